@@ -1,0 +1,47 @@
+// Entry point of every test executable: a Qt application object (a GUI one
+// for the widget tests), a temporary program folder and per-user settings
+// redirected into it.
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifdef ORBANEL_TEST_GUI
+#include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+#include "foundation/program_folder.h"
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir run(QDir::tempPath() + QStringLiteral("/orbanel-test-XXXXXX"));
+    if (!run.isValid())
+        return 2;
+    qputenv("ORBANEL_TEST_TMP", run.path().toLocal8Bit());
+    // Keep XDG look-ups and settings away from the user's home.
+    qputenv("XDG_CONFIG_HOME", (run.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (run.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (run.path() + QStringLiteral("/cache")).toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, run.path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, run.path() + QStringLiteral("/settings"));
+
+    TestApp app(argc, argv);
+    TestApp::setOrganizationName(QStringLiteral("Veltara"));
+    TestApp::setApplicationName(QStringLiteral("Orbanel"));
+
+    const QString home = run.path() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    SetProgramFolder(home);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,45 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include "foundation/program_folder.h"
+
+QString FixturePath(const QString& name)
+{
+#ifdef ORBANEL_FIXTURES
+    return QDir(QStringLiteral(ORBANEL_FIXTURES)).filePath(name);
+#else
+    return QDir(QStringLiteral("tests/fixtures")).filePath(name);
+#endif
+}
+
+QString TestProgramFolder()
+{
+    return ProgramFolder();
+}
+
+QString MakeTempDir(const QString& hint)
+{
+    QDir base(QDir::tempPath());
+    const QString run = qEnvironmentVariable("ORBANEL_TEST_TMP");
+    if (!run.isEmpty())
+        base = QDir(run);
+    const QString name = (hint.isEmpty() ? QStringLiteral("t") : hint) + QLatin1Char('-') +
+                         QUuid::createUuid().toString(QUuid::Id128).left(12);
+    base.mkpath(name);
+    return base.filePath(name);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return {};
+    }
+    return f.readAll();
+}
