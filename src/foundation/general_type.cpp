@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "foundation/globals_registry.h"
+
 namespace {
 constexpr std::array<const char*, ApplicationTypeCount> kApplicationNames = {
     "",        "Marivox",  "Gastrel", "Orbanel", "Orvik",     "Trendsift",
@@ -9,6 +11,7 @@ constexpr std::array<const char*, ApplicationTypeCount> kApplicationNames = {
 };
 
 TApplicationType g_applicationType = atOrbanel;
+const GlobalsRegistrar resetApplicationType("foundation", [] { g_applicationType = atOrbanel; });
 }  // namespace
 
 QString ApplicationName(TApplicationType type)
