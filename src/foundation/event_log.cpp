@@ -1,0 +1,152 @@
+#include "foundation/event_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <mutex>
+
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/date_time_format.h"
+#include "foundation/globals_registry.h"
+#include "foundation/program_folder.h"
+#include "foundation/recorder_state.h"
+#include "foundation/text_codec.h"
+
+namespace {
+struct TEventLogState {
+    std::mutex lock;
+    std::atomic<TEventLogLevel> level{TEventLogLevel::Events};
+};
+
+TEventLogState& state()
+{
+    static TEventLogState s;
+    return s;
+}
+
+const GlobalsRegistrar resetEventLogState("foundation", [] { state().level = TEventLogLevel::Events; });
+
+QString TimeStamp()
+{
+    return FormatDateTime(QStringLiteral("ddddd tt"), Now());
+}
+
+QString ExeLogName()
+{
+    QString name = QStringLiteral("orbanel");
+    if (QCoreApplication::instance()) {
+        const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        if (!file.isEmpty())
+            name = file;
+    }
+    // Change the extension, as the program file's name may carry one.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name + QStringLiteral(".log");
+}
+
+bool AppendLine(const QString& path, const QString& line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = EncodeWindows1252(line) + QByteArrayLiteral("\r\n");
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+// Creates the log folder and moves a log of an earlier version into it.
+// Called under the lock.
+bool PrepareEventLog(const QString& logPath)
+{
+    if (QFileInfo::exists(logPath))
+        return true;
+    if (!QDir().mkpath(EventLog::LogFolder()))
+        return false;
+    const QString old = EventLog::OldLogFileName();
+    if (QFileInfo(old).isFile()) {
+        if (QFile::rename(old, logPath))
+            return true;
+        if (QFile::copy(old, logPath)) {
+            QFile::remove(old);
+            return true;
+        }
+    }
+    return true;  // the first append creates the file
+}
+}  // namespace
+
+QString EventLog::LogFolder()
+{
+    return ProgramFile(QStringLiteral("log"));
+}
+
+QString EventLog::LogFileName()
+{
+    return QDir(LogFolder()).filePath(ExeLogName());
+}
+
+QString EventLog::OldLogFileName()
+{
+    return ProgramFile(ExeLogName());
+}
+
+QString EventLog::DebugLogFileName()
+{
+    return QDir(LogFolder()).filePath(QStringLiteral("debug.xls"));
+}
+
+bool EventLog::RegisterEvent(const QString& event)
+{
+    const QString path = LogFileName();
+    std::lock_guard<std::mutex> guard(state().lock);
+    // The stamp is taken under the lock, so the lines stay in time order.
+    const QString line = QLatin1Char('[') + TimeStamp() + QLatin1Char(']') + event;
+    if (!PrepareEventLog(path))
+        return false;
+    return AppendLine(path, line);
+}
+
+void EventLog::SetLevel(TEventLogLevel level)
+{
+    state().level = level;
+}
+
+TEventLogLevel EventLog::Level()
+{
+    return state().level.load();
+}
+
+QStringList EventLog::HexTraceLines(const QString& direction, const QByteArray& bytes)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < bytes.size(); i += HexBytesPerLine)
+        lines.append(direction + QStringLiteral(": ") +
+                     QString::fromLatin1(bytes.mid(i, HexBytesPerLine).toHex(' ').toUpper()));
+    return lines;
+}
+
+void EventLog::LogHex(const QString& direction, const QByteArray& bytes)
+{
+    if (!DebugEnabled())
+        return;
+    for (const QString& line : HexTraceLines(direction, bytes))
+        RegisterEvent(line);
+}
+
+void DebugAssignFile(const QString& fileName, const QString& caller)
+{
+    if (!ProductionMode())
+        return;
+    // The debug log never creates the log folder.
+    if (!QFileInfo(EventLog::LogFolder()).isDir())
+        return;
+    const QString line = QLatin1Char('[') + TimeStamp() + QStringLiteral("]\t") + caller + QLatin1Char('\t') +
+                         fileName + QLatin1Char('\t') + CurrentLogger().RecorderName;
+    AppendLine(EventLog::DebugLogFileName(), line);
+}

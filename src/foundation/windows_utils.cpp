@@ -1,0 +1,26 @@
+#include "foundation/windows_utils.h"
+
+#include <QCoreApplication>
+#include <QSerialPortInfo>
+#include <QSettings>
+
+bool TWindowsUtils::AddApplicationPathToRegistry(TApplicationType applicationType)
+{
+    const QString name = ApplicationName(applicationType);
+    if (name.isEmpty() || !QCoreApplication::instance())
+        return false;
+    QSettings settings(QStringLiteral("Veltara"), name);
+    settings.setValue(QStringLiteral("Directory"), QCoreApplication::applicationFilePath());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QStringList TWindowsUtils::GetComPorts()
+{
+    QStringList result;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        const QString description = port.description();
+        result << port.portName() << (description.isEmpty() ? port.systemLocation() : description);
+    }
+    return result;
+}

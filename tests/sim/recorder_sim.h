@@ -1,0 +1,278 @@
+#pragma once
+// Simulated recorder: one recorder that answers the recorder's serial byte
+// protocol on a pseudo-terminal. The PC side opens slavePath() like any
+// serial port; the simulator serves on its own thread from the master side.
+//
+// It is written from the recorder's side: it knows nothing of how the PC
+// code is built, only what a recorder receives and answers. It never sends
+// a byte that was not asked for.
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace recsim {
+
+// Protocol bytes.
+constexpr uint8_t AckByte = 0x55;     // 'U'
+constexpr uint8_t RefuseByte = 0x33;  // '3'
+constexpr uint8_t StopByte = 0xCC;    // end or abort of a transfer
+constexpr uint8_t WakeByte = 0x00;    // NUL of the wake-up
+constexpr uint8_t PcModeCommand = 12; // answered with PcModeReply
+constexpr uint8_t PcModeReply = 2;
+
+enum class RecorderMode {
+    Asleep,  // only NUL bytes are heard; the first answered one wakes it
+    Awake,   // answers NUL, waits for command 12
+    PcMode,  // serves every command of its table
+};
+
+enum class FaultKind {
+    NoEcho,         // a command is swallowed: no echo, not served
+    WrongEcho,      // the echo differs from the command; not served
+    Refuse,         // status '3' instead of 'U' (a reply command sends one '3')
+    ShortReply,     // the reply or packet lacks its last `arg` bytes (default 1)
+    Silence,        // incoming bytes are ignored altogether (NULs too)
+    SlowEcho,       // command and data echoes come `arg` ms late (default 500)
+    CorruptByte,    // one byte of a reply or packet is flipped (arg: its index, default the first)
+    WrongDataEcho,  // the echo of data byte `arg` (1-based, default 1) of a write is wrong
+};
+
+constexpr int AnyCommand = -1;
+constexpr int Always = -1;
+
+// One fault switch. It fires on `command` (AnyCommand: every command; for
+// Silence: every byte) and is used up after `times` firings (Always: never).
+struct Fault {
+    FaultKind kind = FaultKind::NoEcho;
+    int command = AnyCommand;
+    int times = 1;
+    int arg = -1;  // meaning depends on the kind; -1 = the kind's default
+};
+
+// Text form used by recsim: NAME[=CMD[,TIMES[,ARG]]], CMD "*" for any,
+// TIMES "*" for always. Names: no-echo, wrong-echo, refuse, short-reply,
+// silence, slow-echo, corrupt, wrong-data-echo.
+std::optional<Fault> ParseFault(const QString& text, QString* error = nullptr);
+QString FaultName(FaultKind kind);
+
+// Recorder clock registers as the recorder keeps them (packed BCD, 12-hour
+// form with the afternoon flag on old firmware is the caller's business).
+struct RecorderClock {
+    std::array<uint8_t, 6> bcd{0x17, 0x05, 0x24, 0x56, 0x34, 0x12};  // day month year second minute hour
+    uint8_t control1 = 0;
+    uint8_t control2 = 0x20;
+    uint8_t trim = 31;
+};
+
+struct RecorderConfig {
+    int type = 13;              // TLoggerType ordinal
+    uint8_t version = 1;        // firmware (record) version
+    uint16_t serial = 1000;
+    std::optional<uint8_t> typeCode;  // reported type code; default TypeCodes[type]
+
+    QByteArray image;   // register image, byte k = address k + 1; empty: built for the type
+    QByteArray ram;     // RAM image; empty: MaxRam zero bytes
+    QByteArray memory;  // data memory served by the packet download
+    bool fixImageCrc = false;  // recompute the image CRC of a given image (a built one always has a valid CRC)
+    RecorderClock clock;
+
+    int recorderBaud = 0;       // the recorder's own rate; 0: the type's baud
+    int baudTolerancePercent = 5;  // a line rate further off is heard as noise
+    bool pacing = true;         // 10 bit times per byte at the line rate, both ways
+
+    RecorderMode initialMode = RecorderMode::Asleep;
+    int nulsIgnoredAsleep = 0;  // NUL bytes heard but not answered before waking
+
+    // Commands answered right after the echo, without waiting for 'U'.
+    // Default: command 12, and command 10 for types that identify without it.
+    std::optional<std::set<uint8_t>> noAckCommands;
+
+    int handshakeTimeoutMs = 3000;  // wait for 'U', a data byte or an answer
+    std::vector<Fault> faults;
+};
+
+// State the recorder keeps; tests read it through RecorderSim's accessors.
+struct RecorderState {
+    RecorderMode mode = RecorderMode::Asleep;
+    QByteArray image;
+    QByteArray ram;
+    QByteArray memory;
+    RecorderClock clock;
+    uint8_t settingsByte = 0;  // last value of the one-byte settings write
+    bool sleepRequested = false;  // the sleep command was served
+    QByteArray upload;         // data of the last complete block upload
+};
+
+class RecorderSim;
+
+// What a command handler sees while it serves one command, on the
+// simulator thread, after the echo has been sent.
+class Session {
+public:
+    uint8_t command() const { return command_; }
+    const RecorderConfig& config() const;
+
+    // Lock before touching state(); never hold it across I/O.
+    std::unique_lock<std::mutex> lock();
+    RecorderState& state();
+
+    // Waits for 'U' unless the command is answered without it. False: the
+    // PC sent something else or nothing; the command is dropped.
+    bool handshake();
+
+    // Reads from the PC. False on time-out (timeoutMs < 0: the handshake time-out) or stop.
+    bool readByte(uint8_t& byte, int timeoutMs = -1);
+    bool readBytes(int count, QByteArray& out, int timeoutMs = -1);
+
+    // Writes to the PC as they are (paced).
+    void send(uint8_t byte);
+    void send(const QByteArray& bytes);
+
+    // Writes a reply with the reply faults applied (refusal, short, corrupt).
+    void sendReply(const QByteArray& reply);
+    // Writes a status byte: 'U', or '3' under a refusal fault, or nothing under a short-reply fault.
+    void sendStatus(uint8_t ok = AckByte);
+    // Echo of a data byte (1-based index) with the data-echo faults applied.
+    void sendDataEcho(uint8_t byte, int index);
+    // One fault switch of this command, or none. Fires (uses it up) when found.
+    std::optional<Fault> takeFault(FaultKind kind);
+
+    bool stopping() const;
+
+private:
+    friend class RecorderSim;
+    Session(RecorderSim& sim, uint8_t command) : sim_(sim), command_(command) {}
+    void echoDelay();
+    RecorderSim& sim_;
+    uint8_t command_;
+    int slowEchoMs_ = 0;  // a slow-echo fault of this command also delays its data echoes
+};
+
+using CommandHandler = std::function<void(Session&)>;
+
+class RecorderSim {
+public:
+    explicit RecorderSim(RecorderConfig config = {});
+    ~RecorderSim();
+    RecorderSim(const RecorderSim&) = delete;
+    RecorderSim& operator=(const RecorderSim&) = delete;
+
+    // Opens the pseudo-terminal pair and starts serving.
+    bool start(QString* error = nullptr);
+    void stop();
+    bool running() const;
+    QString slavePath() const;
+
+    // Line rate used for pacing: the rate set here, else the rate the PC set
+    // on the port. 0 returns to the port's rate.
+    void setBaud(int baud);
+    int lineBaud() const;  // as the PC set it on the port, 0 when unknown
+    void setPacing(bool on);
+
+    // Fault switches.
+    void addFault(const Fault& fault);
+    void clearFaults();
+    std::vector<Fault> faults() const;
+
+    // Command table: one entry per command byte. Replaces an entry.
+    void setCommand(uint8_t command, CommandHandler handler);
+    void removeCommand(uint8_t command);
+
+    // State, copied under the lock.
+    const RecorderConfig& config() const { return config_; }
+    RecorderMode mode() const;
+    void setMode(RecorderMode mode);
+    QByteArray image() const;  // register image, byte k = address k + 1
+    void setImage(const QByteArray& image, bool fixCrc = true);
+    QByteArray ram() const;
+    void setRam(const QByteArray& ram);
+    QByteArray memory() const;
+    void setMemory(const QByteArray& memory);
+    RecorderClock clock() const;
+    void setClock(const RecorderClock& clock);
+    RecorderState state() const;
+
+    // Traffic and counters.
+    QByteArray receivedBytes() const;    // every byte heard, in order
+    QByteArray sentBytes() const;        // every byte sent, in order
+    std::vector<uint8_t> servedCommands() const;  // commands echoed correctly and handed to their handler
+    int commandCount(uint8_t command) const;      // of servedCommands
+    int nulCount() const;                // NUL bytes heard
+    void clearLog();
+
+    // Waits until the PC's bytes are all consumed and no command is being served.
+    bool waitForIdle(int timeoutMs = 2000) const;
+    // Waits until `command` has been served `count` times in all.
+    bool waitForCommandCount(uint8_t command, int count, int timeoutMs = 2000) const;
+
+    // Image CRC of a register image for a type and version (CRC-16/XMODEM
+    // over the type's address ranges), and storing it at the type's CRC address.
+    static uint16_t ImageCrc(const QByteArray& image, int type, uint8_t version);
+    static void StoreImageCrc(QByteArray& image, int type, uint8_t version);
+    // A register image for the config: zeros with sub-type, serial, version,
+    // sequence number 1 and a valid CRC.
+    static QByteArray BuildImage(const RecorderConfig& config);
+    // Block CRC of the link (CRC-16/UMTS).
+    static uint16_t BlockCrc(const uint8_t* data, int count);
+
+private:
+    friend class Session;
+    using Clock = std::chrono::steady_clock;
+
+    void serve();
+    void installDefaultCommands();
+    void handleByte(uint8_t byte);
+    bool readByteInternal(uint8_t& byte, int timeoutMs);
+    void unreadByte(uint8_t byte);
+    bool pumpInput(int timeoutMs);
+    void writeBytes(const uint8_t* data, int count);
+    std::chrono::nanoseconds byteTime() const;
+    bool baudMismatch() const;
+    bool isNoAck(uint8_t command) const;
+    std::optional<Fault> takeFaultFor(FaultKind kind, int command, int index);
+    void sleepFor(std::chrono::nanoseconds d);
+
+    RecorderConfig config_;
+    std::set<uint8_t> noAck_;
+
+    mutable std::mutex mutex_;  // guards state_, faults_, logs and the table
+    mutable std::condition_variable changed_;
+    RecorderState state_;
+    std::vector<Fault> faults_;
+    std::map<uint8_t, CommandHandler> table_;
+    QByteArray received_;
+    QByteArray sent_;
+    std::vector<uint8_t> served_;
+    int nuls_ = 0;
+    int nulsIgnored_ = 0;
+    std::atomic<bool> busy_{false};
+
+    int masterFd_ = -1;
+    int slaveFd_ = -1;
+    QString slavePath_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> baudOverride_{0};
+    std::atomic<bool> pacing_{true};
+
+    // Input heard but not yet consumed, with the time each byte has fully arrived.
+    std::deque<std::pair<uint8_t, Clock::time_point>> input_;
+    std::atomic<int> pendingInput_{0};
+    Clock::time_point rxFreeAt_{};
+    Clock::time_point txFreeAt_{};
+};
+
+}  // namespace recsim
