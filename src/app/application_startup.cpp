@@ -1,0 +1,67 @@
+#include "app/application_startup.h"
+
+#include <bit>
+
+#include "app/application_version.h"
+#include "foundation/current_logger.h"
+#include "foundation/event_log.h"
+#include "foundation/global_variables.h"
+#include "foundation/veltara_utils.h"
+#include "foundation/windows_utils.h"
+
+bool IsLittleEndianMachine()
+{
+    return std::endian::native == std::endian::little;
+}
+
+void SetDefaultPressureUnit(TApplicationType applicationType)
+{
+    switch (applicationType) {
+    case atMarivox:
+    case atGastrel:
+    case atOrbanel:
+    case atKestrova:
+        PressureUnits().FType = eBar;
+        break;
+    default:
+        break;
+    }
+}
+
+TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplicationType applicationType,
+                                  const TBuildVersion& build)
+{
+    TStartupResult result;
+    if (!IsLittleEndianMachine()) {
+        result.Error = QStringLiteral("Unsupported machine architecture, Big-Endian");
+        return result;
+    }
+    try {
+        CheckMaxIndSizes();
+    } catch (const std::exception& e) {
+        result.Error = QString::fromLocal8Bit(e.what());
+        return result;
+    }
+
+    SetDefaultPressureUnit(applicationType);
+    // Publishing the path is a courtesy to sibling programs; a failure must not stop us.
+    TWindowsUtils::AddApplicationPathToRegistry(applicationType);
+    SetApplicationType(applicationType);
+    ApplyApplicationTypeNames(applicationType);
+    CreateCurrentLogger(validTypes);
+
+    TExeVersionData data;
+    data.ProductName = ApplicationName(applicationType);
+    data.CompanyName = QStringLiteral("Veltara");
+    data.FileVersion = build.FileVersion;
+    data.ProductVersion = build.FileVersion;
+    data.SpecialBuild = build.SpecialBuild;
+    SetExeVersionData(data);
+
+    result.IsLtsBuild = build.SpecialBuild == QLatin1String("LTS");
+    result.ApplicationVersion = FormatApplicationVersion(build.Major, build.Minor, result.IsLtsBuild, build.FileVersion);
+    result.Title = ApplicationTitle(ApplicationName(applicationType), result.ApplicationVersion);
+    result.AboutText = (result.IsLtsBuild ? QStringLiteral("LTS ") : QStringLiteral("Version ")) + result.ApplicationVersion;
+    result.Ok = true;
+    return result;
+}
