@@ -1,0 +1,3 @@
+#include "link/communication_device.h"
+
+ICommunicationDevice::~ICommunicationDevice() = default;

@@ -1,0 +1,157 @@
+#pragma once
+// Shared set-up of the link tests: short protocol waits and time-outs, every
+// recorder type allowed as the current one, and a simulated recorder on a
+// pseudo-terminal reached through the real serial port path.
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <functional>
+#include <memory>
+#include <gtest/gtest.h>
+
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/logger_type.h"
+#include "foundation/recorder_state.h"
+#include "link/connection.h"
+#include "recorder_sim.h"
+
+inline QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+// A USB-like device: keeps what is written, answers from input, and may
+// answer each write through respond.
+class FakeDevice : public ICommunicationDevice {
+public:
+    int Write(const uint8_t* data, int count) override
+    {
+        const QByteArray bytes(reinterpret_cast<const char*>(data), count);
+        written.append(bytes);
+        if (respond)
+            respond(*this, bytes);
+        return count;
+    }
+    int Read(uint8_t* data, int length) override
+    {
+        const int n = std::min<int>(length, static_cast<int>(input.size()));
+        std::copy_n(input.constData(), n, reinterpret_cast<char*>(data));
+        input.remove(0, n);
+        return n;
+    }
+    void ResetDevice() override {}
+    int ClearBuffer() override
+    {
+        ++clears;
+        const int n = static_cast<int>(input.size());
+        input.clear();
+        return n;
+    }
+    int ReadByte(uint8_t* data, int length) override { return length == 256 ? Read(data, length) : 0; }
+
+    std::function<void(FakeDevice&, const QByteArray&)> respond;
+    QByteArray written;
+    QByteArray input;
+    int clears = 0;
+};
+
+// Link globals at their start values, with waits and time-outs short enough
+// for tests (a missing reply costs ReadConstantMs + 2 ms per byte).
+inline void ResetLinkForTest(TLoggerType type, int readConstantMs = 100)
+{
+    ResetGlobals("link");
+    RArrayOfLoggerType all;
+    for (int t = 0; t < LoggerTypeCount; ++t)
+        all.push_back(static_cast<TLoggerType>(t));
+    CreateCurrentLogger(all);
+    CurrentLogger().SetTypeNr(type);
+    RecorderConnected() = false;
+
+    TLinkTiming& timing = LinkTiming();
+    timing.CommandDelay = 5;
+    timing.EchoDelay = 2;
+    timing.ByteDelay = 1;
+    timing.StatusCommandWait = 5;
+    timing.SlowEchoStep = 20;
+    timing.WakeSettle = 20;
+    PowOn() = 0;
+    Mclr() = 10;
+    AMclr() = 5;
+    AF0D() = 10;
+    CommandTout() = readConstantMs;
+    TSerialTimeouts t;
+    t.ReadConstantMs = readConstantMs;
+    t.ReadMultiplierMs = 2;
+    t.ReadIntervalMs = 1000;
+    Form2().ComPort().SetTimeouts(t);
+    BaudRate() = LoggerTypeTable[type].Baud;
+}
+
+// A test with a simulated recorder of one type, the link opened on it.
+class SimLinkTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        DisconnectRecorder();
+        if (sim)
+            sim->stop();
+        ResetGlobals("link");
+    }
+
+    static recsim::RecorderConfig Config(TLoggerType type, recsim::RecorderMode mode = recsim::RecorderMode::PcMode)
+    {
+        recsim::RecorderConfig c;
+        c.type = type;
+        c.initialMode = mode;
+        c.pacing = false;
+        c.handshakeTimeoutMs = 300;
+        return c;
+    }
+
+    // Starts the simulator and points the link settings at it.
+    void StartSim(const recsim::RecorderConfig& config, int readConstantMs = 100)
+    {
+        ResetLinkForTest(static_cast<TLoggerType>(config.type), readConstantMs);
+        sim = std::make_unique<recsim::RecorderSim>(config);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        ComPortNumber() = sim->slavePath();
+    }
+
+    // Starts the simulator and opens the link for its type.
+    void Connect(const recsim::RecorderConfig& config, int readConstantMs = 100)
+    {
+        StartSim(config, readConstantMs);
+        ASSERT_TRUE(ConnectRecorder(static_cast<TLoggerType>(config.type)));
+        ASSERT_EQ(LastComError(), lecOK);
+    }
+
+    // Checks what the recorder has heard. The simulator may still be taking
+    // in the last bytes the link wrote, so this waits for them first.
+    void ExpectReceived(const QByteArray& expected)
+    {
+        for (int i = 0; i < 400 && sim->receivedBytes() != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sim->waitForIdle();
+        EXPECT_EQ(sim->receivedBytes(), expected);
+    }
+
+    QByteArray Reply(int count) const
+    {
+        return QByteArray(reinterpret_cast<const char*>(DataBuffer().data() + 1), count);
+    }
+
+    void SetData(const QByteArray& data)
+    {
+        for (int i = 0; i < data.size(); ++i)
+            DataBuffer()[static_cast<size_t>(i + 1)] = static_cast<uint8_t>(data[i]);
+    }
+
+    std::unique_ptr<recsim::RecorderSim> sim;
+};
