@@ -6,6 +6,10 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include "foundation/current_logger.h"
+#include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
 
 QString FixturePath(const QString& name)
@@ -42,4 +46,27 @@ QByteArray ReadAll(const QString& path)
         return {};
     }
     return f.readAll();
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (FHad)
+        qputenv("TZ", FOld);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+void UseAllRecorderTypes()
+{
+    RArrayOfLoggerType all;
+    for (int t = 0; t < LoggerTypeCount; ++t)
+        all.push_back(static_cast<TLoggerType>(t));
+    CreateCurrentLogger(all);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // Helpers shared by the test executables.
@@ -14,3 +15,21 @@ QString MakeTempDir(const QString& hint = QString());
 
 // Reads a whole file as bytes; fails the calling test when it is missing.
 QByteArray ReadAll(const QString& path);
+
+// Sets the process time zone (TZ) for the life of the object and restores the
+// previous one afterwards, also when the test fails early.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    bool FHad;
+    QByteArray FOld;
+};
+
+// Makes every one of the 45 recorder types selectable in CurrentLogger, so a
+// test can pick types this application does not offer.
+void UseAllRecorderTypes();

@@ -11,6 +11,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/register_image.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ protected:
     {
         ResetGlobals("foundation");
         // Every type, so the stationary and CTD types can be chosen too.
-        RArrayOfLoggerType all;
-        for (int t = 0; t < LoggerTypeCount; ++t)
-            all.push_back(static_cast<TLoggerType>(t));
-        CreateCurrentLogger(all);
+        UseAllRecorderTypes();
     }
     void TearDown() override { ResetGlobals("foundation"); }
 };

@@ -10,6 +10,7 @@
 #include "foundation/pressure_resolution.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
+#include "test_support.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals("foundation");
-        RArrayOfLoggerType all;
-        for (int t = 0; t < LoggerTypeCount; ++t)
-            all.push_back(static_cast<TLoggerType>(t));
-        CreateCurrentLogger(all);
+        UseAllRecorderTypes();
     }
     void TearDown() override { ResetGlobals("foundation"); }
 

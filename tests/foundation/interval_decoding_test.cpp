@@ -346,7 +346,7 @@ TEST_F(IntervalDecodingTest, ReconvertStartAndUtcRecorder)
     EXPECT_DOUBLE_EQ(StartDelaySeconds(), 0);
 
     // The satellite pop-up tag keeps UTC in BCD; the fields are local time.
-    qputenv("TZ", "CET-1");
+    const ScopedTimeZone zone("CET-1");
     UseRecorder(PTHverixNr, 1);
     TRegisterImage& image = Mid();
     image[61] = 0x26;
@@ -357,7 +357,6 @@ TEST_F(IntervalDecodingTest, ReconvertStartAndUtcRecorder)
     EXPECT_TRUE(SameDateTime(DecodeStartTime(image, true), EncodeDateTime(2026, 1, 15, 23, 45, 0, 0)));
     DecodeStartTimeAndIntervals(true);
     EXPECT_EQ(StartTimeFields(), (TStartTimeFields{26, 1, 16, 0, 45, 0}));
-    qunsetenv("TZ");
 }
 
 TEST_F(IntervalDecodingTest, ImageFields)

@@ -32,10 +32,7 @@ protected:
     {
         ResetGlobals("foundation");
         SetFixedClock(EncodeDateTime(2026, 3, 15, 14, 5, 9, 0));
-        RArrayOfLoggerType all;
-        for (int t = 0; t < LoggerTypeCount; ++t)
-            all.push_back(static_cast<TLoggerType>(t));
-        CreateCurrentLogger(all);
+        UseAllRecorderTypes();
     }
     void TearDown() override { ResetGlobals("foundation"); }
 
@@ -443,7 +440,7 @@ TEST_F(IntervalFeaturesTest, HeartFilterAndTransmitterLines)
 
 TEST_F(IntervalFeaturesTest, PopUpTagSettings)
 {
-    qputenv("TZ", "UTC0");
+    const ScopedTimeZone zone("UTC0");
     TPopUpTagSettings settings;
     settings.RunMode = 2;
     settings.BulkPackages = {10, 3};
@@ -478,7 +475,6 @@ TEST_F(IntervalFeaturesTest, PopUpTagSettings)
     EXPECT_EQ(lines[2], "\tRecorder run mode: Undefined");
     EXPECT_EQ(lines[3], "\tTransmit mode: Tx only when released (Tuna mode)");
     EXPECT_EQ(lines[8], "\tStart time initiation: Predefined by user");
-    qunsetenv("TZ");
 }
 
 }  // namespace

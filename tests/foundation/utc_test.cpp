@@ -6,32 +6,10 @@
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
 #include "foundation/utc.h"
+#include "test_support.h"
 
 namespace {
 // Puts the process in a time zone for one test and restores the old one.
-class TZoneGuard {
-public:
-    explicit TZoneGuard(const char* zone)
-        : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TZoneGuard()
-    {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-        SetClockOverride(nullptr);
-    }
-
-private:
-    bool FHad;
-    QByteArray FOld;
-};
-
 TDateTime At(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
 {
     return EncodeDateTime(y, mo, d, h, mi, s, ms);
@@ -45,7 +23,7 @@ std::string Text(TDateTime v)
 
 TEST(Utc, BerlinConversionsUseTheOffsetOfTheDateConverted)
 {
-    const TZoneGuard zone("Europe/Berlin");
+    const ScopedTimeZone zone("Europe/Berlin");
     struct Case {
         TDateTime local;
         TDateTime utc;
@@ -83,24 +61,25 @@ TEST(Utc, BerlinConversionsUseTheOffsetOfTheDateConverted)
 
 TEST(Utc, TheCurrentSeasonDoesNotMatter)
 {
-    const TZoneGuard zone("Europe/Berlin");
+    const ScopedTimeZone zone("Europe/Berlin");
     for (TDateTime now : {At(2026, 1, 10, 9, 0), At(2026, 7, 10, 9, 0)}) {
         SetFixedClock(now);
         EXPECT_TRUE(SameDateTime(TUtc::LocalTimeToUtcTime(At(2026, 1, 15, 12, 0)), At(2026, 1, 15, 11, 0)));
         EXPECT_TRUE(SameDateTime(TUtc::LocalTimeToUtcTime(At(2026, 7, 15, 12, 0)), At(2026, 7, 15, 10, 0)));
     }
+    SetClockOverride(nullptr);
 }
 
 TEST(Utc, FollowsAChangeOfZone)
 {
     {
-        const TZoneGuard zone("America/New_York");
+        const ScopedTimeZone zone("America/New_York");
         EXPECT_TRUE(SameDateTime(TUtc::LocalTimeToUtcTime(At(2026, 1, 15, 12, 0)), At(2026, 1, 15, 17, 0)));
         // Qt's own local time agrees with the zone set at run time.
         EXPECT_EQ(QDateTime(QDate(2026, 1, 15), QTime(12, 0)).offsetFromUtc(), -5 * 3600);
     }
     {
-        const TZoneGuard zone("UTC");
+        const ScopedTimeZone zone("UTC");
         EXPECT_TRUE(SameDateTime(TUtc::LocalTimeToUtcTime(At(2026, 7, 15, 12, 0)), At(2026, 7, 15, 12, 0)));
     }
 }
@@ -120,15 +99,16 @@ TEST(Utc, TimeZoneLabel)
         {":Europe/Berlin", At(2026, 1, 15, 12, 0), "(UTC+01:00) Europe/Berlin"},
     };
     for (const Case& c : cases) {
-        const TZoneGuard zone(c.zone);
+        const ScopedTimeZone zone(c.zone);
         SetFixedClock(c.now);
         EXPECT_EQ(TUtc::GetText().toStdString(), std::string(c.expected)) << c.zone;
     }
+    SetClockOverride(nullptr);
 }
 
 TEST(Utc, OnlyTheSatelliteTagKeepsUtc)
 {
-    const TZoneGuard zone("Europe/Berlin");
+    const ScopedTimeZone zone("Europe/Berlin");
     CreateCurrentLogger({PelluneRoderNr, PTHverixNr, TavikKestoNr});
     const TDateTime t = At(2026, 7, 15, 10, 0);
     for (TLoggerType type : {PelluneRoderNr, PTHverixNr, TavikKestoNr}) {

@@ -13,32 +13,11 @@
 #include "link/command_primitives.h"
 #include "link/image_transfer.h"
 #include "link_test_support.h"
+#include "test_support.h"
 
 using namespace recsim;
 
 namespace {
-
-// Puts the process in a time zone for one test and restores the old one.
-class TZoneGuard {
-public:
-    explicit TZoneGuard(const char* zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TZoneGuard()
-    {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool FHad;
-    QByteArray FOld;
-};
 
 // Buffer and image tests: no port is opened.
 class ImageBufferTest : public ::testing::Test {
@@ -120,7 +99,7 @@ TEST_F(ImageBufferTest, PutPcTimeInBufferCodesTheClockForTheFirmware)
 
 TEST_F(ImageBufferTest, PutPcTimeInBufferGivesTheSatelliteTagUtc)
 {
-    const TZoneGuard zone("Europe/Berlin");
+    const ScopedTimeZone zone("Europe/Berlin");
     Select(PTHverixNr, 20);
     SetFixedClock(EncodeDateTime(2024, 7, 1, 1, 30, 0, 0));  // summer time, UTC+2
     PutPcTimeInBuffer();

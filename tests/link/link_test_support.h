@@ -17,6 +17,7 @@
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "recorder_sim.h"
+#include "test_support.h"
 
 inline QByteArray Bytes(std::initializer_list<int> values)
 {
@@ -66,10 +67,7 @@ public:
 inline void ResetLinkForTest(TLoggerType type, int readConstantMs = 100)
 {
     ResetGlobals("link");
-    RArrayOfLoggerType all;
-    for (int t = 0; t < LoggerTypeCount; ++t)
-        all.push_back(static_cast<TLoggerType>(t));
-    CreateCurrentLogger(all);
+    UseAllRecorderTypes();
     CurrentLogger().SetTypeNr(type);
     RecorderConnected() = false;
 

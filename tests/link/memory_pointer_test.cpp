@@ -12,6 +12,7 @@
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
 #include "link_test_support.h"
+#include "test_support.h"
 
 using namespace recsim;
 
@@ -68,10 +69,7 @@ protected:
         savedApplication = ApplicationType();
         SetApplicationType(atOrbanel);
         ResetGlobals();
-        RArrayOfLoggerType all;
-        for (int t = 0; t < LoggerTypeCount; ++t)
-            all.push_back(static_cast<TLoggerType>(t));
-        CreateCurrentLogger(all);
+        UseAllRecorderTypes();
         ClearBuffer();
     }
     void TearDown() override
