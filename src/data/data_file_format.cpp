@@ -1,0 +1,921 @@
+#include "data/data_file_format.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+#include "data/meta_template.h"
+#include "data/row_text.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time_format.h"
+#include "foundation/format_helpers.h"
+#include "foundation/general_type.h"
+#include "foundation/global_variables.h"
+#include "foundation/progress.h"
+#include "foundation/recorder_files_setup.h"
+#include "foundation/text_codec.h"
+#include "foundation/text_util.h"
+#include "foundation/veltara_utils.h"
+
+namespace {
+const QString kTab = QStringLiteral("\t");
+constexpr size_t kReadBlock = 1 << 20;
+constexpr size_t kWriteBlock = 1 << 20;
+
+bool IsBlankOrControl(unsigned char c)
+{
+    return c <= ' ';
+}
+
+// Removes characters of code 32 or below at both ends.
+QString TrimControl(const QString& AText)
+{
+    qsizetype b = 0;
+    qsizetype e = AText.size();
+    while (b < e && AText[b].unicode() <= 32)
+        ++b;
+    while (e > b && AText[e - 1].unicode() <= 32)
+        --e;
+    return AText.mid(b, e - b);
+}
+
+void TrimBytes(const char*& p, size_t& n)
+{
+    while (n > 0 && IsBlankOrControl(static_cast<unsigned char>(*p))) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && IsBlankOrControl(static_cast<unsigned char>(p[n - 1])))
+        --n;
+}
+
+// Types whose data sets carry milliseconds in their time stamps.
+bool HasMillisecondTimes(TLoggerType AType)
+{
+    switch (AType) {
+    case TavikKestoNr:
+    case TavikTiltNr:
+    case PelluneTDNr:
+    case PelluneTiltNr:
+    case TavikTarvoActNr:
+    case TavikTarvoHrtActNr:
+    case PelluneCompassNr:
+    case TavikQuelpActNr:
+    case TavikKestoHrtActG2Nr:
+    case PelluneRoderUsbNr:
+    case TavikKestoActG2Nr:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Day-first, month-first or year-first, by the first of d, m, y in a format.
+char DateOrderOf(const QString& AFormat)
+{
+    for (const QChar c : AFormat) {
+        const char16_t u = c.toLower().unicode();
+        if (u == u'd' || u == u'm' || u == u'y')
+            return static_cast<char>(u);
+    }
+    return 'm';
+}
+
+// ---- Reading lines of a file in blocks
+
+class TLineSource {
+public:
+    explicit TLineSource(const QString& APath) : FPath(APath), FFile(APath)
+    {
+        if (!FFile.open(QIODevice::ReadOnly))
+            throw EFileError(QStringLiteral("%1 cannot be read: %2").arg(APath, FFile.errorString()));
+        FBuffer.resize(kReadBlock);
+    }
+
+    // The next line without its line end; false at the end of the file.
+    bool Next(const char*& ALine, size_t& ALength)
+    {
+        for (;;) {
+            const char* begin = FBuffer.data() + FStart;
+            const void* nl = std::memchr(begin, '\n', FEnd - FStart);
+            if (nl) {
+                const size_t len = static_cast<const char*>(nl) - begin;
+                FStart += len + 1;
+                return Deliver(begin, len, true, ALine, ALength);
+            }
+            if (FEof) {
+                if (FStart >= FEnd)
+                    return false;
+                const size_t len = FEnd - FStart;
+                FStart = FEnd;
+                return Deliver(begin, len, false, ALine, ALength);
+            }
+            Fill();
+        }
+    }
+
+    int LineNumber() const { return FLineNumber; }
+    bool Utf8() const { return FUtf8; }
+    qint64 Size() const { return FFile.size(); }
+    QString Decode(const char* AText, size_t ALength) const
+    {
+        return FUtf8 ? QString::fromUtf8(AText, static_cast<qsizetype>(ALength))
+                     : DecodeWindows1252(AText, static_cast<qsizetype>(ALength));
+    }
+
+private:
+    bool Deliver(const char* ABegin, size_t ALength, bool ALineEnd, const char*& ALine, size_t& ALengthOut)
+    {
+        // CR LF ends a line; a lone CR at the very end stays part of it.
+        if (ALineEnd && ALength > 0 && ABegin[ALength - 1] == '\r')
+            --ALength;
+        if (FLineNumber == 0 && ALength >= 3 && static_cast<unsigned char>(ABegin[0]) == 0xEF &&
+            static_cast<unsigned char>(ABegin[1]) == 0xBB && static_cast<unsigned char>(ABegin[2]) == 0xBF) {
+            FUtf8 = true;
+            ABegin += 3;
+            ALength -= 3;
+        }
+        ++FLineNumber;
+        ALine = ABegin;
+        ALengthOut = ALength;
+        return true;
+    }
+
+    void Fill()
+    {
+        if (FStart > 0) {
+            std::memmove(FBuffer.data(), FBuffer.data() + FStart, FEnd - FStart);
+            FEnd -= FStart;
+            FStart = 0;
+        }
+        if (FEnd == FBuffer.size())
+            FBuffer.resize(FBuffer.size() * 2);  // a line longer than the buffer
+        const qint64 got = FFile.read(FBuffer.data() + FEnd, static_cast<qint64>(FBuffer.size() - FEnd));
+        if (got < 0)
+            throw EFileError(QStringLiteral("%1 cannot be read: %2").arg(FPath, FFile.errorString()));
+        if (got == 0)
+            FEof = true;
+        FEnd += static_cast<size_t>(got);
+    }
+
+    QString FPath;
+    QFile FFile;
+    std::vector<char> FBuffer;
+    size_t FStart = 0;
+    size_t FEnd = 0;
+    bool FEof = false;
+    bool FUtf8 = false;
+    int FLineNumber = 0;
+};
+
+// ---- Reading a file into a data set
+
+class TDataFileReader {
+public:
+    TDataFileReader(TData& AData, TLineSource& ASource, const QString& APath, int AFileKind)
+        : FData(AData), FSource(ASource), FPath(APath), FFileKind(AFileKind)
+    {
+    }
+
+    void Run();
+
+private:
+    [[noreturn]] void Fail(int ALine, const QString& AWhat) const
+    {
+        throw EConvertError(QStringLiteral("%1, line %2: %3").arg(FPath).arg(ALine).arg(AWhat));
+    }
+
+    int HeaderInt(const QString& AText, int ALine) const
+    {
+        int v = 0;
+        if (!TryStrToInt(AText, v))
+            Fail(ALine, QStringLiteral("'%1' is not a valid integer value").arg(AText));
+        return v;
+    }
+
+    int DigitOf(QChar AChar, int ALine) const
+    {
+        if (AChar < QLatin1Char('0') || AChar > QLatin1Char('9'))
+            Fail(ALine, QStringLiteral("'%1' is not a valid integer value").arg(AChar));
+        return AChar.unicode() - u'0';
+    }
+
+    void ReadDatHeader();
+    void ApplyHeaderLine(const QString& ALine, int ALineNumber);
+    void ParseDataRow(const char* ALine, size_t ALength, int ALineNumber);
+    TLoggerType GuessTypeFromFileName() const;
+    void AddDefaultMeta();
+
+    TData& FData;
+    TLineSource& FSource;
+    QString FPath;
+    int FFileKind;
+
+    TDatHeader FHeader;
+    TChTType FChannels = DefaultChannelTable();
+    QString FSubTitle;
+    int FTrendNr = 1;
+    std::string FFirstRow;
+    int FFirstRowLine = 0;
+
+    // Row parsing state.
+    char FSep = '\t';
+    bool FTogether = true;
+    QChar FDecimal = QLatin1Char('.');
+    char FDecimalByte = '.';
+    bool FDecimalAscii = true;
+    TFormatSettings FReadSettings;
+    std::unique_ptr<TRowDateTimeParser> FDateParser;
+    std::vector<TRowValue> FValues;
+    std::vector<std::pair<const char*, size_t>> FFields;
+    std::string FDateText;
+    int FRows = 0;
+};
+
+void TDataFileReader::Run()
+{
+    const char* line = nullptr;
+    size_t length = 0;
+    FHeader.GraphTypeNr = CurrentLogger().TypeNr();
+    const bool any = FSource.Next(line, length);
+    const bool headerFile = any && std::memchr(line, '#', length) != nullptr;
+
+    if (headerFile) {
+        GetDefaultDatHeader(FHeader);
+        ReadDatHeader();
+        // The last value of the first row tells the decimal separator.
+        if (!FFirstRow.empty()) {
+            const size_t lastSep = FFirstRow.rfind(FHeader.FieldSeparator.toLatin1());
+            const std::string last = lastSep == std::string::npos ? FFirstRow : FFirstRow.substr(lastSep + 1);
+            if (last.find('.') != std::string::npos)
+                FHeader.DatDecimalSeparator = QLatin1Char('.');
+            else if (last.find(',') != std::string::npos)
+                FHeader.DatDecimalSeparator = QLatin1Char(',');
+        }
+        FReadSettings = DatHeaderToFormatSettings(FHeader);
+    } else {
+        GetDefaultDatHeader(FHeader);
+        FHeader.GraphTypeNr = GuessTypeFromFileName();
+        const QString first = any ? FSource.Decode(line, length) : QString();
+        if (!MatchLegacyDataRow(first, FHeader))
+            throw EFileError(QStringLiteral("Data-file/PC settings mismatch"));
+        // Only files in the PC's own format are accepted, and read in it.
+        FReadSettings = DataFormatSettings();
+        if (any) {
+            FFirstRow.assign(line, length);
+            FFirstRowLine = FSource.LineNumber();
+        }
+    }
+
+    if (FData.MetaCount() == 0)
+        AddDefaultMeta();
+
+    FSep = FHeader.FieldSeparator == QLatin1Char(' ') ? ' ' : '\t';
+    FTogether = FHeader.DateAndTimeTogether;
+    FDecimal = FHeader.DatDecimalSeparator;
+    FDecimalAscii = !FDecimal.isNull() && FDecimal.unicode() < 128;
+    FDecimalByte = FDecimalAscii ? static_cast<char>(FDecimal.unicode()) : '\0';
+    FReadSettings.DecimalSeparator = FDecimal;
+    FReadSettings.LongTimeFormat = QStringLiteral("hh:nn:ss") + FDecimal + QStringLiteral("zzz");
+    FDateParser = std::make_unique<TRowDateTimeParser>(FReadSettings);
+
+    IProgressWindow& progress = MF();
+    auto rowDone = [&] {
+        ++FRows;
+        if (FRows == 100 || FRows == 1000 || FRows % 10000 == 0) {
+            progress.ExecuteUpdLine(FRows);
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents();
+        }
+    };
+    const int before = FData.DataCount2();
+    ParseDataRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine);
+    if (FData.DataCount2() != before)
+        rowDone();
+    while (FSource.Next(line, length)) {
+        const int count = FData.DataCount2();
+        ParseDataRow(line, length, FSource.LineNumber());
+        if (FData.DataCount2() != count)
+            rowDone();
+    }
+    FData.ApplyMeta(FData);
+}
+
+void TDataFileReader::ReadDatHeader()
+{
+    const char* line = nullptr;
+    size_t length = 0;
+    while (FSource.Next(line, length)) {
+        if (!std::memchr(line, '#', length)) {
+            const char* p = line;
+            size_t n = length;
+            TrimBytes(p, n);
+            FFirstRow.assign(p, n);
+            FFirstRowLine = FSource.LineNumber();
+            return;
+        }
+        ApplyHeaderLine(TrimControl(FSource.Decode(line, length)), FSource.LineNumber());
+    }
+}
+
+void TDataFileReader::ApplyHeaderLine(const QString& line, int lineNumber)
+{
+    auto has = [&](const char* key) { return line.contains(QLatin1StringView(key)); };
+    const QStringList fields = SplitByChar(line, QLatin1Char('\t'));
+    const QString value = line.mid(line.indexOf(QLatin1Char(':')) + 2);
+    const QChar last = line.isEmpty() ? QChar() : line.back();
+    auto field = [&](int k) { return k < fields.size() ? fields.at(k) : QString(); };
+    static const char* const kChannelKeys[9] = {"#9\t", "#10", "#14", "#18", "#22", "#23", "#24", "#25", "#32"};
+    auto note = [&](const QString& text) { FHeader.ExtraHeader += text; };
+    const bool one3 = field(2) == QLatin1StringView("1");
+
+    if (has("#1\t")) {
+        const QString letters = LettersOnly(field(static_cast<int>(fields.size()) - 1).toUpper());
+        if (letters == QLatin1StringView("V")) {
+            FHeader.GraphTypeNr = TavikQuelpHRTNr;
+        } else {
+            for (int t = 0; t < LoggerTypeCount; ++t) {
+                if (letters == QLatin1StringView(LoggerTypeTable[t].Letter)) {
+                    FHeader.GraphTypeNr = static_cast<TLoggerType>(t);
+                    break;
+                }
+            }
+        }
+    } else if (has("#2\t")) {
+        FHeader.DateAndTimeTogether = last == QLatin1Char('1');
+    } else if (has("#4\t")) {
+        FHeader.NrOfChannels = static_cast<int16_t>(DigitOf(last, lineNumber));
+    } else if (has("#5\t")) {
+        FHeader.FieldSeparator = last == QLatin1Char('1') ? QLatin1Char(' ') : QLatin1Char('\t');
+    } else if (has("#6\t")) {
+        FHeader.DatDecimalSeparator = last == QLatin1Char('1')   ? QLatin1Char('.')
+                                      : last == QLatin1Char('0') ? QLatin1Char(',')
+                                                                 : last;
+    } else if (field(0) == QLatin1StringView("#7")) {
+        if (fields.size() == 4) {
+            const QString s = field(3);
+            if (s == QLatin1StringView("1"))
+                FHeader.DatDateSeparator = QLatin1Char('/');
+            else if (s == QLatin1StringView("2"))
+                FHeader.DatDateSeparator = QLatin1Char('-');
+            else if (s == QLatin1StringView("0"))
+                FHeader.DatDateSeparator = QLatin1Char('.');
+            else if (s.size() == 1)
+                FHeader.DatDateSeparator = s[0];
+            const QString sep = FHeader.DatDateSeparator;
+            const QString order = field(2);
+            if (order == QLatin1StringView("1"))
+                FHeader.DatShortDateFormat = QStringLiteral("mm") + sep + QStringLiteral("dd") + sep + QStringLiteral("yy");
+            else if (order == QLatin1StringView("0"))
+                FHeader.DatShortDateFormat = QStringLiteral("dd") + sep + QStringLiteral("mm") + sep + QStringLiteral("yy");
+            else
+                FHeader.DatShortDateFormat = order;
+        } else if (fields.size() == 3 && field(2).size() == 1) {
+            FHeader.DatDateSeparator = field(2)[0];
+        }
+    } else if (field(0) == QLatin1StringView("#8")) {
+        if (fields.size() == 3) {
+            const QString s = field(2);
+            if (s == QLatin1StringView("1"))
+                FHeader.DatTimeSeparator = QLatin1Char('.');
+            else if (s == QLatin1StringView("0"))
+                FHeader.DatTimeSeparator = QLatin1Char(':');
+            else if (s.size() == 1)
+                FHeader.DatTimeSeparator = s[0];
+        }
+    } else {
+        // The first key of the list that the line holds decides.
+        auto firstOf = [&](std::initializer_list<const char*> keys) {
+            for (const char* k : keys)
+                if (has(k))
+                    return QString::fromLatin1(k);
+            return QString();
+        };
+        const QString key = firstOf({"#9\t", "#10", "#11", "#12", "#13", "#14", "#17", "#18", "#19", "#20\t",
+                                     "#21", "#22", "#23", "#24", "#25", "#26", "#27", "#28", "#29", "#30\t",
+                                     "#31", "#32", "#D", "##"});
+        int channel = -1;
+        for (int k = 0; k < 9; ++k)
+            if (key == QLatin1StringView(kChannelKeys[k]))
+                channel = k;
+        if (channel >= 0) {
+            const QStringList parts = SplitByChar(value, QLatin1Char('\t'));
+            TChT& c = FChannels[static_cast<size_t>(channel)];
+            c.C = parts.value(0);
+            c.T = parts.value(1);
+            QString rest;
+            for (qsizetype k = 2; k < parts.size(); ++k)
+                rest += (k > 2 ? kTab : QString()) + parts.at(k);
+            c.N = rest.isEmpty() ? 0 : static_cast<uint8_t>(DigitOf(rest[0], lineNumber));
+            c.I = rest.size() >= 3 && rest[2] == QLatin1Char('2');
+            if (channel == 1) {
+                if (FChannels[1].T.startsWith(QLatin1Char('S'), Qt::CaseInsensitive))
+                    FChannels[1].L = 3;
+                if (FChannels[0].T.startsWith(QLatin1Char('P'), Qt::CaseInsensitive))
+                    FChannels[0].L = 2;
+            }
+        } else if (key == QLatin1StringView("#11")) {
+            if (last == QLatin1Char('1'))
+                note(QStringLiteral("-Reconverted"));
+        } else if (key == QLatin1StringView("#12")) {
+            if (last == QLatin1Char('1'))
+                note(QStringLiteral("- No Pressure Temp. Cor."));
+        } else if (key == QLatin1StringView("#13")) {
+            if (one3)
+                note(QStringLiteral("- Pressure Offset Cor."));
+        } else if (key == QLatin1StringView("#17")) {
+            if (one3)
+                note(QStringLiteral("- Salinity offset corr:") + field(3));
+        } else if (key == QLatin1StringView("#19")) {
+            const QStringList parts = SplitByChar(value, QLatin1Char('\t'));
+            for (int k = 0; k < 4 && k < parts.size(); ++k)
+                if (!parts.at(k).isEmpty())
+                    FChannels[static_cast<size_t>(k)].L = static_cast<uint8_t>(DigitOf(parts.at(k)[0], lineNumber));
+        } else if (key == QLatin1StringView("#20\t")) {
+            FSubTitle = value;
+        } else if (key == QLatin1StringView("#21")) {
+            if (one3)
+                note(QStringLiteral("- Temperature Offset Cor."));
+        } else if (key == QLatin1StringView("#26")) {
+            note(QStringLiteral("- Linear Salinity adj."));
+        } else if (key == QLatin1StringView("#27")) {
+            note(QStringLiteral("- Linear Press. adj."));
+        } else if (key == QLatin1StringView("#28")) {
+            note(QStringLiteral("- OCR Lin. Press. Calc."));
+        } else if (key == QLatin1StringView("#29")) {
+            note(QStringLiteral("- Time linear adj."));
+        } else if (key == QLatin1StringView("#30\t")) {
+            FTrendNr = HeaderInt(value, lineNumber);
+            FHeader.TrendTypeNr = static_cast<uint8_t>(FTrendNr);
+        } else if (key == QLatin1StringView("#31")) {
+            if (one3)
+                note(QStringLiteral("- Salinity load corr:") + field(3) + QStringLiteral(";") + field(4));
+        } else if (key == QLatin1StringView("#D")) {
+            FData.AddMeta(line);
+            if (fields.size() > 2) {
+                // The count sizes the data set; a damaged count cannot claim
+                // more rows than the file has bytes.
+                const qint64 count = HeaderInt(field(2), lineNumber);
+                const qint64 limit = FSource.Size() / 4 + 1;
+                FData.SetArrays(static_cast<int>(std::min(count, limit)));
+            }
+        } else if (key == QLatin1StringView("##")) {
+            FData.AddMeta(line);
+            if (field(1) == QLatin1StringView("Series"))
+                FData.SetSeriesCount(FData.SeriesCount() + 1);
+        }
+    }
+}
+
+TLoggerType TDataFileReader::GuessTypeFromFileName() const
+{
+    const TLoggerType current = CurrentLogger().TypeNr();
+    const QString name = QFileInfo(FPath).completeBaseName().toUpper();
+    int candidates = 0;
+    TLoggerType found = current;
+    for (int t = 0; t < LoggerTypeCount; ++t) {
+        const QLatin1StringView letter(LoggerTypeTable[t].Letter);
+        if ((!letter.isEmpty() && name.contains(letter)) ||
+            (current == TavikQuelpHRTNr && name.contains(QLatin1Char('V')))) {
+            ++candidates;
+            found = static_cast<TLoggerType>(t);
+        }
+    }
+    return candidates == 1 ? found : current;
+}
+
+void TDataFileReader::AddDefaultMeta()
+{
+    const TLoggerType type = FHeader.GraphTypeNr;
+    const bool layout = (type >= TavikTiltNr && type <= TavikGeoMagNr) ||
+                        ((type == PelluneCTDnr || type == TavikKestoHrtActivityNr || type == TavikKestoActivityNr ||
+                          type == PelluneTiltNr || type == TavikTarvoActNr || type == TavikTarvoHrtActNr ||
+                          type == PelluneCompassNr || type == TavikQuelpActNr || type == TavikKestoHrtActG2Nr ||
+                          type == TavikKestoActG2Nr) &&
+                         FFileKind != 11);
+    // No recorder type of this program is a pasteurisation type, so the
+    // default meta never carries PU settings.
+    FData.Legacy(QFileInfo(FPath).completeBaseName() + FHeader.ExtraHeader, FSubTitle, type,
+                 CurrentLogger().SequenceNumber(), CurrentLogger().SerialNumber(), FTrendNr, FChannels,
+                 FHeader.NrOfChannels, FFileKind, layout, false, false, QString(), QString(), QString(), QString());
+}
+
+void TDataFileReader::ParseDataRow(const char* ALine, size_t ALength, int ALineNumber)
+{
+    const char* line = ALine;
+    size_t n = ALength;
+    TrimBytes(line, n);
+    if (n == 0)
+        return;
+
+    // Fields: a separator is appended; when the rest starts with a
+    // separator (an empty field) the whole rest is the last field.
+    FFields.clear();
+    size_t i = 0;
+    while (i <= n) {
+        if (i == n || line[i] == FSep) {
+            const char* p = line + i;
+            size_t len = n - i;
+            TrimBytes(p, len);
+            FFields.emplace_back(p, len);
+            break;
+        }
+        const void* q = std::memchr(line + i, FSep, n - i);
+        const size_t end = q ? static_cast<size_t>(static_cast<const char*>(q) - line) : n;
+        const char* p = line + i;
+        size_t len = end - i;
+        TrimBytes(p, len);
+        FFields.emplace_back(p, len);
+        i = end + 1;
+    }
+    auto fieldAt = [&](size_t k) {
+        return k < FFields.size() ? FFields[k] : std::pair<const char*, size_t>(line + n, 0);
+    };
+    auto contains = [](const std::pair<const char*, size_t>& f, char c) {
+        return f.second > 0 && std::memchr(f.first, c, f.second) != nullptr;
+    };
+
+    // Number: empty, "_", not an integer or negative gives none (stored as 0).
+    TRowNumber number;
+    {
+        const auto f = fieldAt(0);
+        int64_t v = 0;
+        if (f.second > 0 && !contains(f, '_') && ParseRowInt(f.first, f.second, v) && v >= 0)
+            number = v;
+    }
+
+    // Date and time.
+    TDateTime when = 0;
+    size_t firstValue = 0;
+    bool parsed = false;
+    if (FTogether) {
+        const auto f = fieldAt(1);
+        parsed = FDateParser->Parse(f.first, f.second, when, FSource.Utf8());
+        if (!parsed)
+            FDateText.assign(f.first, f.second);
+        firstValue = 2;
+    } else {
+        const auto d = fieldAt(1);
+        const auto t = fieldAt(2);
+        FDateText.assign(d.first, d.second);
+        FDateText.push_back(' ');
+        FDateText.append(t.first, t.second);
+        parsed = FDateParser->Parse(FDateText.data(), FDateText.size(), when, FSource.Utf8());
+        firstValue = 3;
+    }
+    if (!parsed)
+        Fail(ALineNumber, QStringLiteral("'%1' is not a valid date and time")
+                              .arg(FSource.Decode(FDateText.data(), FDateText.size())));
+
+    FValues.clear();
+    for (size_t k = firstValue; k < FFields.size(); ++k) {
+        auto f = FFields[k];
+        if (contains(f, '"')) {
+            if (f.second < 3) {
+                FValues.emplace_back();
+                continue;
+            }
+            f.first += 1;
+            f.second -= 2;
+        }
+        if (f.second == 0 || contains(f, '_')) {
+            FValues.emplace_back();
+            continue;
+        }
+        double v = 0;
+        bool ok = false;
+        if (!FDecimalAscii) {
+            const QString text = FSource.Decode(f.first, f.second);
+            if (text.contains(FDecimal) || text.contains(QLatin1Char('E')) || text.contains(QLatin1Char('e'))) {
+                ok = TryStrToFloat(text, v, FReadSettings);
+            } else {
+                qint64 iv = 0;
+                ok = TryStrToInt64(text, iv);
+                v = static_cast<double>(iv);
+            }
+        } else if (contains(f, FDecimalByte) || contains(f, 'E') || contains(f, 'e')) {
+            ok = ParseRowFloat(f.first, f.second, FDecimalByte, v);
+        } else {
+            int64_t iv = 0;
+            ok = ParseRowInt(f.first, f.second, iv);
+            v = static_cast<double>(iv);
+        }
+        if (!ok)
+            Fail(ALineNumber,
+                 QStringLiteral("'%1' is not a valid number").arg(FSource.Decode(f.first, f.second)));
+        FValues.emplace_back(v);
+    }
+    FData.Add2Graph(number, when, std::span<const TRowValue>(FValues.data(), FValues.size()));
+}
+
+// ---- Writing
+
+// The header lines of the data set; AAssign gives the header of a file the
+// online windows fill themselves.
+QStringList DataSetHeader(const TData& AData, const QString& AFieldSeperator, const TFormatSettings& AFormat,
+                          bool ATogether, bool AAssign)
+{
+    const bool tab = AFieldSeperator == kTab;
+    QStringList h;
+    h << QStringLiteral("#B\tCreated:\t") + FormatDateTime(QStringLiteral("ddddd tt"), Now(), AFormat);
+    h << QStringLiteral("##\tVersion\t") + ApplicationName(ApplicationType()) + kTab + DataFileVersionText();
+    h << QStringLiteral("#5\tField separation:\t") + (tab ? QStringLiteral("0") : QStringLiteral("1"));
+    if (AAssign)
+        h << QStringLiteral("#2\tDate & Time:\t") + (tab ? QStringLiteral("1") : QStringLiteral("0"));
+    else
+        h << QStringLiteral("#2\tDate & Time:\t") + (ATogether ? QStringLiteral("1") : QStringLiteral("0"));
+    h << QStringLiteral("#6\tDecimal point:\t") + AFormat.DecimalSeparator;
+    h << QStringLiteral("#7\tDate def.:\t") + AFormat.ShortDateFormat + kTab + AFormat.DateSeparator;
+    h << QStringLiteral("#8\tTime def.:\t") + AFormat.TimeSeparator;
+    for (int k = 0; k < AData.AxesCount(); ++k) {
+        const TAxis a = AData.GetAxis(k);
+        h << QStringLiteral("##\tAxis\t") + QString::number(a.FID) + kTab + a.FCaption + kTab +
+                 ColorToString(a.FColor) + kTab + (a.FInverted ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
+    for (int k = 0; k < AData.SeriesInfoCount(); ++k) {
+        const TSeries s = AData.GetSeries(k);
+        h << QStringLiteral("##\tSeries\t") + QString::number(s.FID) + kTab + s.FCaption + kTab +
+                 ColorToString(s.FColor) + kTab + QString::number(s.FAxisID) + kTab + s.FColumnCaption + kTab +
+                 QString::number(s.FDecimals);
+    }
+    const TRecorder& r = AData.Recorder2();
+    h << QStringLiteral("##\tRecorder\t") + QString::number(r.FSequence) + kTab + TypeName(r.FType) + kTab +
+             QString::number(r.FSerial);
+    h << QStringLiteral("##\tChart\t") + AData.Caption() + kTab + AData.SubTitle();
+    if (AData.HistogramSet())
+        h << QStringLiteral("##\tHistogram Setting\t") + QString::number(AData.HistogramSetting2());
+    if (AData.MsIntervalSet())
+        h << QStringLiteral("#35\tMS interval\t") + QString::number(AData.MsInterval());
+    if (AData.FrequencyHzSet())
+        h << QStringLiteral("#36\tFrequency Hz\t") + QString::number(AData.FrequencyHz());
+    if (AAssign) {
+        h << QStringLiteral("#D\tData:\t65535");
+    } else {
+        QString d = QStringLiteral("#D\tData:\t") + QString::number(AData.DataCount2());
+        if (AData.DataCount2() > 0) {
+            const QString f = QStringLiteral("ddddd tt");
+            d += kTab + FormatDateTime(f, AData.ReadDate(0), AFormat) + kTab +
+                 FormatDateTime(f, AData.ReadDate(AData.DataCount2() - 1), AFormat);
+        }
+        h << d;
+    }
+    return h;
+}
+
+// The header as file bytes: Windows-1252, or UTF-8 after a byte-order mark
+// when a caption holds a character Windows-1252 lacks.
+QByteArray EncodeHeader(const QStringList& ALines, bool& AUtf8)
+{
+    QString text;
+    for (const QString& l : ALines)
+        text += l + QStringLiteral("\r\n");
+    bool lossless = true;
+    QByteArray bytes = EncodeWindows1252(text, &lossless);
+    AUtf8 = !lossless;
+    if (AUtf8)
+        bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return bytes;
+}
+
+class TRowWriter {
+public:
+    TRowWriter(QIODevice& ADevice, const QString& APath) : FDevice(ADevice), FPath(APath) { FBuffer.reserve(kWriteBlock + 4096); }
+
+    void Write(const char* AData, size_t ALength)
+    {
+        FBuffer.append(AData, ALength);
+        if (FBuffer.size() >= kWriteBlock)
+            Flush();
+    }
+    std::string& Buffer() { return FBuffer; }
+    void MaybeFlush()
+    {
+        if (FBuffer.size() >= kWriteBlock)
+            Flush();
+    }
+    void Flush()
+    {
+        if (FBuffer.empty())
+            return;
+        if (FDevice.write(FBuffer.data(), static_cast<qint64>(FBuffer.size())) != static_cast<qint64>(FBuffer.size()))
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, FDevice.errorString()));
+        FBuffer.clear();
+    }
+
+private:
+    QIODevice& FDevice;
+    QString FPath;
+    std::string FBuffer;
+};
+
+void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, const TFormatSettings& AFormat,
+               bool ATogether, bool AUtf8)
+{
+    TRowDateTimeFormatter date(ATogether ? QStringLiteral("ddddd tt") : QStringLiteral("ddddd"), AFormat, AUtf8);
+    TRowDateTimeFormatter time(QStringLiteral("tt"), AFormat, AUtf8);
+    const int series = AData.SeriesCount();
+    const int rows = AData.DataCount2();
+    const std::vector<uint32_t>& numbers = AData.Numbers();
+    std::string& b = AOut.Buffer();
+    for (int i = 0; i < rows; ++i) {
+        char num[16];
+        const auto r = std::to_chars(num, num + sizeof num, numbers[static_cast<size_t>(i)]);
+        b.append(num, r.ptr);
+        b.append(ASep);
+        const TDateTime when = AData.ReadDate(i);
+        date.Append(b, when);
+        if (!ATogether) {
+            b.append(ASep);
+            time.Append(b, when);
+        }
+        for (int j = 0; j < series; ++j) {
+            b.append(ASep);
+            const std::vector<double>& values = AData.YValue(j);
+            const bool stored = static_cast<size_t>(i) < values.size();
+            const double v = stored ? values[static_cast<size_t>(i)] : 0;
+            if (!stored || AData.IsNull(j, i) || v > NullThreshold)
+                b.append(NullTextValue);
+            else
+                AppendFixedValue(b, v, AData.GetDecimals(j), AFormat);
+        }
+        b.append("\r\n", 2);
+        AOut.MaybeFlush();
+    }
+    AOut.Flush();
+}
+
+void EnsureFolder(const QString& APath)
+{
+    const QString dir = QFileInfo(APath).absolutePath();
+    if (!QDir().mkpath(dir))
+        throw EFileError(QStringLiteral("%1 cannot be written: the folder cannot be created").arg(APath));
+}
+}  // namespace
+
+QString NullText()
+{
+    return QString::fromLatin1(NullTextValue);
+}
+
+TFormatSettings DatHeaderToFormatSettings(const TDatHeader& AHeader)
+{
+    TFormatSettings fs = SystemFormatSettings();
+    fs.ShortDateFormat = AHeader.DatShortDateFormat;
+    fs.DateSeparator = AHeader.DatDateSeparator;
+    fs.TimeSeparator = AHeader.DatTimeSeparator;
+    fs.DecimalSeparator = AHeader.DatDecimalSeparator;
+    fs.LongTimeFormat = AHeader.DatLongTimeFormat;
+    return fs;
+}
+
+void SplitNameAndUnit(const QString& AText, QString& AName, QString& AUnit)
+{
+    const qsizetype p = AText.indexOf(QLatin1Char('('));
+    if (p < 0) {
+        AName = AText;
+        AUnit.clear();
+        return;
+    }
+    AName = AText.left(p);
+    const QString rest = AText.mid(p + 1);
+    AUnit = rest.left(std::max<qsizetype>(rest.size() - 1, 0));
+}
+
+bool MatchLegacyDataRow(const QString& ALine, TDatHeader& AHeader)
+{
+    bool ok = true;
+    auto set = [&ok](auto& AField, auto AValue) {
+        if (AField != AValue) {
+            AField = AValue;
+            ok = false;
+        }
+    };
+    const QChar tab = QLatin1Char('\t');
+    const QChar blank = QLatin1Char(' ');
+
+    const QChar fieldSep = ALine.contains(tab) ? tab : blank;
+    set(AHeader.FieldSeparator, fieldSep);
+    bool together = false;
+    if (fieldSep == tab)
+        together = ALine.mid(ALine.indexOf(tab), 17).contains(blank);
+    set(AHeader.DateAndTimeTogether, together);
+
+    const QString datePart = ALine.mid(2, 8);
+    const QChar dateSep = datePart.contains(QLatin1Char('/'))   ? QLatin1Char('/')
+                          : datePart.contains(QLatin1Char('-')) ? QLatin1Char('-')
+                                                                : QLatin1Char('.');
+    set(AHeader.DatDateSeparator, dateSep);
+    set(AHeader.DatTimeSeparator, ALine.contains(QLatin1Char(':')) ? QLatin1Char(':') : QLatin1Char('.'));
+
+    // Day or month first, from a number above 12 on either side of the
+    // first date separator; the order is compared whatever the separator.
+    const qsizetype p = ALine.indexOf(dateSep);
+    if (p > 2) {
+        const int a = ALine.mid(p - 2, 2).trimmed().toInt();
+        const int b = ALine.mid(p + 1, 2).trimmed().toInt();
+        const QString sep = dateSep;
+        const char order = DateOrderOf(AHeader.DatShortDateFormat);
+        if (a > 12 && b < 13) {
+            if (order != 'd')
+                ok = false;
+            AHeader.DatShortDateFormat = QStringLiteral("dd") + sep + QStringLiteral("mm") + sep + QStringLiteral("yy");
+        } else if (b > 12 && a < 13) {
+            if (order != 'm')
+                ok = false;
+            AHeader.DatShortDateFormat = QStringLiteral("mm") + sep + QStringLiteral("dd") + sep + QStringLiteral("yy");
+        }
+    }
+
+    int n = static_cast<int>(ALine.count(fieldSep));
+    if (!together)
+        --n;
+    if (n != AHeader.NrOfChannels + 1) {
+        AHeader.NrOfChannels = static_cast<int16_t>(n - 1);
+        ok = false;
+    }
+
+    if (!ALine.contains(QLatin1Char('_')))
+        set(AHeader.DatDecimalSeparator, ALine.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char('.'));
+    return ok;
+}
+
+QString DataFileVersionText()
+{
+    try {
+        TExeVersionData d;
+        GetExeVersionData(QString(), d);
+        if (d.SpecialBuild == QLatin1StringView("LTS"))
+            return d.FileVersion;
+        return GetFileVersionText();
+    } catch (const EFileError&) {
+        return QString();
+    }
+}
+
+// ---- TData file operations
+
+std::unique_ptr<TData> TData::CreateFromFile(const QString& AFilePath)
+{
+    const QFileInfo info(AFilePath);
+    const int kind = FileExtToTrendTypeNr(QStringLiteral(".") + info.suffix().toUpper());
+    if (!info.exists() || !info.isFile())
+        throw EFileError(QStringLiteral("File does not exist\r") + AFilePath);
+    TLineSource source(AFilePath);
+    auto data = std::make_unique<TData>();
+    data->SetFullPath(AFilePath);
+    TDataFileReader reader(*data, source, AFilePath, kind);
+    reader.Run();
+    return data;
+}
+
+void TData::WriteToFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
+{
+    TFormatSettings fs = AFormatSettings;
+    if (HasMillisecondTimes(FRecorder.FType))
+        fs.LongTimeFormat += QString(fs.DecimalSeparator) + QStringLiteral("zzz");
+    // Date and time share a field only between tabs: a blank inside the
+    // field would split it for every reader.
+    const bool together = DatHeader().DateAndTimeTogether && AFieldSeperator == kTab;
+    const QByteArray sepBytes = EncodeWindows1252(AFieldSeperator);
+    const std::string sep(sepBytes.constData(), static_cast<size_t>(sepBytes.size()));
+
+    if (DataAppendMode()) {
+        QFile file(FFilePath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
+        TRowWriter out(file, FFilePath);
+        WriteRows(out, *this, sep, fs, together, false);
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
+        return;
+    }
+
+    bool utf8 = false;
+    const QByteArray header = EncodeHeader(DataSetHeader(*this, AFieldSeperator, fs, together, false), utf8);
+    EnsureFolder(FFilePath);
+    QSaveFile file(FFilePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
+    TRowWriter out(file, FFilePath);
+    out.Write(header.constData(), static_cast<size_t>(header.size()));
+    WriteRows(out, *this, sep, fs, together, utf8);
+    if (!file.commit())
+        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
+}
+
+void TData::AssignAndHeader(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
+{
+    bool utf8 = false;
+    const QByteArray header =
+        EncodeHeader(DataSetHeader(*this, AFieldSeperator, AFormatSettings, false, true), utf8);
+    WriteFileAtomically(FFilePath, header);
+}

@@ -1,0 +1,434 @@
+#include "data/data_set.h"
+
+#include <algorithm>
+
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/text_codec.h"
+#include "foundation/text_util.h"
+#include "foundation/veltara_utils.h"
+
+namespace {
+struct TDataSetGlobals {
+    int chunkRows = 10000;
+    bool chunkFull = false;
+    bool appendMode = false;
+    bool onlineActive = false;
+};
+
+TDataSetGlobals& globals()
+{
+    static TDataSetGlobals g;
+    return g;
+}
+
+const GlobalsRegistrar dataSetReset("data", [] { globals() = TDataSetGlobals(); });
+
+constexpr int kDefaultCapacity = 1024;
+
+const QString kTab = QStringLiteral("\t");
+
+// Adding rows to the data set of a stationary recorder during a conversion.
+bool ChunkedConversion()
+{
+    return IsChunkedRecorderType(CurrentLogger().TypeNr()) && !OnlineMeasurementActive();
+}
+
+int MetaInt(const QString& AText)
+{
+    int v = 0;
+    if (!TryStrToInt(AText, v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(AText));
+    return v;
+}
+
+int MetaId(const QString& AText)
+{
+    const int v = MetaInt(AText);
+    if (v < 0 || v > MaxMetaId)
+        throw EConvertError(QStringLiteral("'%1' is not a valid series or axis number").arg(AText));
+    return v;
+}
+
+bool MetaBool(const QString& AText)
+{
+    const QString t = AText.trimmed();
+    if (t.compare(QLatin1StringView("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1StringView("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    qint64 v = 0;
+    if (!TryStrToInt64(t, v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(AText));
+    return v != 0;
+}
+
+QString BoolText(bool AValue)
+{
+    return AValue ? QStringLiteral("True") : QStringLiteral("False");
+}
+}  // namespace
+
+int& DataChunkRows()
+{
+    return globals().chunkRows;
+}
+
+bool& DataChunkFull()
+{
+    return globals().chunkFull;
+}
+
+bool& DataAppendMode()
+{
+    return globals().appendMode;
+}
+
+bool& OnlineMeasurementActive()
+{
+    return globals().onlineActive;
+}
+
+bool IsChunkedRecorderType(TLoggerType AType)
+{
+    switch (AType) {
+    case PelluneCTDnr:
+    case PelluneTDNr:
+    case PelluneTiltNr:
+    case PelluneCompassNr:
+    case PelluneRoderUsbNr:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- TDataOld: capacity
+
+void TDataOld::SetArrays(int ALength)
+{
+    const size_t n = static_cast<size_t>(ALength <= 0 ? kDefaultCapacity : ALength);
+    FNumber.resize(n);
+    FDate.resize(n);
+    for (int j = 0; j < FSeriesCount; ++j) {
+        FMeasurement[j].resize(n);
+        FIsNull[j].resize(n);
+    }
+    // Rows cut off are gone: the count must not point past the arrays.
+    FDataCount = std::min(FDataCount, static_cast<int>(n));
+}
+
+void TDataOld::SetSeriesCount(int Value)
+{
+    Value = std::max(Value, 0);
+    FSeriesCount = Value;
+    FMeasurement.resize(static_cast<size_t>(Value));
+    FIsNull.resize(static_cast<size_t>(Value));
+    FDecimals.resize(static_cast<size_t>(Value));
+}
+
+void TDataOld::SetDataCount(int ACount)
+{
+    FDataCount = ACount;
+    SetArrays(ACount);
+}
+
+void TDataOld::GrowForNextRow()
+{
+    const int capacity = Capacity();
+    SetArrays(std::max(capacity + kDefaultCapacity, capacity * 2));
+}
+
+void TDataOld::EnsureSeriesStorage()
+{
+    const size_t n = FNumber.size();
+    for (int j = 0; j < FSeriesCount; ++j) {
+        if (FMeasurement[j].size() < n)
+            FMeasurement[j].resize(n);
+        if (FIsNull[j].size() < n)
+            FIsNull[j].resize(n);
+    }
+}
+
+// ---- TDataOld: rows
+
+void TDataOld::Add(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues)
+{
+    // A stationary recorder's data set keeps its 11000 rows while the
+    // conversion flushes it; should a record still overrun them, the arrays
+    // grow rather than being written past.
+    if (FDataCount >= Capacity())
+        GrowForNextRow();
+    EnsureSeriesStorage();
+    const size_t i = static_cast<size_t>(FDataCount);
+    FNumber[i] = static_cast<uint32_t>(ANumber.value_or(0));
+    FDate[i] = ADate;
+    const int given = std::min(FSeriesCount, static_cast<int>(AValues.size()));
+    for (int j = 0; j < given; ++j) {
+        const TRowValue& v = AValues[static_cast<size_t>(j)];
+        FMeasurement[j][i] = v ? *v : NullSentinel;
+        // A row reused after ClearDataCount must not keep an old flag.
+        FIsNull[j][i] = 0;
+    }
+    for (int j = given; j < FSeriesCount; ++j)
+        FIsNull[j][i] = 1;
+    ++FDataCount;
+    if (ChunkedConversion() && FDataCount > DataChunkRows())
+        DataChunkFull() = true;
+}
+
+void TDataOld::Add2Graph(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues)
+{
+    if (FDataCount >= Capacity())
+        GrowForNextRow();
+    EnsureSeriesStorage();
+    const size_t i = static_cast<size_t>(FDataCount);
+    FNumber[i] = static_cast<uint32_t>(ANumber.value_or(0));
+    FDate[i] = ADate;
+    const int given = std::min(FSeriesCount, static_cast<int>(AValues.size()));
+    for (int j = 0; j < given; ++j) {
+        const TRowValue& v = AValues[static_cast<size_t>(j)];
+        if (v) {
+            FMeasurement[j][i] = *v;
+            FIsNull[j][i] = 0;
+        } else {
+            FIsNull[j][i] = 1;
+        }
+    }
+    for (int j = given; j < FSeriesCount; ++j)
+        FIsNull[j][i] = 1;
+    ++FDataCount;
+}
+
+void TDataOld::SetValue(int ASeries, int AIndex, double AValue)
+{
+    auto& values = FMeasurement[ASeries];
+    auto& nulls = FIsNull[ASeries];
+    const size_t index = static_cast<size_t>(AIndex);
+    if (index >= values.size() || index >= nulls.size()) {
+        // std::vector grows its reserve geometrically, so repeated calls stay linear.
+        values.resize(index + 1000);
+        nulls.resize(index + 1000);
+    }
+    values[index] = AValue;
+    nulls[index] = 0;
+}
+
+void TDataOld::SetYValues(int AIndex, std::vector<double> AValues)
+{
+    FMeasurement[AIndex] = std::move(AValues);
+}
+
+void TDataOld::SetNulls(int AIndex, std::span<const uint8_t> ANulls)
+{
+    FIsNull[AIndex].assign(ANulls.begin(), ANulls.end());
+}
+
+std::vector<uint8_t> TDataOld::GetNulls(int AIndex) const
+{
+    return FIsNull[AIndex];
+}
+
+void TDataOld::SetDates(const TDataOld& AData)
+{
+    FDate = AData.FDate;
+}
+
+void TDataOld::SetMeasurementNumbers(const TDataOld& AData)
+{
+    FNumber.assign(static_cast<size_t>(std::max(FDataCount, 0)), 0);
+    const size_t n = std::min(FNumber.size(), AData.FNumber.size());
+    std::copy_n(AData.FNumber.begin(), n, FNumber.begin());
+}
+
+// ---- TDataOld: meta
+
+void TDataOld::AddMeta_Axis(int AID, const QString& ACaption, TColor AColor, bool AInverted)
+{
+    AddMeta(QStringLiteral("##\tAxis\t") + QString::number(AID) + kTab + ACaption + kTab + ColorToString(AColor) +
+            kTab + BoolText(AInverted));
+}
+
+void TDataOld::AddMeta_Series(int AID, const QString& ACaption, TColor AColor, int AAxisID,
+                              const QString& AColumnCaption, int ADecimals)
+{
+    AddMeta_Series2(AID, ACaption, AColor, AAxisID, AColumnCaption, QString::number(ADecimals));
+}
+
+void TDataOld::AddMeta_Series2(int AID, const QString& ACaption, TColor AColor, int AAxisID,
+                               const QString& AColumnCaption, const QString& ADecimals)
+{
+    AddMeta(QStringLiteral("##\tSeries\t") + QString::number(AID) + kTab + ACaption + kTab + ColorToString(AColor) +
+            kTab + QString::number(AAxisID) + kTab + AColumnCaption + kTab + ADecimals);
+}
+
+void TDataOld::AddMeta_Chart(const QString& ACaption, const QString& ASubTitle)
+{
+    AddMeta(QStringLiteral("##\tChart\t") + ACaption + kTab + ASubTitle);
+}
+
+void TDataOld::AddMeta_Recorder(int ARecorderSequence, TLoggerType AType, int ARecorderSerial)
+{
+    AddMeta(QStringLiteral("##\tRecorder\t") + QString::number(ARecorderSequence) + kTab + TypeName(AType) + kTab +
+            QString::number(ARecorderSerial));
+}
+
+void TDataOld::AddMeta_HistogramSetting(int ASetting)
+{
+    AddMeta(QStringLiteral("##\tHistogram Setting\t") + QString::number(ASetting));
+}
+
+void TDataOld::AddMeta_PuSettings(const QString& ATempLimit, const QString& APU, const QString& APUTime,
+                                  const QString& AMaxCO2)
+{
+    AddMeta(QStringLiteral("##\tPU Settings\t") + ATempLimit + kTab + APU + kTab + APUTime + kTab + AMaxCO2);
+}
+
+void TDataOld::ApplyMeta(IMetaListener& AMetaListener)
+{
+    // Copied: a listener may add meta lines of its own.
+    const QStringList lines = FMetaData;
+    for (const QString& line : lines) {
+        const QStringList f = SplitByChar(line, QLatin1Char('\t'));
+        if (f.size() < 2 || f[0] != QLatin1StringView("##"))
+            continue;
+        const QString& kind = f[1];
+        const qsizetype n = f.size();
+        if (kind == QLatin1StringView("Axis")) {
+            if (n == 6)
+                AMetaListener.Axis(MetaId(f[2]), f[3], StringToColor(f[4]), MetaBool(f[5]));
+        } else if (kind == QLatin1StringView("Series")) {
+            if (n == 8)
+                AMetaListener.Series(MetaId(f[2]), f[3], StringToColor(f[4]), MetaInt(f[5]), f[6], MetaInt(f[7]));
+        } else if (kind == QLatin1StringView("Chart")) {
+            if (n == 3)
+                AMetaListener.Chart(f[2], QString());
+            else if (n == 4)
+                AMetaListener.Chart(f[2], f[3]);
+        } else if (kind == QLatin1StringView("Recorder")) {
+            if (n == 5) {
+                for (int t = 0; t < LoggerTypeCount; ++t) {
+                    if (TypeName(static_cast<TLoggerType>(t)) == f[3]) {
+                        AMetaListener.Recorder(MetaInt(f[2]), static_cast<TLoggerType>(t), MetaInt(f[4]));
+                        break;
+                    }
+                }
+            }
+        } else if (kind == QLatin1StringView("Histogram Setting")) {
+            if (n == 3)
+                AMetaListener.HistogramSetting(MetaInt(f[2]));
+        } else if (kind == QLatin1StringView("PU Settings")) {
+            if (n == 5)
+                AMetaListener.PuSettings(f[2], f[3], f[4], QString());
+            else if (n == 6)
+                AMetaListener.PuSettings(f[2], f[3], f[4], f[5]);
+        }
+    }
+}
+
+void TDataOld::Series(int AID, const QString&, TColor, int, const QString&, int ADecimals)
+{
+    if (FSeriesCount < AID + 1)
+        SetSeriesCount(AID + 1);
+    FDecimals[AID] = ADecimals;
+}
+
+// ---- TData
+
+void TData::SetMsInterval(int Value)
+{
+    FMsInterval = Value;
+    FMsIntervalSet = true;
+}
+
+void TData::SetFrequencyHz(int Value)
+{
+    FFrequencyHz = Value;
+    FFrequencyHzSet = true;
+}
+
+int TData::AddAxis(const QString& ACaption, TColor AColor, bool AInverted)
+{
+    const int id = static_cast<int>(FAxes.size());
+    FAxes.push_back(TAxis{id, ACaption, AColor, AInverted});
+    return id;
+}
+
+int TData::AddSeries(int AAxisID, const QString& ACaption, const QString& AColumnCaption, TColor AColor,
+                     int ADecimals)
+{
+    const int id = FSeriesCount;
+    SetSeriesCount(FSeriesCount + 1);
+    FDecimals[id] = ADecimals;
+    if (static_cast<int>(FSeries.size()) < id + 1)
+        FSeries.resize(static_cast<size_t>(id + 1));
+    FSeries[id] = TSeries{id, ACaption, AColor, AAxisID, AColumnCaption, ADecimals};
+    return id;
+}
+
+void TData::Axis(int AID, const QString& ACaption, TColor AColor, bool AInverted)
+{
+    TDataOld::Axis(AID, ACaption, AColor, AInverted);
+    if (static_cast<int>(FAxes.size()) < AID + 1) {
+        const int old = static_cast<int>(FAxes.size());
+        FAxes.resize(static_cast<size_t>(AID + 1));
+        for (int k = old; k < AID; ++k)
+            FAxes[k].FID = k;
+    }
+    FAxes[AID] = TAxis{AID, ACaption, AColor, AInverted};
+}
+
+void TData::Series(int AID, const QString& ACaption, TColor AColor, int AAxisID, const QString& AColumnCaption,
+                   int ADecimals)
+{
+    TDataOld::Series(AID, ACaption, AColor, AAxisID, AColumnCaption, ADecimals);
+    if (static_cast<int>(FSeries.size()) < AID + 1) {
+        const int old = static_cast<int>(FSeries.size());
+        FSeries.resize(static_cast<size_t>(AID + 1));
+        for (int k = old; k < AID; ++k)
+            FSeries[k].FID = k;
+    }
+    FSeries[AID] = TSeries{AID, ACaption, AColor, AAxisID, AColumnCaption, ADecimals};
+}
+
+void TData::Chart(const QString& ACaption, const QString& ASubTitle)
+{
+    TDataOld::Chart(ACaption, ASubTitle);
+    FChartCaption = ACaption;
+    FChartSubTitle = ASubTitle;
+}
+
+void TData::Recorder(int ASequence, TLoggerType AType, int ASerial)
+{
+    TDataOld::Recorder(ASequence, AType, ASerial);
+    FRecorder.FType = AType;
+    FRecorder.FSerial = static_cast<uint16_t>(ASerial);
+    FRecorder.FSequence = ASequence;
+}
+
+void TData::HistogramSetting(int ASetting)
+{
+    TDataOld::HistogramSetting(ASetting);
+    FHistogramSetting = ASetting;
+    FHistogramSet = true;
+}
+
+void TData::PuSettings(const QString& ATempLimit, const QString& APu, const QString& APuTime,
+                       const QString& AMaxCO2)
+{
+    TDataOld::PuSettings(ATempLimit, APu, APuTime, AMaxCO2);
+    FPu = TPu{true, ATempLimit, APu, APuTime, AMaxCO2};
+}
+
+// ---- Iterator
+
+bool TDataIteratorSkipNulls::Next()
+{
+    const int count = FData.DataCount2();
+    while (++FIndex < count) {
+        if (!FData.IsNull(FSeries, FIndex))
+            return true;
+    }
+    FIndex = count;
+    return false;
+}

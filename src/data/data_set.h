@@ -1,0 +1,322 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "data/colors.h"
+#include "foundation/date_time.h"
+#include "foundation/format_settings.h"
+#include "foundation/global_types.h"
+#include "foundation/logger_type.h"
+
+// The data set: one converted measurement file in memory. One row per
+// measurement (number and time stamp), one value per series and row with a
+// null flag, the decimals of each series, and the meta data that tells
+// charts and tables how to show the series.
+//
+// TDataOld holds rows, values, null flags, decimals and the raw meta lines;
+// TData adds the parsed meta (series, axes, captions, recorder, settings).
+// Only TData is ever created. The file reader and writers are defined with
+// the converted data text format (data_file_format.cpp), the default meta
+// with the meta templates (meta_template.cpp).
+
+// A row value as the conversion hands it over: a number, or Null.
+using TRowValue = std::optional<double>;
+// A measurement number; Null when a file row held none (stored as 0).
+using TRowNumber = std::optional<int64_t>;
+
+// Add stores this for a Null value without setting the null flag; every
+// value above NullThreshold is written as the null text.
+constexpr double NullSentinel = 1e11;
+constexpr double NullThreshold = 9e10;
+
+// Series and axis ids that meta lines may name (a larger id in a damaged
+// file would allocate storage for that many series).
+constexpr int MaxMetaId = 999;
+
+// Receives the parsed meta lines (ApplyMeta).
+class IMetaListener {
+public:
+    virtual ~IMetaListener() = default;
+    virtual void Axis(int AID, const QString& ACaption, TColor AColor, bool AInverted) = 0;
+    virtual void Series(int AID, const QString& ACaption, TColor AColor, int AAxisID,
+                        const QString& AColumnCaption, int ADecimals) = 0;
+    virtual void Chart(const QString& ACaption, const QString& ASubTitle) = 0;
+    virtual void Recorder(int ASequence, TLoggerType AType, int ASerial) = 0;
+    virtual void HistogramSetting(int ASetting) = 0;
+    virtual void PuSettings(const QString& ATempLimit, const QString& APu, const QString& APuTime,
+                            const QString& AMaxCO2) = 0;
+};
+
+struct TSeries {
+    int FID = 0;               // its index
+    QString FCaption;          // legend caption
+    TColor FColor = 0;
+    int FAxisID = 0;           // the axis it is drawn against
+    QString FColumnCaption;    // table column header
+    int FDecimals = 0;
+    bool operator==(const TSeries&) const = default;
+};
+
+struct TAxis {
+    int FID = 0;  // its index
+    QString FCaption;
+    TColor FColor = 0;
+    bool FInverted = false;  // values grow downwards (depth)
+    bool operator==(const TAxis&) const = default;
+};
+
+struct TRecorder {
+    TLoggerType FType = PelluneRoderNr;
+    uint16_t FSerial = 0;
+    int FSequence = 0;
+    bool operator==(const TRecorder&) const = default;
+};
+
+// Pasteurisation settings, texts as they stand in the meta line.
+struct TPu {
+    bool FActive = false;
+    QString FTempLimit;
+    QString FPu;
+    QString FPuTime;
+    QString FMaxCO2;
+    bool operator==(const TPu&) const = default;
+};
+
+class TDataOld : public IMetaListener {
+public:
+    TDataOld() = default;
+    ~TDataOld() override = default;
+    TDataOld(const TDataOld&) = delete;
+    TDataOld& operator=(const TDataOld&) = delete;
+
+    // ---- Capacity
+    // Sets the row capacity of the numbers, times and every series to
+    // ALength (0 or less: 1024). Shrinking cuts rows off (and the row count
+    // with them); the row count is otherwise unchanged.
+    void SetArrays(int ALength);
+    // Resizes the per-series arrays; new series get row storage at the next
+    // SetArrays (or when a row is added).
+    void SetSeriesCount(int Value);
+    int SeriesCount() const { return FSeriesCount; }
+    // Row count := ACount, then SetArrays(ACount).
+    void SetDataCount(int ACount);
+    int DataCount2() const { return FDataCount; }
+    void SetDataCount2(int Value) { FDataCount = Value; }
+    // Row count 0; capacity and contents kept.
+    void ClearDataCount() { FDataCount = 0; }
+    int Capacity() const { return static_cast<int>(FNumber.size()); }
+    const QString& FullPath() const { return FFilePath; }
+    void SetFullPath(const QString& Value) { FFilePath = Value; }
+
+    // ---- Rows and values
+    // Appends a row for the conversion: the first min(series, values) values
+    // in order (a Null value stores NullSentinel, flag clear), the remaining
+    // series flagged null. For the stationary recorder types outside online
+    // measuring it raises DataChunkFull once the row count exceeds
+    // DataChunkRows.
+    void Add(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues);
+    void Add(TRowNumber ANumber, TDateTime ADate, std::initializer_list<TRowValue> AValues)
+    {
+        Add(ANumber, ADate, std::span<const TRowValue>(AValues.begin(), AValues.size()));
+    }
+    // Appends a row for the reader and the online windows: a Null value
+    // sets the null flag.
+    void Add2Graph(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues);
+    void Add2Graph(TRowNumber ANumber, TDateTime ADate, std::initializer_list<TRowValue> AValues)
+    {
+        Add2Graph(ANumber, ADate, std::span<const TRowValue>(AValues.begin(), AValues.size()));
+    }
+    // Stores a value and clears its flag; a row at or beyond the end of that
+    // series' arrays grows them (that series only) to AIndex + 1000 first.
+    // The row count is not changed.
+    void SetValue(int ASeries, int AIndex, double AValue);
+
+    bool IsNull(int ASeries, int AIndex) const { return FIsNull[ASeries][AIndex] != 0; }
+    uint32_t MeasurementNumber(int AIndex) const { return FNumber[AIndex]; }
+    double ReadMeas(int j, int i) const { return FMeasurement[j][i]; }
+    int GetDecimals(int j) const { return FDecimals[j]; }
+    TDateTime ReadDate(int AIndex) const { return FDate[AIndex]; }
+
+    // The arrays themselves (charts bind them with DataCount2, no copy).
+    std::vector<double>& XValue() { return FDate; }
+    const std::vector<double>& XValue() const { return FDate; }
+    std::vector<double>& YValue(int AIndex) { return FMeasurement[AIndex]; }
+    const std::vector<double>& YValue(int AIndex) const { return FMeasurement[AIndex]; }
+    const std::vector<uint32_t>& Numbers() const { return FNumber; }
+
+    void SetYValues(int AIndex, std::vector<double> AValues);
+    // Null flags in and out (one byte per row, non-zero = null).
+    void SetNulls(int AIndex, std::span<const uint8_t> ANulls);
+    std::vector<uint8_t> GetNulls(int AIndex) const;
+    // Takes over (copies) the time stamps of another data set.
+    void SetDates(const TDataOld& AData);
+    // Numbers of length DataCount2, as many copied from AData as both hold.
+    void SetMeasurementNumbers(const TDataOld& AData);
+
+    // ---- Raw meta lines
+    void AddMeta(const QString& ALine) { FMetaData.append(ALine); }
+    int MetaCount() const { return static_cast<int>(FMetaData.size()); }
+    QString GetMeta(int AIndex) const { return FMetaData.at(AIndex); }
+    const QStringList& MetaLines() const { return FMetaData; }
+    void MetaClear() { FMetaData.clear(); }
+
+    // Builders: one meta line each, appended.
+    void AddMeta_Axis(int AID, const QString& ACaption, TColor AColor, bool AInverted);
+    void AddMeta_Series(int AID, const QString& ACaption, TColor AColor, int AAxisID,
+                        const QString& AColumnCaption, int ADecimals);
+    void AddMeta_Series2(int AID, const QString& ACaption, TColor AColor, int AAxisID,
+                         const QString& AColumnCaption, const QString& ADecimals);
+    void AddMeta_Chart(const QString& ACaption, const QString& ASubTitle);
+    void AddMeta_Recorder(int ARecorderSequence, TLoggerType AType, int ARecorderSerial);
+    void AddMeta_HistogramSetting(int ASetting);
+    void AddMeta_PuSettings(const QString& ATempLimit, const QString& APU, const QString& APUTime,
+                            const QString& AMaxCO2);
+
+    // Feeds every meta line to the listener. Throws EConvertError for a
+    // number, colour or Boolean it cannot read; lines before stay applied.
+    void ApplyMeta(IMetaListener& AMetaListener);
+
+    // Appends the default meta lines of a file without any (the caller
+    // applies them). Defined with the meta templates.
+    void Legacy(const QString& AChartCaption, const QString& AChartSubTitle, TLoggerType AType,
+                int ASequence, int ASerial, int ATrendNr, const TChTType& AChartTitles, int AChannels,
+                int AHistogramSetting, bool AGMTChart, bool AShowPU, bool AShowCO2,
+                const QString& ATempLimit, const QString& APU, const QString& APUTime,
+                const QString& AMaxCO2);
+
+    // ---- IMetaListener: only Series does something here (series count and decimals).
+    void Axis(int, const QString&, TColor, bool) override {}
+    void Series(int AID, const QString& ACaption, TColor AColor, int AAxisID, const QString& AColumnCaption,
+                int ADecimals) override;
+    void Chart(const QString&, const QString&) override {}
+    void Recorder(int, TLoggerType, int) override {}
+    void HistogramSetting(int) override {}
+    void PuSettings(const QString&, const QString&, const QString&, const QString&) override {}
+
+    virtual void WriteToFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings) = 0;
+
+protected:
+    // Capacity for one more row: doubles (at least 1024 rows more).
+    void GrowForNextRow();
+    // Gives every series the row storage of the numbers.
+    void EnsureSeriesStorage();
+
+    std::vector<uint32_t> FNumber;
+    std::vector<double> FDate;
+    std::vector<std::vector<double>> FMeasurement;
+    std::vector<std::vector<uint8_t>> FIsNull;
+    std::vector<int> FDecimals;
+    int FSeriesCount = 0;
+    int FDataCount = 0;
+    QStringList FMetaData;
+    QString FFilePath;
+};
+
+class TData : public TDataOld {
+public:
+    TData() = default;
+
+    // ---- File operations (converted data text format)
+    // Reads a converted data file into a new data set. Throws EFileError
+    // ("File does not exist" CR path; "Data-file/PC settings mismatch"; read
+    // errors) or EConvertError (a value, date or count it cannot read, with
+    // the line number).
+    static std::unique_ptr<TData> CreateFromFile(const QString& AFilePath);
+    // Writes header and rows to FullPath (atomically), or appends the rows
+    // only while DataAppendMode is set.
+    void WriteToFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings) override;
+    // Creates or overwrites FullPath with the header alone, ending with a
+    // row count of 65535; the online windows append the rows themselves.
+    void AssignAndHeader(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings);
+
+    // ---- Parsed meta
+    int AxesCount() const { return static_cast<int>(FAxes.size()); }
+    const QString& Caption() const { return FChartCaption; }
+    const QString& SubTitle() const { return FChartSubTitle; }
+    const TPu& Pu() const { return FPu; }
+    int HistogramSetting2() const { return FHistogramSetting; }
+    bool HistogramSet() const { return FHistogramSet; }
+    const TRecorder& Recorder2() const { return FRecorder; }
+    int MsInterval() const { return FMsInterval; }
+    bool MsIntervalSet() const { return FMsIntervalSet; }
+    void SetMsInterval(int Value);
+    int FrequencyHz() const { return FFrequencyHz; }
+    bool FrequencyHzSet() const { return FFrequencyHzSet; }
+    void SetFrequencyHz(int Value);
+
+    // Appends an axis / a series (id = index); returns the index. A new
+    // series gets row storage at the next SetArrays (or row).
+    int AddAxis(const QString& ACaption, TColor AColor, bool AInverted);
+    int AddSeries(int AAxisID, const QString& ACaption, const QString& AColumnCaption, TColor AColor,
+                  int ADecimals);
+    TSeries GetSeries(int AIndex) const { return FSeries.at(AIndex); }
+    TAxis GetAxis(int AIndex) const { return FAxes.at(AIndex); }
+    int SeriesInfoCount() const { return static_cast<int>(FSeries.size()); }
+
+    void SetChart(const QString& ACaption, const QString& ASubTitle) { Chart(ACaption, ASubTitle); }
+    void SetRecorder(int ARecorderSequence, TLoggerType ARecorderType, int ARecorderSerial)
+    {
+        Recorder(ARecorderSequence, ARecorderType, ARecorderSerial);
+    }
+    void SetRecorder(const TRecorder& ARecorder) { FRecorder = ARecorder; }
+
+    // ---- IMetaListener
+    void Axis(int AID, const QString& ACaption, TColor AColor, bool AInverted) override;
+    void Series(int AID, const QString& ACaption, TColor AColor, int AAxisID, const QString& AColumnCaption,
+                int ADecimals) override;
+    void Chart(const QString& ACaption, const QString& ASubTitle) override;
+    void Recorder(int ASequence, TLoggerType AType, int ASerial) override;
+    void HistogramSetting(int ASetting) override;
+    void PuSettings(const QString& ATempLimit, const QString& APu, const QString& APuTime,
+                    const QString& AMaxCO2) override;
+
+private:
+    std::vector<TSeries> FSeries;
+    std::vector<TAxis> FAxes;
+    QString FChartCaption;
+    QString FChartSubTitle;
+    TRecorder FRecorder;
+    TPu FPu;
+    int FHistogramSetting = 0;
+    bool FHistogramSet = false;
+    int FMsInterval = 0;
+    bool FMsIntervalSet = false;
+    int FFrequencyHz = 0;
+    bool FFrequencyHzSet = false;
+};
+
+// Walks one series, visiting only rows whose null flag is clear.
+class TDataIteratorSkipNulls {
+public:
+    TDataIteratorSkipNulls(TDataOld& AData, int ASeries) : FData(AData), FSeries(ASeries) {}
+    // Moves to the next non-null row; false once past the row count.
+    bool Next();
+    TDateTime GetTime() const { return FData.XValue()[FIndex]; }
+    double GetValue() const { return FData.ReadMeas(FSeries, FIndex); }
+    // Overwrites the current row's value (null flag unchanged).
+    void SetValue(double AValue) { FData.YValue(FSeries)[FIndex] = AValue; }
+
+    TDataOld& FData;
+    int FSeries;
+    int FIndex = -1;
+};
+
+// ---- Shared flags of the conversion (one conversion at a time).
+// Row count after which a stationary recorder's data sets are flushed.
+int& DataChunkRows();
+// Set by Add when that count is exceeded; the conversion flushes and clears it.
+bool& DataChunkFull();
+// WriteToFile appends rows without a header while set.
+bool& DataAppendMode();
+// Set while an online measurement runs; Add then ignores the chunk rules.
+bool& OnlineMeasurementActive();
+
+// The stationary recorder types whose conversion writes in chunks (21, 27,
+// 35, 39, 42) and whose data sets hold 11000 rows.
+bool IsChunkedRecorderType(TLoggerType AType);

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <random>
+
+#include "data/data_file_format.h"
+#include "data/data_set.h"
+#include "data/meta_template.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time_format.h"
+#include "foundation/format_helpers.h"
+#include "foundation/general_type.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/recorder_files_setup.h"
+#include "foundation/text_codec.h"
+#include "foundation/veltara_utils.h"
+#include "test_support.h"
+
+namespace {
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        RArrayOfLoggerType all;
+        for (int t = 0; t < LoggerTypeCount; ++t)
+            all.push_back(static_cast<TLoggerType>(t));
+        CreateCurrentLogger(all);
+        CurrentLogger().SetTypeNr(TavikZibboNr);
+        SetApplicationType(atOrbanel);
+        TExeVersionData version;
+        version.FileVersion = QStringLiteral("6.41.0.0");
+        SetExeVersionData(version);
+        SetFixedClock(EncodeDateTime(2026, 3, 15, 14, 5, 9, 0));
+        dir = MakeTempDir(QStringLiteral("datafile"));
+    }
+    void TearDown() override
+    {
+        SetClockOverride(nullptr);
+        ResetGlobals();
+    }
+
+    QString dir;
+};
+
+TFormatSettings Format(QChar decimal, QChar dateSep, const QString& shortDate, QChar timeSep)
+{
+    TFormatSettings s;
+    s.DecimalSeparator = decimal;
+    s.DateSeparator = dateSep;
+    s.ShortDateFormat = shortDate;
+    s.TimeSeparator = timeSep;
+    s.LongTimeFormat = QStringLiteral("hh:mm:ss");
+    return s;
+}
+
+// Two series on two axes, three rows with both kinds of null.
+void FillQuelpSet(TData& d)
+{
+    d.AddAxis(QString::fromUtf8("Temperature(°C)"), clRed, false);
+    d.AddAxis(QStringLiteral("Depth(m)"), clBlue, true);
+    d.AddSeries(0, QString::fromUtf8("Temp(°C)"), QString::fromUtf8("Temp(°C)"), clRed, 3);
+    d.AddSeries(1, QStringLiteral("Depth(m)"), QStringLiteral("Depth(m)"), clBlue, 2);
+    d.SetRecorder(5, TavikQuelpNr, 1234);
+    d.SetChart(QStringLiteral("5U1234DAT"), QString());
+    d.HistogramSetting(5);
+    d.SetArrays(0);
+    d.Add(1, EncodeDateTime(2026, 3, 1, 12, 0, 0, 0), {12.3456, 10.005});
+    d.Add(2, EncodeDateTime(2026, 3, 1, 12, 10, 0, 0), {-0.0004, std::nullopt});
+    d.Add2Graph(3, EncodeDateTime(2026, 3, 1, 12, 20, 0, 0), {std::nullopt, 7.0});
+}
+
+QByteArray Fixture(const QString& name)
+{
+    return ReadAll(FixturePath(QStringLiteral("data/") + name));
+}
+
+// The fixture copied into dir under its own name (or another).
+QString CopyFixture(const QString& dir, const QString& name, const QString& as = QString())
+{
+    const QString target = dir + QLatin1Char('/') + (as.isEmpty() ? name : as);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/") + name), target));
+    return target;
+}
+
+void ExpectSameFormat(const TFormatSettings& a, const TFormatSettings& b)
+{
+    EXPECT_EQ(a.DecimalSeparator, b.DecimalSeparator);
+    EXPECT_EQ(a.DateSeparator, b.DateSeparator);
+    EXPECT_EQ(a.TimeSeparator, b.TimeSeparator);
+    EXPECT_EQ(a.ShortDateFormat, b.ShortDateFormat);
+    EXPECT_EQ(a.LongTimeFormat, b.LongTimeFormat);
+}
+}  // namespace
+
+TEST_F(DataFileTest, WriterHeaderAndRowsMatchGoldenFiles)
+{
+    DatHeader().DateAndTimeTogether = true;
+    TData d;
+    FillQuelpSet(d);
+    d.SetFullPath(dir + QStringLiteral("/tab.DAT"));
+    d.WriteToFile(QStringLiteral("\t"), Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"),
+                                               QLatin1Char(':')));
+    EXPECT_EQ(ReadAll(d.FullPath()), Fixture(QStringLiteral("written_tab.DAT")));
+
+    // Blank separation, comma, separate date and time, and a type whose
+    // times carry milliseconds.
+    DatHeader().DateAndTimeTogether = false;
+    TData t;
+    t.AddAxis(QString::fromUtf8("Angle(°)"), 0x404080, false);
+    t.AddSeries(0, QString::fromUtf8("Tilt-X(°)"), QString::fromUtf8("Tilt-X(°)"), clGreen, 1);
+    t.SetRecorder(2, TavikTiltNr, 77);
+    t.SetChart(QStringLiteral("Tilt test"), QStringLiteral("sub"));
+    t.SetMsInterval(250);
+    t.SetFrequencyHz(4);
+    t.Add(10, EncodeDateTime(2026, 12, 31, 23, 59, 59, 125), {1.25});
+    t.Add(11, EncodeDateTime(2027, 1, 1, 0, 0, 0, 500), {-3.05});
+    t.SetFullPath(dir + QStringLiteral("/blank.DAT"));
+    t.WriteToFile(QStringLiteral(" "), Format(QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd.mm.yyyy"),
+                                              QLatin1Char(':')));
+    EXPECT_EQ(ReadAll(t.FullPath()), Fixture(QStringLiteral("written_blank_ms.DAT")));
+
+    // The header the online windows fill themselves.
+    TData a;
+    FillQuelpSet(a);
+    a.SetMsInterval(100);
+    a.SetFullPath(dir + QStringLiteral("/assign.DAT"));
+    a.AssignAndHeader(QStringLiteral("\t"), Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"),
+                                                   QLatin1Char(':')));
+    EXPECT_EQ(ReadAll(a.FullPath()), Fixture(QStringLiteral("assign_header.DAT")));
+}
+
+TEST_F(DataFileTest, EmptySetAndAppendMode)
+{
+    DatHeader().DateAndTimeTogether = true;
+    const TFormatSettings fs = Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"), QLatin1Char(':'));
+    TData d;
+    d.AddAxis(QStringLiteral("A"), clRed, false);
+    d.AddSeries(0, QStringLiteral("S"), QStringLiteral("S"), clRed, 1);
+    d.SetFullPath(dir + QStringLiteral("/chunks.DAT"));
+    d.WriteToFile(QStringLiteral("\t"), fs);
+    const QByteArray empty = ReadAll(d.FullPath());
+    EXPECT_TRUE(empty.endsWith("#D\tData:\t0\r\n")) << empty.toStdString();
+
+    d.Add(1, EncodeDateTime(2026, 1, 1, 0, 0, 0, 0), {1.0});
+    DataAppendMode() = true;
+    d.WriteToFile(QStringLiteral("\t"), fs);
+    d.ClearDataCount();
+    d.Add(2, EncodeDateTime(2026, 1, 1, 0, 1, 0, 0), {2.0});
+    d.WriteToFile(QStringLiteral("\t"), fs);
+    EXPECT_EQ(ReadAll(d.FullPath()),
+              empty + "1\t01/01/2026 00:00:00\t1.0\r\n2\t01/01/2026 00:01:00\t2.0\r\n");
+}
+
+TEST_F(DataFileTest, WrittenSetsReadBackEqual)
+{
+    struct TCase {
+        QString sep;
+        bool together;
+        TFormatSettings fs;
+        TLoggerType type;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("\t"), true, Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"), QLatin1Char(':')), TavikQuelpNr},
+        {QStringLiteral("\t"), false, Format(QLatin1Char(','), QLatin1Char('-'), QStringLiteral("mm-dd-yy"), QLatin1Char('.')), TavikKestoNr},
+        {QStringLiteral(" "), false, Format(QLatin1Char('.'), QLatin1Char('.'), QStringLiteral("dd.mm.yyyy"), QLatin1Char(':')), TavikTiltNr},
+        {QStringLiteral(" "), true, Format(QLatin1Char(','), QLatin1Char('/'), QStringLiteral("yyyy/mm/dd"), QLatin1Char(':')), TavikZibboNr},
+    };
+    std::mt19937 rng(99);
+    int n = 0;
+    for (const TCase& c : cases) {
+        DatHeader().DateAndTimeTogether = c.together;
+        TData d;
+        d.AddAxis(QString::fromUtf8("Temperature(°C)"), clRed, false);
+        d.AddAxis(QStringLiteral("Depth(m)"), 0x123456, true);
+        d.AddSeries(0, QString::fromUtf8("Temp(°C)"), QStringLiteral("T"), clRed, 3);
+        d.AddSeries(1, QStringLiteral("Depth(m)"), QStringLiteral("D"), 0x123456, 1);
+        d.AddSeries(1, QStringLiteral("Spare"), QStringLiteral("X"), clOlive, 0);
+        d.SetRecorder(17, c.type, 4321);
+        d.SetChart(QStringLiteral("Round trip"), QStringLiteral("sub title"));
+        const bool ms = c.type != TavikQuelpNr && c.type != TavikZibboNr;
+        TDateTime t = EncodeDateTime(2025, 12, 31, 23, 0, 0, 0);
+        for (int i = 0; i < 500; ++i) {
+            t = IncMilliSecond(t, ms ? 250 + rng() % 1000 : 1000 * (1 + rng() % 100));
+            const TRowValue a = (i % 7 == 3) ? TRowValue() : TRowValue((static_cast<int>(rng() % 2000000) - 1000000) / 1000.0);
+            const TRowValue b = (rng() % 10000) / 10.0;
+            if (i % 5 == 0)
+                d.Add(i, t, {a, b, static_cast<double>(i)});
+            else
+                d.Add2Graph(i, t, {a, b});  // the third series null
+        }
+        d.SetFullPath(dir + QStringLiteral("/trip%1.DAT").arg(n++));
+        d.WriteToFile(c.sep, c.fs);
+
+        const auto r = TData::CreateFromFile(d.FullPath());
+        ASSERT_EQ(r->DataCount2(), d.DataCount2());
+        ASSERT_EQ(r->SeriesCount(), 3);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(r->GetSeries(k), d.GetSeries(k));
+        ASSERT_EQ(r->AxesCount(), 2);
+        EXPECT_EQ(r->GetAxis(0), d.GetAxis(0));
+        EXPECT_EQ(r->GetAxis(1), d.GetAxis(1));
+        EXPECT_EQ(r->Recorder2(), d.Recorder2());
+        EXPECT_EQ(r->Caption(), d.Caption());
+        EXPECT_EQ(r->SubTitle(), d.SubTitle());
+        for (int i = 0; i < d.DataCount2(); ++i) {
+            ASSERT_EQ(r->MeasurementNumber(i), d.MeasurementNumber(i));
+            ASSERT_EQ(DateTimeToMSecs(r->ReadDate(i)), DateTimeToMSecs(d.ReadDate(i))) << "row " << i;
+            for (int j = 0; j < 3; ++j) {
+                const bool null = d.IsNull(j, i) || d.ReadMeas(j, i) > NullThreshold;
+                ASSERT_EQ(r->IsNull(j, i), null) << "row " << i << " series " << j;
+                if (!null) {
+                    ASSERT_NEAR(r->ReadMeas(j, i), d.ReadMeas(j, i), 1e-9) << "row " << i << " series " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DataFileTest, ConversionHeaderGetsDefaultMeta)
+{
+    CurrentLogger().SetSerialNumber(1234);
+    CurrentLogger().SetSequenceNumber(3);
+    const QString path = CopyFixture(dir, QStringLiteral("conversion.DAT"));
+    const auto d = TData::CreateFromFile(path);
+    EXPECT_EQ(d->Caption(),
+              QStringLiteral("conversion-Reconverted- No Pressure Temp. Cor.- Pressure Offset Cor."));
+    EXPECT_EQ(d->SubTitle(), QStringLiteral("Bay 4"));
+    EXPECT_EQ(d->Recorder2(), (TRecorder{TavikQuelpNr, 1234, 3}));
+    ASSERT_EQ(d->AxesCount(), 2);
+    EXPECT_EQ(d->GetAxis(0), (TAxis{0, QString::fromUtf8("Temperature(°C)"), clRed, false}));
+    EXPECT_EQ(d->GetAxis(1), (TAxis{1, QStringLiteral("Depth(m)"), clBlue, true}));
+    ASSERT_EQ(d->SeriesCount(), 2);
+    EXPECT_EQ(d->GetSeries(0), (TSeries{0, QString::fromUtf8("Temperature(°C)"), clRed, 0,
+                                        QString::fromUtf8("Temp.(°C)"), 3}));
+    EXPECT_EQ(d->GetSeries(1).FAxisID, 1);
+    EXPECT_EQ(d->HistogramSetting2(), 0);
+
+    // Month first with "-", both year widths; a null value.
+    ASSERT_EQ(d->DataCount2(), 2);
+    EXPECT_EQ(DateTimeToMSecs(d->ReadDate(0)), DateTimeToMSecs(EncodeDateTime(2026, 3, 14, 10, 0, 0, 0)));
+    EXPECT_EQ(DateTimeToMSecs(d->ReadDate(1)), DateTimeToMSecs(EncodeDateTime(2026, 3, 14, 10, 10, 0, 0)));
+    EXPECT_EQ(d->ReadMeas(0, 0), 12.345);
+    EXPECT_EQ(d->ReadMeas(1, 0), 1.25);
+    EXPECT_TRUE(d->IsNull(1, 1));
+}
+
+TEST_F(DataFileTest, DataSetHeaderRowForms)
+{
+    const TFormatSettings before = DataFormatSettings();
+    const QString path = CopyFixture(dir, QStringLiteral("dataset_commas.DAT"));
+    const auto d = TData::CreateFromFile(path);
+    // The file's own format does not become the program's.
+    ExpectSameFormat(DataFormatSettings(), before);
+
+    EXPECT_EQ(d->Caption(), QStringLiteral("Commas"));
+    ASSERT_EQ(d->SeriesCount(), 2);
+    ASSERT_EQ(d->DataCount2(), 4);
+    // Decimal comma (found in the first row although the key said point).
+    EXPECT_EQ(d->ReadMeas(0, 0), 1.5);
+    EXPECT_EQ(d->ReadMeas(1, 0), 2.25);
+    // Two separators before the last field: one value, the other series null.
+    EXPECT_EQ(d->ReadMeas(0, 1), 3.75);
+    EXPECT_TRUE(d->IsNull(1, 1));
+    EXPECT_EQ(DateTimeToMSecs(d->ReadDate(1)), DateTimeToMSecs(EncodeDateTime(2026, 2, 13, 8, 0, 1, 0)));
+    // Null text and a trailing separator.
+    EXPECT_TRUE(d->IsNull(0, 2));
+    EXPECT_EQ(d->ReadMeas(1, 2), 4.5);
+    // A quoted value and an exponent.
+    EXPECT_EQ(d->ReadMeas(0, 3), 5.5);
+    EXPECT_EQ(d->ReadMeas(1, 3), 100.0);
+}
+
+TEST_F(DataFileTest, HeaderlessFilesMatchThePcFormat)
+{
+    TDatFormatOptions& o = DatFormatOptions();
+    o = TDatFormatOptions{1, 0, 0, 0, 0, 0};  // point, day first, ".", ":", tab, date and time joined
+    SetupDatFormatSettings();
+    CurrentLogger().SetTypeNr(TavikQuelpNr);
+
+    const auto d = TData::CreateFromFile(CopyFixture(dir, QStringLiteral("7N1234.DAT")));
+    // The recorder type comes from the letters of the file name.
+    EXPECT_EQ(d->Recorder2().FType, TavikZibboNr);
+    EXPECT_EQ(d->Caption(), QStringLiteral("7N1234"));
+    ASSERT_EQ(d->SeriesCount(), 2);
+    EXPECT_EQ(d->GetSeries(1).FCaption, QStringLiteral("Pressure(bar)"));
+    ASSERT_EQ(d->DataCount2(), 2);
+    EXPECT_EQ(DateTimeToMSecs(d->ReadDate(1)), DateTimeToMSecs(EncodeDateTime(2026, 3, 14, 10, 10, 0, 0)));
+    EXPECT_EQ(d->ReadMeas(1, 1), 1.3);
+
+    // Blank-separated while the PC uses tabs.
+    try {
+        TData::CreateFromFile(CopyFixture(dir, QStringLiteral("7N1235.DAT")));
+        FAIL() << "no mismatch reported";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Data-file/PC settings mismatch"));
+    }
+    // Day first in the file, month first on the PC ("/" dates).
+    o = TDatFormatOptions{1, 1, 1, 0, 0, 0};
+    SetupDatFormatSettings();
+    const QString slash = dir + QStringLiteral("/7N1236.DAT");
+    WriteFileAtomically(slash, "1\t14/03/2026 10:00:00\t12.345\t1.25\r\n");
+    try {
+        TData::CreateFromFile(slash);
+        FAIL() << "no mismatch reported";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Data-file/PC settings mismatch"));
+    }
+}
+
+TEST_F(DataFileTest, ReadErrors)
+{
+    const QString missing = dir + QStringLiteral("/none.DAT");
+    try {
+        TData::CreateFromFile(missing);
+        FAIL() << "no error";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("File does not exist\r") + missing);
+    }
+
+    // An unreadable date fails the read and names its line.
+    const QString bad = CopyFixture(dir, QStringLiteral("bad_date.DAT"));
+    try {
+        TData::CreateFromFile(bad);
+        FAIL() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("line 10"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("32/02/2026 08:00:01"))) << e.Message().toStdString();
+    }
+
+    // A value that is no number.
+    const QString text = dir + QStringLiteral("/value.DAT");
+    WriteFileAtomically(text, "#B\tCreated:\tx\r\n#2\tDate & Time:\t1\r\n#6\tDecimal point:\t.\r\n"
+                              "#7\tDate def.:\tdd/mm/yyyy\t/\r\n##\tSeries\t0\tT\tclRed\t0\tT\t2\r\n"
+                              "1\t13/02/2026 08:00:00\t1.5x\r\n");
+    EXPECT_THROW(TData::CreateFromFile(text), EConvertError);
+}
+
+TEST_F(DataFileTest, HeaderKeyForms)
+{
+    // "#7" with the order and separator numbers; a Series line before the
+    // rows makes room for their values.
+    const QString path = dir + QStringLiteral("/keys.DAT");
+    WriteFileAtomically(path, "#0\tDate-time:\tx\r\n#5\tField separation:\t0\r\n#2\tFile type:\t0\r\n"
+                              "#6\tDecimal point:\t0\r\n#7\tDate def.:\t0\t0\r\n#8\tTime def.:\t1\r\n"
+                              "##\tSeries\t0\tT\tclRed\t0\tT\t2\r\n#D\tData:\t1\r\n"
+                              "5\t14.03.2026\t10.20.30,5\t1,25\r\n");
+    const auto d = TData::CreateFromFile(path);
+    ASSERT_EQ(d->DataCount2(), 1);
+    EXPECT_EQ(d->MeasurementNumber(0), 5u);
+    EXPECT_EQ(DateTimeToMSecs(d->ReadDate(0)), DateTimeToMSecs(EncodeDateTime(2026, 3, 14, 10, 20, 30, 500)));
+    EXPECT_EQ(d->ReadMeas(0, 0), 1.25);
+}
+
+TEST_F(DataFileTest, SmallHelpers)
+{
+    QString name, unit;
+    SplitNameAndUnit(QString::fromUtf8("Temperature(°C)"), name, unit);
+    EXPECT_EQ(name, QStringLiteral("Temperature"));
+    EXPECT_EQ(unit, QString::fromUtf8("°C"));
+    SplitNameAndUnit(QStringLiteral("QI"), name, unit);
+    EXPECT_EQ(name, QStringLiteral("QI"));
+    EXPECT_EQ(unit, QString());
+
+    TDatHeader h;
+    h.DatDecimalSeparator = QLatin1Char(',');
+    h.DatShortDateFormat = QStringLiteral("mm-dd-yy");
+    h.DatDateSeparator = QLatin1Char('-');
+    h.DatTimeSeparator = QLatin1Char('.');
+    h.DatLongTimeFormat = QStringLiteral("hh.mm.ss");
+    const TFormatSettings fs = DatHeaderToFormatSettings(h);
+    EXPECT_EQ(fs.DecimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(fs.ShortDateFormat, QStringLiteral("mm-dd-yy"));
+    EXPECT_EQ(fs.DateSeparator, QLatin1Char('-'));
+    EXPECT_EQ(fs.TimeSeparator, QLatin1Char('.'));
+    EXPECT_EQ(fs.LongTimeFormat, QStringLiteral("hh.mm.ss"));
+
+    // The extension table, both ways.
+    const struct {
+        const char* ext;
+        int nr;
+    } kinds[] = {{"DAT", 1},  {"TSD", 2},  {"ROC", 3},  {"DAB", 4},  {"TNR", 5},  {"MNR", 6},  {"MHN", 7},
+                 {"ACC", 8},  {"MAG", 9},  {"BPD", 10}, {"BCD", 11}, {"A90", 12}, {"BMD", 13}, {"BAD", 14},
+                 {"HAT", 15}, {"HAS", 16}, {"BTD", 17}, {"ONL", 50}, {"ONB", 51}, {"VOH", 52}, {"BPI", 53},
+                 {"UPD", 54}, {"COT", 55}, {"BUT", 56}, {"CBT", 57}, {"STT", 58}, {"LIT", 59}, {"ACT", 61},
+                 {"DAX", 62}};
+    for (const auto& k : kinds) {
+        EXPECT_EQ(FileExtToTrendTypeNr(QStringLiteral(".") + QLatin1StringView(k.ext)), k.nr) << k.ext;
+        EXPECT_EQ(TrendTypeNrToFileExt(k.nr), QLatin1StringView(k.ext));
+    }
+    EXPECT_EQ(FileExtToTrendTypeNr(QStringLiteral(".XYZ")), 1);
+    EXPECT_EQ(TrendTypeNrToFileExt(99), QStringLiteral("DAT"));
+    EXPECT_EQ(TrendTypeNrToFileExt(60), QStringLiteral("CBT"));
+}
