@@ -8,6 +8,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/veltara_utils.h"
 #include "foundation/windows_utils.h"
+#include "memory_reports/production_identity.h"
 
 bool IsLittleEndianMachine()
 {
@@ -49,6 +50,8 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     SetApplicationType(applicationType);
     ApplyApplicationTypeNames(applicationType);
     CreateCurrentLogger(validTypes);
+    // The conversion's constant loaders read the calibration ranges through these.
+    InstallCalibrationRangeLoaders();
 
     TExeVersionData data;
     data.ProductName = ApplicationName(applicationType);

@@ -1,0 +1,201 @@
+#include "conversion/conversion_driver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <cmath>
+
+#include "conversion/conversion_clock.h"
+#include "conversion/conversion_reporter.h"
+#include "conversion/pass_state.h"
+#include "data/data_set.h"
+#include "data/meta_template.h"
+#include "foundation/current_logger.h"
+#include "foundation/format_helpers.h"
+#include "foundation/recorder_files_setup.h"
+
+namespace {
+
+// Closes everything the pass may have left open; the temporary files stay.
+// Errors are swallowed when AQuiet (an exception is already on its way).
+void CloseOpenFiles(TPassState& S, bool AQuiet)
+{
+    auto guarded = [AQuiet](auto&& AAction) {
+        if (!AQuiet) {
+            AAction();
+            return;
+        }
+        try {
+            AAction();
+        } catch (...) {
+        }
+    };
+    S.Dump.CloseDump();
+    guarded([&S] { S.Dump.DetachDac(); });
+    for (TConversionTextFile* file : S.Files.All())
+        guarded([file] { file->Close(); });
+}
+
+void DiscardOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATargets)
+{
+    for (TConversionTextFile* file : S.Files.All())
+        file->Discard();
+    for (const QString& target : ATargets)
+        if (!target.isEmpty())
+            QFile::remove(DataSetTemporaryPath(target));
+}
+
+// The data kinds of the heart-rate types that carry the burst timing.
+bool CarriesHeartTiming(int AKind)
+{
+    return AKind == dkDAT || AKind == dkDAB;
+}
+
+void SaveDataSets(TPassState& S, TDataSets& ASets)
+{
+    const bool heart = CurrentLogger().IsHeartType();
+    const QString separator(FieldSeparatorChar());
+    for (int i = 0; i < DataKindCount; ++i) {
+        TData* set = ASets[static_cast<size_t>(i)].get();
+        if (!set)
+            continue;
+        if (heart && CarriesHeartTiming(i)) {
+            // A rate of 0 would give no interval at all; the .HAT head counts it as 1.
+            const int rate = S.Dump.HeartSampleRate == 0 ? 1 : S.Dump.HeartSampleRate;
+            set->SetMsInterval(static_cast<int>(std::trunc(static_cast<double>(HeartBurst) / rate * 1000 + 0.5)));
+            set->SetFrequencyHz(rate);
+        }
+        set->WriteToFile(separator, DataFormatSettings());
+    }
+}
+
+// Puts the new results in place: text outputs first, then the data sets,
+// which take the place of a text output of the same name.
+void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATargets)
+{
+    for (TConversionTextFile* file : S.Files.All())
+        file->Commit();
+    for (const QString& target : ATargets) {
+        if (target.isEmpty())
+            continue;
+        const QString temporary = DataSetTemporaryPath(target);
+        if (QFileInfo::exists(temporary))
+            ReplaceFile(temporary, target);
+    }
+}
+
+// The calibration checks of the register image, the calibration ranges and
+// the axis centres and spans of the tilt and compass decoders: prepared here
+// once their units exist.
+void PrepareCalibrationRanges()
+{
+}
+
+// A recorder that belongs to a recorder group gets a copy of its new .DAT in
+// the group's folder: done here, after the results are in place, once the
+// groups exist.
+void CopyDatToGroup()
+{
+}
+
+}  // namespace
+
+QString DataSetTemporaryPath(const QString& ATargetPath)
+{
+    return ATargetPath + QStringLiteral(".set.part");
+}
+
+void CreateDataSets(const TCurrentLogger& ALogger, const QString& APath, TDataSets& ADataSets, bool AFreeOld)
+{
+    // The array owns its sets: clearing an entry frees its set, whatever
+    // AFreeOld says.
+    (void)AFreeOld;
+    for (auto& set : ADataSets)
+        set.reset();
+    const QString section = RecorderFilesSection(ALogger.TypeNr(), ALogger.GetSubTypeActive());
+    const TIniStore& setup = RecorderFilesSetup();
+    for (int i = 0; i < DataKindCount; ++i) {
+        const QString kind = QString::fromLatin1(DataKindNames[static_cast<size_t>(i)]);
+        if (!setup.ValueExists(section, kind))
+            continue;
+        auto set = std::make_unique<TData>();
+        InitDataFromTemplate(*set, ALogger, kind, APath);
+        if (set->SeriesCount() > 0)
+            ADataSets[static_cast<size_t>(i)] = std::move(set);
+    }
+}
+
+bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter* AReporter)
+{
+    TDefaultConversionReporter fallback(AParameters.AShowWorkingForm);
+    IConversionReporter& reporter = AReporter ? *AReporter : fallback;
+    const TScopedConversionReporter scope(&reporter);
+
+    // Nothing of an earlier conversion may be reported as this one's.
+    ResetPassState();
+    ResetConversionClock();
+    TPassState& S = PassState();
+
+    ChunkLimit() = ConversionChunkLimit;
+    ChunkFull() = false;
+    ChunkAppend() = false;
+    OnlineMeasurementActive() = false;
+
+    TDataSets sets;
+    CreateDataSets(CurrentLogger(), AParameters.APath, sets, false);
+    std::array<QString, DataKindCount> targets;
+    for (int i = 0; i < DataKindCount; ++i) {
+        TData* set = sets[static_cast<size_t>(i)].get();
+        if (!set)
+            continue;
+        targets[static_cast<size_t>(i)] = set->FullPath();
+        set->SetFullPath(DataSetTemporaryPath(set->FullPath()));
+    }
+
+    PrepareCalibrationRanges();
+
+    bool result = false;
+    try {
+        TConversionPass pass(AParameters, AOOR, sets, reporter);
+        result = pass.ConvertPass();
+        CloseOpenFiles(S, false);
+        reporter.Progress(S.MeasNr);
+        if (result) {
+            SaveDataSets(S, sets);
+            CommitOutputs(S, targets);
+        } else {
+            DiscardOutputs(S, targets);
+        }
+    } catch (...) {
+        CloseOpenFiles(S, true);
+        DiscardOutputs(S, targets);
+        reporter.Progress(S.MeasNr);
+        throw;
+    }
+    if (result)
+        CopyDatToGroup();
+    return result;
+}
+
+bool Convert(const QString& APath, bool AIsReconvert, TOOR& OOR_Temp, TOOR& OOR_Press, TOOR& OOR_Ti,
+             TOOR& OOR_Cond, TOOR& OOR_Light, TOORArray& OOR_Angle, bool AOffsetAdjustTemp,
+             bool AOffsetAdjustPress, bool AOffsetAdjustTi, bool AOffsetAdjustLight, bool AOffsetAdjustLoadCell,
+             bool AOffsetAdjustCond, bool ALinearCorrectionT, bool ALinearCorrectionTi, const QString& ATestFile,
+             bool AShowWorkingForm, IConversionReporter* AReporter)
+{
+    TConvertParameters parameters;
+    parameters.APath = APath;
+    parameters.AIsReconvert = AIsReconvert;
+    parameters.AOffsetAdjustTemp = AOffsetAdjustTemp;
+    parameters.AOffsetAdjustPress = AOffsetAdjustPress;
+    parameters.AOffsetAdjustTi = AOffsetAdjustTi;
+    parameters.AOffsetAdjustLight = AOffsetAdjustLight;
+    parameters.AOffsetAdjustLoadCell = AOffsetAdjustLoadCell;
+    parameters.AOffsetAdjustCond = AOffsetAdjustCond;
+    parameters.ALinearCorrectionT = ALinearCorrectionT;
+    parameters.ALinearCorrectionTi = ALinearCorrectionTi;
+    parameters.ATestFile = ATestFile;
+    parameters.AShowWorkingForm = AShowWorkingForm;
+    const TConvertOOR records{OOR_Temp, OOR_Press, OOR_Ti, OOR_Cond, OOR_Light, OOR_Angle};
+    return Convert(parameters, records, AReporter);
+}

@@ -1,0 +1,765 @@
+#include "conversion/conversion_pass.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <initializer_list>
+
+#include "conversion/calibration_loading.h"
+#include "conversion/conversion_clock.h"
+#include "conversion/conversion_reporter.h"
+#include "conversion/decoder_table.h"
+#include "conversion/formulas.h"
+#include "conversion/frame_unpacking.h"
+#include "conversion/output_setup.h"
+#include "conversion/reconversion_settings.h"
+#include "foundation/calibration.h"
+#include "foundation/current_logger.h"
+#include "foundation/feature.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/interval_decoding.h"
+#include "foundation/interval_features.h"
+#include "foundation/recorder_state.h"
+#include "foundation/register_image.h"
+#include "foundation/register_image_ops.h"
+#include "foundation/text_util.h"
+#include "foundation/veltara_utils.h"
+#include "link/identity_flags.h"
+#include "link/ram_tail.h"
+
+const std::array<const char*, DataKindCount> DataKindNames = {"BPD", "VOH", "DAT", "DAB", "UPD",
+                                                              "CBT", "TNR", "ACC", "ACT", "DAX"};
+
+namespace {
+
+bool In(int AValue, std::initializer_list<int> AValues)
+{
+    return std::find(AValues.begin(), AValues.end(), AValue) != AValues.end();
+}
+
+// The types whose decoders read their own records (the pass reads no frame,
+// converts no first temperature, writes no .DAC line and checks no page end).
+bool IsRecordReadingType(int AType)
+{
+    return In(AType, {19, 21, 22, 25, 27, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44});
+}
+
+constexpr int IntervalRowBase = 66;
+constexpr int IntervalRowSize = 7;
+constexpr int ActivityBurstBase = 172;
+constexpr int FirstProgressCount = 100;
+constexpr int SecondProgressCount = 1000;
+
+const QString ConversionErrorCaption = QStringLiteral("Conversion Error");
+const QString Terminating = QStringLiteral("Terminating conversion!");
+
+}  // namespace
+
+bool IsStationaryType(TLoggerType AType)
+{
+    return In(AType, {21, 27, 35, 39, 42});
+}
+
+uint8_t SelectDecoderKind()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const int t = logger.TypeNr();
+    const int v = logger.RecVersion();
+    const bool subActive = logger.GetSubTypeActive();
+    const bool subSupported = SubTypeSupported[logger.TypeNr()];
+    const uint8_t subIndex = SubTypeIndex();
+
+    if ((t == 0 && LateFirmwareFrames()) || (t == 37 && subActive && subIndex == 1))
+        return 15;
+    if (In(t, {0, 20, 23}))
+        return 1;
+    if (subSupported && subActive && subIndex == 1)
+        return 1;
+    if (subSupported && subActive && subIndex == 2)
+        return 2;
+    if (t == 5 && subActive)
+        return 3;
+    if (t == 5 || t == 8)
+        return 4;
+    if (t == 9 || t == 11)
+        return 6;
+    if (t == 10)
+        return 7;
+    if (logger.IsTiltCompType())
+        return 9;
+    if (t == 18)
+        return 10;
+    if (t == 1 && v == 1)
+        return 11;
+    if (t == 21)
+        return 12;
+    if (t == 19 && v < 5)
+        return 13;
+    if (In(t, {19, 22, 25, 33, 44}))
+        return 14;
+    if (t == 1 || t == 26)
+        return 16;
+    if (t == 27)
+        return 17;
+    if (t == 28)
+        return 18;
+    if (t == 31)
+        return 19;
+    if (t == 32)
+        return 21;
+    if (t == 34)
+        return 22;
+    if (t == 35)
+        return 23;
+    if (t == 36 || t == 43)
+        return 24;
+    if (t == 38 || t == 41)
+        return 25;
+    if (t == 39)
+        return 26;
+    if (t == 40)
+        return 27;
+    if (t == 42)
+        return 28;
+    return 20;
+}
+
+TConversionPass::TConversionPass(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
+                                 TDataSets& ADataSets, IConversionReporter& AReporter)
+    : Parameters(AParameters),
+      AIsReconvert(AParameters.AIsReconvert),
+      OOR_Temp(AOOR.OOR_Temp),
+      OOR_Press(AOOR.OOR_Press),
+      OOR_Ti(AOOR.OOR_Ti),
+      OOR_Cond(AOOR.OOR_Cond),
+      OOR_Light(AOOR.OOR_Light),
+      OOR_Angle(AOOR.OOR_Angle),
+      DataSets(ADataSets),
+      S(PassState()),
+      Reporter(AReporter),
+      Logger(CurrentLogger()),
+      Type(CurrentLogger().TypeNr()),
+      Firmware(CurrentLogger().RecVersion())
+{
+}
+
+bool TConversionPass::TypeIn(std::initializer_list<int> ATypes) const
+{
+    return In(Type, ATypes);
+}
+
+bool TConversionPass::NotAvailable(const QString& AStep)
+{
+    Reporter.Error(ConversionErrorCaption,
+                   QStringLiteral("%1 is not available for %2 recorders.\r%3")
+                       .arg(AStep, Logger.LoggerTypeName(), Terminating));
+    S.EndOfDump = true;
+    FStopped = true;
+    return false;
+}
+
+// ---------------------------------------------------------------- the pass
+
+bool TConversionPass::ConvertPass()
+{
+    if (!SetUp())
+        return false;
+    FrameLoop();
+    if (FStopped)
+        return false;
+    EndOfPass();
+    return S.PassCompleted;
+}
+
+// ---------------------------------------------------------------- set-up
+
+bool TConversionPass::SetUp()
+{
+    // 1. Decoder families' own state; the zero correction and the tilt roll.
+    RunDecoderPassResets();
+    S.BinZeroLastWords = {};
+    S.RememberedRoll = 1000.0;
+    // 2. Statistics and time totals.
+    ResetChannelStatistics();
+    ClearMeasurementTimeTotals();
+    // 3. First-stamp state of the clock.
+    ArmTimeStamps(AIsReconvert);
+    // 4. Out-of-range records. The inner temperature's is reset with the
+    // others, so its counts are always this conversion's.
+    ResetOOR(OOR_Temp);
+    ResetOOR(OOR_Press);
+    ResetOOR(OOR_Ti);
+    ResetOOR(OOR_Cond);
+    ResetOOR(OOR_Light);
+    ResetOOR(OOR_Angle);
+    S.OorDvTotal = 0;
+    S.OorUvTotal = 0;
+    // 5. Raw-value limit set.
+    SelectOORDetectionMethod();
+    // 6. Estimation counters, frame flags, loop control.
+    S.Formula.TempEstimationCount = 0;
+    S.Formula.TiEstimationCount = 0;
+    S.Formula.LinearEstimationCount = 0;
+    S.TempPairFrame = S.PressPairFrame = false;
+    S.PrPressFrame = S.PrAxisFrame = false;
+    S.TiltSecondFrame = S.TiltAxisFrame = false;
+    S.LightFrameFlags = {};
+    S.HrCycleEndFrame = S.ActCycleEndFrame = false;
+    S.SecondaryCount = 0;
+    S.EndOfDump = false;
+    S.PassCompleted = false;
+    // 7. Start time, intervals and the data text format.
+    SetUpTimeStamps();
+    // 8 to 10. Calibration.
+    if (!LoadCalibration())
+        return false;
+    // 11. Lines used outside the calibration range.
+    FitEstimationLines();
+    // Nothing is created for a recorder this build cannot convert.
+    if (!CheckDecoderInstalled())
+        return false;
+    // 12, 13. The dump and the output files.
+    if (!SetupDataFiles(*this, Parameters.APath, DumpName()))
+        return false;
+    // 14. Primary/secondary features of the intervals in use.
+    if (!AIsReconvert || UseMidIntervals())
+        S.UsesSecondary = UsesPrimarySecondary(AIsReconvert ? MIDImage() : RIDImage(), ConvIntervalSequence());
+    // 15. Headers.
+    WriteHeaders();
+    // 16. The type's extra files.
+    if (!CreateExtraFiles())
+        return false;
+    // 17. Counters.
+    ResetCounters();
+    // 18. Interval switches.
+    DecodeAllItcv();
+    if (TypeIn({36, 38, 40, 41, 43}))
+        DecodeAllActivityBursts();
+    // 19. Decoder kind; a logic dump starts with one frame before its first flags byte.
+    S.DecoderKind = SelectDecoderKind();
+    S.LogicCount = 1;
+    S.LogicIndex = 8;
+    S.LogicFlags[7] = true;
+    return true;
+}
+
+void TConversionPass::SelectOORDetectionMethod()
+{
+    uint8_t method = 0;
+    if (AIsReconvert) {
+        method = ReconvertOorMode();
+    } else {
+        if (UseRidCalibration())
+            method = 2;
+        else if (UseRbdCalibration())
+            method = 1;
+        ReconvertOorMode() = method;
+    }
+    S.Formula.DvOORDetectionMethod = method;
+}
+
+void TConversionPass::SetUpTimeStamps()
+{
+    if (AIsReconvert)
+        ApplyReconvertStartTime(ReconvertStartDate() + ReconvertStartTime());
+    else
+        DecodeStartTimeAndIntervals(false);
+    if (IsTwoIntervalType(Type))
+        InitTwoIntervalTable(AIsReconvert);
+    else
+        BuildIntervalTable(AIsReconvert);
+    SetupDatFormatSettings();
+}
+
+bool TConversionPass::LoadCalibration()
+{
+    // 8. The sets of the type from the chosen image; the loader reports
+    // corrupted sets itself. Sets the main quantities cannot do without stop
+    // the pass.
+    const uint8_t source = CalibrationSource();
+    const TCalibrationLoadResult loaded = LoadCalibrationForConversion(
+        source, [this](const QString& ACaption, const QString& AText) { Reporter.Error(ACaption, AText); });
+    if (!loaded.Usable) {
+        if (!CalibrationSourceImage(source))
+            Reporter.Error(loaded.ErrorCaption, loaded.ErrorText);
+        return false;
+    }
+    // 9. The freeze variant of type 0 keeps its polynomial at 150.
+    if (Logger.IsPelluneRoderFreeze())
+        ReadImageConstants(source, 150, 2, PressConstants());
+    // 10. The magnetic temperature regulation sets.
+    if (Type == TavikGeoMagNr || (Type == TavikMagneticNr && MagneticNewFormat())) {
+        if (!LoadMagneticCalibration(source)) {
+            Reporter.Error(ConversionErrorCaption,
+                           QStringLiteral("The calibration constants in the sequence file\rare erronous."));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The straight line through the low end of a calibration range (ALowValue),
+// its middle (the polynomial's value) and its high end (AHighValue). False,
+// leaving ASlope and AIntercept, when the range has no width.
+bool FitLine(uint16_t ALow, uint16_t AHigh, double ALowValue, double AHighValue, const THC& APolynomial,
+             double& ASlope, double& AIntercept)
+{
+    const uint16_t middle = RangeMiddle(ALow, AHigh);
+    auto& points = CalibrationPoints();
+    points[0] = {static_cast<double>(ALow), ALowValue};
+    points[1] = {static_cast<double>(middle), EvaluatePolynomial(APolynomial, 5, middle)};
+    points[2] = {static_cast<double>(AHigh), AHighValue};
+    if (!CalcLinearEstimation())
+        return false;
+    ASlope = EstimationSlope();
+    AIntercept = EstimationIntercept();
+    return true;
+}
+
+}  // namespace
+
+void TConversionPass::FitEstimationLines()
+{
+    const bool subActive = Logger.GetSubTypeActive() && SubTypeSupported[Type];
+    const uint8_t subIndex = SubTypeIndex();
+    TFormulaPass& F = S.Formula;
+    if (PressureSensorTypes[Type] && !(subActive && (subIndex == 1 || subIndex == 3 || subIndex == 4)) &&
+        PressureLinearEstimationOn()) {
+        const TRawCalRange& range = PressRawRange();
+        FitLine(range.Min, range.Max, 0.0, 500.0, PressConstants(), F.LinearEstimationSlope,
+                F.LinearEstimationIntercept);
+    }
+    if (Parameters.ALinearCorrectionT && !(Logger.GetSubTypeActive() && subIndex == 2)) {
+        const TRawCalRange& range = TempRawRange();
+        FitLine(range.Min, range.Max, -5.0, 100.0, TempConstants(), F.TempEstimationSlope,
+                F.TempEstimationIntercept);
+    }
+}
+
+bool TConversionPass::CheckDecoderInstalled()
+{
+    const uint8_t kind = SelectDecoderKind();
+    if (RecordDecoder(kind))
+        return true;
+    Reporter.Error(ConversionErrorCaption, QStringLiteral("No converter for %1 recorders (kind %2) is installed.\r%3")
+                                               .arg(Logger.LoggerTypeName())
+                                               .arg(kind)
+                                               .arg(Terminating));
+    return false;
+}
+
+QString TConversionPass::DumpName()
+{
+    S.DadExt = QStringLiteral("DAD");
+    if (Parameters.ATestFile.isEmpty()) {
+        const QFileInfo info(Parameters.APath);
+        return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".") + S.DadExt;
+    }
+    const QString suffix = QFileInfo(Parameters.ATestFile).suffix();
+    S.DadExt = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    return Parameters.ATestFile;
+}
+
+void TConversionPass::WriteHeaders()
+{
+    // The key-line headers of the .DAT and .DAB files and the head of the
+    // .OOR report are written here once their writers exist.
+}
+
+bool TConversionPass::CreateExtraFiles()
+{
+    const QString& path = Parameters.APath;
+    if ((Type == PelluneESnr || (Type == PelluneGTnr && Firmware >= 2)) && !CreateBtdFile(*this, path))
+        return false;
+    if (TypeIn({5, 8, 21}) && !CreateBcdFile(*this, path))
+        return false;
+    if (TypeIn({15, 16, 17})) {
+        // Their heads are written here once the magnetic head writers exist.
+        if (!CreateMnrFile(*this, path) || !CreateMhnFile(*this, path) || !CreateMagFile(*this, path))
+            return false;
+    }
+    // The .BMD file also for types 15 and 16 under the magnetic temperature
+    // correction option, once that option exists.
+    if (Type == TavikGeoMagNr && !CreateBmdFile(*this, path))
+        return false;
+    // The .BAD file option starts on for every recorder type.
+    if ((Type == TavikGeoMagNr || MagneticVersion2()) && !CreateBadFile(*this, path))
+        return false;
+    return true;
+}
+
+void TConversionPass::ResetCounters()
+{
+    S.CtdFrameIndex = 0;
+    TDumpLayout layout;
+    layout.Type = Type;
+    layout.Version = Firmware;
+    layout.DoubleMemoryOption = DoubleMemoryOption();
+    layout.TavikCtdOldIndON = TavikCtdOldIndON();
+    layout.SkipInvalidMeasurements = SkipInvalidMeasurements();
+    S.Dump.Reset(layout);
+    // Taken from the measurement image when it was loaded.
+    S.Dump.HeartSampleRate = HeartMsInterval();
+    S.Dump.ContinuousDuration = ContinuousSettingWord();
+    S.MeasNr = 0;
+    S.ConvertedCount = 0;
+    S.ProgressStep = 1000;
+    // Stand-ins for a first value that is already out of range.
+    OOR_Temp.DV.L = 1000;
+    OOR_Temp.UV.L = 15.0;
+    OOR_Press.DV.L = 1000;
+    OOR_Press.UV.L = 10.0;
+    S.InBurst = false;
+    S.BurstSample = 0;
+    S.BurstMsText.clear();
+}
+
+void TConversionPass::DecodeAllItcv()
+{
+    for (int i = 1; i <= 7; ++i)
+        DecodeItcv(S.IntervalSettings[static_cast<size_t>(i - 1)],
+                   ImageByteOrZero(MIDImage(), IntervalRowBase + IntervalRowSize * (i - 1)));
+}
+
+void TConversionPass::DecodeAllActivityBursts()
+{
+    const TRegisterImage* image = CalibrationSourceImage(CalibrationSource());
+    if (!image)
+        return;
+    for (int i = 1; i <= 7; ++i)
+        DecodeActivityBurst(S.IntervalSettings[static_cast<size_t>(i - 1)],
+                            ImageByteOrZero(*image, ActivityBurstBase + i - 1));
+}
+
+// ---------------------------------------------------------------- frame loop
+
+void TConversionPass::FrameLoop()
+{
+    while (!S.EndOfDump && !S.Dump.DumpAtEnd()) {
+        if (!Turn())
+            continue;
+        AfterDecoder();
+    }
+}
+
+// One turn up to the decoder; false ends it there.
+bool TConversionPass::Turn()
+{
+    S.Dump.FrameHasData = true;
+    if (SupportsPrimarySecondary() && S.MeasNr > 0)
+        SetFrameLayoutFlags(S, Type, Logger.IsHeartType());
+    if (TypeIn({7, 8, 11}) && S.Dump.DadByteCount > 0 && S.LogicIndex == 0) {
+        if (!ReadLogicFlagsByte())
+            return false;
+        if (!S.EndOfDump)
+            S.Dump.CheckPageEnd(Firmware < LargePageMinVersion[Type] ? TPageEndCheck::Page32K
+                                                                      : TPageEndCheck::Page64K);
+    }
+    if (!ReadFrame())
+        return false;
+    if (S.FrameRead && !UnpackFrame())
+        return false;
+    if (S.FrameRead && FirstTemperatureDue())
+        ConvertFirstTemperature(*this);
+    return Dispatch();
+}
+
+bool TConversionPass::ReadLogicFlagsByte()
+{
+    return NotAvailable(QStringLiteral("Reading logic record blocks"));
+}
+
+bool TConversionPass::ReadFrame()
+{
+    TDumpReader& D = S.Dump;
+    const bool subActive = Logger.GetSubTypeActive();
+    const uint8_t subIndex = SubTypeIndex();
+    const auto logicFlag = [this] {
+        return S.LogicIndex >= 1 && S.LogicIndex <= 8 && S.LogicFlags[S.LogicIndex - 1];
+    };
+
+    S.FrameRead = true;
+    if (DoubleMemoryOption())
+        return D.ReadDadPair(false);
+    if ((TypeIn({7, 8, 11}) && !logicFlag()) || S.EndOfDump) {
+        S.FrameRead = false;
+        return true;
+    }
+    if (Type == 18)
+        return S.MeasNr == 0 ? D.ReadDadGroup3(false) : D.ReadDadGroup5(false);
+    if ((Type == 0 && LateFirmwareFrames()) || (Type == 37 && subActive && subIndex == 1))
+        return D.ReadDadPair(false);
+    if (Type == 29 || Type == 37)
+        return D.ReadDadPairFrame4();
+    if ((Logger.IsTiltCompType() && S.TiltAxisFrame) || TypeIn({26, 28}) || IsRecordReadingType(Type) ||
+        (Type == 1 && Firmware >= 2))
+        return true;
+    return D.ReadDadGroup3(false);
+}
+
+bool TConversionPass::UnpackFrame()
+{
+    TDumpReader& D = S.Dump;
+    const auto& b = D.RawB;
+    const uint16_t L = static_cast<uint16_t>((b[2] & 0x0F) * 256 + (b[0] & 0xFF));
+    const uint16_t H = static_cast<uint16_t>((b[2] >> 4 & 0x0F) * 256 + (b[1] & 0xFF));
+    const auto word = [&b](int lo, int hi) { return static_cast<uint16_t>(b[lo] + 256 * b[hi]); };
+    const auto invert = [](uint16_t v) { return InvertedConductivity() ? static_cast<uint16_t>(4095 - v) : v; };
+    const bool subActive = Logger.GetSubTypeActive();
+    const bool subSupported = SubTypeSupported[Type];
+    const uint8_t subIndex = SubTypeIndex();
+    const auto conductivity = [&] {
+        S.RawCond = invert(static_cast<uint16_t>((b[2] & 0x0F) * 256 + b[1]));
+        S.RawCond2 = invert(static_cast<uint16_t>((b[2] >> 4 & 0x0F) * 256 + b[0]));
+    };
+
+    if (DoubleMemoryOption() || (Type == 0 && LateFirmwareFrames()) || (Type == 37 && subActive && subIndex == 1)) {
+        S.RawTemp = word(0, 1);
+    } else if (TypeIn({0, 20, 23}) || (Type == 1 && Firmware == 1)) {
+        S.RawTemp2 = L;
+        S.RawTemp = H;
+    } else if (Type == 29) {
+        S.RawTemp = word(0, 1);
+        S.RawValue2 = word(2, 3);
+    } else if (Type == 37 && ((subActive && subIndex == 1) || S.TempPairFrame)) {
+        S.RawTemp = word(0, 1);
+        S.RawTemp2 = word(2, 3);
+    } else if ((subSupported && subActive && subIndex == 1) || S.TempPairFrame) {
+        S.RawTemp2 = L;
+        S.RawTemp = H;
+    } else if ((subSupported && subActive && subIndex == 2) || S.PressPairFrame) {
+        S.RawPress = L;
+        S.RawPress2 = H;
+    } else if (Type == 5 && subActive) {
+        S.RawTemp = L;
+        S.RawCondCT = invert(H);
+    } else if (Type == 5 || Type == 8) {
+        ++S.CtdFrameIndex;
+        if (S.CtdFrameIndex == 3) {
+            conductivity();
+        } else if (S.CtdFrameIndex == 2) {
+            S.RawTemp2 = L;
+            S.RawPress2 = H;
+            if (Type == 8) {
+                D.CheckPageEnd(Firmware < LargePageMinVersion[Type] ? TPageEndCheck::Page32K
+                                                                     : TPageEndCheck::Page64K);
+                if (!D.DumpAtEnd()) {
+                    S.CtdFrameIndex = 3;
+                    if (!D.ReadDadGroup3(true))
+                        return false;
+                    conductivity();
+                }
+            }
+        } else {
+            S.RawTemp = L;
+            S.RawPress = H;
+        }
+    } else if (S.PrAxisFrame) {
+        S.RawAxisX = L;
+        S.RawAxisY = H;
+    } else if ((Logger.IsTiltCompType() && S.TiltAxisFrame) || IsRecordReadingType(Type)) {
+        // the decoder unpacks its own record
+    } else if (Type == 37) {
+        S.RawTemp = word(0, 1);
+        S.RawValue2 = word(2, 3);
+    } else if (PressureSensorTypes[Type]) {
+        S.RawTemp = L;
+        S.RawValue2 = H;
+    }
+    return true;
+}
+
+bool TConversionPass::FirstTemperatureDue() const
+{
+    const bool subActive = Logger.GetSubTypeActive();
+    if ((SubTypeSupported[Type] && subActive && SubTypeIndex() == 2) || S.DecoderKind == 2 || S.PressPairFrame ||
+        S.PrAxisFrame || S.TiltAxisFrame)
+        return false;
+    if (TypeIn({18, 19, 21, 22, 25, 26, 27, 31, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}))
+        return false;
+    return !(Type == 1 && Firmware >= 2);
+}
+
+bool TConversionPass::Dispatch()
+{
+    if (!S.FrameRead) {
+        S.LastRowMeasNr = S.MeasNr;
+        if (TypeIn({7, 8, 11}))
+            NextMeasurement(S.MeasNr, false, false);
+        if (Type == 8)
+            S.LogicIndex = S.LogicIndex >= 8 ? 0 : S.LogicIndex + 1;
+        return true;
+    }
+    const TRecordDecoder decoder = RecordDecoder(S.DecoderKind);
+    if (!decoder)
+        return NotAvailable(QStringLiteral("The record converter"));
+    if (!decoder(*this))
+        return false;
+    if (S.DecoderKind == 24 || S.DecoderKind == 27) {
+        const QString line = QLatin1Char('\t') + IntToStrWidth(5, S.MeasNr) + QLatin1Char(' ') +
+                             IntToStrWidth(7, S.Dump.DadLineCount) + QStringLiteral("  ");
+        S.Dump.WriteDac(line.toStdString());
+        S.Dump.WriteDacLn(S.Dump.DacLine);
+        S.Dump.DacLine.clear();
+    }
+    return true;
+}
+
+TPageEndCheck TConversionPass::PageEndCheck() const
+{
+    if (Type == 28)
+        return TPageEndCheck::None;
+    const bool noCheck = TypeIn({12, 19, 21, 22, 25, 27, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}) ||
+                         DoubleMemoryOption();
+    const bool subActive = Logger.GetSubTypeActive();
+    const bool zibboV11Sub = Type == 13 && Firmware == 11 && subActive;
+    if (Firmware >= LargePageMinVersion[Type] || (Type == 3 && Firmware == 14 && !subActive)) {
+        if (TypeIn({2, 4}))
+            return TPageEndCheck::Large;
+        if (TypeIn({0, 5, 9, 10}))
+            return TPageEndCheck::OneFiller;
+        if (TypeIn({7, 8, 11}))
+            return TPageEndCheck::Page64K;
+        if (Logger.IsTiltCompType())
+            return TPageEndCheck::Magnetic;
+        if (Type == 13 && !zibboV11Sub)
+            return TPageEndCheck::None;
+        if (noCheck)
+            return TPageEndCheck::None;
+        if (Type == 3 || zibboV11Sub)
+            return TPageEndCheck::BankNotUsed;
+        return TPageEndCheck::ByType;
+    }
+    if (TypeIn({7, 8, 11}))
+        return TPageEndCheck::Page32K;
+    if (noCheck)
+        return TPageEndCheck::None;
+    if (Logger.IsTiltCompType())
+        return TPageEndCheck::Magnetic;
+    if (Type == 0 && LateFirmwareFrames())
+        return TPageEndCheck::ShortFirst;
+    return TPageEndCheck::ByType;
+}
+
+void TConversionPass::AfterDecoder()
+{
+    if (!TypeIn({19, 21, 22, 25, 27, 28, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}))
+        S.Dump.WriteDacLine(S.MeasNr);
+    if (TypeIn({7, 11}))
+        S.LogicIndex = S.LogicIndex >= 8 ? 0 : S.LogicIndex + 1;
+    S.Dump.CheckPageEnd(PageEndCheck());
+    if (AIsReconvert && !ConvertAllMeasurements() && S.MeasNr >= ConvertToMeasurement())
+        S.EndOfDump = true;
+    const int n = S.MeasNr;
+    if (n == FirstProgressCount || n == SecondProgressCount || (n >= S.ProgressStep && n % S.ProgressStep == 0))
+        ReportProgress(n);
+    if (IsStationaryType(Type) && !S.Dump.DumpAtEnd() && ChunkFull()) {
+        FlushDataSets();
+        ChunkFull() = false;
+        ChunkAppend() = true;
+    }
+}
+
+void TConversionPass::ReportProgress(int ACount)
+{
+    // A count is reported once, however many turns end on it.
+    if (ACount == FLastProgress)
+        return;
+    FLastProgress = ACount;
+    Reporter.Progress(ACount);
+}
+
+void TConversionPass::FlushDataSets()
+{
+    const QString separator(FieldSeparatorChar());
+    for (auto& set : DataSets) {
+        if (!set)
+            continue;
+        set->WriteToFile(separator, DataFormatSettings());
+        set->ClearDataCount();
+    }
+}
+
+// ---------------------------------------------------------------- end of pass
+
+bool TConversionPass::RamTailDue() const
+{
+    return !(AIsReconvert && !ConvertAllMeasurements() && ConvertToMeasurement() <= S.MeasNr);
+}
+
+void TConversionPass::EndOfPass()
+{
+    S.PassCompleted = true;
+    if (RamTailDue()) {
+        if (RamTailTemp().Present)
+            AppendRamTailTemperature();
+        if (RamTailCond().Present && S.DecoderKind == 4 && S.CtdFrameIndex == 1)
+            AppendRamTailConductivity();
+    }
+    if (FStopped) {
+        S.PassCompleted = false;
+        return;
+    }
+    // The clock then stands at the measurement that would follow the last one.
+    CalcTimeStamp(S.MeasNr + 1);
+
+    // A last frame cut short by the end of the dump was not converted.
+    if (S.Dump.DumpEndedInsideFrame())
+        Reporter.Message(QStringLiteral("Conversion"), S.Dump.TruncationMessage());
+    S.Dump.CloseDump();
+    S.Dump.DetachDac();
+    S.Files.DacFile.Close();
+    if (!IsStationaryType(Type)) {
+        S.Files.DabFile.Close();
+        S.Files.DatFile.Close();
+    }
+    S.Files.BtdFile.Close();
+    S.Files.BcdFile.Close();
+    S.Files.HatFile.Close();
+    S.Files.RqiFile.Close();
+    S.Files.MnrFile.Close();
+    S.Files.MhnFile.Close();
+    S.Files.MagFile.Close();
+
+    WriteClosingOORCounts();
+    S.Files.OorFile.Close();
+    FinishChannelStatistics();
+}
+
+void TConversionPass::AppendRamTailTemperature()
+{
+    const uint16_t raw = RamTailTemp().Value;
+    NextMeasurement(S.MeasNr, true, true);
+    double value = EvaluatePolynomial(TempConstants(), 5, raw);
+    if (Parameters.AOffsetAdjustTemp)
+        value -= TemperatureOffset().FValue;
+    if (TempUnits().FType == eFahrenheit)
+        value = CelsiusToFahrenheit(value);
+    S.Temp = value;
+    const QString separator(FieldSeparatorChar());
+    const QString head = QString::number(S.MeasNr) + separator + CurDateTimeText() + separator;
+    if (TData* dab = DataSet(dkDAB))
+        dab->Add(S.MeasNr, CurMeasDateTime(), {static_cast<double>(raw)});
+    else if (S.Files.DabFile.IsOpen())
+        S.Files.DabFile.WriteLn(head + QString::number(raw));
+    if (TData* dat = DataSet(dkDAT))
+        dat->Add(S.MeasNr, CurMeasDateTime(), {value});
+    else if (S.Files.DatFile.IsOpen())
+        S.Files.DatFile.WriteLn(head + FormatTemperature(value));
+    AddChannelStatistics(1, raw, value);
+    S.LastRowCount = S.ConvertedCount;
+    S.LastRowMeasNr = S.MeasNr;
+}
+
+void TConversionPass::AppendRamTailConductivity()
+{
+    NotAvailable(QStringLiteral("Appending the conductivity held in RAM"));
+}
+
+void TConversionPass::WriteClosingOORCounts()
+{
+    // The closing counts of the .OOR report and the totals OorDvTotal and
+    // OorUvTotal are written here once the report exists.
+}

@@ -1,0 +1,134 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "conversion/pass_state.h"
+#include "data/data_set.h"
+#include "foundation/logger_type.h"
+#include "foundation/out_of_range.h"
+
+class IConversionReporter;
+class TCurrentLogger;
+
+// The data kinds of a conversion, in the order of the data set slots.
+enum TDataKind : uint8_t { dkBPD = 0, dkVOH, dkDAT, dkDAB, dkUPD, dkCBT, dkTNR, dkACC, dkACT, dkDAX };
+constexpr int DataKindCount = 10;
+extern const std::array<const char*, DataKindCount> DataKindNames;
+// One data set per data kind the recorder type lists; null elsewhere.
+using TDataSets = std::array<std::unique_ptr<TData>, DataKindCount>;
+
+// The parameters of a conversion (those of Convert).
+struct TConvertParameters {
+    QString APath;                   // the data file; every output takes its name
+    bool AIsReconvert = false;
+    bool AOffsetAdjustTemp = false;  // apply the user's offsets ...
+    bool AOffsetAdjustPress = false;
+    bool AOffsetAdjustTi = false;
+    bool AOffsetAdjustLight = false;
+    bool AOffsetAdjustLoadCell = false;
+    bool AOffsetAdjustCond = false;
+    bool ALinearCorrectionT = false;   // linear estimation outside the calibration range
+    bool ALinearCorrectionTi = false;
+    QString ATestFile;               // dump to convert; empty: APath with "DAD"
+    bool AShowWorkingForm = false;   // progress to the reconversion form
+};
+
+// The out-of-range records a conversion fills; the caller reads them after.
+struct TConvertOOR {
+    TOOR& OOR_Temp;
+    TOOR& OOR_Press;
+    TOOR& OOR_Ti;
+    TOOR& OOR_Cond;
+    TOOR& OOR_Light;
+    TOORArray& OOR_Angle;
+};
+
+// The stationary recorders: their rows go to data sets only, saved in chunks.
+bool IsStationaryType(TLoggerType AType);
+// The decoder kind (1..28) of the current recorder (CurrentLogger, its
+// sub-type and the version flags of the link).
+uint8_t SelectDecoderKind();
+
+// One pass over the dump: set-up, frame loop, end. Created by the conversion
+// driver for each conversion; the record decoders receive it and reach the
+// parameters, the data sets, the shared state (S, and through it the dump
+// readers S.Dump and the text outputs S.Files) and the reporter from it.
+class TConversionPass {
+public:
+    TConversionPass(const TConvertParameters& AParameters, const TConvertOOR& AOOR, TDataSets& ADataSets,
+                    IConversionReporter& AReporter);
+    TConversionPass(const TConversionPass&) = delete;
+    TConversionPass& operator=(const TConversionPass&) = delete;
+
+    // Runs the pass. True when the frame loop was entered and ended
+    // (PassCompleted); false when the set-up stopped (its message was shown).
+    // File and dump errors raise; the caller closes the outputs.
+    bool ConvertPass();
+
+    // ---- The conversion's parameters, data sets and state
+    const TConvertParameters& Parameters;
+    const bool AIsReconvert;
+    TOOR& OOR_Temp;
+    TOOR& OOR_Press;
+    TOOR& OOR_Ti;
+    TOOR& OOR_Cond;
+    TOOR& OOR_Light;
+    TOORArray& OOR_Angle;
+    TDataSets& DataSets;
+    TPassState& S;
+    IConversionReporter& Reporter;
+    const TCurrentLogger& Logger;
+    const TLoggerType Type;
+    const uint8_t Firmware;
+
+    // The data set of a kind, or null.
+    TData* DataSet(TDataKind AKind) const { return DataSets[AKind].get(); }
+
+    // ---- Steps shared with the decoders
+    // Flushes every data set to its file and empties it (stationary types).
+    void FlushDataSets();
+    // Reports measurement ACount as progress once.
+    void ReportProgress(int ACount);
+
+private:
+    // Set-up steps; false stops the pass.
+    bool SetUp();
+    void SelectOORDetectionMethod();
+    void SetUpTimeStamps();
+    bool LoadCalibration();
+    void FitEstimationLines();
+    bool CheckDecoderInstalled();
+    QString DumpName();
+    void WriteHeaders();
+    bool CreateExtraFiles();
+    void ResetCounters();
+    void DecodeAllItcv();
+    void DecodeAllActivityBursts();
+
+    // Frame loop.
+    void FrameLoop();
+    bool Turn();
+    bool ReadLogicFlagsByte();
+    bool ReadFrame();
+    bool UnpackFrame();
+    bool FirstTemperatureDue() const;
+    bool Dispatch();
+    void AfterDecoder();
+    TPageEndCheck PageEndCheck() const;
+
+    // End of the pass.
+    void EndOfPass();
+    bool RamTailDue() const;
+    void AppendRamTailTemperature();
+    void AppendRamTailConductivity();
+    void WriteClosingOORCounts();
+
+    bool TypeIn(std::initializer_list<int> ATypes) const;
+    // A step this build cannot perform yet: reports it and stops the pass.
+    bool NotAvailable(const QString& AStep);
+
+    int FLastProgress = -1;
+    bool FStopped = false;  // a step this build cannot perform stopped the pass
+};

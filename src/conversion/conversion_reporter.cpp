@@ -1,0 +1,63 @@
+#include "conversion/conversion_reporter.h"
+
+#include "foundation/message_box.h"
+#include "foundation/progress.h"
+
+namespace {
+
+// The stop-icon box the converters use, brought to the foreground.
+constexpr int ErrorBoxType = MB_ICONERROR | MB_SETFOREGROUND;
+constexpr int InformationBoxType = MB_ICONINFORMATION | MB_SETFOREGROUND;
+
+struct TReporterOwner {
+    std::function<void(int)> WorkingProgress;
+    IConversionReporter* Current = nullptr;
+};
+
+TReporterOwner& owner()
+{
+    static TReporterOwner o;
+    return o;
+}
+
+}  // namespace
+
+void TDefaultConversionReporter::Progress(int ACount)
+{
+    if (FShowWorkingForm && ConvertWorkingProgressHandler())
+        ConvertWorkingProgressHandler()(ACount);
+    else
+        MF().ExecuteUpdLine(ACount);
+}
+
+void TDefaultConversionReporter::Message(const QString& ACaption, const QString& AText)
+{
+    ThreadSafeMessageBox(ACaption, AText, InformationBoxType, true);
+}
+
+void TDefaultConversionReporter::Error(const QString& ACaption, const QString& AText)
+{
+    ThreadSafeMessageBox(ACaption, AText, ErrorBoxType, true);
+}
+
+std::function<void(int)>& ConvertWorkingProgressHandler()
+{
+    return owner().WorkingProgress;
+}
+
+IConversionReporter& ConversionReporter()
+{
+    static TDefaultConversionReporter fallback(false);
+    return owner().Current ? *owner().Current : fallback;
+}
+
+TScopedConversionReporter::TScopedConversionReporter(IConversionReporter* AReporter)
+    : FPrevious(owner().Current)
+{
+    owner().Current = AReporter;
+}
+
+TScopedConversionReporter::~TScopedConversionReporter()
+{
+    owner().Current = FPrevious;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <QFile>
+#include <QString>
+#include <memory>
+
+// A text output of the conversion (.DAB, .DAT, .DAC, .OOR ...). It is
+// written under a temporary name beside its target while the conversion
+// runs and put in place by Commit only when the conversion succeeded, so the
+// previous result stays intact until the new one is complete. Text is
+// written as Windows-1252; the writer supplies the line breaks (CR LF).
+// Write errors raise EFileError naming the file.
+class TConversionTextFile {
+public:
+    TConversionTextFile() = default;
+    // An uncommitted temporary file is removed.
+    ~TConversionTextFile();
+    TConversionTextFile(const TConversionTextFile&) = delete;
+    TConversionTextFile& operator=(const TConversionTextFile&) = delete;
+
+    // The temporary name of a target: beside it, ".part" appended.
+    static QString TemporaryPathOf(const QString& ATargetPath);
+
+    // Opens the temporary file of ATargetPath empty for writing (an earlier
+    // file of this object is discarded first). False when it cannot be made.
+    bool Create(const QString& ATargetPath);
+    bool IsOpen() const { return FFile && FFile->isOpen(); }
+    // A temporary file exists that was neither committed nor discarded.
+    bool Pending() const { return FPending; }
+    const QString& TargetPath() const { return FTarget; }
+
+    void Write(const QString& AText);
+    // AText and CR LF.
+    void WriteLn(const QString& AText = QString());
+
+    // Flushes and closes; the temporary file stays for Commit.
+    void Close();
+    // Closes, then renames the temporary file over the target in one step.
+    // Throws EFileError when the rename fails (the target is then unchanged).
+    void Commit();
+    // Closes and removes the temporary file; the target is unchanged.
+    void Discard();
+
+private:
+    std::unique_ptr<QFile> FFile;
+    QString FTarget;
+    bool FPending = false;
+};
+
+// Moves ASource over ATarget in one step (the target is replaced, never
+// missing in between). Throws EFileError naming both when it fails.
+void ReplaceFile(const QString& ASource, const QString& ATarget);

@@ -1,0 +1,136 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "conversion/conversion_text_file.h"
+#include "conversion/conversion_utils.h"
+#include "conversion/dump_reader.h"
+#include "data/data_set.h"
+#include "foundation/feature.h"
+
+// The state one conversion pass shares with its steps and the record
+// decoders: the pass variables (raw values of the frame, first and second
+// sample results, frame-layout flags, logic-block state, loop control), the
+// conversion's counters and the text outputs. It is one object, created
+// afresh at the start of every conversion (ResetPassState, which the driver
+// calls), so nothing of an earlier conversion is ever seen by a later one;
+// it stays readable after the conversion for the reports. One conversion
+// runs at a time. The building blocks reach it through PassState(); the pass
+// hands it to the decoders inside TConversionPass.
+
+// The text outputs of a conversion. Each is written under a temporary name
+// and put in place when the conversion succeeds (TConversionTextFile).
+struct TConversionFiles {
+    TConversionTextFile DabFile;  // .DAB raw rows
+    TConversionTextFile DatFile;  // .DAT unit rows
+    TConversionTextFile DacFile;  // .DAC raw echo
+    TConversionTextFile OorFile;  // .OOR out-of-range report
+    TConversionTextFile HatFile;  // .HAT ECG samples
+    TConversionTextFile RqiFile;  // .RQI heart rates
+    TConversionTextFile BtdFile;  // .BTD T-D-Ti corrections
+    TConversionTextFile BcdFile;  // .BCD conductivity corrections
+    TConversionTextFile MnrFile;  // magnetic files
+    TConversionTextFile MhnFile;
+    TConversionTextFile MagFile;
+    TConversionTextFile BmdFile;
+    TConversionTextFile BadFile;
+
+    static constexpr int Count = 13;
+    // All of them, in the order above.
+    std::array<TConversionTextFile*, Count> All();
+};
+
+struct TPassState {
+    TPassState() = default;
+    TPassState(const TPassState&) = delete;
+    TPassState& operator=(const TPassState&) = delete;
+
+    // ---- Counters and choices of the conversion
+    uint8_t DecoderKind = 0;       // 1..28, chosen by the pass
+    int MeasNr = 0;                // current measurement; 0 before the first
+    int ConvertedCount = 0;        // second counter (NextMeasurement when asked)
+    int LastRowCount = 0;          // ConvertedCount and MeasNr at the decoders'
+    int LastRowMeasNr = 0;         //   last finished measurement (report)
+    uint16_t SecondaryCount = 0;   // records in the primary/secondary cycle
+    int ProgressStep = 1000;
+    QString DadExt = QStringLiteral("DAD");  // extension of the dump
+    int OorDvTotal = 0;            // out-of-range totals of the pass
+    int OorUvTotal = 0;
+    bool TempDvFlag = false;       // the last first/second temperature failed its raw test
+    bool Temp2DvFlag = false;
+    bool InBurst = false;          // burst decoders
+    uint8_t BurstSample = 0;
+    QString BurstMsText;
+    bool UsesSecondary = false;    // an interval in use measures a secondary quantity
+
+    // ---- Raw values of the frame (first and second sample)
+    uint16_t RawTemp = 0, RawTemp2 = 0;
+    uint16_t RawPress = 0, RawPress2 = 0;
+    uint16_t RawTi = 0, RawTi2 = 0;
+    uint16_t RawCond = 0, RawCond2 = 0;
+    uint16_t RawCondCT = 0;
+    uint16_t RawValue2 = 0;
+    uint16_t RawAxisX = 0, RawAxisY = 0, RawAxisZ = 0;
+
+    // ---- First and second temperature results
+    double Temp = 0, TempC = 0, TempComp = 0, TempRef = 0, TempRawExt = 0;
+    double TempCelsius = 0, TempCelsiusCopy = 0, TempCDouble = 0;
+    uint8_t TempDvCode = 0, TempUvCode = 0;
+    double Temp2 = 0, Temp2C = 0, Temp2Comp = 0, Temp2RawExt = 0, Temp2CDouble = 0;
+    uint8_t Temp2DvCode = 0, Temp2UvCode = 0;
+
+    // ---- Frame-layout flags of the next frame
+    bool TempPairFrame = false, PressPairFrame = false;
+    bool PrPressFrame = false, PrAxisFrame = false;
+    bool TiltSecondFrame = false, TiltAxisFrame = false;
+    std::array<bool, 4> LightFrameFlags{};  // flag k (1..4) at k - 1
+    bool HrCycleEndFrame = false, ActCycleEndFrame = false;
+
+    // ---- Logic recorders: record slots of the current block
+    std::array<bool, 8> LogicFlags{};  // slot i (1..8) at i - 1
+    uint8_t LogicIndex = 0;            // current slot; 0: the next frame opens a block
+    uint8_t LogicCount = 0;
+
+    // ---- Loop control
+    bool EndOfDump = false;
+    uint8_t CtdFrameIndex = 0;   // frame 1..3 of a CTD record
+    bool FrameRead = false;
+    bool PassCompleted = false;
+    int BurstIndex = 0;
+
+    // ---- Remembered across frames
+    std::array<uint16_t, 3> BinZeroLastWords{};  // last non-zero words of the zero correction
+    double RememberedRoll = 1000.0;              // tilt: 1000 means none yet
+
+    // Per-interval switches decoded from the control bytes; interval i at i - 1.
+    std::array<TCustomSettings, 7> IntervalSettings{};
+
+    // Raw-value limit set of this conversion (DvOORDetectionMethod), the
+    // estimation lines and their counters, the drift time base.
+    TFormulaPass Formula;
+    // The dump, its readers and the .DAC echo.
+    TDumpReader Dump;
+    TConversionFiles Files;
+};
+
+// The state of the current (or last) conversion.
+TPassState& PassState();
+// A fresh state; pending outputs of the previous one are discarded.
+void ResetPassState();
+
+// ECG burst length of the heart-rate types' millisecond interval.
+constexpr int HeartBurst = 600;
+
+// Chunked saving of the stationary recorders (the data set keeps these).
+inline int& ChunkLimit() { return DataChunkRows(); }
+inline bool& ChunkFull() { return DataChunkFull(); }
+inline bool& ChunkAppend() { return DataAppendMode(); }
+
+// Recorder-version flags the link sets when it identifies the recorder.
+// Type 3 with two memory banks (firmware above 29, sub-type 1 active).
+bool DoubleMemoryOption();
+// Type 0 from firmware 22: two-value frames.
+bool LateFirmwareFrames();
+// Type 5 from firmware 20 (or serial 10620): conductivity bins read as 4095 - value.
+bool InvertedConductivity();

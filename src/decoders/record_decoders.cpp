@@ -1,0 +1,9 @@
+#include "decoders/record_decoders.h"
+
+#include "conversion/decoder_table.h"
+
+void InstallRecordDecoders()
+{
+    // Each decoder family adds its kinds here:
+    //   SetRecordDecoder(kind, &Decoder);  AddDecoderPassReset(&ResetState);
+}

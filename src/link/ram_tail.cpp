@@ -1,0 +1,28 @@
+#include "link/ram_tail.h"
+
+#include "foundation/globals_registry.h"
+
+namespace {
+
+struct TRamTail {
+    TRamTailValue Temp;
+    TRamTailValue Cond;
+};
+
+TRamTail& state()
+{
+    static TRamTail s;
+    return s;
+}
+
+const GlobalsRegistrar ramTailReset("link", [] { state() = TRamTail(); });
+
+}  // namespace
+
+TRamTailValue& RamTailTemp() { return state().Temp; }
+TRamTailValue& RamTailCond() { return state().Cond; }
+
+void ClearRamTail()
+{
+    state() = TRamTail();
+}

@@ -1,0 +1,554 @@
+#include "memory_reports/information_report.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <initializer_list>
+
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/date_time_format.h"
+#include "foundation/feature.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/identity_flags.h"
+#include "foundation/interval_decoding.h"
+#include "foundation/interval_features.h"
+#include "foundation/memory_capacity.h"
+#include "foundation/recorder_state.h"
+#include "foundation/register_image.h"
+#include "foundation/register_image_ops.h"
+#include "foundation/text_codec.h"
+#include "foundation/text_util.h"
+#include "link/connection.h"
+#include "link/identity_flags.h"
+#include "link/memory_pointer.h"
+#include "memory_reports/clock_record.h"
+#include "memory_reports/production_identity.h"
+#include "memory_reports/register_listings.h"
+#include "memory_reports/register_map.h"
+#include "programming/battery_estimate.h"
+
+constinit const std::array<const char*, LoggerTypeCount> MeasuresText = {
+    "Temperature",                              // 0
+    "Temperature, Pressure & Temp.In",          // 1
+    "Temperature & Pressure",                   // 2
+    "Temperature & Pressure",                   // 3
+    "Temperature & Pressure",                   // 4
+    "Temperature, Pressure & Conductivity",     // 5
+    "Temperature, Pressure & GPS",              // 6
+    "Temperature & Pressure",                   // 7
+    "Temperature, Pressure & Conductivity",     // 8
+    "Temperature, Pressure, Pitch & Roll",      // 9
+    "Temperature, Pressure, Compass (X,Y)",     // 10
+    "Temperature, Pressure, Pitch & Roll",      // 11
+    "Temperature & Pressure",                   // 12
+    "Temperature & Pressure",                   // 13
+    "Temperature, Pressure, 3D-Tilt",           // 14
+    "Temperature, Pressure, Compass&3DTilt",    // 15
+    "Temperature, Pressure, Magnetic&3DTilt",   // 16
+    "Temperature, Pressure, Magnetic&3DTilt",   // 17
+    "Temperature & Light",                      // 18
+    "Heart Rate & Temperature",                 // 19
+    "Temperature",                              // 20
+    "Temperature, Pressure & Conductivity",     // 21
+    "Heart Rate & Temperature",                 // 22
+    "Temperature",                              // 23
+    "",                                         // 24
+    "Heart Rate & Temperature",                 // 25
+    "Temperature, Pressure & Temp.In",          // 26
+    "Temperature & Pressure",                   // 27
+    "Temperature, Pressure & Light",            // 28
+    "Temperature & Pressure",                   // 29
+    "Temperature & Pressure",                   // 30
+    "Load & Tension",                           // 31
+    "Activity, Heart Rate & Temperature",       // 32
+    "Heart Rate & Temperature",                 // 33
+    "Activity & Temperature",                   // 34
+    "Temperature, Pressure, 3D-Tilt",           // 35
+    "Activity & Temperature",                   // 36
+    "Temperature & Pressure",                   // 37
+    "Activity, Heart Rate & Temperature",       // 38
+    "Temp., Press., 3D-Tilt, Compass",          // 39
+    "Activity & Temperature",                   // 40
+    "Activity, Heart Rate & Temperature",       // 41
+    "Temperature",                              // 42
+    "Activity & Temperature",                   // 43
+    "Heart Rate & Temperature",                 // 44
+};
+
+constinit const TPerTypeBytes DmMinVersion = {
+    255, 255, 16,  255, 9,   11,  17,  2,   5,   4,   3,   3,   14,  9,   1,
+    1,   1,   255, 255, 11,  255, 255, 11,  2,   255, 6,   255, 255, 255, 255,
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 37,  255, 255, 255,
+};
+
+namespace {
+
+struct TInformationReportState {
+    TRitConnectionFacts Facts;
+    bool GpsFormatFromRecord = false;
+    TRitGroupMemberFinder GroupMemberFinder;
+};
+
+TInformationReportState& state()
+{
+    static TInformationReportState s;
+    return s;
+}
+
+const GlobalsRegistrar informationReportReset("memory_reports", [] { state() = TInformationReportState(); });
+
+const QString Rule54 = QStringLiteral("\t") + QString(54, QLatin1Char('-'));
+
+bool In(int value, std::initializer_list<int> set)
+{
+    for (int v : set)
+        if (v == value)
+            return true;
+    return false;
+}
+
+uint8_t RidByte(int AAddress)
+{
+    return ImageByteOrZero(RIDImage(), AAddress);
+}
+
+uint16_t RidWord(int AAddress)
+{
+    return ImageWordOrZero(RIDImage(), AAddress);
+}
+
+QString DateTimeText(TDateTime AValue)
+{
+    return FormatDateTime(QStringLiteral("ddddd tt"), AValue, SystemFormatSettings());
+}
+
+// A row of the measurement table: name, count, memory per cent.
+QString TableRow(const QString& AName, qint64 ACount, qint64 APerCent)
+{
+    QString name = AName;
+    PadRightSpaces(23, name);
+    QString count = QString::number(ACount);
+    PadRightSpaces(7, count);
+    QString perCent = QString::number(APerCent);
+    PadRightSpaces(7, perCent);
+    return QLatin1Char('\t') + name + count + Spaces(8) + perCent;
+}
+
+QString TypeSuffix()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const TLoggerType type = logger.TypeNr();
+    if (type == TavikQuelpNr && QuelpSubType2())
+        return QStringLiteral("16");
+    if (type == TavikQuelpHRTNr && QuelpHrtV30())
+        return QStringLiteral(" (G2)");
+    if (type == TavikKestoHrtActG2Nr && KestoHrtActG2V37())
+        return QStringLiteral(" (Fenno)");
+    if (logger.IsReChargeableType() && TiltSerialVariant())
+        return QStringLiteral(" recharge");
+    if (type == TavikQuelpRfHrtNr && QuelpRfHrtV30())
+        return QStringLiteral(" (G2)");
+    return QString();
+}
+
+QString VersionText()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const TLoggerType type = logger.TypeNr();
+    const uint8_t version = logger.RecVersion();
+    QString text = QString::number(version);
+    text += version >= DmMinVersion[type] ? QStringLiteral("  DM/") : QStringLiteral("  ");
+    text += version >= RamCrcLayoutMinVersion[type] ? QStringLiteral("CRC16/") : QStringLiteral("CRC8/");
+    text += QString::number(BaudRate());
+    if (version >= MsoMinVersion[type])
+        text += QStringLiteral("/MSO");
+    if (version >= RstMinVersion[type])
+        text += QStringLiteral("/RST");
+    if (type == PelluneRoderNr && RoderFirmware22Up())
+        text += QStringLiteral("/HighRes");
+    else if (type == TavikQuelpNr && QuelpSubType2())
+        text += QStringLiteral("/16bit");
+    return text;
+}
+
+void AppendRunStatus(QStringList& ALines)
+{
+    static const char* const texts[] = {
+        "Initiated without starting", "Started but no meas. taken", "Data memory full", nullptr, nullptr, nullptr,
+        nullptr, "Measuring OK", "Fatal address write error", "Initiation fault in SNMS",
+        "Restart fault: CLK error", "POR before start measuring",
+    };
+    const uint8_t status = RidByte(47);
+    if (status < std::size(texts) && texts[status]) {
+        QString head = QStringLiteral("\tStatus (") + QString::number(status) + QLatin1Char(')');
+        PadRightSpaces(31, head);
+        ALines << head + QStringLiteral(": ") + QLatin1String(texts[status]);
+    } else {
+        ALines << QStringLiteral("\tStatus (") + QString::number(status) + QStringLiteral(")     : Unknown");
+    }
+}
+
+void AppendMeasurementTable(QStringList& ALines)
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const int type = logger.TypeNr();
+    const TMBC_RES& r = BatteryCalcResult();
+    const QString head = QStringLiteral("\tMeasurements           Number    Mem.used(%)");
+    const QString rule = QStringLiteral("\t") + QString(46, QLatin1Char('-'));
+    const bool heartActivity = In(type, {38, 41});
+
+    if (type == TavikGPSNr) {
+        ALines << QStringLiteral("\tNumber of TD measurements     : ")
+                      + QString::number(RidByte(191) | (RidByte(192) << 8) | (RidByte(193) << 16));
+        ALines << QStringLiteral("\tNumber of GPS measurements    : ") + QString::number(RidWord(161));
+        ALines << QStringLiteral("\tNumber of GOOD GPS meas.      : ") + QString::number(RidWord(163));
+        ALines << head << rule;
+        ALines << TableRow(r.P1St, r.P1_Meas, r.P1_MUP) << TableRow(r.P2St, r.P2_Meas, r.P2_MUP);
+    } else if (In(type, {7, 8, 11})) {
+        ALines << QStringLiteral("\tNumber of measurements taken  : ") + QString::number(r.Total_Meas);
+        ALines << QStringLiteral("\tNumber of measurements saved  : ") + QString::number(MeasurementsTaken());
+        ALines << QStringLiteral("\tPressure limit (decimal)      : ")
+                      + QString::number(TFeatureLogicLevel::GetWorkingSettingBin(RIDImage()));
+        if (type == TavikLogicCTDNr)
+            ALines << (IsSalinitySwitchOn(RIDImage(), RIDImage().Size())
+                           ? QStringLiteral("\tSalinity Switch               : ON")
+                           : QStringLiteral("\tSalinity Switch               : OFF"));
+    } else {
+        ALines << head << rule;
+        const uint8_t kinds = EstimateSetup().CaptionMode;
+        if (kinds == 1) {
+            ALines << TableRow(r.P1St, r.P1_Meas, r.P1_MUP);
+        } else if (kinds == 2) {
+            ALines << TableRow(r.P1St, r.P1_Meas, r.P1_MUP) << TableRow(r.P2St, r.P2_Meas, r.P2_MUP);
+            if (heartActivity)
+                ALines << TableRow(r.P3St, r.P3_Meas, r.P3_MUP);
+        }
+        if (logger.IsHeartType()) {
+            ALines << TableRow(QStringLiteral("ECG data"), r.HR_Buff_Cnt, heartActivity ? r.P5_MUP : r.P3_MUP);
+            if (FeatureClass<TFeatureContinuous>().Supported(logger) && ProductionMode())
+                ALines << TableRow(QStringLiteral("Continuous buffer"), r.P4_Meas, r.P4_MUP);
+        }
+    }
+    if (In(type, {36, 38, 40, 41, 43}))
+        ALines << TableRow(QStringLiteral("Acc data"), r.Acc_Buff_Cnt, heartActivity ? r.P4_MUP : r.P3_MUP);
+}
+
+void AppendPowerDowns(QStringList& ALines)
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const int type = logger.TypeNr();
+    const uint8_t count = RidByte(57);
+    const bool box = IsBoxConnected(type);
+    if (count > 0) {
+        ALines << QStringLiteral("\tPower-down count     : ") + QString::number(count);
+        if (count == 1)
+            ALines << QStringLiteral("\tPossibly caused by   : Expired battery");
+        else if (box)
+            ALines << QStringLiteral("\tPossibly caused by   : Bad battery connection");
+        else
+            ALines << QStringLiteral("\tPossibly caused by   : Bad cable connection");
+        const bool positionKept = In(type, {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                            22, 23, 25, 29, 30, 32, 33, 34, 36, 37, 38, 40, 41, 43, 44})
+                                  || (type == TavikTarvoNr && logger.RecVersion() >= 11);
+        if (positionKept) {
+            QString first;
+            StoredMeasurementsText(1, 1, first);
+            if (count == 1) {
+                ALines << QStringLiteral("\tOccured after measurement nr: ") + first;
+            } else {
+                QString last;
+                StoredMeasurementsText(1, 2, last);
+                ALines << QStringLiteral("\tOccured first after meas. nr: ") + first;
+                ALines << QStringLiteral("\tOccured last after meas. nr : ") + last;
+            }
+        }
+    } else if (PowerDownDetected()) {
+        ALines << QStringLiteral("\tPower-down occured   : RAM detection");
+    }
+    if (box && RidByte(39) > 0) {
+        ALines << QStringLiteral("\tPower-down when connecting to PC");
+        ALines << QStringLiteral("\t   Possibly caused by   : Expired battery");
+    }
+}
+
+void AppendGpsBlock(QStringList& ALines)
+{
+    ALines << QStringLiteral("\tDigital filter : ");
+    const uint8_t check = RidByte(59);
+    QString good = (check & 0x02) ? QStringLiteral("Three equal codes")
+                   : (check & 0x01) ? QStringLiteral("Two equal codes")
+                                    : QStringLiteral("Sync and parity OK");
+    ALines << QStringLiteral("\tGood definition: ") + good;
+    if (CurrentLogger().SerialNumber() <= 645) {
+        ALines << QStringLiteral("\tPrim. receive code: Global position");
+        ALines << QStringLiteral("\tResolution approx.: 1220 (m)");
+        return;
+    }
+    auto hemispheres = [&] {
+        ALines << QStringLiteral("\tLatitude hemisphere : ") + (RidByte(25) > 0 ? QStringLiteral("N") : QStringLiteral("S"));
+        ALines << QStringLiteral("\tLongitude hemisphere: ") + (RidByte(26) > 0 ? QStringLiteral("E") : QStringLiteral("W"));
+    };
+    switch (RidByte(29)) {
+    case 0:
+        ALines << QStringLiteral("\tPrim. receive code: Global position");
+        ALines << QStringLiteral("\tResolution approx.: 1220(m)");
+        break;
+    case 1:
+        ALines << QStringLiteral("\tPrim. receive code  : FPS-1. Known N/S and E/W");
+        ALines << QStringLiteral("\tResolution approx.  : 610(m)");
+        hemispheres();
+        break;
+    case 2:
+        ALines << QStringLiteral("\tPrim. receive code  : FPS-2. Known N/S, E/W and sector");
+        ALines << QStringLiteral("\tResolution approx.  : 70(m)");
+        hemispheres();
+        ALines << QStringLiteral("\tSector:");
+        ALines << QStringLiteral("\t   Latitude         : ") + QString::number(RidByte(27));
+        ALines << QStringLiteral("\t   Longitude        : ") + QString::number(RidByte(28));
+        break;
+    case 3:
+        ALines << QStringLiteral("\tPrim. receive code: Fixed FPS-ID code");
+        break;
+    default:
+        break;
+    }
+}
+
+void LoadFPSFromImage(const TRegisterImage& AImage)
+{
+    if (CurrentLogger().SerialNumber() > 645 && ImageByteOrZero(AImage, 29) < 4) {
+        TFPS& fps = GpsCodeFormat();
+        fps.NS = ImageByteOrZero(AImage, 25);
+        fps.EW = ImageByteOrZero(AImage, 26);
+        fps.BK = ImageByteOrZero(AImage, 27);
+        fps.LK = ImageByteOrZero(AImage, 28);
+        fps.PRC = ImageByteOrZero(AImage, 29);
+    } else {
+        SetDefaultFPS();
+    }
+    state().GpsFormatFromRecord = false;
+}
+
+}  // namespace
+
+TRitConnectionFacts& RitConnectionFacts() { return state().Facts; }
+bool& GpsFormatFromRecord() { return state().GpsFormatFromRecord; }
+
+void SetRitGroupMemberFinder(TRitGroupMemberFinder AFinder)
+{
+    state().GroupMemberFinder = std::move(AFinder);
+}
+
+void WriteGroupMemberLines(const TRitGroupMember& AMember, QStringList& ALines)
+{
+    ALines << QString();
+    ALines << QStringLiteral("\tIn Group : ") + AMember.GroupName;
+    ALines << QStringLiteral("\t   Member: ") + QString::number(AMember.MemberIndex + 1) + QStringLiteral("\tAlias: ")
+                  + AMember.Alias;
+    ALines << QStringLiteral("\tRF interval (min): ") + QString::number(AMember.RFInterval);
+    ALines << QStringLiteral("\tMinutes int. ON: ")
+                  + (AMember.MinutesIntervalOn ? QStringLiteral("True") : QStringLiteral("False"));
+    if (AMember.MinutesIntervalOn)
+        ALines << QStringLiteral("\tMinutes shift: ") + QString::number(AMember.MinutesShift);
+    ALines << QStringLiteral("\tSeconds shift: ") + QString::number(AMember.SecondsShift);
+}
+
+bool WriteRITFile(bool AFromFile)
+{
+    TCurrentLogger& logger = CurrentLogger();
+    const TLoggerType type = logger.TypeNr();
+    const TMBC_RES& result = BatteryCalcResult();
+    TRitConnectionFacts& facts = state().Facts;
+    const TRegisterImage& rid = RIDImage();
+    const QString fileName = RecorderFileBase() + QStringLiteral(".RIT");
+
+    int32_t maxMeasurements = 0;
+    int32_t memoryBytes = 0;
+    GetMemoryCapacity(maxMeasurements, memoryBytes);
+    QString measures;
+    if (logger.GetSubTypeActive() && SubTypeSupported[type]) {
+        switch (SubTypeIndex()) {
+        case 3:
+            if (type == TavikCTDNr) {
+                measures = QStringLiteral("Temperature and Conductivity");
+                maxMeasurements = 65374;
+            } else {
+                measures = QStringLiteral("------");
+            }
+            break;
+        case 2: measures = QStringLiteral("Pressure only"); break;
+        case 1: measures = QStringLiteral("Temperature only"); break;
+        default: measures = QStringLiteral("------"); break;
+        }
+    } else {
+        measures = QLatin1String(MeasuresText[type]);
+    }
+
+    QStringList lines;
+    lines << QStringLiteral("\tFilename: ") + fileName;
+    lines << QLatin1Char('\t') + ReportApplicationTitle();
+    lines << QStringLiteral("\tFile creation Date & Time: ") + DateTimeText(Now());
+    lines << Rule54;
+    lines << QStringLiteral("\tRecorder type              : ") + logger.LoggerTypeName() + TypeSuffix();
+    lines << QStringLiteral("\tRecorder number            : ") + logger.RecorderName;
+    lines << QStringLiteral("\tRecorder version           : ") + VersionText();
+    lines << QStringLiteral("\tRecorder measures          : ") + measures;
+    lines << QStringLiteral("\tMemory capacity (Meas/Byte): ") + QString::number(maxMeasurements) + QStringLiteral(" / ")
+                 + QString::number(memoryBytes);
+    lines << QStringLiteral("\tMeasurement sequence number: ") + facts.SequenceNrText;
+    if (logger.IsHeartType())
+        lines << (RidByte(1) == 2 ? QStringLiteral("\tHeart measurement type     : High Amp.")
+                                  : QStringLiteral("\tHeart measurement type     : Normal"));
+    lines << QString() << Rule54;
+
+    TDateTime start = 0;
+    const TDateTime initiation = DecodeInitiationAndStartTime(rid, false, start);
+    lines << QStringLiteral("\tRecorder was started from PC  : ") + DateTimeText(initiation);
+    QString connectionTime = facts.ConnectionTimeText;
+    if (AFromFile) {
+        const QFileInfo ridFile(RecorderFileBase() + QStringLiteral(".RID"));
+        connectionTime = ridFile.exists() ? DateTimeText(QDateTimeToDateTime(ridFile.lastModified())) : QString();
+    }
+    lines << QStringLiteral("\tPC Connection Time            : ") + connectionTime;
+
+    const uint8_t pssm = RidByte(45);
+    const bool powerSavingSleep = pssm == 1;
+    switch (pssm) {
+    case 1:
+        lines << QStringLiteral("\tRecorder was last in          : Power saving sleep mode");
+        lines << QStringLiteral("\tRecorder was put to sleep     : ") + DateTimeText(initiation);
+        break;
+    case 2:
+        lines << QStringLiteral("\tRecorder mode                 : Sleep mode");
+        lines << QStringLiteral("\t                              : Data already retrieved");
+        break;
+    case 3:
+        lines << QStringLiteral("\tRecorder mode                 : Sleep mode");
+        lines << QStringLiteral("\t                              : Data NOT retrieved");
+        break;
+    case 0:
+        lines << QStringLiteral("\tRecorder mode                 : Measurement mode");
+        break;
+    default:
+        lines << QStringLiteral("\tRecorder mode                 : Undefined mode");
+        break;
+    }
+
+    if (!powerSavingSleep) {
+        AppendRunStatus(lines);
+        if (AFromFile) {
+            lines << QString() << QStringLiteral("\t                Last known settings                   ") << Rule54
+                  << Rule54;
+            facts.SequenceNrText = QString::number(RidWord(43));
+        }
+        lines << QStringLiteral("\tMeasurement time (days:hours) : ") + QString::number(result.MeasDays)
+                     + QLatin1Char(':') + QString::number(result.MeasHours);
+        lines << QStringLiteral("\tMemory used Byte / (%)        : ") + QString::number(result.Total_Byte)
+                     + QStringLiteral("  /  ") + QString::number(result.Total_MUP);
+        if (MeasBytesUsedChanged())
+            lines << QStringLiteral("\tMemory address was corrupt, changed to maximum memory");
+        WritePopUpTagSettings(lines, PopUpTagSettings(), false, 28);
+        lines << QString();
+        AppendMeasurementTable(lines);
+    }
+
+    if (logger.IsHeartType() || In(type, {32, 34, 36, 38, 40, 41, 43}) || (type == TavikQuelpNr && QuelpSubType2())) {
+        QString name = QStringLiteral("Library Number");
+        PadRightSpaces(23, name);
+        QString number = QString::number(RidByte(32));
+        PadRightSpaces(7, number);
+        lines << QLatin1Char('\t') + name + number;
+    }
+
+    const int mode = DatFormatOptions().DecimalPointMode;
+    lines << QString() << QStringLiteral("\tEstimated battery life calculations");
+    lines << QStringLiteral("\t       At initiation time (%) : ") + FloatToStrWidth(5, 1, mode, result.BSP / 10.0);
+    if (AFromFile)
+        lines << QStringLiteral("\t       At connection time (%) : ") + FloatToStrWidth(5, 1, mode, result.BCP / 10.0);
+    lines << QStringLiteral("\t            Remaining now (%) : ") + FloatToStrWidth(5, 1, mode, result.BNP / 10.0);
+
+    AppendPowerDowns(lines);
+
+    if (facts.CrcTestOnRid) {
+        lines << QStringLiteral("\tCRC test on RID          : Enabled");
+        if (facts.RidComparedAfterCrcFault)
+            lines << QStringLiteral("\tCRC fault, passed on compare 2xRID");
+    } else {
+        lines << QStringLiteral("\tCRC test on RID          : Disabled");
+        if (facts.MddFound)
+            lines << QStringLiteral("\tRID v.s. MDD mismatches  : ") + QString::number(DmdErrorCount());
+        else
+            lines << QStringLiteral("\t                         : MDD file not found");
+    }
+
+    if (logger.IsReChargeableType() && TiltSerialVariant()) {
+        lines << QString();
+        lines << QStringLiteral("\tRecharge number:         ") + QString::number(RidWord(33));
+        lines << QStringLiteral("\tRecharge date(dd:mm:yy): ") + QString::number(RidByte(35)) + QLatin1Char(':')
+                     + QString::number(RidByte(36)) + QLatin1Char(':') + QString::number(RidByte(37));
+    }
+
+    if (logger.IsRFType() && state().GroupMemberFinder) {
+        TRitGroupMember member;
+        if (state().GroupMemberFinder(logger.SequenceNumber(), logger.SerialNumber(), type, member))
+            WriteGroupMemberLines(member, lines);
+    }
+
+    if (!(type == PelluneRoderNr && OldIdentity() && powerSavingSleep)) {
+        lines << QString();
+        WriteMeasurementSettings(lines, rid, QStringLiteral("RIT"), false, false, start, initiation);
+        if (type == TavikGPSNr)
+            AppendGpsBlock(lines);
+    }
+
+    try {
+        WriteTextFileLines(fileName, lines);
+    } catch (const EFileError&) {
+        return false;
+    }
+    return true;
+}
+
+bool MakeRITFileFromRid()
+{
+    EstimateMemoryAndBattery(1, EstimateIntervals(), false);
+    FillUOIData();
+    if (CurrentLogger().TypeNr() == TavikGPSNr)
+        LoadFPSFromRID();
+    return WriteRITFile(true);
+}
+
+void LoadFPSFromRID()
+{
+    LoadFPSFromImage(RIDImage());
+}
+
+void LoadFPSFromMID()
+{
+    LoadFPSFromImage(MIDImage());
+}
+
+void CopyRamStateToRid()
+{
+    TRegisterImage& rid = RIDImage();
+    const std::vector<uint8_t>& ram = DataBuffer();
+    auto set = [&](int AAddress, uint8_t AValue) {
+        if (rid.Contains(AAddress))
+            rid[AAddress] = AValue;
+    };
+    auto ramByte = [&](int AAddress) -> uint8_t {
+        return AAddress >= 0 && static_cast<size_t>(AAddress) < ram.size() ? ram[static_cast<size_t>(AAddress)] : 0;
+    };
+    const TMemoryPointerBytes& pointer = MemoryPointerBytes();
+    set(48, pointer.E);
+    set(49, pointer.P);
+    set(50, pointer.A);
+    set(53, ramByte(53));
+    if (!In(CurrentLogger().TypeNr(), {0, 1, 26, 31})) {
+        set(51, ramByte(51));
+        set(52, ramByte(52));
+        set(54, ramByte(54));
+    }
+}

@@ -1,0 +1,231 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "foundation/date_time.h"
+#include "foundation/logger_type.h"
+#include "foundation/register_image.h"
+
+// Test-data generator: builds what a retrieval leaves behind for a chosen
+// recorder type and firmware (the raw memory dump .DAD and the register
+// images .MID and .RID) from a list of raw measurement records, laid out by
+// the recorder's memory rules: 12-bit pair frames, 16-bit word frames, the
+// fillers at the end of each memory page, the bank-start bytes of the
+// two-bank memory, the start time, delay and interval registers of the
+// older (hours), minute and settings-byte register layouts, and the
+// calibration coefficient blocks. It is the inverse of the conversion and
+// shares no code with it, so a round trip checks both.
+namespace gendump {
+
+// The spec cannot be laid out (value out of range, dump larger than the
+// memory, unknown type ...). The message says what is wrong.
+class EGenDumpError : public std::runtime_error {
+public:
+    explicit EGenDumpError(const QString& message);
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+// How one record is stored in memory.
+enum class TFrameKind {
+    // Three bytes: one temperature-pressure measurement. The temperature is
+    // the low-nibble 12-bit value, the pressure the high-nibble one.
+    Primary,
+    // Three bytes: two temperatures (secondary frame, or a temperature-only
+    // recorder); the first is the high-nibble value, the second the low one.
+    TempPair,
+    // Three bytes: two pressures (secondary frame, or a pressure-only
+    // recorder); the first is the low-nibble value, the second the high one.
+    PressPair,
+    // Two bytes: one 16-bit value, low byte first.
+    Word,
+    // The bytes as given (any frame the kinds above do not cover, an
+    // erased frame of 255s ...).
+    Raw,
+};
+
+struct TGenRecord {
+    TFrameKind Kind = TFrameKind::Primary;
+    uint16_t First = 0;   // Primary: temperature bin; pairs: first value; Word: the word
+    uint16_t Second = 0;  // Primary: pressure bin; pairs: second value
+    std::vector<uint8_t> Bytes;  // Raw only
+
+    static TGenRecord Primary(uint16_t temp, uint16_t press) { return {TFrameKind::Primary, temp, press, {}}; }
+    static TGenRecord TempPair(uint16_t t1, uint16_t t2) { return {TFrameKind::TempPair, t1, t2, {}}; }
+    static TGenRecord PressPair(uint16_t p1, uint16_t p2) { return {TFrameKind::PressPair, p1, p2, {}}; }
+    static TGenRecord Word(uint16_t w) { return {TFrameKind::Word, w, 0, {}}; }
+    static TGenRecord Raw(std::vector<uint8_t> bytes) { return {TFrameKind::Raw, 0, 0, std::move(bytes)}; }
+};
+
+// The frame bytes of a record. Throws EGenDumpError for a 12-bit value
+// above 4095.
+std::vector<uint8_t> FrameBytes(const TGenRecord& record);
+
+// One row of the interval table (rows 1..7; the two-interval types use
+// rows 1 and 2 only).
+struct TGenInterval {
+    uint32_t Seconds = 60;
+    uint16_t Count = 65520;         // measurements per visit of the row
+    bool SecondaryOn = false;       // control bit 3
+    bool SecondaryPrimary = false;  // control bit 4: the secondary sensor is primary
+    uint8_t SecondaryCount = 0;
+    uint8_t Selection = 0;          // selection byte (settings-byte layout only)
+    uint8_t BurstIndex = 0;         // burst list index; its control bits by type
+    uint8_t Control = 0;            // further control bits, ORed in
+};
+
+// Calibration coefficients (c0..c5 of x^0..x^5) written as 10-byte extended
+// floats at the type's temperature, pressure and pressure-reference blocks,
+// and the packed calibration ranges (maximum, minimum bin) at the type's
+// range registers. The defaults give T = -5 + 0.01 x bin (deg C),
+// P = 0.05 x bin (bar) and a pressure reference at bin 1000 (5 deg C)
+// without temperature correction of the pressure.
+struct TGenCalibration {
+    bool Write = true;
+    std::array<double, 6> Temp{-5.0, 0.01, 0, 0, 0, 0};
+    std::array<double, 6> Press{0.0, 0.05, 0, 0, 0, 0};
+    std::array<double, 6> PressTref{1000.0, 0, 0, 0, 0, 0};
+    uint16_t TempRangeMax = 0, TempRangeMin = 0;    // 0, 0: not written
+    uint16_t PressRangeMax = 0, PressRangeMin = 0;  // 0, 0: not written
+};
+
+struct TGenDumpSpec {
+    TLoggerType Type = TavikTarvoFNr;
+    uint8_t Version = 1;
+    uint16_t Serial = 1;
+    uint16_t SequenceNumber = 1;
+    // Sub-type switch stored in register 1: 0 none, 1 temperature only,
+    // 2 pressure only, 3 the third variant. Type 3 above firmware 16 always
+    // runs sub-type 1.
+    uint8_t SubTypeIndex = 0;
+
+    // Time of the first measurement; a whole minute (the recorder starts on
+    // one). Years 2000..2099; a stored start time more than a year ahead of
+    // the PC clock is not accepted by the readers.
+    TDateTime Start = 0;
+    // Programmed delay in whole minutes' seconds; the initiation registers
+    // get Start - delay. Ignored by the stored-start-time layout except for
+    // the initiation time.
+    uint32_t StartDelaySeconds = 0;
+
+    std::vector<TGenInterval> Intervals{TGenInterval{}};
+    // Sequence slots 1..14 (row numbers). Empty: 1, 2, ..., n and then n in
+    // the remaining slots (n = number of rows).
+    std::vector<uint8_t> Sequence;
+
+    std::vector<TGenRecord> Records;
+    TGenCalibration Calibration;
+
+    uint8_t FillerValue = 255;  // page fillers and bank-start bytes
+    // Memory size in measurement bytes (fillers not counted); 0: the type's
+    // memory (two banks on the two-bank memory). More records are an error.
+    int MemorySize = 0;
+    // Registers set after everything else (and before the CRC), per image.
+    std::vector<std::pair<int, uint8_t>> MidRegisters;
+    std::vector<std::pair<int, uint8_t>> RidRegisters;
+    bool WriteCrc = true;
+};
+
+// The memory page checks a dump reader applies after each frame.
+enum class TPageLayout {
+    None,            // no page ends (flat memory)
+    Page32K,         // first page FEEnd, later 32767, two fillers each
+    Page64K,         // first page of the large layout, later 65535, two fillers each
+    Magnetic,        // first page as Page32K, later as Page64K
+    ShortFirst,      // first page ends after 32557 values, later 32766 + one filler
+    Large,           // first page ends with two fillers, later 65535 values, no filler
+    OneFiller,       // first page ends with one filler, later as Large
+    ByType,          // first page by type, later as ShortFirst
+    BankEndNotUsed,  // two fillers after 65214 values, one page change only
+};
+
+// Derived facts of a spec.
+struct TGenLayoutInfo {
+    bool SubTypeActive = false;
+    uint8_t SubTypeIndex = 0;
+    bool DoubleMemory = false;  // two-bank memory of type 3 from firmware 30
+    TPageLayout Pages = TPageLayout::None;
+    bool TwoIntervalLayout = false;
+    bool StoredStartTime = false;  // firmware stores the start time itself
+    bool MinuteLayout = false;     // from MsoMinVersion: minute words
+    bool SettingsByteLayout = false;
+};
+TGenLayoutInfo LayoutInfo(const TGenDumpSpec& spec);
+
+// The dump as values, and where the non-data values went.
+struct TGenDump {
+    std::vector<uint8_t> Values;
+    std::vector<int> FillerLines;     // 1-based .DAD lines holding fillers or bank-start bytes
+    std::vector<int> FrameStartLines; // 1-based line of each record's first value
+};
+TGenDump BuildDump(const TGenDumpSpec& spec);
+
+// The register image (MID and RID carry the same registers unless the
+// spec's per-image registers differ). Size: the type's register image size.
+TRegisterImage BuildImage(const TGenDumpSpec& spec, bool forRid);
+
+// The image CRC the recorder keeps at TRec.CRCA, for this spec's type and firmware.
+uint16_t ImageCrc(const TGenDumpSpec& spec, const TRegisterImage& image);
+
+struct TGenDumpResult {
+    QString DadPath, MidPath, RidPath;
+    int ByteCount = 0;
+    int FillerCount = 0;
+    int FrameCount = 0;
+};
+
+// Writes dir/baseName.DAD (one decimal value per line, CR LF), .MID and
+// .RID. Throws EGenDumpError for a spec that cannot be laid out or a file
+// that cannot be written.
+TGenDumpResult GenerateDump(const TGenDumpSpec& spec, const QString& dir, const QString& baseName);
+
+// --- Engineering values of the default formulas, for tests that assert
+// converted values (no out-of-range handling, no user corrections).
+
+// c0 + c1 x + ... + c5 x^5.
+double EvaluatePolynomial(const std::array<double, 6>& c, double x);
+// Temperature in deg C of a raw bin.
+double TemperatureOfBin(const TGenCalibration& cal, double bin);
+// The bin 0..4095 whose temperature is nearest to celsius.
+uint16_t TemperatureBin(const TGenCalibration& cal, double celsius);
+// Calibration temperature of the pressure sensor (temperature at the
+// reference bin PressTref[0]).
+double PressureReferenceTemperature(const TGenCalibration& cal);
+// The raw pressure bin moved from the measured temperature to the reference.
+double CorrectedPressureBin(const TGenCalibration& cal, double rawPress, double celsius);
+// Pressure in bar of a raw pressure bin measured at celsius.
+double PressureOfBin(const TGenCalibration& cal, double rawPress, double celsius);
+// The bin 0..4095 whose pressure at celsius is nearest to bar.
+uint16_t PressureBin(const TGenCalibration& cal, double bar, double celsius);
+
+// Records from lists of bins, as the recorder would pack them: with
+// pressures, one Primary record per temperature-pressure pair (equal
+// lengths); pressures alone, PressPair records; temperatures alone, Word
+// records on the two-bank memory, else TempPair records (an even count).
+std::vector<TGenRecord> RecordsFromBins(const TGenDumpSpec& spec, const std::vector<double>& temps,
+                                        const std::vector<double>& press);
+
+// --- Spec texts.
+
+// Reads an INI spec (sections [Recorder], [Start], [Interval1]..[Interval7],
+// [Sequence], [Calibration], [Dump], [Records], [MID], [RID]; see
+// gen_dump_main.cpp for the keys) on top of spec.
+void ApplySpecIni(const QString& fileName, TGenDumpSpec& spec);
+void ApplySpecIniText(const QString& text, TGenDumpSpec& spec);
+
+// "yyyy-mm-dd hh:nn:ss" (or with a T between date and time).
+TDateTime ParseStartTime(const QString& text);
+// One record: "P:t:p", "TP:a:b", "PP:a:b", "W:w" or "R:b b b ..." (also
+// blanks instead of colons).
+TGenRecord ParseRecord(const QString& text);
+// Comma-separated numbers.
+std::vector<double> ParseNumberList(const QString& text);
+
+}  // namespace gendump

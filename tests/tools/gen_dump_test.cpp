@@ -1,0 +1,254 @@
+#include <QFileInfo>
+#include <algorithm>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "foundation/crc.h"
+#include "foundation/current_logger.h"
+#include "foundation/extended_float.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/interval_decoding.h"
+#include "foundation/interval_features.h"
+#include "gen_dump_lib.h"
+#include "test_support.h"
+
+using namespace gendump;
+
+namespace {
+
+class GenDumpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+    }
+    void TearDown() override { ResetGlobals(); }
+};
+
+TGenDumpSpec Spec(TLoggerType type, uint8_t version)
+{
+    TGenDumpSpec spec;
+    spec.Type = type;
+    spec.Version = version;
+    spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+    return spec;
+}
+
+}  // namespace
+
+TEST_F(GenDumpTest, FramesPackTwelveBitValuesAndWords)
+{
+    // Primary: temperature in the low-nibble value, pressure in the high one.
+    EXPECT_EQ(FrameBytes(TGenRecord::Primary(0x310, 0x520)), (std::vector<uint8_t>{0x10, 0x20, 0x53}));
+    // Temperature pair: first value high-nibble, second low-nibble.
+    EXPECT_EQ(FrameBytes(TGenRecord::TempPair(0xA12, 0xB34)), (std::vector<uint8_t>{0x34, 0x12, 0xAB}));
+    // Pressure pair: first low-nibble, second high-nibble.
+    EXPECT_EQ(FrameBytes(TGenRecord::PressPair(0xB34, 0xA12)), (std::vector<uint8_t>{0x34, 0x12, 0xAB}));
+    EXPECT_EQ(FrameBytes(TGenRecord::Word(0x1234)), (std::vector<uint8_t>{0x34, 0x12}));
+    EXPECT_THROW(FrameBytes(TGenRecord::Primary(4096, 0)), EGenDumpError);
+}
+
+TEST_F(GenDumpTest, PagesEndWithTheirFillers)
+{
+    struct Case {
+        TLoggerType type;
+        uint8_t version;
+        uint8_t subType;
+        TPageLayout layout;
+        int frames;
+        int bytes;
+        std::vector<int> fillers;
+    };
+    // Type 2 below firmware 16: first page FEEnd (32448) without filler,
+    // later pages 32766 values and one filler. From 16: 65214 values and
+    // two fillers. Type 3 firmware 14: the bank end "not used" pair.
+    // Type 12: flat memory. Type 3 from firmware 30 (two banks): a
+    // bank-start byte before the first word.
+    const Case cases[] = {
+        {TavikTarvoNr, 10, 0, TPageLayout::ByType, 21738, 65215, {65215}},
+        {TavikTarvoNr, 10, 0, TPageLayout::ByType, 10817, 32451, {}},
+        {TavikTarvoNr, 16, 0, TPageLayout::Large, 21738, 65216, {65215, 65216}},
+        {TavikQuelpNr, 14, 0, TPageLayout::BankEndNotUsed, 21739, 65219, {65215, 65216}},
+        {TavikTarvoFNr, 15, 0, TPageLayout::None, 30000, 90000, {}},
+        {TavikQuelpNr, 30, 1, TPageLayout::None, 5, 11, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " version " << int(c.version));
+        TGenDumpSpec spec = Spec(c.type, c.version);
+        spec.SubTypeIndex = c.subType;
+        spec.MemorySize = 1 << 20;
+        const bool words = LayoutInfo(spec).DoubleMemory;
+        for (int i = 0; i < c.frames; ++i)
+            spec.Records.push_back(words ? TGenRecord::Word(static_cast<uint16_t>(i))
+                                         : TGenRecord::Primary(static_cast<uint16_t>(i % 4096), 7));
+        EXPECT_EQ(LayoutInfo(spec).Pages, c.layout);
+        const TGenDump dump = BuildDump(spec);
+        EXPECT_EQ(static_cast<int>(dump.Values.size()), c.bytes);
+        EXPECT_EQ(dump.FillerLines, c.fillers);
+        for (int line : dump.FillerLines)
+            EXPECT_EQ(dump.Values[static_cast<size_t>(line - 1)], 255);
+        // The frame after a page end starts right behind its fillers.
+        if (!c.fillers.empty() && c.fillers.back() < c.bytes) {
+            const auto next = std::upper_bound(dump.FrameStartLines.begin(), dump.FrameStartLines.end(),
+                                               c.fillers.back());
+            ASSERT_NE(next, dump.FrameStartLines.end());
+            EXPECT_EQ(*next, c.fillers.back() + 1);
+        }
+    }
+}
+
+TEST_F(GenDumpTest, DumpLargerThanTheMemoryIsRefused)
+{
+    TGenDumpSpec spec = Spec(TavikZibboNr, 5);  // 7872 bytes of memory
+    spec.Records.assign(2625, TGenRecord::Primary(1, 1));
+    EXPECT_THROW(BuildDump(spec), EGenDumpError);
+    spec.MemorySize = 10000;
+    EXPECT_EQ(BuildDump(spec).Values.size(), 7875u);
+}
+
+TEST_F(GenDumpTest, ImageCarriesStartAndIntervalsInEachLayout)
+{
+    struct Case {
+        TLoggerType type;
+        uint8_t version;
+        uint32_t delay;
+        std::vector<std::pair<int, int>> registers;  // address, value
+    };
+    // Interval 1: 1 h 2 min 5 s x 100, secondary on, 4 secondary measurements.
+    const Case cases[] = {
+        // Hours layout: initiation 10:30, delay 1 h 30 min in the hours word
+        // and minutes byte; row: hours, secondary count, minutes, seconds.
+        {TavikTarvoNr, 10, 5400,
+         {{18, 1}, {19, 3}, {20, 26}, {21, 0}, {22, 30}, {23, 10}, {62, 1}, {63, 0}, {64, 30},
+          {66, 8}, {67, 1}, {68, 4}, {69, 2}, {70, 5}, {71, 100}, {72, 0}}},
+        // Minute layout: delay word = minutes + 1; row: minutes word,
+        // secondary count, seconds.
+        {TavikZibboNr, 5, 5400,
+         {{22, 30}, {23, 10}, {62, 91}, {63, 0}, {66, 8}, {67, 62}, {68, 0}, {69, 4}, {70, 5}}},
+        // Stored start time and settings byte: seconds word with bit 0.
+        {TavikQuelpNr, 20, 0,
+         {{24, 26}, {25, 3}, {26, 1}, {27, 12}, {28, 0}, {66, 9}, {67, 0x8D}, {68, 0x0E}, {70, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " version " << int(c.version));
+        TGenDumpSpec spec = Spec(c.type, c.version);
+        spec.StartDelaySeconds = c.delay;
+        TGenInterval iv;
+        iv.Seconds = 3725;
+        iv.Count = 100;
+        iv.SecondaryOn = true;
+        iv.SecondaryCount = 4;
+        spec.Intervals = {iv};
+        const TRegisterImage image = BuildImage(spec, false);
+        EXPECT_EQ(image.Size(), LoggerTypeTable[c.type].MaxInd);
+        EXPECT_EQ(image[9], c.version);
+        for (const auto& [address, value] : c.registers)
+            EXPECT_EQ(image[address], value) << "register " << address;
+        for (int slot = 1; slot <= 14; ++slot)
+            EXPECT_EQ(image[114 + slot], 1);
+
+        // The register decoders find the start and the secondary count.
+        CurrentLogger().SetTypeNr(c.type);
+        CurrentLogger().SetRecVersion(c.version);
+        MIDImage() = image;
+        DecodeStartTimeAndIntervals(false);
+        const TDateTime start = EncodeStartDateTime(StartTimeFields()) + StartDelaySeconds() / 86400.0;
+        EXPECT_EQ(DateTimeToMSecs(start), DateTimeToMSecs(spec.Start));
+        DecodeIntervalFeatures(image);
+        EXPECT_EQ(IntervalFeatures()[0].SecondaryOn, 1);
+        EXPECT_EQ(IntervalFeatures()[0].SecondaryCount, 4);
+    }
+}
+
+TEST_F(GenDumpTest, ImageCrcIsValidAndCalibrationIsStored)
+{
+    for (const auto& [type, version] : {std::pair{TavikTarvoNr, 10}, {TavikQuelpNr, 20}, {TavikTarvoFNr, 15}}) {
+        SCOPED_TRACE(testing::Message() << "type " << int(type));
+        TGenDumpSpec spec = Spec(type, static_cast<uint8_t>(version));
+        spec.Calibration.Temp = {-5.0, 0.01, 1e-7, 0, 0, 0};
+        spec.Calibration.TempRangeMax = 4000;
+        spec.Calibration.TempRangeMin = 300;
+        spec.RidRegisters = {{45, 3}};
+        const TRegisterImage mid = BuildImage(spec, false);
+        const TRegisterImage rid = BuildImage(spec, true);
+        EXPECT_EQ(rid[45], 3);
+        EXPECT_EQ(mid[45], 0);
+
+        // As connect-and-identify sets the layout flag for this firmware.
+        NewRegisterLayout()[type] = type != TavikTarvoNr || version > 13;
+        CurrentLogger().SetTypeNr(type);
+        CurrentLogger().SetRecVersion(static_cast<uint8_t>(version));
+        const TRidCrcContext context = CurrentRidCrcContext(type, false);
+        const int crcAddress = LoggerTypeTable[type].CRCA;
+        EXPECT_EQ(rid.Word(crcAddress), CalcRidCrc(rid, type, context));
+        EXPECT_EQ(mid.Word(crcAddress), CalcRidCrc(mid, type, context));
+
+        const TRec& rec = LoggerTypeTable[type];
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(ReadImageExtended(rid, rec.TCA + 10 * i), spec.Calibration.Temp[static_cast<size_t>(i)]);
+            EXPECT_EQ(ReadImageExtended(rid, rec.PCA + 10 * i), spec.Calibration.Press[static_cast<size_t>(i)]);
+        }
+        EXPECT_EQ(ReadImageExtended(rid, rec.PTCA), 1000.0);
+        // Packed range: maximum in the low nibble, minimum in the high one.
+        EXPECT_EQ(rid[rec.TMMBVA] + (rid[rec.TMMBVA + 1] & 15) * 256, 4000);
+        EXPECT_EQ(rid[rec.TMMBVA + 2] + (rid[rec.TMMBVA + 1] >> 4) * 256, 300);
+    }
+}
+
+TEST_F(GenDumpTest, BinsForEngineeringValues)
+{
+    TGenCalibration cal;
+    EXPECT_EQ(TemperatureBin(cal, 5.0), 1000);
+    EXPECT_DOUBLE_EQ(TemperatureOfBin(cal, 1500), 10.0);
+    EXPECT_DOUBLE_EQ(PressureReferenceTemperature(cal), 5.0);
+    // Pressure moved from 15 deg C to the 5 deg C reference: bin - 5.
+    cal.PressTref = {1000, 0.5, 0, 0, 0, 0};
+    EXPECT_EQ(PressureBin(cal, 50.0, 15.0), 1005);
+    EXPECT_DOUBLE_EQ(PressureOfBin(cal, 1005, 15.0), 50.0);
+}
+
+TEST_F(GenDumpTest, SpecTextAndProgramWriteTheFiles)
+{
+    TGenDumpSpec spec;
+    ApplySpecIniText(QStringLiteral("[Recorder]\nType=20\nVersion=1\n"
+                                    "[Start]\nTime=2026-03-01 12:00:00\n"
+                                    "[Interval1]\nSeconds=60\nCount=10\n"
+                                    "[Interval2]\nSeconds=120\n"
+                                    "[Sequence]\nSlots=1,2\n"
+                                    "[Records]\nTemps=2578,2868\n1=R 255 255 255\n"
+                                    "[RID]\n45=3\n"),
+                     spec);
+    ASSERT_EQ(spec.Intervals.size(), 2u);
+    EXPECT_EQ(spec.Intervals[0].Count, 10);
+    EXPECT_EQ(spec.Intervals[1].Seconds, 120u);
+    ASSERT_EQ(spec.Records.size(), 2u);
+    EXPECT_EQ(spec.Records[0].Kind, TFrameKind::Raw);
+    EXPECT_EQ(spec.Records[1].Kind, TFrameKind::TempPair);
+
+    const QString dir = MakeTempDir();
+    const TGenDumpResult result = GenerateDump(spec, dir, QStringLiteral("1R0001"));
+    EXPECT_EQ(ReadAll(result.DadPath), QByteArray("255\r\n255\r\n255\r\n52\r\n18\r\n171\r\n"));
+    EXPECT_EQ(ReadAll(result.MidPath).size(), LoggerTypeTable[TavikQuelpRFNr].MaxInd);
+    EXPECT_EQ(static_cast<uint8_t>(ReadAll(result.RidPath)[44]), 3);
+
+    // The program: command line over a spec file; exit 1 with a message on a bad spec.
+    QProcess run;
+    run.start(QStringLiteral(GEN_DUMP_PROGRAM),
+              {QStringLiteral("--type"), QStringLiteral("12"), QStringLiteral("--version"), QStringLiteral("15"),
+               QStringLiteral("--interval"), QStringLiteral("60:100"), QStringLiteral("--temps"),
+               QStringLiteral("784,1000"), QStringLiteral("--press"), QStringLiteral("1312,1400"),
+               QStringLiteral("--out"), dir, QStringLiteral("--name"), QStringLiteral("1B0001")});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(ReadAll(dir + QStringLiteral("/1B0001.DAD")).startsWith("16\r\n32\r\n83\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/1B0001.RID")));
+
+    run.start(QStringLiteral(GEN_DUMP_PROGRAM), {QStringLiteral("--type"), QStringLiteral("12"),
+                                                 QStringLiteral("--start"), QStringLiteral("2026-03-01 12:00:30"),
+                                                 QStringLiteral("--out"), dir});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_TRUE(run.readAllStandardError().contains("whole minute"));
+}
