@@ -23,6 +23,13 @@ struct TClockOutputs {
     TTimeTotal ElapsedTotal;
     TTimeTotal ElapsedSeconds;
     bool TimeShiftPending = false;
+    // The date the date text and day number were last made for: most
+    // stamps fall on the same day as the one before, so neither is made again.
+    int TextYear = -1, TextMonth = -1, TextDay = -1, TextOrder = -1;
+    QChar TextSeparator;
+    QString DateText;
+    bool DayValid = false;
+    int64_t DayNumber = 0;
 };
 
 struct TClockState {
@@ -174,10 +181,21 @@ void MoveClockBack(TConvClock& C, int64_t ASeconds)
     C.Year = year;
 }
 
-void UpdateTexts()
+// Two decimal digits of 0..99 at APos.
+void PutTwoDigits(QChar* APos, int AValue)
 {
-    const TConvClock& C = state().Clock;
-    TClockOutputs& out = state().Out;
+    APos[0] = QLatin1Char(static_cast<char>('0' + AValue / 10));
+    APos[1] = QLatin1Char(static_cast<char>('0' + AValue % 10));
+}
+
+bool TwoDigitField(int AValue)
+{
+    return AValue >= 0 && AValue <= 99;
+}
+
+// The texts of the general case (a field beyond two digits).
+void UpdateTextsSlow(const TConvClock& C, TClockOutputs& out)
+{
     const QChar dateSeparator = DatSeparators().DateSeparator;
     const QChar timeSeparator = DatSeparators().TimeSeparator;
     const QString year = TwoDigitText(static_cast<int>(C.Year));
@@ -196,6 +214,62 @@ void UpdateTexts()
                            stamp))
         stamp = 0;
     out.CurMeasDateTime = stamp;
+    out.TextYear = -1;
+}
+
+// The texts and the value of the clock's stamp. Runs once per measurement,
+// so the texts are written in place and the date only when it changed.
+void UpdateTexts()
+{
+    const TConvClock& C = state().Clock;
+    TClockOutputs& out = state().Out;
+    const int year = static_cast<int>(C.Year);
+    const int month = static_cast<int>(C.Month);
+    const int day = static_cast<int>(C.Day);
+    const int hour = static_cast<int>(C.Hour);
+    const int minute = static_cast<int>(C.Minute);
+    const int second = static_cast<int>(C.Second);
+    if (!TwoDigitField(year) || !TwoDigitField(month) || !TwoDigitField(day) || !TwoDigitField(hour) ||
+        !TwoDigitField(minute) || !TwoDigitField(second)) {
+        UpdateTextsSlow(C, out);
+        return;
+    }
+    const QChar dateSeparator = DatSeparators().DateSeparator;
+    const int order = DatFormatOptions().DateOrder == 1 ? 1 : 0;
+    if (year != out.TextYear || month != out.TextMonth || day != out.TextDay || order != out.TextOrder ||
+        dateSeparator != out.TextSeparator) {
+        out.DateText.resize(8);
+        QChar* p = out.DateText.data();
+        PutTwoDigits(p, order == 1 ? month : day);
+        p[2] = dateSeparator;
+        PutTwoDigits(p + 3, order == 1 ? day : month);
+        p[5] = dateSeparator;
+        PutTwoDigits(p + 6, year);
+        TDateTime date = 0;
+        out.DayValid = TryEncodeDate(2000 + year, month, day, date);
+        out.DayNumber = static_cast<int64_t>(date);
+        out.TextYear = year;
+        out.TextMonth = month;
+        out.TextDay = day;
+        out.TextOrder = order;
+        out.TextSeparator = dateSeparator;
+    }
+    // Shares the text (no copy); a caller that changed CurDateText gets it back.
+    out.CurDateText = out.DateText;
+    const QChar timeSeparator = DatSeparators().TimeSeparator;
+    out.CurTimeText.resize(8);
+    QChar* t = out.CurTimeText.data();
+    PutTwoDigits(t, hour);
+    t[2] = timeSeparator;
+    PutTwoDigits(t + 3, minute);
+    t[5] = timeSeparator;
+    PutTwoDigits(t + 6, second);
+    // As TryEncodeDateTime: the day number and the milliseconds of the day.
+    if (out.DayValid && hour <= 23 && minute <= 59 && second <= 59)
+        out.CurMeasDateTime =
+            MSecsToDateTime(out.DayNumber * MSecsPerDayInt + ((hour * 60 + minute) * 60 + second) * 1000);
+    else
+        out.CurMeasDateTime = 0;
 }
 
 void ImageIntervalTable(TConvIntervalTable& T)
@@ -413,7 +487,13 @@ void NextMeasurement(int& AMeasNr, bool ACountSecond, bool AUpdateText)
 void BuildDateTimeText(const QString& ADate, const QString& ATime)
 {
     const QChar between = DatFormatOptions().DateTimeSeparate == 1 ? FieldSeparatorChar() : QLatin1Char(' ');
-    state().Out.CurDateTimeText = ADate + between + ATime;
+    // Built in place: once per measurement.
+    QString& text = state().Out.CurDateTimeText;
+    text.resize(0);
+    text.reserve(ADate.size() + 1 + ATime.size());
+    text.append(ADate);
+    text.append(between);
+    text.append(ATime);
 }
 
 void UpdateDateTimeText()

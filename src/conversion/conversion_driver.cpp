@@ -163,6 +163,7 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         if (result) {
             SaveDataSets(S, sets);
             CommitOutputs(S, targets);
+            S.ResultsCommitted = true;
         } else {
             DiscardOutputs(S, targets);
         }

@@ -7,9 +7,11 @@
 #include "conversion/calibration_loading.h"
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_reporter.h"
+#include "conversion/data_headers.h"
 #include "conversion/decoder_table.h"
 #include "conversion/formulas.h"
 #include "conversion/frame_unpacking.h"
+#include "conversion/oor_report.h"
 #include "conversion/output_setup.h"
 #include "conversion/reconversion_settings.h"
 #include "foundation/calibration.h"
@@ -194,6 +196,9 @@ bool TConversionPass::SetUp()
     ResetOOR(OOR_Angle);
     S.OorDvTotal = 0;
     S.OorUvTotal = 0;
+    // No earlier conversion's totals may be summarised after this one.
+    OORCalibrationCount() = 0;
+    OORUnitValueCount() = 0;
     // 5. Raw-value limit set.
     SelectOORDetectionMethod();
     // 6. Estimation counters, frame flags, loop control.
@@ -364,8 +369,16 @@ QString TConversionPass::DumpName()
 
 void TConversionPass::WriteHeaders()
 {
-    // The key-line headers of the .DAT and .DAB files and the head of the
-    // .OOR report are written here once their writers exist.
+    // The .HAT head goes first: it puts a zero ECG sample rate to 1, which
+    // the .DAT and .DAB heads then show.
+    if (Logger.IsHeartType())
+        WriteHatHeader(S.Files.HatFile);
+    if (!IsStationaryType(Type)) {
+        WriteDatHeader(AIsReconvert, Parameters.AOffsetAdjustTemp, Parameters.AOffsetAdjustPress, DataSet(dkDAT),
+                       Parameters.AOffsetAdjustCond, S.Files.DatFile);
+        WriteDabHeader(S.Files.DabFile);
+    }
+    WriteOORReportHead(S);
 }
 
 bool TConversionPass::CreateExtraFiles()
@@ -760,6 +773,5 @@ void TConversionPass::AppendRamTailConductivity()
 
 void TConversionPass::WriteClosingOORCounts()
 {
-    // The closing counts of the .OOR report and the totals OorDvTotal and
-    // OorUvTotal are written here once the report exists.
+    ::WriteClosingOORCounts(*this);
 }

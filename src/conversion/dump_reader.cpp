@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,20 +47,17 @@ struct TValueTexts {
 };
 constexpr TValueTexts ValueTexts;
 
-// count values as a frame's echo: four blanks before the first, one blank
-// before each further value.
-template <typename T>
-void AppendFrameText(std::string& out, const T* values, int count)
+// count (at most 20) values just read as a frame's echo: four blanks before
+// the first, one blank before each further value.
+void AppendFrameText(std::string& out, const uint16_t* values, int count)
 {
-    char buf[4 + 4 * 24];
+    char buf[3 + 4 * 20];
     char* p = buf;
-    const int direct = std::min(count, 24);
+    Q_ASSERT(count <= 20);
     std::memcpy(p, "   ", 3);
     p += 3;
-    for (int i = 0; i < direct; ++i, p += 4) {
-        const unsigned v = values[i];
-        std::memcpy(p, v < 256 ? ValueTexts.Text[v] : " 999", 4);
-    }
+    for (int i = 0; i < count; ++i, p += 4)
+        std::memcpy(p, ValueTexts.Text[values[i] & 0xFF], 4);
     out.append(buf, static_cast<size_t>(p - buf));
 }
 
@@ -203,7 +201,7 @@ EDumpError::EDumpError(const QString& message, const QString& fileName, qint64 l
 // ---------------------------------------------------------------- TDadInput
 
 TDadInput::TDadInput()
-    : FBuf(new char[DumpBlockSize + DumpBlockPad]), FValues(new uint8_t[DumpBatchSize])
+    : FBuf(new char[DumpBlockSize + DumpBlockPad]()), FValues(new uint8_t[DumpBatchSize])
 {
     FPos = FLimit = FEnd = FBuf.get();
 }
@@ -227,6 +225,10 @@ bool TDadInput::Open(const QString& fileName, QString* error)
     }
     FFile = std::move(file);
     FEof = false;
+    // A byte-order mark in front of the first line is not part of a value.
+    Fill();
+    if (FEnd - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
+        FPos += 3;
     return true;
 }
 

@@ -2,7 +2,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,8 +19,9 @@ class TConversionTextFile;
 // memory order, with one or two filler values at the end of each memory
 // page) frame by frame, and the .DAC echo of every raw value read.
 //
-// The dump is streamed through one small block buffer (far less than a
-// memory page); values are parsed in place, without a string per line.
+// The dump is streamed in one pass through a block buffer smaller than a
+// memory page of dump text; values are decoded in place from the block,
+// without a string per line.
 
 // A dump line that is not a byte value stops the conversion: a damaged dump
 // must never be converted into plausible-looking measurements.
@@ -74,8 +74,9 @@ struct TDumpLayout {
 };
 
 // Streaming input of the .DAD file: one value per line; blanks and empty
-// lines before a value are skipped, the rest of its line is ignored. A
-// token that is not an integer 0..255 throws EDumpError naming the line.
+// lines before a value are skipped, the rest of its line is ignored; blank
+// lines at the end hold no value. A token that is not an integer 0..255
+// throws EDumpError naming the line.
 class TDadInput {
 public:
     TDadInput();

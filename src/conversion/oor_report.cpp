@@ -1,5 +1,6 @@
 #include "conversion/oor_report.h"
 
+#include "conversion/calibration_loading.h"
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_pass.h"
 #include "conversion/formulas.h"
@@ -136,8 +137,6 @@ TDateTime& ConnectionTime() { return settings().ConnectionTime; }
 
 void WriteOORReportHead(TPassState& S)
 {
-    OORCalibrationCount() = 0;
-    OORUnitValueCount() = 0;
     TConversionTextFile& f = S.Files.OorFile;
     f.WriteLn(QStringLiteral("\tFilename               : ") + f.TargetPath());
     f.WriteLn(QStringLiteral("\tTime of Conversion     : ") +

@@ -46,8 +46,7 @@ TDateTime& ConnectionTime();
 // The nine head lines: the .OOR path, the time of conversion (Now(),
 // "ddddd tt" with SystemFormatSettings), the DV detection method of the pass
 // (S.Formula.DvOORDetectionMethod), the two correction methods, an empty line
-// and the column heads. Also clears OORCalibrationCount and
-// OORUnitValueCount, so an earlier conversion's totals are never shown.
+// and the column heads.
 void WriteOORReportHead(TPassState& S);
 
 // ---- Line writers, called after the value's tests. ADvCode and AUvCode

@@ -97,6 +97,7 @@ struct TPassState {
     uint8_t CtdFrameIndex = 0;   // frame 1..3 of a CTD record
     bool FrameRead = false;
     bool PassCompleted = false;
+    bool ResultsCommitted = false;  // the conversion's results were put in place (reports)
     int BurstIndex = 0;
 
     // ---- Remembered across frames

@@ -1,9 +1,11 @@
 #include "decoders/record_decoders.h"
 
 #include "conversion/decoder_table.h"
+#include "decoders/temperature_decoders.h"
 
 void InstallRecordDecoders()
 {
     // Each decoder family adds its kinds here:
     //   SetRecordDecoder(kind, &Decoder);  AddDecoderPassReset(&ResetState);
+    InstallTemperatureDecoders();
 }

@@ -320,3 +320,60 @@ const RArrayOfLoggerType& SupportedRecorderTypes()
     };
     return types;
 }
+
+constinit const TPerTypeBytes Crc16MinVersion = {
+    //0    1    2    3    4    5    6    7    8    9
+    255, 255,  16,  11,  11,  11, 255,   2,   5,   4,
+      3,   3,   8,   1,   1,   1,   1,   1,   1,   1,
+      1,   1,   1,   1, 255,   1, 255,   1,   1,   1,
+      1, 255,   1,   1,   1,   1,   1,   1,   1,   1,
+      1,   1,   1,   1,   1,
+};
+
+constinit const std::array<const char*, LoggerTypeCount> MeasuresText = {
+    "Temperature",                              // 0
+    "Temperature, Pressure & Temp.In",          // 1
+    "Temperature & Pressure",                   // 2
+    "Temperature & Pressure",                   // 3
+    "Temperature & Pressure",                   // 4
+    "Temperature, Pressure & Conductivity",     // 5
+    "Temperature, Pressure & GPS",              // 6
+    "Temperature & Pressure",                   // 7
+    "Temperature, Pressure & Conductivity",     // 8
+    "Temperature, Pressure, Pitch & Roll",      // 9
+    "Temperature, Pressure, Compass (X,Y)",     // 10
+    "Temperature, Pressure, Pitch & Roll",      // 11
+    "Temperature & Pressure",                   // 12
+    "Temperature & Pressure",                   // 13
+    "Temperature, Pressure, 3D-Tilt",           // 14
+    "Temperature, Pressure, Compass&3DTilt",    // 15
+    "Temperature, Pressure, Magnetic&3DTilt",   // 16
+    "Temperature, Pressure, Magnetic&3DTilt",   // 17
+    "Temperature & Light",                      // 18
+    "Heart Rate & Temperature",                 // 19
+    "Temperature",                              // 20
+    "Temperature, Pressure & Conductivity",     // 21
+    "Heart Rate & Temperature",                 // 22
+    "Temperature",                              // 23
+    "",                                         // 24
+    "Heart Rate & Temperature",                 // 25
+    "Temperature, Pressure & Temp.In",          // 26
+    "Temperature & Pressure",                   // 27
+    "Temperature, Pressure & Light",            // 28
+    "Temperature & Pressure",                   // 29
+    "Temperature & Pressure",                   // 30
+    "Load & Tension",                           // 31
+    "Activity, Heart Rate & Temperature",       // 32
+    "Heart Rate & Temperature",                 // 33
+    "Activity & Temperature",                   // 34
+    "Temperature, Pressure, 3D-Tilt",           // 35
+    "Activity & Temperature",                   // 36
+    "Temperature & Pressure",                   // 37
+    "Activity, Heart Rate & Temperature",       // 38
+    "Temp., Press., 3D-Tilt, Compass",          // 39
+    "Activity & Temperature",                   // 40
+    "Activity, Heart Rate & Temperature",       // 41
+    "Temperature",                              // 42
+    "Activity & Temperature",                   // 43
+    "Heart Rate & Temperature",                 // 44
+};

@@ -135,6 +135,11 @@ extern const TPerTypeBytes SettingsByteMinVersion;
 
 // Default value of clock-trim register 56 (sleep mode, new sequence).
 extern const TPerTypeBytes DefaultClockTrim;
+// First firmware version whose settings are protected by a CRC-16 (older ones
+// by a CRC-8); its RAM keeps that CRC at 121/122/126. 255: never.
+extern const TPerTypeBytes Crc16MinVersion;
+// What each recorder type measures, as the reports name it.
+extern const std::array<const char*, LoggerTypeCount> MeasuresText;
 
 // Channel-mask bits (GetChannelMask).
 enum TChannelMaskBit : uint16_t {

@@ -29,53 +29,6 @@
 #include "memory_reports/register_map.h"
 #include "programming/battery_estimate.h"
 
-constinit const std::array<const char*, LoggerTypeCount> MeasuresText = {
-    "Temperature",                              // 0
-    "Temperature, Pressure & Temp.In",          // 1
-    "Temperature & Pressure",                   // 2
-    "Temperature & Pressure",                   // 3
-    "Temperature & Pressure",                   // 4
-    "Temperature, Pressure & Conductivity",     // 5
-    "Temperature, Pressure & GPS",              // 6
-    "Temperature & Pressure",                   // 7
-    "Temperature, Pressure & Conductivity",     // 8
-    "Temperature, Pressure, Pitch & Roll",      // 9
-    "Temperature, Pressure, Compass (X,Y)",     // 10
-    "Temperature, Pressure, Pitch & Roll",      // 11
-    "Temperature & Pressure",                   // 12
-    "Temperature & Pressure",                   // 13
-    "Temperature, Pressure, 3D-Tilt",           // 14
-    "Temperature, Pressure, Compass&3DTilt",    // 15
-    "Temperature, Pressure, Magnetic&3DTilt",   // 16
-    "Temperature, Pressure, Magnetic&3DTilt",   // 17
-    "Temperature & Light",                      // 18
-    "Heart Rate & Temperature",                 // 19
-    "Temperature",                              // 20
-    "Temperature, Pressure & Conductivity",     // 21
-    "Heart Rate & Temperature",                 // 22
-    "Temperature",                              // 23
-    "",                                         // 24
-    "Heart Rate & Temperature",                 // 25
-    "Temperature, Pressure & Temp.In",          // 26
-    "Temperature & Pressure",                   // 27
-    "Temperature, Pressure & Light",            // 28
-    "Temperature & Pressure",                   // 29
-    "Temperature & Pressure",                   // 30
-    "Load & Tension",                           // 31
-    "Activity, Heart Rate & Temperature",       // 32
-    "Heart Rate & Temperature",                 // 33
-    "Activity & Temperature",                   // 34
-    "Temperature, Pressure, 3D-Tilt",           // 35
-    "Activity & Temperature",                   // 36
-    "Temperature & Pressure",                   // 37
-    "Activity, Heart Rate & Temperature",       // 38
-    "Temp., Press., 3D-Tilt, Compass",          // 39
-    "Activity & Temperature",                   // 40
-    "Activity, Heart Rate & Temperature",       // 41
-    "Temperature",                              // 42
-    "Activity & Temperature",                   // 43
-    "Heart Rate & Temperature",                 // 44
-};
 
 constinit const TPerTypeBytes DmMinVersion = {
     255, 255, 16,  255, 9,   11,  17,  2,   5,   4,   3,   3,   14,  9,   1,
@@ -160,7 +113,7 @@ QString VersionText()
     const uint8_t version = logger.RecVersion();
     QString text = QString::number(version);
     text += version >= DmMinVersion[type] ? QStringLiteral("  DM/") : QStringLiteral("  ");
-    text += version >= RamCrcLayoutMinVersion[type] ? QStringLiteral("CRC16/") : QStringLiteral("CRC8/");
+    text += version >= Crc16MinVersion[type] ? QStringLiteral("CRC16/") : QStringLiteral("CRC8/");
     text += QString::number(BaudRate());
     if (version >= MsoMinVersion[type])
         text += QStringLiteral("/MSO");

@@ -16,8 +16,6 @@
 // the RID image, and the GPS receive-code settings of a stored image.
 
 // --- Per-type tables of the report, indexed by TLoggerType
-// What the type measures.
-extern const std::array<const char*, LoggerTypeCount> MeasuresText;
 // First firmware version with the "DM" memory layout; 255 = never.
 extern const TPerTypeBytes DmMinVersion;
 

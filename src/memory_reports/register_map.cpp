@@ -19,12 +19,6 @@ constinit const std::array<bool, LoggerTypeCount> PressureSensorFitted = std::to
     false, false, false, false, false, true, false, true, false, true, false, false, false, false, false,
 });
 
-constinit const TPerTypeBytes RamCrcLayoutMinVersion = std::to_array<uint8_t>({
-    255, 255, 16, 11, 11, 11, 255, 2, 5, 4, 3, 3, 8, 1, 1,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 255, 1, 255, 1, 1, 1,
-    1, 255, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-});
-
 namespace {
 
 struct TRegisterMapState {
@@ -800,7 +794,7 @@ void NameRamBank0(TNameWriter& w, int T, int V)
             w.List(119, {"-------", "-------"});
         w.List(121, {"-------", "-------"});
     }
-    if (V < RamCrcLayoutMinVersion[T]) {
+    if (V < Crc16MinVersion[T]) {
         w.List(123, {"PCount", "LAdr_P", "LAdr_W", "CRC"});
     } else {
         w.List(121, {"CRC_H", "CRCBUF", "PCount"});

@@ -29,8 +29,6 @@
 extern const std::array<bool, LoggerTypeCount> OldRegisterLayout;
 // The type carries a pressure sensor (or its second-sensor block).
 extern const std::array<bool, LoggerTypeCount> PressureSensorFitted;
-// First version whose RAM keeps the settings CRC at 121/122/126; 255 = never.
-extern const TPerTypeBytes RamCrcLayoutMinVersion;
 
 // The shared name table (grows and shrinks with each fill).
 QStringList& RegisterNames();

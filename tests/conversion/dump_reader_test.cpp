@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "../common/test_support.h"
+#include "conversion/conversion_clock.h"
 #include "conversion/dump_reader.h"
+#include "foundation/format_helpers.h"
+#include "foundation/globals_registry.h"
 
 namespace {
 
@@ -89,6 +92,7 @@ TEST(DadInputTest, LinesAreParsedAsTheFileFormatAllows)
         {"leading zeros and a sign", "007\r\n+5\r\n-0\r\n", {7, 5, 0}},
         {"empty lines at the end hold no value", "4\r\n\r\n\r\n  \r\n", {4}},
         {"empty file", "", {}},
+        {"byte-order mark before the first line", "\xEF\xBB\xBF" "5\r\n6\r\n", {5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -597,4 +601,95 @@ TEST(DumpReaderTest, TwoDigitWordText)
     EXPECT_EQ(TDumpReader::TwoDigitWordText(9), QStringLiteral("09"));
     EXPECT_EQ(TDumpReader::TwoDigitWordText(10), QStringLiteral("10"));
     EXPECT_EQ(TDumpReader::TwoDigitWordText(1234), QStringLiteral("1234"));
+}
+
+// ---------------------------------------------------------------- ECG
+
+namespace {
+
+// The time texts of the current measurement and a fixed data file format;
+// the globals are put back afterwards.
+struct TEcgFixture {
+    TEcgFixture()
+    {
+        CurDateText() = QStringLiteral("15.03.2026");
+        CurTimeText() = QStringLiteral("12:00:00");
+        DataFormatSettings().LongTimeFormat = QStringLiteral("hh:nn:ss");
+        DataFormatSettings().TimeSeparator = QLatin1Char(':');
+        FieldSeparatorChar() = QLatin1Char('\t');
+        DatFormatOptions().DecimalPointMode = 1;
+        DatFormatOptions().DateTimeSeparate = 0;
+    }
+    ~TEcgFixture()
+    {
+        ResetGlobals("foundation");
+        ResetGlobals("conversion");
+    }
+};
+
+QStringList HatRows(TDumpReader& r, QString& hat)
+{
+    r.DetachHat();
+    QStringList rows = hat.split(QStringLiteral("\r\n"));
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+}  // namespace
+
+TEST(DumpReaderTest, EcgBurstUnpacksFourSamplesPerFrame)
+{
+    TEcgFixture ecg;
+    std::vector<int> dump = {1, 2, 3, 4, 0xE4};
+    dump.resize(150 * 5, 0);
+    dump.push_back(99);
+    TReaderFixture f(WriteDump(dump), Layout(TavikQuelpHRTNr, 5));
+    QString hat;
+    f.R.AttachHat([&hat](const QString& t) { hat += t; });
+    f.R.HeartSampleRate = 100;
+    ASSERT_TRUE(f.R.ConvertHeartBurst(false, true, 3));
+    const QStringList rows = HatRows(f.R, hat);
+    ASSERT_EQ(rows.size(), 600);
+    EXPECT_EQ(rows[0], QStringLiteral("3\t15.03.2026 12:00:00.000\t4"));
+    EXPECT_EQ(rows[1], QStringLiteral("3\t15.03.2026 12:00:00.010\t259"));
+    EXPECT_EQ(rows[2], QStringLiteral("3\t15.03.2026 12:00:00.020\t514"));
+    EXPECT_EQ(rows[3], QStringLiteral("3\t15.03.2026 12:00:00.030\t769"));
+    EXPECT_EQ(rows[599], QStringLiteral("3\t15.03.2026 12:00:05.990\t0"));
+
+    const std::string dac = f.DacText();
+    const std::string zeros = "      0   0   0   0   0";
+    EXPECT_EQ(dac.substr(0, 33), "\r\n  Burst-3 ---------------\r\n    ");
+    EXPECT_NE(dac.find("\r\n      1   2   3   4 228" + zeros + zeros + zeros + zeros + "\r\n" + zeros), std::string::npos);
+    EXPECT_EQ(dac.substr(dac.size() - 24), "----------------------\r\n");
+    EXPECT_EQ(f.R.DadByteCount, 750);
+    // A burst cut short by the end of the dump.
+    EXPECT_FALSE(f.R.ConvertHeartBurst(false, true, 4));
+}
+
+TEST(DumpReaderTest, ContinuousEcgEndsAtItsMark)
+{
+    TEcgFixture ecg;
+    // Nine values, a "-" that is data, the mark "-ECG-", and a value after it.
+    const std::vector<int> dump = {1, 2, 3, 4, 5, 6, 7, 8, 9, 45, 45, 69, 67, 71, 45, 77};
+    TReaderFixture f(WriteDump(dump), Layout(TavikKestoHrtNr, 5));
+    QString hat;
+    f.R.AttachHat([&hat](const QString& t) { hat += t; });
+    f.R.ContinuousDuration = 2;  // 8 samples: 0.25 s apart
+    f.R.ConvertContinuousEcg(true, 7);
+    const QStringList rows = HatRows(f.R, hat);
+    EXPECT_EQ(rows, (QStringList{
+                        QStringLiteral("7\t15.03.2026 12:00:00.000\t260"),
+                        QStringLiteral("7\t15.03.2026 12:00:00.250\t259"),
+                        QStringLiteral("7\t15.03.2026 12:00:00.500\t2"),
+                        QStringLiteral("7\t15.03.2026 12:00:00.750\t1"),
+                        QStringLiteral("7\t15.03.2026 12:00:01.000\t265"),
+                        QStringLiteral("7\t15.03.2026 12:00:01.250\t776"),
+                        QStringLiteral("7\t15.03.2026 12:00:01.500\t519"),
+                        QStringLiteral("7\t15.03.2026 12:00:01.750\t6"),
+                    }));
+    EXPECT_EQ(f.DacText(), "\r\n  Continuous-7 ---------------\r\n"
+                           "   1   2   3   4   5   6   7   8   9  45\r\n"
+                           "----------------------\r\n");
+    EXPECT_EQ(f.R.DadFile.Next(), 77);
 }

@@ -1,0 +1,163 @@
+// End to end: a dump made by the independent dump generator is converted
+// as a retrieval converts it, and every result file is compared with a
+// golden file written by hand from the file rules (tests/fixtures/
+// conversion/e2e, see the README there). The PC clock is fixed; the lines
+// that still vary between runs (the program version, the paths of the
+// temporary folder) are matched with "{*}" in the goldens.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "conversion_run.h"
+#include "foundation/calibration.h"
+#include "foundation/date_time.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/out_of_range.h"
+#include "test_support.h"
+
+using gendump::TGenDumpSpec;
+using gendump::TGenInterval;
+using gendump::TGenRecord;
+
+namespace {
+
+class ConversionEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        ResetConversionSettings();
+    }
+    void TearDown() override
+    {
+        SetClockOverride({});
+        ResetGlobals();
+    }
+
+    static TGenDumpSpec Spec(TLoggerType AType, uint8_t AVersion)
+    {
+        TGenDumpSpec spec;
+        spec.Type = AType;
+        spec.Version = AVersion;
+        spec.Serial = 1;
+        spec.SequenceNumber = 7;
+        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        return spec;
+    }
+
+    // Every result file AExtensions of the run against its golden AName.<ext>.
+    static void ExpectGoldens(const TConversionRun& ARun, const QString& AName, const QStringList& AExtensions)
+    {
+        for (const QString& extension : AExtensions) {
+            SCOPED_TRACE(extension.toStdString());
+            const QString difference =
+                CompareWithGolden(ARun.Text(extension), GoldenText(AName + QLatin1Char('.') + extension));
+            EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
+        }
+    }
+};
+
+// A temperature-only recorder (type 20) whose dump fills its first memory
+// page (32448 values) and goes on into the second: 10819 frames of two
+// temperatures.
+TEST_F(ConversionEndToEndTest, TemperatureRecorderOverTwoMemoryPages)
+{
+    TGenDumpSpec spec = Spec(TavikQuelpRFNr, 5);
+    for (int k = 0; k < 10819; ++k)
+        spec.Records.push_back(TGenRecord::TempPair(static_cast<uint16_t>(1000 + k % 1000),
+                                                    static_cast<uint16_t>(2000 + k % 1000)));
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+    ExpectGoldens(run, "two_pages", {"DAT", "DAB", "DAC", "OOR", "CIT"});
+}
+
+// A temperature-depth recorder (type 13) with primary and secondary frames:
+// interval row 1 takes two pressure pairs after each primary frame, row 2
+// one temperature pair; the sequence changes rows inside a cycle.
+TEST_F(ConversionEndToEndTest, TemperatureDepthRecorderWithSecondaryFrames)
+{
+    TGenDumpSpec spec = Spec(TavikZibboNr, 9);
+    TGenInterval row1;
+    row1.Seconds = 60;
+    row1.Count = 8;
+    row1.SecondaryOn = true;
+    row1.SecondaryPrimary = true;  // pressure pairs
+    row1.SecondaryCount = 4;
+    TGenInterval row2;
+    row2.Seconds = 30;
+    row2.Count = 65520;
+    row2.SecondaryOn = true;
+    row2.SecondaryCount = 2;  // temperature pairs
+    spec.Intervals = {row1, row2};
+    spec.Sequence = {1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    spec.Records = {
+        TGenRecord::Primary(1500, 200),      // 1
+        TGenRecord::PressPair(210, 220),     // 2, 3
+        TGenRecord::PressPair(230, 240),     // 4, 5
+        TGenRecord::Primary(1510, 250),      // 6
+        TGenRecord::PressPair(260, 270),     // 7, 8: row 2 from 8 on
+        TGenRecord::TempPair(1600, 1610),    // 9, 10
+        TGenRecord::Primary(1520, 280),      // 11
+        TGenRecord::TempPair(1620, 1630),    // 12, 13
+        TGenRecord::Primary(1530, 290),      // 14
+    };
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+    ExpectGoldens(run, "secondary", {"DAT", "DAB", "DAC", "OOR", "CIT"});
+}
+
+// Bursts of ten samples a second (type 4, firmware 14, burst index 1): an
+// ordinary first measurement, then two bursts.
+TEST_F(ConversionEndToEndTest, BurstMeasurementsWithMillisecondTimes)
+{
+    TGenDumpSpec spec = Spec(TavikKestoNr, 14);
+    spec.Intervals[0].Seconds = 60;
+    spec.Intervals[0].BurstIndex = 1;
+    for (int i = 0; i < 21; ++i)
+        spec.Records.push_back(TGenRecord::Primary(static_cast<uint16_t>(1500 + i), static_cast<uint16_t>(300 + 2 * i)));
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+    ExpectGoldens(run, "burst", {"DAT", "DAB", "DAC", "OOR", "CIT"});
+}
+
+// Out-of-range raw and unit values (type 12): raw temperatures outside
+// 100..4000 corrected to the violated limit, temperatures outside 0..30 °C
+// and pressures deeper than 900 m (88.26 bar) replaced by the last value in
+// range. Measurement 2's raw value is also below its limit; measurement 4
+// fails both tests.
+TEST_F(ConversionEndToEndTest, OutOfRangeValuesAreListedAndCounted)
+{
+    TemperatureDvLimits().Min[0] = 100;
+    TemperatureDvLimits().Max[0] = 4000;
+    TemperatureUvLimits() = {0, 30};
+    DvCorrectionMode() = 2;
+    UvCorrectionMode() = 1;
+    TGenDumpSpec spec = Spec(TavikTarvoFNr, 15);
+    spec.Records = {
+        TGenRecord::Primary(1500, 100),   // 1: in range
+        TGenRecord::Primary(50, 120),     // 2: raw temperature below 100
+        TGenRecord::Primary(1600, 1800),  // 3: 90 bar
+        TGenRecord::Primary(4050, 140),   // 4: raw above 4000, and 35 °C above 30
+        TGenRecord::Primary(3600, 1900),  // 5: 31 °C and 95 bar
+        TGenRecord::Primary(1700, 160),   // 6: in range
+    };
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+    EXPECT_EQ(run.Temp.DV.Sum, 2);
+    EXPECT_EQ(run.Temp.UV.Sum, 3);
+    EXPECT_EQ(run.Press.UV.Sum, 2);
+    ExpectGoldens(run, "out_of_range", {"DAT", "DAB", "DAC", "OOR", "CIT"});
+}
+
+}  // namespace

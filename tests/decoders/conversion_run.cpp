@@ -1,0 +1,229 @@
+#include "conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <exception>
+
+#include "conversion/conversion_driver.h"
+#include "conversion/conversion_reporter.h"
+#include "decoders/record_decoders.h"
+#include "foundation/calibration.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/register_image_ops.h"
+#include "foundation/text_codec.h"
+#include "foundation/veltara_utils.h"
+#include "link/identity_flags.h"
+#include "memory_reports/production_identity.h"
+#include "test_support.h"
+
+#if __has_include("conversion/conversion_report.h")
+#include "conversion/conversion_report.h"
+#define HAVE_CONVERSION_REPORT 1
+#endif
+
+namespace {
+
+class TRecordingReporter : public IConversionReporter {
+public:
+    explicit TRecordingReporter(TConversionRun& ARun) : FRun(ARun) {}
+    void Progress(int) override {}
+    void Message(const QString& ACaption, const QString& AText) override
+    {
+        FRun.Messages << ACaption + QStringLiteral(": ") + AText;
+    }
+    void Error(const QString& ACaption, const QString& AText) override
+    {
+        FRun.Errors << ACaption + QStringLiteral(": ") + AText;
+    }
+
+private:
+    TConversionRun& FRun;
+};
+
+bool ReadImage(const QString& APath, TRegisterImage& AImage)
+{
+    AImage.Clear();
+    int count = 0;
+    return TVLFile::ReadBinaryFileToBufferStartingFromIndex1(APath, AImage, count) && count > 0;
+}
+
+}  // namespace
+
+void ResetConversionSettings()
+{
+    TDatFormatOptions& f = DatFormatOptions();
+    f.DecimalPointMode = 1;
+    f.DateOrder = 0;
+    f.DateSeparatorOption = 0;
+    f.TimeSeparatorOption = 0;
+    f.FieldSeparatorOption = 0;
+    f.DateTimeSeparate = 0;
+    TempUnits().FType = eCelsius;
+    TempUnits().FDecimals = 3;
+    PressureUnits().FType = eBar;
+    PressureUnits().FDecimals = 2;
+    SetClockOverride([] { return EncodeDateTime(2026, 3, 20, 9, 15, 30, 0); });
+}
+
+void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
+{
+    Dir = MakeTempDir(QStringLiteral("conversion"));
+    const gendump::TGenDumpResult files = gendump::GenerateDump(ASpec, Dir, BaseName);
+
+    // The recorder as connect identifies it from its images.
+    CurrentLogger().SetTypeNr(ASpec.Type);
+    SetRecordVersion(ASpec.Version);
+    ASSERT_TRUE(ReadImage(files.MidPath, MIDImage()));
+    ASSERT_TRUE(ReadImage(files.RidPath, RIDImage()));
+    CurrentLogger().SetSerialNumber(RIDImage().Size() >= 5 ? RIDImage().Word(4) : 0);
+    CurrentLogger().SetRecorderName();
+    CurrentLogger().SetSequenceNumber(ASpec.SequenceNumber);
+    SetSubTypeMode(MIDImage());
+    SetVariantFlags(MIDImage());
+    SetRoderEepromFlags();
+    SetMagneticVersionFlags();
+    SetOldFirmwareFlags(ASpec.Type);
+    ReadImageExtras(MIDImage());
+    SelectCalibrationSource();
+    InstallRecordDecoders();
+    InstallCalibrationRangeLoaders();
+
+    TRecordingReporter reporter(*this);
+    TConvertParameters parameters;
+    parameters.APath = Path(QStringLiteral("DAT"));
+    parameters.AIsReconvert = Reconvert;
+    try {
+        Converted = Convert(parameters, {Temp, Press, Ti, Cond, Light, Angle}, &reporter);
+#ifdef HAVE_CONVERSION_REPORT
+        if (Converted && WriteReport)
+            ReportWritten = WriteConversionReport(parameters.APath, Reconvert, Temp, Press, Cond, Angle, false,
+                                                  false, false, false, false, 0);
+#endif
+    } catch (const EFileError& e) {
+        ADD_FAILURE() << "conversion raised: " << e.Message().toStdString();
+    } catch (const EConvertError& e) {
+        ADD_FAILURE() << "conversion raised: " << e.Message().toStdString();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "conversion raised: " << e.what();
+    }
+}
+
+QString TConversionRun::Path(const QString& AExtension) const
+{
+    return Dir + QLatin1Char('/') + BaseName + QLatin1Char('.') + AExtension;
+}
+
+QString TConversionRun::Text(const QString& AExtension) const
+{
+    QFile file(Path(AExtension));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return DecodeTextFileBytes(file.readAll());
+}
+
+QStringList TConversionRun::Lines(const QString& AExtension) const
+{
+    QString text = Text(AExtension);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList TConversionRun::Rows(const QString& AExtension) const
+{
+    QStringList rows;
+    for (const QString& line : Lines(AExtension))
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            rows << line;
+    return rows;
+}
+
+QStringList TConversionRun::Fields(const QString& AExtension, int ARow) const
+{
+    const QStringList rows = Rows(AExtension);
+    if (ARow < 0 || ARow >= rows.size())
+        return {};
+    return rows.at(ARow).split(QLatin1Char('\t'));
+}
+
+namespace {
+
+QStringList SplitLines(QString AText)
+{
+    AText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = AText.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool LineMatches(const QString& AActual, const QString& AGolden)
+{
+    if (!AGolden.contains(QStringLiteral("{*}")))
+        return AActual == AGolden;
+    const QStringList parts = AGolden.split(QStringLiteral("{*}"));
+    QString pattern;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            pattern += QStringLiteral(".*");
+        pattern += QRegularExpression::escape(parts.at(i));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::DotMatchesEverythingOption)
+        .match(AActual)
+        .hasMatch();
+}
+
+}  // namespace
+
+QString CompareWithGolden(const QString& AActual, const QString& AGolden)
+{
+    const QStringList actual = SplitLines(AActual);
+    const QStringList golden = SplitLines(AGolden);
+    static const QRegularExpression skip(QStringLiteral("^\\{skip (\\d+)\\}$"));
+    int a = 0;
+    for (int g = 0; g < golden.size(); ++g) {
+        const QRegularExpressionMatch m = skip.match(golden.at(g));
+        if (m.hasMatch()) {
+            a += m.captured(1).toInt();
+            if (a > actual.size())
+                return QStringLiteral("the file ends inside skipped line run (golden line %1)").arg(g + 1);
+            continue;
+        }
+        if (a >= actual.size())
+            return QStringLiteral("the file ends at line %1; golden line %2 expects \"%3\"")
+                .arg(actual.size())
+                .arg(g + 1)
+                .arg(golden.at(g));
+        if (!LineMatches(actual.at(a), golden.at(g)))
+            return QStringLiteral("line %1 is \"%2\"; golden line %3 expects \"%4\"")
+                .arg(a + 1)
+                .arg(actual.at(a), QString::number(g + 1), golden.at(g));
+        ++a;
+    }
+    if (a != actual.size())
+        return QStringLiteral("the file has %1 lines; the golden ends after %2 (next: \"%3\")")
+            .arg(actual.size())
+            .arg(a)
+            .arg(actual.at(a));
+    return QString();
+}
+
+QString GoldenText(const QString& AName)
+{
+    QFile file(FixturePath(QStringLiteral("conversion/e2e/") + AName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "golden file missing: " << AName.toStdString();
+        return QString();
+    }
+    return DecodeTextFileBytes(file.readAll());
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "foundation/out_of_range.h"
+#include "gen_dump_lib.h"
+
+// Runs the conversion the way a retrieval does: the dump and images of a
+// generated recorder are written to a fresh folder, the recorder is
+// identified from its images, the dump is converted (Convert) and the
+// conversion report is written. The outputs are then read back as text.
+struct TConversionRun {
+    // Set before Run.
+    bool Reconvert = false;
+    bool WriteReport = true;
+    QString BaseName = QStringLiteral("1A0001");
+
+    // Results.
+    QString Dir;
+    bool Converted = false;
+    bool ReportWritten = false;
+    QStringList Errors;
+    QStringList Messages;
+    TOOR Temp, Press, Ti, Cond, Light;
+    TOORArray Angle;
+
+    // Generates, identifies, converts. Exceptions of the conversion fail the
+    // calling test (and leave Converted false).
+    void Run(const gendump::TGenDumpSpec& ASpec);
+
+    QString Path(const QString& AExtension) const;
+    // The file as text (Windows-1252 or UTF-8 with BOM); empty when missing.
+    QString Text(const QString& AExtension) const;
+    // Its lines without line ends.
+    QStringList Lines(const QString& AExtension) const;
+    // The data rows: lines that are neither header (#) nor empty.
+    QStringList Rows(const QString& AExtension) const;
+    // The TAB-separated fields of data row ARow (0-based).
+    QStringList Fields(const QString& AExtension, int ARow) const;
+};
+
+// Conversion settings every test starts from: decimal point, day-first
+// dates with "." and ":" separators, TAB fields, date and time in one
+// field, three temperature and two pressure decimals, the PC clock fixed at
+// 2026-03-20 09:15:30.
+void ResetConversionSettings();
+
+// Compares AActual with a golden text. Each golden line matches the actual
+// line at the same place; "{*}" inside a golden line matches any text; a
+// golden line "{skip N}" passes over N actual lines. Returns an empty text
+// when they match, else what differs first.
+QString CompareWithGolden(const QString& AActual, const QString& AGolden);
+// The golden file tests/fixtures/conversion/e2e/ANAME as text.
+QString GoldenText(const QString& AName);
