@@ -362,8 +362,13 @@ void DecodeCountsFenno()
 
 bool DecodeMemoryCounts(const TRegisterImage& AImage, bool AShowMessage, bool AFromRid)
 {
+    // Some decoders read registers besides the pointer (status, record
+    // counts). They must see this image's bytes, never bytes left in the
+    // buffer by an earlier command: the whole register area of the buffer is
+    // taken from the image (zero beyond its end).
     std::vector<uint8_t>& buffer = DataBuffer();
-    for (int a = RegE; a <= RegA; ++a)
+    constexpr int RegisterArea = 2048;
+    for (int a = 1; a <= RegisterArea; ++a)
         buffer[static_cast<size_t>(a)] = ImageByte(AImage, a);
 
     const int type = Type();

@@ -47,8 +47,8 @@ TReferenceValue& ReferenceValueB();
 TReferenceValue& ConductivityReference();
 
 // --- Decoding
-// The counts of a stored RID or MID image: its pointer bytes go to
-// DataBuffer, the type's decoder runs, and CheckMeasBytesUsed(fix,
+// The counts of a stored RID or MID image: its register bytes go to
+// DataBuffer (nothing of an earlier reply stays there), the type's decoder runs, and CheckMeasBytesUsed(fix,
 // AShowMessage, AFromRid) gives the result.
 bool DecodeMemoryCounts(const TRegisterImage& AImage, bool AShowMessage, bool AFromRid);
 // The counts of the live recorder, from the RAM just read into DataBuffer

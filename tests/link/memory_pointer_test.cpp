@@ -1,3 +1,4 @@
+#include <algorithm>
 // Memory pointer decoding: bytes used and measurements taken for every
 // recorder generation, the reference values kept beside the pointer, and the
 // same figures from the RAM of a simulated recorder read over the link.
@@ -284,7 +285,7 @@ TEST_F(MemoryPointerTest, StoredImageCounts)
         const char* what;
         TRecorderId id;
         std::vector<int> pointer;  // image bytes 48..51
-        int runStat;               // DataBuffer[47]
+        int runStat;               // image byte 47
         int32_t bytes;
         int32_t count;
     } const cases[] = {
@@ -299,10 +300,11 @@ TEST_F(MemoryPointerTest, StoredImageCounts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearBuffer();
+        // Bytes an earlier reply left in the buffer must not reach the decoders.
+        std::fill(DataBuffer().begin() + 1, DataBuffer().begin() + 300, uint8_t{0xFF});
         Identify(c.id);
-        DataBuffer()[47] = static_cast<uint8_t>(c.runStat);
         TRegisterImage image(LoggerTypeTable[c.id.type].MaxInd);
+        image[47] = static_cast<uint8_t>(c.runStat);
         for (int i = 0; i < 4; ++i)
             image[48 + i] = static_cast<uint8_t>(c.pointer[static_cast<size_t>(i)]);
         EXPECT_TRUE(DecodeMemoryCounts(image, false, true));
