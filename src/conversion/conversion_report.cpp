@@ -26,6 +26,7 @@
 #include "foundation/text_util.h"
 #include "foundation/utc.h"
 #include "foundation/veltara_utils.h"
+#include "foundation/type_sets.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
@@ -45,14 +46,6 @@ TReportState& reportState()
 const QString Dashes = QStringLiteral("\t----------------------------------------------");
 const QString StatisticsDashes = QLatin1Char('\t') + QString(90, QLatin1Char('-'));
 constexpr double StandardGravity = 9.80665;
-
-bool In(int AValue, std::initializer_list<int> AValues)
-{
-    for (int v : AValues)
-        if (v == AValue)
-            return true;
-    return false;
-}
 
 // A capability shown from its firmware threshold on; 255 means never.
 bool FromVersion(const TPerTypeBytes& ATable, int AType, uint8_t AVersion)

@@ -14,6 +14,7 @@
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
 #include "foundation/veltara_utils.h"
+#include "foundation/type_sets.h"
 #include "link/identity_flags.h"
 
 namespace {
@@ -33,14 +34,6 @@ const GlobalsRegistrar outputSetupReset("conversion", [] { state() = TOutputSetu
 const QString Terminating = QStringLiteral("Terminating conversion!");
 const QString FileHandleError = QStringLiteral("File handle error");
 const char* const DacFirstLine = "------------  1  -----------------------------------";
-
-bool In(int AValue, std::initializer_list<int> AValues)
-{
-    for (int v : AValues)
-        if (v == AValue)
-            return true;
-    return false;
-}
 
 QString AbsolutePath(const QString& APath)
 {

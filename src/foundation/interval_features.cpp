@@ -17,6 +17,7 @@
 #include "foundation/sequence_settings.h"
 #include "foundation/utc.h"
 #include "foundation/veltara_utils.h"
+#include "foundation/type_sets.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ constexpr int AccelerationBurstBase = 172;
 int RowAddress(int ARow)
 {
     return FirstRowAddress + RowSize * (ARow - 1);
-}
-
-bool In(int AValue, std::initializer_list<int> AValues)
-{
-    return std::find(AValues.begin(), AValues.end(), AValue) != AValues.end();
 }
 
 bool Bit(uint8_t AValue, int ABit)

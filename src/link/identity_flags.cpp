@@ -9,6 +9,7 @@
 #include "foundation/memory_capacity.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
+#include "foundation/type_sets.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ TIdentityState& state()
 }
 
 const GlobalsRegistrar identityReset("link", [] { state() = TIdentityState(); });
-
-bool In(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
 // Byte of an image, 0 for an address the image does not hold (an empty or
 // short image must not stop an identification).

@@ -13,6 +13,7 @@
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
+#include "foundation/type_sets.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
@@ -48,11 +49,6 @@ constexpr int RegD = 51;
 constexpr int RegRunStat = 47;
 constexpr int RegOptionBits = 39;
 constexpr int RunStatMemoryFull = 2;
-
-bool In(int value, std::initializer_list<int> set)
-{
-    return std::find(set.begin(), set.end(), value) != set.end();
-}
 
 uint8_t Buf(int index)
 {

@@ -28,20 +28,13 @@
 #include "foundation/register_image.h"
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
+#include "foundation/type_sets.h"
 #include "link/identity_flags.h"
 #include "memory_reports/clock_record.h"
 #include "memory_reports/production_identity.h"
 #include "memory_reports/register_map.h"
 
 namespace {
-
-bool In(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
 // --- Register values of the RID image (0 beyond the image)
 

@@ -20,6 +20,7 @@
 #include "foundation/register_image_ops.h"
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
+#include "foundation/type_sets.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
@@ -53,14 +54,6 @@ TInformationReportState& state()
 const GlobalsRegistrar informationReportReset("memory_reports", [] { state() = TInformationReportState(); });
 
 const QString Rule54 = QStringLiteral("\t") + QString(54, QLatin1Char('-'));
-
-bool In(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
 uint8_t RidByte(int AAddress)
 {

@@ -16,6 +16,7 @@
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
 #include "foundation/veltara_utils.h"
+#include "foundation/type_sets.h"
 #include "link/connection.h"
 #include "memory_reports/register_map.h"
 
@@ -33,14 +34,6 @@ TListingState& state()
 }
 
 const GlobalsRegistrar listingReset("memory_reports", [] { state() = TListingState(); });
-
-bool In(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
 const QString Indent = QStringLiteral("   ");
 const QString Gap = QStringLiteral("    ");

@@ -5,6 +5,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
 #include "foundation/identity_flags.h"
+#include "foundation/type_sets.h"
 #include "link/identity_flags.h"
 
 constinit const std::array<bool, LoggerTypeCount> OldRegisterLayout = std::to_array<bool>({
@@ -32,14 +33,6 @@ TRegisterMapState& state()
 }
 
 const GlobalsRegistrar registerMapReset("memory_reports", [] { state() = TRegisterMapState(); });
-
-bool In(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
 using TNames = std::initializer_list<const char*>;
 

@@ -21,6 +21,7 @@
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
 #include "foundation/register_image_ops.h"
+#include "foundation/type_sets.h"
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
 
@@ -90,11 +91,6 @@ TEstimateState& state()
 }
 
 const GlobalsRegistrar estimateReset("programming", [] { state() = TEstimateState(); });
-
-bool In(int value, std::initializer_list<int> set)
-{
-    return std::find(set.begin(), set.end(), value) != set.end();
-}
 
 const TRegisterImage& SourceImage(uint8_t ASource)
 {
