@@ -389,17 +389,25 @@ bool TConversionPass::CreateExtraFiles()
     if (TypeIn({5, 8, 21}) && !CreateBcdFile(*this, path))
         return false;
     if (TypeIn({15, 16, 17})) {
-        // Their heads are written here once the magnetic head writers exist.
         if (!CreateMnrFile(*this, path) || !CreateMhnFile(*this, path) || !CreateMagFile(*this, path))
             return false;
+        WriteMnrHeader(2, S.Files.MnrFile);
+        WriteMhnHeader(1, S.Files.MhnFile);
+        WriteMagHeader(2, S.Files.MagFile);
     }
     // The .BMD file also for types 15 and 16 under the magnetic temperature
     // correction option, once that option exists.
-    if (Type == TavikGeoMagNr && !CreateBmdFile(*this, path))
-        return false;
+    if (Type == TavikGeoMagNr) {
+        if (!CreateBmdFile(*this, path))
+            return false;
+        WriteBmdHeader(S.Files.BmdFile);
+    }
     // The .BAD file option starts on for every recorder type.
-    if ((Type == TavikGeoMagNr || MagneticVersion2()) && !CreateBadFile(*this, path))
-        return false;
+    if (Type == TavikGeoMagNr || MagneticVersion2()) {
+        if (!CreateBadFile(*this, path))
+            return false;
+        WriteBadHeader(S.Files.BadFile);
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "conversion/output_setup.h"
 
+#include "conversion/data_headers.h"
+
 #include <QFileInfo>
 #include <initializer_list>
 
@@ -110,26 +112,6 @@ bool WriteHead(TConversionTextFile& AFile, const QStringList& ALines)
     for (const QString& line : ALines)
         AFile.WriteLn(line);
     return true;
-}
-
-// Head lines 1 to 9, common to the key-line files, for a file of two
-// channels.
-QStringList CommonHeadLines(const TCurrentLogger& ALogger)
-{
-    const TDatFormatOptions& f = DatFormatOptions();
-    const bool separate = f.DateTimeSeparate == 1;
-    const auto n = [](int AValue) { return QString::number(AValue); };
-    return {
-        QStringLiteral("#B\tDate-time:\t") + FormatDateTime(QStringLiteral("ddddd tt"), Now()),
-        QStringLiteral("#1\tRecorder:\t") + n(ALogger.SequenceNumber()) + ALogger.RecorderName,
-        separate ? QStringLiteral("#2\tFile type:\t0") : QStringLiteral("#2\tFile type:\t1"),
-        QStringLiteral("#3\tColumns:\t") + n(separate ? 5 : 4),
-        QStringLiteral("#4\tChannels:\t2"),
-        QStringLiteral("#5\tField separation:\t") + n(f.FieldSeparatorOption),
-        QStringLiteral("#6\tDecimal point:\t") + n(f.DecimalPointMode),
-        QStringLiteral("#7\tDate def.:\t") + n(f.DateOrder) + QLatin1Char('\t') + n(f.DateSeparatorOption),
-        QStringLiteral("#8\tTime def.:\t") + n(f.TimeSeparatorOption),
-    };
 }
 
 }  // namespace
@@ -293,7 +275,7 @@ bool CreateBcdFile(TConversionPass& APass, const QString& AFileName)
 
 QStringList BtdHeadLines(const TCurrentLogger& ALogger)
 {
-    return CommonHeadLines(ALogger)
+    return CommonHeaderLines(CurrentDataHeaderSettings(), false, 4, 2)
            << QStringLiteral("#9\tChannel 1:\tTcorbin\tTcbin\t0\t1")
            << QStringLiteral("#10\tChannel 2:\tTcorbin-Tbin\tTdiff\t0\t1")
            << QStringLiteral("#30\tTrend Type Number:\t24");
@@ -301,7 +283,7 @@ QStringList BtdHeadLines(const TCurrentLogger& ALogger)
 
 QStringList BcdHeadLines(const TCurrentLogger& ALogger)
 {
-    return CommonHeadLines(ALogger)
+    return CommonHeaderLines(CurrentDataHeaderSettings(), false, 4, 2)
            << QStringLiteral("#9\tChannel 1:\tCcorbin\tCcor\t0\t1")
            << QStringLiteral("#10\tChannel 2:\tCcorbin-Cbin\tCdiff\t0\t1")
            << QStringLiteral("#30\tTrend Type Number:\t21");
