@@ -1,5 +1,5 @@
 // The whole conversion of a full recorder memory: a type 12 recorder
-// (Tarvo-F, firmware 15) whose 1 MB memory holds 349,354 temperature-depth
+// (Tarvo-F, firmware 13) whose 1 MB memory holds 349,354 temperature-depth
 // measurements. Each run reads the .DAD, decodes every frame and writes the
 // .DAT, .DAB, .BPD, .DAC and .OOR files (the conversion entry), then the
 // .CIT report when the build has it.
@@ -86,7 +86,7 @@ const gendump::TGenDumpResult& Dump()
     static const gendump::TGenDumpResult result = [] {
         gendump::TGenDumpSpec spec;
         spec.Type = TavikTarvoFNr;
-        spec.Version = 15;
+        spec.Version = 13;
         spec.Serial = 1;
         spec.Start = EncodeDateTime(2026, 1, 1, 0, 0, 0, 0);
         spec.Intervals[0].Seconds = 10;
@@ -117,11 +117,13 @@ bool Identify()
         types.push_back(static_cast<TLoggerType>(t));
     CreateCurrentLogger(types);
     CurrentLogger().SetTypeNr(TavikTarvoFNr);
-    SetRecordVersion(15);
+    SetRecordVersion(13);
     if (!ReadImage(Dump().MidPath, MIDImage()) || !ReadImage(Dump().RidPath, RIDImage()))
         return false;
     CurrentLogger().SetSerialNumber(RIDImage().Word(4));
     CurrentLogger().SetRecorderName();
+    CurrentLogger().SetSequenceNumber(1);
+    SetImageSequenceNumber(MIDImage().Word(43));
     SetSubTypeMode(MIDImage());
     SetVariantFlags(MIDImage());
     SetRoderEepromFlags();

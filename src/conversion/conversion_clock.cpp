@@ -20,8 +20,6 @@ struct TClockOutputs {
     QString CurTimeText;
     QString CurDateTimeText;
     TDateTime CurMeasDateTime = 0;
-    TTimeTotal ElapsedTotal;
-    TTimeTotal ElapsedSeconds;
     bool TimeShiftPending = false;
     // The date the date text and day number were last made for: most
     // stamps fall on the same day as the one before, so neither is made again.
@@ -334,13 +332,16 @@ QString& CurDateText() { return state().Out.CurDateText; }
 QString& CurTimeText() { return state().Out.CurTimeText; }
 QString& CurDateTimeText() { return state().Out.CurDateTimeText; }
 TDateTime& CurMeasDateTime() { return state().Out.CurMeasDateTime; }
-TTimeTotal& ElapsedTotal() { return state().Out.ElapsedTotal; }
-TTimeTotal& ElapsedSeconds() { return state().Out.ElapsedSeconds; }
+// The two time totals are the program's measurement-time totals, which the
+// conversion report and the main window read.
+TTimeTotal& ElapsedTotal() { return MeasurementTimeTotal(); }
+TTimeTotal& ElapsedSeconds() { return ConversionTimeTotal(); }
 bool& TimeShiftPending() { return state().Out.TimeShiftPending; }
 
 void ResetConversionClock()
 {
     state() = TClockState();
+    ClearMeasurementTimeTotals();
 }
 
 void ArmTimeStamps(bool AIsReconvert)
@@ -453,18 +454,18 @@ void CalcTimeStamp(int AMeasNr)
         ++C.LinearCounter;
     }
 
-    SetTimeTotal(st.Out.ElapsedTotal, static_cast<int64_t>(std::nearbyint(C.Cumulative)));
+    SetTimeTotal(ElapsedTotal(), static_cast<int64_t>(std::nearbyint(C.Cumulative)));
 
     if (st.IsReconvert &&
         (ConvertAllMeasurements() || (AMeasNr >= ConvertFromMeasurement() && AMeasNr <= ConvertToMeasurement()))) {
         if (!st.RangeStarted) {
             st.RangeStarted = true;
-            st.RangeReference = st.Out.ElapsedTotal.Seconds;
-            st.Out.ElapsedSeconds = TTimeTotal();
+            st.RangeReference = ElapsedTotal().Seconds;
+            ElapsedSeconds() = TTimeTotal();
         } else {
-            SetTimeTotal(st.Out.ElapsedSeconds, st.Out.ElapsedTotal.Seconds - st.RangeReference);
+            SetTimeTotal(ElapsedSeconds(), ElapsedTotal().Seconds - st.RangeReference);
         }
-        PassState().Formula.ElapsedSeconds = st.Out.ElapsedSeconds.Seconds;
+        PassState().Formula.ElapsedSeconds = ElapsedSeconds().Seconds;
     }
 
     if (C.Step >= 0)

@@ -1,5 +1,7 @@
 #include "conversion/conversion_pass.h"
 
+#include "foundation/type_sets.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <initializer_list>
@@ -33,11 +35,6 @@ const std::array<const char*, DataKindCount> DataKindNames = {"BPD", "VOH", "DAT
                                                               "CBT", "TNR", "ACC", "ACT", "DAX"};
 
 namespace {
-
-bool In(int AValue, std::initializer_list<int> AValues)
-{
-    return std::find(AValues.begin(), AValues.end(), AValue) != AValues.end();
-}
 
 // The types whose decoders read their own records (the pass reads no frame,
 // converts no first temperature, writes no .DAC line and checks no page end).

@@ -187,7 +187,7 @@ public:
         T.Lines = CommonHeaderLines(S, true, ColumnCount(), channels);
         Channel1();
         Channel2();
-        T.Lines << QStringLiteral("#11\tReconvertion:\t") + (A.AIsReconvert ? QStringLiteral("1") : QStringLiteral("0"));
+        T.Lines << QStringLiteral("#11\tReconvertion:\t") + N(A.AIsReconvert ? 1 : 0);
         if (A.AIsReconvert && S.NoPressureTemperatureCorrection && R.HasPressure)
             T.Lines << QStringLiteral("#12\tNo Temperature correction:\t1");
         if (A.AOffsetAdjustPress && R.HasPressure && !(R.SubActive && (R.Mode == 1 || R.Mode >= 3)))
@@ -332,8 +332,8 @@ private:
                     S.SalinityUnits.FConDecimals, 1, QStringLiteral("Conductivity(mS/cm)"),
                     QStringLiteral("Conductivity-bin"));
         } else if (R.TypeIn({9, 11})) {
-            Channel(3, QStringLiteral("Pitch(°)"), QStringLiteral("Pitch(°)"), heading, 1, QStringLiteral("Pitch(°)"),
-                    QStringLiteral("Pitch-bin"));
+            Channel(3, QStringLiteral("Pitch(°)"), QStringLiteral("Pitch(°)"), heading, 1,
+                    QStringLiteral("Pitch(°)"), QStringLiteral("Pitch-bin"));
         } else if (R.Type == 10) {
             Channel(3, QStringLiteral("Comp.Head(°)"), QStringLiteral("Comp.H(°)"), heading, 1,
                     QStringLiteral("Comp.Head(°)"), QStringLiteral("Comp.X-bin"));

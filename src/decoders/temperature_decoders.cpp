@@ -22,6 +22,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
 #include "foundation/interval_features.h"
+#include "foundation/memory_capacity.h"
 #include "foundation/text_util.h"
 
 namespace {
@@ -204,7 +205,7 @@ void PrepareDataSetRows(TConversionPass& P, double AMeasurementsPerValue)
     if (P.S.MeasNr != 0)
         return;
     const double fileValues = static_cast<double>(QFileInfo(P.S.Dump.DadFile.FileName()).size()) / 2;
-    const double memoryValues = LoggerTypeTable[P.Type].MaxData;
+    const double memoryValues = GetMemorySize() > 0 ? GetMemorySize() : LoggerTypeTable[P.Type].MaxData;
     const double rows = std::ceil(std::min(fileValues, memoryValues) * AMeasurementsPerValue);
     if (rows <= 0 || rows > 1e8)
         return;

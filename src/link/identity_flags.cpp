@@ -126,10 +126,13 @@ void SetRoderEepromFlags()
 
 void SetMagneticVersionFlags()
 {
+    // The formats belong to the magnetic tag; on any other type they stay
+    // clear, or its firmware number would switch on magnetic result files.
+    const bool magnetic = CurrentLogger().TypeNr() == TavikMagneticNr;
     const int version = CurrentLogger().RecVersion();
     const int serial = CurrentLogger().SerialNumber();
-    MagneticNewFormat() = version >= 5 || (version == 4 && serial > 534);
-    MagneticVersion2() = version >= 5;
+    MagneticNewFormat() = magnetic && (version >= 5 || (version == 4 && serial > 534));
+    MagneticVersion2() = magnetic && version >= 5;
 }
 
 bool SetVariantFlags(const TRegisterImage& AImage)

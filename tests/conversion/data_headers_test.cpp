@@ -234,11 +234,14 @@ TEST_F(DataHeadersTest, HeartRateRecorderWritersInPassOrder)
     HeartMsInterval() = 0;
     ChannelNames().Value[3] = QStringLiteral("kept");
 
-    ExpectGolden(Written(QStringLiteral("h.HAT"), [](TConversionTextFile& f) { WriteHatHeader(f); }), QStringLiteral("heart.HAT"));
+    ExpectGolden(Written(QStringLiteral("h.HAT"), [](TConversionTextFile& f) { WriteHatHeader(f); }),
+                 QStringLiteral("heart.HAT"));
     EXPECT_EQ(HeartMsInterval(), 1);
     ExpectGolden(Written(QStringLiteral("h.DAT"),
-                      [](TConversionTextFile& f) { WriteDatHeader(false, false, false, nullptr, false, f); }), QStringLiteral("heart.DAT"));
-    ExpectGolden(Written(QStringLiteral("h.DAB"), [](TConversionTextFile& f) { WriteDabHeader(f); }), QStringLiteral("heart.DAB"));
+                         [](TConversionTextFile& f) { WriteDatHeader(false, false, false, nullptr, false, f); }),
+                 QStringLiteral("heart.DAT"));
+    ExpectGolden(Written(QStringLiteral("h.DAB"), [](TConversionTextFile& f) { WriteDabHeader(f); }),
+                 QStringLiteral("heart.DAB"));
 
     // What the conversion report reads.
     EXPECT_EQ(DatHeader().NrOfChannels, 3);
@@ -296,8 +299,8 @@ struct TTypeCase {
     QString Channels;
     QStringList DatTail;  // .DAT lines after line 9
     QStringList DabTail;  // .DAB columns, channels and lines after line 9
-    QString UnitCaption4; // statistics captions of channel 1 and, where given, channel 4
-    QString RawCaption1;
+    QString UnitCaption4;  // statistics caption of channel 4 (empty: not checked)
+    QString RawCaption1;   // raw statistics caption of channel 1
 };
 
 TEST_F(DataHeadersTest, ChannelsByRecorderType)
@@ -402,7 +405,8 @@ TEST_F(DataHeadersTest, ChannelsByRecorderType)
           QStringLiteral("#10\tChannel 2:\tPressure(Bar)\tPress(Bar)\t2\t1"), QStringLiteral("#11\tReconvertion:\t0"),
           QStringLiteral("#14\tChannel 3:\tTilt-X(°)\tTilt-X(°)\t0\t1"),
           QStringLiteral("#18\tChannel 4:\tTilt-Y(°)\tTilt-Y(°)\t0\t1"),
-          QStringLiteral("#19\tLine color:\t1\t2\t3\t4"), QStringLiteral("#22\tChannel 5:\tTilt-Z(°)\tTilt-Z(°)\t0\t1"),
+          QStringLiteral("#19\tLine color:\t1\t2\t3\t4"),
+          QStringLiteral("#22\tChannel 5:\tTilt-Z(°)\tTilt-Z(°)\t0\t1"),
           QStringLiteral("#30\tTrend Type Number:\t3")},
          {QStringLiteral("#3\tColumns:\t7"), QStringLiteral("#4\tChannels:\t5"),
           QStringLiteral("#9\tChannel 1:\tTemperature\tTemp\t0\t1"),

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include "conversion/conversion_clock.h"
 #include "conversion_run.h"
 #include "foundation/calibration.h"
 #include "foundation/date_time.h"
@@ -77,14 +78,16 @@ TEST_F(ConversionEndToEndTest, TemperatureRecorderOverTwoMemoryPages)
 }
 
 // A temperature-depth recorder (type 13) with primary and secondary frames:
-// interval row 1 takes two pressure pairs after each primary frame, row 2
-// one temperature pair; the sequence changes rows inside a cycle.
+// interval row 1 (60 s, 6 steps) takes two pressure pairs after each
+// primary frame, row 2 (30 s) one temperature pair. The sequence moves to
+// row 2 at the first sample of a pressure pair, which then counts as both
+// secondaries of row 2's first cycle.
 TEST_F(ConversionEndToEndTest, TemperatureDepthRecorderWithSecondaryFrames)
 {
     TGenDumpSpec spec = Spec(TavikZibboNr, 9);
     TGenInterval row1;
     row1.Seconds = 60;
-    row1.Count = 8;
+    row1.Count = 6;
     row1.SecondaryOn = true;
     row1.SecondaryPrimary = true;  // pressure pairs
     row1.SecondaryCount = 4;
@@ -96,20 +99,23 @@ TEST_F(ConversionEndToEndTest, TemperatureDepthRecorderWithSecondaryFrames)
     spec.Intervals = {row1, row2};
     spec.Sequence = {1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
     spec.Records = {
-        TGenRecord::Primary(1500, 200),      // 1
-        TGenRecord::PressPair(210, 220),     // 2, 3
-        TGenRecord::PressPair(230, 240),     // 4, 5
-        TGenRecord::Primary(1510, 250),      // 6
-        TGenRecord::PressPair(260, 270),     // 7, 8: row 2 from 8 on
-        TGenRecord::TempPair(1600, 1610),    // 9, 10
-        TGenRecord::Primary(1520, 280),      // 11
-        TGenRecord::TempPair(1620, 1630),    // 12, 13
-        TGenRecord::Primary(1530, 290),      // 14
+        TGenRecord::Primary(1500, 200),    // 1
+        TGenRecord::PressPair(210, 220),   // 2, 3
+        TGenRecord::PressPair(230, 240),   // 4, 5
+        TGenRecord::Primary(1510, 250),    // 6
+        TGenRecord::PressPair(260, 270),   // 7 (row 2 from here), 8
+        TGenRecord::Primary(1520, 280),    // 9
+        TGenRecord::TempPair(1600, 1640),  // 10, 11
+        TGenRecord::Primary(1530, 290),    // 12
+        TGenRecord::TempPair(1620, 1660),  // 13, 14
+        TGenRecord::Primary(1540, 300),    // 15
     };
     TConversionRun run;
     run.Run(spec);
     ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
     EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+    // The clock stands at measurement 16: 6 steps of 60 s and 9 of 30 s.
+    EXPECT_EQ(ElapsedTotal().Seconds, 630);
     ExpectGoldens(run, "secondary", {"DAT", "DAB", "DAC", "OOR", "CIT"});
 }
 

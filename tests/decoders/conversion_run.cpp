@@ -85,6 +85,7 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     CurrentLogger().SetSerialNumber(RIDImage().Size() >= 5 ? RIDImage().Word(4) : 0);
     CurrentLogger().SetRecorderName();
     CurrentLogger().SetSequenceNumber(ASpec.SequenceNumber);
+    SetImageSequenceNumber(MIDImage().Size() >= 44 ? MIDImage().Word(43) : 0);
     SetSubTypeMode(MIDImage());
     SetVariantFlags(MIDImage());
     SetRoderEepromFlags();

@@ -143,6 +143,38 @@ TEST_F(TemperatureDecodersTest, BurstSamplesCarryMillisecondsAndANewBurstTakesAN
     }
 }
 
+TEST_F(TemperatureDecodersTest, RunningBurstTakesItsFramesAsPrimaryWhereTheIntervalWantsPairs)
+{
+    // Pressure pairs after each primary frame, and bursts: the burst's
+    // samples are temperature-pressure frames although the interval marks
+    // the frames after a primary one as pressure pairs.
+    std::vector<TGenRecord> records{TGenRecord::Primary(1500, 100), TGenRecord::PressPair(110, 120),
+                                    TGenRecord::PressPair(130, 140)};
+    for (int i = 0; i < 10; ++i)
+        records.push_back(TGenRecord::Primary(static_cast<uint16_t>(1510 + i), static_cast<uint16_t>(150 + i)));
+    records.push_back(TGenRecord::PressPair(160, 170));
+    TGenDumpSpec spec = Spec(TavikKestoNr, 14, records);
+    spec.Intervals[0].BurstIndex = 1;
+    spec.Intervals[0].SecondaryOn = true;
+    spec.Intervals[0].SecondaryPrimary = true;
+    spec.Intervals[0].SecondaryCount = 4;
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    QStringList expected{"1\t01.03.2026 12:00:00.000\t1500\t100", "2\t01.03.2026 12:01:00.000\t____\t110",
+                         "3\t01.03.2026 12:02:00.000\t____\t120", "4\t01.03.2026 12:03:00.000\t____\t130",
+                         "5\t01.03.2026 12:04:00.000\t____\t140"};
+    for (int i = 0; i < 10; ++i)
+        expected << QStringLiteral("%1\t01.03.2026 12:05:00.%2\t%3\t%4")
+                        .arg(6 + i)
+                        .arg(i * 100, 3, 10, QLatin1Char('0'))
+                        .arg(1510 + i)
+                        .arg(150 + i);
+    expected << "16\t01.03.2026 12:06:00.000\t____\t160"
+             << "17\t01.03.2026 12:07:00.000\t____\t170";
+    EXPECT_EQ(run.Rows("DAB"), expected);
+}
+
 TEST_F(TemperatureDecodersTest, BurstIndexWithoutSampleCountStampsEverySample)
 {
     // Type 12's third burst setting has no sample count: its samples are

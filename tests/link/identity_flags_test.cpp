@@ -279,15 +279,23 @@ TEST_F(IdentityFlagsTest, ShortImageIsReadAsZeroBytes)
 TEST(IdentityFlagBandsTest, MagneticFormatFlags)
 {
     struct {
+        TLoggerType type;
         uint8_t version;
         int serial;
         bool newFormat;
         bool version2;
     } const cases[] = {
-        {3, 900, false, false}, {4, 534, false, false}, {4, 535, true, false}, {5, 1, true, true}, {9, 1, true, true},
+        {TavikMagneticNr, 3, 900, false, false}, {TavikMagneticNr, 4, 534, false, false},
+        {TavikMagneticNr, 4, 535, true, false},  {TavikMagneticNr, 5, 1, true, true},
+        {TavikMagneticNr, 9, 1, true, true},
+        // Other types never carry the magnetic formats, whatever their firmware.
+        {TavikKestoNr, 9, 1, false, false},      {TavikCompTiltNr, 5, 900, false, false},
     };
+    UseAllRecorderTypes();
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << int(c.version) << " serial " << c.serial);
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " version " << int(c.version) << " serial "
+                                        << c.serial);
+        CurrentLogger().SetTypeNr(c.type);
         CurrentLogger().SetRecVersion(c.version);
         CurrentLogger().SetSerialNumber(c.serial);
         MagneticNewFormat() = !c.newFormat;
