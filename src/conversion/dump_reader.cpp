@@ -68,7 +68,7 @@ inline void AppendValue3(std::string& out, unsigned v)
     } else {  // wider values are written whole, never cut
         char buf[12];
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        out.append(buf, r.ptr);
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
     }
 }
 
@@ -80,7 +80,7 @@ inline void AppendIntWidth(std::string& out, int width, long long value)
     const int len = static_cast<int>(r.ptr - buf);
     if (len < width)
         out.append(static_cast<size_t>(width - len), ' ');
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 inline std::string DecimalText(long long value)

@@ -723,12 +723,12 @@ void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, co
     TRowDateTimeFormatter time(QStringLiteral("tt"), AFormat, AUtf8);
     const int series = AData.SeriesCount();
     const int rows = AData.DataCount2();
-    const std::vector<uint32_t>& numbers = AData.Numbers();
+    const auto& numbers = AData.Numbers();
     std::string& b = AOut.Buffer();
     for (int i = 0; i < rows; ++i) {
         char num[16];
         const auto r = std::to_chars(num, num + sizeof num, numbers[static_cast<size_t>(i)]);
-        b.append(num, r.ptr);
+        b.append(num, static_cast<size_t>(r.ptr - num));
         b.append(ASep);
         const TDateTime when = AData.ReadDate(i);
         date.Append(b, when);
@@ -738,7 +738,7 @@ void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, co
         }
         for (int j = 0; j < series; ++j) {
             b.append(ASep);
-            const std::vector<double>& values = AData.YValue(j);
+            const auto& values = AData.YValue(j);
             const bool stored = static_cast<size_t>(i) < values.size();
             const double v = stored ? values[static_cast<size_t>(i)] : 0;
             if (!stored || AData.IsNull(j, i) || v > NullThreshold)

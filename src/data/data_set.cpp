@@ -129,8 +129,17 @@ void TDataOld::SetSeriesCount(int Value)
 
 void TDataOld::SetDataCount(int ACount)
 {
+    const size_t before = FNumber.size();
     FDataCount = ACount;
     SetArrays(ACount);
+    // The rows now counted exist: new ones start at zero.
+    const size_t n = FNumber.size();
+    if (n > before) {
+        std::fill(FNumber.begin() + before, FNumber.end(), 0);
+        std::fill(FDate.begin() + before, FDate.end(), 0.0);
+        for (int j = 0; j < FSeriesCount; ++j)
+            std::fill(FMeasurement[j].begin() + before, FMeasurement[j].end(), 0.0);
+    }
 }
 
 void TDataOld::GrowForNextRow()
@@ -142,9 +151,16 @@ void TDataOld::GrowForNextRow()
 void TDataOld::EnsureSeriesStorage()
 {
     const size_t n = FNumber.size();
+    const size_t counted = static_cast<size_t>(std::max(FDataCount, 0));
     for (int j = 0; j < FSeriesCount; ++j) {
-        if (FMeasurement[j].size() < n)
-            FMeasurement[j].resize(n);
+        auto& values = FMeasurement[j];
+        if (values.size() < n) {
+            // Rows already counted read as zero in a series added late.
+            const size_t before = values.size();
+            values.resize(n);
+            if (counted > before)
+                std::fill(values.begin() + before, values.begin() + std::min(counted, n), 0.0);
+        }
         if (FIsNull[j].size() < n)
             FIsNull[j].resize(n);
     }
@@ -207,7 +223,10 @@ void TDataOld::SetValue(int ASeries, int AIndex, double AValue)
     const size_t index = static_cast<size_t>(AIndex);
     if (index >= values.size() || index >= nulls.size()) {
         // std::vector grows its reserve geometrically, so repeated calls stay linear.
+        const size_t before = values.size();
         values.resize(index + 1000);
+        if (values.size() > before)
+            std::fill(values.begin() + before, values.end(), 0.0);
         nulls.resize(index + 1000);
     }
     values[index] = AValue;
@@ -216,7 +235,7 @@ void TDataOld::SetValue(int ASeries, int AIndex, double AValue)
 
 void TDataOld::SetYValues(int AIndex, std::vector<double> AValues)
 {
-    FMeasurement[AIndex] = std::move(AValues);
+    FMeasurement[AIndex].assign(AValues.begin(), AValues.end());
 }
 
 void TDataOld::SetNulls(int AIndex, std::span<const uint8_t> ANulls)

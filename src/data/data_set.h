@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "data/colors.h"
@@ -38,6 +39,35 @@ constexpr double NullThreshold = 9e10;
 // Series and axis ids that meta lines may name (a larger id in a damaged
 // file would allocate storage for that many series).
 constexpr int MaxMetaId = 999;
+
+// Row storage whose growth leaves new elements uninitialised: a conversion
+// sizes its arrays once for the whole memory and then writes every row, so
+// zero-filling them first only costs time and touches pages early.
+template <typename T>
+struct TRowAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = TRowAllocator<U>;
+    };
+    TRowAllocator() = default;
+    template <typename U>
+    TRowAllocator(const TRowAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* APtr) noexcept
+    {
+        ::new (static_cast<void*>(APtr)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* APtr, Args&&... AArgs)
+    {
+        ::new (static_cast<void*>(APtr)) U(std::forward<Args>(AArgs)...);
+    }
+};
+template <typename T>
+using TRowColumn = std::vector<T, TRowAllocator<T>>;
 
 // Receives the parsed meta lines (ApplyMeta).
 class IMetaListener {
@@ -144,11 +174,11 @@ public:
     TDateTime ReadDate(int AIndex) const { return FDate[AIndex]; }
 
     // The arrays themselves (charts bind them with DataCount2, no copy).
-    std::vector<double>& XValue() { return FDate; }
-    const std::vector<double>& XValue() const { return FDate; }
-    std::vector<double>& YValue(int AIndex) { return FMeasurement[AIndex]; }
-    const std::vector<double>& YValue(int AIndex) const { return FMeasurement[AIndex]; }
-    const std::vector<uint32_t>& Numbers() const { return FNumber; }
+    TRowColumn<double>& XValue() { return FDate; }
+    const TRowColumn<double>& XValue() const { return FDate; }
+    TRowColumn<double>& YValue(int AIndex) { return FMeasurement[AIndex]; }
+    const TRowColumn<double>& YValue(int AIndex) const { return FMeasurement[AIndex]; }
+    const TRowColumn<uint32_t>& Numbers() const { return FNumber; }
 
     void SetYValues(int AIndex, std::vector<double> AValues);
     // Null flags in and out (one byte per row, non-zero = null).
@@ -207,9 +237,11 @@ protected:
     // Gives every series the row storage of the numbers.
     void EnsureSeriesStorage();
 
-    std::vector<uint32_t> FNumber;
-    std::vector<double> FDate;
-    std::vector<std::vector<double>> FMeasurement;
+    // Rows below FDataCount are always initialised; rows above it only once
+    // written (or zeroed by SetDataCount / SetValue).
+    TRowColumn<uint32_t> FNumber;
+    TRowColumn<double> FDate;
+    std::vector<TRowColumn<double>> FMeasurement;
     std::vector<std::vector<uint8_t>> FIsNull;
     std::vector<int> FDecimals;
     int FSeriesCount = 0;

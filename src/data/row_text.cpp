@@ -96,11 +96,13 @@ void AppendLatin1(std::string& AOut, const QString& AText)
 
 void AppendNumber(std::string& AOut, int AValue, int ADigits)
 {
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, AValue);
-    for (int k = static_cast<int>(r.ptr - buf); k < ADigits; ++k)
-        AOut.push_back('0');
-    AOut.append(buf, r.ptr);
+    // Digits after room for the padding zeros, so one append writes all.
+    char buf[32];
+    char* first = buf + 16;
+    const auto r = std::to_chars(first, buf + sizeof buf, AValue);
+    for (int k = static_cast<int>(r.ptr - first); k < ADigits && first > buf; ++k)
+        *--first = '0';
+    AOut.append(first, static_cast<size_t>(r.ptr - first));
 }
 
 bool AsciiChar(QChar c, char& out)
@@ -183,13 +185,14 @@ void AppendFixedValue(std::string& AOut, double AValue, int ADecimals, const TFo
                 AOut.push_back('-');
             char buf[24];
             auto r = std::to_chars(buf, buf + sizeof buf, n / kIntScale[dec]);
-            AOut.append(buf, r.ptr);
+            AOut.append(buf, static_cast<size_t>(r.ptr - buf));
             if (dec > 0) {
                 AOut.push_back(sep);
                 r = std::to_chars(buf, buf + sizeof buf, n % kIntScale[dec]);
-                for (int k = static_cast<int>(r.ptr - buf); k < dec; ++k)
-                    AOut.push_back('0');
-                AOut.append(buf, r.ptr);
+                const int len = static_cast<int>(r.ptr - buf);
+                if (len < dec)
+                    AOut.append(static_cast<size_t>(dec - len), '0');
+                AOut.append(buf, static_cast<size_t>(r.ptr - buf));
             }
             return;
         }
@@ -362,12 +365,25 @@ void TRowDateTimeFormatter::Append(std::string& AOut, TDateTime AValue)
     if (day != FCachedDay) {
         DecodeDate(MSecsToDateTime(day * MSecsPerDayInt), FYear, FMonth, FDay);
         FCachedDay = day;
+        FDayPrefix.clear();
+        FFirstTimeStep = 0;
+        while (FFirstTimeStep < FSteps.size() && FSteps[FFirstTimeStep].Op <= opYear4)
+            ++FFirstTimeStep;
+        AppendSteps(FDayPrefix, 0, FFirstTimeStep, 0);
     }
+    AOut.append(FDayPrefix);
+    AppendSteps(AOut, FFirstTimeStep, FSteps.size(), msOfDay);
+}
+
+void TRowDateTimeFormatter::AppendSteps(std::string& AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const
+{
+    const int64_t msOfDay = AMsOfDay;
     const int hour = static_cast<int>(msOfDay / 3600000);
     const int min = static_cast<int>(msOfDay / 60000 % 60);
     const int sec = static_cast<int>(msOfDay / 1000 % 60);
     const int msec = static_cast<int>(msOfDay % 1000);
-    for (const TStep& s : FSteps) {
+    for (size_t k = AFrom; k < ATo; ++k) {
+        const TStep& s = FSteps[k];
         switch (s.Op) {
         case opLiteral:
             AOut.append(s.Text);

@@ -38,6 +38,7 @@ private:
     };
     bool Compile(const QString& AFormat, int ALevel);
     void AddLiteral(const QString& AText);
+    void AppendSteps(std::string& AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const;
 
     QString FFormat;
     TFormatSettings FSettings;
@@ -46,6 +47,9 @@ private:
     std::vector<TStep> FSteps;
     int64_t FCachedDay = INT64_MIN;
     int FYear = 0, FMonth = 0, FDay = 0;
+    // The text of the leading steps that need no time of day, built once per day.
+    std::string FDayPrefix;
+    size_t FFirstTimeStep = 0;
 };
 
 // Parses date-time texts as TryStrToDateTime(AText, ASettings) does.
