@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/pass_state.h"
@@ -40,27 +41,6 @@
 namespace {
 
 constexpr int kMeasurements = 349354;  // 3 bytes each in the 1,048,064 bytes of memory
-
-double StatusKb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stod(line.substr(key.size()));
-    return 0;
-}
-
-// Peak resident size back to the current one.
-void ResetPeak()
-{
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 class TQuietReporter : public IConversionReporter {
 public:

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "data/data_set.h"
 #include "foundation/date_time.h"
 #include "foundation/format_settings.h"
@@ -22,30 +23,6 @@
 namespace {
 constexpr int kRows = 1000000;
 constexpr int kSeries = 3;
-
-// A /proc/self/status field in kB.
-double StatusKb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stod(line.substr(key.size()));
-    return 0;
-}
-
-// Sets the peak resident size back to the current one, after handing
-// memory freed by earlier runs back to the system (else a read reusing it
-// would not show up in the resident size).
-void ResetPeak()
-{
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 TFormatSettings FileFormat()
 {

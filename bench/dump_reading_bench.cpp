@@ -19,31 +19,11 @@
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "conversion/dump_reader.h"
 
 namespace {
 constexpr int64_t kValues = 16 * 1024 * 1024;
-
-double StatusKb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stod(line.substr(key.size()));
-    return 0;
-}
-
-// Peak resident size back to the current one.
-void ResetPeak()
-{
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 // The dump, written once in blocks (never whole in memory).
 const QString& DumpPath()

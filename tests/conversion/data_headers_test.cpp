@@ -434,8 +434,9 @@ TEST_F(DataHeadersTest, ChannelsByRecorderType)
         const QStringList dab = DabHeaderLines(s);
         ASSERT_GE(dab.size(), 9);
         EXPECT_EQ(QStringList(dab.mid(3, 2)) + dab.mid(9), c.DabTail);
-        if (!c.UnitCaption4.isEmpty())
+        if (!c.UnitCaption4.isEmpty()) {
             EXPECT_EQ(dat.UnitCaptions[3], c.UnitCaption4);
+        }
         EXPECT_EQ(dat.RawCaptions[0], c.RawCaption1);
     }
 }
