@@ -88,11 +88,20 @@ uint8_t ValidEntry(uint8_t AEntry)
 // recorder's own calendar (two-digit years, every fourth a leap year).
 void AdvanceClock(TConvClock& C, double AStep)
 {
-    const int64_t days = static_cast<int64_t>(std::trunc(AStep / 86400));
-    const int64_t hours = static_cast<int64_t>(std::trunc(AStep / 3600)) - 24 * days;
-    const int64_t minutes = static_cast<int64_t>(std::trunc(AStep / 60)) - 60 * hours - 1440 * days;
-    const int64_t seconds =
-        static_cast<int64_t>(std::trunc(AStep - 60.0 * minutes - 3600.0 * hours - 86400.0 * days));
+    if (AStep != C.SplitStep) {
+        const int64_t d = static_cast<int64_t>(std::trunc(AStep / 86400));
+        const int64_t h = static_cast<int64_t>(std::trunc(AStep / 3600)) - 24 * d;
+        const int64_t m = static_cast<int64_t>(std::trunc(AStep / 60)) - 60 * h - 1440 * d;
+        C.SplitSeconds = static_cast<int64_t>(std::trunc(AStep - 60.0 * m - 3600.0 * h - 86400.0 * d));
+        C.SplitDays = d;
+        C.SplitHours = h;
+        C.SplitMinutes = m;
+        C.SplitStep = AStep;
+    }
+    const int64_t days = C.SplitDays;
+    const int64_t hours = C.SplitHours;
+    const int64_t minutes = C.SplitMinutes;
+    const int64_t seconds = C.SplitSeconds;
 
     C.Second += static_cast<double>(seconds);
     if (C.Second > 59) {

@@ -56,6 +56,10 @@ struct TConvClock {
     int K1 = 1;             // runs of interval 1 begun
     int K2 = 0;             // runs of interval 2 begun
     int LinearCounter = 1;  // linear time adjustments made + 1
+    // The last step split into days, hours, minutes and seconds: steps
+    // repeat for whole intervals, so the split is made once per change.
+    double SplitStep = -1;
+    int64_t SplitDays = 0, SplitHours = 0, SplitMinutes = 0, SplitSeconds = 0;
 };
 TConvClock& ConvClock();
 

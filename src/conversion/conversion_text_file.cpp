@@ -43,6 +43,21 @@ void TConversionTextFile::Write(const QString& AText)
         throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FFile->errorString()));
 }
 
+void TConversionTextFile::WriteLatin1(const char* AData, qsizetype ASize)
+{
+    for (qsizetype i = 0; i < ASize; ++i) {
+        // Only 0x80..0x9F differ between Latin-1 and Windows-1252.
+        if ((static_cast<unsigned char>(AData[i]) & 0xE0) == 0x80) {
+            Write(QString::fromLatin1(AData, ASize));
+            return;
+        }
+    }
+    if (!IsOpen())
+        throw EFileError(QStringLiteral("File not open for writing: %1").arg(FTarget));
+    if (FFile->write(AData, ASize) != ASize)
+        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FFile->errorString()));
+}
+
 void TConversionTextFile::WriteLn(const QString& AText)
 {
     Write(AText + QStringLiteral("\r\n"));

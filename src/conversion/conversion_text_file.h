@@ -29,6 +29,9 @@ public:
     const QString& TargetPath() const { return FTarget; }
 
     void Write(const QString& AText);
+    // Bytes read as Latin-1 text, as Write(QString::fromLatin1(...)) writes
+    // them; bytes the two code pages share go out as they are.
+    void WriteLatin1(const char* AData, qsizetype ASize);
     // AText and CR LF.
     void WriteLn(const QString& AText = QString());
 

@@ -485,8 +485,7 @@ void TDumpReader::AttachDac(QIODevice* device, const QString& fileName)
 void TDumpReader::AttachDac(TConversionTextFile& file)
 {
     TConversionTextFile* target = &file;
-    AttachDac([target](const char* data,
-                       qsizetype size) { target->Write(QString::fromLatin1(data, size)); },
+    AttachDac([target](const char* data, qsizetype size) { target->WriteLatin1(data, size); },
               file.TargetPath());
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -685,35 +686,69 @@ QByteArray EncodeHeader(const QStringList& ALines, bool& AUtf8)
     return bytes;
 }
 
+// Rows are formatted straight into one large block, which goes to the
+// device whenever it is full.
 class TRowWriter {
 public:
-    TRowWriter(QIODevice& ADevice, const QString& APath) : FDevice(ADevice), FPath(APath) { FBuffer.reserve(kWriteBlock + 4096); }
+    TRowWriter(QIODevice& ADevice, const QString& APath)
+        : FDevice(ADevice), FPath(APath), FSize(kWriteBlock + 4096), FBuffer(new char[FSize]), FPos(FBuffer.get())
+    {
+    }
 
+    // Any number of bytes.
     void Write(const char* AData, size_t ALength)
     {
-        FBuffer.append(AData, ALength);
-        if (FBuffer.size() >= kWriteBlock)
+        if (Room() < ALength) {
             Flush();
+            if (ALength > FSize) {
+                WriteDevice(AData, ALength);
+                return;
+            }
+        }
+        std::memcpy(FPos, AData, ALength);
+        FPos += ALength;
     }
-    std::string& Buffer() { return FBuffer; }
-    void MaybeFlush()
+    // Where the next bytes go, with room for at least ABytes; Commit then
+    // takes the end of what was written there.
+    char* Reserve(size_t ABytes)
     {
-        if (FBuffer.size() >= kWriteBlock)
+        if (Room() < ABytes) {
+            Flush();
+            if (FSize < ABytes) {
+                FSize = ABytes;
+                FBuffer.reset(new char[FSize]);
+                FPos = FBuffer.get();
+            }
+        }
+        return FPos;
+    }
+    void Commit(char* AEnd)
+    {
+        FPos = AEnd;
+        if (static_cast<size_t>(FPos - FBuffer.get()) >= kWriteBlock)
             Flush();
     }
     void Flush()
     {
-        if (FBuffer.empty())
-            return;
-        if (FDevice.write(FBuffer.data(), static_cast<qint64>(FBuffer.size())) != static_cast<qint64>(FBuffer.size()))
-            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, FDevice.errorString()));
-        FBuffer.clear();
+        WriteDevice(FBuffer.get(), static_cast<size_t>(FPos - FBuffer.get()));
+        FPos = FBuffer.get();
     }
 
 private:
+    size_t Room() const { return FSize - static_cast<size_t>(FPos - FBuffer.get()); }
+    void WriteDevice(const char* AData, size_t ALength)
+    {
+        if (ALength == 0)
+            return;
+        if (FDevice.write(AData, static_cast<qint64>(ALength)) != static_cast<qint64>(ALength))
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, FDevice.errorString()));
+    }
+
     QIODevice& FDevice;
     QString FPath;
-    std::string FBuffer;
+    size_t FSize;
+    std::unique_ptr<char[]> FBuffer;
+    char* FPos;
 };
 
 void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, const TFormatSettings& AFormat,
@@ -724,30 +759,60 @@ void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, co
     const int series = AData.SeriesCount();
     const int rows = AData.DataCount2();
     const auto& numbers = AData.Numbers();
-    std::string& b = AOut.Buffer();
+    const char decimalSeparator = FastDecimalSeparator(AFormat);
+    const char* sep = ASep.data();
+    const size_t sepLength = ASep.size();
+    const size_t nullLength = std::strlen(NullTextValue);
+    // The most one row takes when every field has its fast form; a field
+    // that does not goes through a text of its own.
+    const size_t rowBytes = 10 + 2 + sepLength * (2 + static_cast<size_t>(series)) + date.MaxBytes() +
+                            time.MaxBytes() + static_cast<size_t>(series) * std::max(MaxFastValueBytes, nullLength);
+    std::string slow;
+    auto writeSlow = [&](char*& APos) {
+        AOut.Commit(APos);
+        AOut.Write(slow.data(), slow.size());
+        slow.clear();
+        APos = AOut.Reserve(rowBytes);
+    };
+    auto writeTime = [&](char*& APos, TRowDateTimeFormatter& AFormatter, TDateTime AWhen) {
+        if (char* end = AFormatter.Write(APos, AWhen)) {
+            APos = end;
+            return;
+        }
+        AFormatter.Append(slow, AWhen);
+        writeSlow(APos);
+    };
     for (int i = 0; i < rows; ++i) {
-        char num[16];
-        const auto r = std::to_chars(num, num + sizeof num, numbers[static_cast<size_t>(i)]);
-        b.append(num, static_cast<size_t>(r.ptr - num));
-        b.append(ASep);
+        char* p = AOut.Reserve(rowBytes);
+        p = std::to_chars(p, p + 10, numbers[static_cast<size_t>(i)]).ptr;
+        std::memcpy(p, sep, sepLength);
+        p += sepLength;
         const TDateTime when = AData.ReadDate(i);
-        date.Append(b, when);
+        writeTime(p, date, when);
         if (!ATogether) {
-            b.append(ASep);
-            time.Append(b, when);
+            std::memcpy(p, sep, sepLength);
+            p += sepLength;
+            writeTime(p, time, when);
         }
         for (int j = 0; j < series; ++j) {
-            b.append(ASep);
+            std::memcpy(p, sep, sepLength);
+            p += sepLength;
             const auto& values = AData.YValue(j);
             const bool stored = static_cast<size_t>(i) < values.size();
             const double v = stored ? values[static_cast<size_t>(i)] : 0;
-            if (!stored || AData.IsNull(j, i) || v > NullThreshold)
-                b.append(NullTextValue);
-            else
-                AppendFixedValue(b, v, AData.GetDecimals(j), AFormat);
+            if (!stored || AData.IsNull(j, i) || v > NullThreshold) {
+                std::memcpy(p, NullTextValue, nullLength);
+                p += nullLength;
+            } else if (char* end = WriteFixedValueFast(p, v, AData.GetDecimals(j), decimalSeparator)) {
+                p = end;
+            } else {
+                AppendFixedValue(slow, v, AData.GetDecimals(j), AFormat);
+                writeSlow(p);
+            }
         }
-        b.append("\r\n", 2);
-        AOut.MaybeFlush();
+        *p++ = '\r';
+        *p++ = '\n';
+        AOut.Commit(p);
     }
     AOut.Flush();
 }

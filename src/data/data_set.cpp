@@ -1,6 +1,12 @@
 #include "data/data_set.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
@@ -101,6 +107,56 @@ bool IsChunkedRecorderType(TLoggerType AType)
     default:
         return false;
     }
+}
+
+// ---- Row storage
+
+namespace {
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+size_t RoundToHugePages(size_t ABytes)
+{
+    return (ABytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+}  // namespace
+
+void* AllocateRowStorage(size_t ABytes)
+{
+#if defined(__unix__) && defined(MADV_HUGEPAGE)
+    if (ABytes >= kHugePageBytes) {
+        // Huge pages need a 2 MB aligned range: map one page more and cut
+        // the slack off both ends.
+        const size_t length = RoundToHugePages(ABytes);
+        void* mapped = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const uintptr_t base = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (base + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+        if (aligned > base)
+            munmap(mapped, aligned - base);
+        const uintptr_t end = base + length + kHugePageBytes;
+        if (end > aligned + length)
+            munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+        void* storage = reinterpret_cast<void*>(aligned);
+        madvise(storage, length, MADV_HUGEPAGE);
+        return storage;
+    }
+#endif
+    return ::operator new(ABytes);
+}
+
+void FreeRowStorage(void* AStorage, size_t ABytes) noexcept
+{
+    if (!AStorage)
+        return;
+#if defined(__unix__) && defined(MADV_HUGEPAGE)
+    if (ABytes >= kHugePageBytes) {
+        munmap(AStorage, RoundToHugePages(ABytes));
+        return;
+    }
+#endif
+    ::operator delete(AStorage);
 }
 
 // ---- TDataOld: capacity

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -43,6 +44,12 @@ constexpr int MaxMetaId = 999;
 // Row storage whose growth leaves new elements uninitialised: a conversion
 // sizes its arrays once for the whole memory and then writes every row, so
 // zero-filling them first only costs time and touches pages early.
+// Large row arrays come from their own mapping with transparent huge pages
+// requested: a full memory's rows then fault in a few big pages instead of
+// one page fault per 4 KB.
+void* AllocateRowStorage(size_t ABytes);
+void FreeRowStorage(void* AStorage, size_t ABytes) noexcept;
+
 template <typename T>
 struct TRowAllocator : std::allocator<T> {
     using value_type = T;
@@ -55,6 +62,13 @@ struct TRowAllocator : std::allocator<T> {
     TRowAllocator(const TRowAllocator<U>&) noexcept
     {
     }
+    T* allocate(size_t ACount)
+    {
+        if (ACount > static_cast<size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateRowStorage(ACount * sizeof(T)));
+    }
+    void deallocate(T* AStorage, size_t ACount) noexcept { FreeRowStorage(AStorage, ACount * sizeof(T)); }
     template <typename U>
     void construct(U* APtr) noexcept
     {

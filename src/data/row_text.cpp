@@ -94,16 +94,43 @@ void AppendLatin1(std::string& AOut, const QString& AText)
     AOut.append(b.constData(), static_cast<size_t>(b.size()));
 }
 
-void AppendNumber(std::string& AOut, int AValue, int ADigits)
+// AValue in decimal digits; byte by byte, since the texts are too short
+// for a copy call to pay.
+char* WriteUnsigned(char* AOut, uint32_t AValue)
 {
-    // Digits after room for the padding zeros, so one append writes all.
-    char buf[32];
-    char* first = buf + 16;
-    const auto r = std::to_chars(first, buf + sizeof buf, AValue);
-    for (int k = static_cast<int>(r.ptr - first); k < ADigits && first > buf; ++k)
-        *--first = '0';
-    AOut.append(first, static_cast<size_t>(r.ptr - first));
+    char buf[20];
+    char* const end = buf + sizeof buf;
+    char* first = end;
+    do {
+        *--first = static_cast<char>('0' + AValue % 10);
+        AValue /= 10;
+    } while (AValue != 0);
+    while (first < end)
+        *AOut++ = *first++;
+    return AOut;
 }
+
+// AValue with zeros in front up to ADigits characters.
+char* WriteNumber(char* AOut, int AValue, int ADigits)
+{
+    if (AValue >= 0 && AValue < 100 && ADigits <= 2) {
+        if (AValue >= 10 || ADigits == 2)
+            *AOut++ = static_cast<char>('0' + AValue / 10);
+        *AOut++ = static_cast<char>('0' + AValue % 10);
+        return AOut;
+    }
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, AValue);
+    const int length = static_cast<int>(r.ptr - buf);
+    for (int k = length; k < ADigits; ++k)
+        *AOut++ = '0';
+    for (int k = 0; k < length; ++k)
+        *AOut++ = buf[k];
+    return AOut;
+}
+
+// The most bytes WriteNumber gives for an int with up to 4 padding digits.
+constexpr size_t kMaxNumberBytes = 11;
 
 bool AsciiChar(QChar c, char& out)
 {
@@ -162,6 +189,59 @@ struct TScan {
 };
 }  // namespace
 
+char FastDecimalSeparator(const TFormatSettings& ASettings)
+{
+    char sep = 0;
+    return AsciiChar(ASettings.DecimalSeparator, sep) ? sep : 0;
+}
+
+char* WriteFixedValueFast(char* AOut, double AValue, int ADecimals, char ADecimalSeparator)
+{
+    if (ADecimalSeparator == 0 || !std::isfinite(AValue) || std::fabs(AValue) >= 1e15)
+        return nullptr;
+    const int dec = std::clamp(ADecimals, 0, 6);
+    // Most values: scaled to an integer well inside the exact range of a
+    // double and not near a half, rounding the scaled value is rounding its
+    // 15-digit decimal form.
+    static constexpr double kScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    static constexpr uint32_t kIntScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const double scaled = std::fabs(AValue) * kScale[dec];
+    if (!(scaled < 1e9))
+        return nullptr;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (!(std::fabs(fraction - 0.5) > 1e-4))
+        return nullptr;
+    // Below 1e9 + 1: 32-bit arithmetic is exact and quicker.
+    const uint32_t n = static_cast<uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    char* p = AOut;
+    if (AValue < 0 && n > 0)
+        *p++ = '-';
+    // Constant divisors: a division by a table entry costs more than the rest.
+    uint32_t integral = 0;
+    switch (dec) {
+    case 0: integral = n; break;
+    case 1: integral = n / 10; break;
+    case 2: integral = n / 100; break;
+    case 3: integral = n / 1000; break;
+    case 4: integral = n / 10000; break;
+    case 5: integral = n / 100000; break;
+    default: integral = n / 1000000; break;
+    }
+    p = WriteUnsigned(p, integral);
+    if (dec > 0) {
+        *p++ = ADecimalSeparator;
+        // Exactly dec digits, zeros in front.
+        uint32_t rest = n - integral * kIntScale[dec];
+        for (int k = dec - 1; k >= 0; --k) {
+            p[k] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        p += dec;
+    }
+    return p;
+}
+
 void AppendFixedValue(std::string& AOut, double AValue, int ADecimals, const TFormatSettings& ASettings)
 {
     const int dec = std::clamp(ADecimals, 0, 6);
@@ -170,32 +250,10 @@ void AppendFixedValue(std::string& AOut, double AValue, int ADecimals, const TFo
         AppendLatin1(AOut, FormatFloat(DecimalsToFormat(dec), AValue, ASettings));
         return;
     }
-    // Most values: scaled to an integer well inside the exact range of a
-    // double and not near a half, rounding the scaled value is rounding its
-    // 15-digit decimal form.
-    static constexpr double kScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    static constexpr int64_t kIntScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    const double scaled = std::fabs(AValue) * kScale[dec];
-    if (scaled < 1e9) {
-        const double whole = std::floor(scaled);
-        const double fraction = scaled - whole;
-        if (std::fabs(fraction - 0.5) > 1e-4) {
-            const int64_t n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-            if (AValue < 0 && n > 0)
-                AOut.push_back('-');
-            char buf[24];
-            auto r = std::to_chars(buf, buf + sizeof buf, n / kIntScale[dec]);
-            AOut.append(buf, static_cast<size_t>(r.ptr - buf));
-            if (dec > 0) {
-                AOut.push_back(sep);
-                r = std::to_chars(buf, buf + sizeof buf, n % kIntScale[dec]);
-                const int len = static_cast<int>(r.ptr - buf);
-                if (len < dec)
-                    AOut.append(static_cast<size_t>(dec - len), '0');
-                AOut.append(buf, static_cast<size_t>(r.ptr - buf));
-            }
-            return;
-        }
+    char fast[MaxFastValueBytes];
+    if (const char* end = WriteFixedValueFast(fast, AValue, dec, sep)) {
+        AOut.append(fast, static_cast<size_t>(end - fast));
+        return;
     }
     TDigits t;
     ToDigits(std::fabs(AValue), t);
@@ -226,6 +284,10 @@ TRowDateTimeFormatter::TRowDateTimeFormatter(const QString& AFormat, const TForm
     FCompiled = Compile(FFormat, 0);
     if (!FCompiled)
         FSteps.clear();
+    for (const TStep& step : FSteps)
+        FMaxBytes += step.Op == opLiteral ? step.Text.size() : kMaxNumberBytes;
+    while (FFirstTimeStep < FSteps.size() && FSteps[FFirstTimeStep].Op <= opYear4)
+        ++FFirstTimeStep;
 }
 
 void TRowDateTimeFormatter::AddLiteral(const QString& AText)
@@ -357,25 +419,38 @@ void TRowDateTimeFormatter::Append(std::string& AOut, TDateTime AValue)
         }
         return;
     }
+    const size_t before = AOut.size();
+    AOut.resize(before + FMaxBytes);
+    char* end = Write(AOut.data() + before, AValue);
+    AOut.resize(static_cast<size_t>(end - AOut.data()));
+}
+
+int64_t TRowDateTimeFormatter::SelectDay(TDateTime AValue)
+{
     const int64_t ms = DateTimeToMSecs(AValue);
     int64_t day = ms / MSecsPerDayInt;
     if (ms % MSecsPerDayInt != 0 && ms < 0)
         --day;
-    const int64_t msOfDay = ms - day * MSecsPerDayInt;
     if (day != FCachedDay) {
         DecodeDate(MSecsToDateTime(day * MSecsPerDayInt), FYear, FMonth, FDay);
         FCachedDay = day;
-        FDayPrefix.clear();
-        FFirstTimeStep = 0;
-        while (FFirstTimeStep < FSteps.size() && FSteps[FFirstTimeStep].Op <= opYear4)
-            ++FFirstTimeStep;
-        AppendSteps(FDayPrefix, 0, FFirstTimeStep, 0);
+        FDayPrefix.resize(FMaxBytes);
+        char* end = WriteSteps(FDayPrefix.data(), 0, FFirstTimeStep, 0);
+        FDayPrefix.resize(static_cast<size_t>(end - FDayPrefix.data()));
     }
-    AOut.append(FDayPrefix);
-    AppendSteps(AOut, FFirstTimeStep, FSteps.size(), msOfDay);
+    return ms - day * MSecsPerDayInt;
 }
 
-void TRowDateTimeFormatter::AppendSteps(std::string& AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const
+char* TRowDateTimeFormatter::Write(char* AOut, TDateTime AValue)
+{
+    if (!FCompiled)
+        return nullptr;
+    const int64_t msOfDay = SelectDay(AValue);
+    std::memcpy(AOut, FDayPrefix.data(), FDayPrefix.size());
+    return WriteSteps(AOut + FDayPrefix.size(), FFirstTimeStep, FSteps.size(), msOfDay);
+}
+
+char* TRowDateTimeFormatter::WriteSteps(char* AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const
 {
     const int64_t msOfDay = AMsOfDay;
     const int hour = static_cast<int>(msOfDay / 3600000);
@@ -386,52 +461,54 @@ void TRowDateTimeFormatter::AppendSteps(std::string& AOut, size_t AFrom, size_t 
         const TStep& s = FSteps[k];
         switch (s.Op) {
         case opLiteral:
-            AOut.append(s.Text);
+            std::memcpy(AOut, s.Text.data(), s.Text.size());
+            AOut += s.Text.size();
             break;
         case opDay1:
-            AppendNumber(AOut, FDay, 1);
+            AOut = WriteNumber(AOut, FDay, 1);
             break;
         case opDay2:
-            AppendNumber(AOut, FDay, 2);
+            AOut = WriteNumber(AOut, FDay, 2);
             break;
         case opMonth1:
-            AppendNumber(AOut, FMonth, 1);
+            AOut = WriteNumber(AOut, FMonth, 1);
             break;
         case opMonth2:
-            AppendNumber(AOut, FMonth, 2);
+            AOut = WriteNumber(AOut, FMonth, 2);
             break;
         case opYear2:
-            AppendNumber(AOut, FYear % 100, 2);
+            AOut = WriteNumber(AOut, FYear % 100, 2);
             break;
         case opYear4:
-            AppendNumber(AOut, FYear, 4);
+            AOut = WriteNumber(AOut, FYear, 4);
             break;
         case opHour1:
-            AppendNumber(AOut, hour, 1);
+            AOut = WriteNumber(AOut, hour, 1);
             break;
         case opHour2:
-            AppendNumber(AOut, hour, 2);
+            AOut = WriteNumber(AOut, hour, 2);
             break;
         case opMin1:
-            AppendNumber(AOut, min, 1);
+            AOut = WriteNumber(AOut, min, 1);
             break;
         case opMin2:
-            AppendNumber(AOut, min, 2);
+            AOut = WriteNumber(AOut, min, 2);
             break;
         case opSec1:
-            AppendNumber(AOut, sec, 1);
+            AOut = WriteNumber(AOut, sec, 1);
             break;
         case opSec2:
-            AppendNumber(AOut, sec, 2);
+            AOut = WriteNumber(AOut, sec, 2);
             break;
         case opMsec1:
-            AppendNumber(AOut, msec, 1);
+            AOut = WriteNumber(AOut, msec, 1);
             break;
         case opMsec3:
-            AppendNumber(AOut, msec, 3);
+            AOut = WriteNumber(AOut, msec, 3);
             break;
         }
     }
+    return AOut;
 }
 
 // ---- TRowDateTimeParser

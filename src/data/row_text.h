@@ -19,6 +19,14 @@
 // clamped to 0..6) to AOut, as Windows-1252 bytes.
 void AppendFixedValue(std::string& AOut, double AValue, int ADecimals, const TFormatSettings& ASettings);
 
+// The common values of AppendFixedValue written straight to AOut, which has
+// room for MaxFastValueBytes: the end of the text, or nullptr when the value
+// needs AppendFixedValue. ADecimalSeparator 0: the separator is not ASCII.
+inline constexpr size_t MaxFastValueBytes = 24;
+char* WriteFixedValueFast(char* AOut, double AValue, int ADecimals, char ADecimalSeparator);
+// The decimal separator WriteFixedValueFast takes for these settings.
+char FastDecimalSeparator(const TFormatSettings& ASettings);
+
 // A date-time format ("ddddd tt", "ddddd", "tt" ...) compiled once for many
 // values. Append gives FormatDateTime(AFormat, AValue, ASettings) as
 // Windows-1252 (or UTF-8) bytes.
@@ -26,6 +34,10 @@ class TRowDateTimeFormatter {
 public:
     TRowDateTimeFormatter(const QString& AFormat, const TFormatSettings& ASettings, bool AUtf8 = false);
     void Append(std::string& AOut, TDateTime AValue);
+    // Writes the text to AOut, which has room for MaxBytes(): its end, or
+    // nullptr when the format is not compiled (use Append).
+    char* Write(char* AOut, TDateTime AValue);
+    size_t MaxBytes() const { return FMaxBytes; }
     // The format could be compiled (else every value goes through FormatDateTime).
     bool Compiled() const { return FCompiled; }
 
@@ -38,7 +50,9 @@ private:
     };
     bool Compile(const QString& AFormat, int ALevel);
     void AddLiteral(const QString& AText);
-    void AppendSteps(std::string& AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const;
+    char* WriteSteps(char* AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const;
+    // Brings the day fields to the day of AValue; the milliseconds of its day.
+    int64_t SelectDay(TDateTime AValue);
 
     QString FFormat;
     TFormatSettings FSettings;
@@ -50,6 +64,8 @@ private:
     // The text of the leading steps that need no time of day, built once per day.
     std::string FDayPrefix;
     size_t FFirstTimeStep = 0;
+    // The longest text one value can give.
+    size_t FMaxBytes = 0;
 };
 
 // Parses date-time texts as TryStrToDateTime(AText, ASettings) does.
