@@ -658,30 +658,28 @@ int TDumpReader::ReadDadFrame(uint8_t* ABuffer, int ALastIndex, bool AAppend)
     return n;
 }
 
-bool TDumpReader::ReadDadGroup3(bool AAppend)
+// A frame of ACount values; only its first three values mark an empty frame.
+bool TDumpReader::ReadDadGroup(int ACount, bool AAppend)
 {
-    const int got = ReadRaw(0, 3);
-    if (got < 3) {
-        NoteTruncated(got, 3);
+    const int got = ReadRaw(0, ACount);
+    if (got < ACount) {
+        NoteTruncated(got, ACount);
         return false;
     }
-    EchoFrame(0, 3, AAppend);
-    DadByteCount += 3;
+    EchoFrame(0, ACount, AAppend);
+    DadByteCount += ACount;
     SetFrameHasData(0, 3);
     return true;
 }
 
+bool TDumpReader::ReadDadGroup3(bool AAppend)
+{
+    return ReadDadGroup(3, AAppend);
+}
+
 bool TDumpReader::ReadDadGroup5(bool AAppend)
 {
-    const int got = ReadRaw(0, 5);
-    if (got < 5) {
-        NoteTruncated(got, 5);
-        return false;
-    }
-    EchoFrame(0, 5, AAppend);
-    DadByteCount += 5;
-    SetFrameHasData(0, 3);  // only the first three values mark an empty frame
-    return true;
+    return ReadDadGroup(5, AAppend);
 }
 
 bool TDumpReader::ReadDadPair(bool AAppend)

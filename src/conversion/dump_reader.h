@@ -280,6 +280,7 @@ private:
     void LaterPageNoFiller();
     void DacPrefix(int measNr, std::string& out) const;
     void NoteTruncated(int got, int wanted);
+    bool ReadDadGroup(int ACount, bool AAppend);
     void WriteHat(const QString& text);
     // The measurement's time of day and the .HAT row format, taken once per
     // ECG record.

@@ -190,6 +190,21 @@ private:
             x_ -= 256 * n;
         }
     }
+    // One measurement of part AFirst + 1 (0: primary, 1: secondary) and,
+    // after every SecCount of them, one of the other part. A part's charge is
+    // its three figures k, k + 3 and k + 6.
+    void PrimaryThenSecondary(int AFirst, const TCalcInterval& AInterval)
+    {
+        const int other = 1 - AFirst;
+        Record(AFirst + 1, 1, b_[AFirst]);
+        used_ += s_ + c_[AFirst] + c_[AFirst + 3] + c_[AFirst + 6];
+        if (AInterval.SecCount == j_) {
+            j_ = 0;
+            ++k_;
+            Record(other + 1, 1, b_[other]);
+            used_ += c_[other] + c_[other + 3] + c_[other + 6];
+        }
+    }
     void Record(int APart, int32_t ACount, double ABytes)
     {
         TPart& part = parts_[static_cast<size_t>(APart - 1)];
@@ -475,24 +490,10 @@ void TReplay::FamilyGps(const TCalcInterval& AInterval)
     ++j_;
     switch (AInterval.Kind) {
     case 1:
-        Record(1, 1, b_[0]);
-        used_ += s_ + c_[0] + c_[3] + c_[6];
-        if (AInterval.SecCount == j_) {
-            j_ = 0;
-            ++k_;
-            Record(2, 1, b_[1]);
-            used_ += c_[1] + c_[4] + c_[7];
-        }
+        PrimaryThenSecondary(0, AInterval);
         break;
     case 2:
-        Record(2, 1, b_[1]);
-        used_ += s_ + c_[1] + c_[4] + c_[7];
-        if (AInterval.SecCount == j_) {
-            j_ = 0;
-            ++k_;
-            Record(1, 1, b_[0]);
-            used_ += c_[0] + c_[3] + c_[6];
-        }
+        PrimaryThenSecondary(1, AInterval);
         break;
     case 0:
         j_ = 0;
