@@ -3,6 +3,11 @@
 // measurements. Each run reads the .DAD, decodes every frame and writes the
 // .DAT, .DAB, .BPD, .DAC and .OOR files (the conversion entry), then the
 // .CIT report when the build has it.
+// Two cases: the conversion after a download, into a folder without earlier
+// results, and a conversion over the results of the one before (their files
+// are replaced, which costs the file system the freeing of the old ones).
+// Times are wall-clock times of the conversion and report (the conversion
+// spreads the writing of its data sets over the cores).
 // Counters: measurements per second (target: at least 2,000,000) and the
 // peak resident memory of the process (VmHWM, target: under 200 MB) and its
 // growth over the conversion.
@@ -117,24 +122,28 @@ bool Identify()
     return true;
 }
 
-void BM_ConvertFullMemory(benchmark::State& state)
+void ConvertFullMemory(benchmark::State& state, bool AOverEarlierResults)
 {
     Dump();
     if (!Identify()) {
         state.SkipWithError("cannot read the images");
         return;
     }
-    const QString out = WorkDir().filePath(QStringLiteral("out"));
-    QDir().mkpath(out);
+    const QString base = WorkDir().filePath(AOverEarlierResults ? QStringLiteral("again") : QStringLiteral("fresh"));
     TConvertParameters parameters;
-    parameters.APath = out + QStringLiteral("/1B0001.DAT");
     parameters.ATestFile = Dump().DadPath;
 
     ResetPeak();
     const double rssBefore = StatusKb("VmRSS");
     double best = 1e9;
     int converted = 0;
+    int run = 0;
     for (auto _ : state) {
+        // A new folder for each run after a download; one folder for all
+        // runs over earlier results. Folders are made and removed untimed.
+        const QString out = AOverEarlierResults ? base : base + QString::number(run++);
+        QDir().mkpath(out);
+        parameters.APath = out + QStringLiteral("/1B0001.DAT");
         TQuietReporter reporter;
         TOOR temp, press, ti, cond, light;
         TOORArray angle;
@@ -147,8 +156,12 @@ void BM_ConvertFullMemory(benchmark::State& state)
         WriteConversionReport(parameters.APath, false, temp, press, cond, angle, false, false, false, false,
                               false, 0);
 #endif
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
         converted = PassState().MeasNr;
+        if (!AOverEarlierResults)
+            QDir(out).removeRecursively();
     }
     if (converted != kMeasurements)
         state.SkipWithError("wrong number of measurements");
@@ -159,7 +172,18 @@ void BM_ConvertFullMemory(benchmark::State& state)
     state.counters["VmHWM_MB"] = StatusKb("VmHWM") / 1024;
     state.counters["peak_growth_MB"] = (StatusKb("VmHWM") - rssBefore) / 1024;
 }
-BENCHMARK(BM_ConvertFullMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertFullMemory(benchmark::State& state)
+{
+    ConvertFullMemory(state, false);
+}
+BENCHMARK(BM_ConvertFullMemory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+void BM_ReconvertOverResults(benchmark::State& state)
+{
+    ConvertFullMemory(state, true);
+}
+BENCHMARK(BM_ReconvertOverResults)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 

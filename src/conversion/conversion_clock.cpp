@@ -1,5 +1,6 @@
 #include "conversion/conversion_clock.h"
 
+#include <array>
 #include <cmath>
 
 #include "conversion/pass_state.h"
@@ -21,11 +22,19 @@ struct TClockOutputs {
     QString CurDateTimeText;
     TDateTime CurMeasDateTime = 0;
     bool TimeShiftPending = false;
-    // The date the date text and day number were last made for: most
-    // stamps fall on the same day as the one before, so neither is made again.
+    // The texts are made when first asked for after a stamp: most stamps
+    // only go to data sets as values. TextFields holds the stamp's fields
+    // (year, month, day, hour, minute, second) until then.
+    bool TextsDue = false;
+    bool DateTimeTextDue = false;
+    std::array<int, 6> TextFields{};
+    // The date the date text was last made for: most stamps fall on the
+    // same day as the one before, so it is not made again.
     int TextYear = -1, TextMonth = -1, TextDay = -1, TextOrder = -1;
     QChar TextSeparator;
     QString DateText;
+    // The same for the day number of the stamp's value.
+    int DayYear = -1, DayMonth = -1, DayDay = -1;
     bool DayValid = false;
     int64_t DayNumber = 0;
 };
@@ -201,46 +210,38 @@ bool TwoDigitField(int AValue)
 }
 
 // The texts of the general case (a field beyond two digits).
-void UpdateTextsSlow(const TConvClock& C, TClockOutputs& out)
+void MakeTextsSlow(const std::array<int, 6>& F, TClockOutputs& out)
 {
     const QChar dateSeparator = DatSeparators().DateSeparator;
     const QChar timeSeparator = DatSeparators().TimeSeparator;
-    const QString year = TwoDigitText(static_cast<int>(C.Year));
-    const QString month = TwoDigitText(static_cast<int>(C.Month));
-    const QString day = TwoDigitText(static_cast<int>(C.Day));
+    const QString year = TwoDigitText(F[0]);
+    const QString month = TwoDigitText(F[1]);
+    const QString day = TwoDigitText(F[2]);
     if (DatFormatOptions().DateOrder == 1)
         out.CurDateText = month + dateSeparator + day + dateSeparator + year;
     else
         out.CurDateText = day + dateSeparator + month + dateSeparator + year;
-    out.CurTimeText = TwoDigitText(static_cast<int>(C.Hour)) + timeSeparator +
-                      TwoDigitText(static_cast<int>(C.Minute)) + timeSeparator +
-                      TwoDigitText(static_cast<int>(C.Second));
-    TDateTime stamp = 0;
-    if (!TryEncodeDateTime(2000 + static_cast<int>(C.Year), static_cast<int>(C.Month), static_cast<int>(C.Day),
-                           static_cast<int>(C.Hour), static_cast<int>(C.Minute), static_cast<int>(C.Second), 0,
-                           stamp))
-        stamp = 0;
-    out.CurMeasDateTime = stamp;
+    out.CurTimeText = TwoDigitText(F[3]) + timeSeparator + TwoDigitText(F[4]) + timeSeparator + TwoDigitText(F[5]);
     out.TextYear = -1;
 }
 
-// The texts and the value of the clock's stamp. Runs once per measurement,
-// so the texts are written in place and the date only when it changed.
-void UpdateTexts()
+bool TwoDigitFields(const std::array<int, 6>& F)
 {
-    const TConvClock& C = state().Clock;
-    TClockOutputs& out = state().Out;
-    const int year = static_cast<int>(C.Year);
-    const int month = static_cast<int>(C.Month);
-    const int day = static_cast<int>(C.Day);
-    const int hour = static_cast<int>(C.Hour);
-    const int minute = static_cast<int>(C.Minute);
-    const int second = static_cast<int>(C.Second);
-    if (!TwoDigitField(year) || !TwoDigitField(month) || !TwoDigitField(day) || !TwoDigitField(hour) ||
-        !TwoDigitField(minute) || !TwoDigitField(second)) {
-        UpdateTextsSlow(C, out);
+    for (const int f : F)
+        if (!TwoDigitField(f))
+            return false;
+    return true;
+}
+
+// The date and time texts of the stamp, written in place.
+void MakeTexts(TClockOutputs& out)
+{
+    const std::array<int, 6>& F = out.TextFields;
+    if (!TwoDigitFields(F)) {
+        MakeTextsSlow(F, out);
         return;
     }
+    const int year = F[0], month = F[1], day = F[2];
     const QChar dateSeparator = DatSeparators().DateSeparator;
     const int order = DatFormatOptions().DateOrder == 1 ? 1 : 0;
     if (year != out.TextYear || month != out.TextMonth || day != out.TextDay || order != out.TextOrder ||
@@ -252,9 +253,6 @@ void UpdateTexts()
         PutTwoDigits(p + 3, order == 1 ? day : month);
         p[5] = dateSeparator;
         PutTwoDigits(p + 6, year);
-        TDateTime date = 0;
-        out.DayValid = TryEncodeDate(2000 + year, month, day, date);
-        out.DayNumber = static_cast<int64_t>(date);
         out.TextYear = year;
         out.TextMonth = month;
         out.TextDay = day;
@@ -266,11 +264,74 @@ void UpdateTexts()
     const QChar timeSeparator = DatSeparators().TimeSeparator;
     out.CurTimeText.resize(8);
     QChar* t = out.CurTimeText.data();
-    PutTwoDigits(t, hour);
+    PutTwoDigits(t, F[3]);
     t[2] = timeSeparator;
-    PutTwoDigits(t + 3, minute);
+    PutTwoDigits(t + 3, F[4]);
     t[5] = timeSeparator;
-    PutTwoDigits(t + 6, second);
+    PutTwoDigits(t + 6, F[5]);
+}
+
+void JoinDateTimeText(TClockOutputs& out, const QString& ADate, const QString& ATime)
+{
+    const QChar between = DatFormatOptions().DateTimeSeparate == 1 ? FieldSeparatorChar() : QLatin1Char(' ');
+    // Built in place: once per measurement.
+    QString& text = out.CurDateTimeText;
+    text.resize(0);
+    text.reserve(ADate.size() + 1 + ATime.size());
+    text.append(ADate);
+    text.append(between);
+    text.append(ATime);
+}
+
+// The texts of the last stamp, made now if they are still due. The joined
+// text is made with them, from the texts as the stamp gave them.
+TClockOutputs& TextOutputs()
+{
+    TClockOutputs& out = state().Out;
+    if (out.TextsDue) {
+        MakeTexts(out);
+        out.TextsDue = false;
+    }
+    if (out.DateTimeTextDue) {
+        JoinDateTimeText(out, out.CurDateText, out.CurTimeText);
+        out.DateTimeTextDue = false;
+    }
+    return out;
+}
+
+// The value of the clock's stamp; its texts are made when first asked for.
+// Runs once per measurement, so the day number is made only when the date
+// changed.
+void UpdateTexts()
+{
+    const TConvClock& C = state().Clock;
+    TClockOutputs& out = state().Out;
+    const int year = static_cast<int>(C.Year);
+    const int month = static_cast<int>(C.Month);
+    const int day = static_cast<int>(C.Day);
+    const int hour = static_cast<int>(C.Hour);
+    const int minute = static_cast<int>(C.Minute);
+    const int second = static_cast<int>(C.Second);
+    // A joined text still due belongs to the stamp before: made now, from it.
+    if (out.DateTimeTextDue)
+        TextOutputs();
+    out.TextFields = {year, month, day, hour, minute, second};
+    out.TextsDue = true;
+    if (!TwoDigitFields(out.TextFields)) {
+        TDateTime stamp = 0;
+        if (!TryEncodeDateTime(2000 + year, month, day, hour, minute, second, 0, stamp))
+            stamp = 0;
+        out.CurMeasDateTime = stamp;
+        return;
+    }
+    if (year != out.DayYear || month != out.DayMonth || day != out.DayDay) {
+        TDateTime date = 0;
+        out.DayValid = TryEncodeDate(2000 + year, month, day, date);
+        out.DayNumber = static_cast<int64_t>(date);
+        out.DayYear = year;
+        out.DayMonth = month;
+        out.DayDay = day;
+    }
     // As TryEncodeDateTime: the day number and the milliseconds of the day.
     if (out.DayValid && hour <= 23 && minute <= 59 && second <= 59)
         out.CurMeasDateTime =
@@ -337,9 +398,9 @@ bool IsTwoIntervalType(TLoggerType AType)
 
 TConvIntervalTable& ConvIntervalTable() { return state().Table; }
 TConvClock& ConvClock() { return state().Clock; }
-QString& CurDateText() { return state().Out.CurDateText; }
-QString& CurTimeText() { return state().Out.CurTimeText; }
-QString& CurDateTimeText() { return state().Out.CurDateTimeText; }
+QString& CurDateText() { return TextOutputs().CurDateText; }
+QString& CurTimeText() { return TextOutputs().CurTimeText; }
+QString& CurDateTimeText() { return TextOutputs().CurDateTimeText; }
 TDateTime& CurMeasDateTime() { return state().Out.CurMeasDateTime; }
 // The two time totals are the program's measurement-time totals, which the
 // conversion report and the main window read.
@@ -496,19 +557,14 @@ void NextMeasurement(int& AMeasNr, bool ACountSecond, bool AUpdateText)
 
 void BuildDateTimeText(const QString& ADate, const QString& ATime)
 {
-    const QChar between = DatFormatOptions().DateTimeSeparate == 1 ? FieldSeparatorChar() : QLatin1Char(' ');
-    // Built in place: once per measurement.
-    QString& text = state().Out.CurDateTimeText;
-    text.resize(0);
-    text.reserve(ADate.size() + 1 + ATime.size());
-    text.append(ADate);
-    text.append(between);
-    text.append(ATime);
+    // The texts of the stamp are made first: ADate and ATime may be them.
+    TClockOutputs& out = TextOutputs();
+    JoinDateTimeText(out, ADate, ATime);
 }
 
 void UpdateDateTimeText()
 {
-    BuildDateTimeText(state().Out.CurDateText, state().Out.CurTimeText);
+    state().Out.DateTimeTextDue = true;
 }
 
 QString TwoDigitText(int AValue)

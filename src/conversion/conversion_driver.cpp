@@ -65,7 +65,7 @@ void SaveDataSets(TPassState& S, TDataSets& ASets)
             set->SetMsInterval(static_cast<int>(std::trunc(static_cast<double>(HeartBurst) / rate * 1000 + 0.5)));
             set->SetFrequencyHz(rate);
         }
-        set->WriteToFile(separator, DataFormatSettings());
+        set->WriteToStagingFile(separator, DataFormatSettings());
     }
 }
 

@@ -453,8 +453,37 @@ void TConversionPass::DecodeAllActivityBursts()
 
 // ---------------------------------------------------------------- frame loop
 
+void TConversionPass::SetFrameRules()
+{
+    R.PrimarySecondary = SupportsPrimarySecondary();
+    R.HeartType = Logger.IsHeartType();
+    R.LogicBlocks = TypeIn({7, 8, 11});
+    R.LogicIndexCycles = TypeIn({7, 11});
+    R.EchoesFrames = !TypeIn({19, 21, 22, 25, 27, 28, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44});
+    R.Stationary = IsStationaryType(Type);
+    R.DoubleMemory = DoubleMemoryOption();
+    R.SubSupported = SubTypeSupported[Type];
+    R.SubActive = Logger.GetSubTypeActive();
+    R.SubIndex = SubTypeIndex();
+    R.WordFrames = (Type == 0 && LateFirmwareFrames()) || (Type == 37 && R.SubActive && R.SubIndex == 1);
+    R.TiltComp = Logger.IsTiltCompType();
+    R.RecordReading = IsRecordReadingType(Type);
+    R.NoFirstTemperature = (R.SubSupported && R.SubActive && R.SubIndex == 2) ||
+                           TypeIn({18, 19, 21, 22, 25, 26, 27, 31, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}) ||
+                           (Type == 1 && Firmware >= 2);
+    R.PageEnd = PageEndCheck();
+}
+
 void TConversionPass::FrameLoop()
 {
+    SetFrameRules();
+    // The rows are formatted while the loop adds them (the set-up has
+    // settled the format); a stationary recorder's sets are written in
+    // chunks instead.
+    if (!R.Stationary)
+        for (auto& set : DataSets)
+            if (set)
+                set->BeginRowStreaming(QString(FieldSeparatorChar()), DataFormatSettings());
     while (!S.EndOfDump && !S.Dump.DumpAtEnd()) {
         if (!Turn())
             continue;
@@ -466,9 +495,9 @@ void TConversionPass::FrameLoop()
 bool TConversionPass::Turn()
 {
     S.Dump.FrameHasData = true;
-    if (SupportsPrimarySecondary() && S.MeasNr > 0)
-        SetFrameLayoutFlags(S, Type, Logger.IsHeartType());
-    if (TypeIn({7, 8, 11}) && S.Dump.DadByteCount > 0 && S.LogicIndex == 0) {
+    if (R.PrimarySecondary && S.MeasNr > 0)
+        SetFrameLayoutFlags(S, Type, R.HeartType);
+    if (R.LogicBlocks && S.Dump.DadByteCount > 0 && S.LogicIndex == 0) {
         if (!ReadLogicFlagsByte())
             return false;
         if (!S.EndOfDump)
@@ -492,26 +521,24 @@ bool TConversionPass::ReadLogicFlagsByte()
 bool TConversionPass::ReadFrame()
 {
     TDumpReader& D = S.Dump;
-    const bool subActive = Logger.GetSubTypeActive();
-    const uint8_t subIndex = SubTypeIndex();
     const auto logicFlag = [this] {
         return S.LogicIndex >= 1 && S.LogicIndex <= 8 && S.LogicFlags[S.LogicIndex - 1];
     };
 
     S.FrameRead = true;
-    if (DoubleMemoryOption())
+    if (R.DoubleMemory)
         return D.ReadDadPair(false);
-    if ((TypeIn({7, 8, 11}) && !logicFlag()) || S.EndOfDump) {
+    if ((R.LogicBlocks && !logicFlag()) || S.EndOfDump) {
         S.FrameRead = false;
         return true;
     }
     if (Type == 18)
         return S.MeasNr == 0 ? D.ReadDadGroup3(false) : D.ReadDadGroup5(false);
-    if ((Type == 0 && LateFirmwareFrames()) || (Type == 37 && subActive && subIndex == 1))
+    if (R.WordFrames)
         return D.ReadDadPair(false);
     if (Type == 29 || Type == 37)
         return D.ReadDadPairFrame4();
-    if ((Logger.IsTiltCompType() && S.TiltAxisFrame) || TypeIn({26, 28}) || IsRecordReadingType(Type) ||
+    if ((R.TiltComp && S.TiltAxisFrame) || Type == 26 || Type == 28 || R.RecordReading ||
         (Type == 1 && Firmware >= 2))
         return true;
     return D.ReadDadGroup3(false);
@@ -525,17 +552,17 @@ bool TConversionPass::UnpackFrame()
     const uint16_t H = static_cast<uint16_t>((b[2] >> 4 & 0x0F) * 256 + (b[1] & 0xFF));
     const auto word = [&b](int lo, int hi) { return static_cast<uint16_t>(b[lo] + 256 * b[hi]); };
     const auto invert = [](uint16_t v) { return InvertedConductivity() ? static_cast<uint16_t>(4095 - v) : v; };
-    const bool subActive = Logger.GetSubTypeActive();
-    const bool subSupported = SubTypeSupported[Type];
-    const uint8_t subIndex = SubTypeIndex();
+    const bool subActive = R.SubActive;
+    const bool subSupported = R.SubSupported;
+    const uint8_t subIndex = R.SubIndex;
     const auto conductivity = [&] {
         S.RawCond = invert(static_cast<uint16_t>((b[2] & 0x0F) * 256 + b[1]));
         S.RawCond2 = invert(static_cast<uint16_t>((b[2] >> 4 & 0x0F) * 256 + b[0]));
     };
 
-    if (DoubleMemoryOption() || (Type == 0 && LateFirmwareFrames()) || (Type == 37 && subActive && subIndex == 1)) {
+    if (R.DoubleMemory || R.WordFrames) {
         S.RawTemp = word(0, 1);
-    } else if (TypeIn({0, 20, 23}) || (Type == 1 && Firmware == 1)) {
+    } else if (Type == 0 || Type == 20 || Type == 23 || (Type == 1 && Firmware == 1)) {
         S.RawTemp2 = L;
         S.RawTemp = H;
     } else if (Type == 29) {
@@ -577,7 +604,7 @@ bool TConversionPass::UnpackFrame()
     } else if (S.PrAxisFrame) {
         S.RawAxisX = L;
         S.RawAxisY = H;
-    } else if ((Logger.IsTiltCompType() && S.TiltAxisFrame) || IsRecordReadingType(Type)) {
+    } else if ((R.TiltComp && S.TiltAxisFrame) || R.RecordReading) {
         // the decoder unpacks its own record
     } else if (Type == 37) {
         S.RawTemp = word(0, 1);
@@ -591,20 +618,14 @@ bool TConversionPass::UnpackFrame()
 
 bool TConversionPass::FirstTemperatureDue() const
 {
-    const bool subActive = Logger.GetSubTypeActive();
-    if ((SubTypeSupported[Type] && subActive && SubTypeIndex() == 2) || S.DecoderKind == 2 || S.PressPairFrame ||
-        S.PrAxisFrame || S.TiltAxisFrame)
-        return false;
-    if (TypeIn({18, 19, 21, 22, 25, 26, 27, 31, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}))
-        return false;
-    return !(Type == 1 && Firmware >= 2);
+    return !(R.NoFirstTemperature || S.DecoderKind == 2 || S.PressPairFrame || S.PrAxisFrame || S.TiltAxisFrame);
 }
 
 bool TConversionPass::Dispatch()
 {
     if (!S.FrameRead) {
         S.LastRowMeasNr = S.MeasNr;
-        if (TypeIn({7, 8, 11}))
+        if (R.LogicBlocks)
             NextMeasurement(S.MeasNr, false, false);
         if (Type == 8)
             S.LogicIndex = S.LogicIndex >= 8 ? 0 : S.LogicIndex + 1;
@@ -663,17 +684,17 @@ TPageEndCheck TConversionPass::PageEndCheck() const
 
 void TConversionPass::AfterDecoder()
 {
-    if (!TypeIn({19, 21, 22, 25, 27, 28, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}))
+    if (R.EchoesFrames)
         S.Dump.WriteDacLine(S.MeasNr);
-    if (TypeIn({7, 11}))
+    if (R.LogicIndexCycles)
         S.LogicIndex = S.LogicIndex >= 8 ? 0 : S.LogicIndex + 1;
-    S.Dump.CheckPageEnd(PageEndCheck());
+    S.Dump.CheckPageEnd(R.PageEnd);
     if (AIsReconvert && !ConvertAllMeasurements() && S.MeasNr >= ConvertToMeasurement())
         S.EndOfDump = true;
     const int n = S.MeasNr;
     if (n == FirstProgressCount || n == SecondProgressCount || (n >= S.ProgressStep && n % S.ProgressStep == 0))
         ReportProgress(n);
-    if (IsStationaryType(Type) && !S.Dump.DumpAtEnd() && ChunkFull()) {
+    if (R.Stationary && !S.Dump.DumpAtEnd() && ChunkFull()) {
         FlushDataSets();
         ChunkFull() = false;
         ChunkAppend() = true;
@@ -695,7 +716,7 @@ void TConversionPass::FlushDataSets()
     for (auto& set : DataSets) {
         if (!set)
             continue;
-        set->WriteToFile(separator, DataFormatSettings());
+        set->WriteToStagingFile(separator, DataFormatSettings());
         set->ClearDataCount();
     }
 }

@@ -126,6 +126,30 @@ private:
     void WriteClosingOORCounts();
 
     bool TypeIn(std::initializer_list<int> ATypes) const;
+
+    // What the frame loop asks of the recorder's type, firmware and
+    // variant on every frame: none of it changes during a pass, so it is
+    // worked out once, after the set-up.
+    struct TFrameRules {
+        bool PrimarySecondary = false;  // frames alternate primary and secondary layouts
+        bool HeartType = false;
+        bool LogicBlocks = false;       // logic records come in blocks behind a flags byte
+        bool LogicIndexCycles = false;  // the logic index steps after each decoder
+        bool EchoesFrames = false;      // the pass writes the frame's .DAC line
+        bool Stationary = false;
+        bool DoubleMemory = false;
+        bool WordFrames = false;        // frames of one little-endian word
+        bool SubSupported = false;
+        bool SubActive = false;
+        uint8_t SubIndex = 0;
+        bool TiltComp = false;
+        bool RecordReading = false;
+        bool NoFirstTemperature = false;  // the type never converts a first temperature
+        TPageEndCheck PageEnd = TPageEndCheck::None;
+    };
+    void SetFrameRules();
+    TFrameRules R;
+
     // A step this build cannot perform yet: reports it and stops the pass.
     bool NotAvailable(const QString& AStep);
 

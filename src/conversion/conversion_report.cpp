@@ -1,11 +1,11 @@
 #include "conversion/conversion_report.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <exception>
 
 #include "conversion/calibration_loading.h"
+#include "conversion/conversion_text_file.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/dump_reader.h"
 #include "conversion/oor_report.h"
@@ -718,13 +718,16 @@ bool WriteConversionReport(const QString& APath, bool AIsReconvert, TOOR& OOR_Te
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    QSaveFile file(ReportPath(APath));
-    if (!file.open(QIODevice::WriteOnly))
+    // Put in place like the conversion's other outputs: whole or not at all.
+    TConversionTextFile file;
+    if (!file.Create(ReportPath(APath)))
         return false;
-    const QByteArray bytes = EncodeTextFileBytes(text);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    try {
+        file.WriteBytes(EncodeTextFileBytes(text));
+        file.Commit();
+    } catch (const EFileError&) {
+        file.Discard();
         return false;
     }
-    return file.commit();
+    return true;
 }

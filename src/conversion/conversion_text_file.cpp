@@ -58,6 +58,14 @@ void TConversionTextFile::WriteLatin1(const char* AData, qsizetype ASize)
         throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FFile->errorString()));
 }
 
+void TConversionTextFile::WriteBytes(const QByteArray& ABytes)
+{
+    if (!IsOpen())
+        throw EFileError(QStringLiteral("File not open for writing: %1").arg(FTarget));
+    if (FFile->write(ABytes) != ABytes.size())
+        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FFile->errorString()));
+}
+
 void TConversionTextFile::WriteLn(const QString& AText)
 {
     Write(AText + QStringLiteral("\r\n"));

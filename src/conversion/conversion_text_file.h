@@ -34,6 +34,8 @@ public:
     void WriteLatin1(const char* AData, qsizetype ASize);
     // AText and CR LF.
     void WriteLn(const QString& AText = QString());
+    // Bytes already in the file's encoding.
+    void WriteBytes(const QByteArray& ABytes);
 
     // Flushes and closes; the temporary file stays for Commit.
     void Close();

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -63,6 +64,9 @@ struct TPassState {
     uint8_t BurstSample = 0;
     QString BurstMsText;
     bool UsesSecondary = false;    // an interval in use measures a secondary quantity
+    // The temperature the pressure sensor was calibrated at, worked out
+    // from the calibration at its first use in the pass.
+    std::optional<double> PressureCalibrationT;
 
     // ---- Raw values of the frame (first and second sample)
     uint16_t RawTemp = 0, RawTemp2 = 0;

@@ -6,10 +6,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/data_set.h"
@@ -19,6 +24,7 @@
 #include "foundation/date_time_format.h"
 #include "foundation/format_helpers.h"
 #include "foundation/general_type.h"
+#include "foundation/parallel.h"
 #include "foundation/global_variables.h"
 #include "foundation/progress.h"
 #include "foundation/recorder_files_setup.h"
@@ -687,13 +693,12 @@ QByteArray EncodeHeader(const QStringList& ALines, bool& AUtf8)
 }
 
 // Rows are formatted straight into one large block, which goes to the
-// device whenever it is full.
+// device whenever it is full (or, without a device, to a text in memory).
 class TRowWriter {
 public:
-    TRowWriter(QIODevice& ADevice, const QString& APath)
-        : FDevice(ADevice), FPath(APath), FSize(kWriteBlock + 4096), FBuffer(new char[FSize]), FPos(FBuffer.get())
-    {
-    }
+    TRowWriter(QIODevice& ADevice, const QString& APath) : TRowWriter(&ADevice, nullptr, APath, kWriteBlock) {}
+    // Collects the bytes in AText.
+    TRowWriter(std::string& AText, size_t ABlock) : TRowWriter(nullptr, &AText, QString(), ABlock) {}
 
     // Any number of bytes.
     void Write(const char* AData, size_t ALength)
@@ -725,7 +730,7 @@ public:
     void Commit(char* AEnd)
     {
         FPos = AEnd;
-        if (static_cast<size_t>(FPos - FBuffer.get()) >= kWriteBlock)
+        if (static_cast<size_t>(FPos - FBuffer.get()) >= FBlock)
             Flush();
     }
     void Flush()
@@ -735,33 +740,93 @@ public:
     }
 
 private:
+    TRowWriter(QIODevice* ADevice, std::string* AText, const QString& APath, size_t ABlock)
+        : FDevice(ADevice),
+          FText(AText),
+          FPath(APath),
+          FBlock(ABlock),
+          FSize(ABlock + 4096),
+          FBuffer(new char[FSize]),
+          FPos(FBuffer.get())
+    {
+    }
     size_t Room() const { return FSize - static_cast<size_t>(FPos - FBuffer.get()); }
     void WriteDevice(const char* AData, size_t ALength)
     {
         if (ALength == 0)
             return;
-        if (FDevice.write(AData, static_cast<qint64>(ALength)) != static_cast<qint64>(ALength))
-            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, FDevice.errorString()));
+        if (FText) {
+            FText->append(AData, ALength);
+            return;
+        }
+        if (FDevice->write(AData, static_cast<qint64>(ALength)) != static_cast<qint64>(ALength))
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, FDevice->errorString()));
     }
 
-    QIODevice& FDevice;
+    QIODevice* FDevice;
+    std::string* FText;
     QString FPath;
+    size_t FBlock;
     size_t FSize;
     std::unique_ptr<char[]> FBuffer;
     char* FPos;
 };
 
-void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, const TFormatSettings& AFormat,
-               bool ATogether, bool AUtf8)
+// How the rows of a data set are written: the field separator, the date and
+// time formats and the decimal separator.
+struct TRowLayout {
+    const std::string& Sep;
+    const TFormatSettings& Format;
+    bool Together;
+    bool Utf8;
+};
+
+// The rows of a data set as FormatRows reads them.
+class TSetRows {
+public:
+    explicit TSetRows(const TData& AData) : FData(AData) {}
+    int Series() const { return FData.SeriesCount(); }
+    int Decimals(int j) const { return FData.GetDecimals(j); }
+    uint32_t Number(int i) const { return FData.Numbers()[static_cast<size_t>(i)]; }
+    TDateTime Date(int i) const { return FData.ReadDate(i); }
+    bool Stored(int j, int i) const { return static_cast<size_t>(i) < FData.YValue(j).size(); }
+    double Value(int j, int i) const { return FData.YValue(j)[static_cast<size_t>(i)]; }
+    bool Null(int j, int i) const { return FData.IsNull(j, i); }
+
+private:
+    const TData& FData;
+};
+
+// A copy of some rows of a data set, numbered from 0.
+struct TRowBlock {
+    std::vector<uint32_t> Numbers;
+    std::vector<double> Dates;
+    std::vector<std::vector<double>> Values;  // a series may hold fewer rows than the block
+    std::vector<std::vector<uint8_t>> Nulls;
+    std::vector<int> DecimalsOf;
+
+    int Series() const { return static_cast<int>(Values.size()); }
+    int Decimals(int j) const { return DecimalsOf[static_cast<size_t>(j)]; }
+    uint32_t Number(int i) const { return Numbers[static_cast<size_t>(i)]; }
+    TDateTime Date(int i) const { return Dates[static_cast<size_t>(i)]; }
+    bool Stored(int j, int i) const { return static_cast<size_t>(i) < Values[static_cast<size_t>(j)].size(); }
+    double Value(int j, int i) const { return Values[static_cast<size_t>(j)][static_cast<size_t>(i)]; }
+    bool Null(int j, int i) const { return Nulls[static_cast<size_t>(j)][static_cast<size_t>(i)] != 0; }
+};
+
+// Rows AFrom .. ATo - 1 of ARows.
+template <typename TRows>
+void FormatRows(TRowWriter& AOut, const TRows& ARows, const TRowLayout& ALayout, int AFrom, int ATo)
 {
-    TRowDateTimeFormatter date(ATogether ? QStringLiteral("ddddd tt") : QStringLiteral("ddddd"), AFormat, AUtf8);
-    TRowDateTimeFormatter time(QStringLiteral("tt"), AFormat, AUtf8);
-    const int series = AData.SeriesCount();
-    const int rows = AData.DataCount2();
-    const auto& numbers = AData.Numbers();
-    const char decimalSeparator = FastDecimalSeparator(AFormat);
-    const char* sep = ASep.data();
-    const size_t sepLength = ASep.size();
+    const TFormatSettings& format = ALayout.Format;
+    const bool together = ALayout.Together;
+    TRowDateTimeFormatter date(together ? QStringLiteral("ddddd tt") : QStringLiteral("ddddd"), format,
+                               ALayout.Utf8);
+    TRowDateTimeFormatter time(QStringLiteral("tt"), format, ALayout.Utf8);
+    const int series = ARows.Series();
+    const char decimalSeparator = FastDecimalSeparator(format);
+    const char* sep = ALayout.Sep.data();
+    const size_t sepLength = ALayout.Sep.size();
     const size_t nullLength = std::strlen(NullTextValue);
     // The most one row takes when every field has its fast form; a field
     // that does not goes through a text of its own.
@@ -782,14 +847,14 @@ void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, co
         AFormatter.Append(slow, AWhen);
         writeSlow(APos);
     };
-    for (int i = 0; i < rows; ++i) {
+    for (int i = AFrom; i < ATo; ++i) {
         char* p = AOut.Reserve(rowBytes);
-        p = std::to_chars(p, p + 10, numbers[static_cast<size_t>(i)]).ptr;
+        p = std::to_chars(p, p + 10, ARows.Number(i)).ptr;
         std::memcpy(p, sep, sepLength);
         p += sepLength;
-        const TDateTime when = AData.ReadDate(i);
+        const TDateTime when = ARows.Date(i);
         writeTime(p, date, when);
-        if (!ATogether) {
+        if (!together) {
             std::memcpy(p, sep, sepLength);
             p += sepLength;
             writeTime(p, time, when);
@@ -797,16 +862,15 @@ void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, co
         for (int j = 0; j < series; ++j) {
             std::memcpy(p, sep, sepLength);
             p += sepLength;
-            const auto& values = AData.YValue(j);
-            const bool stored = static_cast<size_t>(i) < values.size();
-            const double v = stored ? values[static_cast<size_t>(i)] : 0;
-            if (!stored || AData.IsNull(j, i) || v > NullThreshold) {
+            const bool stored = ARows.Stored(j, i);
+            const double v = stored ? ARows.Value(j, i) : 0;
+            if (!stored || ARows.Null(j, i) || v > NullThreshold) {
                 std::memcpy(p, NullTextValue, nullLength);
                 p += nullLength;
-            } else if (char* end = WriteFixedValueFast(p, v, AData.GetDecimals(j), decimalSeparator)) {
+            } else if (char* end = WriteFixedValueFast(p, v, ARows.Decimals(j), decimalSeparator)) {
                 p = end;
             } else {
-                AppendFixedValue(slow, v, AData.GetDecimals(j), AFormat);
+                AppendFixedValue(slow, v, ARows.Decimals(j), format);
                 writeSlow(p);
             }
         }
@@ -814,8 +878,182 @@ void WriteRows(TRowWriter& AOut, const TData& AData, const std::string& ASep, co
         *p++ = '\n';
         AOut.Commit(p);
     }
+}
+
+// Rows per block formatted by one thread, and the blocks formatted at once
+// per thread before they are written: a large set takes the machine's cores
+// while the text held in memory stays a few blocks per core.
+constexpr int kRowsPerBlock = 16384;
+constexpr int kBlocksPerThread = 2;
+
+// Rows AFrom .. DataCount2 - 1 of the set.
+void WriteRows(TRowWriter& AOut, const TData& AData, const TRowLayout& ALayout, int AFrom = 0)
+{
+    const TSetRows source(AData);
+    const int rows = AData.DataCount2();
+    const unsigned threads = WorkerThreadCount();
+    if (threads <= 1 || rows - AFrom <= 2 * kRowsPerBlock) {
+        FormatRows(AOut, source, ALayout, AFrom, rows);
+        AOut.Flush();
+        return;
+    }
+    // The rows in rounds of blocks; the blocks of a round are formatted side
+    // by side, then written in their order.
+    const int blocks = (rows - AFrom + kRowsPerBlock - 1) / kRowsPerBlock;
+    const int perRound = static_cast<int>(threads) * kBlocksPerThread;
+    std::vector<std::string> texts(static_cast<size_t>(std::min(blocks, perRound)));
+    AOut.Flush();
+    for (int first = 0; first < blocks; first += perRound) {
+        const int count = std::min(perRound, blocks - first);
+        ParallelFor(static_cast<size_t>(count), [&](size_t k) {
+            const int from = AFrom + (first + static_cast<int>(k)) * kRowsPerBlock;
+            std::string& text = texts[k];
+            text.clear();
+            TRowWriter out(text, 1 << 16);
+            FormatRows(out, source, ALayout, from, std::min(rows, from + kRowsPerBlock));
+            out.Flush();
+        }, threads);
+        for (int k = 0; k < count; ++k)
+            AOut.Write(texts[static_cast<size_t>(k)].data(), texts[static_cast<size_t>(k)].size());
+    }
     AOut.Flush();
 }
+
+// Everything the text of a row depends on besides the row itself.
+struct TRowFormatKey {
+    std::string Sep;
+    TFormatSettings Format;
+    bool Together = false;
+    bool Utf8 = false;
+    std::vector<int> Decimals;
+    bool operator==(const TRowFormatKey&) const = default;
+};
+
+// Formats the rows of a data set on a thread of its own while they are being
+// added: each block of rows is copied as it is complete (the set's arrays
+// are never read by the thread) and its text kept for the writing of the
+// set, which then only formats the rows after the last block.
+class TRowStream final : public IRowObserver {
+public:
+    explicit TRowStream(TRowFormatKey AKey, int ARowEdits) : FKey(std::move(AKey)), FRowEdits(ARowEdits)
+    {
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TRowStream() override { Stop(); }
+
+    int RowsAdded(const TDataOld& AData) override
+    {
+        const int rows = AData.DataCount2();
+        if (rows > FCopied && !FFailed.load(std::memory_order_relaxed)) {
+            try {
+                Queue(Copy(AData, FCopied, rows));
+                FCopied = rows;
+            } catch (const std::bad_alloc&) {
+                FFailed = true;
+            }
+        }
+        return FCopied + kRowsPerBlock;
+    }
+
+    // Waits for the thread. The text of the first Rows() rows of the set, in
+    // order, when the set was only added to since the stream began and its
+    // rows are still written in AKey's layout; else false.
+    bool Finish(const TDataOld& AData, const TRowFormatKey& AKey)
+    {
+        Stop();
+        return !FFailed && AData.RowEdits() == FRowEdits && AKey == FKey && FCopied <= AData.DataCount2();
+    }
+    int Rows() const { return FCopied; }
+    const std::vector<std::string>& Texts() const { return FTexts; }
+
+private:
+    static std::unique_ptr<TRowBlock> Copy(const TDataOld& AData, int AFrom, int ATo)
+    {
+        auto block = std::make_unique<TRowBlock>();
+        const auto from = static_cast<size_t>(AFrom);
+        const auto to = static_cast<size_t>(ATo);
+        block->Numbers.assign(AData.Numbers().begin() + AFrom, AData.Numbers().begin() + ATo);
+        block->Dates.assign(AData.XValue().begin() + AFrom, AData.XValue().begin() + ATo);
+        const int series = AData.SeriesCount();
+        block->Values.resize(static_cast<size_t>(series));
+        block->Nulls.resize(static_cast<size_t>(series));
+        block->DecimalsOf.resize(static_cast<size_t>(series));
+        for (int j = 0; j < series; ++j) {
+            const auto& values = AData.YValue(j);
+            const size_t stored = std::min(values.size(), to);
+            if (stored > from)
+                block->Values[static_cast<size_t>(j)].assign(values.begin() + AFrom,
+                                                             values.begin() + static_cast<ptrdiff_t>(stored));
+            const auto& nulls = AData.Nulls(j);
+            const size_t flagged = std::min(nulls.size(), to);
+            auto& copy = block->Nulls[static_cast<size_t>(j)];
+            copy.assign(to - from, 1);
+            if (flagged > from)
+                std::copy(nulls.begin() + AFrom, nulls.begin() + static_cast<ptrdiff_t>(flagged), copy.begin());
+            block->DecimalsOf[static_cast<size_t>(j)] = AData.GetDecimals(j);
+        }
+        return block;
+    }
+
+    void Queue(std::unique_ptr<TRowBlock> ABlock)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FQueue.push_back(std::move(ABlock));
+        }
+        FWake.notify_one();
+    }
+
+    void Run()
+    {
+        const TRowLayout layout{FKey.Sep, FKey.Format, FKey.Together, FKey.Utf8};
+        for (;;) {
+            std::unique_ptr<TRowBlock> block;
+            {
+                std::unique_lock<std::mutex> lock(FLock);
+                FWake.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+                if (FQueue.empty())
+                    return;
+                block = std::move(FQueue.front());
+                FQueue.pop_front();
+            }
+            if (FFailed.load(std::memory_order_relaxed))
+                continue;
+            try {
+                std::string text;
+                TRowWriter out(text, 1 << 16);
+                FormatRows(out, *block, layout, 0, static_cast<int>(block->Numbers.size()));
+                out.Flush();
+                FTexts.push_back(std::move(text));
+            } catch (...) {
+                FFailed = true;
+            }
+        }
+    }
+
+    void Stop()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FStopping = true;
+        }
+        FWake.notify_one();
+        FThread.join();
+    }
+
+    const TRowFormatKey FKey;
+    const int FRowEdits;
+    int FCopied = 0;  // rows handed to the thread
+    std::atomic<bool> FFailed{false};
+    std::vector<std::string> FTexts;  // written by the thread until it ends
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<std::unique_ptr<TRowBlock>> FQueue;
+    bool FStopping = false;
+    std::thread FThread;
+};
 
 void EnsureFolder(const QString& APath)
 {
@@ -941,40 +1179,99 @@ std::unique_ptr<TData> TData::CreateFromFile(const QString& AFilePath)
     return data;
 }
 
-void TData::WriteToFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
+namespace {
+
+// The layout of the rows of AData written with these settings, and the
+// header of its file.
+TRowFormatKey RowFormatKey(const TData& AData, const QString& AFieldSeperator, const TFormatSettings& AFormatSettings,
+                           QByteArray& AHeader)
 {
-    TFormatSettings fs = AFormatSettings;
-    if (HasMillisecondTimes(FRecorder.FType))
-        fs.LongTimeFormat += QString(fs.DecimalSeparator) + QStringLiteral("zzz");
+    TRowFormatKey key;
+    key.Format = AFormatSettings;
+    if (HasMillisecondTimes(AData.Recorder2().FType))
+        key.Format.LongTimeFormat += QString(key.Format.DecimalSeparator) + QStringLiteral("zzz");
     // Date and time share a field only between tabs: a blank inside the
     // field would split it for every reader.
-    const bool together = DatHeader().DateAndTimeTogether && AFieldSeperator == kTab;
-    const QByteArray sepBytes = EncodeWindows1252(AFieldSeperator);
-    const std::string sep(sepBytes.constData(), static_cast<size_t>(sepBytes.size()));
+    key.Together = DatHeader().DateAndTimeTogether && AFieldSeperator == kTab;
+    const QByteArray sep = EncodeWindows1252(AFieldSeperator);
+    key.Sep.assign(sep.constData(), static_cast<size_t>(sep.size()));
+    AHeader = EncodeHeader(DataSetHeader(AData, AFieldSeperator, key.Format, key.Together, false), key.Utf8);
+    for (int j = 0; j < AData.SeriesCount(); ++j)
+        key.Decimals.push_back(AData.GetDecimals(j));
+    return key;
+}
+
+}  // namespace
+
+void TData::WriteToFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
+{
+    Write(AFieldSeperator, AFormatSettings, true);
+}
+
+void TData::WriteToStagingFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
+{
+    Write(AFieldSeperator, AFormatSettings, false);
+}
+
+void TData::BeginRowStreaming(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
+{
+    FRowObserver.reset();
+    QByteArray header;
+    FRowObserver = std::make_unique<TRowStream>(RowFormatKey(*this, AFieldSeperator, AFormatSettings, header),
+                                                FRowEdits);
+    FObserverAt = FDataCount + kRowsPerBlock;
+}
+
+void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings, bool AAtomic)
+{
+    // The rows formatted while they were added, when they still stand.
+    std::unique_ptr<IRowObserver> observer = std::move(FRowObserver);
+    QByteArray header;
+    const TRowFormatKey key = RowFormatKey(*this, AFieldSeperator, AFormatSettings, header);
+    auto* stream = dynamic_cast<TRowStream*>(observer.get());
+    const bool streamed = stream && !DataAppendMode() && stream->Finish(*this, key);
+    const TRowLayout layout{key.Sep, key.Format, key.Together, key.Utf8};
 
     if (DataAppendMode()) {
         QFile file(FFilePath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
         TRowWriter out(file, FFilePath);
-        WriteRows(out, *this, sep, fs, together, false);
+        WriteRows(out, *this, TRowLayout{key.Sep, key.Format, key.Together, false});
         file.close();
         if (file.error() != QFileDevice::NoError)
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
         return;
     }
 
-    bool utf8 = false;
-    const QByteArray header = EncodeHeader(DataSetHeader(*this, AFieldSeperator, fs, together, false), utf8);
     EnsureFolder(FFilePath);
-    QSaveFile file(FFilePath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
-    TRowWriter out(file, FFilePath);
+    std::unique_ptr<QFileDevice> file;
+    if (AAtomic)
+        file = std::make_unique<QSaveFile>(FFilePath);
+    else
+        file = std::make_unique<QFile>(FFilePath);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file->errorString()));
+    TRowWriter out(*file, FFilePath);
     out.Write(header.constData(), static_cast<size_t>(header.size()));
-    WriteRows(out, *this, sep, fs, together, utf8);
-    if (!file.commit())
-        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
+    int from = 0;
+    if (streamed) {
+        for (const std::string& text : stream->Texts())
+            out.Write(text.data(), text.size());
+        from = stream->Rows();
+    }
+    observer.reset();
+    WriteRows(out, *this, layout, from);
+    bool written = false;
+    if (AAtomic) {
+        written = static_cast<QSaveFile&>(*file).commit();
+    } else {
+        written = file->flush();
+        file->close();
+        written = written && file->error() == QFileDevice::NoError;
+    }
+    if (!written)
+        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file->errorString()));
 }
 
 void TData::AssignAndHeader(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)

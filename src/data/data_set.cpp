@@ -171,11 +171,15 @@ void TDataOld::SetArrays(int ALength)
         FIsNull[j].resize(n);
     }
     // Rows cut off are gone: the count must not point past the arrays.
-    FDataCount = std::min(FDataCount, static_cast<int>(n));
+    if (FDataCount > static_cast<int>(n)) {
+        FDataCount = static_cast<int>(n);
+        ++FRowEdits;
+    }
 }
 
 void TDataOld::SetSeriesCount(int Value)
 {
+    ++FRowEdits;
     Value = std::max(Value, 0);
     FSeriesCount = Value;
     FMeasurement.resize(static_cast<size_t>(Value));
@@ -185,6 +189,7 @@ void TDataOld::SetSeriesCount(int Value)
 
 void TDataOld::SetDataCount(int ACount)
 {
+    ++FRowEdits;
     const size_t before = FNumber.size();
     FDataCount = ACount;
     SetArrays(ACount);
@@ -247,6 +252,8 @@ void TDataOld::Add(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValu
     ++FDataCount;
     if (ChunkedConversion() && FDataCount > DataChunkRows())
         DataChunkFull() = true;
+    if (FRowObserver && FDataCount >= FObserverAt)
+        FObserverAt = FRowObserver->RowsAdded(*this);
 }
 
 void TDataOld::Add2Graph(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues)
@@ -274,6 +281,7 @@ void TDataOld::Add2Graph(TRowNumber ANumber, TDateTime ADate, std::span<const TR
 
 void TDataOld::SetValue(int ASeries, int AIndex, double AValue)
 {
+    ++FRowEdits;
     auto& values = FMeasurement[ASeries];
     auto& nulls = FIsNull[ASeries];
     const size_t index = static_cast<size_t>(AIndex);
@@ -291,11 +299,13 @@ void TDataOld::SetValue(int ASeries, int AIndex, double AValue)
 
 void TDataOld::SetYValues(int AIndex, std::vector<double> AValues)
 {
+    ++FRowEdits;
     FMeasurement[AIndex].assign(AValues.begin(), AValues.end());
 }
 
 void TDataOld::SetNulls(int AIndex, std::span<const uint8_t> ANulls)
 {
+    ++FRowEdits;
     FIsNull[AIndex].assign(ANulls.begin(), ANulls.end());
 }
 
@@ -306,11 +316,13 @@ std::vector<uint8_t> TDataOld::GetNulls(int AIndex) const
 
 void TDataOld::SetDates(const TDataOld& AData)
 {
+    ++FRowEdits;
     FDate = AData.FDate;
 }
 
 void TDataOld::SetMeasurementNumbers(const TDataOld& AData)
 {
+    ++FRowEdits;
     FNumber.assign(static_cast<size_t>(std::max(FDataCount, 0)), 0);
     const size_t n = std::min(FNumber.size(), AData.FNumber.size());
     std::copy_n(AData.FNumber.begin(), n, FNumber.begin());
@@ -403,6 +415,7 @@ void TDataOld::ApplyMeta(IMetaListener& AMetaListener)
 
 void TDataOld::Series(int AID, const QString&, TColor, int, const QString&, int ADecimals)
 {
+    ++FRowEdits;
     if (FSeriesCount < AID + 1)
         SetSeriesCount(AID + 1);
     FDecimals[AID] = ADecimals;

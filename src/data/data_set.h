@@ -132,6 +132,17 @@ struct TPu {
     bool operator==(const TPu&) const = default;
 };
 
+class TDataOld;
+
+// Follows the rows of a data set as they are added (TData's row streaming):
+// called by Add once the row count reaches the threshold it last returned.
+class IRowObserver {
+public:
+    virtual ~IRowObserver() = default;
+    // The next row count to be told of.
+    virtual int RowsAdded(const TDataOld& AData) = 0;
+};
+
 class TDataOld : public IMetaListener {
 public:
     TDataOld() = default;
@@ -151,9 +162,17 @@ public:
     // Row count := ACount, then SetArrays(ACount).
     void SetDataCount(int ACount);
     int DataCount2() const { return FDataCount; }
-    void SetDataCount2(int Value) { FDataCount = Value; }
+    void SetDataCount2(int Value)
+    {
+        FDataCount = Value;
+        ++FRowEdits;
+    }
     // Row count 0; capacity and contents kept.
-    void ClearDataCount() { FDataCount = 0; }
+    void ClearDataCount()
+    {
+        FDataCount = 0;
+        ++FRowEdits;
+    }
     int Capacity() const { return static_cast<int>(FNumber.size()); }
     const QString& FullPath() const { return FFilePath; }
     void SetFullPath(const QString& Value) { FFilePath = Value; }
@@ -193,6 +212,11 @@ public:
     TRowColumn<double>& YValue(int AIndex) { return FMeasurement[AIndex]; }
     const TRowColumn<double>& YValue(int AIndex) const { return FMeasurement[AIndex]; }
     const TRowColumn<uint32_t>& Numbers() const { return FNumber; }
+    const std::vector<uint8_t>& Nulls(int AIndex) const { return FIsNull[AIndex]; }
+    // Counts the changes that can alter rows already added (row count set,
+    // values, flags, times or numbers replaced, series changed). Writing
+    // through XValue or YValue is not counted.
+    int RowEdits() const { return FRowEdits; }
 
     void SetYValues(int AIndex, std::vector<double> AValues);
     // Null flags in and out (one byte per row, non-zero = null).
@@ -260,6 +284,10 @@ protected:
     std::vector<int> FDecimals;
     int FSeriesCount = 0;
     int FDataCount = 0;
+    int FRowEdits = 0;
+    // Told of the rows as they are added, from row count FObserverAt on.
+    std::unique_ptr<IRowObserver> FRowObserver;
+    int FObserverAt = 0;
     QStringList FMetaData;
     QString FFilePath;
 };
@@ -277,6 +305,18 @@ public:
     // Writes header and rows to FullPath (atomically), or appends the rows
     // only while DataAppendMode is set.
     void WriteToFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings) override;
+    // As WriteToFile, to a staging name that its caller renames into place:
+    // a plain write that does not wait for the disk (the caller's rename
+    // makes the replacement atomic).
+    void WriteToStagingFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings);
+    // Formats the rows on a thread of their own as they are added (Add),
+    // in the layout these settings give, so that the next WriteToFile or
+    // WriteToStagingFile finds most of its text made. That text is used
+    // only if the rows were not changed after they were added and the
+    // settings and series are those given here; otherwise the rows are
+    // formatted again. Rows must not be changed through XValue or YValue
+    // meanwhile.
+    void BeginRowStreaming(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings);
     // Creates or overwrites FullPath with the header alone, ending with a
     // row count of 65535; the online windows append the rows themselves.
     void AssignAndHeader(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings);
@@ -323,6 +363,8 @@ public:
                     const QString& AMaxCO2) override;
 
 private:
+    void Write(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings, bool AAtomic);
+
     std::vector<TSeries> FSeries;
     std::vector<TAxis> FAxes;
     QString FChartCaption;

@@ -136,10 +136,12 @@ void FinishMeasurement(TPassState& S)
 }
 
 // The temperature the pressure sensor was calibrated at, as the combined
-// temperature-pressure conversion uses it.
-double PressureCalibrationTemperature()
+// temperature-pressure conversion uses it: the same for the whole pass.
+double PressureCalibrationTemperature(TPassState& S)
 {
-    return EvaluatePolynomial(TempConstants(), 5, PressTrefConstants()[0]);
+    if (!S.PressureCalibrationT)
+        S.PressureCalibrationT = EvaluatePolynomial(TempConstants(), 5, PressTrefConstants()[0]);
+    return *S.PressureCalibrationT;
 }
 
 // A raw pressure of a depth recorder moved to the calibration temperature
@@ -299,7 +301,7 @@ void DecodeTemperaturePair(TConversionPass& P)
 void DecodeTDPair(TConversionPass& P)
 {
     TPassState& S = P.S;
-    const double calibrationT = PressureCalibrationTemperature();
+    const double calibrationT = PressureCalibrationTemperature(S);
     bool intervalChanged = false;
     bool first = true;
     for (const uint16_t raw : {S.RawPress, S.RawPress2}) {
@@ -325,20 +327,20 @@ void DecodeTDPair(TConversionPass& P)
     }
 }
 
-void AddTDRow(TConversionPass& P, const QString& ATimeText, uint16_t ABurstMs)
+void AddTDRow(TConversionPass& P, const TBurstStep& AStep)
 {
     TPassState& S = P.S;
     const double measuredT = TUtilConv::GetTemperatureReference(S.TempRef, S.MeasNr, FreezeStepOn());
     const TTemperatureCorrectPressure r =
-        CorrectPressure(P, S.RawValue2, PressureCalibrationTemperature(), measuredT, S.TempDvFlag);
+        CorrectPressure(P, S.RawValue2, PressureCalibrationTemperature(S), measuredT, S.TempDvFlag);
     if (IsInConvertRange(P) && S.Dump.FrameHasData) {
         WriteTemperatureLines(P, LowValue(S), S.Temp, S.TempDvCode, S.TempUvCode);
         WritePressureLines(P, r);
         AddBpdRow(P, r);
         // The date-time text only serves the text rows.
         if (!P.DataSet(dkDAB) || !P.DataSet(dkDAT))
-            BuildDateTimeText(CurDateText(), ATimeText);
-        const TDateTime when = CurMeasDateTime() + ABurstMs / 86400000.0;
+            BuildDateTimeText(CurDateText(), AStep.Burst ? AStep.TimeText : CurTimeText());
+        const TDateTime when = CurMeasDateTime() + AStep.BurstMs / 86400000.0;
         AddRawRow(P, when, {S.RawTemp, S.RawValue2});
         AddUnitRow(P, when, {{S.Temp, &FormatTemperature}, {r.PressureUnit, &FormatPressure}});
     }
@@ -407,8 +409,7 @@ bool DecodeDefaultRecord(TConversionPass& P)
         S.RawValue2 = HighValue(S);
         ConvertFirstTemperature(P);
     }
-    const TBurstStep step = NextBurstSample(P);
-    AddTDRow(P, step.Burst ? step.TimeText : CurTimeText(), step.BurstMs);
+    AddTDRow(P, NextBurstSample(P));
     return true;
 }
 

@@ -36,17 +36,17 @@ bool DecodeDefaultRecord(TConversionPass& APass);
 void DecodeTemperaturePair(TConversionPass& APass);
 // A secondary frame of two pressures (first L, then H).
 void DecodeTDPair(TConversionPass& APass);
-// One primary temperature-pressure measurement whose time stamp is already
-// set; ATimeText is the time text of its rows (with milliseconds inside a
-// burst), ABurstMs the milliseconds added to the data-set time stamp.
-void AddTDRow(TConversionPass& APass, const QString& ATimeText, uint16_t ABurstMs);
-
 // The time of one sample of a burst or of an ordinary measurement.
 struct TBurstStep {
     bool Burst = false;   // a burst sample; else an ordinary measurement
     uint16_t BurstMs = 0; // milliseconds after the burst's time stamp
     QString TimeText;     // a burst sample's time text with its milliseconds
 };
+
+// One primary temperature-pressure measurement whose time stamp is already
+// set by AStep: its rows take the step's time text inside a burst (the
+// clock's otherwise), the data-set stamp the step's milliseconds.
+void AddTDRow(TConversionPass& APass, const TBurstStep& AStep);
 // Steps the measurement number and the clock for the next sample under the
 // burst rule (the current interval's burst feature, the running burst):
 // the first sample of a burst takes a new time stamp, the others keep it and

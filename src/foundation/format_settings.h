@@ -32,6 +32,8 @@ struct TFormatSettings {
     // current century.
     int TwoDigitYearCenturyWindow = 50;
 
+    bool operator==(const TFormatSettings&) const = default;
+
     // English names, day-first dotted dates ("15.03.2026"), 24-hour times
     // ("14:05:09") and a point as decimal separator: the same on every PC.
     TFormatSettings();

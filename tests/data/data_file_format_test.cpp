@@ -133,6 +133,116 @@ TEST_F(DataFileTest, WriterHeaderAndRowsMatchGoldenFiles)
     EXPECT_EQ(ReadAll(a.FullPath()), Fixture(QStringLiteral("assign_header.DAT")));
 }
 
+namespace {
+// A set of several thousand-row blocks and a part block: row i (from 0) is
+// number i + 1 at 00:00:00 + i seconds on 1 March 2026, i / 4 in the first
+// series and -i / 2 in the second, which is null on every seventh row.
+constexpr int kLargeRows = 3 * 16384 + 123;
+
+void AddLargeRows(TData& d)
+{
+    const TDateTime start = EncodeDateTime(2026, 3, 1, 0, 0, 0, 0);
+    for (int i = 0; i < kLargeRows; ++i)
+        d.Add(i + 1, start + i / 86400.0,
+              {i * 0.25, i % 7 == 0 ? TRowValue() : TRowValue(-i / 2.0)});
+}
+
+TData& LargeSetHead(TData& d, const QString& APath)
+{
+    d.AddAxis(QStringLiteral("A"), clRed, false);
+    d.AddSeries(0, QStringLiteral("S1"), QStringLiteral("S1"), clRed, 2);
+    d.AddSeries(0, QStringLiteral("S2"), QStringLiteral("S2"), clBlue, 1);
+    d.SetRecorder(1, TavikZibboNr, 9);
+    d.SetFullPath(APath);
+    return d;
+}
+
+// The rows as the file must hold them, written out here on their own.
+QByteArray LargeRowsText(char ADecimal)
+{
+    QByteArray text;
+    text.reserve(kLargeRows * 40);
+    for (int i = 0; i < kLargeRows; ++i) {
+        const int s = i % 86400;
+        QByteArray row = QByteArray::number(i + 1) + '\t' +
+                         QStringLiteral("%1/03/2026\t%2:%3:%4")
+                             .arg(1 + i / 86400, 2, 10, QLatin1Char('0'))
+                             .arg(s / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(s % 60, 2, 10, QLatin1Char('0'))
+                             .toLatin1() +
+                         '\t' + QByteArray::number(i * 0.25, 'f', 2) + '\t' +
+                         (i % 7 == 0 ? QByteArray("____") : QByteArray::number(-i / 2.0, 'f', 1));
+        row.replace('.', ADecimal);
+        text += row + "\r\n";
+    }
+    return text;
+}
+
+QByteArray RowsOf(const QByteArray& AFile)
+{
+    const qsizetype head = AFile.indexOf("#D\tData:");
+    return AFile.mid(AFile.indexOf('\n', head) + 1);
+}
+}  // namespace
+
+// Large sets are formatted in blocks on several threads, and while rows are
+// still being added when asked: every way gives the rows in order, and a
+// change after the rows were added or a different layout is never missed.
+TEST_F(DataFileTest, LargeSetsAreWrittenWholeAndInOrder)
+{
+    DatHeader().DateAndTimeTogether = false;
+    const TFormatSettings point = Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"),
+                                         QLatin1Char(':'));
+    const TFormatSettings comma = Format(QLatin1Char(','), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"),
+                                         QLatin1Char(':'));
+    const QByteArray expected = LargeRowsText('.');
+
+    TData plain;
+    LargeSetHead(plain, dir + QStringLiteral("/plain.DAT"));
+    AddLargeRows(plain);
+    plain.WriteToFile(QStringLiteral("\t"), point);
+    const QByteArray plainFile = ReadAll(plain.FullPath());
+    EXPECT_TRUE(plainFile.contains(QByteArray("#D\tData:\t") + QByteArray::number(kLargeRows)));
+    EXPECT_TRUE(RowsOf(plainFile) == expected);
+
+    // Formatted while added: the same file, header included.
+    TData streamed;
+    LargeSetHead(streamed, dir + QStringLiteral("/streamed.DAT"));
+    streamed.BeginRowStreaming(QStringLiteral("\t"), point);
+    AddLargeRows(streamed);
+    streamed.WriteToStagingFile(QStringLiteral("\t"), point);
+    EXPECT_TRUE(ReadAll(streamed.FullPath()) == plainFile);
+
+    // A value changed after its row was added.
+    TData edited;
+    LargeSetHead(edited, dir + QStringLiteral("/edited.DAT"));
+    edited.BeginRowStreaming(QStringLiteral("\t"), point);
+    AddLargeRows(edited);
+    edited.SetValue(0, 5, 99.5);
+    edited.WriteToFile(QStringLiteral("\t"), point);
+    QByteArray editedRows = expected;
+    editedRows.replace("6\t01/03/2026\t00:00:05\t1.25\t", "6\t01/03/2026\t00:00:05\t99.50\t");
+    EXPECT_TRUE(RowsOf(ReadAll(edited.FullPath())) == editedRows);
+
+    // Written in another layout than the one it was formatted in.
+    TData other;
+    LargeSetHead(other, dir + QStringLiteral("/comma.DAT"));
+    other.BeginRowStreaming(QStringLiteral("\t"), point);
+    AddLargeRows(other);
+    other.WriteToFile(QStringLiteral("\t"), comma);
+    EXPECT_TRUE(RowsOf(ReadAll(other.FullPath())) == LargeRowsText(','));
+
+    // A stream left unwritten ends with its set.
+    {
+        TData dropped;
+        LargeSetHead(dropped, dir + QStringLiteral("/dropped.DAT"));
+        dropped.BeginRowStreaming(QStringLiteral("\t"), point);
+        AddLargeRows(dropped);
+    }
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/dropped.DAT")));
+}
+
 TEST_F(DataFileTest, EmptySetAndAppendMode)
 {
     DatHeader().DateAndTimeTogether = true;
