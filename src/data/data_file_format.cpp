@@ -692,79 +692,102 @@ QByteArray EncodeHeader(const QStringList& ALines, bool& AUtf8)
     return bytes;
 }
 
+// Text made in memory: bytes and their count.
+struct TRowText {
+    std::unique_ptr<char[]> Bytes;
+    size_t Size = 0;
+};
+
 // Rows are formatted straight into one large block, which goes to the
-// device whenever it is full (or, without a device, to a text in memory).
+// device whenever it is full; or, without a device, into a block that grows
+// to hold the whole text.
 class TRowWriter {
 public:
-    TRowWriter(QIODevice& ADevice, const QString& APath) : TRowWriter(&ADevice, nullptr, APath, kWriteBlock) {}
-    // Collects the bytes in AText.
-    TRowWriter(std::string& AText, size_t ABlock) : TRowWriter(nullptr, &AText, QString(), ABlock) {}
+    TRowWriter(QIODevice& ADevice, const QString& APath) : TRowWriter(&ADevice, APath, kWriteBlock) {}
+    // Collects the text in memory, from room for AExpected bytes.
+    explicit TRowWriter(size_t AExpected) : TRowWriter(nullptr, QString(), std::max<size_t>(AExpected, 4096)) {}
 
-    // Any number of bytes.
+    // Any number of bytes; a large piece goes to the device as it is.
     void Write(const char* AData, size_t ALength)
     {
-        if (Room() < ALength) {
+        if (FDevice && ALength >= FBlock) {
             Flush();
-            if (ALength > FSize) {
-                WriteDevice(AData, ALength);
-                return;
-            }
+            WriteDevice(AData, ALength);
+            return;
         }
-        std::memcpy(FPos, AData, ALength);
+        std::memcpy(Reserve(ALength), AData, ALength);
         FPos += ALength;
     }
     // Where the next bytes go, with room for at least ABytes; Commit then
     // takes the end of what was written there.
     char* Reserve(size_t ABytes)
     {
-        if (Room() < ABytes) {
+        if (Room() >= ABytes)
+            return FPos;
+        const size_t used = Used();
+        if (FDevice) {
             Flush();
-            if (FSize < ABytes) {
-                FSize = ABytes;
-                FBuffer.reset(new char[FSize]);
-                FPos = FBuffer.get();
-            }
+            if (FSize >= ABytes)
+                return FPos;
+            Resize(ABytes, 0);
+        } else {
+            Resize(std::max(2 * FSize, used + ABytes), used);
         }
         return FPos;
     }
     void Commit(char* AEnd)
     {
         FPos = AEnd;
-        if (static_cast<size_t>(FPos - FBuffer.get()) >= FBlock)
+        if (FDevice && Used() >= FBlock)
             Flush();
     }
     void Flush()
     {
-        WriteDevice(FBuffer.get(), static_cast<size_t>(FPos - FBuffer.get()));
+        if (!FDevice)
+            return;
+        WriteDevice(FBuffer.get(), Used());
         FPos = FBuffer.get();
+    }
+    // The text collected in memory.
+    TRowText TakeText()
+    {
+        const size_t size = Used();
+        TRowText text{std::move(FBuffer), size};
+        FSize = 0;
+        FPos = nullptr;
+        return text;
     }
 
 private:
-    TRowWriter(QIODevice* ADevice, std::string* AText, const QString& APath, size_t ABlock)
+    TRowWriter(QIODevice* ADevice, const QString& APath, size_t ABlock)
         : FDevice(ADevice),
-          FText(AText),
           FPath(APath),
           FBlock(ABlock),
-          FSize(ABlock + 4096),
+          FSize(ADevice ? ABlock + 4096 : ABlock),
           FBuffer(new char[FSize]),
           FPos(FBuffer.get())
     {
     }
-    size_t Room() const { return FSize - static_cast<size_t>(FPos - FBuffer.get()); }
+    size_t Used() const { return static_cast<size_t>(FPos - FBuffer.get()); }
+    size_t Room() const { return FSize - Used(); }
+    // A buffer of ASize bytes that keeps the first AKeep.
+    void Resize(size_t ASize, size_t AKeep)
+    {
+        std::unique_ptr<char[]> buffer(new char[ASize]);
+        std::memcpy(buffer.get(), FBuffer.get(), AKeep);
+        FBuffer = std::move(buffer);
+        FSize = ASize;
+        FPos = FBuffer.get() + AKeep;
+    }
     void WriteDevice(const char* AData, size_t ALength)
     {
         if (ALength == 0)
             return;
-        if (FText) {
-            FText->append(AData, ALength);
-            return;
-        }
         if (FDevice->write(AData, static_cast<qint64>(ALength)) != static_cast<qint64>(ALength))
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, FDevice->errorString()));
     }
 
     QIODevice* FDevice;
-    std::string* FText;
     QString FPath;
     size_t FBlock;
     size_t FSize;
@@ -886,6 +909,12 @@ void FormatRows(TRowWriter& AOut, const TRows& ARows, const TRowLayout& ALayout,
 constexpr int kRowsPerBlock = 16384;
 constexpr int kBlocksPerThread = 2;
 
+// About the bytes of ARows rows of ASeries values: most rows take fewer.
+size_t ExpectedTextSize(int ASeries, int ARows)
+{
+    return static_cast<size_t>(ARows) * (32 + 10 * static_cast<size_t>(std::max(ASeries, 0)));
+}
+
 // Rows AFrom .. DataCount2 - 1 of the set.
 void WriteRows(TRowWriter& AOut, const TData& AData, const TRowLayout& ALayout, int AFrom = 0)
 {
@@ -901,20 +930,21 @@ void WriteRows(TRowWriter& AOut, const TData& AData, const TRowLayout& ALayout, 
     // by side, then written in their order.
     const int blocks = (rows - AFrom + kRowsPerBlock - 1) / kRowsPerBlock;
     const int perRound = static_cast<int>(threads) * kBlocksPerThread;
-    std::vector<std::string> texts(static_cast<size_t>(std::min(blocks, perRound)));
+    std::vector<TRowText> texts(static_cast<size_t>(std::min(blocks, perRound)));
     AOut.Flush();
     for (int first = 0; first < blocks; first += perRound) {
         const int count = std::min(perRound, blocks - first);
         ParallelFor(static_cast<size_t>(count), [&](size_t k) {
             const int from = AFrom + (first + static_cast<int>(k)) * kRowsPerBlock;
-            std::string& text = texts[k];
-            text.clear();
-            TRowWriter out(text, 1 << 16);
-            FormatRows(out, source, ALayout, from, std::min(rows, from + kRowsPerBlock));
-            out.Flush();
+            const int to = std::min(rows, from + kRowsPerBlock);
+            TRowWriter out(ExpectedTextSize(AData.SeriesCount(), to - from));
+            FormatRows(out, source, ALayout, from, to);
+            texts[k] = out.TakeText();
         }, threads);
-        for (int k = 0; k < count; ++k)
-            AOut.Write(texts[static_cast<size_t>(k)].data(), texts[static_cast<size_t>(k)].size());
+        for (int k = 0; k < count; ++k) {
+            AOut.Write(texts[static_cast<size_t>(k)].Bytes.get(), texts[static_cast<size_t>(k)].Size);
+            texts[static_cast<size_t>(k)] = TRowText();
+        }
     }
     AOut.Flush();
 }
@@ -964,7 +994,7 @@ public:
         return !FFailed && AData.RowEdits() == FRowEdits && AKey == FKey && FCopied <= AData.DataCount2();
     }
     int Rows() const { return FCopied; }
-    const std::vector<std::string>& Texts() const { return FTexts; }
+    std::vector<TRowText>& Texts() { return FTexts; }
 
 private:
     static std::unique_ptr<TRowBlock> Copy(const TDataOld& AData, int AFrom, int ATo)
@@ -1020,11 +1050,10 @@ private:
             if (FFailed.load(std::memory_order_relaxed))
                 continue;
             try {
-                std::string text;
-                TRowWriter out(text, 1 << 16);
-                FormatRows(out, *block, layout, 0, static_cast<int>(block->Numbers.size()));
-                out.Flush();
-                FTexts.push_back(std::move(text));
+                const int rows = static_cast<int>(block->Numbers.size());
+                TRowWriter out(ExpectedTextSize(block->Series(), rows));
+                FormatRows(out, *block, layout, 0, rows);
+                FTexts.push_back(out.TakeText());
             } catch (...) {
                 FFailed = true;
             }
@@ -1047,7 +1076,7 @@ private:
     const int FRowEdits;
     int FCopied = 0;  // rows handed to the thread
     std::atomic<bool> FFailed{false};
-    std::vector<std::string> FTexts;  // written by the thread until it ends
+    std::vector<TRowText> FTexts;  // written by the thread until it ends
     std::mutex FLock;
     std::condition_variable FWake;
     std::deque<std::unique_ptr<TRowBlock>> FQueue;
@@ -1256,8 +1285,10 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
     out.Write(header.constData(), static_cast<size_t>(header.size()));
     int from = 0;
     if (streamed) {
-        for (const std::string& text : stream->Texts())
-            out.Write(text.data(), text.size());
+        for (TRowText& text : stream->Texts()) {
+            out.Write(text.Bytes.get(), text.Size);
+            text = TRowText();
+        }
         from = stream->Rows();
     }
     observer.reset();
