@@ -11,9 +11,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -964,6 +966,9 @@ struct TRowFormatKey {
 // are never read by the thread) and its text kept for the writing of the
 // set, which then only formats the rows after the last block.
 class TRowStream final : public IRowObserver {
+    // The most text one set keeps before it is written.
+    static constexpr size_t kMaxStreamedText = size_t{64} << 20;
+
 public:
     explicit TRowStream(TRowFormatKey AKey, int ARowEdits) : FKey(std::move(AKey)), FRowEdits(ARowEdits)
     {
@@ -973,6 +978,10 @@ public:
 
     int RowsAdded(const TDataOld& AData) override
     {
+        // Text held for the file is bounded: beyond it the rows wait for
+        // the writing of the set.
+        if (FTextBytes.load(std::memory_order_relaxed) >= kMaxStreamedText)
+            return std::numeric_limits<int>::max();
         const int rows = AData.DataCount2();
         if (rows > FCopied && !FFailed.load(std::memory_order_relaxed)) {
             try {
@@ -1054,6 +1063,7 @@ private:
                 TRowWriter out(ExpectedTextSize(block->Series(), rows));
                 FormatRows(out, *block, layout, 0, rows);
                 FTexts.push_back(out.TakeText());
+                FTextBytes.fetch_add(FTexts.back().Size, std::memory_order_relaxed);
             } catch (...) {
                 FFailed = true;
             }
@@ -1076,6 +1086,7 @@ private:
     const int FRowEdits;
     int FCopied = 0;  // rows handed to the thread
     std::atomic<bool> FFailed{false};
+    std::atomic<size_t> FTextBytes{0};  // in FTexts
     std::vector<TRowText> FTexts;  // written by the thread until it ends
     std::mutex FLock;
     std::condition_variable FWake;
@@ -1246,8 +1257,13 @@ void TData::BeginRowStreaming(const QString& AFieldSeperator, const TFormatSetti
 {
     FRowObserver.reset();
     QByteArray header;
-    FRowObserver = std::make_unique<TRowStream>(RowFormatKey(*this, AFieldSeperator, AFormatSettings, header),
-                                                FRowEdits);
+    try {
+        FRowObserver = std::make_unique<TRowStream>(RowFormatKey(*this, AFieldSeperator, AFormatSettings, header),
+                                                    FRowEdits);
+    } catch (const std::system_error&) {
+        // No thread to be had: the rows are formatted when written.
+        return;
+    }
     FObserverAt = FDataCount + kRowsPerBlock;
 }
 
