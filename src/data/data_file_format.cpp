@@ -829,6 +829,8 @@ struct TRowBlock {
     std::vector<std::vector<double>> Values;  // a series may hold fewer rows than the block
     std::vector<std::vector<uint8_t>> Nulls;
     std::vector<int> DecimalsOf;
+    // The parts of the set's arrays the rows after the block will take.
+    std::vector<std::pair<const void*, size_t>> Ahead;
 
     int Series() const { return static_cast<int>(Values.size()); }
     int Decimals(int j) const { return DecimalsOf[static_cast<size_t>(j)]; }
@@ -968,6 +970,9 @@ struct TRowFormatKey {
 class TRowStream final : public IRowObserver {
     // The most text one set keeps before it is written.
     static constexpr size_t kMaxStreamedText = size_t{64} << 20;
+    // The rows ahead of a block whose memory the thread has the system
+    // provide, so that the rows being added find it ready.
+    static constexpr size_t kPrefaultRows = 4 * kRowsPerBlock;
 
 public:
     explicit TRowStream(TRowFormatKey AKey, int ARowEdits) : FKey(std::move(AKey)), FRowEdits(ARowEdits)
@@ -1031,6 +1036,18 @@ private:
                 std::copy(nulls.begin() + AFrom, nulls.begin() + static_cast<ptrdiff_t>(flagged), copy.begin());
             block->DecimalsOf[static_cast<size_t>(j)] = AData.GetDecimals(j);
         }
+        const auto ahead = [&](const auto& AColumn) {
+            using T = typename std::decay_t<decltype(AColumn)>::value_type;
+            const size_t end = std::min(AColumn.size(), to + kPrefaultRows);
+            if (end > to)
+                block->Ahead.emplace_back(AColumn.data() + to, (end - to) * sizeof(T));
+        };
+        ahead(AData.Numbers());
+        ahead(AData.XValue());
+        for (int j = 0; j < series; ++j) {
+            ahead(AData.YValue(j));
+            ahead(AData.Nulls(j));
+        }
         return block;
     }
 
@@ -1058,6 +1075,8 @@ private:
             }
             if (FFailed.load(std::memory_order_relaxed))
                 continue;
+            for (const auto& [start, bytes] : block->Ahead)
+                PrefaultRowStorage(start, bytes);
             try {
                 const int rows = static_cast<int>(block->Numbers.size());
                 TRowWriter out(ExpectedTextSize(block->Series(), rows));

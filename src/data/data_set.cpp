@@ -6,6 +6,7 @@
 
 #if defined(__unix__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "foundation/current_logger.h"
@@ -157,6 +158,24 @@ void FreeRowStorage(void* AStorage, size_t ABytes) noexcept
     }
 #endif
     ::operator delete(AStorage);
+}
+
+void PrefaultRowStorage(const void* AStart, size_t ABytes) noexcept
+{
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (ABytes == 0 || page == 0)
+        return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(AStart) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(AStart) + ABytes;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)AStart;
+    (void)ABytes;
+#endif
 }
 
 // ---- TDataOld: capacity

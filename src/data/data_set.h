@@ -49,6 +49,11 @@ constexpr int MaxMetaId = 999;
 // one page fault per 4 KB.
 void* AllocateRowStorage(size_t ABytes);
 void FreeRowStorage(void* AStorage, size_t ABytes) noexcept;
+// Has the system back the pages of ABytes from AStart with memory now, as a
+// first write would, without writing: rows about to be added then do not
+// wait for it. Harmless for memory that is no longer the arrays' (nothing is
+// written); does nothing where the system cannot.
+void PrefaultRowStorage(const void* AStart, size_t ABytes) noexcept;
 
 template <typename T>
 struct TRowAllocator : std::allocator<T> {
