@@ -302,7 +302,7 @@ TClockOutputs& TextOutputs()
 // The value of the clock's stamp; its texts are made when first asked for.
 // Runs once per measurement, so the day number is made only when the date
 // changed.
-void UpdateTexts()
+void UpdateStamp()
 {
     const TConvClock& C = state().Clock;
     TClockOutputs& out = state().Out;
@@ -542,7 +542,7 @@ void CalcTimeStamp(int AMeasNr)
         AdvanceClock(C, C.Step);
     else
         MoveClockBack(C, static_cast<int64_t>(std::trunc(-C.Step)));
-    UpdateTexts();
+    UpdateStamp();
 }
 
 void NextMeasurement(int& AMeasNr, bool ACountSecond, bool AUpdateText)
