@@ -220,6 +220,20 @@ QString RBDFileNameFor(const QString& ARBDPath, const QString& ARecorderName)
     return ARBDPath + QLatin1Char('/') + ARecorderName + QStringLiteral(".RBD");
 }
 
+QString MeasurementFilePath(const QString& AFileName, const QString& AExt)
+{
+    const QFileInfo info(AFileName);
+    const QString folder = AFileName.left(AFileName.size() - info.fileName().size());
+    return folder + info.completeBaseName() + AExt;
+}
+
+QString FirstCopyPath(const QString& AFileName)
+{
+    const QFileInfo info(AFileName);
+    const QString folder = AFileName.left(AFileName.size() - info.fileName().size());
+    return folder + QLatin1Char('x') + info.fileName();
+}
+
 namespace {
 bool allDigits(const QString& text)
 {

@@ -63,6 +63,12 @@ QString RecorderFileBaseName(const QString& ADataPath, const QString& ARecorderN
 QString MeasurementFileBaseName(const QString& ADataPath, int ASequence, const QString& ARecorderName);
 // Backup: RBDPath + "/" + recorder name + ".RBD".
 QString RBDFileNameFor(const QString& ARBDPath, const QString& ARecorderName);
+// Another file of the same measurement: AFileName with the extension AExt
+// (".MED", ".MRD" ...) in place of its own.
+QString MeasurementFilePath(const QString& AFileName, const QString& AExt);
+// The first copy of a file that is written at every connect (.MED, .MRD):
+// the same folder, the name with "x" in front.
+QString FirstCopyPath(const QString& AFileName);
 
 // A recorder name is the type's letters and a serial number ("S1234").
 // False, with AError saying what is wrong, when ARecorderName does not

@@ -13,6 +13,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
 #include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
 #include "foundation/out_of_range.h"
@@ -399,10 +400,32 @@ void writeRecIni(TIniStore& ini)
 
 TRecorderIniSettings& RecorderIniSettings() { return state(); }
 
+namespace {
+// The recorder's settings file; false, with a message, while no recorder or
+// type folder is selected (the name would not lie in the type folder).
+bool recIniFileName(QString& AFileName, QString* AError)
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    if (TypePath().isEmpty() || logger.RecorderName.isEmpty()) {
+        if (AError)
+            *AError = QStringLiteral("No recorder is selected: its settings file cannot be used.");
+        return false;
+    }
+    AFileName = logger.RecIniFileName();
+    return true;
+}
+
+bool openRecIni(TIniStore& ini, QString* AError)
+{
+    QString fileName;
+    return recIniFileName(fileName, AError) && OpenSettingsFile(fileName, ini, AError);
+}
+}  // namespace
+
 bool ReadRecIniFile(QString* AError)
 {
     TIniStore ini;
-    const bool ok = OpenSettingsFile(CurrentLogger().RecIniFileName(), ini, AError);
+    const bool ok = openRecIni(ini, AError);
     readRecIni(ini);
     return ok;
 }
@@ -410,7 +433,7 @@ bool ReadRecIniFile(QString* AError)
 bool WriteRecIniFile(QString* AError)
 {
     TIniStore ini;
-    if (!OpenSettingsFile(CurrentLogger().RecIniFileName(), ini, AError))
+    if (!openRecIni(ini, AError))
         return false;
     writeRecIni(ini);
     return UpdateSettingsFile(ini, AError);
@@ -419,7 +442,7 @@ bool WriteRecIniFile(QString* AError)
 bool WriteStatRecIniFile(QString* AError)
 {
     TIniStore ini;
-    if (!OpenSettingsFile(CurrentLogger().RecIniFileName(), ini, AError))
+    if (!openRecIni(ini, AError))
         return false;
     const TRecorderIniSettings& s = state();
     for (int a = 0; a < 6; ++a) {
@@ -433,7 +456,7 @@ bool WriteStatRecIniFile(QString* AError)
 bool WriteSeqReconCounter(int ASequence, QString* AError)
 {
     TIniStore ini;
-    if (!OpenSettingsFile(CurrentLogger().RecIniFileName(), ini, AError))
+    if (!openRecIni(ini, AError))
         return false;
     ini.WriteInteger(sSeqRecon, QString::number(ASequence), ReconversionCounter());
     return UpdateSettingsFile(ini, AError);
@@ -442,7 +465,7 @@ bool WriteSeqReconCounter(int ASequence, QString* AError)
 bool ReadSeqRecIniFile(int ASequence, QString* AError)
 {
     TIniStore ini;
-    if (!OpenSettingsFile(CurrentLogger().RecIniFileName(), ini, AError))
+    if (!openRecIni(ini, AError))
         return false;
     ReconversionCounter() = ini.ReadInteger(sSeqRecon, QString::number(ASequence), 0);
     return true;

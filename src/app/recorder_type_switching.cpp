@@ -252,7 +252,7 @@ void AllocateRecorderBuffers()
         buffer.resize(static_cast<size_t>(DataBufferSize), 0);
 }
 
-bool SetupRecorderTypeFolders(QString* AError)
+bool SetupTypeFoldersAndSettings(QString* AError)
 {
     TMainFormState& mf = MainFormState();
     TCurrentLogger& logger = CurrentLogger();
@@ -266,7 +266,8 @@ bool SetupRecorderTypeFolders(QString* AError)
     bool ok = ReadTypeIniFile(&error);
     TypePath() = mf.PriTypeDir;
     if (logger.UserDefOn()) {
-        if (!mf.UserDataPath.isEmpty() && QDir().mkpath(mf.UserDataPath))
+        // A relative folder would land wherever the program was started.
+        if (QDir::isAbsolutePath(mf.UserDataPath) && QDir().mkpath(mf.UserDataPath))
             mf.DataPath = withSeparator(mf.UserDataPath);
         else
             logger.SetUserDefOn(false);
@@ -337,7 +338,7 @@ bool SwitchRecorderType(TLoggerType AType, bool ACloseWindows, QString* AError)
     ResetRecorderVariantState();
     ResetNewSequenceSettings();
     QString error;
-    const bool foldersOk = SetupRecorderTypeFolders(&error);
+    const bool foldersOk = SetupTypeFoldersAndSettings(&error);
     mf.RecentMeasurements.clear();
     callHook(s.Hooks.RefreshRecentMenus);
 

@@ -62,7 +62,7 @@ TRecorderTypeSwitchHooks& RecorderTypeSwitchHooks();
 // created (else UserDefOn is cleared). False, with AError, when the settings
 // file cannot be read (defaults are used) or the type folder cannot be
 // created ("Cannot create " + folder).
-bool SetupRecorderTypeFolders(QString* AError = nullptr);
+bool SetupTypeFoldersAndSettings(QString* AError = nullptr);
 
 // Switches to AType (the first supported type when AType is not one):
 // closes the windows when ACloseWindows, drops the link, selects folders and

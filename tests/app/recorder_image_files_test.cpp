@@ -162,5 +162,32 @@ TEST(RecorderNames, NamesWithNonNumericPartsGiveAMessage)
         EXPECT_FALSE(ParseMeasurementName(QString::fromLatin1(bad), QStringLiteral("S1234"), sequence, &error)) << bad;
         EXPECT_TRUE(error.contains(QString::fromLatin1(bad))) << error.toStdString();
     }
-    EXPECT_EQ(MeasurementFileBaseName(QStringLiteral("/d/"), 17, QStringLiteral("S1234")), QStringLiteral("/d/17S1234"));
+}
+
+TEST_F(RecorderImageFiles, FilesOfARecorderAndItsMeasurementAreFoundByTheirNames)
+{
+    CurrentLogger().SetTypeNr(TavikCTDNr);
+    CurrentLogger().SetSerialNumber(1234);
+    CurrentLogger().SetRecorderName();
+    const QString dataPath = dir + QLatin1Char('/');
+    const QString recorderFile = RecorderFileBaseName(dataPath, CurrentLogger().RecorderName) + QStringLiteral(".RID");
+    const QString dataFile = MeasurementFileBaseName(dataPath, 17, CurrentLogger().RecorderName) + QStringLiteral(".MID");
+    EXPECT_EQ(recorderFile, dir + QStringLiteral("/S1234.RID"));
+    EXPECT_EQ(dataFile, dir + QStringLiteral("/17S1234.MID"));
+    EXPECT_EQ(MeasurementFilePath(dataFile, QStringLiteral(".MED")), dir + QStringLiteral("/17S1234.MED"));
+    EXPECT_EQ(FirstCopyPath(MeasurementFilePath(dataFile, QStringLiteral(".MRD"))), dir + QStringLiteral("/x17S1234.MRD"));
+    EXPECT_EQ(RBDFileNameFor(dir + QStringLiteral("/RBD"), CurrentLogger().RecorderName), dir + QStringLiteral("/RBD/S1234.RBD"));
+
+    File(QStringLiteral("S1234.RID"), 731, 1, {{43, 17}, {44, 0}});
+    File(QStringLiteral("17S1234.MID"), 731, 2);
+    File(QStringLiteral("17S1234.MED"), 731, 3);
+    File(QStringLiteral("17S1234.MRD"), 349, 4);
+    ASSERT_TRUE(ReadRIDFile(recorderFile));
+    EXPECT_EQ(RIDImage().Word(43), 17);
+    ASSERT_TRUE(ReadMIDFile(dataFile));
+    ASSERT_TRUE(ReadMEDFile(MeasurementFilePath(dataFile, QStringLiteral(".MED"))));
+    ASSERT_TRUE(ReadRAMFile(MeasurementFilePath(dataFile, QStringLiteral(".MRD"))));
+    EXPECT_EQ(MIDImage()[731], 2);
+    EXPECT_EQ(MEDImage()[1], 3);
+    EXPECT_EQ(DataBuffer()[349], 4);
 }
