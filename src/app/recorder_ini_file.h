@@ -1,0 +1,81 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "foundation/date_time.h"
+
+// The per-recorder settings file: one INI file per recorder in the type
+// folder (CurrentLogger().RecIniFileName()), shared by all its sequences.
+// It keeps what belongs to one recorder: its data folder, the last retrieved
+// sequence, the sensor corrections and offsets the conversion applies, its
+// out-of-range limits, logic-level and freeze settings, the user's
+// reconversion range, a reconversion counter per sequence and the
+// recent-measurement list. Sections of other writers in the same file (the
+// recorder groups' "Sequence<n>") are kept as they are.
+
+// One at-retrieve switch: the stored choice, and the one the next
+// conversion applies (equal to the stored choice after reading).
+struct TRetrieveSwitch {
+    bool Stored = false;
+    bool Active = false;
+    bool operator==(const TRetrieveSwitch&) const = default;
+};
+
+// Raw minimum and maximum of an axis.
+struct TAxisRange {
+    int Min = 0;
+    int Max = 0;
+    bool operator==(const TAxisRange&) const = default;
+};
+
+// The per-recorder settings that have no other owner. Start values are the
+// file's defaults.
+struct TRecorderIniSettings {
+    bool TempLinearEstimationOn = false;          // TempOCRLinCalcOn
+    bool TempLinearEstimationAtRetrieve = false;  // TempOCRLinCalcAtRetrieve
+    bool DensityAdjustAtRetrieve = true;
+    bool PressureEstimationAtRetrieve = false;    // OCRLinCalcAtRetrieve
+    bool LightEstimationAtRetrieve = false;       // LightOCRLinCalcAtRetrieve
+    // Tilt adjustments of the three axes (X and Y also pitch and roll).
+    std::array<double, 3> TiltAdjust{};
+    TRetrieveSwitch TiltAdjustAtRetrieve;
+    TRetrieveSwitch TiltNewOrigoAtRetrieve;
+    TRetrieveSwitch PitchRollAdjustAtRetrieve;    // 2DAdjusAtRetrieve
+    // Normalisation limits of the axes X, Y, Z (written only).
+    std::array<TAxisRange, 3> Normalisation{};
+    double MagneticAdjust = 0;                    // also the heading adjustment of type 39
+    TRetrieveSwitch MagneticAdjustAtRetrieve;
+    TRetrieveSwitch MagneticNOrigoAtRetrieve;
+    // Raw ranges of the magnetic axes U, V, W and what derives from them.
+    std::array<TAxisRange, 3> MagneticRange{{{15000, 25000}, {15000, 25000}, {15000, 25000}}};
+    std::array<int, 3> MagneticCentre{{20000, 20000, 20000}};
+    std::array<int, 3> MagneticSpan{{10000, 10000, 10000}};
+    // Axis statistics X, Y, Z, U, V, W.
+    std::array<TAxisRange, 6> Stat{};
+    bool TempCorrectionPressureOnly = false;      // TempCorPonly
+    double ConductivityTempReference = 0;         // CTPref
+    int RecorderNmsMeasDD = 0;                    // the recorder's own measured delay
+    bool ShowOOR = false;                         // OOR/Show
+    int LogicLevel = 1;                           // metres
+    bool LogicLevelPresent = false;
+    bool TiltSwapXZ = false;                      // X-Z swap of the tilt reconversion
+    bool operator==(const TRecorderIniSettings&) const = default;
+};
+TRecorderIniSettings& RecorderIniSettings();
+
+// Reads CurrentLogger().RecIniFileName(). A missing file or key gives the
+// defaults. The file is never written. False, with AError naming the file,
+// when it exists but cannot be read (the defaults then apply).
+bool ReadRecIniFile(QString* AError = nullptr);
+// Writes the recorder's settings, keeping keys of other writers; only when
+// the content changes, atomically. False, with AError naming the file, when
+// the file cannot be read or written (it is then left as it was).
+bool WriteRecIniFile(QString* AError = nullptr);
+// Writes the axis statistics (StatX_min .. StatW_max) into Measurments.
+bool WriteStatRecIniFile(QString* AError = nullptr);
+// The reconversion counter (ReconversionCounter) of sequence ASequence:
+// written, and read (0 when missing). On failure the counter keeps its
+// value and AError says why.
+bool WriteSeqReconCounter(int ASequence, QString* AError = nullptr);
+bool ReadSeqRecIniFile(int ASequence, QString* AError = nullptr);
