@@ -10,13 +10,12 @@
 int main(int argc, char** argv)
 {
     // --help works without a display.
-    QStringList raw;
-    for (int i = 1; i < argc; ++i)
-        raw << QString::fromLocal8Bit(argv[i]);
-    const TCommandLineOptions early = ParseCommandLine(raw);
-    if (early.Help) {
-        std::fputs(CommandLineHelpText(QStringLiteral("orbanel")).toLocal8Bit().constData(), stdout);
-        return 0;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(CommandLineHelpText(QStringLiteral("orbanel")).toLocal8Bit().constData(), stdout);
+            return 0;
+        }
     }
 
     QApplication app(argc, argv);

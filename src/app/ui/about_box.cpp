@@ -67,6 +67,7 @@ TAboutForm::TAboutForm(const QString& AApplication, const QString& ATitle, QMenu
     Timer1.setInterval(SplashMilliseconds);
     connect(&Timer1, &QTimer::timeout, this, &TAboutForm::Timer1Timer);
 
+    setMinimumWidth(380);
     adjustSize();
     if (FCentreOn)
         move(FCentreOn->geometry().center() - rect().center());
