@@ -391,6 +391,10 @@ TMainMenuState CurrentMainMenuState(bool childWindowsOpen)
     s.TiltCompType = logger.IsTiltCompType();
     s.BatteryReplaceable = logger.IsBatteryReplaceable();
     s.ContinuousSupported = TFeatureContinuous().Supported(logger);
+    s.TemperatureSensor = logger.HasTemperatureSensor();
+    s.PressureSensor = logger.HasPressureSensor();
+    s.LoadCellSensor = logger.HasLoadCellSensor();
+    s.SubTypeActive = logger.SubTypeActive();
     return s;
 }
 
@@ -459,6 +463,16 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("ExportData1"), std::nullopt, s.RecorderSelected && s.SequenceSelected);
     } else if (menuName == QLatin1String("Edit1")) {
         Set(r, QStringLiteral("ReconvertData1"), std::nullopt, s.RecorderSelected);
+    } else if (menuName == QLatin1String("ReconvertData1")) {
+        Set(r, QStringLiteral("ReconTempDef"), s.TemperatureSensor);
+        Set(r, QStringLiteral("ReconPressuredef"), s.PressureSensor && !s.SubTypeActive);
+        Set(r, QStringLiteral("InnerTemperatureDefinition1"), t == PelluneESnr);
+        Set(r, QStringLiteral("LoadCellDefinition1"), s.LoadCellSensor);
+        Set(r, QStringLiteral("ActivityDefinition1"), TypeIn(t, {14, 32, 34, 36, 38, 40, 41, 43}));
+    } else if (menuName == QLatin1String("Preferences1")) {
+        Set(r, QStringLiteral("SetBattCalc"),
+            TypeIn(t, {6, 7, 8, 11}) || (!s.RecorderConnected && !s.RecorderSelected));
+        Set(r, QStringLiteral("Pasteurisation1"), t == TavikTarvoNr && s.Application == atGastrel);
     } else if (menuName == QLatin1String("Settings1")) {
         Set(r, QStringLiteral("Directories1"), std::nullopt, !s.RecorderConnected);
         Set(r, QStringLiteral("Communication1"), !(IsUsbStationaryType(t) && !s.ProductionMode));

@@ -57,6 +57,10 @@ struct TMainMenuState {
     bool TiltCompType = false;
     bool BatteryReplaceable = false;
     bool ContinuousSupported = false;  // continuous measurement feature
+    bool TemperatureSensor = false;
+    bool PressureSensor = false;
+    bool LoadCellSensor = false;
+    bool SubTypeActive = false;
 };
 
 // The state of the running program: type and recorder from CurrentLogger,
@@ -82,7 +86,8 @@ TMenuRules TypeMenuRules(const TMainMenuState& state, TTypeRuleMoment moment);
 // Items that depend on the application type only (set at creation).
 TMenuRules ApplicationMenuRules(TApplicationType application);
 // Rules run each time a menu opens, by the menu's name (File1, Edit1,
-// Recorder1, Settings1, View1, Wizards1, mmWin); empty for other menus.
+// ReconvertData1, Recorder1, Settings1, Preferences1, View1, Wizards1,
+// mmWin); empty for other menus.
 TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& state);
 
 // The rule of one item in a rule list; null when the list does not name it.

@@ -36,8 +36,9 @@ TEST(MainMenuTree, NamesAreUniqueAndParentsComeFirst)
     QSet<QString> seen;
     for (const TMenuItemDef& d : MainMenuTree()) {
         EXPECT_FALSE(seen.contains(d.Name)) << d.Name.toStdString();
-        if (!d.Parent.isEmpty() && !d.Parent.startsWith(QLatin1Char('#')))
-            EXPECT_TRUE(seen.contains(d.Parent)) << d.Name.toStdString() << " before " << d.Parent.toStdString();
+        if (!d.Parent.isEmpty() && !d.Parent.startsWith(QLatin1Char('#'))) {
+            EXPECT_TRUE(seen.contains(d.Parent)) << d.Name.toStdString() << " after " << d.Parent.toStdString();
+        }
         seen.insert(d.Name);
     }
     QStringList bar;
@@ -278,4 +279,44 @@ TEST(MainMenu, DestructiveProductionCommandsAreNamed)
         EXPECT_FALSE(IsDestructiveProductionCommand(QString::fromLatin1(name))) << name;
     EXPECT_EQ(ProductionCommandConfirmation(QStringLiteral("ARC > &New RBD")).toStdString(),
               "Production command \"ARC > New RBD\"\rThis command changes the recorder or its backup files.\rRun it now?");
+}
+
+TEST(MainMenuRules, DefinitionsAndPreferencesBySensorsAndType)
+{
+    struct Case {
+        int type;
+        bool temperature, pressure, subType, loadCell;
+        bool connected, selected;
+        bool temp, press, inner, load, activity, battCalc;
+    };
+    const Case cases[] = {
+        {3, true, true, false, false, false, false, true, true, false, false, false, true},
+        // A temperature-only variant has no pressure definition.
+        {3, true, true, true, false, false, true, true, false, false, false, false, false},
+        {26, true, false, false, false, true, true, true, false, true, false, false, false},
+        {31, false, false, false, true, false, false, false, false, false, true, false, true},
+        {36, true, false, false, false, true, false, true, false, false, false, true, false},
+        {7, true, false, false, false, true, true, true, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        TMainMenuState s = State(c.type);
+        s.TemperatureSensor = c.temperature;
+        s.PressureSensor = c.pressure;
+        s.SubTypeActive = c.subType;
+        s.LoadCellSensor = c.loadCell;
+        s.RecorderConnected = c.connected;
+        s.RecorderSelected = c.selected;
+        const TMenuRules recon = MenuOpenRules(QStringLiteral("ReconvertData1"), s);
+        EXPECT_EQ(VisibleOf(recon, "ReconTempDef"), c.temp) << c.type;
+        EXPECT_EQ(VisibleOf(recon, "ReconPressuredef"), c.press) << c.type;
+        EXPECT_EQ(VisibleOf(recon, "InnerTemperatureDefinition1"), c.inner) << c.type;
+        EXPECT_EQ(VisibleOf(recon, "LoadCellDefinition1"), c.load) << c.type;
+        EXPECT_EQ(VisibleOf(recon, "ActivityDefinition1"), c.activity) << c.type;
+        const TMenuRules pref = MenuOpenRules(QStringLiteral("Preferences1"), s);
+        EXPECT_EQ(VisibleOf(pref, "SetBattCalc"), c.battCalc) << c.type;
+        EXPECT_EQ(VisibleOf(pref, "Pasteurisation1"), false) << c.type;
+    }
+    TMainMenuState gastrel = State(2);
+    gastrel.Application = atGastrel;
+    EXPECT_EQ(VisibleOf(MenuOpenRules(QStringLiteral("Preferences1"), gastrel), "Pasteurisation1"), true);
 }

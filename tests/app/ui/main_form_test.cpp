@@ -326,6 +326,30 @@ TEST_F(MainFormTest, CloseIsRefusedWithAnOldIdentityRecorderOnLine)
     CloseWithOk(form);
 }
 
+TEST_F(MainFormTest, ClosingWithTheCableLinesOnWarnsToUnplug)
+{
+    UseAllRecorderTypes();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    UseAllRecorderTypes();
+    CurrentLogger().SetTypeNr(PelluneRoderNr);
+    PortLinesOn() = true;
+    SeenBox seen;
+    AnswerBox(QMessageBox::Cancel, &seen);
+    form->close();
+    // Cancel keeps the program running and the link open.
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(PortLinesOn());
+    EXPECT_EQ(seen.text.toStdString(), "Quit Orbanel?\nIMPORTANT!\nUnplug cable from recorder before quitting!");
+    // OK releases the link and writes the closing line.
+    CloseWithOk(form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(PortLinesOn());
+    QFile log(EventLog::LogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("Closed Orbanel 2.03")));
+}
+
 TEST_F(MainFormTest, ClosingStopsARunningWorker)
 {
     TMainForm* form = Start();
