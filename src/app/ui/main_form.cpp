@@ -79,7 +79,6 @@ TMainForm* MainForm()
 TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    mainFormInstance() = this;
     const TApplicationType app = ApplicationType();
     const QString appName = ApplicationName(app);
 
@@ -168,6 +167,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
     TLogger::SetDisconnectHandler([this] {
         QMetaObject::invokeMethod(this, [this] { OnRecorderDisconnected(); }, Qt::AutoConnection);
     });
+    // Only a window that came to life whole is the program's main window.
+    mainFormInstance() = this;
 }
 
 TMainForm::~TMainForm()

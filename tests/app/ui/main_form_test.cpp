@@ -188,6 +188,19 @@ TEST_F(MainFormTest, FirstStartCreatesFoldersAndSelectsTheDefaultType)
     EXPECT_EQ(settings().value(QStringLiteral("Recorder/Nr")).toInt(), 4);
 }
 
+TEST_F(MainFormTest, AFolderThatCannotBeCreatedStopsTheStart)
+{
+    // A file where the type's folder belongs.
+    QFile blocker(home + QLatin1Char('/') + TCurrentLogger::ApplicationTypeName(TavikQuelpNr, false));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+    EXPECT_FALSE(program);
+    EXPECT_EQ(error.toStdString(), ("Cannot create " + blocker.fileName()).toStdString());
+    EXPECT_EQ(MainForm(), nullptr);
+}
+
 TEST_F(MainFormTest, TheLastTypeIsRestoredAndAnUnsupportedOneFallsBack)
 {
     settings().setValue(QStringLiteral("Recorder/Nr"), int(TavikKestoHrtNr) + 1);
@@ -409,8 +422,11 @@ TEST_F(MainFormTest, RecorderTypeDialogSwitchesTitleMenusAndStatus)
     EXPECT_EQ(settings().value(QStringLiteral("Recorder/Nr")).toInt(), int(TavikQuelpHRTNr) + 1);
     EXPECT_TRUE(QDir(form->DataPath()).exists());
 
-    // And back to a type without heart rate.
+    // And back to a type without heart rate; the link is dropped first.
+    PortLinesOn() = true;
     form->SwitchRecorderType(TavikTarvoActNr, true);
+    EXPECT_FALSE(PortLinesOn());
+    EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "     ");
     EXPECT_FALSE(form->Action(QStringLiteral("ReconHeartDef"))->isVisible());
     EXPECT_TRUE(form->Action(QStringLiteral("EditRecon3D"))->isVisible());
     CloseWithOk(form);
