@@ -4,11 +4,31 @@
 
 #include "app/application_version.h"
 #include "foundation/current_logger.h"
+#include "foundation/application_constants.h"
 #include "foundation/event_log.h"
+#include "foundation/globals_registry.h"
 #include "foundation/global_variables.h"
 #include "foundation/veltara_utils.h"
 #include "foundation/windows_utils.h"
 #include "memory_reports/production_identity.h"
+
+namespace {
+struct TStartupState {
+    QString ApplicationVersion;
+    bool IsLtsBuild = false;
+    QString Title;
+};
+TStartupState& startupState()
+{
+    static TStartupState s;
+    return s;
+}
+const GlobalsRegistrar startupReset("app", [] { startupState() = TStartupState(); });
+}  // namespace
+
+const QString& ApplicationVersion() { return startupState().ApplicationVersion; }
+bool IsLtsBuild() { return startupState().IsLtsBuild; }
+const QString& ApplicationTitleText() { return startupState().Title; }
 
 bool IsLittleEndianMachine()
 {
@@ -48,7 +68,7 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     // Publishing the path is a courtesy to sibling programs; a failure must not stop us.
     TWindowsUtils::AddApplicationPathToRegistry(applicationType);
     SetApplicationType(applicationType);
-    ApplyApplicationTypeNames(applicationType);
+    ApplyApplicationTypeConstants(applicationType);
     CreateCurrentLogger(validTypes);
     // The conversion's constant loaders read the calibration ranges through these.
     InstallCalibrationRangeLoaders();
@@ -65,6 +85,9 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     result.ApplicationVersion = FormatApplicationVersion(build.Major, build.Minor, result.IsLtsBuild, build.FileVersion);
     result.Title = ApplicationTitle(ApplicationName(applicationType), result.ApplicationVersion);
     result.AboutText = (result.IsLtsBuild ? QStringLiteral("LTS ") : QStringLiteral("Version ")) + result.ApplicationVersion;
+    startupState().ApplicationVersion = result.ApplicationVersion;
+    startupState().IsLtsBuild = result.IsLtsBuild;
+    startupState().Title = result.Title;
     result.Ok = true;
     return result;
 }

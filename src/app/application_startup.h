@@ -34,5 +34,12 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
 // pressure (types 1, 2, 3 and 10); the others keep their stored unit.
 void SetDefaultPressureUnit(TApplicationType applicationType);
 
+// What the start-up set for the rest of the run: the version text shown in
+// the title, the about box and the event log, whether this is a
+// long-term-support build, and the application title (name and version).
+const QString& ApplicationVersion();
+bool IsLtsBuild();
+const QString& ApplicationTitleText();
+
 // False on a big-endian machine: the recorder images are little-endian.
 bool IsLittleEndianMachine();

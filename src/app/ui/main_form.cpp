@@ -1,20 +1,775 @@
 #include "app/ui/main_form.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
+#include <stdexcept>
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+#include "app/application_startup.h"
+#include "app/command_line.h"
+#include "app/main_form_rules.h"
+#include "app/ui/new_rec_form.h"
+#include "data/meta_template.h"
+#include "foundation/current_logger.h"
+#include "foundation/event_log.h"
+#include "foundation/format_helpers.h"
+#include "foundation/general_type.h"
+#include "foundation/global_variables.h"
+#include "foundation/identity_flags.h"
+#include "foundation/message_box.h"
+#include "foundation/program_folder.h"
+#include "foundation/recorder_state.h"
+#include "foundation/ui/windows_utils_ui.h"
+#include "link/connection.h"
+#include "online/ui/controler_frames.h"
+
+namespace {
+
+TMainForm*& mainFormInstance()
+{
+    static TMainForm* form = nullptr;
+    return form;
+}
+
+QString WithSeparator(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+// Base names of the per-type settings files.
+const char* const TypeStems[LoggerTypeCount] = {
+    "PelluneT", "PelluneP", "TavikM",   "TavikU",    "TavikC",    "TavikS",      "TavikG",    "TavikL",  "TavikK",
+    "TavikX",   "TavikQ",   "TavikY",   "TavikB",    "TavikN",    "TavikH",      "TavikI",    "TavikJ",  "TavikE",
+    "TavikW",   "TavikUHL", "TavikR",   "PlCTD",     "TavikUHT",  "TavikNHT",    "RimMon",    "TavikMHL", "PelluneO",
+    "PelluneD", "Hverix",   "BrakkaTx", "BrakkaRx",  "PelluneLC", "TavikCAL",    "TavikCHL",  "TavikCXL", "PelluneSXL",
+    "TavikMXL", "TavikDTL", "TavikMAL", "PelluneComp", "TavikUXL", "TavikCAL2", "PelluneLTL", "TavikCXL", "TavikCHA",
+};
+
+const QString RecorderNrKey = QStringLiteral("Recorder/Nr");
+const QString RecorderTypeKey = QStringLiteral("Recorder/Type");
+const QString WizardStartupKey = QStringLiteral("Connection Wizard/Startup");
+
+}  // namespace
+
+TMainForm* MainForm()
+{
+    return mainFormInstance();
+}
+
+TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    const TApplicationType app = ApplicationType();
+    const QString appName = ApplicationName(app);
+
+    FMdiArea = new QMdiArea(this);
+    FMdiArea->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(FMdiArea);
+    BuildMenus();
+    BuildStatusBar();
+    BindOwnActions();
     resize(1024, 700);
 
-    auto* fileMenu = menuBar()->addMenu(tr("&File"));
-    fileMenu->addAction(tr("E&xit"), this, &QWidget::close);
-    menuBar()->addMenu(tr("&Recorder"));
-    menuBar()->addMenu(tr("&Help"));
+    // Dir is the program folder; the import starts there.
+    Dir = ProgramFolder();
+    ImportPath = Dir;
+    EventLog::RegisterEvent(QStringLiteral("Started ") + appName + QLatin1Char(' ') + ::ApplicationVersion());
+    InitDefaultChannels();
+    CurrentLogger().RecorderNotSelected = true;
+    TypeIniFileName.clear();
+    RecentRecorders.clear();
+    RecentMeasurements.clear();
+    RecentImportFiles.clear();
+    RefreshRecentMenus();
 
-    statusBar()->showMessage(tr("Recorder off-line"));
+    NMSPath = Dir + QStringLiteral("/NMS");
+    RBDPath = Dir + QStringLiteral("/RBD");
+    if (app != atKestrova) {
+        // Failures here show later, where the folders are used.
+        QDir().mkpath(NMSPath);
+        QDir().mkpath(RBDPath);
+        if (app == atMarivox)
+            QDir().mkpath(Dir + QStringLiteral("/Artic"));
+        if (app == atOrbanel)
+            QDir().mkpath(Dir + QStringLiteral("/Filters"));
+    }
+
+    TemplateListFileName = Dir + QStringLiteral("/Templets.INI");
+    PriTypeDir = Dir;
+    TypePath() = Dir;
+    SetDataPath(Dir);
+    CurrentLogger().RecorderName.clear();
+    CurrentLogger().SetSequenceNumber(-1);
+    LastUplMeasNr = 0;
+    UserDataPath = DataPath();
+
+    IniFile = std::make_unique<QSettings>(QStringLiteral("Veltara"), appName);
+    bool nrOk = false;
+    int nr = IniFile->value(RecorderNrKey, DefaultRecorderNr(app)).toInt(&nrOk);
+    if (!nrOk || !IsLoggerTypeOrdinal(nr - 1))
+        nr = DefaultRecorderNr(app);
+    CurrentLogger().SetTypeNr(static_cast<TLoggerType>(nr - 1));
+
+    ProductionMode() = ResolveProductionMode(options.ProductionFlag,
+                                             IniFile->value(QLatin1String(ProductionModeSettingKey), false).toBool());
+    if (ProductionMode())
+        EventLog::RegisterEvent(QStringLiteral("Production mode on"));
+
+    SetupRecorderTypeFolders(false);
+
+    if (app != atKestrova) {
+        ApplyRules(ApplicationMenuRules(app));
+        setWindowState(windowState() | Qt::WindowMaximized);
+        show();
+        SetStatusPanel(spWorkflow, QString());
+        SetStatusPanel(spSequence, QString());
+        SetStatusPanel(spLinkState, QString());
+        UpdateStatusBarConnectionInfo(false);
+        SetStatusPanel(spBattery, QString());
+    }
+    BaudRate() = LoggerTypeTable[CurrentLogger().TypeNr()].Baud;
+
+    if (app != atKestrova) {
+        ApplyTypeMenuRules(TTypeRuleMoment::Creation);
+        if (!QDir().mkpath(TypePath()))
+            throw std::runtime_error((QStringLiteral("Cannot create ") + TypePath()).toStdString());
+        UpdateCaption();
+    }
+    SetDefaultFPS();
+
+    // Workers and the link reach the window only through posted messages.
+    TMainFormHandlers handlers;
+    handlers.SetStatusBarFromWorker = [this](const RMainForm_StatusBar& r) { SetStatusBarFromWorker(r); };
+    handlers.OtherTypeDetected = [this](TLoggerType type) { SwitchRecorderType(type, true); };
+    InstallMainFormHandlers(this, handlers);
+    LinkUiHooks().SetStatusPanel = [](int panel, const QString& text) { MainForm_SetStatusBar(panel, text); };
+    LinkUiHooks().UpdateConnectionInfo = [] { MainForm_SetStatusBar(spConnection, QString()); };
+    TLogger::SetDisconnectHandler([this] {
+        QMetaObject::invokeMethod(this, [this] { OnRecorderDisconnected(); }, Qt::AutoConnection);
+    });
+    // Only a window that came to life whole is the program's main window.
+    mainFormInstance() = this;
+}
+
+TMainForm::~TMainForm()
+{
+    // A worker must not outlive the window whose state it reports to.
+    StopWorkers();
+    TTxControlerFrame::Kill();
+    TRxControlerFrame::Kill();
+    RemoveMainFormHandlers(this);
+    LinkUiHooks().SetStatusPanel = nullptr;
+    LinkUiHooks().UpdateConnectionInfo = nullptr;
+    TLogger::SetDisconnectHandler(nullptr);
+    if (mainFormInstance() == this)
+        mainFormInstance() = nullptr;
+}
+
+// --- Menus ---------------------------------------------------------------------
+
+void TMainForm::BuildMenus()
+{
+    for (const TMenuItemDef& d : MainMenuTree()) {
+        QAction* action = nullptr;
+        if (d.Submenu) {
+            QMenu* menu = nullptr;
+            if (d.Parent.isEmpty()) {
+                menu = menuBar()->addMenu(d.Caption);
+            } else if (d.Parent.startsWith(QLatin1Char('#'))) {
+                menu = new QMenu(d.Caption, this);
+            } else {
+                QMenu* parentMenu = FMenus.value(d.Parent);
+                menu = parentMenu->addMenu(d.Caption);
+            }
+            menu->setObjectName(d.Name);
+            FMenus.insert(d.Name, menu);
+            action = menu->menuAction();
+            // The rules of a menu run each time it opens.
+            const QString name = d.Name;
+            connect(menu, &QMenu::aboutToShow, this, [this, name] { ApplyMenuOpenRules(name); });
+        } else {
+            action = new QAction(d.Caption, this);
+            if (d.Parent.isEmpty())
+                menuBar()->addAction(action);
+            else if (QMenu* parentMenu = FMenus.value(d.Parent))
+                parentMenu->addAction(action);
+            if (d.Parent == QLatin1String("HiddenActions"))
+                addAction(action);  // reachable by its shortcut only
+            if (!d.Shortcut.isEmpty())
+                action->setShortcut(QKeySequence(d.Shortcut));
+            action->setEnabled(false);  // until its operation is bound
+        }
+        action->setObjectName(d.Name);
+        if (d.HiddenAtDesign)
+            action->setVisible(false);
+        FActions.insert(d.Name, action);
+    }
+    // The pop-up menu of the window's work area.
+    FMdiArea->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FMdiArea, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { FMenus.value(QStringLiteral("PopupMenu1"))->popup(FMdiArea->mapToGlobal(pos)); });
+}
+
+QAction* TMainForm::Action(const QString& name) const
+{
+    return FActions.value(name);
+}
+
+QMenu* TMainForm::Menu(const QString& name) const
+{
+    return FMenus.value(name);
+}
+
+QStringList TMainForm::ActionNames() const
+{
+    QStringList names;
+    for (const TMenuItemDef& d : MainMenuTree())
+        names << d.Name;
+    return names;
+}
+
+bool TMainForm::BindAction(const QString& name, std::function<void()> operation)
+{
+    QAction* action = Action(name);
+    const TMenuItemDef* def = FindMenuItem(name);
+    if (!action || !def || def->Submenu || !operation)
+        return false;
+    if (IsDestructiveProductionCommand(name)) {
+        const QString caption = def->Caption;
+        connect(action, &QAction::triggered, this, [operation, caption] {
+            if (!ProductionMode())
+                return;
+            if (ThreadSafeMessageBox(QStringLiteral("Production"), ProductionCommandConfirmation(caption),
+                                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+                == IDYES)
+                operation();
+        });
+    } else {
+        connect(action, &QAction::triggered, this, [operation] { operation(); });
+    }
+    FBound.insert(name);
+    RefreshEnabled(name);
+    return true;
+}
+
+void TMainForm::RefreshEnabled(const QString& name)
+{
+    QAction* action = Action(name);
+    const TMenuItemDef* def = FindMenuItem(name);
+    if (!action || !def)
+        return;
+    const bool rule = FRuleEnabled.value(name, true);
+    action->setEnabled(rule && (def->Submenu || FBound.contains(name)));
+}
+
+void TMainForm::ApplyRules(const TMenuRules& rules)
+{
+    for (const TMenuItemRule& r : rules) {
+        QAction* action = Action(r.Name);
+        if (!action)
+            continue;
+        if (r.Visible)
+            action->setVisible(*r.Visible);
+        if (r.Caption) {
+            action->setText(*r.Caption);
+            if (QMenu* menu = Menu(r.Name))
+                menu->setTitle(*r.Caption);
+        }
+        if (r.Enabled) {
+            FRuleEnabled.insert(r.Name, *r.Enabled);
+            RefreshEnabled(r.Name);
+        }
+    }
+}
+
+void TMainForm::ApplyMenuOpenRules(const QString& menuName)
+{
+    ApplyRules(MenuOpenRules(menuName, CurrentMainMenuState(HasChildWindows())));
+}
+
+void TMainForm::ApplyTypeMenuRules(TTypeRuleMoment moment)
+{
+    ApplyRules(TypeMenuRules(CurrentMainMenuState(HasChildWindows()), moment));
+}
+
+void TMainForm::RefreshRecentMenus()
+{
+    const struct {
+        const char* prefix;
+        const QStringList* list;
+    } lists[] = {{"LF", &RecentRecorders}, {"LM", &RecentMeasurements}, {"LI", &RecentImportFiles}};
+    for (const auto& l : lists) {
+        for (int i = 1; i <= RecentItemCount; ++i) {
+            QAction* a = Action(QString::fromLatin1(l.prefix) + QString::number(i));
+            if (a)
+                a->setVisible(i <= l.list->size());
+        }
+    }
+}
+
+void TMainForm::BindOwnActions()
+{
+    BindAction(QStringLiteral("NewType1"), [this] { FileNewRecorderTypeExecute(); });
+    BindAction(QStringLiteral("FileExitItem"), [this] { close(); });
+    BindAction(QStringLiteral("WindowCascadeItem"), [this] { FMdiArea->cascadeSubWindows(); });
+    BindAction(QStringLiteral("WindowTileItem"), [this] { TileWindows(Qt::Horizontal); });
+    BindAction(QStringLiteral("WindowTileItem2"), [this] { TileWindows(Qt::Vertical); });
+    BindAction(QStringLiteral("WindowMinimizeItem"), [this] {
+        for (QMdiSubWindow* w : FMdiArea->subWindowList())
+            w->showMinimized();
+    });
+    BindAction(QStringLiteral("WindowArrangeItem"), [this] { FMdiArea->tileSubWindows(); });
+    BindAction(QStringLiteral("Close1"), [this] { FMdiArea->closeActiveSubWindow(); });
+    BindAction(QStringLiteral("CloseAll1"), [this] { TWindowsUtilsUI::CloseAllMDIWindows(FMdiArea); });
+}
+
+void TMainForm::TileWindows(Qt::Orientation orientation)
+{
+    // Horizontally: one above the other, full width; vertically: side by side.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : FMdiArea->subWindowList())
+        if (!w->isMinimized())
+            windows << w;
+    if (windows.isEmpty())
+        return;
+    const QRect area = FMdiArea->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QRect r;
+        if (orientation == Qt::Horizontal) {
+            const int h = area.height() / n;
+            r = QRect(0, i * h, area.width(), h);
+        } else {
+            const int w = area.width() / n;
+            r = QRect(i * w, 0, w, area.height());
+        }
+        windows[i]->showNormal();
+        windows[i]->setGeometry(r);
+    }
+}
+
+bool TMainForm::HasChildWindows() const
+{
+    return FMdiArea && !FMdiArea->subWindowList().isEmpty();
+}
+
+// --- Status bar ------------------------------------------------------------------
+
+void TMainForm::BuildStatusBar()
+{
+    static const int widths[StatusPanelCount] = {0, 130, 90, 60, 170};
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        auto* label = new QLabel(statusBar());
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (widths[i] > 0)
+            label->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(label, i == 0 ? 1 : 0);
+        FPanels[i] = label;
+    }
+}
+
+void TMainForm::SetStatusPanel(int index, const QString& text)
+{
+    if (index >= 0 && index < StatusPanelCount)
+        FPanels[index]->setText(text);
+}
+
+QString TMainForm::StatusPanelText(int index) const
+{
+    if (index >= 0 && index < StatusPanelCount)
+        return FPanels[index]->text();
+    return QString();
+}
+
+void TMainForm::UpdateStatusBarConnectionInfo(bool ShowBattInfo)
+{
+    SetStatusPanel(spConnection, ConnectionPanelText(CurrentLogger().TypeNr(), ProductionMode(),
+                                                     Form2().ComPort().IsOpen(), ComPortNumber()));
+    SetStatusPanel(spBattery, BatteryPanelText(ShowBattInfo, RecorderConnected(), FBatteryRemaining));
+}
+
+void TMainForm::SetStatusBarFromWorker(const RMainForm_StatusBar& record)
+{
+    if (record.FIndex == spConnection)
+        UpdateStatusBarConnectionInfo(false);
+    else
+        SetStatusPanel(record.FIndex, record.FText);
+}
+
+// --- Type and folders --------------------------------------------------------------
+
+void TMainForm::SetDataPath(const QString& AValue)
+{
+    FDataPath = WithSeparator(AValue);
+}
+
+QString TMainForm::TypeFileStem() const
+{
+    return QString::fromLatin1(TypeStems[CurrentLogger().TypeNr()]);
+}
+
+void TMainForm::SetupRecorderTypeFolders(bool AWithSequence)
+{
+    PriTypeDir = Dir + QLatin1Char('/') + TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), false);
+    SetDataPath(PriTypeDir);
+    TypeIniFileName = Dir + QLatin1Char('/') + TypeFileStem() + QStringLiteral(".ini");
+    UserDataPath = PriTypeDir;
+    ReadTypeIniFile(AWithSequence);
+    TypePath() = PriTypeDir;
+    if (CurrentLogger().UserDefOn())
+        UseUserDataPath();
+    if (!QDir().mkpath(TypePath()))
+        throw std::runtime_error((QStringLiteral("Cannot create ") + TypePath()).toStdString());
+    RefreshRecentMenus();
+}
+
+bool TMainForm::UseUserDataPath()
+{
+    if (!UserDataPath.isEmpty() && QDir().mkpath(UserDataPath)) {
+        SetDataPath(UserDataPath);
+        return true;
+    }
+    CurrentLogger().SetUserDefOn(false);
+    return false;
+}
+
+bool TMainForm::TestPath(const QString& APath)
+{
+    if (!APath.isEmpty() && QDir().mkpath(APath))
+        return true;
+    ThreadSafeMessageBox(QString(), QStringLiteral("There was an error creating the path:\r") + APath,
+                         MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void TMainForm::Settings2Last()
+{
+    FLastLastRecorderName = LastRecorderName;
+    FLastRecorderName = CurrentLogger().RecorderName;
+    FLastRecorderFileName = RecorderFileName;
+    FLastLastUplMeasNr = LastUplMeasNr;
+    FLastPriTypeDir = PriTypeDir;
+    FLastTypeDir = TypePath();
+    FLastDataPath = DataPath();
+    FLastUserDataPath = UserDataPath;
+    FLastRecentMeasurements = RecentMeasurements;
+}
+
+void TMainForm::Last2Settings()
+{
+    LastRecorderName = FLastLastRecorderName;
+    CurrentLogger().RecorderName = FLastRecorderName;
+    RecorderFileName = FLastRecorderFileName;
+    LastUplMeasNr = FLastLastUplMeasNr;
+    PriTypeDir = FLastPriTypeDir;
+    TypePath() = FLastTypeDir;
+    SetDataPath(FLastDataPath);
+    UserDataPath = FLastUserDataPath;
+    RecentMeasurements = FLastRecentMeasurements;
+    RefreshRecentMenus();
+}
+
+void TMainForm::ReadTypeIniFile(bool AWithSequence)
+{
+    // The per-type settings file is read by the settings unit; until it is
+    // wired here the start values stay.
+    Q_UNUSED(AWithSequence);
+}
+
+void TMainForm::WriteTypeIniFile()
+{
+}
+
+void TMainForm::UpdateCaption()
+{
+    setWindowTitle(MainFormCaption(ApplicationTitle(), CurrentLogger().LoggerTypeName(), DataPath()));
+}
+
+QString TMainForm::ApplicationTitle() const
+{
+    const QString title = ApplicationTitleText();
+    return title.isEmpty() ? ApplicationName(ApplicationType()) : title;
+}
+
+bool TMainForm::SelectRecorderType()
+{
+    TLoggerType type = CurrentLogger().TypeNr();
+    if (!TNewRecForm::GetRecorderType(type))
+        return false;
+    SwitchRecorderType(type, true);
+    return true;
+}
+
+void TMainForm::FileNewRecorderTypeExecute()
+{
+    if (SelectRecorderType())
+        ApplyTypeMenuRules(TTypeRuleMoment::NewTypeCommand);
+}
+
+void TMainForm::SwitchRecorderType(TLoggerType AType, bool ACloseWindows)
+{
+    if (ACloseWindows)
+        TWindowsUtilsUI::CloseAllMDIWindows(FMdiArea);
+    CurrentLogger().SetTypeNr(AType);
+    if (PortLinesOn()) {
+        DisconnectRecorder();
+        SetStatusPanel(spLinkState, QStringLiteral("     "));
+        GlobalDelay().Delay(500);
+    }
+    SetupRecorderTypeFolders(false);
+    RecentMeasurements.clear();
+    RefreshRecentMenus();
+    UpdateCaption();
+    SetStatusPanel(spSequence, QString());
+    IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
+    IniFile->setValue(RecorderNrKey, static_cast<int>(CurrentLogger().TypeNr()) + 1);
+    IniFile->sync();
+    BaudRate() = LoggerTypeTable[CurrentLogger().TypeNr()].Baud;
+    ApplyTypeMenuRules(TTypeRuleMoment::TypeChange);
+    if (!RecorderConnected()) {
+        DataFileName.clear();
+        CurrentLogger().RecorderNotSelected = true;
+        CurrentLogger().SetSequenceNumber(-1);
+    }
+    UpdateStatusBarConnectionInfo(false);
+}
+
+void TMainForm::ActivateComPort()
+{
+    if (ConnectRecorder(CurrentLogger().TypeNr())) {
+        SetStatusPanel(spLinkState, QStringLiteral("PowOn"));
+        UpdateStatusBarConnectionInfo(false);
+        return;
+    }
+    // A port that does not exist falls back to the first one without a word.
+    if (LastComError() == lecDeviceError)
+        ComPortNumber() = QStringLiteral("1");
+    else
+        Form2().ComErrorInfo(QStringLiteral("Port disable /Power off!"));
+    SetStatusPanel(spLinkState, QStringLiteral("-Off-"));
+    UpdateStatusBarConnectionInfo(false);
+}
+
+void TMainForm::OnRecorderDisconnected()
+{
+    for (const char* name : {"Connect1", "NewType1", "RID1"}) {
+        FRuleEnabled.insert(QString::fromLatin1(name), true);
+        RefreshEnabled(QString::fromLatin1(name));
+    }
+}
+
+// --- Life cycle ------------------------------------------------------------------
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FShown || ApplicationType() == atKestrova)
+        return;
+    FShown = true;
+    // Both run once the start-up has finished, in this order.
+    QTimer::singleShot(0, this, [this] { StartupWizardPrompt(); });
+    QTimer::singleShot(0, this, [this] { StartupUpdateCheck(); });
+}
+
+void TMainForm::StartupWizardPrompt()
+{
+    const int choice = IniFile->value(WizardStartupKey, 0).toInt();
+    QAction* wizard = Action(QStringLiteral("SimpleWizard1"));
+    switch (choice) {
+    case 0: {
+        QMessageBox box(QMessageBox::Question, ApplicationName(ApplicationType()),
+                        QStringLiteral("Run recorder connection wizard?"), QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("StartupWizardPrompt"));
+        auto* remember = new QCheckBox(QStringLiteral("Remember this setting "), &box);
+        box.setCheckBox(remember);
+        const bool yes = box.exec() == QMessageBox::Yes;
+        if (yes) {
+            if (remember->isChecked())
+                IniFile->setValue(WizardStartupKey, 2);
+            if (wizard && wizard->isEnabled())
+                wizard->trigger();
+        } else if (remember->isChecked()) {
+            IniFile->setValue(WizardStartupKey, 1);
+            ActivateComPort();
+        }
+        break;
+    }
+    case 1:
+        ActivateComPort();
+        break;
+    case 2:
+        if (wizard && wizard->isEnabled())
+            wizard->trigger();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::StartupUpdateCheck()
+{
+    // The automatic update check starts here once it exists.
+}
+
+bool TMainForm::IsUpdateRunning() const
+{
+    return false;
+}
+
+void TMainForm::TrackWorker(QThread* worker)
+{
+    if (worker)
+        FWorkers << QPointer<QThread>(worker);
+}
+
+bool TMainForm::WorkerRunning() const
+{
+    for (const QPointer<QThread>& w : FWorkers)
+        if (w && w->isRunning())
+            return true;
+    return false;
+}
+
+void TMainForm::StopWorkers()
+{
+    if (!WorkerRunning())
+        return;
+    // Every protocol wait returns at once; the workers then end their job.
+    GlobalDelay().Cancel();
+    for (const QPointer<QThread>& w : FWorkers) {
+        while (w && w->isRunning()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            w->wait(20);
+        }
+    }
+    FWorkers.clear();
+    GlobalDelay().Reset();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    const QString appName = ApplicationName(ApplicationType());
+    const TCloseQuery q = CloseQueryFor(appName, CurrentLogger().TypeNr(), RecorderConnected(), OldIdentity(),
+                                        PortLinesOn());
+    if (q.Kind == TCloseQueryKind::Refuse) {
+        ThreadSafeMessageBox(q.Caption, q.Text, q.BoxType);
+        return false;
+    }
+    if (ThreadSafeMessageBox(q.Caption, q.Text, q.BoxType) != IDOK)
+        return false;
+    if (q.ReleaseLinkOnOk) {
+        StopWorkers();
+        DisconnectRecorder();
+        EventLog::RegisterEvent(QStringLiteral("Closed ") + appName + QLatin1Char(' ') + ::ApplicationVersion());
+    }
+    return true;
+}
+
+void TMainForm::FormClose()
+{
+    FClosing = true;
+    TRxControlerFrame::Kill();
+    TTxControlerFrame::Kill();
+    StopWorkers();
+    // Nothing may keep the port after the program ends.
+    if (Form2().ComPort().IsOpen())
+        DisconnectRecorder();
+    WriteTypeIniFile();
+    IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
+    IniFile->setValue(RecorderNrKey, static_cast<int>(CurrentLogger().TypeNr()) + 1);
+    IniFile->sync();
+    if (IsUpdateRunning()) {
+        setEnabled(false);
+        while (IsUpdateRunning())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FClosing) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+// --- Keyboard commands ---------------------------------------------------------------
+
+void TMainForm::SaveScreenshotToFile()
+{
+    // The whole screen, taken before the question covers it.
+    QPixmap shot;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        shot = screen->grabWindow(0);
+    if (shot.isNull())
+        shot = grab();
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        shot.save(&buffer, "JPG");
+    }
+
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, QStringLiteral("Screenshot"), QStringLiteral("Set filename"),
+                                                 QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return;
+    const TScreenshotName name = CheckScreenshotName(answer);
+    if (name.Empty)
+        return;
+    if (!name.Ok) {
+        ThreadSafeMessageBox(QStringLiteral("Screenshot"), name.Error, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const QString folder = ProgramFile(QStringLiteral("Screenshots"));
+    if (!QDir().mkpath(folder))
+        return;
+    const QString path = QDir(folder).filePath(name.FileName);
+    if (QFileInfo::exists(path)
+        && ThreadSafeMessageBox(QStringLiteral("Screenshot"),
+                                QStringLiteral("The file ") + name.FileName
+                                    + QStringLiteral(" already exists.\rDo you want to replace it?"),
+                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+               != IDYES)
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        ThreadSafeMessageBox(QStringLiteral("Screenshot"), QStringLiteral("The screenshot could not be saved:\r") + path,
+                             MB_OK | MB_ICONERROR);
+}
+
+void TMainForm::SubmitTicket()
+{
+    QAction* ticket = Action(QStringLiteral("ZipSend1"));
+    if (ticket && ticket->isEnabled())
+        ticket->trigger();
 }

@@ -1,9 +1,169 @@
 #pragma once
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+#include <memory>
 
-// The program's main window.
+#include "app/main_form_messages.h"
+#include "app/main_menu.h"
+#include "foundation/logger_type.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QSettings;
+
+// Start-up choices handed to the main window.
+struct TMainFormOptions {
+    bool ProductionFlag = false;  // --production on the command line
+};
+
+// The program's main window: the menus every operation hangs on, the child
+// windows of the recorder's data, the status bar, and the current recorder
+// and measurement (type folders, data path, file names) that the whole
+// program reads.
+//
+// Operations are bound to the menu items by the items' names (the objectName
+// of each QAction, see MainMenuTree()); an item without its operation stays
+// disabled.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // The creation steps: folders, settings, type, menus, status bar; shows
+    // the window. Throws std::runtime_error("Cannot create " + path) when
+    // the type folder cannot be created.
+    explicit TMainForm(const TMainFormOptions& options = TMainFormOptions(), QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // --- The current recorder and measurement
+    QString Dir;                   // program folder
+    QString ImportPath;            // folder of the last import
+    QString NMSPath;               // Dir + "/NMS"
+    QString RBDPath;               // Dir + "/RBD"
+    QString TemplateListFileName;  // Dir + "/Templets.INI"
+    QString PriTypeDir;            // Dir + "/" + the type's name
+    QString UserDataPath;
+    QString UserPathIdentity;
+    int UserPathIndex = 0;
+    int UserPathCount = 0;
+    QString TypeIniFileName;
+    QStringList RecentRecorders;
+    QStringList RecentMeasurements;
+    QStringList RecentImportFiles;
+    QString LastRecorderName;
+    QString RecorderFileName;
+    QString RBDFileName;
+    QString DataFileName;
+    QString ConvDataPath;
+    int LastUplMeasNr = 0;
+    int TestLastUplMeasNr = 0;
+
+    QString DataPath() const { return FDataPath; }
+    // Stores the path with a trailing separator (unless empty).
+    void SetDataPath(const QString& AValue);
+
+    // --- Menus and operations
+    QAction* Action(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+    QStringList ActionNames() const;
+    // Binds an operation to an item and enables it (as far as the item's
+    // rules allow). A destructive production command asks first. False when
+    // no item has that name.
+    bool BindAction(const QString& name, std::function<void()> operation);
+    bool IsBound(const QString& name) const { return FBound.contains(name); }
+    // The rules run as a top menu opens (File1, Edit1, Recorder1, ...).
+    void ApplyMenuOpenRules(const QString& menuName);
+    // The type-dependent menu items, as after a type change.
+    void ApplyTypeMenuRules(TTypeRuleMoment moment);
+
+    // --- Status bar (main thread; workers use MainForm_SetStatusBar)
+    void SetStatusPanel(int index, const QString& text);
+    QString StatusPanelText(int index) const;
+    // Panels 3 (port or USB) and 4 (battery).
+    void UpdateStatusBarConnectionInfo(bool ShowBattInfo);
+    void SetBatteryRemaining(int tenthsOfPercent) { FBatteryRemaining = tenthsOfPercent; }
+    // The handler of a posted status text.
+    void SetStatusBarFromWorker(const RMainForm_StatusBar& record);
+
+    // --- Recorder type
+    // The recorder type dialog, then the switch; false on Cancel.
+    bool SelectRecorderType();
+    void SwitchRecorderType(TLoggerType AType, bool ACloseWindows);
+    // Folders and settings file of the current type.
+    void SetupRecorderTypeFolders(bool AWithSequence);
+    bool UseUserDataPath();
+    bool TestPath(const QString& APath);
+    void Settings2Last();
+    void Last2Settings();
+    // The per-type settings file; other windows call this after changing
+    // one of its settings.
+    void ReadTypeIniFile(bool AWithSequence);
+    void WriteTypeIniFile();
+    // Opens the serial port for the current type.
+    void ActivateComPort();
+
+    // --- Children and workers
+    QMdiArea* MdiArea() const { return FMdiArea; }
+    bool HasChildWindows() const;
+    // A worker thread of a recorder operation. Closing the window cancels
+    // the link's waits and waits for it to end.
+    void TrackWorker(QThread* worker);
+    bool WorkerRunning() const;
+
+    // --- Keyboard commands (Print Screen and F1, from the program's key filter)
+    void SaveScreenshotToFile();
+    void SubmitTicket();
+
+    // The window's title without type and path.
+    QString ApplicationTitle() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildStatusBar();
+    void BindOwnActions();
+    void ApplyRules(const TMenuRules& rules);
+    void RefreshEnabled(const QString& name);
+    void UpdateCaption();
+    void RefreshRecentMenus();
+    void StartupWizardPrompt();
+    void StartupUpdateCheck();
+    bool FormCloseQuery();
+    void FormClose();
+    void FileNewRecorderTypeExecute();
+    void TileWindows(Qt::Orientation orientation);
+    void OnRecorderDisconnected();
+    void StopWorkers();
+    bool IsUpdateRunning() const;
+    QString TypeFileStem() const;
+
+    std::unique_ptr<QSettings> IniFile;
+    QString FDataPath;
+    QMdiArea* FMdiArea = nullptr;
+    QHash<QString, QAction*> FActions;
+    QHash<QString, QMenu*> FMenus;
+    QSet<QString> FBound;
+    QHash<QString, bool> FRuleEnabled;
+    QLabel* FPanels[StatusPanelCount] = {};
+    int FBatteryRemaining = 0;
+    bool FShown = false;
+    bool FClosing = false;
+    QList<QPointer<QThread>> FWorkers;
+
+    // Saved selection (Settings2Last / Last2Settings).
+    QString FLastPriTypeDir, FLastTypeDir, FLastDataPath, FLastUserDataPath, FLastLastRecorderName,
+        FLastRecorderName, FLastRecorderFileName;
+    int FLastLastUplMeasNr = 0;
+    QStringList FLastRecentMeasurements;
 };
+
+// The one main window (null before it exists and after it is gone).
+TMainForm* MainForm();

@@ -1,12 +1,587 @@
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 
+#include "app/main_form_messages.h"
+#include "app/ui/about_box.h"
 #include "app/ui/main_form.h"
+#include "app/ui/new_rec_form.h"
+#include "app/ui/program_startup.h"
+#include "foundation/current_logger.h"
+#include "foundation/event_log.h"
+#include "foundation/globals_registry.h"
+#include "foundation/identity_flags.h"
+#include "foundation/program_folder.h"
+#include "foundation/recorder_state.h"
+#include "link/connection.h"
+#include "test_support.h"
 
-TEST(MainForm, ShowsTitleFromApplicationName)
+namespace {
+
+TBuildVersion Build()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Orbanel 1.00"));
-    TMainForm form;
-    form.show();
-    EXPECT_EQ(form.windowTitle().toStdString(), "Orbanel 1.00");
+    TBuildVersion b;
+    b.Major = 2;
+    b.Minor = 3;
+    b.FileVersion = QStringLiteral("2.3.0.0");
+    return b;
+}
+
+void ProcessUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Waits for the next modal dialog of the given kind and lets answer handle it.
+template <class TDialog>
+void WhenModal(std::function<void(TDialog*)> answer)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(dialog);
+    });
+    poll->start(10);
+}
+
+struct SeenBox {
+    QString title;
+    QString text;
+    int count = 0;
+};
+
+void AnswerBox(QMessageBox::StandardButton button, SeenBox* seen = nullptr)
+{
+    WhenModal<QMessageBox>([button, seen](QMessageBox* box) {
+        if (seen) {
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            ++seen->count;
+        }
+        box->button(button)->click();
+    });
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        settings().clear();
+        // No start-up question unless a test asks for it.
+        settings().setValue(QStringLiteral("Connection Wizard/Startup"), 3);
+        settings().sync();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        ResetGlobals();
+    }
+
+    static QSettings& settings()
+    {
+        static QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        return s;
+    }
+
+    TMainForm* Start(QStringList extra = {})
+    {
+        QString error;
+        program = StartProgram(QStringList{QStringLiteral("--home"), home} + extra, Build(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        return program ? program->MainForm() : nullptr;
+    }
+
+    // Closes the window answering the close question with OK.
+    void CloseWithOk(TMainForm* form, SeenBox* seen = nullptr)
+    {
+        AnswerBox(QMessageBox::Ok, seen);
+        form->close();
+    }
+
+    QString home;
+    std::unique_ptr<TProgram> program;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, FirstStartCreatesFoldersAndSelectsTheDefaultType)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(MainForm(), form);
+    EXPECT_EQ(ApplicationType(), atOrbanel);
+    EXPECT_EQ(CurrentLogger().ValidTypeCount(), 19);
+    EXPECT_EQ(CurrentLogger().TypeNr(), TavikQuelpNr);
+    EXPECT_TRUE(form->isVisible());
+
+    const QString typeDir = home + QLatin1Char('/') + TCurrentLogger::ApplicationTypeName(TavikQuelpNr, false);
+    for (const QString& dir : {home + QStringLiteral("/NMS"), home + QStringLiteral("/RBD"),
+                               home + QStringLiteral("/Filters"), typeDir})
+        EXPECT_TRUE(QDir(dir).exists()) << dir.toStdString();
+    EXPECT_EQ(form->DataPath().toStdString(), (typeDir + QLatin1Char('/')).toStdString());
+    EXPECT_EQ(form->TypeIniFileName.toStdString(), (home + QStringLiteral("/TavikU.ini")).toStdString());
+    EXPECT_EQ(form->TemplateListFileName.toStdString(), (home + QStringLiteral("/Templets.INI")).toStdString());
+    EXPECT_EQ(form->windowTitle().toStdString(),
+              ("Orbanel 2.03 - " + CurrentLogger().LoggerTypeName() + " - " + form->DataPath()).toStdString());
+
+    // The start line of the event log.
+    QFile log(EventLog::LogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("Started Orbanel 2.03")));
+
+    // Status bar: no link yet.
+    EXPECT_EQ(form->StatusPanelText(spConnection).toStdString(), "---");
+    EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "");
+
+    // The splash shows the version and closes by itself; About... stays in Help.
+    TAboutForm* about = program->AboutBox();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->Version->text().toStdString(), "Version 2.03");
+    const QList<QAction*> help = form->Menu(QStringLiteral("Help1"))->actions();
+    EXPECT_EQ(help.last()->text().toStdString(), "About...");
+    EXPECT_EQ(about->Timer1.interval(), 3000);
+    about->Timer1.setInterval(10);
+    about->Timer1.start();
+    ProcessUntil([&] { return !about->isVisible(); });
+    EXPECT_FALSE(about->isVisible());
+
+    // Production items stay hidden; this application shows VL-telemetry.
+    EXPECT_FALSE(ProductionMode());
+    EXPECT_FALSE(form->Action(QStringLiteral("ProductionMenu"))->isVisible());
+    EXPECT_FALSE(form->Action(QStringLiteral("Script1"))->isVisible());
+    EXPECT_TRUE(form->Action(QStringLiteral("VLtelemetry"))->isVisible());
+    EXPECT_FALSE(form->Action(QStringLiteral("PUCalc1"))->isVisible());
+    EXPECT_EQ(form->findChild<QAction*>(QStringLiteral("F9LogFile")), nullptr);
+
+    CloseWithOk(form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(settings().value(QStringLiteral("Recorder/Nr")).toInt(), 4);
+}
+
+TEST_F(MainFormTest, AFolderThatCannotBeCreatedStopsTheStart)
+{
+    // A file where the type's folder belongs.
+    QFile blocker(home + QLatin1Char('/') + TCurrentLogger::ApplicationTypeName(TavikQuelpNr, false));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+    EXPECT_FALSE(program);
+    EXPECT_EQ(error.toStdString(), ("Cannot create " + blocker.fileName()).toStdString());
+    EXPECT_EQ(MainForm(), nullptr);
+}
+
+TEST_F(MainFormTest, TheLastTypeIsRestoredAndAnUnsupportedOneFallsBack)
+{
+    settings().setValue(QStringLiteral("Recorder/Nr"), int(TavikKestoHrtNr) + 1);
+    settings().sync();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(CurrentLogger().TypeNr(), TavikKestoHrtNr);
+    CloseWithOk(form);
+    program.reset();
+
+    // Type 0 is not one of this application's types: the first one is taken.
+    ResetGlobals();
+    settings().setValue(QStringLiteral("Recorder/Nr"), 1);
+    settings().sync();
+    form = Start();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(CurrentLogger().TypeNr(), TavikZibboNr);
+    CloseWithOk(form);
+    EXPECT_EQ(settings().value(QStringLiteral("Recorder/Nr")).toInt(), int(TavikZibboNr) + 1);
+}
+
+TEST_F(MainFormTest, ProductionModeByFlagOrSettingOnly)
+{
+    struct Case {
+        QStringList args;
+        bool setting;
+        bool production;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{QStringLiteral("QUIBZE")}, false, false},
+        {{QStringLiteral("--production")}, false, true},
+        {{}, true, true},
+    };
+    for (const Case& c : cases) {
+        ResetGlobals();
+        settings().setValue(QStringLiteral("Mode/Production"), c.setting);
+        settings().sync();
+        TMainForm* form = Start(c.args);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(ProductionMode(), c.production) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(form->Action(QStringLiteral("ProductionMenu"))->isVisible(), c.production);
+        EXPECT_EQ(form->Action(QStringLiteral("Script1"))->isVisible(), c.production);
+        EXPECT_EQ(form->findChild<QAction*>(QStringLiteral("F9LogFile")) != nullptr, c.production);
+        CloseWithOk(form);
+        program.reset();
+    }
+}
+
+TEST_F(MainFormTest, EveryMenuItemExistsAndOnlyBoundItemsAreEnabled)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    for (const TMenuItemDef& d : MainMenuTree()) {
+        QAction* a = form->findChild<QAction*>(d.Name);
+        ASSERT_NE(a, nullptr) << d.Name.toStdString();
+        EXPECT_EQ(a, form->Action(d.Name));
+        if (!d.Submenu && !d.NoOperation) {
+            EXPECT_EQ(a->isEnabled(), form->IsBound(d.Name)) << d.Name.toStdString();
+        }
+        if (d.NoOperation) {
+            EXPECT_FALSE(a->isEnabled()) << d.Name.toStdString();
+        }
+    }
+    EXPECT_EQ(form->menuBar()->actions().first()->text().toStdString(), "&File");
+    EXPECT_FALSE(form->Action(QStringLiteral("Connect1"))->isEnabled());
+    EXPECT_TRUE(form->Action(QStringLiteral("NewType1"))->isEnabled());
+
+    // A later operation binds itself by name.
+    int connects = 0;
+    EXPECT_TRUE(form->BindAction(QStringLiteral("Connect1"), [&] { ++connects; }));
+    EXPECT_TRUE(form->Action(QStringLiteral("Connect1"))->isEnabled());
+    form->Action(QStringLiteral("Connect1"))->trigger();
+    EXPECT_EQ(connects, 1);
+    EXPECT_FALSE(form->BindAction(QStringLiteral("NoSuchItem"), [] {}));
+
+    // Rules keep a bound item disabled while they say so.
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+    EXPECT_TRUE(form->BindAction(QStringLiteral("RetrieveData1"), [] {}));
+    EXPECT_FALSE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+    RecorderConnected() = true;
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    EXPECT_TRUE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+    RecorderConnected() = false;
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, DestructiveProductionCommandsAskFirst)
+{
+    TMainForm* form = Start({QStringLiteral("--production")});
+    ASSERT_NE(form, nullptr);
+    int runs = 0;
+    ASSERT_TRUE(form->BindAction(QStringLiteral("ARCNewRBD1"), [&] { ++runs; }));
+    SeenBox seen;
+    AnswerBox(QMessageBox::No, &seen);
+    form->Action(QStringLiteral("ARCNewRBD1"))->trigger();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(seen.title.toStdString(), "Production");
+    AnswerBox(QMessageBox::Yes);
+    form->Action(QStringLiteral("ARCNewRBD1"))->trigger();
+    EXPECT_EQ(runs, 1);
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, CloseAsksAndCancelKeepsTheWindow)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    SeenBox seen;
+    AnswerBox(QMessageBox::Cancel, &seen);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(seen.title.toStdString(), "Exit Orbanel");
+    EXPECT_EQ(seen.text.toStdString(), "Quit Orbanel?");
+    CloseWithOk(form);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainFormTest, CloseIsRefusedWithAnOldIdentityRecorderOnLine)
+{
+    UseAllRecorderTypes();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    UseAllRecorderTypes();
+    CurrentLogger().SetTypeNr(PelluneRoderNr);
+    RecorderConnected() = true;
+    OldIdentity() = true;
+    SeenBox seen;
+    AnswerBox(QMessageBox::Ok, &seen);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(seen.title.toStdString(), "Sorry!");
+    RecorderConnected() = false;
+    OldIdentity() = false;
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, ClosingWithTheCableLinesOnWarnsToUnplug)
+{
+    UseAllRecorderTypes();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    UseAllRecorderTypes();
+    CurrentLogger().SetTypeNr(PelluneRoderNr);
+    PortLinesOn() = true;
+    SeenBox seen;
+    AnswerBox(QMessageBox::Cancel, &seen);
+    form->close();
+    // Cancel keeps the program running and the link open.
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(PortLinesOn());
+    EXPECT_EQ(seen.text.toStdString(), "Quit Orbanel?\nIMPORTANT!\nUnplug cable from recorder before quitting!");
+    // OK releases the link and writes the closing line.
+    CloseWithOk(form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(PortLinesOn());
+    QFile log(EventLog::LogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("Closed Orbanel 2.03")));
+}
+
+TEST_F(MainFormTest, ClosingStopsARunningWorker)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    std::atomic<bool> ended{false};
+    QThread* worker = QThread::create([&] {
+        // A long protocol wait: returns early when cancelled.
+        GlobalDelay().Delay(60000);
+        ended = true;
+    });
+    form->TrackWorker(worker);
+    worker->start();
+    ProcessUntil([&] { return worker->isRunning(); });
+    EXPECT_TRUE(form->WorkerRunning());
+    QElapsedTimer t;
+    t.start();
+    CloseWithOk(form);
+    EXPECT_TRUE(ended);
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_FALSE(form->WorkerRunning());
+    worker->wait();
+    delete worker;
+}
+
+TEST_F(MainFormTest, RecorderTypeDialogSwitchesTitleMenusAndStatus)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+
+    // Cancel leaves everything as it was.
+    WhenModal<TNewRecForm>([](TNewRecForm* dlg) { dlg->Button2->click(); });
+    form->Action(QStringLiteral("NewType1"))->trigger();
+    EXPECT_EQ(CurrentLogger().TypeNr(), TavikQuelpNr);
+
+    QString dialogCaption;
+    QString preselected;
+    int entries = 0;
+    form->SetStatusPanel(spSequence, QStringLiteral("Meas.seq.no: 4"));
+    WhenModal<TNewRecForm>([&](TNewRecForm* dlg) {
+        dialogCaption = dlg->windowTitle();
+        preselected = dlg->RecorderCombo->currentText();
+        entries = dlg->RecorderCombo->count();
+        // Pick the heart-rate Quelp.
+        const int i = dlg->RecorderCombo->findText(TCurrentLogger::ApplicationTypeName(TavikQuelpHRTNr, true));
+        dlg->RecorderCombo->setCurrentIndex(i);
+        dlg->Button1->click();
+    });
+    form->Action(QStringLiteral("NewType1"))->trigger();
+    EXPECT_EQ(dialogCaption.toStdString(), "Orbanel - Select Recorder Type");
+    EXPECT_EQ(preselected.toStdString(), TCurrentLogger::ApplicationTypeName(TavikQuelpNr, true).toStdString());
+    EXPECT_EQ(entries, 19);
+    EXPECT_EQ(CurrentLogger().TypeNr(), TavikQuelpHRTNr);
+    EXPECT_TRUE(form->windowTitle().contains(CurrentLogger().LoggerTypeName()));
+    EXPECT_TRUE(form->Action(QStringLiteral("ReconHeartDef"))->isVisible());
+    EXPECT_EQ(form->StatusPanelText(spSequence).toStdString(), "");
+    EXPECT_EQ(form->TypeIniFileName.toStdString(), (home + QStringLiteral("/TavikUHL.ini")).toStdString());
+    EXPECT_EQ(settings().value(QStringLiteral("Recorder/Nr")).toInt(), int(TavikQuelpHRTNr) + 1);
+    EXPECT_TRUE(QDir(form->DataPath()).exists());
+
+    // And back to a type without heart rate; the link is dropped first.
+    PortLinesOn() = true;
+    form->SwitchRecorderType(TavikTarvoActNr, true);
+    EXPECT_FALSE(PortLinesOn());
+    EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "     ");
+    EXPECT_FALSE(form->Action(QStringLiteral("ReconHeartDef"))->isVisible());
+    EXPECT_TRUE(form->Action(QStringLiteral("EditRecon3D"))->isVisible());
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, WorkersPostStatusTextsWhileTheMainThreadRuns)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->SetStatusPanel(spConnection, QStringLiteral("stale"));
+    std::atomic<bool> done{false};
+    QThread* worker = QThread::create([&] {
+        for (int i = 1; i <= 50; ++i)
+            MainForm_SetStatusBar(spWorkflow, QStringLiteral("Reading block %1").arg(i));
+        // The link reports through its hooks, which post the same way.
+        LinkUiHooks().SetStatusPanel(spLinkState, QStringLiteral("On-line"));
+        MainForm_SetStatusBar(spConnection, QStringLiteral("text is ignored"));
+        done = true;
+    });
+    worker->start();
+    ProcessUntil([&] { return done && form->StatusPanelText(spConnection) == QLatin1String("---"); });
+    worker->wait();
+    delete worker;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StatusPanelText(spWorkflow).toStdString(), "Reading block 50");
+    EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "On-line");
+    EXPECT_EQ(form->StatusPanelText(spConnection).toStdString(), "---");
+
+    // A recorder of another type found by the link switches the window's type.
+    std::atomic<bool> switched{false};
+    QThread* connectWorker = QThread::create([&] {
+        MainForm_OtherTypeDetected(TavikZibboNr);
+        switched = true;
+    });
+    connectWorker->start();
+    ProcessUntil([&] { return switched.load(); });
+    connectWorker->wait();
+    delete connectWorker;
+    EXPECT_EQ(CurrentLogger().TypeNr(), TavikZibboNr);
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, StartupQuestionRemembersNo)
+{
+    settings().setValue(QStringLiteral("Connection Wizard/Startup"), 0);
+    settings().sync();
+    SeenBox seen;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        seen.text = box->text();
+        box->checkBox()->setChecked(true);
+        box->button(QMessageBox::No)->click();
+    });
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    // No with remember opens the serial port; this one does not exist.
+    ComPortNumber() = home + QStringLiteral("/no-such-port");
+    ProcessUntil([&] { return !seen.text.isEmpty(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.text.toStdString(), "Run recorder connection wizard?");
+    EXPECT_EQ(settings().value(QStringLiteral("Connection Wizard/Startup")).toInt(), 1);
+    // A port that cannot be opened falls back to the first one without a box.
+    EXPECT_EQ(ComPortNumber().toStdString(), "1");
+    EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "-Off-");
+    EXPECT_EQ(form->StatusPanelText(spConnection).toStdString(), "---");
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, PrintScreenSavesAPlainNamedScreenshotWithoutOverwriting)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const QString folder = home + QStringLiteral("/Screenshots");
+
+    auto typeName = [](const QString& name) {
+        WhenModal<QInputDialog>([name](QInputDialog* dlg) {
+            dlg->setTextValue(name);
+            dlg->accept();
+        });
+    };
+
+    // A name with a folder is refused and nothing is written.
+    typeName(QStringLiteral("../evil"));
+    SeenBox refused;
+    AnswerBox(QMessageBox::Ok, &refused);
+    form->SaveScreenshotToFile();
+    EXPECT_EQ(refused.count, 1);
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/evil.JPG")));
+
+    // Print Screen, released, asks for the name; the picture is a JPEG.
+    typeName(QStringLiteral("shot.png"));
+    QTest::keyPress(form->windowHandle(), Qt::Key_Print);
+    QTest::keyRelease(form->windowHandle(), Qt::Key_Print);
+    const QString shot = folder + QStringLiteral("/shot.JPG");
+    ProcessUntil([&] { return QFile::exists(shot); });
+    ASSERT_TRUE(QFile::exists(shot));
+    QFile f(shot);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = f.readAll();
+    f.close();
+    ASSERT_GE(jpeg.size(), 2);
+    EXPECT_EQ(uint8_t(jpeg[0]), 0xFF);
+    EXPECT_EQ(uint8_t(jpeg[1]), 0xD8);
+
+    // The same name again: the user is asked, and No keeps the old file.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    typeName(QStringLiteral("shot"));
+    SeenBox replace;
+    AnswerBox(QMessageBox::No, &replace);
+    form->SaveScreenshotToFile();
+    EXPECT_EQ(replace.count, 1);
+    EXPECT_EQ(ReadAll(shot), QByteArray("old"));
+
+    // An empty name writes nothing.
+    typeName(QString());
+    form->SaveScreenshotToFile();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, F1OpensTheTicketOnceOnRelease)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    int tickets = 0;
+    ASSERT_TRUE(form->BindAction(QStringLiteral("ZipSend1"), [&] { ++tickets; }));
+    QTest::keyPress(form->windowHandle(), Qt::Key_F1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tickets, 0);
+    QTest::keyRelease(form->windowHandle(), Qt::Key_F1);
+    ProcessUntil([&] { return tickets > 0; }, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tickets, 1);
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, WindowMenuArrangesChildWindows)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->ApplyMenuOpenRules(QStringLiteral("mmWin"));
+    EXPECT_FALSE(form->Action(QStringLiteral("CloseAll1"))->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        auto* w = form->MdiArea()->addSubWindow(new QWidget);
+        w->show();
+    }
+    form->ApplyMenuOpenRules(QStringLiteral("mmWin"));
+    EXPECT_TRUE(form->Action(QStringLiteral("CloseAll1"))->isEnabled());
+    form->Action(QStringLiteral("WindowTileItem2"))->trigger();
+    const QList<QMdiSubWindow*> windows = form->MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_LT(windows[0]->geometry().right(), windows[1]->geometry().left() + 1);
+    form->Action(QStringLiteral("CloseAll1"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->MdiArea()->subWindowList().isEmpty());
+    CloseWithOk(form);
 }

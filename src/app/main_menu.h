@@ -1,0 +1,99 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "foundation/general_type.h"
+#include "foundation/logger_type.h"
+
+// The main window's menu tree and the rules that show, hide, enable and
+// caption its items for the recorder type, the application type and the
+// state of the work. The form builds its menus from MainMenuTree() and
+// applies the rules; the rules themselves need no window.
+
+// One entry of the menu tree. Parent is empty for the items of the menu bar.
+// Every Name is unique: it is the objectName of the item's action, by which
+// the operations are bound to it.
+struct TMenuItemDef {
+    QString Name;
+    QString Parent;
+    QString Caption;
+    bool Submenu = false;
+    bool HiddenAtDesign = false;
+    QString Shortcut;  // key sequence text, e.g. "F9"
+    // The item never runs anything (a design leftover kept for its place).
+    bool NoOperation = false;
+};
+
+// The whole tree, parents before their children, each menu's items in their
+// order. Includes the pop-up menu (parent "PopupMenu1") and the hidden
+// production actions that live only as shortcuts (parent "HiddenActions").
+const QList<TMenuItemDef>& MainMenuTree();
+// The entry of a name; null when the tree has no such item.
+const TMenuItemDef* FindMenuItem(const QString& name);
+
+// Captions of the numbered recent-list items: "&1".."&9", then "10".."20";
+// the measurement list writes its tenth item "1&0".
+QString RecentItemCaption(int number, bool measurementList);
+constexpr int RecentItemCount = 20;
+
+// The destructive production commands (they write to a recorder or replace
+// its backup files). Binding one of them wraps it in a confirmation.
+bool IsDestructiveProductionCommand(const QString& name);
+// The question asked before such a command runs.
+QString ProductionCommandConfirmation(const QString& caption);
+
+// What the rules read.
+struct TMainMenuState {
+    TApplicationType Application = atOrbanel;
+    TLoggerType Type = TavikQuelpNr;
+    bool ProductionMode = false;
+    bool RecorderConnected = false;
+    bool RecorderSelected = false;    // a recorder (not only a type) is chosen
+    bool SequenceSelected = false;
+    bool ChildWindowsOpen = false;
+    bool ShowComErrors = false;       // a recorder operation is running
+    bool HeartType = false;
+    bool TiltCompType = false;
+    bool BatteryReplaceable = false;
+    bool ContinuousSupported = false;  // continuous measurement feature
+    bool TemperatureSensor = false;
+    bool PressureSensor = false;
+    bool LoadCellSensor = false;
+    bool SubTypeActive = false;
+};
+
+// The state of the running program: type and recorder from CurrentLogger,
+// the flags from the recorder workflow globals.
+TMainMenuState CurrentMainMenuState(bool childWindowsOpen);
+
+// One rule's outcome for one item; an unset field leaves the item as it is.
+struct TMenuItemRule {
+    QString Name;
+    std::optional<bool> Visible;
+    std::optional<bool> Enabled;
+    std::optional<QString> Caption;
+};
+using TMenuRules = QList<TMenuItemRule>;
+
+// When the type rules run: the window's creation, a type change, or the
+// File > New Recorder Type command (a type change that also sets the Argos
+// import item).
+enum class TTypeRuleMoment { Creation, TypeChange, NewTypeCommand };
+
+// The type-dependent items, set at creation and on every type change.
+TMenuRules TypeMenuRules(const TMainMenuState& state, TTypeRuleMoment moment);
+// Items that depend on the application type only (set at creation).
+TMenuRules ApplicationMenuRules(TApplicationType application);
+// Rules run each time a menu opens, by the menu's name (File1, Edit1,
+// ReconvertData1, Recorder1, Settings1, Preferences1, View1, Wizards1,
+// mmWin); empty for other menus.
+TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& state);
+
+// The rule of one item in a rule list; null when the list does not name it.
+const TMenuItemRule* FindRule(const TMenuRules& rules, const QString& name);
+
+// Types that offer online measurements.
+bool IsOnlineType(TLoggerType type);
+// The stationary recorders on USB (no serial port of their own).
+bool IsUsbStationaryType(TLoggerType type);

@@ -1,0 +1,103 @@
+#include "app/ui/program_startup.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <exception>
+
+#include "app/ui/about_box.h"
+#include "app/ui/main_form.h"
+#include "foundation/general_type.h"
+#include "foundation/logger_type.h"
+#include "foundation/program_folder.h"
+#include "foundation/progress.h"
+#include "foundation/recorder_state.h"
+#include "foundation/ui/message_box_presenter.h"
+#include "foundation/ui/progress_window.h"
+
+TTicketKeyboardHook::TTicketKeyboardHook(QObject* parent) : QObject(parent) {}
+
+bool TTicketKeyboardHook::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key reaches the window first and then its widgets; act on it once,
+    // at the window.
+    if (event->type() == QEvent::KeyRelease && watched->isWindowType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && (key->key() == Qt::Key_Print || key->key() == Qt::Key_F1)) {
+            if (TMainForm* form = ::MainForm()) {
+                // Run after the key's own handling, outside the filter.
+                if (key->key() == Qt::Key_Print)
+                    QMetaObject::invokeMethod(form, [form] { form->SaveScreenshotToFile(); }, Qt::QueuedConnection);
+                else
+                    QMetaObject::invokeMethod(form, [form] { form->SubmitTicket(); }, Qt::QueuedConnection);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TProgram::~TProgram()
+{
+    if (FKeyboardHook && qApp)
+        qApp->removeEventFilter(FKeyboardHook.get());
+    FKeyboardHook.reset();
+    FAboutBox.reset();
+    FMainForm.reset();
+    SetProgressWindow(nullptr);
+    FProgressWindow.reset();
+    FPresenter.reset();
+}
+
+std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuildVersion& build, QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return std::unique_ptr<TProgram>();
+    };
+    std::unique_ptr<TProgram> program(new TProgram);
+    program->FOptions = ParseCommandLine(arguments);
+    if (!program->FOptions.Ok)
+        return fail(program->FOptions.Error);
+
+    if (InitProgramFolder(arguments).isEmpty())
+        return fail(QStringLiteral("The program folder cannot be created: %1").arg(ResolveProgramFolder(arguments)));
+
+    // Message boxes and the "Please Wait !" window asked for by any thread
+    // are shown by these on the main thread.
+    program->FPresenter = std::make_unique<TMessageBoxPresenter>();
+    program->FProgressWindow = std::make_unique<TMF>();
+    SetProgressWindow(program->FProgressWindow.get());
+
+    program->FStartup = ApplicationStartup(SupportedRecorderTypes(), atOrbanel, build);
+    if (!program->FStartup.Ok)
+        return fail(program->FStartup.Error);
+    QApplication::setApplicationVersion(program->FStartup.ApplicationVersion);
+    QApplication::setApplicationDisplayName(program->FStartup.Title);
+
+    TMainFormOptions formOptions;
+    formOptions.ProductionFlag = program->FOptions.Production;
+    try {
+        program->FMainForm = std::make_unique<TMainForm>(formOptions);
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+    TMainForm* form = program->FMainForm.get();
+
+    program->FAboutBox = std::make_unique<TOBAboutForm>(
+        ApplicationName(ApplicationType()), program->FStartup.AboutText,
+        ApplicationType() == atKestrova ? nullptr : form->Menu(QStringLiteral("Help1")), form);
+
+    // The production log of the quick tests, shown in production mode only.
+    if (ProductionMode()) {
+        if (QMenu* logFiles = form->Menu(QStringLiteral("LogFiles1"))) {
+            QAction* f9 = logFiles->addAction(QStringLiteral("F9 Log File (LF9)"));
+            f9->setObjectName(QStringLiteral("F9LogFile"));
+            f9->setEnabled(false);  // until the text table view exists
+        }
+    }
+
+    program->FKeyboardHook = std::make_unique<TTicketKeyboardHook>();
+    qApp->installEventFilter(program->FKeyboardHook.get());
+    return program;
+}
