@@ -226,6 +226,8 @@ bool SetupDataFiles(TConversionPass& APass, const QString& AFileName, const QStr
     S.Dump.WriteDacLn(DacFirstLine);
     if (APass.Logger.IsHeartType()) {
         DebugAssignFile(S.Files.HatFile.TargetPath(), QStringLiteral("Conv.SetupDataFiles"));
+        // The ECG converters hand their .HAT rows on in blocks.
+        S.Dump.AttachHat(S.Files.HatFile);
         const QString separator(FieldSeparatorChar());
         S.Files.RqiFile.WriteLn(QStringLiteral("Rnr") + separator + QStringLiteral("HR") + separator +
                                 QStringLiteral("QI"));
