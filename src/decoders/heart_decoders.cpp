@@ -1,6 +1,7 @@
 #include "decoders/heart_decoders.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -160,6 +161,27 @@ bool ConvertBurst(TConversionPass& P, bool ALong, bool AInRange)
     return false;
 }
 
+// The most measurements a dump value can carry in the intervals of the
+// sequence, for the room made in the data sets: a heart group is one
+// measurement in three values, a temperature pair two; with alternation
+// and secondary count c a cycle is c - 2 pairs and a heart group (c above
+// 2), only heart groups (c 1 or 2) or only pairs (c 0).
+double MeasurementsPerValue14()
+{
+    double most = 1.0 / 3;
+    for (const uint8_t entry : ConvIntervalSequence()) {
+        if (entry < 1 || entry > 7)
+            continue;
+        const TIntervalFeatures& row = IntervalFeatures()[static_cast<size_t>(entry - 1)];
+        if (!row.SecondaryOn)
+            continue;
+        const int c = row.SecondaryCount;
+        const double perValue = c == 0 ? 2.0 / 3 : c <= 2 ? 1.0 / 3 : (2.0 * c - 3) / (3.0 * c - 3);
+        most = std::max(most, perValue);
+    }
+    return most;
+}
+
 }  // namespace
 
 void WriteRqiLine(TConversionPass& P, int AMeasNr, uint16_t AHeartRate, uint16_t AQualityIndex)
@@ -235,8 +257,7 @@ bool DecodeHeartRecordKind14(TConversionPass& P)
 
     // The first record is always a heart group; its stamp is the start.
     if (S.MeasNr == 0) {
-        // At most two measurements (a temperature pair) in three values.
-        PrepareDataSetRows(P, 2.0 / 3);
+        PrepareDataSetRows(P, MeasurementsPerValue14());
         if (!ReadRecordFrame(P, "heart record"))
             return false;
         ++S.MeasNr;

@@ -8,13 +8,18 @@
 #include <QStringList>
 
 #include "conversion/activity_levels.h"
+#include "conversion/conversion_clock.h"
 #include "conversion/heart_rate_filter_settings.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion_run.h"
+#include "decoders/heart_activity_decoders.h"
 #include "decoders/heart_quality_filter.h"
 #include "foundation/calibration.h"
 #include "foundation/calibration_ranges.h"
+#include "foundation/current_logger.h"
 #include "foundation/date_time.h"
+#include "foundation/global_variables.h"
+#include "foundation/register_image.h"
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
@@ -317,6 +322,141 @@ TEST_F(HeartDecodersTest, IntervalWithoutRecordLayoutStopsWithAMessage)
     EXPECT_EQ(run.Rows("DAT").size(), 1);
     ASSERT_EQ(run.Messages.size(), 1) << run.Messages.join('\n').toStdString();
     EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("line 10"))) << run.Messages[0].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Kind 13 (type 19 below firmware 5): the ECG burst follows its heart group,
+// from the second heart group on, when the first interval saves the buffer;
+// the heart rate is stored as read.
+TEST_F(HeartDecodersTest, OlderHeartRecorderBurstFollowsItsHeartGroup)
+{
+    TGenDumpSpec spec = HeartSpec();
+    spec.Type = TavikQuelpHRTNr;
+    spec.Version = 4;
+    // This firmware's 200-byte image holds no ECG rate: the samples are 1 s apart.
+    spec.MidRegisters.clear();
+    spec.RidRegisters.clear();
+    spec.Intervals[0].Control = 16;
+    spec.Records = {TGenRecord::Heart(1500, 70, 0), TGenRecord::Heart(1510, 72, 1), TGenRecord::Ecg(BurstSamples(1)),
+                    TGenRecord::Heart(1520, 74, 3), TGenRecord::Ecg(BurstSamples(2))};
+    HRFilterOn() = true;  // not used by this kind
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    EXPECT_EQ(Column(run, "DAT", 3), (QStringList{"70", "72", "74"}));
+    EXPECT_EQ(Column(run, "DAT", 4), (QStringList{"0", "1", "3"}));
+    EXPECT_EQ(Column(run, "DAB", 3), (QStringList{"70", "1096", "3146"}));
+    EXPECT_EQ(run.Lines("RQI").mid(2), (QStringList{"2\t72\t1", "3\t74\t3"}));
+    const QStringList hat = run.Rows("HAT");
+    ASSERT_EQ(hat.size(), 1200);
+    // The first burst belongs to measurement 2: its first frame's fourth
+    // sample first (samples 100..103 of burst 1).
+    EXPECT_EQ(hat[0], QStringLiteral("2\t01.03.26 12:01:00.000\t103"));
+    EXPECT_EQ(hat[1], QStringLiteral("2\t01.03.26 12:01:01.000\t102"));
+    EXPECT_EQ(hat[600], QStringLiteral("3\t01.03.26 12:02:00.000\t203"));
+}
+
+// The record layouts of kind 21 by interval: which measurements carry a
+// temperature (T), heart values (H) and acceleration (E), in the DAT rows.
+struct TLayoutCase {
+    const char* Name;
+    bool Alternation;
+    uint8_t Selection;
+    uint8_t SecondaryCount;
+    uint8_t Control;
+    std::vector<TGenRecord> Records;  // after the first record
+    QStringList Rows;                 // after the first row
+    int RqiLines;
+};
+
+class HeartActivityLayouts : public HeartDecodersTest, public ::testing::WithParamInterface<TLayoutCase> {};
+
+TEST_P(HeartActivityLayouts, RowsFollowTheRecordLayout)
+{
+    const TLayoutCase& c = GetParam();
+    TGenDumpSpec spec = HeartSpec();
+    spec.Type = TavikKestoHrtActivityNr;
+    spec.MidRegisters = {{141, 100}, {142, 0}};
+    spec.RidRegisters = spec.MidRegisters;
+    spec.Intervals[0].SecondaryOn = c.Alternation;
+    spec.Intervals[0].Selection = c.Selection;
+    spec.Intervals[0].SecondaryCount = c.SecondaryCount;
+    spec.Intervals[0].Control = c.Control;
+    spec.Records = {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1500, 70, 0)};
+    spec.Records.insert(spec.Records.end(), c.Records.begin(), c.Records.end());
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    QStringList shapes;
+    for (const QString& row : run.Rows("DAT")) {
+        const QStringList f = row.split(QLatin1Char('\t'));
+        const auto has = [&f](int i, const char* mark) { return f.value(i) != QLatin1String("____") ? mark : "-"; };
+        shapes << QString::fromLatin1(has(2, "T")) + has(3, "H") + has(7, "E");
+    }
+    EXPECT_EQ(shapes, QStringList{"THE"} + c.Rows);
+    EXPECT_EQ(run.Lines("RQI").size() - 2, c.RqiLines);
+}
+
+TGenRecord AxisRec(uint16_t z = 1000)
+{
+    return TGenRecord::Axis(0, 0, z);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kind21, HeartActivityLayouts,
+    ::testing::Values(
+        // Without alternation every record is a heart block.
+        TLayoutCase{"Plain", false, 0, 0, 0, {AxisRec(), TGenRecord::Heart(1510, 71, 1)}, {"THE"}, 0},
+        // With the ECG buffer saved: axis frame, burst, heart group.
+        TLayoutCase{"PlainWithBurst", false, 0, 0, 16,
+                    {AxisRec(), TGenRecord::Ecg(BurstSamples(1)), TGenRecord::Heart(1510, 71, 1)}, {"THE"}, 1},
+        // Primary, count 3: one temperature pair and a heart group (6 bytes).
+        TLayoutCase{"PrimaryCount3", true, 1, 3, 0,
+                    {TGenRecord::TempPair(1600, 1610), TGenRecord::Heart(1510, 71, 1),
+                     TGenRecord::TempPair(1620, 1630), TGenRecord::Heart(1520, 72, 2)},
+                    {"T--", "T--", "TH-", "T--", "T--", "TH-"}, 0},
+        // Primary, count 0: every record one pair.
+        TLayoutCase{"PrimaryCount0", true, 1, 0, 0, {TGenRecord::TempPair(1600, 1610)}, {"T--", "T--"}, 0},
+        // Secondary, count 4: three acceleration samples, then a heart block.
+        TLayoutCase{"SecondaryCount4", true, 4, 4, 0,
+                    {AxisRec(), AxisRec(1100), AxisRec(), AxisRec(), TGenRecord::Heart(1510, 71, 1)},
+                    {"--E", "--E", "--E", "THE"}, 0},
+        // Both, count 5: two double blocks, then a heart block.
+        TLayoutCase{"BothCount5", true, 5, 5, 0,
+                    {AxisRec(), AxisRec(), TGenRecord::TempPair(1600, 1610), AxisRec(), AxisRec(),
+                     TGenRecord::TempPair(1620, 1630), AxisRec(), TGenRecord::Heart(1510, 71, 1)},
+                    {"T-E", "T-E", "T-E", "T-E", "THE"}, 0},
+        // Selection byte 65: blocks of an acceleration sample and a pair.
+        TLayoutCase{"Selection65", true, 65, 0, 0, {AxisRec(), TGenRecord::TempPair(1600, 1610)}, {"T--", "T-E"},
+                    0}),
+    [](const ::testing::TestParamInfo<TLayoutCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The activity byte of an interval in the calibration image: bit 7 saves
+// the activity buffer, bits 0..6 index the burst list (x10 from 8, x100
+// from 15; 0 beyond the list).
+TEST_F(HeartDecodersTest, ActivityByteOfAnInterval)
+{
+    CurrentLogger().SetTypeNr(TavikKestoHrtActG2Nr);  // burst list 2, 4, 6, 12, 30, 60, 120, 240, 30, 60
+    MIDImage() = TRegisterImage(400, 0);
+    CalibrationSource() = 0;
+    ConvIntervalIndex() = 1;
+    struct {
+        uint8_t Byte;
+        bool Saved;
+        uint16_t Count;
+    } cases[] = {{0x85, true, 60}, {0x05, false, 60}, {0x09, false, 600}, {0x0C, false, 2}, {0x00, false, 2}};
+    for (const auto& k : cases) {
+        MIDImage()[172] = k.Byte;
+        EXPECT_EQ(IsActBufferSaved(), k.Saved) << int(k.Byte);
+        EXPECT_EQ(GetActBurstSampleCount(), k.Count) << int(k.Byte);
+    }
+    CalibrationSource() = 5;
+    EXPECT_FALSE(IsActBufferSaved());
 }
 
 }  // namespace
