@@ -163,6 +163,10 @@ std::vector<TOutputTarget> ExtraFileTargets(TConversionPass& APass, const QStrin
         if (type == 17 || MagneticVersion2())
             targets.push_back({&F.BadFile, OutputFileName(AFileName, QStringLiteral("BAD"))});
     }
+    // The tilt angle file is made at the first acceleration sample; its
+    // target is checked with the others before anything is made.
+    if (type == 32)
+        targets.push_back({&F.A90File, OutputFileName(AFileName, QStringLiteral("A90"))});
     return targets;
 }
 

@@ -460,3 +460,27 @@ TEST_F(HeartDecodersTest, ActivityByteOfAnInterval)
 }
 
 }  // namespace
+
+namespace {
+
+// A type 32 record cut after its acceleration sample: the measurement
+// before it stays, and the message names the line where the dump ends.
+TEST_F(HeartDecodersTest, HeartActivityRecordCutShort)
+{
+    TGenDumpSpec spec = HeartSpec();
+    spec.Type = TavikKestoHrtActivityNr;
+    spec.MidRegisters = {{141, 100}, {142, 0}};
+    spec.RidRegisters = spec.MidRegisters;
+    spec.Records = {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1500, 70, 0), TGenRecord::Axis(0, 0, 1000),
+                    TGenRecord::Raw({1})};
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_EQ(run.Rows("DAT").size(), 1);
+    ASSERT_GE(run.Messages.size(), 1);
+    EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("line 16"))) << run.Messages[0].toStdString();
+    EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("heart group of measurement 2")))
+        << run.Messages[0].toStdString();
+}
+
+}  // namespace
