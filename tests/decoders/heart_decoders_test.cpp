@@ -484,3 +484,21 @@ TEST_F(HeartDecodersTest, HeartActivityRecordCutShort)
 }
 
 }  // namespace
+
+namespace {
+
+// With "skip invalid measurements" an erased heart group (three bytes 255)
+// adds no rows; its measurement number and time still pass.
+TEST_F(HeartDecodersTest, ErasedHeartGroupAddsNoRows)
+{
+    TGenDumpSpec spec = HeartSpec();
+    spec.Records = {TGenRecord::Heart(1500, 70, 0), TGenRecord::Raw({255, 255, 255}), TGenRecord::Heart(1520, 74, 1)};
+    SkipInvalidMeasurements() = true;
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_EQ(Column(run, "DAT", 0), (QStringList{"1", "3"}));
+    EXPECT_EQ(Column(run, "DAT", 3), (QStringList{"70", "74"}));
+}
+
+}  // namespace
