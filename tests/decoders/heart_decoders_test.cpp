@@ -23,6 +23,7 @@
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
+#include "foundation/recorder_state.h"
 #include "test_support.h"
 
 using gendump::TGenDumpSpec;
@@ -499,6 +500,42 @@ TEST_F(HeartDecodersTest, ErasedHeartGroupAddsNoRows)
     ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
     EXPECT_EQ(Column(run, "DAT", 0), (QStringList{"1", "3"}));
     EXPECT_EQ(Column(run, "DAT", 3), (QStringList{"70", "74"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Continuous ECG (a production-mode interval feature): after the first
+// heart group every record is an ECG record up to its "-ECG-" mark, spread
+// over the image's duration, and one measurement.
+TEST_F(HeartDecodersTest, ContinuousEcgRecordsGoToTheHatFile)
+{
+    ProductionMode() = true;
+    TGenDumpSpec spec = HeartSpec();
+    spec.Intervals[0].Control = 4;                     // with the seconds bit: continuous
+    spec.MidRegisters.push_back({129, 8});             // 8 s per record
+    spec.MidRegisters.push_back({130, 0});
+    spec.RidRegisters = spec.MidRegisters;
+    std::vector<uint8_t> first(20, 0), second(10, 0);
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<uint8_t>(i % 5 == 4 ? 0 : 10 + i);
+    const std::vector<uint8_t> mark = {45, 69, 67, 71, 45};
+    first.insert(first.end(), mark.begin(), mark.end());
+    second.insert(second.end(), mark.begin(), mark.end());
+    spec.Records = {TGenRecord::Heart(1500, 70, 0), TGenRecord::Raw(first), TGenRecord::Raw(second)};
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_EQ(run.Rows("DAT").size(), 1);
+    const QStringList hat = run.Rows("HAT");
+    // Four groups of four samples over 8 s (0.5 s apart), then two groups
+    // over 8 s (1 s apart).
+    ASSERT_EQ(hat.size(), 16 + 8);
+    EXPECT_EQ(hat[0], QStringLiteral("2\t01.03.26 12:01:00.000\t13"));
+    EXPECT_EQ(hat[1], QStringLiteral("2\t01.03.26 12:01:00.500\t12"));
+    EXPECT_EQ(hat[16], QStringLiteral("3\t01.03.26 12:02:00.000\t0"));
+    EXPECT_EQ(hat[17], QStringLiteral("3\t01.03.26 12:02:01.000\t0"));
 }
 
 }  // namespace
