@@ -539,3 +539,30 @@ TEST_F(HeartDecodersTest, ContinuousEcgRecordsGoToTheHatFile)
 }
 
 }  // namespace
+
+namespace {
+
+// From firmware 31 an interval may save the big heart-rate buffer: 375
+// ECG frames before the heart group.
+TEST_F(HeartDecodersTest, BigHeartRateBufferHas375Frames)
+{
+    TGenDumpSpec spec = HeartSpec();
+    spec.Version = 31;
+    spec.Intervals[0].Control = 16 | 64;
+    std::vector<uint16_t> samples;
+    for (int j = 0; j < 1500; ++j)
+        samples.push_back(static_cast<uint16_t>(j % 1024));
+    spec.Records = {TGenRecord::Heart(1500, 70, 0), TGenRecord::Ecg(samples), TGenRecord::Heart(1510, 72, 1)};
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    EXPECT_EQ(Column(run, "DAT", 3), (QStringList{"70", "72"}));
+    const QStringList hat = run.Rows("HAT");
+    ASSERT_EQ(hat.size(), 1500);
+    // The last frame's first sample (1496) comes last, 14.99 s after the stamp.
+    EXPECT_EQ(hat.last(), QStringLiteral("2\t01.03.26 12:01:14.990\t472"));
+    EXPECT_EQ(run.Lines("RQI").mid(2), QStringList{"2\t72\t1"});
+}
+
+}  // namespace
