@@ -756,6 +756,7 @@ void TConversionPass::EndOfPass()
     }
     S.Files.BtdFile.Close();
     S.Files.BcdFile.Close();
+    S.Dump.DetachHat();
     S.Files.HatFile.Close();
     S.Files.RqiFile.Close();
     S.Files.MnrFile.Close();

@@ -163,6 +163,10 @@ std::vector<TOutputTarget> ExtraFileTargets(TConversionPass& APass, const QStrin
         if (type == 17 || MagneticVersion2())
             targets.push_back({&F.BadFile, OutputFileName(AFileName, QStringLiteral("BAD"))});
     }
+    // The tilt angle file is made at the first acceleration sample; its
+    // target is checked with the others before anything is made.
+    if (type == 32)
+        targets.push_back({&F.A90File, OutputFileName(AFileName, QStringLiteral("A90"))});
     return targets;
 }
 
@@ -226,6 +230,8 @@ bool SetupDataFiles(TConversionPass& APass, const QString& AFileName, const QStr
     S.Dump.WriteDacLn(DacFirstLine);
     if (APass.Logger.IsHeartType()) {
         DebugAssignFile(S.Files.HatFile.TargetPath(), QStringLiteral("Conv.SetupDataFiles"));
+        // The ECG converters hand their .HAT rows on in blocks.
+        S.Dump.AttachHat(S.Files.HatFile);
         const QString separator(FieldSeparatorChar());
         S.Files.RqiFile.WriteLn(QStringLiteral("Rnr") + separator + QStringLiteral("HR") + separator +
                                 QStringLiteral("QI"));

@@ -22,7 +22,7 @@ const GlobalsRegistrar passStateReset("conversion", [] { ResetPassState(); });
 std::array<TConversionTextFile*, TConversionFiles::Count> TConversionFiles::All()
 {
     return {&DabFile, &DatFile, &DacFile, &OorFile, &HatFile, &RqiFile, &BtdFile,
-            &BcdFile, &MnrFile, &MhnFile, &MagFile, &BmdFile, &BadFile};
+            &BcdFile, &MnrFile, &MhnFile, &MagFile, &BmdFile, &BadFile, &A90File};
 }
 
 TPassState& PassState()

@@ -36,8 +36,9 @@ struct TConversionFiles {
     TConversionTextFile MagFile;
     TConversionTextFile BmdFile;
     TConversionTextFile BadFile;
+    TConversionTextFile A90File;  // .A90 tilt angles (made at the first tilt sample)
 
-    static constexpr int Count = 13;
+    static constexpr int Count = 14;
     // All of them, in the order above.
     std::array<TConversionTextFile*, Count> All();
 };

@@ -1,6 +1,8 @@
 #include "decoders/record_decoders.h"
 
 #include "conversion/decoder_table.h"
+#include "decoders/heart_activity_decoders.h"
+#include "decoders/heart_decoders.h"
 #include "decoders/temperature_decoders.h"
 
 void InstallRecordDecoders()
@@ -8,4 +10,6 @@ void InstallRecordDecoders()
     // Each decoder family adds its kinds here:
     //   SetRecordDecoder(kind, &Decoder);  AddDecoderPassReset(&ResetState);
     InstallTemperatureDecoders();
+    InstallHeartDecoders();
+    InstallHeartActivityDecoders();
 }

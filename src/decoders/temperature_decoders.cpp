@@ -196,6 +196,8 @@ void WritePairTemperature(TConversionPass& P, uint16_t ARead, uint16_t ARaw, dou
     FinishMeasurement(S);
 }
 
+}  // namespace
+
 // Room in the data sets for every measurement the dump can hold, made at
 // the first frame of a pass: a full memory then fills them without a
 // single regrowth (each would copy every row so far). The bound is the
@@ -215,8 +217,6 @@ void PrepareDataSetRows(TConversionPass& P, double AMeasurementsPerValue)
         if (set && set->DataCount2() == 0 && set->Capacity() < rows)
             set->SetArrays(static_cast<int>(rows));
 }
-
-}  // namespace
 
 QString BurstMillisecondText(uint16_t AMs)
 {

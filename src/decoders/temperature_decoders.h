@@ -56,6 +56,11 @@ void AddTDRow(TConversionPass& APass, const TBurstStep& AStep);
 // stamp, so no sample time is ever lost or divided by zero.
 TBurstStep NextBurstSample(TConversionPass& APass);
 
+// Room in the data sets for every measurement the dump can hold, made at the
+// first measurement of a pass (AMeasurementsPerValue: measurements per dump
+// value at most), so a full memory fills them without regrowth.
+void PrepareDataSetRows(TConversionPass& APass, double AMeasurementsPerValue);
+
 // The millisecond text of a burst sample: at least three digits.
 QString BurstMillisecondText(uint16_t AMs);
 

@@ -308,7 +308,7 @@ TEST_F(OutputSetupTest, ExtraFilesOfTheTypesThatHaveThem)
         {PelluneCTDnr, 1, {"BCD"}},
         {TavikGeoMagNr, 1, {"MNR", "MHN", "MAG", "BMD", "BAD"}},
         {TavikZibboNr, 1, {}},
-        {TavikKestoHrtActivityNr, 1, {}},
+        {TavikKestoHrtActivityNr, 1, {"A90"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(int(c.Type));

@@ -515,6 +515,43 @@ std::vector<uint8_t> FrameBytes(const TGenRecord& record)
             Fail(QStringLiteral("A raw record holds no bytes"));
         out = record.Bytes;
         break;
+    case TFrameKind::Heart: {
+        if (record.Values.size() != 3)
+            Fail(QStringLiteral("A heart group has a temperature, a heart rate and a quality index"));
+        const uint16_t temp = record.Values[0], rate = record.Values[1], qi = record.Values[2];
+        if (temp > 4095 || rate > 1023 || qi > 3)
+            Fail(QStringLiteral("Heart group out of range (bin %1, rate %2, QI %3)").arg(temp).arg(rate).arg(qi));
+        const uint16_t word = static_cast<uint16_t>(qi << 10 | rate);
+        // Byte 2: the heart word's high nibble above the temperature's.
+        out.push_back(static_cast<uint8_t>(temp & 0xFF));
+        out.push_back(static_cast<uint8_t>(word & 0xFF));
+        out.push_back(static_cast<uint8_t>((word >> 8) << 4 | (temp >> 8)));
+        break;
+    }
+    case TFrameKind::Ecg:
+        if (record.Values.empty() || record.Values.size() % 4 != 0)
+            Fail(QStringLiteral("An ECG burst holds four samples per frame"));
+        for (size_t i = 0; i < record.Values.size(); i += 4) {
+            uint8_t high = 0;
+            for (size_t k = 0; k < 4; ++k) {
+                const uint16_t sample = record.Values[i + k];
+                if (sample > 1023)
+                    Fail(QStringLiteral("ECG sample %1 is above 1023").arg(sample));
+                out.push_back(static_cast<uint8_t>(sample & 0xFF));
+                high = static_cast<uint8_t>(high | (sample >> 8) << (6 - 2 * k));
+            }
+            out.push_back(high);
+        }
+        break;
+    case TFrameKind::Axis: {
+        if (record.Values.size() != 3)
+            Fail(QStringLiteral("An acceleration sample has three axis words"));
+        for (const uint16_t w : {record.Values[1], record.Values[0], record.Values[2]}) {
+            out.push_back(static_cast<uint8_t>(w & 0xFF));
+            out.push_back(static_cast<uint8_t>(w >> 8));
+        }
+        break;
+    }
     }
     return out;
 }
@@ -825,7 +862,18 @@ TGenRecord ParseRecord(const QString& text)
         }
         return TGenRecord::Raw(std::move(bytes));
     }
-    Fail(QStringLiteral("\"%1\" is not a record (P:t:p, TP:a:b, PP:a:b, W:w, R:b b ...)").arg(text));
+    if (kind == QLatin1String("H") && parts.size() == 4)
+        return TGenRecord::Heart(value(1), value(2), value(3));
+    if (kind == QLatin1String("A") && parts.size() == 4)
+        return TGenRecord::Axis(value(1), value(2), value(3));
+    if (kind == QLatin1String("E") && parts.size() >= 2) {
+        std::vector<uint16_t> samples;
+        for (int i = 1; i < parts.size(); ++i)
+            samples.push_back(value(i));
+        return TGenRecord::Ecg(std::move(samples));
+    }
+    Fail(QStringLiteral("\"%1\" is not a record (P:t:p, TP:a:b, PP:a:b, W:w, R:b b ..., H:t:rate:qi, "
+                        "E:s s s s ..., A:x:y:z)").arg(text));
 }
 
 std::vector<double> ParseNumberList(const QString& text)

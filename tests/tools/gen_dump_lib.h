@@ -49,6 +49,17 @@ enum class TFrameKind {
     // The bytes as given (any frame the kinds above do not cover, an
     // erased frame of 255s ...).
     Raw,
+    // Three bytes of a heart-rate recorder: the temperature bin as the
+    // low-nibble 12-bit value and the heart word (heart rate in bits 0..9,
+    // quality index 0..3 in bits 10..11) as the high-nibble one.
+    Heart,
+    // An ECG burst of five-byte frames, each holding four 10-bit samples:
+    // bytes 0..3 the low bytes of samples 1..4, byte 4 their high bits
+    // (sample 1 in bits 7..6 down to sample 4 in bits 1..0).
+    Ecg,
+    // Six bytes of an acceleration sample: the Y, X and Z axis words, each
+    // low byte first (Y first).
+    Axis,
 };
 
 struct TGenRecord {
@@ -56,12 +67,21 @@ struct TGenRecord {
     uint16_t First = 0;   // Primary: temperature bin; pairs: first value; Word: the word
     uint16_t Second = 0;  // Primary: pressure bin; pairs: second value
     std::vector<uint8_t> Bytes;  // Raw only
+    // Heart: temperature bin, heart rate, quality index; Ecg: the samples
+    // (a multiple of four); Axis: the X, Y and Z words.
+    std::vector<uint16_t> Values;
 
-    static TGenRecord Primary(uint16_t temp, uint16_t press) { return {TFrameKind::Primary, temp, press, {}}; }
-    static TGenRecord TempPair(uint16_t t1, uint16_t t2) { return {TFrameKind::TempPair, t1, t2, {}}; }
-    static TGenRecord PressPair(uint16_t p1, uint16_t p2) { return {TFrameKind::PressPair, p1, p2, {}}; }
-    static TGenRecord Word(uint16_t w) { return {TFrameKind::Word, w, 0, {}}; }
-    static TGenRecord Raw(std::vector<uint8_t> bytes) { return {TFrameKind::Raw, 0, 0, std::move(bytes)}; }
+    static TGenRecord Primary(uint16_t temp, uint16_t press) { return {TFrameKind::Primary, temp, press, {}, {}}; }
+    static TGenRecord TempPair(uint16_t t1, uint16_t t2) { return {TFrameKind::TempPair, t1, t2, {}, {}}; }
+    static TGenRecord PressPair(uint16_t p1, uint16_t p2) { return {TFrameKind::PressPair, p1, p2, {}, {}}; }
+    static TGenRecord Word(uint16_t w) { return {TFrameKind::Word, w, 0, {}, {}}; }
+    static TGenRecord Raw(std::vector<uint8_t> bytes) { return {TFrameKind::Raw, 0, 0, std::move(bytes), {}}; }
+    static TGenRecord Heart(uint16_t temp, uint16_t rate, uint16_t qi)
+    {
+        return {TFrameKind::Heart, 0, 0, {}, {temp, rate, qi}};
+    }
+    static TGenRecord Ecg(std::vector<uint16_t> samples) { return {TFrameKind::Ecg, 0, 0, {}, std::move(samples)}; }
+    static TGenRecord Axis(uint16_t x, uint16_t y, uint16_t z) { return {TFrameKind::Axis, 0, 0, {}, {x, y, z}}; }
 };
 
 // The frame bytes of a record. Throws EGenDumpError for a 12-bit value
@@ -222,8 +242,9 @@ void ApplySpecIniText(const QString& text, TGenDumpSpec& spec);
 
 // "yyyy-mm-dd hh:nn:ss" (or with a T between date and time).
 TDateTime ParseStartTime(const QString& text);
-// One record: "P:t:p", "TP:a:b", "PP:a:b", "W:w" or "R:b b b ..." (also
-// blanks instead of colons).
+// One record: "P:t:p", "TP:a:b", "PP:a:b", "W:w", "R:b b b ...", a heart
+// group "H:t:rate:qi", an ECG burst "E:s s s s ..." or an acceleration
+// sample "A:x:y:z" (also blanks instead of colons).
 TGenRecord ParseRecord(const QString& text);
 // Comma-separated numbers.
 std::vector<double> ParseNumberList(const QString& text);

@@ -9,7 +9,8 @@
 //   --start "yyyy-mm-dd hh:nn:ss" (first measurement), --delay SECONDS
 //   --interval SECONDS[:COUNT] (repeat for rows 1..7), --sequence 1,2,1,...
 //   --temps a,b,...  --press a,b,...  (raw bins; see RecordsFromBins)
-//   --record P:t:p | TP:a:b | PP:a:b | W:w | "R:b b b" (repeat; after the lists)
+//   --record P:t:p | TP:a:b | PP:a:b | W:w | "R:b b b" | H:t:rate:qi |
+//            "E:s s s s ..." (ECG burst) | A:x:y:z (repeat; after the lists)
 //   --filler V, --memory BYTES, --no-crc, --out DIR (default .), --name BASE
 //   --spec FILE: INI spec
 //     [Recorder] Type, Version, Serial, Sequence, SubType
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     const QCommandLineOption sequence = opt("sequence", "Interval sequence slots, comma-separated.", "LIST");
     const QCommandLineOption temps = opt("temps", "Temperature bins, comma-separated.", "LIST");
     const QCommandLineOption press = opt("press", "Pressure bins, comma-separated.", "LIST");
-    const QCommandLineOption record = opt("record", "One record (P:t:p, TP:a:b, PP:a:b, W:w, R:b b ..).", "REC");
+    const QCommandLineOption record = opt("record", "One record (P:t:p, TP:a:b, PP:a:b, W:w, R:b b .., H:t:rate:qi, E:s s s s .., A:x:y:z).", "REC");
     const QCommandLineOption filler = opt("filler", "Value of page fillers.", "V");
     const QCommandLineOption memory = opt("memory", "Memory size limit in bytes.", "BYTES");
     const QCommandLineOption outDir = opt("out", "Output folder.", "DIR");

@@ -50,6 +50,27 @@ TEST_F(GenDumpTest, FramesPackTwelveBitValuesAndWords)
     EXPECT_THROW(FrameBytes(TGenRecord::Primary(4096, 0)), EGenDumpError);
 }
 
+// The heart-rate and activity records, worked out from their layouts.
+TEST_F(GenDumpTest, HeartEcgAndAxisRecordsPackTheirFields)
+{
+    // Heart group: temperature 0x310 low nibble; heart word QI 2, 75 bpm =
+    // 0x84B high nibble.
+    EXPECT_EQ(FrameBytes(TGenRecord::Heart(0x310, 75, 2)), (std::vector<uint8_t>{0x10, 0x4B, 0x83}));
+    // ECG frame: samples 769, 514, 259, 4 -> low bytes 1, 2, 3, 4 and high
+    // bits 3, 2, 1, 0 = 0xE4.
+    EXPECT_EQ(FrameBytes(TGenRecord::Ecg({769, 514, 259, 4})), (std::vector<uint8_t>{1, 2, 3, 4, 0xE4}));
+    // Axis frame: Y, X, Z words, low byte first.
+    EXPECT_EQ(FrameBytes(TGenRecord::Axis(0x0102, 0x0304, 0xFC18)),
+              (std::vector<uint8_t>{0x04, 0x03, 0x02, 0x01, 0x18, 0xFC}));
+    EXPECT_THROW(FrameBytes(TGenRecord::Heart(0, 1024, 0)), EGenDumpError);
+    EXPECT_THROW(FrameBytes(TGenRecord::Heart(0, 60, 4)), EGenDumpError);
+    EXPECT_THROW(FrameBytes(TGenRecord::Ecg({1, 2, 3})), EGenDumpError);
+    EXPECT_THROW(FrameBytes(TGenRecord::Ecg({1024, 0, 0, 0})), EGenDumpError);
+    EXPECT_EQ(FrameBytes(ParseRecord(QStringLiteral("H:784:75:2"))), FrameBytes(TGenRecord::Heart(784, 75, 2)));
+    EXPECT_EQ(FrameBytes(ParseRecord(QStringLiteral("E:769 514 259 4"))), (std::vector<uint8_t>{1, 2, 3, 4, 0xE4}));
+    EXPECT_EQ(FrameBytes(ParseRecord(QStringLiteral("A:1:2:3"))), (std::vector<uint8_t>{2, 0, 1, 0, 3, 0}));
+}
+
 TEST_F(GenDumpTest, PagesEndWithTheirFillers)
 {
     struct Case {

@@ -1,0 +1,266 @@
+#include "decoders/tilt_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "conversion/conversion_clock.h"
+#include "conversion/conversion_pass.h"
+#include "conversion/channel_file.h"
+#include "conversion/oor_report.h"
+#include "conversion/output_setup.h"
+#include "conversion/pass_state.h"
+#include "conversion/tilt_settings.h"
+#include "foundation/calibration.h"
+#include "foundation/calibration_ranges.h"
+#include "foundation/current_logger.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/text_codec.h"
+#include "foundation/text_util.h"
+
+namespace {
+
+constexpr double StandardGravity = 9.80665;
+constexpr double DegreesPerRadian = 180.0 / std::numbers::pi;
+
+struct TTiltState {
+    bool A90Made = false;
+    TTiltLast Last;
+};
+
+TTiltState& state()
+{
+    static TTiltState s;
+    return s;
+}
+
+const GlobalsRegistrar tiltReset("conversion", [] { state() = TTiltState(); });
+
+// Rounding of the conversion: halves to the even neighbour.
+double RoundEven(double AValue)
+{
+    return std::nearbyint(AValue);
+}
+
+double ClampUnit(double AValue)
+{
+    return std::clamp(AValue, -1.0, 1.0);
+}
+
+double GravityFactor()
+{
+    const double t = CurMeasDateTime() * 86400.0;
+    const double t0 = GravityTimeBase();
+    if (t < t0)
+        return 1.0;
+    return (DeploymentGravity() + (t - t0) * GravityRate()) / StandardGravity;
+}
+
+// 2 / span: a span is the bins between -1 g and +1 g. The spans are worked
+// out from the calibration ranges (never 0 then); a pass before that uses 1.
+double AxisGain(uint16_t ASpan)
+{
+    return 2.0 / (ASpan == 0 ? 1 : ASpan);
+}
+
+void Normalize90(TTiltAngles& A, double& s)
+{
+    A.X += (90 - s) * A.X / 90;
+    A.Y += (90 - s) * A.Y / 90;
+    A.Z += (90 - s) * A.Z / 90;
+    s = std::abs(A.X) + std::abs(A.Y) + std::abs(A.Z);
+}
+
+QString AngleText(double AValue)
+{
+    QString text = FloatToStrWidth(0, 0, DatFormatOptions().DecimalPointMode, AValue);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+QString A90DateTimeText(const QString& ADateTimeText)
+{
+    if (DatHeader().DateAndTimeTogether)
+        return ADateTimeText;
+    QString text = ADateTimeText;
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        text[blank] = QLatin1Char('\t');
+    return text;
+}
+
+void MakeA90File(TConversionPass& P)
+{
+    TConversionTextFile& file = P.S.Files.A90File;
+    const QString path = OutputFileName(P.Parameters.APath, QStringLiteral("A90"));
+    if (!file.Create(path))
+        throw EFileError(QStringLiteral("The tilt angle file %1 cannot be made.").arg(path));
+    const TA90File header(QString::number(P.Logger.SequenceNumber()) + P.Logger.RecorderName, path);
+    header.WriteHeader(file);
+}
+
+}  // namespace
+
+const TTiltLast& TiltLast()
+{
+    return state().Last;
+}
+
+void ResetTiltConversion()
+{
+    state() = TTiltState();
+}
+
+TTiltAngles TiltAngles(double Ax, double Ay, double Az)
+{
+    TTiltAngles a;
+    const double yz = Ay * Ay + Az * Az;
+    const double xz = Ax * Ax + Az * Az;
+    const double xy = Ax * Ax + Ay * Ay;
+    a.X = (yz == 0 ? -std::asin(ClampUnit(Ax)) : -std::atan(Ax / std::sqrt(yz))) * DegreesPerRadian;
+    a.Y = (xz == 0 ? -std::asin(ClampUnit(Ay)) : -std::atan(Ay / std::sqrt(xz))) * DegreesPerRadian;
+    a.Z = (xy == 0 ? std::asin(ClampUnit(Az)) : std::atan(Az / std::sqrt(xy))) * DegreesPerRadian;
+    return a;
+}
+
+TTiltAngles Corrected90(TTiltAngles A, bool AQuiescent, double& ASum)
+{
+    double s = std::abs(A.X) + std::abs(A.Y) + std::abs(A.Z);
+    Normalize90(A, s);
+    for (int k = 0; k < 3 && s != 90; ++k)
+        Normalize90(A, s);
+    if (RoundEven(s) != 90) {
+        const double d = 90 - s;
+        const auto adjust = [d](double& a) { a += a < 0 ? -d : d; };
+        const double ax = std::abs(A.X), ay = std::abs(A.Y), az = std::abs(A.Z);
+        if (ax > ay && ax > az)
+            adjust(A.X);
+        else if (ay > ax && ay > az)
+            adjust(A.Y);
+        else
+            adjust(A.Z);
+        s = std::abs(A.X) + std::abs(A.Y) + std::abs(A.Z);
+    }
+    ASum = s;
+    if (AQuiescent) {
+        if (A.X <= -88)
+            A = {-90, 0, 0};
+        if (A.X >= 88)
+            A = {90, 0, 0};
+        if (A.X >= -2 && A.X <= 2 && A.Y >= -2 && A.Y <= 2) {
+            A.Z = A.Z > 0 ? 90 : -90;
+            A.X = 0;
+            A.Y = 0;
+        }
+    }
+    return A;
+}
+
+double WithAngleOffset(double AAngle, double AOffset)
+{
+    return std::abs(AAngle + AOffset) > 90 ? AAngle - AOffset : AAngle + AOffset;
+}
+
+void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& R,
+                       const QString& ADateTimeText)
+{
+    TTiltState& st = state();
+    TPassState& S = P.S;
+    // 1. The angle file, at the first sample of the pass.
+    if (!st.A90Made) {
+        MakeA90File(P);
+        st.A90Made = true;
+    }
+    // 2, 3. Gains.
+    const TAxisWords& spans = TiltAxisScale();
+    double gx = AxisGain(spans[0]), gy = AxisGain(spans[1]), gz = AxisGain(spans[2]);
+    if (UsePositionCorrection()) {
+        const double f = GravityFactor();
+        gx *= f;
+        gy *= f;
+        gz *= f;
+    }
+    // 4. Centres and components.
+    const bool user = TiltRangeOn();
+    const double cx = user ? TiltRange()[0].Mid : TiltAxisCentre()[0];
+    const double cy = user ? TiltRange()[1].Mid : TiltAxisCentre()[1];
+    const double cz = user ? TiltRange()[2].Mid : TiltAxisCentre()[2];
+    R.AxisX = AX - cx;
+    R.AxisY = AY - cy;
+    R.AxisZ = AZ - cz;
+    if (P.Type == PelluneTiltNr)
+        R.AxisY = -R.AxisY;
+    if (P.Type == PelluneCompassNr)
+        R.AxisZ = -R.AxisZ;
+    const double Ax = R.AxisX * gx, Ay = R.AxisY * gy, Az = R.AxisZ * gz;
+    // 5. Length and activity.
+    st.Last.RawLength = static_cast<int>(
+        RoundEven(std::sqrt(R.AxisX * R.AxisX + R.AxisY * R.AxisY + R.AxisZ * R.AxisZ)));
+    R.Length = std::sqrt(Ax * Ax + Ay * Ay + Az * Az);
+    R.LengthMg = RoundEven(R.Length * 1000);
+    R.Activity = std::abs(R.LengthMg - 1000);
+    R.ExternalAcceleration = R.Activity >= TiltBoundary() ? 1 : 0;
+    R.AxisXInt = static_cast<int>(RoundEven(R.AxisX));
+    R.AxisYInt = static_cast<int>(RoundEven(R.AxisY));
+    R.AxisZInt = static_cast<int>(RoundEven(R.AxisZ));
+    st.Last.XMg = static_cast<int>(RoundEven(1000 * Ax));
+    st.Last.YMg = static_cast<int>(RoundEven(1000 * Ay));
+    st.Last.ZMg = static_cast<int>(RoundEven(1000 * Az));
+    R.MgX = st.Last.XMg;
+    R.MgY = st.Last.YMg;
+    R.MgZ = st.Last.ZMg;
+    // 6. Output units.
+    R.AccX = Ax;
+    R.AccY = Ay;
+    R.AccZ = Az;
+    R.LengthOut = R.Length;
+    if (AccelerationInMs2()) {
+        const double g = AccelerationGravity();
+        R.AccX *= g;
+        R.AccY *= g;
+        R.AccZ *= g;
+        R.LengthOut *= g;
+    }
+    st.Last.VectorLength = R.LengthOut;
+    // 7. Pitch and roll; a steep pitch keeps the last roll.
+    R.Roll = std::atan2(-Ay, Az) * DegreesPerRadian;
+    R.Pitch = std::atan2(-Ax, std::sqrt(Ay * Ay + Az * Az)) * DegreesPerRadian;
+    if (std::abs(R.Pitch) <= 65 || S.RememberedRoll == 1000.0 || DisablePitchLimit())
+        S.RememberedRoll = R.Roll;
+    else
+        R.Roll = S.RememberedRoll;
+    // 8. Tilt angles.
+    TTiltAngles a = TiltAngles(Ax, Ay, Az);
+    if (P.Type == TavikKestoHrtActivityNr || P.Type == TavikKestoActivityNr)
+        a.X = -a.X;
+    const double sum = std::abs(a.X) + std::abs(a.Y) + std::abs(a.Z);
+    // 9. Corrected angles.
+    TTiltAngles c = a;
+    double sumCor = sum;
+    if (K90CorrectionOn())
+        c = Corrected90(a, QuiescentCorrectionOn(), sumCor);
+    // 10. The .A90 row.
+    if (IsInConvertRange(P)) {
+        const QChar tab = QLatin1Char('\t');
+        QString line = QString::number(S.MeasNr) + tab + A90DateTimeText(ADateTimeText);
+        for (const double v : {a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor})
+            line += tab + AngleText(v);
+        S.Files.A90File.WriteLn(line);
+    }
+    // 11. Final angles.
+    R.AngleX = c.X;
+    R.AngleY = c.Y;
+    R.AngleZ = c.Z;
+    if (TiltOffsetOn()) {
+        R.AngleX = WithAngleOffset(R.AngleX, AngleOffsetX());
+        R.AngleY = WithAngleOffset(R.AngleY, AngleOffsetY());
+        R.AngleZ = WithAngleOffset(R.AngleZ, AngleOffsetZ());
+    }
+    // 12. Statistics.
+    AddChannelStatistics(3, AX, R.AngleX);
+    AddChannelStatistics(4, AY, R.AngleY);
+    AddChannelStatistics(5, AZ, R.AngleZ);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+class TConversionPass;
+
+// The conversion of one three-axis accelerometer sample, shared by every
+// recorder with an accelerometer: acceleration components, the vector length
+// and its deviation from 1 g (the activity), tilt angles with the 90° sum
+// and quiescent corrections and the user's offsets, pitch and roll; and the
+// .A90 angle file, made at the first sample of a pass.
+struct TTiltResult {
+    double AngleX = 0, AngleY = 0, AngleZ = 0;  // final angles, degrees
+    double AxisX = 0, AxisY = 0, AxisZ = 0;     // raw word minus the axis centre, bins
+    int AxisXInt = 0, AxisYInt = 0, AxisZInt = 0;
+    double Length = 0;        // vector length, g
+    double LengthMg = 0;      // Round(Length x 1000)
+    double Activity = 0;      // |LengthMg - 1000|, mg
+    int ExternalAcceleration = 0;  // 1 when Activity reaches the EAL
+    double MgX = 0, MgY = 0, MgZ = 0;  // components in mg, rounded
+    double LengthOut = 0;     // Length, or in m/s² with that option
+    double AccX = 0, AccY = 0, AccZ = 0;
+    double Pitch = 0;
+    double Roll = 0;
+};
+
+// The integers of the last sample for the callers' TNR rows.
+struct TTiltLast {
+    int RawLength = 0;  // Round(|axis vector|) in bins
+    int XMg = 0, YMg = 0, ZMg = 0;
+    double VectorLength = 0;
+};
+const TTiltLast& TiltLast();
+
+// Converts one sample (raw axis words AX, AY, AZ) into AResult and writes
+// its .A90 row when the measurement is in the conversion range.
+// ADateTimeText: date text, one blank, time text.
+void ConvertTiltRecord(TConversionPass& APass, uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& AResult,
+                       const QString& ADateTimeText);
+
+// Angles of a unit vector component set (for tests and the online windows):
+// the three tilt angles in degrees, before the type's sign rules.
+struct TTiltAngles {
+    double X = 0, Y = 0, Z = 0;
+};
+TTiltAngles TiltAngles(double AAx, double AAy, double AAz);
+// The 90° sum correction of three angles; ASum receives the corrected sum.
+// AQuiescent adds the 2° level snap.
+TTiltAngles Corrected90(TTiltAngles AAngles, bool AQuiescent, double& ASum);
+// An angle with the user's offset: a + offset, or a - offset when that
+// would pass 90°.
+double WithAngleOffset(double AAngle, double AOffset);
+
+// Clears the tilt state of a pass (the .A90 file is made again).
+void ResetTiltConversion();
