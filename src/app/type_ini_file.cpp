@@ -102,11 +102,7 @@ void readTypeIni(const TIniStore& ini)
     const TLoggerType type = logger.TypeNr();
 
     // Conversion
-    TActivityCategory& levels = ActivityLevels();
-    levels.Reset();
-    levels.AddFromStrings(ini.ReadString(sConversion, QStringLiteral("ActivityCategory")).split(QLatin1Char(';')));
-    if (levels.Count() == 0)
-        levels.Default();
+    ReadActivityLevels(ini);
     NegativeToZero() = ini.ReadBool(sConversion, QStringLiteral("ZeroNegativePressure"), false);
     ZeroNegativeConductivity() = ini.ReadBool(sConversion, QStringLiteral("ZeroNegativeConductivity"), true);
 
@@ -248,7 +244,7 @@ void writeTypeIni(TIniStore& ini)
     const TLoggerType type = logger.TypeNr();
     const TMainFormState& mf = MainFormState();
 
-    ini.WriteString(sConversion, QStringLiteral("ActivityCategory"), ActivityLevels().ToString());
+    WriteActivityLevels(ini);
     ini.WriteBool(sConversion, QStringLiteral("ZeroNegativePressure"), NegativeToZero());
     ini.WriteBool(sConversion, QStringLiteral("ZeroNegativeConductivity"), ZeroNegativeConductivity());
 

@@ -84,7 +84,7 @@ TEST_F(TypeIniFile, ReadAppliesTheFilesRulesAndLeavesTheFileAsItWas)
     QString error;
     ASSERT_TRUE(SwitchRecorderType(TavikTarvoNr, false, &error)) << error.toStdString();
 
-    EXPECT_EQ(ActivityLevels().FLevel, (std::vector<double>{15000, 2.5}));
+    EXPECT_EQ(ActivityLevels().Levels(), (std::vector<double>{15000, 2.5}));
     EXPECT_TRUE(NegativeToZero());
     EXPECT_FALSE(ZeroNegativeConductivity());
     EXPECT_TRUE(TypeIniOptions().Batt100);
@@ -200,7 +200,9 @@ TEST_F(TypeIniFile, WrittenOnlyWhenSomethingChangedWithAPointInAnyLocale)
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    ActivityLevels().FLevel = {1500.5, 2.25};
+    ActivityLevels().Reset();
+    ActivityLevels().Add(1500.5);
+    ActivityLevels().Add(2.25);
     const bool ok = WriteTypeIniFile();
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(before);
