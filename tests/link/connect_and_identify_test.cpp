@@ -344,6 +344,56 @@ TEST_F(ConnectTest, CancelBeforeTheRecorderAnswersEndsWithoutABox)
     GlobalDelay().Reset();
 }
 
+TEST_F(ConnectTest, StoredCalibrationRegistersOfAType32RecorderAreReportedWhenTheyReplaceTheRead)
+{
+    // The program carries a stored image for CAL1234 (test resource).
+    QFile fixture(QStringLiteral(ORBANEL_FIXTURES "/connect/CAL1234.bin"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray stored = fixture.readAll();
+    recsim::RecorderConfig config = Measuring(TavikKestoHrtActivityNr, 6);
+    Start(config);
+    const TConnectResult r = Connect();
+    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+    EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("CAL1234"));
+    EXPECT_EQ(RIDImage().Bytes(201, 160), stored.mid(200, 160));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Calibration registers replaced")));
+    EXPECT_TRUE(HasNotice(r, QStringLiteral("Calibration registers replaced"),
+                          QStringLiteral("Registers 201..360 of recorder CAL1234 were replaced by the program's "
+                                         "stored calibration image.")));
+
+    // From firmware 7 on the recorder's own registers stay.
+    SimLinkTest::TearDown();
+    config = Measuring(TavikKestoHrtActivityNr, 7);
+    Start(config);
+    const QByteArray served = sim->image();
+    const TConnectResult own = Connect();
+    ASSERT_EQ(own.Outcome, TConnectOutcome::Connected) << own.ErrorText.toStdString();
+    EXPECT_EQ(RIDImage().Bytes(201, 160), served.mid(200, 160));
+    EXPECT_FALSE(HasNotice(own, QStringLiteral("Calibration registers replaced")));
+}
+
+TEST_F(ConnectTest, ARecorderOfAnotherServedTypeSwitchesTheProgramAndConnectsAgain)
+{
+    Start(Measuring(TavikQuelpNr));
+    CurrentLogger().SetTypeNr(TavikTarvoNr);
+    const TConnectResult r = Connect();
+    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+    EXPECT_EQ(CurrentLogger().TypeNr(), TavikQuelpNr);
+    EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("U1234"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Recorder type changed to ") + CurrentLogger().LoggerTypeName()));
+    EXPECT_EQ(lines.count(QStringLiteral("Testing recorder ID for type..\tOK")), 1);
+}
+
+TEST_F(ConnectTest, ANewerFirmwareThanKnownIsAnnouncedAndTheConnectionGoesOn)
+{
+    Start(Measuring(TavikTarvoNr, 22));
+    const TConnectResult r = Connect();
+    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+    EXPECT_TRUE(HasNotice(r, QStringLiteral("Please update Orbanel"),
+                          QStringLiteral("This recorder version 22 is not recognized by Orbanel.\r"
+                                         "Some new functions may not be supported by this version of Orbanel")));
+}
+
 struct LinkFaultCase {
     int command;  // 0: the wake-up NUL
     QString step;

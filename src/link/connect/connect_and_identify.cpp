@@ -275,6 +275,7 @@ private:
     const TConnectProgressSink& sink_;
     TConnectResult& result_;
     QString connectionTimeAtStart_;
+    bool resourceReported_ = false;
 };
 
 bool TConnectRun::WakeUpWizard()
@@ -351,8 +352,9 @@ void TConnectRun::ApplyResourceIfAny()
     const std::vector<uint8_t>& buffer = DataBuffer();
     const QString name = CurrentLogger().GetRecorderLetterAndSerial(
         CurrentLogger().TypeNr(), static_cast<uint16_t>(buffer[4] | (buffer[5] << 8)));
-    if (!ApplyCalibrationResource(name))
+    if (!ApplyCalibrationResource(name) || resourceReported_)
         return;
+    resourceReported_ = true;
     // The recorder's own registers 201..360 are replaced by the program's
     // copy: the user must know that what is saved is not what was read.
     const QString text = QStringLiteral("Registers 201..360 of recorder ") + name +
