@@ -394,6 +394,22 @@ TEST_F(ConnectTest, ANewerFirmwareThanKnownIsAnnouncedAndTheConnectionGoesOn)
                                          "Some new functions may not be supported by this version of Orbanel")));
 }
 
+TEST_F(ConnectTest, AClockFaultIsMarkedAndTheConnectionGoesOn)
+{
+    for (int command : {23, 25, 27}) {
+        SCOPED_TRACE(command);
+        recsim::RecorderConfig config = Measuring(TavikTarvoNr);
+        config.faults.push_back(Fault{FaultKind::NoEcho, command, recsim::Always, -1});
+        Start(config);
+        const TConnectResult r = Connect();
+        ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Reading Clk-data     \tFault")));
+        EXPECT_EQ(CurrentClockRecord().ClockReadOK, 0);
+        EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("M1234.CLK"))));
+        SimLinkTest::TearDown();
+    }
+}
+
 struct LinkFaultCase {
     int command;  // 0: the wake-up NUL
     QString step;

@@ -21,6 +21,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/identity_flags.h"
 #include "foundation/interval_decoding.h"
+#include "foundation/interval_features.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
@@ -851,6 +852,14 @@ bool TConnectRun::Run()
         }
         if (sizeFault)
             AddLine(QStringLiteral("Testing eeprom size \tfault"));
+    }
+    if (type == TavikKestoAtHrtNr) {
+        // The settings text shows the transmitter settings the tag keeps.
+        THrTxRecorderSettings& tx = HrTxRecorderSettings();
+        tx.TempOpId = RIDImage().Word(188);
+        tx.HrOpId = RIDImage().Word(190);
+        tx.TransmitOffset = RIDImage()[196];
+        tx.RetransmitInterval = RIDImage()[197];
     }
 
     // 22. Power-down.
