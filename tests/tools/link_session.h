@@ -6,7 +6,10 @@
 //   link_session --port DEV --type N [--home DIR] <command> [--out DIR]
 //
 // Commands are looked up in LinkSessionCommands(); a command that needs a
-// connected recorder calls ConnectSession first.
+// connected recorder calls ConnectSession first. A command lives in its own
+// link_session_<name>.{h,cpp} (picked up by the build); the retrieval's
+// "int RunRetrieveCommand(const TLinkSessionOptions&)" in
+// link_session_retrieve.h joins the table by itself when that header exists.
 #include <QString>
 #include <QStringList>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "link/ui/connect_window.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -105,6 +106,8 @@ TF10Form* F10Form()
     if (!formOwner()) {
         formOwner() = std::make_unique<TF10Form>();
         formPointer() = formOwner().get();
+        // A widget must go before the application object does.
+        qAddPostRoutine(&DestroyF10Form);
     }
     return formOwner().get();
 }
