@@ -410,6 +410,27 @@ TEST_F(ConnectTest, AClockFaultIsMarkedAndTheConnectionGoesOn)
     }
 }
 
+TEST_F(ConnectTest, TheSettingsImageOfTheLastStartIsListedAndComparedWithTheRead)
+{
+    recsim::RecorderConfig config = Measuring(TavikTarvoNr);
+    Start(config);
+    QByteArray written = sim->image().left(LoggerTypeTable[TavikTarvoNr].MaxInd);
+    written[70 - 1] = static_cast<char>(written[70 - 1] ^ 0x01);  // a settings register the recorder did not keep
+    const QString folder = QDir(dataRoot.path()).filePath(QStringLiteral("M1234"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile mdd(QDir(folder).filePath(QStringLiteral("1M1234.MDD")));
+    ASSERT_TRUE(mdd.open(QIODevice::WriteOnly));
+    mdd.write(written);
+    mdd.close();
+
+    const TConnectResult r = Connect();
+    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+    EXPECT_TRUE(RitConnectionFacts().MddFound);
+    EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("1M1234.MDR"))));
+    EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("1M1234.DMD"))));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Created recorder data-directory:")));
+}
+
 struct LinkFaultCase {
     int command;  // 0: the wake-up NUL
     QString step;
