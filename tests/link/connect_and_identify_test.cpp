@@ -77,12 +77,13 @@ protected:
         t.SettingsWriteWait = 5;
     }
 
-    TConnectResult Connect(int quiet = 0)
+    TConnectResult Connect(int quiet = 0, bool wizard = false)
     {
         lines.clear();
         TConnectRequest request;
         request.DataRoot = dataRoot.path();
         request.Quiet = quiet;
+        request.WizardDeviceChosen = wizard;
         TConnectProgressSink sink;
         sink.AddLine = [this](const QString& s) { lines.append(s); };
         sink.LastLine = [this](const QString& s) {
@@ -429,6 +430,41 @@ TEST_F(ConnectTest, TheSettingsImageOfTheLastStartIsListedAndComparedWithTheRead
     EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("1M1234.MDR"))));
     EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("1M1234.DMD"))));
     EXPECT_FALSE(lines.contains(QStringLiteral("Created recorder data-directory:")));
+}
+
+TEST_F(ConnectTest, WakeUpFindsTheRecordersRate)
+{
+    struct Case {
+        const char* name;
+        int recorderBaud;
+        bool trim;
+        int expectedBaud;
+    };
+    for (const Case& c : {Case{"alternate rate", 2400, false, 2400}, Case{"tuned rate", 4700, true, 4700},
+                          Case{"tuning off", 4800, false, 4800}}) {
+        SCOPED_TRACE(c.name);
+        recsim::RecorderConfig config = Measuring(TavikTarvoNr);
+        config.recorderBaud = c.recorderBaud;
+        config.baudTolerancePercent = 1;
+        Start(config);
+        BaudTrimOn() = c.trim;
+        TrimmedBaud() = 4700;
+        const TConnectResult r = Connect();
+        ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+        EXPECT_EQ(BaudRate(), c.expectedBaud);
+        EXPECT_EQ(lines.first(), QStringLiteral("Connecting to recorder 1\tOK"));
+        SimLinkTest::TearDown();
+    }
+}
+
+TEST_F(ConnectTest, TheConnectionWizardsDeviceIsIdentifiedRightAfterTheWakeUp)
+{
+    Start(Measuring(TavikTarvoNr));
+    const TConnectResult r = Connect(1, true);
+    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+    EXPECT_EQ(sim->commandCount(10), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Retrieving recorder EP-ID..\tOK")));
+    EXPECT_FALSE(TestBoardMode());
 }
 
 struct LinkFaultCase {
