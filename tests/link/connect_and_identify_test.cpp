@@ -290,6 +290,20 @@ TEST_F(ConnectTest, RefusesWhatThisProgramDoesNotServe)
         EXPECT_TRUE(HasNotice(r, QStringLiteral("Please use ") + ApplicationName(atMarivox),
                               QStringLiteral("This recorder is not supported by Orbanel")));
         ExpectReleased(TavikTarvoNr);
+        SimLinkTest::TearDown();
+    }
+    {
+        SCOPED_TRACE("a type code no type has: the user is asked, and No (the default) ends it");
+        recsim::RecorderConfig config = Measuring(TavikTarvoNr);
+        config.typeCode = 0xEE;
+        Start(config);
+        const TConnectResult r = Connect();
+        EXPECT_EQ(r.Outcome, TConnectOutcome::Failed);
+        EXPECT_EQ(r.FailedStep, QStringLiteral("Confirming type & version"));
+        EXPECT_TRUE(HasNotice(r, QStringLiteral("Type error"),
+                              QStringLiteral("The recorder is an unknown type!\rContinue anyway?")));
+        EXPECT_EQ(sim->commandCount(6), 0);
+        ExpectReleased(TavikTarvoNr);
     }
 }
 
