@@ -1,0 +1,112 @@
+// link_session run as a program against the simulated recorder: what the
+// connect command prints, writes and answers with.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "foundation/logger_type.h"
+#include "recorder_sim.h"
+
+namespace {
+
+struct TRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+TRun RunTool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(LINK_SESSION_PROGRAM), args);
+    TRun run;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return run;
+}
+
+class LinkSessionTest : public ::testing::Test {
+protected:
+    // A type-2 recorder asleep on the cable, measuring since its start with
+    // data in memory, not yet connected.
+    void Start(std::vector<recsim::Fault> faults = {})
+    {
+        recsim::RecorderConfig c;
+        c.type = TavikTarvoNr;
+        c.serial = 1234;
+        c.pacing = false;
+        QByteArray image = recsim::RecorderSim::BuildImage(c);
+        image[45 - 1] = 0;
+        image[47 - 1] = 7;
+        c.image = image;
+        c.fixImageCrc = true;
+        QByteArray ram(LoggerTypeTable[TavikTarvoNr].MaxRam, '\0');
+        ram[48 - 1] = 1;
+        ram[49 - 1] = 2;
+        c.ram = ram;
+        c.faults = std::move(faults);
+        sim = std::make_unique<recsim::RecorderSim>(c);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        if (sim)
+            sim->stop();
+    }
+    QStringList Args(const QString& out) const
+    {
+        return {QStringLiteral("--port"), sim->slavePath(), QStringLiteral("--type"), QStringLiteral("2"),
+                QStringLiteral("--home"), dir.filePath(QStringLiteral("home")), QStringLiteral("connect"),
+                QStringLiteral("--out"), out};
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<recsim::RecorderSim> sim;
+};
+
+TEST_F(LinkSessionTest, ConnectWritesTheRecorderFilesAndPrintsTheSteps)
+{
+    Start();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const TRun run = RunTool(Args(out));
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    for (const char* line : {"Connecting to recorder 1\tOK", "Retrieving recorder EP-ID..\tOK",
+                             "Confirming type & version..\tOK", "Retrieving recorder RID..\tOK",
+                             "Making CRC test..     \tOK", "Retrieving RAM data..\tOK", "Reading Clk-data     \tOK",
+                             "Updating settings to recorder  \tOK", "Connected: M1234"})
+        EXPECT_TRUE(run.out.contains(QLatin1String(line) + QLatin1Char('\n'))) << line << "\n" << run.out.toStdString();
+    for (const char* file : {"M1234.RID", "M1234.RIT", "M1234.RCI", "M1234.CLK", "1M1234.MED", "x1M1234.MED",
+                             "1M1234.MRD", "1M1234.MID", "1M1234.CLK"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QLatin1String(file)))) << file;
+    EXPECT_EQ(static_cast<uint8_t>(sim->image()[45 - 1]), 3);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("home/log"))));
+}
+
+TEST_F(LinkSessionTest, ALinkFaultExitsWithTheFailedStep)
+{
+    Start({recsim::Fault{recsim::FaultKind::NoEcho, 6, recsim::Always, -1}});
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const TRun run = RunTool(Args(out));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Retrieving recorder RID..\tFault\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("link_session: Retrieving recorder RID: "))) << run.err.toStdString();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(LinkSessionTest, BadArgumentsShowTheUsage)
+{
+    const TRun run = RunTool({QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("connect")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("connect --out DIR"))) << run.err.toStdString();
+}
+
+}  // namespace
