@@ -5,11 +5,13 @@
 #include <array>
 #include <cmath>
 
+#include "conversion/calibration_loading.h"
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/pass_state.h"
 #include "data/data_set.h"
 #include "data/meta_template.h"
+#include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
 #include "foundation/recorder_files_setup.h"
@@ -84,11 +86,18 @@ void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATar
     }
 }
 
-// The calibration checks of the register image, the calibration ranges and
-// the axis centres and spans of the tilt and compass decoders: prepared here
-// once their units exist.
-void PrepareCalibrationRanges()
+// The calibration checks of the register image, the calibration ranges (and
+// with them the raw-value limits and the image the pass takes its detection
+// method from) and the axis centres and spans of the tilt and compass
+// decoders, fresh for every conversion: ranges left by an earlier recorder
+// or never loaded would give wrong limits without a word.
+void PrepareCalibrationRanges(IConversionReporter& AReporter)
 {
+    const TCalibrationRangeLoaders& loaders = CalibrationRangeLoaders();
+    if (loaders.ValidateRidCalibration)
+        loaders.ValidateRidCalibration(
+            [&AReporter](const QString& ACaption, const QString& AText) { AReporter.Error(ACaption, AText); });
+    ComputeAxisCentersAndSpans();
 }
 
 // A recorder that belongs to a recorder group gets a copy of its new .DAT in
@@ -152,7 +161,7 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         set->SetFullPath(DataSetTemporaryPath(set->FullPath()));
     }
 
-    PrepareCalibrationRanges();
+    PrepareCalibrationRanges(reporter);
 
     bool result = false;
     try {
