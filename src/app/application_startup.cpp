@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "app/application_version.h"
+#include "foundation/application_constants.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/global_variables.h"
@@ -48,7 +49,8 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     // Publishing the path is a courtesy to sibling programs; a failure must not stop us.
     TWindowsUtils::AddApplicationPathToRegistry(applicationType);
     SetApplicationType(applicationType);
-    ApplyApplicationTypeNames(applicationType);
+    // This application's names, bytes per measurement and consumption figures.
+    ApplyApplicationTypeConstants(applicationType);
     CreateCurrentLogger(validTypes);
     // The conversion's constant loaders read the calibration ranges through these.
     InstallCalibrationRangeLoaders();
