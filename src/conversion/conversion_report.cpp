@@ -272,6 +272,9 @@ void TReportWriter::Conversion()
     }
     Add(QStringLiteral("\tMeasurements read from DAD     : ") + QString::number(S.LastRowMeasNr));
     Add(QStringLiteral("\tConverted measurements         : ") + QString::number(S.LastRowCount));
+    if (S.DumpLongerThanMemory)
+        Add(QStringLiteral("\tDump longer than memory        : ") + QString::number(S.DumpValueCount) +
+            QStringLiteral(" values, ") + QString::number(S.MemoryBytes) + QStringLiteral(" bytes of memory"));
     if (FType == 6) {
         const TRegisterImage& mid = MIDImage();
         const auto byte = [&mid](int AAddress) { return ImageByteOrZero(mid, AAddress); };
