@@ -306,3 +306,35 @@ TEST(BurstMillisecondText, PadsToThreeDigits)
 }
 
 }  // namespace
+
+namespace {
+
+// A dump that ends inside its first frame holds no measurement: the
+// conversion stops with an error that says so, for every frame layout
+// (the 16-bit pair of type 3 with its sub-type, the 12-bit pairs).
+TEST_F(TemperatureDecodersTest, ADumpShorterThanOneFrameIsAnError)
+{
+    struct Case {
+        const char* name;
+        TLoggerType type;
+        uint8_t version;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"type 3, sub-type 1", TavikQuelpNr, 17, {0x34}},
+        {"type 20", TavikQuelpRFNr, 5, {0x34, 0x12}},
+        {"type 12", TavikTarvoFNr, 15, {0x34, 0x12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConversionRun run;
+        run.Run(Spec(c.type, c.version, {TGenRecord::Raw(c.bytes)}));
+        EXPECT_FALSE(run.Converted);
+        ASSERT_EQ(run.Errors.size(), 1) << run.Errors.join('\n').toStdString();
+        EXPECT_TRUE(run.Errors[0].contains(QStringLiteral("ends before its first measurement is complete (%1 values)")
+                                               .arg(c.bytes.size())))
+            << run.Errors[0].toStdString();
+        EXPECT_TRUE(run.Rows("DAT").isEmpty());
+    }
+}
+
+}  // namespace
