@@ -14,9 +14,13 @@
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
+#include "foundation/out_of_range.h"
 #include "foundation/recorder_files_setup.h"
 
 namespace {
+
+// The raw-value limits of the user's own definition (detection method 3).
+constexpr size_t UserDvLimitIndex = 3;
 
 // Closes everything the pass may have left open; the temporary files stay.
 // Errors are swallowed when AQuiet (an exception is already on its way).
@@ -93,11 +97,27 @@ void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATar
 // or never loaded would give wrong limits without a word.
 void PrepareCalibrationRanges(IConversionReporter& AReporter)
 {
+    // The check starts from the default raw-value limits, which would also
+    // put the user's own maximums back to full scale: a reconversion by the
+    // user's definition keeps what the user set.
+    std::array<TDvLimits*, 8> sets = {&TemperatureDvLimits(), &PressureDvLimits(), &TiDvLimits(),
+                                      &ConductivityDvLimits()};
+    for (size_t i = 0; i < LightAngleDvLimits().size(); ++i)
+        sets[4 + i] = &LightAngleDvLimits()[i];
+    std::array<std::pair<uint16_t, uint16_t>, 8> user{};
+    for (size_t i = 0; i < sets.size(); ++i)
+        user[i] = {sets[i]->Min[UserDvLimitIndex], sets[i]->Max[UserDvLimitIndex]};
+
     const TCalibrationRangeLoaders& loaders = CalibrationRangeLoaders();
     if (loaders.ValidateRidCalibration)
         loaders.ValidateRidCalibration(
             [&AReporter](const QString& ACaption, const QString& AText) { AReporter.Error(ACaption, AText); });
     ComputeAxisCentersAndSpans();
+
+    for (size_t i = 0; i < sets.size(); ++i) {
+        sets[i]->Min[UserDvLimitIndex] = user[i].first;
+        sets[i]->Max[UserDvLimitIndex] = user[i].second;
+    }
 }
 
 // A recorder that belongs to a recorder group gets a copy of its new .DAT in

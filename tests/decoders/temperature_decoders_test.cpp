@@ -338,3 +338,40 @@ TEST_F(TemperatureDecodersTest, ADumpShorterThanOneFrameIsAnError)
 }
 
 }  // namespace
+
+namespace {
+
+// The raw-value limits by method: the recorder image's range after a
+// retrieval, and on a reconversion by the user's definition the user's own
+// limits, which the conversion's image check leaves as they are.
+TEST_F(TemperatureDecodersTest, RawLimitsComeFromTheImageRangeOrTheUsersDefinition)
+{
+    TGenDumpSpec spec = Spec(TavikQuelpRFNr, 5,
+                             {TGenRecord::TempPair(1000, 400), TGenRecord::TempPair(3100, 2000),
+                              TGenRecord::TempPair(3500, 600)});
+    spec.Calibration.TempRangeMax = 3000;
+    spec.Calibration.TempRangeMin = 500;
+    TConversionRun retrieval;
+    retrieval.Run(spec);
+    ASSERT_TRUE(retrieval.Converted) << retrieval.Errors.join('\n').toStdString();
+    EXPECT_EQ(retrieval.Temp.DV.Sum, 3);  // 400, 3100 and 3500 outside 500..3000
+    EXPECT_TRUE(retrieval.Text("OOR").contains("\tDV OOR detection method: RID values\r\n"));
+
+    TemperatureDvLimits().Min[3] = 700;
+    TemperatureDvLimits().Max[3] = 3200;
+    ReconvertOorMode() = 3;
+    ReconvertStartDate() = EncodeDate(2026, 3, 1);
+    ReconvertStartTime() = EncodeDateTime(1899, 12, 30, 12, 0, 0, 0);
+    TConversionRun reconversion;
+    reconversion.Reconvert = true;
+    reconversion.Run(spec);
+    ASSERT_TRUE(reconversion.Converted) << reconversion.Errors.join('\n').toStdString();
+    EXPECT_EQ(reconversion.Temp.DV.Sum, 3);  // 400, 3500 and 600 outside 700..3200
+    EXPECT_EQ(TemperatureDvLimits().Max[3], 3200);
+    EXPECT_TRUE(reconversion.Text("OOR").contains("\t5\t01.03.26 12:04:00\tTemp\t3500\tDV-max"))
+        << reconversion.Text("OOR").toStdString();
+    EXPECT_TRUE(reconversion.Text("OOR").contains("\t6\t01.03.26 12:05:00\tTemp\t600\tDV-min"))
+        << reconversion.Text("OOR").toStdString();
+}
+
+}  // namespace
