@@ -115,7 +115,6 @@ bool Identify()
     SetMagneticVersionFlags();
     SetOldFirmwareFlags(TavikTarvoFNr);
     ReadImageExtras(MIDImage());
-    SelectCalibrationSource();
     InstallRecordDecoders();
     InstallCalibrationRangeLoaders();
     DatFormatOptions().DecimalPointMode = 1;

@@ -3,8 +3,8 @@
 #include <bit>
 
 #include "app/application_version.h"
-#include "foundation/current_logger.h"
 #include "foundation/application_constants.h"
+#include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
 #include "foundation/global_variables.h"
@@ -68,6 +68,7 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     // Publishing the path is a courtesy to sibling programs; a failure must not stop us.
     TWindowsUtils::AddApplicationPathToRegistry(applicationType);
     SetApplicationType(applicationType);
+    // This application's names, bytes per measurement and consumption figures.
     ApplyApplicationTypeConstants(applicationType);
     CreateCurrentLogger(validTypes);
     // The conversion's constant loaders read the calibration ranges through these.

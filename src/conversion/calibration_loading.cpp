@@ -230,6 +230,8 @@ void SetCalibrationRangeLoaders(const TCalibrationRangeLoaders& ALoaders)
     state().RangeLoaders = ALoaders;
 }
 
+const TCalibrationRangeLoaders& CalibrationRangeLoaders() { return state().RangeLoaders; }
+
 QString CalibrationSourceName(uint8_t ASource)
 {
     switch (ASource) {

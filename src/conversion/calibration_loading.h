@@ -136,5 +136,10 @@ struct TCalibrationRangeLoaders {
     void (*LoadInnerTempRange)(const IConstants& AConstants) = nullptr;
     void (*LoadLightRange)(const IConstants& AConstants) = nullptr;
     void (*LoadPackedInnerTempRange)() = nullptr;
+    // The check of the recorder image's constants that also loads every
+    // sensor's calibration range and chooses the image the ranges come
+    // from; the conversion entry runs it before each pass.
+    void (*ValidateRidCalibration)(const TCalibrationMessageSink& AMessage) = nullptr;
 };
 void SetCalibrationRangeLoaders(const TCalibrationRangeLoaders& ALoaders);
+const TCalibrationRangeLoaders& CalibrationRangeLoaders();

@@ -5,16 +5,22 @@
 #include <array>
 #include <cmath>
 
+#include "conversion/calibration_loading.h"
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/pass_state.h"
 #include "data/data_set.h"
 #include "data/meta_template.h"
+#include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
+#include "foundation/out_of_range.h"
 #include "foundation/recorder_files_setup.h"
 
 namespace {
+
+// The raw-value limits of the user's own definition (detection method 3).
+constexpr size_t UserDvLimitIndex = 3;
 
 // Closes everything the pass may have left open; the temporary files stay.
 // Errors are swallowed when AQuiet (an exception is already on its way).
@@ -84,11 +90,34 @@ void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATar
     }
 }
 
-// The calibration checks of the register image, the calibration ranges and
-// the axis centres and spans of the tilt and compass decoders: prepared here
-// once their units exist.
-void PrepareCalibrationRanges()
+// The calibration checks of the register image, the calibration ranges (and
+// with them the raw-value limits and the image the pass takes its detection
+// method from) and the axis centres and spans of the tilt and compass
+// decoders, fresh for every conversion: ranges left by an earlier recorder
+// or never loaded would give wrong limits without a word.
+void PrepareCalibrationRanges(IConversionReporter& AReporter)
 {
+    // The check starts from the default raw-value limits, which would also
+    // put the user's own maximums back to full scale: a reconversion by the
+    // user's definition keeps what the user set.
+    std::array<TDvLimits*, 8> sets = {&TemperatureDvLimits(), &PressureDvLimits(), &TiDvLimits(),
+                                      &ConductivityDvLimits()};
+    for (size_t i = 0; i < LightAngleDvLimits().size(); ++i)
+        sets[4 + i] = &LightAngleDvLimits()[i];
+    std::array<std::pair<uint16_t, uint16_t>, 8> user{};
+    for (size_t i = 0; i < sets.size(); ++i)
+        user[i] = {sets[i]->Min[UserDvLimitIndex], sets[i]->Max[UserDvLimitIndex]};
+
+    const TCalibrationRangeLoaders& loaders = CalibrationRangeLoaders();
+    if (loaders.ValidateRidCalibration)
+        loaders.ValidateRidCalibration(
+            [&AReporter](const QString& ACaption, const QString& AText) { AReporter.Error(ACaption, AText); });
+    ComputeAxisCentersAndSpans();
+
+    for (size_t i = 0; i < sets.size(); ++i) {
+        sets[i]->Min[UserDvLimitIndex] = user[i].first;
+        sets[i]->Max[UserDvLimitIndex] = user[i].second;
+    }
 }
 
 // A recorder that belongs to a recorder group gets a copy of its new .DAT in
@@ -152,7 +181,7 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         set->SetFullPath(DataSetTemporaryPath(set->FullPath()));
     }
 
-    PrepareCalibrationRanges();
+    PrepareCalibrationRanges(reporter);
 
     bool result = false;
     try {

@@ -23,6 +23,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/interval_decoding.h"
 #include "foundation/interval_features.h"
+#include "foundation/memory_capacity.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
 #include "foundation/register_image_ops.h"
@@ -741,6 +742,18 @@ void TConversionPass::EndOfPass()
         S.PassCompleted = false;
         return;
     }
+    // A dump that ends before its first measurement is complete has nothing
+    // to convert: an error, never a result without rows.
+    if (S.MeasNr == 0) {
+        Reporter.Error(ConversionErrorCaption,
+                       QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r%3")
+                           .arg(S.Dump.DadFile.FileName())
+                           .arg(S.Dump.ValuesRead())
+                           .arg(Terminating));
+        S.PassCompleted = false;
+        return;
+    }
+    CheckDumpAgainstMemory();
     // The clock then stands at the measurement that would follow the last one.
     CalcTimeStamp(S.MeasNr + 1);
 
@@ -766,6 +779,25 @@ void TConversionPass::EndOfPass()
     WriteClosingOORCounts();
     S.Files.OorFile.Close();
     FinishChannelStatistics();
+}
+
+void TConversionPass::CheckDumpAgainstMemory()
+{
+    // Every value of a dump is one byte of the recorder's memory; page
+    // fillers and bank marks add a few more, well within the allowance.
+    const int memory = GetMemorySize();
+    const int values = S.Dump.ValuesRead();
+    if (memory <= 0 || values <= memory + memory / 64 + 16)
+        return;
+    S.DumpLongerThanMemory = true;
+    S.DumpValueCount = values;
+    S.MemoryBytes = memory;
+    Reporter.Message(QStringLiteral("Conversion"),
+                     QStringLiteral("The dump %1 holds %2 values, more than the %3 bytes of the recorder's memory.\r"
+                                    "It may not belong to this recorder; all its values were converted.")
+                         .arg(S.Dump.DadFile.FileName())
+                         .arg(values)
+                         .arg(memory));
 }
 
 void TConversionPass::AppendRamTailTemperature()

@@ -121,6 +121,7 @@ private:
     // End of the pass.
     void EndOfPass();
     bool RamTailDue() const;
+    void CheckDumpAgainstMemory();
     void AppendRamTailTemperature();
     void AppendRamTailConductivity();
     void WriteClosingOORCounts();

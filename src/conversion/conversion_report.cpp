@@ -12,6 +12,7 @@
 #include "conversion/pass_state.h"
 #include "conversion/reconversion_settings.h"
 #include "foundation/calibration.h"
+#include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
 #include "foundation/format_helpers.h"
@@ -271,6 +272,9 @@ void TReportWriter::Conversion()
     }
     Add(QStringLiteral("\tMeasurements read from DAD     : ") + QString::number(S.LastRowMeasNr));
     Add(QStringLiteral("\tConverted measurements         : ") + QString::number(S.LastRowCount));
+    if (S.DumpLongerThanMemory)
+        Add(QStringLiteral("\tDump longer than memory        : ") + QString::number(S.DumpValueCount) +
+            QStringLiteral(" values, ") + QString::number(S.MemoryBytes) + QStringLiteral(" bytes of memory"));
     if (FType == 6) {
         const TRegisterImage& mid = MIDImage();
         const auto byte = [&mid](int AAddress) { return ImageByteOrZero(mid, AAddress); };
@@ -506,28 +510,37 @@ QString TReportWriter::DvLimit(const TDvLimits& ALimits, int AIndex) const
 void TReportWriter::CalibrationLimits(bool ARbd)
 {
     const int index = ARbd ? 1 : 2;
-    const auto line = [&](const char* ARbdLabel, const char* ARidLabel, const TDvLimits& ALimits) {
-        Add(QString::fromUtf8(ARbd ? ARbdLabel : ARidLabel) + DvLimit(ALimits, index));
+    // Only a sensor whose range was read from that image has limits from it;
+    // the others keep limits the image never gave.
+    const uint8_t source = ARbd ? RawRangeRbd : RawRangeRid;
+    const auto line = [&](const char* ARbdLabel, const char* ARidLabel, const TDvLimits& ALimits,
+                          const TRawCalRange& ARange) {
+        if (ARange.Source == source)
+            Add(QString::fromUtf8(ARbd ? ARbdLabel : ARidLabel) + DvLimit(ALimits, index));
     };
     line("\tRBD-file: Temperature Calibration limits: ", "\tRID: Temperature Calibration limits: ",
-         TemperatureDvLimits());
+         TemperatureDvLimits(), TempRawRange());
     if (FHasPressure)
         line("\tRBD-file: Pressure Calibration limits  : ", "\tRID: Pressure Calibration limits: ",
-             PressureDvLimits());
+             PressureDvLimits(), PressRawRange());
     if (FLogger.HasTiSensor())
         line("\tRBD-file: Temp. inner Calibration limits: ", "\tRID: Temp. inner Calibration limits: ",
-             TiDvLimits());
+             TiDvLimits(), TiRawRange());
     if (In(FType, {5, 8, 21}))
         line("\tRBD-file: Conductivity Calibr. limits  : ", "\tRID: Conductivity Calibr. limits: ",
-             ConductivityDvLimits());
+             ConductivityDvLimits(), CondRawRange());
     if (FType >= 9 && FType <= 11) {
         const auto& angles = LightAngleDvLimits();
         if (FType == 10) {
-            line("\tRBD-file: Compass-X angle limits  : ", "\tRID: Compass-X angle limits  : ", angles[1]);
-            line("\tRBD-file: Compass-Y angle limits  : ", "\tRID: Compass-Y angle limits  : ", angles[2]);
+            line("\tRBD-file: Compass-X angle limits  : ", "\tRID: Compass-X angle limits  : ", angles[1],
+                 Axis1RawRange());
+            line("\tRBD-file: Compass-Y angle limits  : ", "\tRID: Compass-Y angle limits  : ", angles[2],
+                 Axis2RawRange());
         } else {
-            line("\tRBD-file: Pitch angle limits      : ", "\tRID: Pitch angle limits      : ", angles[1]);
-            line("\tRBD-file: Roll angle limits       : ", "\tRID: Roll angle limits       : ", angles[2]);
+            line("\tRBD-file: Pitch angle limits      : ", "\tRID: Pitch angle limits      : ", angles[1],
+                 Axis1RawRange());
+            line("\tRBD-file: Roll angle limits       : ", "\tRID: Roll angle limits       : ", angles[2],
+                 Axis2RawRange());
         }
     }
 }

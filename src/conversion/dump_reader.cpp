@@ -258,6 +258,8 @@ bool TDadInput::Fill()
         std::memmove(buf, FPos, static_cast<size_t>(rest));
     FPos = buf;
     FEnd = buf + rest;
+    if (rest >= DumpBlockSize)
+        return true;  // full: what is there is taken first
     const qint64 got = FFile->read(buf + rest, DumpBlockSize - rest);
     if (got < 0)
         throw EDumpError(QStringLiteral("Cannot read the dump %1: %2").arg(FFileName, FFile->errorString()),
@@ -268,8 +270,12 @@ bool TDadInput::Fill()
         return rest > 0;
     }
     FEnd += got;
-    const void* lastBreak = memrchr(FPos, '\n', static_cast<size_t>(FEnd - FPos));
-    FLimit = lastBreak ? static_cast<const char*>(lastBreak) + 1 : FPos;
+    // The complete lines end at the last line end of either kind, so that a
+    // dump with CR line ends is not refilled for every value.
+    const char* last = FEnd;
+    while (last != FPos && last[-1] != '\n' && last[-1] != '\r')
+        --last;
+    FLimit = last;
     return true;
 }
 
@@ -292,12 +298,28 @@ bool TDadInput::AtEndSlow()
         const int c = PeekChar();
         if (c < 0)
             return true;
+        if (c == '\r') {
+            SkipLineEnd();
+            continue;
+        }
         if (c == '\n')
             ++FLineNo;
-        else if (c != ' ' && c != '\t' && c != '\r')
+        else if (c != ' ' && c != '\t')
             return false;
         ++FPos;
     }
+}
+
+void TDadInput::SkipLineEnd()
+{
+    // CR LF, LF, and a CR alone (files from older systems) each end a line.
+    const int c = PeekChar();
+    if (c < 0)
+        return;
+    ++FPos;
+    if (c == '\r' && PeekChar() == '\n')
+        ++FPos;
+    ++FLineNo;
 }
 
 void TDadInput::BadLine(qint64 line, const QByteArray& token)
@@ -404,9 +426,11 @@ int TDadInput::NextGeneral()
         c = PeekChar();
         if (c < 0)
             return -1;
-        if (c == '\n')
-            ++FLineNo;
-        else if (c != ' ' && c != '\t' && c != '\r')
+        if (c == '\r' || c == '\n') {
+            SkipLineEnd();
+            continue;
+        }
+        if (c != ' ' && c != '\t')
             break;
         ++FPos;
     }
@@ -444,11 +468,11 @@ int TDadInput::NextGeneral()
     }
     // The rest of the line is not read.
     while ((c = PeekChar()) >= 0) {
-        ++FPos;
-        if (c == '\n') {
-            ++FLineNo;
+        if (c == '\r' || c == '\n') {
+            SkipLineEnd();
             break;
         }
+        ++FPos;
     }
     return value;
 }

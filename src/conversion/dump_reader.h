@@ -73,9 +73,9 @@ struct TDumpLayout {
     bool SkipInvalidMeasurements = false; // frames of all 255 carry no data
 };
 
-// Streaming input of the .DAD file: one value per line; blanks and empty
-// lines before a value are skipped, the rest of its line is ignored; blank
-// lines at the end hold no value. A token that is not an integer 0..255
+// Streaming input of the .DAD file: one value per line (lines end in CR LF,
+// LF or a lone CR); blanks and empty lines before a value are skipped, the
+// rest of its line is ignored; blank lines at the end hold no value. A token that is not an integer 0..255
 // throws EDumpError naming the line.
 class TDadInput {
 public:
@@ -118,6 +118,7 @@ private:
     int NextGeneral();   // one value of any line form, or -1
     bool Fill();         // more text into the buffer; False at the end of the file
     int PeekChar();      // next character, -1 at the end; refills
+    void SkipLineEnd();  // the line end at the position (CR LF, LF or CR)
     [[noreturn]] void BadLine(qint64 line, const QByteArray& token);
 
     std::unique_ptr<QFile> FFile;
@@ -248,6 +249,9 @@ public:
     // The dump ended inside a frame: the values read of that frame were not
     // converted. The pass reports TruncationMessage (it names the file).
     bool DumpEndedInsideFrame() const { return FTruncated; }
+    // Values taken this pass: those of whole frames (fillers included) and
+    // those of a last frame cut short.
+    int ValuesRead() const { return DadByteCount + (FTruncated ? FTruncGot : 0); }
     QString TruncationMessage() const;
 
     // --- State shared with the pass and the decoders

@@ -103,6 +103,12 @@ struct TPassState {
     bool FrameRead = false;
     bool PassCompleted = false;
     bool ResultsCommitted = false;  // the conversion's results were put in place (reports)
+    // Set when the dump held far more values than the recorder's memory has
+    // bytes (a dump of another recorder, or joined files): the values read
+    // and the memory's bytes, for the report.
+    bool DumpLongerThanMemory = false;
+    int DumpValueCount = 0;
+    int MemoryBytes = 0;
     int BurstIndex = 0;
 
     // ---- Remembered across frames

@@ -107,17 +107,37 @@ public:
         if (!FFile.open(QIODevice::ReadOnly))
             throw EFileError(QStringLiteral("%1 cannot be read: %2").arg(APath, FFile.errorString()));
         FBuffer.resize(kReadBlock);
+        Fill();
+        // A file whose first line ends in a CR alone has CR line ends
+        // throughout; CR LF and LF files are split at LF.
+        for (size_t i = 0; i < FEnd; ++i) {
+            const char c = FBuffer[i];
+            if (c == '\n')
+                break;
+            if (c == '\r') {
+                FCrLines = i + 1 < FEnd && FBuffer[i + 1] != '\n';
+                break;
+            }
+        }
     }
 
     // The next line without its line end; false at the end of the file.
     bool Next(const char*& ALine, size_t& ALength)
     {
+        const char end = FCrLines ? '\r' : '\n';
         for (;;) {
+            // The LF of a CR LF pair in a file of CR lines.
+            if (FCrLines && FAfterCr && FStart < FEnd) {
+                if (FBuffer[FStart] == '\n')
+                    ++FStart;
+                FAfterCr = false;
+            }
             const char* begin = FBuffer.data() + FStart;
-            const void* nl = std::memchr(begin, '\n', FEnd - FStart);
+            const void* nl = std::memchr(begin, end, FEnd - FStart);
             if (nl) {
                 const size_t len = static_cast<const char*>(nl) - begin;
                 FStart += len + 1;
+                FAfterCr = FCrLines;
                 return Deliver(begin, len, true, ALine, ALength);
             }
             if (FEof) {
@@ -182,6 +202,8 @@ private:
     size_t FEnd = 0;
     bool FEof = false;
     bool FUtf8 = false;
+    bool FCrLines = false;  // lines end in a CR alone
+    bool FAfterCr = false;  // the last line ended in a CR
     int FLineNumber = 0;
 };
 
@@ -255,6 +277,8 @@ void TDataFileReader::Run()
     size_t length = 0;
     FHeader.GraphTypeNr = CurrentLogger().TypeNr();
     const bool any = FSource.Next(line, length);
+    if (!any)
+        throw EFileError(QStringLiteral("The data file %1 is empty").arg(FPath));
     const bool headerFile = any && std::memchr(line, '#', length) != nullptr;
 
     if (headerFile) {

@@ -58,6 +58,14 @@ bool& UseRbdCalibration();
 
 // Raw calibration range of one sensor as the range readers of the register
 // maps found it: the two stored bins and where they came from.
+//
+// Source numbering: 0 default, 1 RID, 2 RBD. This is the numbering of the
+// range readers, the only writers of Source, and it agrees with the image
+// numbers above (CalibrationSourceRid, CalibrationSourceRbd). The raw-value
+// limit sets and the detection methods number the same two images the other
+// way round (1 RBD, 2 RID); SelectCalibrationSource compares Source with
+// the names below only, never with a bare number, so the two numberings
+// cannot be mixed up.
 constexpr uint8_t RawRangeDefault = 0;
 constexpr uint8_t RawRangeRid = 1;
 constexpr uint8_t RawRangeRbd = 2;

@@ -399,12 +399,10 @@ void ShowOORSummary()
 
 bool SetDefaultFPS()
 {
-    TFPS& format = GpsCodeFormat();
-    format.NS = 1;
-    format.EW = 0;
-    format.BK = 60;
-    format.LK = 20;
-    format.PRC = 0;
+    const TFPS defaults{1, 0, 60, 20, 0};
+    GpsCodeFormat() = defaults;
+    GpsReceiveFormat() = defaults;
+    GpsFormatFromRecord() = false;
     return false;
 }
 

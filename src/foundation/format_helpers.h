@@ -115,7 +115,8 @@ void ShowOORSummary();
 
 // --- GPS receive-code format
 
-// GpsCodeFormat := NS 1, EW 0, BK 60, LK 20, PRC 0. Always false.
+// GpsCodeFormat and GpsReceiveFormat := NS 1, EW 0, BK 60, LK 20, PRC 0;
+// GpsFormatFromRecord cleared. Always false.
 bool SetDefaultFPS();
 
 // --- Reconversion defaults

@@ -671,7 +671,7 @@ void WriteMeasurementSettings(QStringList& ALines, const TRegisterImage& AImage,
     ALines << QString();
 }
 
-void WritePopUpTagSettings(QStringList& ALines, const TPopUpTagSettings& ASettings, bool ASurfaced, int AWidth)
+void WritePopUpTagSettings(QStringList& ALines, const TPopUpTagSettings& ASettings, int AWidth)
 {
     if (CurrentLogger().TypeNr() != PTHverixNr)
         return;
@@ -703,8 +703,8 @@ void WritePopUpTagSettings(QStringList& ALines, const TPopUpTagSettings& ASettin
     ALines << QString();
     ALines << QStringLiteral("\t------------------------------------------------------");
     line(QStringLiteral("\tRecorder run mode"), runMode);
-    line(QStringLiteral("\tTransmit mode"), ASurfaced ? QStringLiteral("Tx when surfaced (Shark mode)")
-                                                      : QStringLiteral("Tx only when released (Tuna mode)"));
+    line(QStringLiteral("\tTransmit mode"), ASettings.Surfaced ? QStringLiteral("Tx when surfaced (Shark mode)")
+                                                               : QStringLiteral("Tx only when released (Tuna mode)"));
     line(QStringLiteral("\tBulk trans. / meas."), pair(ASettings.BulkPackages));
     line(QStringLiteral("\tStat trans. / meas."), pair(ASettings.StatusPackages));
     line(QStringLiteral("\tLight trans. / meas."), pair(ASettings.LightPackages));

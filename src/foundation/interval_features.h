@@ -87,9 +87,9 @@ void WriteMeasurementSettings(QStringList& ALines, const TRegisterImage& AImage,
                               bool AHeartFilter, bool ANoDelay, TDateTime AStartTime, TDateTime AInitiation);
 
 // The satellite pop-up tag's settings lines (type 28 only; nothing for
-// other types). ASurfaced: the tag transmits when surfaced (Shark mode).
+// other types), the transmit mode from the record's surfaced flag.
 // Labels are padded with blanks to AWidth characters.
-void WritePopUpTagSettings(QStringList& ALines, const TPopUpTagSettings& ASettings, bool ASurfaced, int AWidth);
+void WritePopUpTagSettings(QStringList& ALines, const TPopUpTagSettings& ASettings, int AWidth);
 
 // GPS rows: the secondary, x-primary and after-good columns of a control byte.
 QString SecondaryFlagsText(uint8_t AControl);

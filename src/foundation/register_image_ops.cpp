@@ -18,6 +18,8 @@ namespace {
 struct TRegisterImageOpsState {
     uint16_t ImageDifferenceAddress = 0;
     TFPS GpsCodeFormat;
+    TFPS GpsReceiveFormat;
+    bool GpsFormatFromRecord = false;
     uint16_t HeartMsInterval = 0;
     uint16_t ContinuousSettingWord = 0;
     TPopUpTagSettings PopUpTagSettings;
@@ -80,6 +82,8 @@ void ClearRange(TRegisterImage& image, int first, int last)
 
 uint16_t& ImageDifferenceAddress() { return state().ImageDifferenceAddress; }
 TFPS& GpsCodeFormat() { return state().GpsCodeFormat; }
+TFPS& GpsReceiveFormat() { return state().GpsReceiveFormat; }
+bool& GpsFormatFromRecord() { return state().GpsFormatFromRecord; }
 uint16_t& HeartMsInterval() { return state().HeartMsInterval; }
 uint16_t& ContinuousSettingWord() { return state().ContinuousSettingWord; }
 TPopUpTagSettings& PopUpTagSettings() { return state().PopUpTagSettings; }
@@ -249,6 +253,7 @@ void ReadImageExtras(const TRegisterImage& AImage)
         tag.ArticMajorVersion = ByteAt(AImage, 317);
         tag.ArticMinorVersion = ByteAt(AImage, 318);
         tag.SaltwaterStart = (ByteAt(AImage, 142) & 0x02) != 0;
+        tag.Surfaced = ByteAt(AImage, 133) == 1;
         tag.PackageCountNumber = 6;
         switch (ByteAt(AImage, 37)) {
         case 1: tag.RunMode = 0; break;

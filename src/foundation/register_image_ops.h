@@ -23,7 +23,7 @@
 // block from address 201.
 constexpr uint16_t HeartSettingsLength = 117;
 
-// GPS receive-code format of the next sequence.
+// A GPS receive-code format: hemispheres, sector and receive code.
 struct TFPS {
     uint8_t NS = 0;
     uint8_t EW = 0;
@@ -57,13 +57,22 @@ struct TPopUpTagSettings {
     uint8_t ArticMajorVersion = 0;       // 317
     uint8_t ArticMinorVersion = 0;       // 318
     bool SaltwaterStart = false;         // bit 1 of 142
+    bool Surfaced = false;               // transmit mode at 133 is 1: Tx on surfacing (Shark mode)
 };
 
 // --- Globals of this unit (ResetGlobals("foundation") clears them)
 
 // First address at which CompareParameterImage found a difference; 0 when none.
 uint16_t& ImageDifferenceAddress();
+// The GPS receive-code format the next sequence is programmed with.
 TFPS& GpsCodeFormat();
+// The format a recorder image says its GPS receives with (the recorder
+// information loaders fill it), kept apart from GpsCodeFormat so that
+// reading a recorder never changes what the user set for the next sequence.
+TFPS& GpsReceiveFormat();
+// Set: the GPS conversion takes the hemispheres from GpsReceiveFormat
+// instead of the data. The loaders and SetDefaultFPS clear it.
+bool& GpsFormatFromRecord();
 // The heart recorder's millisecond interval, from its image.
 uint16_t& HeartMsInterval();
 // Continuous-measurement setting word of a recorder with continuous measurement.

@@ -554,7 +554,7 @@ void WriteConductivitySection(TCalibrationWriter& W)
     const auto& words = CalibrationRangeRaw();  // W1..W4 in storage order
 
     W.Blank();
-    W.Line(QStringLiteral("\tConduc Calibration constants:"));
+    W.Line(QStringLiteral("\tConduct Calibration constants:"));
     W.Rule(54);
     W.ConstantLines(QStringLiteral("Conduc"), 0, 5, conduc);
     if (!oldLayout)

@@ -41,7 +41,6 @@ namespace {
 
 struct TInformationReportState {
     TRitConnectionFacts Facts;
-    bool GpsFormatFromRecord = false;
     TRitGroupMemberFinder GroupMemberFinder;
 };
 
@@ -264,23 +263,22 @@ void AppendGpsBlock(QStringList& ALines)
 
 void LoadFPSFromImage(const TRegisterImage& AImage)
 {
+    TFPS& fps = GpsReceiveFormat();
     if (CurrentLogger().SerialNumber() > 645 && ImageByteOrZero(AImage, 29) < 4) {
-        TFPS& fps = GpsCodeFormat();
         fps.NS = ImageByteOrZero(AImage, 25);
         fps.EW = ImageByteOrZero(AImage, 26);
         fps.BK = ImageByteOrZero(AImage, 27);
         fps.LK = ImageByteOrZero(AImage, 28);
         fps.PRC = ImageByteOrZero(AImage, 29);
     } else {
-        SetDefaultFPS();
+        fps = TFPS{1, 0, 60, 20, 0};
     }
-    state().GpsFormatFromRecord = false;
+    GpsFormatFromRecord() = false;
 }
 
 }  // namespace
 
 TRitConnectionFacts& RitConnectionFacts() { return state().Facts; }
-bool& GpsFormatFromRecord() { return state().GpsFormatFromRecord; }
 
 void SetRitGroupMemberFinder(TRitGroupMemberFinder AFinder)
 {
@@ -395,7 +393,7 @@ bool WriteRITFile(bool AFromFile)
                      + QStringLiteral("  /  ") + QString::number(result.Total_MUP);
         if (MeasBytesUsedChanged())
             lines << QStringLiteral("\tMemory address was corrupt, changed to maximum memory");
-        WritePopUpTagSettings(lines, PopUpTagSettings(), false, 28);
+        WritePopUpTagSettings(lines, PopUpTagSettings(), 28);
         lines << QString();
         AppendMeasurementTable(lines);
     }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "foundation/logger_type.h"
+#include "foundation/register_image_ops.h"
 
 // The recorder information report (.RIT): the text summary of a recorder as
 // found at a connection (identity, capacity, mode and run status, memory use,
@@ -31,10 +32,6 @@ struct TRitConnectionFacts {
 };
 TRitConnectionFacts& RitConnectionFacts();
 
-// The GPS conversion takes the hemispheres from GpsCodeFormat()
-// (foundation/register_image_ops.h) instead of the data while this is set.
-// The loaders below always clear it.
-bool& GpsFormatFromRecord();
 
 // One member of a recorder group, as the group block of a radio recorder
 // prints it.
@@ -68,9 +65,11 @@ bool WriteRITFile(bool AFromFile);
 // WriteRITFile(true).
 bool MakeRITFileFromRid();
 
-// GpsCodeFormat from bytes 25..29 of RIDImage, respectively MIDImage, when
-// the serial number is above 645 and byte 29 is below 4; otherwise the
-// defaults (NS 1, EW 0, BK 60, LK 20, PRC 0).
+// GpsReceiveFormat (foundation/register_image_ops.h) from bytes 25..29 of
+// RIDImage, respectively MIDImage, when the serial number is above 645 and
+// byte 29 is below 4; otherwise the defaults (NS 1, EW 0, BK 60, LK 20,
+// PRC 0). GpsCodeFormat, the next sequence's, is left alone;
+// GpsFormatFromRecord is cleared.
 void LoadFPSFromRID();
 void LoadFPSFromMID();
 

@@ -526,5 +526,6 @@ void InstallCalibrationRangeLoaders()
     loaders.LoadInnerTempRange = [](const IConstants& c) { LoadInnerTempRange(&c); };
     loaders.LoadLightRange = [](const IConstants& c) { LoadLightRange(&c); };
     loaders.LoadPackedInnerTempRange = [] { LoadPackedInnerTempRange(); };
+    loaders.ValidateRidCalibration = [](const TCalibrationMessageSink& m) { ValidateRidCalibration(m); };
     SetCalibrationRangeLoaders(loaders);
 }

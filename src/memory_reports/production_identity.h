@@ -99,5 +99,6 @@ uint8_t& ConductivityRangeSource();
 // another caption) and the check goes on. Messages go to AMessage when given.
 void ValidateRidCalibration(const TCalibrationMessageSink& AMessage = {});
 
-// Lets the conversion's constant loaders call the range readers above.
+// Lets the conversion entry and its constant loaders call the range
+// readers and the check above.
 void InstallCalibrationRangeLoaders();

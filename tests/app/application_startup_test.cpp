@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "app/application_startup.h"
+#include "foundation/application_constants.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
+#include "foundation/memory_capacity.h"
+#include "foundation/recorder_state.h"
+#include "foundation/register_image.h"
 
 namespace {
 TBuildVersion Build(int major, int minor, const char* file, const char* special = "")
@@ -46,6 +50,31 @@ TEST(ApplicationStartup, SetsApplicationStateAndCurrentRecorder)
     // The program path is published for sibling programs.
     QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
     EXPECT_FALSE(settings.value(QStringLiteral("Directory")).toString().isEmpty());
+    ResetGlobals();
+}
+
+// The start-up gives this application its own record sizes and consumption:
+// a Zibbo stores a measurement in 1.5 bytes, so 192 bytes used are 128
+// measurements (at 3 bytes they would be 64).
+TEST(ApplicationStartup, AppliesThisApplicationsPerTypeConstants)
+{
+    ResetGlobals();
+    const TStartupResult r = ApplicationStartup(SupportedRecorderTypes(), atOrbanel, Build(1, 0, "1.0.0.0"));
+    ASSERT_TRUE(r.Ok);
+    for (TLoggerType type : {TavikTarvoNr, TavikQuelpNr, TavikKestoNr, TavikTarvoFNr, TavikZibboNr, TavikQuelpRFNr})
+        EXPECT_FLOAT_EQ(BytesPerMeasurement()[type], 1.5f) << int(type);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(BatteryEstimateFigures()[TavikZibboNr][k], 23.0f) << k;
+
+    CurrentLogger().SetTypeNr(TavikZibboNr);
+    CurrentLogger().SetRecVersion(1);
+    CurrentLogger().SetSubTypeActive(true);
+    SubTypeIndex() = 1;
+    RIDImage() = TRegisterImage(400);
+    RIDImage()[34] = 0x02;  // 192 bytes used
+    QString text;
+    StoredMeasurementsText(1, 1, text);
+    EXPECT_EQ(text.toStdString(), "128");
     ResetGlobals();
 }
 

@@ -7,6 +7,7 @@
 
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_driver.h"
+#include "conversion/conversion_report.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/decoder_table.h"
 #include "conversion/pass_state.h"
@@ -18,6 +19,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/identity_flags.h"
+#include "foundation/memory_capacity.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/text_codec.h"
@@ -334,6 +336,47 @@ TEST_F(ConversionDriverTest, ADumpEndingInsideAFrameDropsThatFrameAndSaysSo)
     ASSERT_EQ(raw->DataCount2(), 2);
     EXPECT_DOUBLE_EQ(raw->ReadMeas(0, 0), 9 * 256 + 7);
     EXPECT_TRUE(Text("DAC").contains("      7   8   9")) << Text("DAC").toStdString();
+}
+
+TEST_F(ConversionDriverTest, ADumpWithoutAWholeFrameFailsAndOneLongerThanTheMemoryIsNamed)
+{
+    CurrentLogger().SetTypeNr(TavikZibboNr);
+    CurrentLogger().SetRecVersion(10);
+    SetRecordDecoder(20, &FrameDecoder);
+
+    // Two values: not one measurement. An error, and no result files.
+    WriteDump(2);
+    RecordingReporter shortDump;
+    EXPECT_FALSE(Run(shortDump));
+    ASSERT_EQ(shortDump.Errors.size(), 1);
+    EXPECT_TRUE(shortDump.Errors[0].contains("rec.DAD ends before its first measurement is complete (2 values)"))
+        << shortDump.Errors[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir + "/rec.DAT"));
+    EXPECT_FALSE(QFileInfo::exists(Dir + "/rec.DAB"));
+    EXPECT_TRUE(Leftovers().isEmpty());
+
+    // Far more values than the memory holds bytes: converted, and said in
+    // the messages and in the report.
+    const int memory = GetMemorySize();
+    ASSERT_GT(memory, 0);
+    const int values = (memory * 4 / 3) * 3;
+    WriteDump(values);
+    RecordingReporter longDump;
+    ASSERT_TRUE(Run(longDump)) << longDump.Errors.join("\n").toStdString();
+    EXPECT_TRUE(longDump.Errors.isEmpty());
+    const QString said = QString("%1 values, more than the %2 bytes of the recorder's memory").arg(values).arg(memory);
+    EXPECT_TRUE(longDump.Messages.join("\n").contains(said)) << longDump.Messages.join("\n").toStdString();
+    ASSERT_TRUE(WriteConversionReport(Path, false, Temp, Press, Cond, Angle, false, false, false, false, false));
+    EXPECT_TRUE(Text("CIT").contains(
+        QString("\r\n\tDump longer than memory        : %1 values, %2 bytes of memory\r\n").arg(values).arg(memory)))
+        << Text("CIT").toStdString();
+
+    // A dump that fits says nothing of the kind.
+    WriteDump(30);
+    RecordingReporter fits;
+    ASSERT_TRUE(Run(fits));
+    EXPECT_TRUE(fits.Messages.isEmpty()) << fits.Messages.join("\n").toStdString();
+    EXPECT_FALSE(PassState().DumpLongerThanMemory);
 }
 
 TEST_F(ConversionDriverTest, DecoderKindFollowsTheTypeTable)

@@ -116,6 +116,8 @@ protected:
         NoPressureTemperatureCorrection() = false;
         FixedCorrectionTemperatureOn() = false;
         UseRidCalibration() = true;
+        TempRawRange().Source = RawRangeRid;
+        PressRawRange().Source = RawRangeRid;
         TemperatureDvLimits().Min[2] = 120;
         TemperatureDvLimits().Max[2] = 3950;
         PressureDvLimits().Min[2] = 80;
@@ -212,6 +214,8 @@ TEST_F(ConversionReportTest, ReconversionOverAMeasurementRange)
 
     UseRidCalibration() = false;
     UseRbdCalibration() = true;
+    TempRawRange().Source = RawRangeRbd;
+    PressRawRange().Source = RawRangeRbd;
     TemperatureDvLimits().Min[1] = 300;
     TemperatureDvLimits().Max[1] = 3800;
     PressureDvLimits().Min[1] = 150;

@@ -87,6 +87,9 @@ TEST(DadInputTest, LinesAreParsedAsTheFileFormatAllows)
     } cases[] = {
         {"CR LF lines", "12\r\n0\r\n255\r\n", {12, 0, 255}},
         {"LF lines, no final line end", "1\n22\n3", {1, 22, 3}},
+        {"CR lines", "12\r0\r255\r", {12, 0, 255}},
+        {"CR lines with blanks, rest of line and empty lines", "\r 8 x\r\r9\r", {8, 9}},
+        {"mixed line ends", "1\r2\r\n3\n4\r", {1, 2, 3, 4}},
         {"blank first line is skipped", "\r\n   \r\n7\r\n", {7}},
         {"blanks before a value, rest of line ignored", "  \t9 rest\r\n10\tx\r\n", {9, 10}},
         {"leading zeros and a sign", "007\r\n+5\r\n-0\r\n", {7, 5, 0}},
@@ -126,6 +129,25 @@ TEST(DadInputTest, ManyBlocksOfMixedLinesReadBackExactly)
     EXPECT_EQ(ReadAllValues(in), values);
 }
 
+TEST(DadInputTest, CrLineEndsOverManyBlocksReadBackExactly)
+{
+    // A lone CR ends a line like LF: a dump written that way loses nothing,
+    // also where a CR LF pair or a value falls on a buffer boundary.
+    std::mt19937 rng(11);
+    std::vector<int> values;
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i) {
+        const int v = static_cast<int>(rng() % 256);
+        values.push_back(v);
+        text += QByteArray::number(v);
+        text += (rng() % 50 == 0) ? "\r\n" : "\r";
+    }
+    TDadInput in;
+    ASSERT_TRUE(in.Open(WriteDump(text)));
+    EXPECT_EQ(ReadAllValues(in), values);
+    EXPECT_EQ(in.LineNumber(), 200000);
+}
+
 TEST(DadInputTest, ALineThatIsNotAByteStopsWithItsLineNumber)
 {
     struct Case {
@@ -133,20 +155,24 @@ TEST(DadInputTest, ALineThatIsNotAByteStopsWithItsLineNumber)
     } cases[] = {{"abc"}, {"256"}, {"-1"}, {"12abc"}, {"1.5"}, {"999"}, {"1000000000000"}, {"-"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bad.constData());
-        // Line 4 is the bad one; line 3 is empty (skipped, not bad).
-        const QString path = WriteDump(QByteArray("1\r\n2\r\n\r\n") + c.bad + "\r\n5\r\n");
-        TDadInput in;
-        ASSERT_TRUE(in.Open(path));
-        EXPECT_EQ(in.Next(), 1);
-        EXPECT_EQ(in.Next(), 2);
-        try {
-            in.Next();
-            FAIL() << "no error";
-        } catch (const EDumpError& e) {
-            EXPECT_EQ(e.LineNumber(), 4);
-            EXPECT_EQ(e.FileName(), path);
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("Line 4 ")));
-            EXPECT_TRUE(e.Message().contains(path));
+        // Line 4 is the bad one; line 3 is empty (skipped, not bad). Line
+        // ends of every kind count.
+        for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+            SCOPED_TRACE(end.toHex().constData());
+            const QString path = WriteDump(QByteArray("1") + end + "2" + end + end + c.bad + end + "5" + end);
+            TDadInput in;
+            ASSERT_TRUE(in.Open(path));
+            EXPECT_EQ(in.Next(), 1);
+            EXPECT_EQ(in.Next(), 2);
+            try {
+                in.Next();
+                FAIL() << "no error";
+            } catch (const EDumpError& e) {
+                EXPECT_EQ(e.LineNumber(), 4);
+                EXPECT_EQ(e.FileName(), path);
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("Line 4 ")));
+                EXPECT_TRUE(e.Message().contains(path));
+            }
         }
     }
 }

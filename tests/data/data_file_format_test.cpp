@@ -431,6 +431,16 @@ TEST_F(DataFileTest, ReadErrors)
         EXPECT_EQ(e.Message(), QStringLiteral("File does not exist\r") + missing);
     }
 
+    // An empty file says so.
+    const QString empty = dir + QStringLiteral("/empty.DAT");
+    WriteFileAtomically(empty, QByteArray());
+    try {
+        TData::CreateFromFile(empty);
+        FAIL() << "no error";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The data file %1 is empty").arg(empty));
+    }
+
     // An unreadable date fails the read and names its line.
     const QString bad = CopyFixture(dir, QStringLiteral("bad_date.DAT"));
     try {
@@ -463,6 +473,28 @@ TEST_F(DataFileTest, HeaderKeyForms)
     EXPECT_EQ(d->MeasurementNumber(0), 5u);
     EXPECT_EQ(DateTimeToMSecs(d->ReadDate(0)), DateTimeToMSecs(EncodeDateTime(2026, 3, 14, 10, 20, 30, 500)));
     EXPECT_EQ(d->ReadMeas(0, 0), 1.25);
+}
+
+TEST_F(DataFileTest, EveryLineEndKindReadsTheSameRows)
+{
+    // CR LF, LF and a lone CR end a line alike; a file with CR line ends is
+    // never taken for one line without rows.
+    const QByteArray lines[] = {"#6\tDecimal point:\t.", "#7\tDate def.:\tdd.mm.yyyy\t.", "#8\tTime def.:\t:",
+                                "##\tSeries\t0\tT\tclRed\t0\tT\t2", "1\t14.03.2026 10:00:00\t1.25",
+                                "2\t14.03.2026 10:01:00\t2.5"};
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(end.toHex().constData());
+        QByteArray text;
+        for (const QByteArray& line : lines)
+            text += line + end;
+        const QString path = dir + QStringLiteral("/ends.DAT");
+        WriteFileAtomically(path, text);
+        const auto d = TData::CreateFromFile(path);
+        ASSERT_EQ(d->DataCount2(), 2);
+        EXPECT_EQ(d->MeasurementNumber(1), 2u);
+        EXPECT_EQ(d->ReadMeas(0, 0), 1.25);
+        EXPECT_EQ(d->ReadMeas(0, 1), 2.5);
+    }
 }
 
 TEST_F(DataFileTest, SmallHelpers)

@@ -135,19 +135,20 @@ TEST_F(ConversionEndToEndTest, BurstMeasurementsWithMillisecondTimes)
     ExpectGoldens(run, "burst", {"DAT", "DAB", "DAC", "OOR", "CIT"});
 }
 
-// Out-of-range raw and unit values (type 12): raw temperatures outside
-// 100..4000 corrected to the violated limit, temperatures outside 0..30 °C
-// and pressures deeper than 900 m (88.26 bar) replaced by the last value in
-// range. Measurement 2's raw value is also below its limit; measurement 4
-// fails both tests.
+// Out-of-range raw and unit values (type 12): the recorder image holds the
+// temperature calibration range 100..4000, so the conversion tests raw
+// values against it ("RID values") and corrects them to the violated limit;
+// temperatures outside 0..30 °C and pressures deeper than 900 m (88.26 bar)
+// are replaced by the last value in range. Measurement 2's raw value is
+// also below its limit; measurement 4 fails both tests.
 TEST_F(ConversionEndToEndTest, OutOfRangeValuesAreListedAndCounted)
 {
-    TemperatureDvLimits().Min[0] = 100;
-    TemperatureDvLimits().Max[0] = 4000;
     TemperatureUvLimits() = {0, 30};
     DvCorrectionMode() = 2;
     UvCorrectionMode() = 1;
     TGenDumpSpec spec = Spec(TavikTarvoFNr, 15);
+    spec.Calibration.TempRangeMax = 4000;
+    spec.Calibration.TempRangeMin = 100;
     spec.Records = {
         TGenRecord::Primary(1500, 100),   // 1: in range
         TGenRecord::Primary(50, 120),     // 2: raw temperature below 100

@@ -11,7 +11,6 @@
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
 #include "decoders/record_decoders.h"
-#include "foundation/calibration.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/format_helpers.h"
@@ -77,22 +76,21 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     Dir = MakeTempDir(QStringLiteral("conversion"));
     const gendump::TGenDumpResult files = gendump::GenerateDump(ASpec, Dir, BaseName);
 
-    // The recorder as connect identifies it from its images.
+    // The recorder as the main window identifies it from its files: the
+    // recorder image, then the measurement's image as opening a measurement
+    // applies it; the sequence is the one the image names. Everything the
+    // conversion itself prepares (calibration ranges, their source) is left
+    // to the conversion entry.
     CurrentLogger().SetTypeNr(ASpec.Type);
-    SetRecordVersion(ASpec.Version);
     ASSERT_TRUE(ReadImage(files.MidPath, MIDImage()));
     ASSERT_TRUE(ReadImage(files.RidPath, RIDImage()));
-    CurrentLogger().SetSerialNumber(RIDImage().Size() >= 5 ? RIDImage().Word(4) : 0);
+    ApplyRidIdentity();
     CurrentLogger().SetRecorderName();
-    CurrentLogger().SetSequenceNumber(ASpec.SequenceNumber);
-    SetImageSequenceNumber(MIDImage().Size() >= 44 ? MIDImage().Word(43) : 0);
-    SetSubTypeMode(MIDImage());
-    SetVariantFlags(MIDImage());
-    SetRoderEepromFlags();
+    ApplyMidIdentity();
+    CurrentLogger().SetSequenceNumber(ImageSequenceNumber());
     SetMagneticVersionFlags();
-    SetOldFirmwareFlags(ASpec.Type);
     ReadImageExtras(MIDImage());
-    SelectCalibrationSource();
+    // Wiring the program's start-up does.
     InstallRecordDecoders();
     InstallCalibrationRangeLoaders();
 

@@ -306,3 +306,72 @@ TEST(BurstMillisecondText, PadsToThreeDigits)
 }
 
 }  // namespace
+
+namespace {
+
+// A dump that ends inside its first frame holds no measurement: the
+// conversion stops with an error that says so, for every frame layout
+// (the 16-bit pair of type 3 with its sub-type, the 12-bit pairs).
+TEST_F(TemperatureDecodersTest, ADumpShorterThanOneFrameIsAnError)
+{
+    struct Case {
+        const char* name;
+        TLoggerType type;
+        uint8_t version;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"type 3, sub-type 1", TavikQuelpNr, 17, {0x34}},
+        {"type 20", TavikQuelpRFNr, 5, {0x34, 0x12}},
+        {"type 12", TavikTarvoFNr, 15, {0x34, 0x12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConversionRun run;
+        run.Run(Spec(c.type, c.version, {TGenRecord::Raw(c.bytes)}));
+        EXPECT_FALSE(run.Converted);
+        ASSERT_EQ(run.Errors.size(), 1) << run.Errors.join('\n').toStdString();
+        EXPECT_TRUE(run.Errors[0].contains(QStringLiteral("ends before its first measurement is complete (%1 values)")
+                                               .arg(c.bytes.size())))
+            << run.Errors[0].toStdString();
+        EXPECT_TRUE(run.Rows("DAT").isEmpty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The raw-value limits by method: the recorder image's range after a
+// retrieval, and on a reconversion by the user's definition the user's own
+// limits, which the conversion's image check leaves as they are.
+TEST_F(TemperatureDecodersTest, RawLimitsComeFromTheImageRangeOrTheUsersDefinition)
+{
+    TGenDumpSpec spec = Spec(TavikQuelpRFNr, 5,
+                             {TGenRecord::TempPair(1000, 400), TGenRecord::TempPair(3100, 2000),
+                              TGenRecord::TempPair(3500, 600)});
+    spec.Calibration.TempRangeMax = 3000;
+    spec.Calibration.TempRangeMin = 500;
+    TConversionRun retrieval;
+    retrieval.Run(spec);
+    ASSERT_TRUE(retrieval.Converted) << retrieval.Errors.join('\n').toStdString();
+    EXPECT_EQ(retrieval.Temp.DV.Sum, 3);  // 400, 3100 and 3500 outside 500..3000
+    EXPECT_TRUE(retrieval.Text("OOR").contains("\tDV OOR detection method: RID values\r\n"));
+
+    TemperatureDvLimits().Min[3] = 700;
+    TemperatureDvLimits().Max[3] = 3200;
+    ReconvertOorMode() = 3;
+    ReconvertStartDate() = EncodeDate(2026, 3, 1);
+    ReconvertStartTime() = EncodeDateTime(1899, 12, 30, 12, 0, 0, 0);
+    TConversionRun reconversion;
+    reconversion.Reconvert = true;
+    reconversion.Run(spec);
+    ASSERT_TRUE(reconversion.Converted) << reconversion.Errors.join('\n').toStdString();
+    EXPECT_EQ(reconversion.Temp.DV.Sum, 3);  // 400, 3500 and 600 outside 700..3200
+    EXPECT_EQ(TemperatureDvLimits().Max[3], 3200);
+    EXPECT_TRUE(reconversion.Text("OOR").contains("\t5\t01.03.26 12:04:00\tTemp\t3500\tDV-max"))
+        << reconversion.Text("OOR").toStdString();
+    EXPECT_TRUE(reconversion.Text("OOR").contains("\t6\t01.03.26 12:05:00\tTemp\t600\tDV-min"))
+        << reconversion.Text("OOR").toStdString();
+}
+
+}  // namespace

@@ -348,8 +348,12 @@ TEST_F(FormatHelpers, OutOfRangeSummary)
 TEST_F(FormatHelpers, Resets)
 {
     GpsCodeFormat() = {0, 1, 2, 3, 4};
+    GpsReceiveFormat() = {0, 1, 2, 3, 4};
+    GpsFormatFromRecord() = true;
     EXPECT_FALSE(SetDefaultFPS());
     EXPECT_EQ(GpsCodeFormat(), (TFPS{1, 0, 60, 20, 0}));
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 60, 20, 0}));
+    EXPECT_FALSE(GpsFormatFromRecord());
 
     SalinityReconvertDef() = {true, 7, 3.5, {1, 2, 3}};
     PressureReconvertDef() = {true, 9, 30, {1, 2, 3}};

@@ -447,15 +447,16 @@ TEST_F(IntervalFeaturesTest, PopUpTagSettings)
     settings.StatusPackages = {20, 4};
     settings.LightPackages = {30, 5};
     settings.SaltwaterStart = true;
+    settings.Surfaced = true;
     DateTimeFieldsSetValue(settings.ReleaseTime, EncodeDateTime(2026, 9, 1, 12, 0, 0, 0));
 
     QStringList lines;
     Use(TavikQuelpNr, 10);
-    WritePopUpTagSettings(lines, settings, true, 24);
+    WritePopUpTagSettings(lines, settings, 24);
     EXPECT_TRUE(lines.isEmpty());
 
     Use(PTHverixNr, 1);
-    WritePopUpTagSettings(lines, settings, true, 24);
+    WritePopUpTagSettings(lines, settings, 24);
     EXPECT_EQ(lines, (QStringList{
                          "",
                          "\t------------------------------------------------------",
@@ -471,7 +472,8 @@ TEST_F(IntervalFeaturesTest, PopUpTagSettings)
     lines.clear();
     settings.RunMode = 7;
     settings.SaltwaterStart = false;
-    WritePopUpTagSettings(lines, settings, false, 10);
+    settings.Surfaced = false;
+    WritePopUpTagSettings(lines, settings, 10);
     EXPECT_EQ(lines[2], "\tRecorder run mode: Undefined");
     EXPECT_EQ(lines[3], "\tTransmit mode: Tx only when released (Tuna mode)");
     EXPECT_EQ(lines[8], "\tStart time initiation: Predefined by user");

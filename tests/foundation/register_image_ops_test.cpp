@@ -344,6 +344,7 @@ TEST_F(RegisterImageOpsTest, ReadImageExtrasFillsThePopUpTagSettings)
     image[318] = 7;
     image[142] = 0x03;
     image[37] = 16;
+    image[133] = 1;  // transmit on surfacing
     const uint8_t release[] = {0x25, 0x06, 0x30, 0x18, 0x45};
     for (int i = 0; i < 5; ++i)
         image[137 + i] = release[i];
@@ -361,6 +362,7 @@ TEST_F(RegisterImageOpsTest, ReadImageExtrasFillsThePopUpTagSettings)
     EXPECT_EQ(tag.ArticMajorVersion, 2);
     EXPECT_EQ(tag.ArticMinorVersion, 7);
     EXPECT_TRUE(tag.SaltwaterStart);
+    EXPECT_TRUE(tag.Surfaced);
     EXPECT_EQ(tag.PackageCountNumber, 6);
     EXPECT_EQ(tag.RunMode, 1);
     EXPECT_DOUBLE_EQ(tag.ReleaseTime.Value, EncodeDateTime(2025, 6, 30, 18, 45, 0, 0));
@@ -375,8 +377,10 @@ TEST_F(RegisterImageOpsTest, ReadImageExtrasFillsThePopUpTagSettings)
         EXPECT_EQ(PopUpTagSettings().RunMode, mode) << "register 37 = " << reg;
     }
     image[142] = 0x01;
+    image[133] = 0;  // transmit only when released
     ReadImageExtras(image);
     EXPECT_FALSE(PopUpTagSettings().SaltwaterStart);
+    EXPECT_FALSE(PopUpTagSettings().Surfaced);
 }
 
 TEST_F(RegisterImageOpsTest, ReadImageExtrasTakesTheHeartIntervalAndContinuousWord)

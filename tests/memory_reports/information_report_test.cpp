@@ -331,17 +331,23 @@ TEST_F(InformationReportTest, ReceiveCodeAndRamState)
     RIDImage() = TRegisterImage(300);
     RIDImage().SetBytes(25, QByteArray("\x01\x00\x1e\x0a\x02", 5));
     GpsFormatFromRecord() = true;
+    // The next sequence's format is the user's; reading a recorder keeps it.
+    GpsCodeFormat() = TFPS{0, 1, 5, 6, 3};
     LoadFPSFromRID();
-    EXPECT_EQ(GpsCodeFormat(), (TFPS{1, 0, 30, 10, 2}));
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 30, 10, 2}));
     EXPECT_FALSE(GpsFormatFromRecord());
     RIDImage()[29] = 4;  // not a receive code: defaults
     LoadFPSFromRID();
-    EXPECT_EQ(GpsCodeFormat(), (TFPS{1, 0, 60, 20, 0}));
-    CurrentLogger().SetSerialNumber(645);
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 60, 20, 0}));
+    CurrentLogger().SetSerialNumber(646);
     MIDImage() = RIDImage();
     MIDImage()[29] = 1;
     LoadFPSFromMID();
-    EXPECT_EQ(GpsCodeFormat(), (TFPS{1, 0, 60, 20, 0}));
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 30, 10, 1}));
+    CurrentLogger().SetSerialNumber(645);
+    LoadFPSFromMID();
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 60, 20, 0}));
+    EXPECT_EQ(GpsCodeFormat(), (TFPS{0, 1, 5, 6, 3}));
 
     for (TLoggerType type : {TavikZibboNr, PelluneRoderNr}) {
         CurrentLogger().SetTypeNr(type);

@@ -4,6 +4,7 @@
 //
 //   convert_dump --type N --version V --mid FILE --rid FILE --dad FILE --out DIR
 //
+// --version must be the firmware the measurement image names (byte 9).
 // The results are named after the dump (DIR/<dump name>.DAT ...). Exit code
 // 0 on success; 1 when the conversion stopped (its messages on stderr); 2
 // for bad arguments, unreadable images or an error raised by the conversion.
@@ -18,7 +19,6 @@
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
 #include "decoders/record_decoders.h"
-#include "foundation/calibration.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/logger_type.h"
@@ -114,23 +114,26 @@ int main(int argc, char** argv)
         types.push_back(static_cast<TLoggerType>(t));
     CreateCurrentLogger(types);
     CurrentLogger().SetTypeNr(static_cast<TLoggerType>(type));
-    SetRecordVersion(static_cast<uint8_t>(version));
 
     if (!ReadImage(parser.value(midOption), MIDImage()))
         return Fail(QStringLiteral("cannot read %1").arg(parser.value(midOption)));
     if (!ReadImage(parser.value(ridOption), RIDImage()))
         return Fail(QStringLiteral("cannot read %1").arg(parser.value(ridOption)));
 
-    // The recorder as the main window identifies it from its images.
-    CurrentLogger().SetSerialNumber(RIDImage().Size() >= 5 ? RIDImage().Word(4) : 0);
+    // The recorder as the main window identifies it from its files: the
+    // recorder image, then the measurement's image as opening a measurement
+    // applies it (version, sub-type, variants, sequence number). The
+    // sequence is the one the image names, as after a retrieval.
+    ApplyRidIdentity();
     CurrentLogger().SetRecorderName();
-    SetSubTypeMode(MIDImage());
-    SetVariantFlags(MIDImage());
-    SetRoderEepromFlags();
+    ApplyMidIdentity();
+    if (CurrentLogger().RecVersion() != version)
+        return Fail(QStringLiteral("the measurement image is of firmware %1, not %2")
+                        .arg(CurrentLogger().RecVersion())
+                        .arg(version));
+    CurrentLogger().SetSequenceNumber(ImageSequenceNumber());
     SetMagneticVersionFlags();
-    SetOldFirmwareFlags(static_cast<TLoggerType>(type));
     ReadImageExtras(MIDImage());
-    SelectCalibrationSource();
 
     InstallRecordDecoders();
     InstallCalibrationRangeLoaders();

@@ -1,0 +1,114 @@
+// convert_dump as a program: it takes the recorder from its images as
+// opening a measurement does, leaves every conversion step to the
+// conversion entry, and ends with an error that says why on a dump it
+// cannot convert.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "foundation/date_time.h"
+#include "foundation/globals_registry.h"
+#include "gen_dump_lib.h"
+#include "test_support.h"
+
+using namespace gendump;
+
+namespace {
+
+struct TToolRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+TToolRun ConvertDump(const TGenDumpResult& AFiles, const TGenDumpSpec& ASpec, const QString& AOut)
+{
+    QProcess run;
+    run.start(QStringLiteral(CONVERT_DUMP_PROGRAM),
+              {QStringLiteral("--type"), QString::number(int(ASpec.Type)), QStringLiteral("--version"),
+               QString::number(ASpec.Version), QStringLiteral("--mid"), AFiles.MidPath, QStringLiteral("--rid"),
+               AFiles.RidPath, QStringLiteral("--dad"), AFiles.DadPath, QStringLiteral("--out"), AOut});
+    TToolRun result;
+    if (!run.waitForFinished(60000))
+        return result;
+    result.ExitCode = run.exitCode();
+    result.Out = QString::fromLocal8Bit(run.readAllStandardOutput());
+    result.Err = QString::fromLocal8Bit(run.readAllStandardError());
+    return result;
+}
+
+class ConvertDumpTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        Dir = MakeTempDir(QStringLiteral("convert_dump"));
+        // A temperature recorder whose image holds the calibration range
+        // 500..3000 (packed: max 3000, min 500), sequence 7.
+        Spec.Type = TavikQuelpRFNr;
+        Spec.Version = 5;
+        Spec.Serial = 77;
+        Spec.SequenceNumber = 7;
+        Spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        Spec.Calibration.TempRangeMax = 3000;
+        Spec.Calibration.TempRangeMin = 500;
+        Spec.Records = {TGenRecord::TempPair(1000, 400), TGenRecord::TempPair(3100, 2000)};
+    }
+    void TearDown() override { ResetGlobals(); }
+
+    QString Dir;
+    TGenDumpSpec Spec;
+};
+
+TEST_F(ConvertDumpTool, TakesTheSequenceFromTheImageAndTheRawLimitsFromItsRange)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
+    const TToolRun run = ConvertDump(files, Spec, Dir + QStringLiteral("/out"));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+
+    const QByteArray dat = ReadAll(Dir + QStringLiteral("/out/dump.DAT"));
+    EXPECT_TRUE(dat.contains("##\tRecorder\t7\t")) << dat.left(600).constData();
+    // The range 500..3000 is the recorder image's: bins 400 and 3100 lie
+    // outside it (the full scale would have let both pass).
+    const QByteArray oor = ReadAll(Dir + QStringLiteral("/out/dump.OOR"));
+    EXPECT_TRUE(oor.contains("\tDV OOR detection method: RID values\r\n")) << oor.constData();
+    EXPECT_TRUE(oor.contains("\t2\t01.03.26 12:01:00\tTemp\t400\tDV-min")) << oor.constData();
+    EXPECT_TRUE(oor.contains("\t3\t01.03.26 12:02:00\tTemp\t3100\tDV-max")) << oor.constData();
+
+    // The same dump with CR line ends gives the same rows.
+    QByteArray text = ReadAll(files.DadPath);
+    text.replace("\r\n", "\r");
+    QFile dad(files.DadPath);
+    ASSERT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dad.write(text);
+    dad.close();
+    const TToolRun cr = ConvertDump(files, Spec, Dir + QStringLiteral("/cr"));
+    ASSERT_EQ(cr.ExitCode, 0) << cr.Err.toStdString();
+    const QByteArray crDat = ReadAll(Dir + QStringLiteral("/cr/dump.DAT"));
+    EXPECT_EQ(crDat.mid(crDat.indexOf("\r\n1\t")), dat.mid(dat.indexOf("\r\n1\t")));
+}
+
+TEST_F(ConvertDumpTool, ADumpWithoutAWholeMeasurementIsAnError)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("short"));
+    QFile dad(files.DadPath);
+    ASSERT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dad.write("12\r\n34\r\n");
+    dad.close();
+    const TToolRun run = ConvertDump(files, Spec, Dir + QStringLiteral("/out"));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("ends before its first measurement is complete (2 values)")))
+        << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Dir + QStringLiteral("/out/short.DAT")));
+
+    // A firmware the image does not name is refused before anything is read.
+    TGenDumpSpec other = Spec;
+    other.Version = 6;
+    const TToolRun wrong = ConvertDump(files, other, Dir + QStringLiteral("/out"));
+    EXPECT_EQ(wrong.ExitCode, 2);
+    EXPECT_TRUE(wrong.Err.contains(QStringLiteral("firmware 5, not 6"))) << wrong.Err.toStdString();
+}
+
+}  // namespace
