@@ -1,0 +1,336 @@
+#include "app/open_files.h"
+
+#include <QFileInfo>
+
+#include "app/connect_workflow.h"
+#include "foundation/current_logger.h"
+#include "foundation/interval_decoding.h"
+#include "foundation/message_box.h"
+#include "foundation/register_image.h"
+
+namespace {
+
+QString BaseNameUpper(const QString& AFileName)
+{
+    return QFileInfo(AFileName).completeBaseName().toUpper();
+}
+
+bool AllDigits(const QString& AText)
+{
+    if (AText.isEmpty())
+        return false;
+    for (QChar c : AText)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString TypeLetters(TLoggerType AType)
+{
+    return QString::fromLatin1(LoggerTypeTable[AType].Letter);
+}
+
+TWorkflowMessage WrongTypeMessage()
+{
+    return {QStringLiteral("Recorder Type Error"),
+            QStringLiteral("The selected file is not the right recorder type!\rPlease try again"), MB_ICONWARNING};
+}
+
+// Register value or 0 beyond the image.
+int Reg(const TRegisterImage& AImage, int AAddress)
+{
+    return AImage.Contains(AAddress) ? AImage[AAddress] : 0;
+}
+
+}  // namespace
+
+QString RecorderFileLetters(const QString& AFileName)
+{
+    const QString name = QFileInfo(AFileName).fileName().toUpper();
+    if (name.isEmpty())
+        return QString();
+    QString letters = name.left(1);
+    for (int i = 1; i < 3 && i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            break;
+        letters += c;
+    }
+    return letters;
+}
+
+TRecorderLettersCheck CheckRecorderFileLetters(const QString& AFileName, TLoggerType ACurrentType,
+                                               bool ASwitchType, const RArrayOfLoggerType& AValidTypes)
+{
+    TRecorderLettersCheck r;
+    const QString letters = RecorderFileLetters(AFileName);
+    if (!ASwitchType) {
+        if (letters.compare(TypeLetters(ACurrentType), Qt::CaseInsensitive) == 0 ||
+            (ACurrentType == TavikQuelpHRTNr && letters == QLatin1String("V"))) {
+            r.Ok = true;
+            r.Type = ACurrentType;
+        } else {
+            r.Message = WrongTypeMessage();
+        }
+        return r;
+    }
+    auto served = [&](TLoggerType t) {
+        return std::find(AValidTypes.begin(), AValidTypes.end(), t) != AValidTypes.end();
+    };
+    if (letters == QLatin1String("V") && served(TavikQuelpHRTNr)) {
+        r.Ok = true;
+        r.Type = TavikQuelpHRTNr;
+        r.SwitchType = true;
+        return r;
+    }
+    for (int t = 0; t < LoggerTypeCount; ++t) {
+        const auto type = static_cast<TLoggerType>(t);
+        if (served(type) && letters.compare(TypeLetters(type), Qt::CaseInsensitive) == 0) {
+            r.Ok = true;
+            r.Type = type;
+            r.SwitchType = true;
+            return r;
+        }
+    }
+    r.Message = WrongTypeMessage();
+    return r;
+}
+
+TRecorderNameParse ParseRecorderFileName(const QString& AFileName)
+{
+    TRecorderNameParse r;
+    r.RecorderName = BaseNameUpper(AFileName);
+    qsizetype i = 0;
+    while (i < r.RecorderName.size() && r.RecorderName.at(i) >= QLatin1Char('A') &&
+           r.RecorderName.at(i) <= QLatin1Char('Z'))
+        ++i;
+    const QString digits = r.RecorderName.mid(i);
+    bool ok = false;
+    const int serial = digits.toInt(&ok);
+    if (i == 0 || !AllDigits(digits) || !ok) {
+        r.Message = {QStringLiteral("INI file error"),
+                     QStringLiteral("The name of ") + AFileName +
+                         QStringLiteral(" is not a recorder name: letters followed by a serial number"),
+                     MB_ICONERROR};
+        return r;
+    }
+    r.SerialNumber = serial;
+    r.Ok = true;
+    return r;
+}
+
+TMeasurementNameParse ParseMeasurementFileName(const QString& AFileName, TLoggerType ACurrentType,
+                                               const QString& ARecorderName)
+{
+    TMeasurementNameParse r;
+    QString name = BaseNameUpper(AFileName);
+    qsizetype p = name.indexOf(TypeLetters(ACurrentType).toUpper());
+    if (p < 0 && ACurrentType == TavikQuelpHRTNr)
+        p = name.indexOf(QLatin1Char('V'));
+    if (p >= 0) {
+        const QString before = name.left(p);
+        if (before.isEmpty()) {
+            r.SequenceNumber = 0;
+        } else if (AllDigits(before) && before.size() <= 9) {
+            r.SequenceNumber = before.toInt();
+        } else {
+            r.Message = {QStringLiteral("Error"),
+                         QStringLiteral("The name of ") + AFileName +
+                             QStringLiteral(" does not begin with a measurement sequence number"),
+                         MB_ICONERROR};
+            return r;
+        }
+        name = name.mid(p, 10);
+    }
+    r.RecorderName = name;
+    if (name != ARecorderName || r.SequenceNumber < 0) {
+        r.Message = {QStringLiteral("Error"), QStringLiteral("MID-file does not belong to recorder: ") + ARecorderName,
+                     MB_ICONERROR};
+        return r;
+    }
+    r.Ok = true;
+    return r;
+}
+
+TReconStart MID2ReConTime(const TRegisterImage& AMidImage, TLoggerType AType, uint8_t ARecVersion,
+                          bool AShowMessages)
+{
+    TReconStart r;
+    auto fail = [&](const char* AText) {
+        const QString text = QString::fromLatin1(AText);
+        r.Errors.append(text);
+        if (AShowMessages)
+            ThreadSafeMessageBox(QStringLiteral("Error"), text, MB_ICONERROR);
+    };
+
+    if (ARecVersion >= RstMinVersion[AType]) {
+        const TDateTime start = DecodeStartTime(AMidImage, AShowMessages);
+        r.ReconStartDate = DateOf(start);
+        r.ReconStartTime = start - DateOf(start);
+        return r;
+    }
+
+    int day = Reg(AMidImage, 18);
+    if (day == 0 || day > 31)
+        day = 1;
+    int month = Reg(AMidImage, 19);
+    if (month == 0 || month > 12)
+        month = 1;
+    int year = 2000 + Reg(AMidImage, 20);
+    int second = Reg(AMidImage, 21);
+    int minute = Reg(AMidImage, 22);
+    int hour = Reg(AMidImage, 23);
+    if (second > 59)
+        second = 0;
+    if (minute > 59)
+        minute = 0;
+    if (hour > 23)
+        hour = 0;
+
+    int delayDays = 0, delayHours = 0, delayMinutes = 0, delaySeconds = 0;
+    int word = Reg(AMidImage, 63) * 256 + Reg(AMidImage, 62);
+    if (ARecVersion >= MsoMinVersion[AType]) {
+        if (word != 0)
+            --word;
+        delayDays = word / 1440;
+        delayHours = (word % 1440) / 60;
+        delayMinutes = word % 60;
+    } else {
+        delayDays = word / 24;
+        delayHours = word % 24;
+        delayMinutes = Reg(AMidImage, 64);
+        delaySeconds = Reg(AMidImage, 65);
+        if (delayMinutes > 59)
+            delayMinutes = 0;
+        if (delaySeconds > 59)
+            delaySeconds = 0;
+    }
+
+    auto nextMonth = [&]() {
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    };
+    auto normaliseDay = [&]() {
+        while (day > DaysInAMonth(year, month)) {
+            day -= DaysInAMonth(year, month);
+            nextMonth();
+        }
+    };
+    day += delayDays;
+    normaliseDay();
+    second += delaySeconds;
+    minute += delayMinutes + second / 60;
+    second %= 60;
+    hour += delayHours + minute / 60;
+    minute %= 60;
+    day += hour / 24;
+    hour %= 24;
+    normaliseDay();
+
+    TDateTime date = 0;
+    if (year <= 9999 && TryEncodeDate(year, month, day, date))
+        r.ReconStartDate = date;
+    else
+        fail("Error in recorder MID start date");
+    TDateTime time = 0;
+    if (TryEncodeTime(hour, minute, second, 0, time))
+        r.ReconStartTime = time;
+    else
+        fail("Error in recorder MID start time");
+    return r;
+}
+
+// ---- Sequences ---------------------------------------------------------------------
+
+bool OpenRecorderFile(TOpenFilesSeams& S, const QString& AFileName, bool AOpenMid, bool ASwitchType,
+                      bool ACloseWindows, bool ASuppressMessages)
+{
+    S.Settings2Last();
+    TCurrentLogger& logger = CurrentLogger();
+    const TRecorderLettersCheck check =
+        CheckRecorderFileLetters(AFileName, logger.TypeNr(), ASwitchType, logger.ValidTypes());
+    if (!check.Ok) {
+        S.MessageBox(check.Message);
+        return false;
+    }
+    if (check.SwitchType)
+        S.SwitchRecorderType(check.Type, ACloseWindows);
+    const QString ext = QFileInfo(AFileName).suffix().toUpper();
+    if (ext == QLatin1String("INI"))
+        S.OpenRecorderIniFile(AFileName, AOpenMid, ASuppressMessages);
+    else if (ext == QLatin1String("RID"))
+        S.OpenRecorderRidFile(AFileName, AOpenMid, ASuppressMessages);
+    if (CurrentLogger().TypeNr() == TavikMagneticNr && S.SetMagneticVersionFlags)
+        S.SetMagneticVersionFlags();
+    return true;
+}
+
+bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName)
+{
+    TCurrentLogger& logger = CurrentLogger();
+    const TMeasurementNameParse name = ParseMeasurementFileName(AFileName, logger.TypeNr(), logger.RecorderName);
+    if (!name.Ok) {
+        S.MessageBox(name.Message);
+        return false;
+    }
+    if (!S.ReadMIDFile(AFileName)) {
+        S.MessageBox({QStringLiteral("Error"), QStringLiteral("Error reading ") + AFileName, MB_ICONERROR});
+        return false;
+    }
+    F.DataFileName = AFileName;
+    logger.SetSequenceNumber(name.SequenceNumber);
+    F.DataPath = QFileInfo(AFileName).absolutePath() + QLatin1Char('/');
+    S.ShowRecentItems(
+        UpdateRecentList(F.RecentMeasurements, AFileName, false, QString::fromLatin1(RecentMeasurementsPrefix)));
+    S.WriteRecIniFile();
+    S.SetStatusText(QStringLiteral("Meas.seq.no: ") + QString::number(name.SequenceNumber));
+    S.SetCaption(S.Title() + QStringLiteral(" - ") + logger.LoggerTypeName() + QStringLiteral(" - ") +
+                 logger.RecorderName + QStringLiteral(" - ") + F.DataPath);
+    S.ApplyMidImage();
+    return true;
+}
+
+bool OpenMeasurement(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName, bool ASuppressMessages)
+{
+    // Only the name is upper-cased: folders keep their spelling on a file
+    // system that tells cases apart.
+    const QFileInfo info(AFileName);
+    const QString file = info.path() + QLatin1Char('/') + info.fileName().toUpper();
+    const QString path = QFileInfo::exists(file) ? file : AFileName;
+    if (!OpenMIDFile(F, S, path))
+        return false;
+    F.FileGroupCopied = false;
+    S.AfterMeasurementOpened(ASuppressMessages, true);
+    return true;
+}
+
+bool OpenRecentRecorder(TOpenFilesSeams& S, const QString& APath)
+{
+    if (APath.isEmpty())
+        return false;
+    if (!QFileInfo(APath).isFile()) {
+        S.MessageBox({QStringLiteral("RID file not found"), APath + QStringLiteral("\rPlease use the browser"),
+                      MB_ICONWARNING});
+        return false;
+    }
+    S.OpenRecentRecorder(APath);
+    return true;
+}
+
+bool OpenRecentMeasurement(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& APath)
+{
+    if (APath.isEmpty())
+        return false;
+    if (!QFileInfo(APath).isFile()) {
+        S.MessageBox({QStringLiteral("MID File Not Found"), APath + QStringLiteral("\rPlease use the browser"),
+                      MB_ICONWARNING});
+        return false;
+    }
+    if (!OpenMIDFile(F, S, APath))
+        return false;
+    F.FileGroupCopied = false;
+    S.AfterMeasurementOpened(false, false);
+    return true;
+}

@@ -1,0 +1,149 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/recent_lists.h"
+
+#include "app/view_commands.h"
+#include "foundation/date_time.h"
+#include "foundation/logger_type.h"
+
+class TRegisterImage;
+
+// Opening a recorder or a measurement from the files earlier runs saved: the
+// checks that a file belongs to the current recorder or type, the names
+// taken apart, and the start of a sequence as a reconversion uses it.
+//
+// File names: a recorder is its type's letters followed by its serial
+// number (T0125); its files are that name plus an extension (.RID, .INI ...).
+// A measurement is its sequence number followed by the recorder name
+// (3T0125.MID, 3T0125.DAT ...).
+
+// ---- Recorder file letters ---------------------------------------------------
+
+// The letters of a recorder file name: its first character in upper case,
+// then the second and third in upper case as long as each is a letter A to Z.
+QString RecorderFileLetters(const QString& AFileName);
+
+struct TRecorderLettersCheck {
+    bool Ok = false;
+    TLoggerType Type = static_cast<TLoggerType>(0);  // the type the file belongs to
+    bool SwitchType = false;  // Type is to be switched to (SwitchRecorderType)
+    TWorkflowMessage Message;  // when not Ok
+};
+
+// CheckRecorderFileLetters. Without ASwitchType the letters must be the
+// current type's (or "V" for type 19). With it, the first of AValidTypes in
+// catalogue order whose letters they are is the type to switch to ("V"
+// selects type 19); a type the application does not serve is not taken.
+// No match: "The selected file is not the right recorder type!\rPlease try
+// again" (warning icon).
+TRecorderLettersCheck CheckRecorderFileLetters(const QString& AFileName, TLoggerType ACurrentType,
+                                               bool ASwitchType, const RArrayOfLoggerType& AValidTypes);
+
+// The serial number of a recorder settings file name: the number after its
+// letters. A name whose rest is not a number gives a message naming the file.
+struct TRecorderNameParse {
+    bool Ok = false;
+    QString RecorderName;  // upper-case file name without extension
+    int SerialNumber = 0;
+    TWorkflowMessage Message;
+};
+TRecorderNameParse ParseRecorderFileName(const QString& AFileName);
+
+// ---- Measurement file names ----------------------------------------------------
+
+struct TMeasurementNameParse {
+    bool Ok = false;
+    int SequenceNumber = -1;
+    QString RecorderName;  // the name found in the file name
+    TWorkflowMessage Message;
+};
+
+// The first checks of OpenMIDFile: the type's letters are looked for in the
+// upper-case file name without extension (for type 19 also "V" when they are
+// not found); what stands before them is the sequence number (0 when
+// nothing), the name is up to 10 characters from them on. A name other than
+// ARecorderName, or no sequence number, is refused with "MID-file does not
+// belong to recorder: " + ARecorderName (error icon); a part before the
+// letters that is not a number, with a message naming the file.
+TMeasurementNameParse ParseMeasurementFileName(const QString& AFileName, TLoggerType ACurrentType,
+                                               const QString& ARecorderName);
+
+// ---- Start of a sequence for a reconversion ------------------------------------
+
+struct TReconStart {
+    TDateTime ReconStartDate = 2000.0;
+    TDateTime ReconStartTime = 0.0;
+    QStringList Errors;  // texts of the boxes shown (or left unshown)
+};
+
+// MID2ReConTime: the start date and time of the sequence in AMidImage. From
+// the type's start-time firmware on, the decoded start time; before it, the
+// initiation time (registers 18..23) plus the start delay (registers 62..65:
+// minutes from the type's MSO firmware on, else hours, minutes and seconds),
+// with carries through months and years. An impossible date or time keeps
+// its start value and gives "Error in recorder MID start date" / "... start
+// time", shown (error icon) only with AShowMessages.
+TReconStart MID2ReConTime(const TRegisterImage& AMidImage, TLoggerType AType, uint8_t ARecVersion,
+                          bool AShowMessages);
+
+// ---- Opening from files: the sequences ------------------------------------------
+
+struct TWorkflowFiles;
+
+// The operations opening from files calls; bound by the main window.
+struct TOpenFilesSeams {
+    // SwitchRecorderType (type, close windows): the whole type change.
+    std::function<void(TLoggerType, bool)> SwitchRecorderType;
+    // The two branches of OpenRecorderFile (file name, AOpenMid, ASuppressMessages).
+    std::function<void(const QString&, bool, bool)> OpenRecorderIniFile;
+    std::function<void(const QString&, bool, bool)> OpenRecorderRidFile;
+    std::function<void()> Settings2Last;
+    std::function<void()> SetMagneticVersionFlags;  // type 16 after opening
+    // ReadMIDFile into MIDImage; false when it cannot be read.
+    std::function<bool(const QString&)> ReadMIDFile;
+    // The rest of OpenMIDFile once the MID image is read: MID identity,
+    // memory counts, start time and intervals (with messages), MID2ReConTime,
+    // the image written back, sequence settings, reference values, the
+    // sequence's reconversion counter.
+    std::function<void()> ApplyMidImage;
+    std::function<void()> WriteRecIniFile;
+    std::function<void(const QString&)> SetStatusText;  // status-bar panel 1
+    std::function<void(const QString&)> SetCaption;
+    std::function<QString()> Title;
+    std::function<void(const std::vector<TRecentMenuItem>&)> ShowRecentItems;
+    // OpenMeasurement after the MID file: reconvert menu, clock file, .MIT
+    // (type 6 also GPS), views and production listings: (ASuppressMessages,
+    // AFromOpenMeasurement: the steps only OpenMeasurement takes).
+    std::function<void(bool, bool)> AfterMeasurementOpened;
+    // LF1Click after the RID file: OpenRIDFile and the reports.
+    std::function<void(const QString&)> OpenRecentRecorder;
+    TShowMessage MessageBox;
+};
+
+// OpenRecorderFile: saves the selection, checks the file's letters (and
+// switches the type with ASwitchType), then opens an .INI or .RID file
+// through its branch; another extension does nothing. False when the
+// letters refused the file.
+bool OpenRecorderFile(TOpenFilesSeams& ASeams, const QString& AFileName, bool AOpenMid, bool ASwitchType,
+                      bool ACloseWindows, bool ASuppressMessages);
+
+// OpenMIDFile: the name checks, the MID image read, then the main window's
+// measurement: DataFileName, sequence number, DataPath, recent list,
+// settings file, status text "Meas.seq.no: " + n and caption. A refusal is
+// a message and changes nothing.
+bool OpenMIDFile(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& AFileName);
+
+// OpenMeasurement: OpenMIDFile with the upper-case file name, then the
+// views of an opened measurement; FileGroupCopied is cleared.
+bool OpenMeasurement(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& AFileName,
+                     bool ASuppressMessages);
+
+// A recent item clicked (LF or LM): a path that no longer exists is a
+// warning naming it ("RID file not found" / "MID File Not Found", then
+// "Please use the browser"); else it is opened. An empty path does nothing.
+bool OpenRecentRecorder(TOpenFilesSeams& ASeams, const QString& APath);
+bool OpenRecentMeasurement(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& APath);
