@@ -141,3 +141,58 @@ bool AskRetrieveRecorderData(int& AAutoDataRetrieve, const TAskRetrieveQuestion&
     }
     return answer.Yes;
 }
+
+QMap<QString, TMenuItemState> DataTrendMenuItems(TLoggerType AType, bool ASubTypeActive, uint8_t ARecVersion,
+                                                 bool ASatTagAccOn, bool AMagneticFormat1, bool AMagneticFormat2)
+{
+    const int t = static_cast<int>(AType);
+    auto in = [t](std::initializer_list<int> types) { return std::find(types.begin(), types.end(), t) != types.end(); };
+    QMap<QString, TMenuItemState> items;
+    auto show = [&](const char* name, bool visible) { items[QString::fromLatin1(name)].Visible = visible; };
+    auto both = [&](const char* name, bool on) { items[QString::fromLatin1(name)] = TMenuItemState{on, on}; };
+
+    show("DaxFile", t == 39);
+    show("ActivityACT1", in({14, 32, 34, 36, 38, 40, 41, 43}));
+    show("ViewVOH", t == 26);
+    show("Hat1", in({19, 22, 25, 32, 33, 38, 41, 44}));
+
+    both("ShowBMD", false);
+    both("ShowBAD", false);
+    both("ViewTempTiCorr", false);
+    for (const char* name : {"PressurebinTempTiCorrBPI1", "ViewMNR", "ViewMHN", "ViewMag"})
+        show(name, false);
+
+    const bool tiltCompass = in({14, 15, 16, 17});
+    const bool axisTypes = tiltCompass || in({32, 34, 35, 36, 38, 39, 40, 41, 43});
+    show("ilt90A901", axisTypes);
+
+    if (AType == PTHverixNr) {
+        show("ViewAccel", ASatTagAccOn);
+        show("ViewTNR", ASatTagAccOn);
+    } else if (axisTypes) {
+        show("ViewAccel", true);
+        show("ViewTNR", true);
+        show("ViewMag", in({15, 16, 17}));
+        if (in({16, 17})) {
+            show("ViewMNR", true);
+            show("ViewMHN", true);
+            if (AMagneticFormat1 || t == 17)
+                both("ShowBMD", true);
+        } else if (AMagneticFormat2) {
+            both("ShowBAD", true);
+        }
+    } else {
+        show("ViewTNR", false);
+        show("ViewAccel", false);
+    }
+
+    const bool pressureBin = (t >= 1 && t <= 17) || t == 21 || (t >= 26 && t <= 29) || t == 35 || t == 37 || t == 39;
+    both("ViewPressCorr", pressureBin && !ASubTypeActive && t != 26);
+    show("Unitbarcorrection1", t == 26);
+    both("ViewCondCorr", in({5, 8, 21}));
+    if (t == 26 || (t == 1 && ARecVersion > 1))
+        both("ViewTempTiCorr", true);
+    for (const char* name : {"ConvertSectionCOT1", "BulkSectionBUT1", "TPL"})
+        show(name, t == 28);
+    return items;
+}

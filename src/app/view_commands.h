@@ -1,9 +1,12 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QMap>
 #include <functional>
+#include <optional>
 
 #include "foundation/general_type.h"
+#include "foundation/logger_type.h"
 
 class TRegisterImage;
 
@@ -115,3 +118,23 @@ inline constexpr const char* RetrieveRecorderDataQuestion = "Retrieve recorder d
 // or 1 (No) and calls AWriteTypeIniFile so it is kept.
 bool AskRetrieveRecorderData(int& AAutoDataRetrieve, const TAskRetrieveQuestion& AAsk,
                              const std::function<void()>& AWriteTypeIniFile);
+
+// ---- Data Trend and Table submenu ------------------------------------------------
+
+// The state the submenu's rules give an item each time it opens; Enabled
+// is empty where the rules leave it as it is.
+struct TMenuItemState {
+    bool Visible = false;
+    std::optional<bool> Enabled;
+    bool operator==(const TMenuItemState&) const = default;
+};
+
+// What opening Data Trend and Table makes of its items (by object name:
+// DaxFile, ActivityACT1, ViewVOH, Hat1, ShowBMD, ShowBAD, ViewTempTiCorr,
+// PressurebinTempTiCorrBPI1, ViewMNR, ViewMHN, ViewMag, ilt90A901,
+// ViewAccel, ViewTNR, ViewPressCorr, Unitbarcorrection1, ViewCondCorr,
+// ConvertSectionCOT1, BulkSectionBUT1, TPL). Items not named keep their state.
+// ASatTagAccOn: the satellite tag records acceleration; the magnetic flags
+// are the recorder's two magnetic format flags.
+QMap<QString, TMenuItemState> DataTrendMenuItems(TLoggerType AType, bool ASubTypeActive, uint8_t ARecVersion,
+                                                 bool ASatTagAccOn, bool AMagneticFormat1, bool AMagneticFormat2);

@@ -145,3 +145,47 @@ TEST(ViewCommands, AutomaticRetrievalSettingAndTheRememberedAnswer)
         EXPECT_EQ(written, c.written) << c.setting;
     }
 }
+
+TEST(ViewCommands, DataTrendItemsFollowTheRecorderType)
+{
+    auto visible = [](TLoggerType type, const char* item, bool subType = false, uint8_t version = 1,
+                      bool acc = false, bool mag1 = false, bool mag2 = false) {
+        return DataTrendMenuItems(type, subType, version, acc, mag1, mag2).value(QString::fromLatin1(item)).Visible;
+    };
+    // The activity chart for the tilt and activity types, not the heart-rate one.
+    EXPECT_TRUE(visible(TavikTiltNr, "ActivityACT1"));
+    EXPECT_FALSE(visible(TavikKestoHrtNr, "ActivityACT1"));
+    EXPECT_TRUE(visible(TavikKestoHrtNr, "Hat1"));
+    EXPECT_FALSE(visible(TavikTarvoNr, "Hat1"));
+    // Acceleration and the tilt files.
+    EXPECT_TRUE(visible(TavikKestoActivityNr, "ViewAccel"));
+    EXPECT_TRUE(visible(TavikKestoActivityNr, "ilt90A901"));
+    EXPECT_FALSE(visible(TavikTarvoNr, "ViewAccel"));
+    EXPECT_FALSE(visible(PTHverixNr, "ViewTNR"));
+    EXPECT_TRUE(visible(PTHverixNr, "ViewTNR", false, 1, true));
+    EXPECT_TRUE(visible(PTHverixNr, "TPL"));
+    // Magnetic files: BMD with the first format flag or the VorAvi, BAD with the second.
+    EXPECT_TRUE(visible(TavikGeoMagNr, "ShowBMD"));
+    EXPECT_FALSE(visible(TavikMagneticNr, "ShowBMD"));
+    EXPECT_TRUE(visible(TavikMagneticNr, "ShowBMD", false, 1, false, true));
+    EXPECT_TRUE(visible(TavikMagneticNr, "ViewMNR"));
+    EXPECT_FALSE(visible(TavikTiltNr, "ShowBAD"));
+    EXPECT_TRUE(visible(TavikTiltNr, "ShowBAD", false, 1, false, false, true));
+    EXPECT_FALSE(visible(TavikTiltNr, "ViewMag"));
+    EXPECT_TRUE(visible(TavikCompTiltNr, "ViewMag"));
+    // Corrections.
+    EXPECT_TRUE(visible(TavikTarvoNr, "ViewPressCorr"));
+    EXPECT_FALSE(visible(TavikTarvoNr, "ViewPressCorr", true));
+    EXPECT_FALSE(visible(TavikKestoHrtNr, "ViewPressCorr"));
+    EXPECT_FALSE(visible(PelluneESnr, "ViewPressCorr"));
+    EXPECT_TRUE(visible(PelluneESnr, "Unitbarcorrection1"));
+    EXPECT_TRUE(visible(PelluneESnr, "ViewTempTiCorr"));
+    EXPECT_FALSE(visible(PelluneGTnr, "ViewTempTiCorr", false, 1));
+    EXPECT_TRUE(visible(PelluneGTnr, "ViewTempTiCorr", false, 2));
+    EXPECT_TRUE(visible(TavikCTDNr, "ViewCondCorr"));
+    // Enabled travels with visible where the rules set both.
+    const auto items = DataTrendMenuItems(TavikTarvoNr, false, 21, false, false, false);
+    EXPECT_EQ(items.value(QStringLiteral("ShowBMD")), (TMenuItemState{false, false}));
+    EXPECT_EQ(items.value(QStringLiteral("ViewPressCorr")), (TMenuItemState{true, true}));
+    EXPECT_FALSE(items.value(QStringLiteral("ViewMNR")).Enabled.has_value());
+}
