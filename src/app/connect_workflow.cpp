@@ -56,6 +56,14 @@ void RunBurstCheck(TRecorderWorkflowSeams& S)
 
 }  // namespace
 
+bool EnsureUsbChoice(bool AProductionMode, const TShowMessage& AMessageBox)
+{
+    if (!AProductionMode)
+        return true;
+    return AMessageBox({QStringLiteral("Connect to Recorder"), QStringLiteral("Use USB connection?"),
+                        MB_YESNO | MB_ICONQUESTION}) == IDYES;
+}
+
 bool IsUsbCapableType(TLoggerType AType)
 {
     return TypeIn(AType, {21, 27, 35, 39, 42});

@@ -130,6 +130,10 @@ struct TRecorderWorkflowContext {
 // the wizard goes on.
 bool ConnectToRecorder(TRecorderWorkflowContext& AContext, std::optional<bool> AArg);
 
+// Whether a USB recorder is reached over USB: always outside production
+// mode; in it the user answers "Use USB connection?" (Yes/No).
+bool EnsureUsbChoice(bool AProductionMode, const TShowMessage& AMessageBox);
+
 // Types reached over USB, and those on a cable with a reset line.
 bool IsUsbCapableType(TLoggerType AType);
 bool IsCableConnectedType(TLoggerType AType);

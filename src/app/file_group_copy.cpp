@@ -41,7 +41,9 @@ void AddOnce(QStringList& AList, const QString& AExt)
 
 QString ConversionFolder(const QString& ADataPath, int ASequenceNumber)
 {
-    return ADataPath + QString::number(ASequenceNumber);
+    // A data folder handed in without its separator still gets the folder
+    // inside it, never a sibling named after the recorder and the number.
+    return AddTrailingBackslash(ADataPath) + QString::number(ASequenceNumber);
 }
 
 QString FileGroupNameFor(const QString& ADataFileName)

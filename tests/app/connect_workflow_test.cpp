@@ -291,3 +291,30 @@ TEST_F(ConnectWorkflow, BurstRegistersSentAgainAfterTheConnect)
     EXPECT_TRUE(road->Called(QStringLiteral("ResendBurstRegisters")));
     EXPECT_GT(road->IndexOf(QStringLiteral("ResendBurstRegisters")), road->IndexOf(QStringLiteral("RunConnectDialog")));
 }
+
+TEST(ConnectUsbChoice, AskedOnlyInProductionMode)
+{
+    int asked = 0;
+    int answer = IDYES;
+    const TShowMessage box = [&](const TWorkflowMessage& m) {
+        ++asked;
+        EXPECT_EQ(m.Text, QStringLiteral("Use USB connection?"));
+        return answer;
+    };
+    EXPECT_TRUE(EnsureUsbChoice(false, box));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(EnsureUsbChoice(true, box));
+    answer = IDNO;
+    EXPECT_FALSE(EnsureUsbChoice(true, box));
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ConnectWorkflow, UsbRecorderWithoutADeviceStopsBeforeTheLink)
+{
+    UseAllRecorderTypes();
+    CurrentLogger().SetTypeNr(PelluneCTDnr);
+    road->Seams.UsbActive = [] { return false; };
+    EXPECT_FALSE(ConnectToRecorder(road->Context, false));
+    EXPECT_EQ(road->Calls, QStringList({QStringLiteral("EnsureUsbChoice"), QStringLiteral("UsbConnectPellune")}));
+    EXPECT_FALSE(road->ShowComErrors);
+}

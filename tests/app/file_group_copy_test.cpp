@@ -52,6 +52,7 @@ TEST(FileGroupCopy, ExtensionsFollowTheRecorderType)
 TEST(FileGroupCopy, NamesOfTheGroupAndItsFolder)
 {
     EXPECT_EQ(ConversionFolder(QStringLiteral("/data/T0125/"), 12), QStringLiteral("/data/T0125/12"));
+    EXPECT_EQ(ConversionFolder(QStringLiteral("/data/T0125"), 12), QStringLiteral("/data/T0125/12"));
     EXPECT_EQ(FileGroupNameFor(QStringLiteral("/data/T0125/3T0125.MID")), QStringLiteral("0-3T0125.DAT"));
 }
 
