@@ -2,6 +2,11 @@
 
 #include "app/retrieve_workflow.h"
 #include "foundation/current_logger.h"
+#include "foundation/event_log.h"
+#include "foundation/global_variables.h"
+#include "foundation/recorder_state.h"
+#include "link/command_primitives.h"
+#include "link/connection.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
 #include "foundation/veltara_utils.h"
@@ -232,4 +237,44 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg)
 
     S.SetShowComErrors(false);
     return result;
+}
+
+namespace {
+// Command that writes the burst-interval registers.
+constexpr uint8_t BurstRegistersCommand = 21;
+constexpr int BurstRegistersAddress = 129;
+constexpr int BurstRegistersCount = 4;
+}  // namespace
+
+void BindLinkSeams(TRecorderWorkflowSeams& S)
+{
+    S.MessageBox = [](const TWorkflowMessage& m) { return ThreadSafeMessageBox(m.Caption, m.Text, m.Type); };
+    S.EnsureUsbChoice = [&S] { return EnsureUsbChoice(ProductionMode(), S.MessageBox); };
+    S.UsbActive = [] { return Form2().UsbActive(); };
+    S.UsbDisconnectPellune = [] { Form2().USB_DisconnectPellune(); };
+    S.PortLinesOn = [] { return PortLinesOn().load(); };
+    S.DisconnectRecorder = [] { DisconnectRecorder(); };
+    S.LoggerDisconnect = [] { TLogger::Disconnect(); };
+    S.SetLinkStatus = [](const QString& text) {
+        if (LinkUiHooks().SetStatusPanel)
+            LinkUiHooks().SetStatusPanel(2, text);
+    };
+    S.Wait = [](int ms) { GlobalDelay().Delay(ms); };
+    S.DelBRetrys = [] { return DelBRetrys(); };
+    S.SetShowComErrors = [](bool on) { ShowComErrors() = on; };
+    S.RidImage = []() -> const TRegisterImage& { return RIDImage(); };
+    S.ResendBurstRegisters = [] {
+        // The command buffer is shared: what it held is put back afterwards.
+        std::vector<uint8_t>& buffer = DataBuffer();
+        const std::array<uint8_t, BurstRegistersCount> kept{buffer[1], buffer[2], buffer[3], buffer[4]};
+        for (int i = 0; i < BurstRegistersCount; ++i)
+            buffer[static_cast<size_t>(i + 1)] =
+                RIDImage().Contains(BurstRegistersAddress + i) ? RIDImage()[BurstRegistersAddress + i] : 0;
+        const bool ok = SendCommandWriteEchoed(BurstRegistersCommand, BurstRegistersCount, 1, true);
+        for (int i = 0; i < BurstRegistersCount; ++i)
+            buffer[static_cast<size_t>(i + 1)] = kept[static_cast<size_t>(i)];
+        return ok;
+    };
+    S.SendBurstStatusHandshake = [] { return SendCommandAck(BurstRegistersCommand); };
+    S.LogEvent = [](const QString& line) { return EventLog::RegisterEvent(line); };
 }

@@ -120,6 +120,15 @@ struct TRecorderWorkflowSeams {
     std::function<bool()> ProgramAndStartSequence;
 };
 
+// Binds the seams whose operations the link, the foundation and the event
+// log already offer: EnsureUsbChoice (production mode question), UsbActive,
+// UsbDisconnectPellune, PortLinesOn, DisconnectRecorder, LoggerDisconnect,
+// SetLinkStatus (status panel 2 through the link's hooks), Wait (the global
+// delay), DelBRetrys, SetShowComErrors, RidImage, ResendBurstRegisters,
+// SendBurstStatusHandshake, LogEvent and MessageBox. The rest are the main
+// window's, the connect's and the retrieval's to bind.
+void BindLinkSeams(TRecorderWorkflowSeams& ASeams);
+
 struct TRecorderWorkflowContext {
     TWorkflowFiles& Files;
     TRecorderWorkflowSeams& Seams;

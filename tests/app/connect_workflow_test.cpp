@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/globals_registry.h"
+#include "foundation/global_variables.h"
+#include "foundation/recorder_state.h"
+#include "link/connection.h"
 #include "workflow_fakes.h"
 
 namespace {
@@ -317,4 +320,28 @@ TEST_F(ConnectWorkflow, UsbRecorderWithoutADeviceStopsBeforeTheLink)
     EXPECT_FALSE(ConnectToRecorder(road->Context, false));
     EXPECT_EQ(road->Calls, QStringList({QStringLiteral("EnsureUsbChoice"), QStringLiteral("UsbConnectPellune")}));
     EXPECT_FALSE(road->ShowComErrors);
+}
+
+TEST(ConnectLinkSeams, BoundToTheLinkGlobals)
+{
+    ResetGlobals();
+    TRecorderWorkflowSeams seams;
+    BindLinkSeams(seams);
+    PortLinesOn() = false;
+    EXPECT_FALSE(seams.PortLinesOn());
+    PortLinesOn() = true;
+    EXPECT_TRUE(seams.PortLinesOn());
+    PortLinesOn() = false;
+    DelBRetrys() = 250;
+    EXPECT_EQ(seams.DelBRetrys(), 250);
+    seams.SetShowComErrors(true);
+    EXPECT_TRUE(ShowComErrors().load());
+    seams.SetShowComErrors(false);
+    EXPECT_FALSE(ShowComErrors().load());
+    EXPECT_FALSE(seams.UsbActive());
+    ProductionMode() = false;
+    EXPECT_TRUE(seams.EnsureUsbChoice());
+    EXPECT_EQ(&seams.RidImage(), &RIDImage());
+    DelBRetrys() = 100;
+    ResetGlobals();
 }
