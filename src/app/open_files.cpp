@@ -334,3 +334,44 @@ bool OpenRecentMeasurement(TWorkflowFiles& F, TOpenFilesSeams& S, const QString&
     S.AfterMeasurementOpened(false, false);
     return true;
 }
+
+QList<QPair<QString, QString>> OpenDialogFilterPairs(const QString& ADataMask)
+{
+    auto pair = [](const char* d, const QString& m) { return qMakePair(QString::fromLatin1(d), m); };
+    return {pair("All files (*.*)", QStringLiteral("*.*")),
+            pair("Recorder information data file (*.RID)", QStringLiteral("*.RID")),
+            pair("Measurement information data file (*.MID)", QStringLiteral("*.MID")),
+            pair("Chart (*.TEE)", QStringLiteral("*.TEE")),
+            pair("Recorder information file (*.ini)", QStringLiteral("*.ini")),
+            pair("Recorder information files (*.ini;*.rid)", QStringLiteral("*.ini;*.rid")),
+            qMakePair(QStringLiteral("Data files (") + ADataMask + QLatin1Char(')'), ADataMask),
+            pair("Screenshots (*.JPG)", QStringLiteral("*.JPG")),
+            pair("Record quality index (*.rqi)", QStringLiteral("*.rqi"))};
+}
+
+TBrowseRequest RecorderBrowseRequest(bool AUserDefOn, const QString& ADataPath, const QString& ATypePath)
+{
+    return {QStringLiteral("Select a recorder *.INI or *.RID file"), AUserDefOn ? ADataPath : ATypePath,
+            RecorderFilesFilterPair, QString()};
+}
+
+TBrowseRequest MeasurementBrowseRequest(const QString& ADataPath, const QString& ARecorderName)
+{
+    return {QStringLiteral("Select a measurement file (*.MID)"), ADataPath, MeasurementFilterPair,
+            QLatin1Char('*') + ARecorderName + QStringLiteral(".mid")};
+}
+
+QString LatestMeasurementFile(const QString& ADataPath, int ALastUplMeasNr, const QString& ARecorderName)
+{
+    return ADataPath + QString::number(ALastUplMeasNr) + ARecorderName + QStringLiteral(".MID");
+}
+
+bool OpenMID_User(TWorkflowFiles& F, TOpenFilesSeams& S, bool ATryLast)
+{
+    if (ATryLast && !F.RecentMeasurements.isEmpty())
+        return OpenMeasurement(F, S, F.RecentMeasurements.first(), false);
+    const QString chosen = S.BrowseWithOpenDialog(MeasurementBrowseRequest(F.DataPath, CurrentLogger().RecorderName));
+    if (chosen.isEmpty())
+        return false;
+    return OpenMeasurement(F, S, chosen, false);
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -90,6 +92,35 @@ struct TReconStart {
 TReconStart MID2ReConTime(const TRegisterImage& AMidImage, TLoggerType AType, uint8_t ARecVersion,
                           bool AShowMessages);
 
+// ---- The open dialog ------------------------------------------------------------
+
+// The filter pairs of the main window's open dialog, description and mask,
+// numbered from 0: all files, RID, MID, chart, INI, INI and RID, data files
+// (ADataMask, see DataFileFilterMask), screenshots, record quality index.
+QList<QPair<QString, QString>> OpenDialogFilterPairs(const QString& ADataMask);
+
+// One question of the open dialog: its title, folder, filter pair and the
+// file name it starts with. The dialog shows only that pair and keeps the
+// process's current folder.
+struct TBrowseRequest {
+    QString Title;
+    QString InitialDir;
+    int FilterPair = 0;
+    QString FileName;
+    bool operator==(const TBrowseRequest&) const = default;
+};
+
+inline constexpr int RecorderFilesFilterPair = 5;
+inline constexpr int MeasurementFilterPair = 2;
+
+// File > Open: a recorder's INI or RID file, from the data folder while the
+// user's own data folder is in use, else from the type folder.
+TBrowseRequest RecorderBrowseRequest(bool AUserDefOn, const QString& ADataPath, const QString& ATypePath);
+// File > Select Measurement: the recorder's MID files in its data folder.
+TBrowseRequest MeasurementBrowseRequest(const QString& ADataPath, const QString& ARecorderName);
+// File > Open Latest Measurement: data folder + number + recorder + ".MID".
+QString LatestMeasurementFile(const QString& ADataPath, int ALastUplMeasNr, const QString& ARecorderName);
+
 // ---- Opening from files: the sequences ------------------------------------------
 
 struct TWorkflowFiles;
@@ -122,6 +153,8 @@ struct TOpenFilesSeams {
     // LF1Click after the RID file: OpenRIDFile and the reports.
     std::function<void(const QString&)> OpenRecentRecorder;
     TShowMessage MessageBox;
+    // The open dialog; the chosen file, or empty when the user cancelled.
+    std::function<QString(const TBrowseRequest&)> BrowseWithOpenDialog;
 };
 
 // OpenRecorderFile: saves the selection, checks the file's letters (and
@@ -146,4 +179,9 @@ bool OpenMeasurement(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QStr
 // warning naming it ("RID file not found" / "MID File Not Found", then
 // "Please use the browser"); else it is opened. An empty path does nothing.
 bool OpenRecentRecorder(TOpenFilesSeams& ASeams, const QString& APath);
+
+// OpenMID_User: with ATryLast the newest recent measurement when there is
+// one, else the one the user picks (MeasurementBrowseRequest); cancelling
+// the dialog does nothing.
+bool OpenMID_User(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, bool ATryLast);
 bool OpenRecentMeasurement(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& APath);

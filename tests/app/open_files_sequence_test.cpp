@@ -160,3 +160,50 @@ TEST_F(OpenFilesSequence, RecorderFilesOpenByTheirExtensionAfterTheLetterCheck)
     EXPECT_EQ(f.Calls, QStringList({QStringLiteral("Settings2Last"), QStringLiteral("SwitchRecorderType:19:0"),
                                     QStringLiteral("OpenRecorderRidFile:UHL0042.RID")}));
 }
+
+TEST_F(OpenFilesSequence, SelectMeasurementTakesTheNewestOrAsks)
+{
+    FakeOpen f;
+    f.Files.DataPath = dir;
+    QList<TBrowseRequest> asked;
+    QString answer;
+    f.Seams.BrowseWithOpenDialog = [&](const TBrowseRequest& r) {
+        asked.append(r);
+        return answer;
+    };
+    const QString newest = dir + QStringLiteral("4M0125.MID");
+    Touch(newest);
+    f.Files.RecentMeasurements = {newest};
+    ASSERT_TRUE(OpenMID_User(f.Files, f.Seams, true));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(CurrentLogger().SequenceNumber(), 4);
+
+    // Browsing: the recorder's MID files in its folder; cancelling does nothing.
+    f.Calls.clear();
+    EXPECT_FALSE(OpenMID_User(f.Files, f.Seams, false));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], (TBrowseRequest{QStringLiteral("Select a measurement file (*.MID)"), dir, 2,
+                                        QStringLiteral("*M0125.mid")}));
+    EXPECT_TRUE(f.Calls.isEmpty());
+
+    answer = dir + QStringLiteral("2M0125.MID");
+    Touch(answer);
+    ASSERT_TRUE(OpenMID_User(f.Files, f.Seams, false));
+    EXPECT_EQ(f.Files.DataFileName, answer);
+    EXPECT_EQ(OpenDialogFilterPairs(QStringLiteral("*.DAT"))[asked[0].FilterPair].second, QStringLiteral("*.MID"));
+}
+
+TEST(OpenFilesBrowse, RecorderFilesAndTheLatestMeasurement)
+{
+    EXPECT_EQ(RecorderBrowseRequest(true, QStringLiteral("/u/M1/"), QStringLiteral("/t")).InitialDir, QStringLiteral("/u/M1/"));
+    const TBrowseRequest r = RecorderBrowseRequest(false, QStringLiteral("/u/M1/"), QStringLiteral("/t"));
+    EXPECT_EQ(r.InitialDir, QStringLiteral("/t"));
+    EXPECT_EQ(r.Title, QStringLiteral("Select a recorder *.INI or *.RID file"));
+    EXPECT_TRUE(r.FileName.isEmpty());
+    const auto pairs = OpenDialogFilterPairs(QStringLiteral("*.DAT;*.DAB"));
+    ASSERT_EQ(pairs.size(), 9);
+    EXPECT_EQ(pairs[r.FilterPair].second, QStringLiteral("*.ini;*.rid"));
+    EXPECT_EQ(pairs[6].second, QStringLiteral("*.DAT;*.DAB"));
+    EXPECT_EQ(LatestMeasurementFile(QStringLiteral("/d/M0125/"), 7, QStringLiteral("M0125")),
+              QStringLiteral("/d/M0125/7M0125.MID"));
+}
