@@ -156,8 +156,9 @@ TEST_F(RetrieveWorkflow, RetrievingAgainAsksFirst)
         EXPECT_EQ(r.Messages[0].Text, QString::fromUtf8(c.text)) << c.what;
         EXPECT_EQ(r.Log.last(), QStringLiteral("Data retrieval canceled by user")) << c.what;
         EXPECT_FALSE(r.Called(QStringLiteral("RunDataRetrieval:10"))) << c.what;
-        if (c.userDefined && c.userBytes <= 0)
+        if (c.userDefined && c.userBytes <= 0) {
             EXPECT_EQ(r.UserBytes, 100);
+        }
     }
 
     // OK on a recorder without measurements rebuilds the MID image first.
