@@ -7,6 +7,7 @@
 #include "foundation/interval_decoding.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
+#include "foundation/veltara_utils.h"
 
 namespace {
 
@@ -244,8 +245,17 @@ TReconStart MID2ReConTime(const TRegisterImage& AMidImage, TLoggerType AType, ui
 
 // ---- Sequences ---------------------------------------------------------------------
 
-bool OpenRecorderFile(TOpenFilesSeams& S, const QString& AFileName, bool AOpenMid, bool ASwitchType,
-                      bool ACloseWindows, bool ASuppressMessages)
+TWorkflowMessage CheckRidTypeCode(const TRegisterImage& ARidImage, TLoggerType AType)
+{
+    const int code = Reg(ARidImage, 2);
+    if (code == TypeCodes[AType] || code == TypeCodesAlt[AType])
+        return {};
+    return {QStringLiteral("Recorder Type Error"), QStringLiteral("The RID file belongs to a different type"),
+            MB_ICONERROR};
+}
+
+bool OpenRecorderFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName, bool AOpenMid,
+                      bool ASwitchType, bool ACloseWindows, bool ASuppressMessages)
 {
     S.Settings2Last();
     TCurrentLogger& logger = CurrentLogger();
@@ -258,12 +268,93 @@ bool OpenRecorderFile(TOpenFilesSeams& S, const QString& AFileName, bool AOpenMi
     if (check.SwitchType)
         S.SwitchRecorderType(check.Type, ACloseWindows);
     const QString ext = QFileInfo(AFileName).suffix().toUpper();
+    bool opened = true;
     if (ext == QLatin1String("INI"))
-        S.OpenRecorderIniFile(AFileName, AOpenMid, ASuppressMessages);
+        opened = OpenRecorderIniFile(F, S, AFileName, AOpenMid, ASuppressMessages);
     else if (ext == QLatin1String("RID"))
-        S.OpenRecorderRidFile(AFileName, AOpenMid, ASuppressMessages);
+        opened = OpenRecorderRidFile(F, S, AFileName, AOpenMid, ASuppressMessages);
     if (CurrentLogger().TypeNr() == TavikMagneticNr && S.SetMagneticVersionFlags)
         S.SetMagneticVersionFlags();
+    return opened;
+}
+
+bool OpenRecorderIniFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName, bool AOpenMid,
+                         bool ASuppressMessages)
+{
+    TCurrentLogger& logger = CurrentLogger();
+    F.RecentMeasurements.clear();
+    const TRecorderNameParse name = ParseRecorderFileName(AFileName);
+    if (!name.Ok) {
+        S.Last2Settings();
+        S.MessageBox(name.Message);
+        return false;
+    }
+    logger.RecorderName = name.RecorderName;
+    logger.SetSerialNumber(name.SerialNumber);
+
+    const QString stored = S.ReadRecIniFile();
+    S.ShowRecentItems(UpdateRecentList(F.RecentMeasurements, QString(), true,
+                                       QString::fromLatin1(RecentMeasurementsPrefix)));
+    if (stored.isEmpty()) {
+        S.Last2Settings();
+        S.MessageBox({QStringLiteral("INI file error"),
+                      QStringLiteral("Error occured while reading the INI file\rPlease try again"), MB_ICONERROR});
+        return false;
+    }
+    S.TakeStoredRetrievalCounts();
+    F.DataPath = AddTrailingBackslash(stored);
+    logger.RecorderName = QFileInfo(AFileName).completeBaseName();
+    F.RecorderFileName = F.DataPath + logger.RecorderName + QStringLiteral(".RID");
+    logger.RecorderNotSelected = false;
+
+    if (!QFileInfo(F.RecorderFileName).isFile()) {
+        S.Last2Settings();
+        S.MessageBox({QStringLiteral("RID file not found"),
+                      QStringLiteral("Found the INI file but not the RID file!\rPlease try again"), MB_ICONWARNING});
+        return false;
+    }
+    if (!S.OpenRIDFile(F.RecorderFileName, false)) {
+        S.MessageBox({QStringLiteral("RID file error"),
+                      QStringLiteral("Read INI file OK, but an error occured while reading the RID file\r") +
+                          F.RecorderFileName + QStringLiteral("\rPlease try to locate the RID file"),
+                      MB_ICONERROR});
+        S.Last2Settings();
+        return false;
+    }
+    S.AfterRecorderFileOpened(ASuppressMessages, true);
+    if (AOpenMid)
+        OpenMID_User(F, S, true);
+    return true;
+}
+
+bool OpenRecorderRidFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName, bool AOpenMid,
+                         bool ASuppressMessages)
+{
+    TCurrentLogger& logger = CurrentLogger();
+    // The folder keeps its spelling: names differing in case are different
+    // folders here.
+    F.DataPath = QFileInfo(AFileName).absolutePath() + QLatin1Char('/');
+    F.RecorderFileName = AFileName;
+    logger.RecorderName = QFileInfo(AFileName).completeBaseName().toUpper();
+    if (!S.OpenRIDFile(F.RecorderFileName, false)) {
+        S.MessageBox({QStringLiteral("RID File Error"),
+                      QStringLiteral("Error occured while reading the RID file\r") + F.RecorderFileName +
+                          QStringLiteral("\rPlease select a different INI/RID file"),
+                      MB_ICONERROR});
+        S.Last2Settings();
+        return false;
+    }
+    logger.RecorderNotSelected = false;
+    F.RecentMeasurements.clear();
+    S.ShowRecentItems(UpdateRecentList(F.RecentMeasurements, QString(), true,
+                                       QString::fromLatin1(RecentMeasurementsPrefix)));
+    S.ReadRecIniFile();
+    S.ShowRecentItems(UpdateRecentList(F.RecentMeasurements, QString(), true,
+                                       QString::fromLatin1(RecentMeasurementsPrefix)));
+    S.AfterRecorderFileOpened(ASuppressMessages, false);
+    if (AOpenMid)
+        OpenMID_User(F, S, false);
+    F.FileGroupCopied = false;
     return true;
 }
 

@@ -129,10 +129,23 @@ struct TWorkflowFiles;
 struct TOpenFilesSeams {
     // SwitchRecorderType (type, close windows): the whole type change.
     std::function<void(TLoggerType, bool)> SwitchRecorderType;
-    // The two branches of OpenRecorderFile (file name, AOpenMid, ASuppressMessages).
-    std::function<void(const QString&, bool, bool)> OpenRecorderIniFile;
-    std::function<void(const QString&, bool, bool)> OpenRecorderRidFile;
     std::function<void()> Settings2Last;
+    std::function<void()> Last2Settings;
+    // ReadRecIniFile for CurrentLogger's recorder: its settings, and its
+    // History into Files.RecentMeasurements. Returns the data folder it had
+    // stored (empty when none: a missing or foreign file).
+    std::function<QString()> ReadRecIniFile;
+    // LastUplMeasNr := the stored one; the last retrieval's counts become
+    // the current ones.
+    std::function<void()> TakeStoredRetrievalCounts;
+    // OpenRIDFile (file, read the recorder settings file): reads and checks
+    // the RID image and makes it the current recorder's (CheckRidTypeCode).
+    std::function<bool(const QString&, bool)> OpenRIDFile;
+    // The rest of opening a recorder from its file: identity, backup,
+    // calibration constants, version, estimate, the .RIT report (made when
+    // missing), sequence number -1, calibration and clock reports; with
+    // AFromIniFile also WriteRecIniFile. (ASuppressMessages, AFromIniFile)
+    std::function<void(bool, bool)> AfterRecorderFileOpened;
     std::function<void()> SetMagneticVersionFlags;  // type 16 after opening
     // ReadMIDFile into MIDImage; false when it cannot be read.
     std::function<bool(const QString&)> ReadMIDFile;
@@ -157,12 +170,27 @@ struct TOpenFilesSeams {
     std::function<QString(const TBrowseRequest&)> BrowseWithOpenDialog;
 };
 
+// The RID image's type code (register 2) must be the type's code or its
+// alternate code: else "Recorder Type Error" / "The RID file belongs to a
+// different type". Empty Text when it is.
+TWorkflowMessage CheckRidTypeCode(const TRegisterImage& ARidImage, TLoggerType AType);
+
 // OpenRecorderFile: saves the selection, checks the file's letters (and
 // switches the type with ASwitchType), then opens an .INI or .RID file
-// through its branch; another extension does nothing. False when the
-// letters refused the file.
-bool OpenRecorderFile(TOpenFilesSeams& ASeams, const QString& AFileName, bool AOpenMid, bool ASwitchType,
-                      bool ACloseWindows, bool ASuppressMessages);
+// through its branch; another extension does nothing. False when the file
+// was refused.
+bool OpenRecorderFile(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& AFileName, bool AOpenMid,
+                      bool ASwitchType, bool ACloseWindows, bool ASuppressMessages);
+
+// The recorder's settings file names its data folder, where its RID file
+// must be; a file without a folder, a missing or unreadable RID file is a
+// message and the previous selection comes back.
+bool OpenRecorderIniFile(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& AFileName, bool AOpenMid,
+                         bool ASuppressMessages);
+// The RID file's folder becomes the data folder; an unreadable file is a
+// message and the previous selection comes back.
+bool OpenRecorderRidFile(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& AFileName, bool AOpenMid,
+                         bool ASuppressMessages);
 
 // OpenMIDFile: the name checks, the MID image read, then the main window's
 // measurement: DataFileName, sequence number, DataPath, recent list,

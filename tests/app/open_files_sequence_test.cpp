@@ -7,6 +7,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
+#include "foundation/register_image.h"
 #include "test_support.h"
 
 namespace {
@@ -17,6 +18,9 @@ struct FakeOpen {
     QStringList Calls;
     QList<TWorkflowMessage> Messages;
     bool MidReads = true;
+    bool RidReads = true;
+    QString StoredFolder;
+    QStringList StoredRecent;
 
     FakeOpen()
     {
@@ -26,8 +30,24 @@ struct FakeOpen {
             call(QStringLiteral("SwitchRecorderType:%1:%2").arg(int(t)).arg(int(close)));
             CurrentLogger().SetTypeNr(t);
         };
-        S.OpenRecorderIniFile = [=](const QString& f, bool, bool) { call(QStringLiteral("OpenRecorderIniFile:") + QFileInfo(f).fileName()); };
-        S.OpenRecorderRidFile = [=](const QString& f, bool, bool) { call(QStringLiteral("OpenRecorderRidFile:") + QFileInfo(f).fileName()); };
+        S.Last2Settings = [=] { call(QStringLiteral("Last2Settings")); };
+        S.ReadRecIniFile = [=, this] {
+            call(QStringLiteral("ReadRecIniFile"));
+            Files.RecentMeasurements = StoredRecent;
+            return StoredFolder;
+        };
+        S.TakeStoredRetrievalCounts = [=] { call(QStringLiteral("TakeStoredRetrievalCounts")); };
+        S.OpenRIDFile = [=, this](const QString& f, bool readIni) {
+            call(QStringLiteral("OpenRIDFile:%1:%2").arg(QFileInfo(f).fileName()).arg(int(readIni)));
+            return RidReads;
+        };
+        S.AfterRecorderFileOpened = [=](bool suppress, bool ini) {
+            call(QStringLiteral("AfterRecorderFileOpened:%1:%2").arg(int(suppress)).arg(int(ini)));
+        };
+        S.BrowseWithOpenDialog = [=](const TBrowseRequest&) {
+            call(QStringLiteral("Browse"));
+            return QString();
+        };
         S.Settings2Last = [=] { call(QStringLiteral("Settings2Last")); };
         S.SetMagneticVersionFlags = [=] { call(QStringLiteral("SetMagneticVersionFlags")); };
         S.ReadMIDFile = [=, this](const QString& f) { call(QStringLiteral("ReadMIDFile:") + QFileInfo(f).fileName()); return MidReads; };
@@ -141,24 +161,114 @@ TEST_F(OpenFilesSequence, RecentItemsWhoseFileIsGoneNameIt)
 TEST_F(OpenFilesSequence, RecorderFilesOpenByTheirExtensionAfterTheLetterCheck)
 {
     FakeOpen f;
-    EXPECT_TRUE(OpenRecorderFile(f.Seams, dir + QStringLiteral("M0125.ini"), true, false, true, false));
-    EXPECT_TRUE(OpenRecorderFile(f.Seams, dir + QStringLiteral("M0125.RID"), true, false, true, false));
-    EXPECT_TRUE(OpenRecorderFile(f.Seams, dir + QStringLiteral("M0125.TXT"), true, false, true, false));
-    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("Settings2Last"), QStringLiteral("OpenRecorderIniFile:M0125.ini"),
-                                    QStringLiteral("Settings2Last"), QStringLiteral("OpenRecorderRidFile:M0125.RID"),
-                                    QStringLiteral("Settings2Last")}));
+    EXPECT_TRUE(OpenRecorderFile(f.Files, f.Seams, dir + QStringLiteral("M0125.TXT"), true, false, true, false));
+    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("Settings2Last")}));
 
-    // Another type's file is refused while browsing, taken with switching.
+    // Another type's file is refused while browsing ...
     f.Calls.clear();
-    EXPECT_FALSE(OpenRecorderFile(f.Seams, dir + QStringLiteral("UHL0042.RID"), true, false, true, false));
+    EXPECT_FALSE(OpenRecorderFile(f.Files, f.Seams, dir + QStringLiteral("UHL0042.RID"), true, false, true, false));
     ASSERT_EQ(f.Messages.size(), 1);
     EXPECT_EQ(f.Messages[0].Text, QStringLiteral("The selected file is not the right recorder type!\rPlease try again"));
     EXPECT_EQ(f.Calls, QStringList({QStringLiteral("Settings2Last")}));
 
+    // ... and switched to where switching is allowed.
     f.Calls.clear();
-    EXPECT_TRUE(OpenRecorderFile(f.Seams, dir + QStringLiteral("UHL0042.RID"), false, true, false, true));
-    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("Settings2Last"), QStringLiteral("SwitchRecorderType:19:0"),
-                                    QStringLiteral("OpenRecorderRidFile:UHL0042.RID")}));
+    const QString rid = dir + QStringLiteral("UHL0042.RID");
+    Touch(rid);
+    EXPECT_TRUE(OpenRecorderFile(f.Files, f.Seams, rid, false, true, false, true));
+    EXPECT_EQ(f.Calls.mid(0, 3), QStringList({QStringLiteral("Settings2Last"), QStringLiteral("SwitchRecorderType:19:0"),
+                                              QStringLiteral("OpenRIDFile:UHL0042.RID:0")}));
+    EXPECT_EQ(f.Files.DataPath, dir);
+    EXPECT_EQ(f.Files.RecorderFileName, rid);
+    EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("UHL0042"));
+    EXPECT_TRUE(f.Calls.contains(QStringLiteral("AfterRecorderFileOpened:1:0")));
+}
+
+TEST_F(OpenFilesSequence, ARecorderOpensFromItsSettingsFile)
+{
+    FakeOpen f;
+    f.StoredFolder = dir.chopped(1);  // stored without the separator
+    f.StoredRecent = {dir + QStringLiteral("2M0125.MID")};
+    Touch(dir + QStringLiteral("M0125.RID"));
+    Touch(dir + QStringLiteral("2M0125.MID"));
+    const QString ini = MakeTempDir(QStringLiteral("types")) + QStringLiteral("/M0125.INI");
+    ASSERT_TRUE(OpenRecorderFile(f.Files, f.Seams, ini, true, false, true, false));
+    EXPECT_EQ(f.Files.DataPath, dir);
+    EXPECT_EQ(f.Files.RecorderFileName, dir + QStringLiteral("M0125.RID"));
+    EXPECT_EQ(CurrentLogger().SerialNumber(), 125);
+    EXPECT_FALSE(CurrentLogger().RecorderNotSelected);
+    EXPECT_TRUE(f.Messages.isEmpty());
+    EXPECT_EQ(f.Calls.mid(0, 6),
+              QStringList({QStringLiteral("Settings2Last"), QStringLiteral("ReadRecIniFile"), QStringLiteral("ShowRecentItems:LM1"),
+                           QStringLiteral("TakeStoredRetrievalCounts"), QStringLiteral("OpenRIDFile:M0125.RID:0"),
+                           QStringLiteral("AfterRecorderFileOpened:0:1")}));
+    // Then the newest measurement of the recorder opens.
+    EXPECT_EQ(f.Files.DataFileName, dir + QStringLiteral("2M0125.MID"));
+    EXPECT_EQ(CurrentLogger().SequenceNumber(), 2);
+}
+
+TEST_F(OpenFilesSequence, AnUnusableSettingsFileBringsThePreviousRecorderBack)
+{
+    struct Case {
+        const char* what;
+        bool folderStored, ridThere, ridReads;
+        const char* caption;
+        const char* text;  // %1: the RID path
+    };
+    const Case cases[] = {
+        {"no folder", false, true, true, "INI file error", "Error occured while reading the INI file\rPlease try again"},
+        {"no RID file", true, false, true, "RID file not found", "Found the INI file but not the RID file!\rPlease try again"},
+        {"RID unreadable", true, true, false, "RID file error",
+         "Read INI file OK, but an error occured while reading the RID file\r%1\rPlease try to locate the RID file"},
+    };
+    for (const Case& c : cases) {
+        const QString folder = MakeTempDir(QStringLiteral("ini")) + QStringLiteral("/M0125/");
+        FakeOpen f;
+        f.StoredFolder = c.folderStored ? folder : QString();
+        f.RidReads = c.ridReads;
+        if (c.ridThere)
+            Touch(folder + QStringLiteral("M0125.RID"));
+        EXPECT_FALSE(OpenRecorderFile(f.Files, f.Seams, folder + QStringLiteral("M0125.INI"), true, false, true, false))
+            << c.what;
+        ASSERT_EQ(f.Messages.size(), 1) << c.what;
+        EXPECT_EQ(f.Messages[0].Caption, QString::fromLatin1(c.caption)) << c.what;
+        EXPECT_EQ(f.Messages[0].Text, QString::fromLatin1(c.text).arg(folder + QStringLiteral("M0125.RID"))) << c.what;
+        EXPECT_TRUE(f.Calls.contains(QStringLiteral("Last2Settings"))) << c.what;
+        EXPECT_FALSE(f.Calls.contains(QStringLiteral("AfterRecorderFileOpened:0:1"))) << c.what;
+    }
+
+    // A RID file that cannot be read.
+    FakeOpen f;
+    f.RidReads = false;
+    const QString rid = dir + QStringLiteral("M0125.RID");
+    Touch(rid);
+    EXPECT_FALSE(OpenRecorderFile(f.Files, f.Seams, rid, true, false, true, false));
+    ASSERT_EQ(f.Messages.size(), 1);
+    EXPECT_EQ(f.Messages[0].Caption, QStringLiteral("RID File Error"));
+    EXPECT_EQ(f.Messages[0].Text,
+              QStringLiteral("Error occured while reading the RID file\r") + rid +
+                  QStringLiteral("\rPlease select a different INI/RID file"));
+    EXPECT_EQ(f.Calls.last(), QStringLiteral("Last2Settings"));
+
+    // A settings file name without a serial number.
+    FakeOpen g;
+    EXPECT_FALSE(OpenRecorderFile(g.Files, g.Seams, dir + QStringLiteral("M12A5.INI"), true, false, true, false));
+    ASSERT_EQ(g.Messages.size(), 1);
+    EXPECT_TRUE(g.Messages[0].Text.contains(QStringLiteral("M12A5.INI")));
+    EXPECT_FALSE(g.Calls.contains(QStringLiteral("ReadRecIniFile")));
+}
+
+TEST(OpenFilesRid, TypeCodeMustBeTheTypesOwn)
+{
+    TRegisterImage rid(300);
+    rid[2] = TypeCodes[TavikTarvoNr];
+    EXPECT_TRUE(CheckRidTypeCode(rid, TavikTarvoNr).Text.isEmpty());
+    rid[2] = TypeCodesAlt[TavikTarvoNr];
+    EXPECT_TRUE(CheckRidTypeCode(rid, TavikTarvoNr).Text.isEmpty());
+    rid[2] = TypeCodes[TavikZibboNr];
+    const TWorkflowMessage m = CheckRidTypeCode(rid, TavikTarvoNr);
+    EXPECT_EQ(m.Caption, QStringLiteral("Recorder Type Error"));
+    EXPECT_EQ(m.Text, QStringLiteral("The RID file belongs to a different type"));
 }
 
 TEST_F(OpenFilesSequence, SelectMeasurementTakesTheNewestOrAsks)
