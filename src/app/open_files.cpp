@@ -321,7 +321,7 @@ bool OpenRecorderIniFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& A
         S.Last2Settings();
         return false;
     }
-    S.AfterRecorderFileOpened(ASuppressMessages, true);
+    S.AfterRecorderFileOpened(TRecorderFileSource::IniFile, ASuppressMessages);
     if (AOpenMid)
         OpenMID_User(F, S, true);
     return true;
@@ -351,7 +351,7 @@ bool OpenRecorderRidFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& A
     S.ReadRecIniFile();
     S.ShowRecentItems(UpdateRecentList(F.RecentMeasurements, QString(), true,
                                        QString::fromLatin1(RecentMeasurementsPrefix)));
-    S.AfterRecorderFileOpened(ASuppressMessages, false);
+    S.AfterRecorderFileOpened(TRecorderFileSource::RidFile, ASuppressMessages);
     if (AOpenMid)
         OpenMID_User(F, S, false);
     F.FileGroupCopied = false;
@@ -397,7 +397,13 @@ bool OpenMeasurement(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFile
     return true;
 }
 
-bool OpenRecentRecorder(TOpenFilesSeams& S, const QString& APath)
+TWorkflowMessage RitMissingQuestion(TRecorderFileSource ASource)
+{
+    return {QStringLiteral("*.RIT File Not Found"), QStringLiteral("Make a new RIT file"),
+            (ASource == TRecorderFileSource::RecentList ? MB_OKCANCEL : MB_OK) | MB_ICONQUESTION};
+}
+
+bool OpenRecentRecorder(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& APath)
 {
     if (APath.isEmpty())
         return false;
@@ -406,7 +412,16 @@ bool OpenRecentRecorder(TOpenFilesSeams& S, const QString& APath)
                       MB_ICONWARNING});
         return false;
     }
-    S.OpenRecentRecorder(APath);
+    if (!S.OpenRIDFile(APath, true))
+        return false;
+    TCurrentLogger& logger = CurrentLogger();
+    F.DataPath = QFileInfo(APath).absolutePath() + QLatin1Char('/');
+    F.RecorderFileName = APath;
+    logger.RecorderName = QFileInfo(APath).completeBaseName();
+    logger.RecorderNotSelected = false;
+    S.AfterRecorderFileOpened(TRecorderFileSource::RecentList, false);
+    OpenMID_User(F, S, true);
+    F.FileGroupCopied = false;
     return true;
 }
 

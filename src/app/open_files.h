@@ -125,6 +125,14 @@ QString LatestMeasurementFile(const QString& ADataPath, int ALastUplMeasNr, cons
 
 struct TWorkflowFiles;
 
+// Where a recorder was opened from.
+enum class TRecorderFileSource { RecentList, IniFile, RidFile };
+
+// The question when a recorder's .RIT report is missing: "*.RIT File Not
+// Found" / "Make a new RIT file", OK and Cancel from the recent list, OK
+// alone from a browsed file (question icon).
+TWorkflowMessage RitMissingQuestion(TRecorderFileSource ASource);
+
 // The operations opening from files calls; bound by the main window.
 struct TOpenFilesSeams {
     // SwitchRecorderType (type, close windows): the whole type change.
@@ -143,9 +151,9 @@ struct TOpenFilesSeams {
     std::function<bool(const QString&, bool)> OpenRIDFile;
     // The rest of opening a recorder from its file: identity, backup,
     // calibration constants, version, estimate, the .RIT report (made when
-    // missing), sequence number -1, calibration and clock reports; with
-    // AFromIniFile also WriteRecIniFile. (ASuppressMessages, AFromIniFile)
-    std::function<void(bool, bool)> AfterRecorderFileOpened;
+    // missing, after RitMissingQuestion), sequence number -1, calibration and
+    // clock reports; from the settings file also WriteRecIniFile.
+    std::function<void(TRecorderFileSource, bool ASuppressMessages)> AfterRecorderFileOpened;
     std::function<void()> SetMagneticVersionFlags;  // type 16 after opening
     // ReadMIDFile into MIDImage; false when it cannot be read.
     std::function<bool(const QString&)> ReadMIDFile;
@@ -163,8 +171,6 @@ struct TOpenFilesSeams {
     // (type 6 also GPS), views and production listings: (ASuppressMessages,
     // AFromOpenMeasurement: the steps only OpenMeasurement takes).
     std::function<void(bool, bool)> AfterMeasurementOpened;
-    // LF1Click after the RID file: OpenRIDFile and the reports.
-    std::function<void(const QString&)> OpenRecentRecorder;
     TShowMessage MessageBox;
     // The open dialog; the chosen file, or empty when the user cancelled.
     std::function<QString(const TBrowseRequest&)> BrowseWithOpenDialog;
@@ -206,7 +212,7 @@ bool OpenMeasurement(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QStr
 // A recent item clicked (LF or LM): a path that no longer exists is a
 // warning naming it ("RID file not found" / "MID File Not Found", then
 // "Please use the browser"); else it is opened. An empty path does nothing.
-bool OpenRecentRecorder(TOpenFilesSeams& ASeams, const QString& APath);
+bool OpenRecentRecorder(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& APath);
 
 // OpenMID_User: with ATryLast the newest recent measurement when there is
 // one, else the one the user picks (MeasurementBrowseRequest); cancelling

@@ -41,8 +41,8 @@ struct FakeOpen {
             call(QStringLiteral("OpenRIDFile:%1:%2").arg(QFileInfo(f).fileName()).arg(int(readIni)));
             return RidReads;
         };
-        S.AfterRecorderFileOpened = [=](bool suppress, bool ini) {
-            call(QStringLiteral("AfterRecorderFileOpened:%1:%2").arg(int(suppress)).arg(int(ini)));
+        S.AfterRecorderFileOpened = [=](TRecorderFileSource source, bool suppress) {
+            call(QStringLiteral("AfterRecorderFileOpened:%1:%2").arg(int(source)).arg(int(suppress)));
         };
         S.BrowseWithOpenDialog = [=](const TBrowseRequest&) {
             call(QStringLiteral("Browse"));
@@ -60,7 +60,6 @@ struct FakeOpen {
         S.AfterMeasurementOpened = [=](bool suppress, bool full) {
             call(QStringLiteral("AfterMeasurementOpened:%1:%2").arg(int(suppress)).arg(int(full)));
         };
-        S.OpenRecentRecorder = [=](const QString& f) { call(QStringLiteral("OpenRecentRecorder:") + QFileInfo(f).fileName()); };
         S.MessageBox = [this](const TWorkflowMessage& m) {
             Messages.append(m);
             return IDOK;
@@ -143,7 +142,7 @@ TEST_F(OpenFilesSequence, RecentItemsWhoseFileIsGoneNameIt)
 {
     FakeOpen f;
     const QString rid = dir + QStringLiteral("M0125.RID");
-    EXPECT_FALSE(OpenRecentRecorder(f.Seams, rid));
+    EXPECT_FALSE(OpenRecentRecorder(f.Files, f.Seams, rid));
     EXPECT_FALSE(OpenRecentMeasurement(f.Files, f.Seams, dir + QStringLiteral("4M0125.MID")));
     ASSERT_EQ(f.Messages.size(), 2);
     EXPECT_EQ(f.Messages[0].Caption, QStringLiteral("RID file not found"));
@@ -153,9 +152,15 @@ TEST_F(OpenFilesSequence, RecentItemsWhoseFileIsGoneNameIt)
     EXPECT_TRUE(f.Calls.isEmpty());
 
     Touch(rid);
-    EXPECT_TRUE(OpenRecentRecorder(f.Seams, rid));
-    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("OpenRecentRecorder:M0125.RID")}));
-    EXPECT_FALSE(OpenRecentRecorder(f.Seams, QString()));
+    EXPECT_TRUE(OpenRecentRecorder(f.Files, f.Seams, rid));
+    // No recent measurement of the recorder: the user is asked for one.
+    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("OpenRIDFile:M0125.RID:1"), QStringLiteral("AfterRecorderFileOpened:0:0"),
+                                    QStringLiteral("Browse")}));
+    EXPECT_EQ(f.Files.DataPath, dir);
+    EXPECT_EQ(f.Files.RecorderFileName, rid);
+    EXPECT_FALSE(OpenRecentRecorder(f.Files, f.Seams, QString()));
+    EXPECT_EQ(RitMissingQuestion(TRecorderFileSource::RecentList).Type & MB_TYPEMASK, MB_OKCANCEL);
+    EXPECT_EQ(RitMissingQuestion(TRecorderFileSource::IniFile).Type & MB_TYPEMASK, MB_OK);
 }
 
 TEST_F(OpenFilesSequence, RecorderFilesOpenByTheirExtensionAfterTheLetterCheck)
@@ -181,7 +186,7 @@ TEST_F(OpenFilesSequence, RecorderFilesOpenByTheirExtensionAfterTheLetterCheck)
     EXPECT_EQ(f.Files.DataPath, dir);
     EXPECT_EQ(f.Files.RecorderFileName, rid);
     EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("UHL0042"));
-    EXPECT_TRUE(f.Calls.contains(QStringLiteral("AfterRecorderFileOpened:1:0")));
+    EXPECT_TRUE(f.Calls.contains(QStringLiteral("AfterRecorderFileOpened:2:1")));
 }
 
 TEST_F(OpenFilesSequence, ARecorderOpensFromItsSettingsFile)
@@ -201,7 +206,7 @@ TEST_F(OpenFilesSequence, ARecorderOpensFromItsSettingsFile)
     EXPECT_EQ(f.Calls.mid(0, 6),
               QStringList({QStringLiteral("Settings2Last"), QStringLiteral("ReadRecIniFile"), QStringLiteral("ShowRecentItems:LM1"),
                            QStringLiteral("TakeStoredRetrievalCounts"), QStringLiteral("OpenRIDFile:M0125.RID:0"),
-                           QStringLiteral("AfterRecorderFileOpened:0:1")}));
+                           QStringLiteral("AfterRecorderFileOpened:1:0")}));
     // Then the newest measurement of the recorder opens.
     EXPECT_EQ(f.Files.DataFileName, dir + QStringLiteral("2M0125.MID"));
     EXPECT_EQ(CurrentLogger().SequenceNumber(), 2);
@@ -234,7 +239,7 @@ TEST_F(OpenFilesSequence, AnUnusableSettingsFileBringsThePreviousRecorderBack)
         EXPECT_EQ(f.Messages[0].Caption, QString::fromLatin1(c.caption)) << c.what;
         EXPECT_EQ(f.Messages[0].Text, QString::fromLatin1(c.text).arg(folder + QStringLiteral("M0125.RID"))) << c.what;
         EXPECT_TRUE(f.Calls.contains(QStringLiteral("Last2Settings"))) << c.what;
-        EXPECT_FALSE(f.Calls.contains(QStringLiteral("AfterRecorderFileOpened:0:1"))) << c.what;
+        EXPECT_FALSE(f.Calls.contains(QStringLiteral("AfterRecorderFileOpened:1:0"))) << c.what;
     }
 
     // A RID file that cannot be read.
