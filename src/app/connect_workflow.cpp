@@ -227,10 +227,12 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg)
              QStringLiteral("The recorder\u00B4s new measurement sequence settings are:   \r\rStart time: ") +
                  (S.MultiStartSettingsText ? S.MultiStartSettingsText() : QString()),
              MB_OKCANCEL | MB_ICONQUESTION});
-        if (answer == IDOK)
+        if (answer == IDOK) {
             S.ProgramAndStartSequence();
-        else
+        } else {
             S.SetMultiStartMode(false);
+            result = true;
+        }
     }
     if (!MultiStartOn(S))
         RunBurstCheck(S);
