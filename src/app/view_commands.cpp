@@ -1,0 +1,198 @@
+#include "app/view_commands.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "foundation/message_box.h"
+#include "foundation/recorder_files_setup.h"
+#include "foundation/register_image.h"
+#include "foundation/veltara_utils.h"
+
+namespace {
+// PC-connection state register of the RID image.
+constexpr int PcConnectionStateAddress = 45;
+constexpr int DabKind = 4;
+}  // namespace
+
+QString ChartKindExtension(int AKind)
+{
+    return TrendTypeNrToFileExt(AKind == 99 ? 1 : AKind);
+}
+
+QString TextViewExtension(int ATag)
+{
+    static const char* const extensions[] = {".CIT", ".DAB", ".DAT", ".TSD", ".ROC", ".TNR", ".MNR",
+                                             ".MHN", ".ACC", ".MAG", ".BPD", ".BCD", ".A90", ".BMD",
+                                             ".BAD", ".HAT", ".BTD", ".UPD", ".ACT", ".HAS", ".DAX"};
+    if (ATag < 1 || ATag > static_cast<int>(std::size(extensions)))
+        return QString();
+    return QString::fromLatin1(extensions[ATag - 1]);
+}
+
+QString CurrentDataViewFile(const QString& ADataFileName, const QString& AFileGroupTarget, bool AFileGroupCopied,
+                            bool AReconvCopy)
+{
+    return AFileGroupCopied && AReconvCopy ? AFileGroupTarget : ADataFileName;
+}
+
+QList<TTextViewFile> ReportViewFiles(TReportView AView, const QString& ADataFileName,
+                                     const QString& ARecorderFileName, bool AProductionMode)
+{
+    auto file = [](const QString& AName, const char* AExt, bool AWrite = false) {
+        return TTextViewFile{ChangeFileExt(AName, QString::fromLatin1(AExt)), AWrite};
+    };
+    switch (AView) {
+    case TReportView::MeasurementInformation:
+        return {file(ADataFileName, ".MIT")};
+    case TReportView::RecorderInformation:
+        return {file(ARecorderFileName, ".RIT")};
+    case TReportView::DownloadDefinition:
+        if (AProductionMode)
+            return {file(ADataFileName, ".MDT"), file(ADataFileName, ".MDR", true)};
+        return {file(ADataFileName, ".MDT")};
+    case TReportView::RecorderDownloadSnms:
+        if (AProductionMode)
+            return {file(ARecorderFileName, ".RDT"), file(ARecorderFileName, ".RDR", true)};
+        return {file(ARecorderFileName, ".RDT")};
+    case TReportView::UploadInfoRegisters:
+        return {file(ARecorderFileName, ".UIR")};
+    case TReportView::UploadRamRegisters:
+        return {file(ARecorderFileName, ".URR")};
+    case TReportView::DownloadInfoRegisters:
+        return {file(ARecorderFileName, ".DIR")};
+    }
+    return {};
+}
+
+TWorkflowMessage MissingFileMessage(const QString& AFileName)
+{
+    return {QStringLiteral("File not found"), AFileName + QStringLiteral(" does not exist."), MB_ICONINFORMATION};
+}
+
+TDataViewCheck CheckDataViewFile(const QString& ADataFileName, int AKind)
+{
+    TDataViewCheck r;
+    const int kind = AKind == 99 ? 1 : AKind;
+    r.File = ChangeFileExt(ADataFileName, QLatin1Char('.') + ChartKindExtension(kind));
+    if (!QFileInfo(r.File).isFile()) {
+        r.Message = MissingFileMessage(r.File);
+        return r;
+    }
+    if (kind == DabKind) {
+        QFile f(r.File);
+        if (!f.open(QIODevice::ReadOnly)) {
+            r.Message = {QStringLiteral("Error"), QStringLiteral("Error reading ") + r.File, MB_ICONERROR};
+            return r;
+        }
+        const QByteArray first = f.readLine();
+        if (!first.contains("#B")) {
+            r.Message = {QStringLiteral("Error"),
+                         QStringLiteral("The ") + r.File + QStringLiteral(" is an old type. Please Reconvert."),
+                         MB_ICONERROR};
+            return r;
+        }
+    }
+    r.Ok = true;
+    return r;
+}
+
+QString ReportPrintText(const QString& AWindowText)
+{
+    QString text = AWindowText;
+    text.remove(QLatin1Char('\r'));
+    text.replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
+    if (text.startsWith(QLatin1Char('\t')))
+        text.remove(0, 1);
+    return text;
+}
+
+QString DataFileFilterMask(TApplicationType AApplication)
+{
+    if (AApplication == atOrbanel)
+        return QStringLiteral("*.DAT;*.DAB;*.TSD;*.ROC;*.A90");
+    if (AApplication == atMarivox)
+        return QStringLiteral("*.DAT;*.DAB;*.TSD;*.ROC;*.BCD;*.BPD;*.A90;*.TNR;*.ACC;*.MAG");
+    return QStringLiteral("*.DAT;*.DAB;*.TSD;*.ROC;*.BPD;*.A90");
+}
+
+QString ImportBrowseCaption(const QString& AMask)
+{
+    return QStringLiteral("Browse for Datafile to Import (") + AMask + QLatin1Char(')');
+}
+
+QString GetRecorderModeWord(const TRegisterImage& ARidImage)
+{
+    const int state = ARidImage.Contains(PcConnectionStateAddress) ? ARidImage[PcConnectionStateAddress] : 0;
+    return state >= 1 && state <= 3 ? QStringLiteral("sleep") : QStringLiteral("measurement");
+}
+
+bool AskRetrieveRecorderData(int& AAutoDataRetrieve, const TAskRetrieveQuestion& AAsk,
+                             const std::function<void()>& AWriteTypeIniFile)
+{
+    if (AAutoDataRetrieve == 0)
+        return true;
+    if (AAutoDataRetrieve == 1)
+        return false;
+    const TRememberAnswer answer = AAsk ? AAsk() : TRememberAnswer{};
+    if (answer.Remember) {
+        AAutoDataRetrieve = answer.Yes ? 0 : 1;
+        if (AWriteTypeIniFile)
+            AWriteTypeIniFile();
+    }
+    return answer.Yes;
+}
+
+QMap<QString, TMenuItemState> DataTrendMenuItems(TLoggerType AType, bool ASubTypeActive, uint8_t ARecVersion,
+                                                 bool ASatTagAccOn, bool AMagneticFormat1, bool AMagneticFormat2)
+{
+    const int t = static_cast<int>(AType);
+    auto in = [t](std::initializer_list<int> types) { return std::find(types.begin(), types.end(), t) != types.end(); };
+    QMap<QString, TMenuItemState> items;
+    auto show = [&](const char* name, bool visible) { items[QString::fromLatin1(name)].Visible = visible; };
+    auto both = [&](const char* name, bool on) { items[QString::fromLatin1(name)] = TMenuItemState{on, on}; };
+
+    show("DaxFile", t == 39);
+    show("ActivityACT1", in({14, 32, 34, 36, 38, 40, 41, 43}));
+    show("ViewVOH", t == 26);
+    show("Hat1", in({19, 22, 25, 32, 33, 38, 41, 44}));
+
+    both("ShowBMD", false);
+    both("ShowBAD", false);
+    both("ViewTempTiCorr", false);
+    for (const char* name : {"PressurebinTempTiCorrBPI1", "ViewMNR", "ViewMHN", "ViewMag"})
+        show(name, false);
+
+    const bool tiltCompass = in({14, 15, 16, 17});
+    const bool axisTypes = tiltCompass || in({32, 34, 35, 36, 38, 39, 40, 41, 43});
+    show("ilt90A901", axisTypes);
+
+    if (AType == PTHverixNr) {
+        show("ViewAccel", ASatTagAccOn);
+        show("ViewTNR", ASatTagAccOn);
+    } else if (axisTypes) {
+        show("ViewAccel", true);
+        show("ViewTNR", true);
+        show("ViewMag", in({15, 16, 17}));
+        if (in({16, 17})) {
+            show("ViewMNR", true);
+            show("ViewMHN", true);
+            if (AMagneticFormat1 || t == 17)
+                both("ShowBMD", true);
+        } else if (AMagneticFormat2) {
+            both("ShowBAD", true);
+        }
+    } else {
+        show("ViewTNR", false);
+        show("ViewAccel", false);
+    }
+
+    const bool pressureBin = (t >= 1 && t <= 17) || t == 21 || (t >= 26 && t <= 29) || t == 35 || t == 37 || t == 39;
+    both("ViewPressCorr", pressureBin && !ASubTypeActive && t != 26);
+    show("Unitbarcorrection1", t == 26);
+    both("ViewCondCorr", in({5, 8, 21}));
+    if (t == 26 || (t == 1 && ARecVersion > 1))
+        both("ViewTempTiCorr", true);
+    for (const char* name : {"ConvertSectionCOT1", "BulkSectionBUT1", "TPL"})
+        show(name, t == 28);
+    return items;
+}

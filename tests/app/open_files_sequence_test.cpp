@@ -1,0 +1,324 @@
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "app/connect_workflow.h"
+#include "app/open_files.h"
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/message_box.h"
+#include "foundation/register_image.h"
+#include "test_support.h"
+
+namespace {
+
+struct FakeOpen {
+    TWorkflowFiles Files;
+    TOpenFilesSeams Seams;
+    QStringList Calls;
+    QList<TWorkflowMessage> Messages;
+    bool MidReads = true;
+    bool RidReads = true;
+    QString StoredFolder;
+    QStringList StoredRecent;
+
+    FakeOpen()
+    {
+        auto call = [this](const QString& c) { Calls.append(c); };
+        TOpenFilesSeams& S = Seams;
+        S.SwitchRecorderType = [=](TLoggerType t, bool close) {
+            call(QStringLiteral("SwitchRecorderType:%1:%2").arg(int(t)).arg(int(close)));
+            CurrentLogger().SetTypeNr(t);
+        };
+        S.Last2Settings = [=] { call(QStringLiteral("Last2Settings")); };
+        S.ReadRecIniFile = [=, this] {
+            call(QStringLiteral("ReadRecIniFile"));
+            Files.RecentMeasurements = StoredRecent;
+            return StoredFolder;
+        };
+        S.TakeStoredRetrievalCounts = [=] { call(QStringLiteral("TakeStoredRetrievalCounts")); };
+        S.OpenRIDFile = [=, this](const QString& f, bool readIni) {
+            call(QStringLiteral("OpenRIDFile:%1:%2").arg(QFileInfo(f).fileName()).arg(int(readIni)));
+            return RidReads;
+        };
+        S.AfterRecorderFileOpened = [=](TRecorderFileSource source, bool suppress) {
+            call(QStringLiteral("AfterRecorderFileOpened:%1:%2").arg(int(source)).arg(int(suppress)));
+        };
+        S.BrowseWithOpenDialog = [=](const TBrowseRequest&) {
+            call(QStringLiteral("Browse"));
+            return QString();
+        };
+        S.Settings2Last = [=] { call(QStringLiteral("Settings2Last")); };
+        S.SetMagneticVersionFlags = [=] { call(QStringLiteral("SetMagneticVersionFlags")); };
+        S.ReadMIDFile = [=, this](const QString& f) { call(QStringLiteral("ReadMIDFile:") + QFileInfo(f).fileName()); return MidReads; };
+        S.ApplyMidImage = [=] { call(QStringLiteral("ApplyMidImage")); };
+        S.WriteRecIniFile = [=] { call(QStringLiteral("WriteRecIniFile")); };
+        S.SetStatusText = [=](const QString& t) { call(QStringLiteral("SetStatusText:") + t); };
+        S.SetCaption = [=](const QString& t) { call(QStringLiteral("SetCaption:") + t); };
+        S.Title = [] { return QStringLiteral("Orbanel"); };
+        S.ShowRecentItems = [=](const std::vector<TRecentMenuItem>& items) { call(QStringLiteral("ShowRecentItems:") + items.front().Name); };
+        S.AfterMeasurementOpened = [=](bool suppress, bool full) {
+            call(QStringLiteral("AfterMeasurementOpened:%1:%2").arg(int(suppress)).arg(int(full)));
+        };
+        S.MessageBox = [this](const TWorkflowMessage& m) {
+            Messages.append(m);
+            return IDOK;
+        };
+    }
+};
+
+void Touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+}
+
+class OpenFilesSequence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        CurrentLogger().SetTypeNr(TavikTarvoNr);
+        CurrentLogger().RecorderName = QStringLiteral("M0125");
+        CurrentLogger().SetSequenceNumber(-1);
+        dir = MakeTempDir(QStringLiteral("open")) + QStringLiteral("/M0125/");
+    }
+    void TearDown() override { ResetGlobals(); }
+    QString dir;
+};
+
+}  // namespace
+
+TEST_F(OpenFilesSequence, AMeasurementOfTheCurrentRecorderOpens)
+{
+    FakeOpen f;
+    f.Files.FileGroupCopied = true;
+    const QString mid = dir + QStringLiteral("3M0125.MID");
+    Touch(mid);
+    ASSERT_TRUE(OpenMeasurement(f.Files, f.Seams, mid, false));
+    EXPECT_EQ(CurrentLogger().SequenceNumber(), 3);
+    EXPECT_EQ(f.Files.DataFileName, mid);
+    EXPECT_EQ(f.Files.DataPath, dir);
+    EXPECT_EQ(f.Files.RecentMeasurements, QStringList({mid}));
+    EXPECT_FALSE(f.Files.FileGroupCopied);
+    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("ReadMIDFile:3M0125.MID"), QStringLiteral("ShowRecentItems:LM1"),
+                                    QStringLiteral("WriteRecIniFile"), QStringLiteral("SetStatusText:Meas.seq.no: 3"),
+                                    QStringLiteral("SetCaption:Orbanel - Tavik Tarvo - M0125 - ") + dir,
+                                    QStringLiteral("ApplyMidImage"), QStringLiteral("AfterMeasurementOpened:0:1")}));
+}
+
+TEST_F(OpenFilesSequence, RefusalsAreMessagesAndChangeNothing)
+{
+    struct Case {
+        const char* file;
+        bool reads;
+        const char* text;  // %1: the file's path
+    };
+    const Case cases[] = {
+        {"3M0126.MID", true, "MID-file does not belong to recorder: M0125"},
+        {"3T0125.MID", true, "MID-file does not belong to recorder: M0125"},
+        {"3M0125.MID", false, "Error reading %1"},
+    };
+    for (const Case& c : cases) {
+        FakeOpen f;
+        f.MidReads = c.reads;
+        f.Files.DataFileName = QStringLiteral("/before/2M0125.MID");
+        f.Files.DataPath = QStringLiteral("/before/");
+        const QString path = dir + QString::fromLatin1(c.file);
+        Touch(path);
+        EXPECT_FALSE(OpenRecentMeasurement(f.Files, f.Seams, path)) << c.file;
+        ASSERT_EQ(f.Messages.size(), 1) << c.file;
+        EXPECT_EQ(f.Messages[0].Text, QString::fromLatin1(c.text).arg(path)) << c.file;
+        EXPECT_EQ(f.Files.DataFileName, QStringLiteral("/before/2M0125.MID"));
+        EXPECT_EQ(f.Files.DataPath, QStringLiteral("/before/"));
+        EXPECT_TRUE(f.Files.RecentMeasurements.isEmpty());
+        EXPECT_FALSE(f.Calls.contains(QStringLiteral("WriteRecIniFile")));
+        EXPECT_EQ(CurrentLogger().SequenceNumber(), -1);
+    }
+}
+
+TEST_F(OpenFilesSequence, RecentItemsWhoseFileIsGoneNameIt)
+{
+    FakeOpen f;
+    const QString rid = dir + QStringLiteral("M0125.RID");
+    EXPECT_FALSE(OpenRecentRecorder(f.Files, f.Seams, rid));
+    EXPECT_FALSE(OpenRecentMeasurement(f.Files, f.Seams, dir + QStringLiteral("4M0125.MID")));
+    ASSERT_EQ(f.Messages.size(), 2);
+    EXPECT_EQ(f.Messages[0].Caption, QStringLiteral("RID file not found"));
+    EXPECT_EQ(f.Messages[0].Text, rid + QStringLiteral("\rPlease use the browser"));
+    EXPECT_EQ(f.Messages[1].Caption, QStringLiteral("MID File Not Found"));
+    EXPECT_EQ(f.Messages[1].Text, dir + QStringLiteral("4M0125.MID\rPlease use the browser"));
+    EXPECT_TRUE(f.Calls.isEmpty());
+
+    Touch(rid);
+    EXPECT_TRUE(OpenRecentRecorder(f.Files, f.Seams, rid));
+    // No recent measurement of the recorder: the user is asked for one.
+    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("OpenRIDFile:M0125.RID:1"), QStringLiteral("AfterRecorderFileOpened:0:0"),
+                                    QStringLiteral("Browse")}));
+    EXPECT_EQ(f.Files.DataPath, dir);
+    EXPECT_EQ(f.Files.RecorderFileName, rid);
+    EXPECT_FALSE(OpenRecentRecorder(f.Files, f.Seams, QString()));
+    EXPECT_EQ(RitMissingQuestion(TRecorderFileSource::RecentList).Type & MB_TYPEMASK, MB_OKCANCEL);
+    EXPECT_EQ(RitMissingQuestion(TRecorderFileSource::IniFile).Type & MB_TYPEMASK, MB_OK);
+}
+
+TEST_F(OpenFilesSequence, RecorderFilesOpenByTheirExtensionAfterTheLetterCheck)
+{
+    FakeOpen f;
+    EXPECT_TRUE(OpenRecorderFile(f.Files, f.Seams, dir + QStringLiteral("M0125.TXT"), true, false, true, false));
+    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("Settings2Last")}));
+
+    // Another type's file is refused while browsing ...
+    f.Calls.clear();
+    EXPECT_FALSE(OpenRecorderFile(f.Files, f.Seams, dir + QStringLiteral("UHL0042.RID"), true, false, true, false));
+    ASSERT_EQ(f.Messages.size(), 1);
+    EXPECT_EQ(f.Messages[0].Text, QStringLiteral("The selected file is not the right recorder type!\rPlease try again"));
+    EXPECT_EQ(f.Calls, QStringList({QStringLiteral("Settings2Last")}));
+
+    // ... and switched to where switching is allowed.
+    f.Calls.clear();
+    const QString rid = dir + QStringLiteral("UHL0042.RID");
+    Touch(rid);
+    EXPECT_TRUE(OpenRecorderFile(f.Files, f.Seams, rid, false, true, false, true));
+    EXPECT_EQ(f.Calls.mid(0, 3), QStringList({QStringLiteral("Settings2Last"), QStringLiteral("SwitchRecorderType:19:0"),
+                                              QStringLiteral("OpenRIDFile:UHL0042.RID:0")}));
+    EXPECT_EQ(f.Files.DataPath, dir);
+    EXPECT_EQ(f.Files.RecorderFileName, rid);
+    EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("UHL0042"));
+    EXPECT_TRUE(f.Calls.contains(QStringLiteral("AfterRecorderFileOpened:2:1")));
+}
+
+TEST_F(OpenFilesSequence, ARecorderOpensFromItsSettingsFile)
+{
+    FakeOpen f;
+    f.StoredFolder = dir.chopped(1);  // stored without the separator
+    f.StoredRecent = {dir + QStringLiteral("2M0125.MID")};
+    Touch(dir + QStringLiteral("M0125.RID"));
+    Touch(dir + QStringLiteral("2M0125.MID"));
+    const QString ini = MakeTempDir(QStringLiteral("types")) + QStringLiteral("/M0125.INI");
+    ASSERT_TRUE(OpenRecorderFile(f.Files, f.Seams, ini, true, false, true, false));
+    EXPECT_EQ(f.Files.DataPath, dir);
+    EXPECT_EQ(f.Files.RecorderFileName, dir + QStringLiteral("M0125.RID"));
+    EXPECT_EQ(CurrentLogger().SerialNumber(), 125);
+    EXPECT_FALSE(CurrentLogger().RecorderNotSelected);
+    EXPECT_TRUE(f.Messages.isEmpty());
+    EXPECT_EQ(f.Calls.mid(0, 6),
+              QStringList({QStringLiteral("Settings2Last"), QStringLiteral("ReadRecIniFile"), QStringLiteral("ShowRecentItems:LM1"),
+                           QStringLiteral("TakeStoredRetrievalCounts"), QStringLiteral("OpenRIDFile:M0125.RID:0"),
+                           QStringLiteral("AfterRecorderFileOpened:1:0")}));
+    // Then the newest measurement of the recorder opens.
+    EXPECT_EQ(f.Files.DataFileName, dir + QStringLiteral("2M0125.MID"));
+    EXPECT_EQ(CurrentLogger().SequenceNumber(), 2);
+}
+
+TEST_F(OpenFilesSequence, AnUnusableSettingsFileBringsThePreviousRecorderBack)
+{
+    struct Case {
+        const char* what;
+        bool folderStored, ridThere, ridReads;
+        const char* caption;
+        const char* text;  // %1: the RID path
+    };
+    const Case cases[] = {
+        {"no folder", false, true, true, "INI file error", "Error occured while reading the INI file\rPlease try again"},
+        {"no RID file", true, false, true, "RID file not found", "Found the INI file but not the RID file!\rPlease try again"},
+        {"RID unreadable", true, true, false, "RID file error",
+         "Read INI file OK, but an error occured while reading the RID file\r%1\rPlease try to locate the RID file"},
+    };
+    for (const Case& c : cases) {
+        const QString folder = MakeTempDir(QStringLiteral("ini")) + QStringLiteral("/M0125/");
+        FakeOpen f;
+        f.StoredFolder = c.folderStored ? folder : QString();
+        f.RidReads = c.ridReads;
+        if (c.ridThere)
+            Touch(folder + QStringLiteral("M0125.RID"));
+        EXPECT_FALSE(OpenRecorderFile(f.Files, f.Seams, folder + QStringLiteral("M0125.INI"), true, false, true, false))
+            << c.what;
+        ASSERT_EQ(f.Messages.size(), 1) << c.what;
+        EXPECT_EQ(f.Messages[0].Caption, QString::fromLatin1(c.caption)) << c.what;
+        EXPECT_EQ(f.Messages[0].Text, QString::fromLatin1(c.text).arg(folder + QStringLiteral("M0125.RID"))) << c.what;
+        EXPECT_TRUE(f.Calls.contains(QStringLiteral("Last2Settings"))) << c.what;
+        EXPECT_FALSE(f.Calls.contains(QStringLiteral("AfterRecorderFileOpened:1:0"))) << c.what;
+    }
+
+    // A RID file that cannot be read.
+    FakeOpen f;
+    f.RidReads = false;
+    const QString rid = dir + QStringLiteral("M0125.RID");
+    Touch(rid);
+    EXPECT_FALSE(OpenRecorderFile(f.Files, f.Seams, rid, true, false, true, false));
+    ASSERT_EQ(f.Messages.size(), 1);
+    EXPECT_EQ(f.Messages[0].Caption, QStringLiteral("RID File Error"));
+    EXPECT_EQ(f.Messages[0].Text,
+              QStringLiteral("Error occured while reading the RID file\r") + rid +
+                  QStringLiteral("\rPlease select a different INI/RID file"));
+    EXPECT_EQ(f.Calls.last(), QStringLiteral("Last2Settings"));
+
+    // A settings file name without a serial number.
+    FakeOpen g;
+    EXPECT_FALSE(OpenRecorderFile(g.Files, g.Seams, dir + QStringLiteral("M12A5.INI"), true, false, true, false));
+    ASSERT_EQ(g.Messages.size(), 1);
+    EXPECT_TRUE(g.Messages[0].Text.contains(QStringLiteral("M12A5.INI")));
+    EXPECT_FALSE(g.Calls.contains(QStringLiteral("ReadRecIniFile")));
+}
+
+TEST(OpenFilesRid, TypeCodeMustBeTheTypesOwn)
+{
+    TRegisterImage rid(300);
+    rid[2] = TypeCodes[TavikTarvoNr];
+    EXPECT_TRUE(CheckRidTypeCode(rid, TavikTarvoNr).Text.isEmpty());
+    rid[2] = TypeCodesAlt[TavikTarvoNr];
+    EXPECT_TRUE(CheckRidTypeCode(rid, TavikTarvoNr).Text.isEmpty());
+    rid[2] = TypeCodes[TavikZibboNr];
+    const TWorkflowMessage m = CheckRidTypeCode(rid, TavikTarvoNr);
+    EXPECT_EQ(m.Caption, QStringLiteral("Recorder Type Error"));
+    EXPECT_EQ(m.Text, QStringLiteral("The RID file belongs to a different type"));
+}
+
+TEST_F(OpenFilesSequence, SelectMeasurementTakesTheNewestOrAsks)
+{
+    FakeOpen f;
+    f.Files.DataPath = dir;
+    QList<TBrowseRequest> asked;
+    QString answer;
+    f.Seams.BrowseWithOpenDialog = [&](const TBrowseRequest& r) {
+        asked.append(r);
+        return answer;
+    };
+    const QString newest = dir + QStringLiteral("4M0125.MID");
+    Touch(newest);
+    f.Files.RecentMeasurements = {newest};
+    ASSERT_TRUE(OpenMID_User(f.Files, f.Seams, true));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(CurrentLogger().SequenceNumber(), 4);
+
+    // Browsing: the recorder's MID files in its folder; cancelling does nothing.
+    f.Calls.clear();
+    EXPECT_FALSE(OpenMID_User(f.Files, f.Seams, false));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], (TBrowseRequest{QStringLiteral("Select a measurement file (*.MID)"), dir, 2,
+                                        QStringLiteral("*M0125.mid")}));
+    EXPECT_TRUE(f.Calls.isEmpty());
+
+    answer = dir + QStringLiteral("2M0125.MID");
+    Touch(answer);
+    ASSERT_TRUE(OpenMID_User(f.Files, f.Seams, false));
+    EXPECT_EQ(f.Files.DataFileName, answer);
+    EXPECT_EQ(OpenDialogFilterPairs(QStringLiteral("*.DAT"))[asked[0].FilterPair].second, QStringLiteral("*.MID"));
+}
+
+TEST(OpenFilesBrowse, RecorderFilesAndTheLatestMeasurement)
+{
+    EXPECT_EQ(RecorderBrowseRequest(true, QStringLiteral("/u/M1/"), QStringLiteral("/t")).InitialDir, QStringLiteral("/u/M1/"));
+    const TBrowseRequest r = RecorderBrowseRequest(false, QStringLiteral("/u/M1/"), QStringLiteral("/t"));
+    EXPECT_EQ(r.InitialDir, QStringLiteral("/t"));
+    EXPECT_EQ(r.Title, QStringLiteral("Select a recorder *.INI or *.RID file"));
+    EXPECT_TRUE(r.FileName.isEmpty());
+    const auto pairs = OpenDialogFilterPairs(QStringLiteral("*.DAT;*.DAB"));
+    ASSERT_EQ(pairs.size(), 9);
+    EXPECT_EQ(pairs[r.FilterPair].second, QStringLiteral("*.ini;*.rid"));
+    EXPECT_EQ(pairs[6].second, QStringLiteral("*.DAT;*.DAB"));
+    EXPECT_EQ(LatestMeasurementFile(QStringLiteral("/d/M0125/"), 7, QStringLiteral("M0125")),
+              QStringLiteral("/d/M0125/7M0125.MID"));
+}
