@@ -54,6 +54,13 @@ double TChartView::PixelAtTime(double AX) const
     return plot.left() + (AX - FMin) / (FMax - FMin) * plot.width();
 }
 
+void TChartView::SetTimeGrid(std::vector<double> ATicks, bool AVisible)
+{
+    FTicks = std::move(ATicks);
+    FGridVisible = AVisible;
+    viewport()->update();
+}
+
 void TChartView::SetCursorX(double AX)
 {
     FCursorX = AX;
@@ -169,10 +176,20 @@ void TChartView::wheelEvent(QWheelEvent* AEvent)
 void TChartView::drawForeground(QPainter* APainter, const QRectF& ARect)
 {
     QChartView::drawForeground(APainter, ARect);
-    if (!FCursorActive || std::isnan(FCursorX) || FCursorX < FMin || FCursorX > FMax)
-        return;
     // The foreground is painted in scene coordinates.
     const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    if (FGridVisible && FMax > FMin) {
+        APainter->save();
+        APainter->setPen(QPen(QColor(128, 128, 128), 1, Qt::DotLine));
+        for (double t : FTicks) {
+            const double x = plot.left() + (t - FMin) / (FMax - FMin) * plot.width();
+            if (x > plot.left() + 0.5 && x < plot.right() - 0.5)
+                APainter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+        APainter->restore();
+    }
+    if (!FCursorActive || std::isnan(FCursorX) || FCursorX < FMin || FCursorX > FMax)
+        return;
     const double x = plot.left() + (FCursorX - FMin) / (FMax - FMin) * plot.width();
     APainter->save();
     APainter->setPen(QPen(QColor(0, 0, 128), 1));

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <functional>
+#include <vector>
 
 class QRubberBand;
 
@@ -25,6 +26,10 @@ public:
     // Maps a time to the view's x pixel and back, over the plot area and the
     // time range [AMin, AMax] given by the frame.
     void SetTimeRange(double AMin, double AMax);
+    // Vertical grid lines at these times (drawn by the view: the time
+    // axis' own grid does not follow its labels).
+    void SetTimeGrid(std::vector<double> ATicks, bool AVisible);
+    bool TimeGridVisible() const { return FGridVisible; }
     double TimeAtPixel(double APixelX) const;
     double PixelAtTime(double AX) const;
 
@@ -68,4 +73,6 @@ private:
     bool FCursorActive = true;
     double FMin = 0;
     double FMax = 1;
+    std::vector<double> FTicks;
+    bool FGridVisible = true;
 };

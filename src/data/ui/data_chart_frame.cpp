@@ -249,6 +249,7 @@ void TDataChartFrame::BuildControls()
                     DrawGrid1SelectCell(ACurrent.row() + 1);
             });
     FGrid->viewport()->installEventFilter(this);
+    FView->installEventFilter(this);
 
     // Statistics and navigation.
     auto* bottom = new QWidget(this);
@@ -318,7 +319,8 @@ void TDataChartFrame::CreateSeries()
     FBottomAxis = new QCategoryAxis;
     FBottomAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     FBottomAxis->setTitleText(QStringLiteral("Time"));
-    FBottomAxis->setGridLineVisible(true);
+    FBottomAxis->setGridLineVisible(false);
+    FBottomAxis->setTruncateLabels(false);
     FChart->addAxis(FBottomAxis, Qt::AlignBottom);
     const int n = FData->SeriesCount();
     FSeries.reserve(static_cast<size_t>(n));
@@ -359,7 +361,6 @@ void TDataChartFrame::CreateVerticalAxes()
         axis->setGridLinePen(grid);
         axis->setGridLineVisible(false);
         axis->setMinorGridLineVisible(false);
-        axis->setTickType(QValueAxis::TicksDynamic);
         FChart->addAxis(axis, Qt::AlignRight);
         FAxes.push_back(axis);
     }
@@ -418,8 +419,13 @@ void TDataChartFrame::InitColumnWidths()
 {
     const QFontMetrics fm(FGrid->font());
     FGrid->setColumnWidth(0, 12);
-    FGrid->setColumnWidth(1, 50);
-    FGrid->setColumnWidth(2, 110);
+    const auto headerWidth = [&fm](const QString& AText) { return fm.horizontalAdvance(AText) + 5 + 8; };
+    FGrid->setColumnWidth(1, std::max(50, headerWidth(QStringLiteral("Number"))));
+    // Cells wider than their column widen it to the text.
+    int timeWidth = std::max(110, headerWidth(QStringLiteral("Time")));
+    if (FData->DataCount2() > 0)
+        timeWidth = std::max(timeWidth, fm.horizontalAdvance(FModel->CellText(0, 2)) + 5 + 8);
+    FGrid->setColumnWidth(2, timeWidth);
     const int rows = FData->DataCount2();
     for (int i = 0; i < static_cast<int>(FSeries.size()); ++i) {
         int width = kDefaultColumnWidth;
@@ -458,6 +464,7 @@ void TDataChartFrame::AfterShowLayout()
     ApplyAutomaticAxes();
     AutoScaleVerticalAxes();
     FLayoutDone = true;
+    PlacePasteurisationBox();
     Redraw();
 }
 
@@ -466,14 +473,17 @@ void TDataChartFrame::FormActivate()
     FView->viewport()->update();
 }
 
+void TDataChartFrame::PlacePasteurisationBox()
+{
+    // At the chart's top right.
+    if (!FPuText.isEmpty())
+        FPuBox->move(std::max(0, FView->width() - FPuBox->width() - 8), 8);
+}
+
 void TDataChartFrame::resizeEvent(QResizeEvent* AEvent)
 {
     QWidget::resizeEvent(AEvent);
-    if (FPuBox->isVisible())
-        FPuBox->move(std::max(0, FView->width() - FPuBox->width() - 8), 8);
-    // The envelopes depend on the plot's width in pixels.
-    if (FLayoutDone)
-        QTimer::singleShot(0, this, [this] { Redraw(); });
+    PlacePasteurisationBox();
 }
 
 void TDataChartFrame::contextMenuEvent(QContextMenuEvent* AEvent)
@@ -484,6 +494,18 @@ void TDataChartFrame::contextMenuEvent(QContextMenuEvent* AEvent)
 
 bool TDataChartFrame::eventFilter(QObject* AObject, QEvent* AEvent)
 {
+    if (AObject == FView && AEvent->type() == QEvent::Resize) {
+        PlacePasteurisationBox();
+        // The envelopes depend on the plot's width in pixels: rebuilt once
+        // the resizing has settled.
+        if (FLayoutDone && !FRedrawPending) {
+            FRedrawPending = true;
+            QTimer::singleShot(0, this, [this] {
+                FRedrawPending = false;
+                Redraw();
+            });
+        }
+    }
     if (FKind == kWindow && AObject == FGrid->viewport()) {
         if (AEvent->type() == QEvent::Enter)
             FGrid->setFocus();
@@ -628,9 +650,11 @@ void TDataChartFrame::UpdateBottomLabels()
     for (const QString& label : old)
         FBottomAxis->remove(label);
     const double span = FBottomMax - FBottomMin;
-    FBottomAxis->setStartValue(FBottomMin - std::max(span, 1e-9) * 1e-6);
+    // The first category ends at the first tick, so that its label shows.
+    FBottomAxis->setStartValue(FBottomMin - std::max(span, 1e-9));
     QSet<QString> used;
-    for (double t : TimeAxisTicks(FBottomMin, FBottomMax, FBottomIncrement, FBottomExact)) {
+    std::vector<double> ticks = TimeAxisTicks(FBottomMin, FBottomMax, FBottomIncrement, FBottomExact);
+    for (double t : ticks) {
         QString label = FormatDateTime(FBottomFormat, t, SystemFormatSettings());
         // Category labels must differ; an invisible mark keeps repeats apart.
         while (used.contains(label))
@@ -639,6 +663,7 @@ void TDataChartFrame::UpdateBottomLabels()
         FBottomAxis->append(label, t);
     }
     FBottomAxis->setRange(FBottomMin, FBottomMax);
+    FView->SetTimeGrid(std::move(ticks), FBottomGrid);
 }
 
 void TDataChartFrame::ApplyBottomAxis()
@@ -940,12 +965,12 @@ void TDataChartFrame::VerticalPopupItemClick(int ATag)
         a->setChecked(a->data().toInt() == ATag);
     if (ATag == vgOff) {
         FVerticalGridAuto = true;
-        FBottomAxis->setGridLineVisible(false);
+        FBottomGrid = false;
     } else if (ATag == vgAuto) {
         FVerticalGridAuto = true;
         ZoomCalculations(FBottomMax - FBottomMin);
         vert->setChecked(true);
-        FBottomAxis->setGridLineVisible(true);
+        FBottomGrid = true;
     } else {
         bool ok = false;
         const TVerticalGridStep step = VerticalGridStep(ATag, ok);
@@ -955,7 +980,7 @@ void TDataChartFrame::VerticalPopupItemClick(int ATag)
             FBottomExact = step.ExactDateTime;
         }
         vert->setChecked(true);
-        FBottomAxis->setGridLineVisible(true);
+        FBottomGrid = true;
     }
     Redraw();
 }
@@ -1236,7 +1261,13 @@ void TDataChartFrame::ColumnPopItemClick(int AColumn)
         return;
     }
     FGrid->setColumnHidden(AColumn, false);
-    const int natural = AColumn == 1 ? 50 : AColumn == 2 ? 110 : FColumnWitdh[static_cast<size_t>(AColumn - 3)];
+    int natural = FColumnWitdh.empty() ? kDefaultColumnWidth : FColumnWitdh[0];
+    if (AColumn == 1)
+        natural = std::max(50, QFontMetrics(FGrid->font()).horizontalAdvance(QStringLiteral("Number")) + 5 + 8);
+    else if (AColumn == 2)
+        natural = std::max(110, QFontMetrics(FGrid->font()).horizontalAdvance(FModel->CellText(0, 2)) + 5 + 8);
+    else
+        natural = FColumnWitdh[static_cast<size_t>(AColumn - 3)];
     FGrid->setColumnWidth(AColumn, natural);
     UpdateTableLimit();
     if (FTableMode == kTablePartial)
@@ -1343,7 +1374,7 @@ void TDataChartFrame::DataChartClickAxis(int AAxis)
         s.AutoMax = FBottomAutoMax;
         s.Min = FBottomMin;
         s.Max = FBottomMax;
-        s.Grid = FBottomAxis->isGridLineVisible();
+        s.Grid = FBottomGrid;
     } else {
         QValueAxis* axis = FAxes.at(static_cast<size_t>(AAxis));
         s.Title = axis->titleText();
@@ -1363,7 +1394,7 @@ void TDataChartFrame::DataChartClickAxis(int AAxis)
             FBottomMin = s.Min;
         if (!s.AutoMax)
             FBottomMax = s.Max;
-        FBottomAxis->setGridLineVisible(s.Grid);
+        FBottomGrid = s.Grid;
     } else {
         const size_t k = static_cast<size_t>(AAxis);
         QValueAxis* axis = FAxes[k];

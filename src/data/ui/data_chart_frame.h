@@ -155,6 +155,7 @@ private:
     void ApplyChartTitles();
     void ApplySeriesSettings();
     void ShowPasteurisationBox();
+    void PlacePasteurisationBox();
     void InitColumnWidths();
     void AfterShowLayout();
     void ArrangeVerticalAxes();
@@ -212,11 +213,13 @@ private:
     QString FBottomFormat;
     double FBottomIncrement = 1;
     bool FBottomExact = false;
+    bool FBottomGrid = true;
     int FCursorSeries = 0;
     int FCursorRow = -1;
     bool FCursorActive = true;
     bool FLayoutDone = false;
     bool FInCursorMove = false;
+    bool FRedrawPending = false;
 
     // Controls.
     QToolBar* FToolBar = nullptr;

@@ -223,6 +223,29 @@ TEST_F(ChartWindows, ChartShowsAxesSeriesTableAndTimeWindowStatistics)
     EXPECT_FALSE(f->PasteurisationBox()->isVisible());
 }
 
+TEST_F(ChartWindows, VerticalGridMenuFixesOrFreesTheTimeLabels)
+{
+    TDataChartFrame* f = Open("5T1234.DAT");
+    ASSERT_NE(f, nullptr);
+    QAction* button = f->Action(QStringLiteral("VertGridBtn"));
+    EXPECT_TRUE(button->isChecked());
+    f->VerticalPopupItemClick(vgHour);
+    EXPECT_EQ(f->BottomFormat(), QStringLiteral(" hh'h' "));
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(f->ChartView()->TimeGridVisible());
+    // A fixed step stays while zooming.
+    f->SetBottomRange(At(8, 0), At(8, 10));
+    EXPECT_EQ(f->BottomFormat(), QStringLiteral(" hh'h' "));
+    EXPECT_EQ(f->MaxLabel()->text(), QStringLiteral("Max: 12.00 at  08h "));
+    f->VerticalPopupItemClick(vgOff);
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(f->ChartView()->TimeGridVisible());
+    EXPECT_EQ(f->BottomFormat(), QStringLiteral(" hh:nn "));  // follows the 10 minutes again
+    f->VerticalPopupItemClick(vgAuto);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(f->ChartView()->TimeGridVisible());
+}
+
 TEST_F(ChartWindows, RectangleZoomZoomOutAndUndoZoomRestoreTheAxes)
 {
     TDataChartFrame* f = Open("5T1234.DAT");
