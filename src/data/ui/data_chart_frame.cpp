@@ -88,6 +88,12 @@ TDataChartFrame::TDataChartFrame(QWidget* AOwner, std::unique_ptr<TData> AData, 
     CompassTiltQiDATGrafNr = FData->HistogramSetting2();
     IsOnLineGraph = false;
     FModel->SetSeriesColumns(FHeader, FDecimals);
+    FGrid->setModel(FModel);
+    connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& ACurrent) {
+                if (ACurrent.isValid())
+                    DrawGrid1SelectCell(ACurrent.row() + 1);
+            });
     FColumnWitdh.assign(FSeries.size(), kDefaultColumnWidth);
     InitColumnWidths();
     LoadData2Series();
@@ -215,8 +221,9 @@ void TDataChartFrame::BuildControls()
     tableLayout->setContentsMargins(0, 0, 0, 0);
     FGrid = new QTableView(FTablePanel);
     FGrid->setMinimumWidth(0);
+    // The model is given to the view once its columns are known: every
+    // reset makes the view walk all rows again.
     FModel = new TDataTableModel(*FData, FGrid);
-    FGrid->setModel(FModel);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -243,11 +250,6 @@ void TDataChartFrame::BuildControls()
     });
     layout->addWidget(FSplitter, 1);
 
-    connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& ACurrent) {
-                if (ACurrent.isValid())
-                    DrawGrid1SelectCell(ACurrent.row() + 1);
-            });
     FGrid->viewport()->installEventFilter(this);
     FView->installEventFilter(this);
 
@@ -502,7 +504,8 @@ bool TDataChartFrame::eventFilter(QObject* AObject, QEvent* AEvent)
             FRedrawPending = true;
             QTimer::singleShot(0, this, [this] {
                 FRedrawPending = false;
-                Redraw();
+                if (PlotPixels() != FEnvelopePixels)
+                    Redraw();
             });
         }
     }
@@ -528,9 +531,11 @@ void TDataChartFrame::LoadData2Series()
     FLoadedRows = rows;
     UpdateSeriesExtremes();
     FModel->Reload();
-    if (FBottomAutoMin || FBottomAutoMax || FLayoutDone)
-        ApplyAutomaticAxes();
-    Redraw();
+    FGrid->viewport()->update();
+    ApplyAutomaticAxes();
+    // Before the first layout nothing is drawn yet.
+    if (FLayoutDone)
+        Redraw();
     if (oldCount > 0 && FCursorRow == oldCount - 1 && rows > oldCount) {
         FCursorRow = rows - 1;
         FView->SetCursorX(FData->ReadDate(FCursorRow));
@@ -621,6 +626,7 @@ void TDataChartFrame::RebuildEnvelopes()
 {
     const int rows = FData->DataCount2();
     const int pixels = PlotPixels();
+    FEnvelopePixels = pixels;
     for (size_t i = 0; i < FSeries.size(); ++i) {
         if (!FSeries[i]->isVisible())
             continue;

@@ -220,6 +220,7 @@ private:
     bool FLayoutDone = false;
     bool FInCursorMove = false;
     bool FRedrawPending = false;
+    int FEnvelopePixels = 0;
 
     // Controls.
     QToolBar* FToolBar = nullptr;

@@ -34,6 +34,8 @@ void TDataTableModel::SetSeriesColumns(const QStringList& AHeaders, const std::v
 void TDataTableModel::Reload()
 {
     const int rows = FData.DataCount2();
+    if (rows == FRows)
+        return;
     if (rows > FRows && FRows > 0) {
         beginInsertRows(QModelIndex(), FRows, rows - 1);
         FRows = rows;
