@@ -693,8 +693,6 @@ void TDataChartFrame::AfterDraw()
     if (FZoomStack && FLayoutDone)
         FZoomStack->RefreshView();
     UpdateStatistics();
-    if (FZoomStack)
-        UpdateZoomButtons();
 }
 
 void TDataChartFrame::ZoomCalculations(double ATimeInterval)

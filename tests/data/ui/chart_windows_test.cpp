@@ -23,9 +23,11 @@
 
 #include "data/chart_scales.h"
 #include "data/data_set.h"
+#include "data/ui/active_series_list.h"
 #include "data/ui/axis_settings_dialog.h"
 #include "data/ui/chart_input.h"
 #include "data/ui/chart_view.h"
+#include "data/ui/data_chart.h"
 #include "data/ui/data_chart_frame.h"
 #include "data/ui/data_table_model.h"
 #include "data/ui/tabular_forms.h"
@@ -252,7 +254,12 @@ TEST_F(ChartWindows, RectangleZoomZoomOutAndUndoZoomRestoreTheAxes)
     ASSERT_NE(f, nullptr);
     ASSERT_NE(f->ZoomStack(), nullptr);
     EXPECT_EQ(f->ZoomStack()->GetViewIndex(), 1);
+    // Zoom In waits for a Zoom Out; Zoom Out is enabled and does nothing yet.
     EXPECT_FALSE(f->Action(QStringLiteral("ZoomInBtn"))->isEnabled());
+    EXPECT_TRUE(f->Action(QStringLiteral("ZoomOutBtn"))->isEnabled());
+    f->ZoomOutBtnClick();
+    EXPECT_DOUBLE_EQ(f->BottomMin(), At(8, 0));
+    EXPECT_EQ(f->ZoomStack()->GetViewIndex(), 1);
     const double full0 = f->CustomAxisMin(0), full1 = f->CustomAxisMax(0);
     const double depthMin = f->CustomAxisMin(1), depthMax = f->CustomAxisMax(1);
 
@@ -544,4 +551,75 @@ TEST_F(ChartWindows, TextFilesOfOneKeyGatherAsReadOnlyTabs)
     EXPECT_EQ(TTabularTextForm::OpenTextFile(Path("5T1234.XYZ"), &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("5T1234.XYZ"))) << error.toStdString();
     EXPECT_EQ(a->TabCount(), 2);
+}
+
+TEST_F(ChartWindows, SeriesListSwitchesSeriesAtOnceAndHidesInactiveColumnsOnOk)
+{
+    TDataChartFrame* f = Open("5T1234.DAT");
+    ASSERT_NE(f, nullptr);
+    QTimer::singleShot(0, [f] {
+        auto* form = qobject_cast<TActiveSeriesListForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Series List"));
+        form->SetActive(0, false);
+        // The chart follows at once, before OK.
+        EXPECT_FALSE(f->Series(0)->isVisible());
+        form->LockColumnsChk->setChecked(true);
+        form->OKBtn->click();
+    });
+    f->SeriesBtnClick();
+    EXPECT_FALSE(f->Series(0)->isVisible());
+    EXPECT_EQ(f->ColumnWidth(3), 0);
+    EXPECT_GT(f->ColumnWidth(4), 0);
+    // Statistics move to the first active series; its axis alone remains.
+    EXPECT_EQ(f->StatisticsBox()->title(), QStringLiteral("Time-Window Statistics for Depth(m)"));
+    EXPECT_FALSE(f->CustomAxis(0)->isVisible());
+    EXPECT_TRUE(f->CustomAxis(1)->isVisible());
+
+    // Cancel keeps the switching but leaves the columns alone.
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<TActiveSeriesListForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        form->All1Click();
+        form->CancelBtn->click();
+    });
+    f->SeriesBtnClick();
+    EXPECT_TRUE(f->Series(0)->isVisible());
+    EXPECT_EQ(f->ColumnWidth(3), 0);
+}
+
+TEST_F(ChartWindows, OnlineChartWindowFollowsNewRows)
+{
+    auto data = TData::CreateFromFile(Path("5T1234.DAT"));
+    TData* rows = data.get();
+    auto* window = new TDataChart(std::move(data), false);
+    window->SetOnLineGraph(true);
+    window->show();
+    Settle();
+    TDataChartFrame* f = window->Frame();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Chart \"5T1234.DAT (") + FDir + QStringLiteral(")\""));
+    f->NavigationLastExecute();
+    EXPECT_EQ(f->CursorRow(), 9);
+
+    rows->Add2Graph(11, At(9, 40), {11.0, 5.5, 35.0});
+    rows->Add2Graph(12, At(9, 50), {12.0, 5.0, 35.5});
+    window->LoadData2Series();
+    EXPECT_EQ(f->GridModel()->rowCount(), 12);
+    EXPECT_EQ(f->CursorRow(), 11);  // it sat on the last row
+    EXPECT_DOUBLE_EQ(f->BottomMax(), At(9, 50));
+    EXPECT_EQ(f->SeriesPoints(0).size(), 12);
+
+    // Zoom buttons stay disabled; an undone zoom rescales at the next rows.
+    TChartView* view = f->ChartView();
+    const QRectF plot = view->mapFromScene(f->Chart()->mapToScene(f->Chart()->plotArea())).boundingRect();
+    f->DataChartZoom(QRectF(QPointF(view->PixelAtTime(At(8, 25)), plot.top()),
+                            QPointF(view->PixelAtTime(At(9, 5)), plot.bottom())));
+    EXPECT_FALSE(f->Action(QStringLiteral("ZoomOutBtn"))->isEnabled());
+    EXPECT_FALSE(f->Action(QStringLiteral("ZoomInBtn"))->isEnabled());
+    f->DataChartUndoZoom();
+    EXPECT_TRUE(RescaleOnNextLoad());
+    window->LoadData2Series();
+    EXPECT_FALSE(RescaleOnNextLoad());
+    window->close();
+    Settle();
 }
