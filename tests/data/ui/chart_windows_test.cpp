@@ -623,3 +623,48 @@ TEST_F(ChartWindows, OnlineChartWindowFollowsNewRows)
     window->close();
     Settle();
 }
+
+TEST_F(ChartWindows, MouseDragsZoomAndUndoAndClicksEditTitleAndTimeAxis)
+{
+    TDataChartFrame* f = Open("5T1234.DAT");
+    ASSERT_NE(f, nullptr);
+    TChartView* view = f->ChartView();
+    const QRectF plot = view->mapFromScene(f->Chart()->mapToScene(f->Chart()->plotArea())).boundingRect();
+    const int y0 = static_cast<int>(plot.top() + 10), y1 = static_cast<int>(plot.bottom() - 10);
+    const QPoint from(static_cast<int>(view->PixelAtTime(At(8, 25))), y0);
+    const QPoint to(static_cast<int>(view->PixelAtTime(At(9, 5))), y1);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_NEAR(f->BottomMin(), At(8, 30), 1e-9);
+    EXPECT_NEAR(f->BottomMax(), At(9, 0), 1e-9);
+    // Dragged to the left: the zoom is undone.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    QTest::mouseMove(view->viewport(), from);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_DOUBLE_EQ(f->BottomMin(), At(8, 0));
+    EXPECT_DOUBLE_EQ(f->BottomMax(), At(9, 30));
+
+    // A click on the title asks for its first line.
+    ChartInputQuery() = [](QWidget*, const QString& ACaption, const QString& APrompt, QString& AValue) {
+        EXPECT_EQ(ACaption, QStringLiteral("Chart Title"));
+        EXPECT_EQ(APrompt, QStringLiteral("Enter New Chart Title:"));
+        EXPECT_EQ(AValue, QStringLiteral("Tag 5T1234"));
+        AValue = QStringLiteral("Harbour mooring");
+        return true;
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(plot.center().x()), 2));
+    EXPECT_EQ(f->TitleLines().at(0), QStringLiteral("Harbour mooring"));
+    EXPECT_EQ(f->TitleLines().at(1), QStringLiteral("Subtitle line"));
+
+    // A click on the time axis opens the axis dialog on its title prefix.
+    QTimer::singleShot(0, [] {
+        TAxisSettingsDlg* dlg = TAxisSettingsDlg::Instance();
+        dlg->TitleEdit->setText(QStringLiteral("Logged:"));
+        dlg->OkBtn->click();
+    });
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(plot.center().x()), static_cast<int>(plot.bottom() + 5)));
+    EXPECT_EQ(f->BottomAxisPreFix, QStringLiteral("Logged:"));
+    EXPECT_EQ(f->BottomTitle(), QStringLiteral("Logged: 15.03.2026"));
+}
