@@ -38,6 +38,7 @@
 #include "data/ui/chart_input.h"
 #include "data/ui/chart_view.h"
 #include "data/ui/data_table_model.h"
+#include "data/ui/envelope_item.h"
 #include "foundation/date_time_format.h"
 #include "foundation/veltara_utils.h"
 
@@ -334,6 +335,8 @@ void TDataChartFrame::CreateSeries()
         FSeries.push_back(s);
     }
     FCursorSeries = 0;
+    FEnvelopeItem = new TEnvelopeItem(FChart);
+    connect(FChart, &QChart::plotAreaChanged, this, [this] { FEnvelopeItem->update(); });
 }
 
 void TDataChartFrame::CreateVerticalAxes()
@@ -364,6 +367,7 @@ void TDataChartFrame::CreateVerticalAxes()
         axis->setGridLineVisible(false);
         axis->setMinorGridLineVisible(false);
         FChart->addAxis(axis, Qt::AlignRight);
+        connect(axis, &QValueAxis::rangeChanged, this, [this] { FEnvelopeItem->update(); });
         FAxes.push_back(axis);
     }
     FAxisAutoMin.assign(FAxes.size(), true);
@@ -637,8 +641,27 @@ void TDataChartFrame::RebuildEnvelopes()
         BuildSeriesEnvelope(std::span<const double>(x.data(), x.size()), std::span<const double>(y.data(), y.size()),
                             std::span<const uint8_t>(nulls.data(), nulls.size()), rows, FBottomMin, FBottomMax, pixels,
                             FEnvelopes[i]);
-        FSeries[i]->replace(FEnvelopes[i]);
     }
+    UpdateEnvelopeItem();
+}
+
+void TDataChartFrame::UpdateEnvelopeItem()
+{
+    std::vector<TEnvelopeItem::TLine> lines;
+    lines.reserve(FSeries.size());
+    for (size_t i = 0; i < FSeries.size(); ++i) {
+        TEnvelopeItem::TLine line;
+        line.Points = &FEnvelopes[i];
+        line.Pen = FSeries[i]->pen();
+        line.Visible = FSeries[i]->isVisible();
+        for (QAbstractAxis* axis : FSeries[i]->attachedAxes()) {
+            if (auto* v = qobject_cast<QValueAxis*>(axis); v && axis->orientation() == Qt::Vertical)
+                line.Axis = v;
+        }
+        lines.push_back(line);
+    }
+    FEnvelopeItem->SetLines(std::move(lines), FBottomMin, FBottomMax,
+                            Action(QStringLiteral("PointsBtn"))->isChecked());
 }
 
 void TDataChartFrame::UpdateBottomLabels()
@@ -1176,7 +1199,7 @@ void TDataChartFrame::NavigationLastExecute()
 
 QList<QPointF> TDataChartFrame::SeriesPoints(int AIndex) const
 {
-    return FSeries.at(static_cast<size_t>(AIndex))->points();
+    return FEnvelopes.at(static_cast<size_t>(AIndex));
 }
 
 // ---- Table widths ---------------------------------------------------------------
@@ -1325,12 +1348,8 @@ void TDataChartFrame::ChooseCursorSeries(int ASeries)
 
 void TDataChartFrame::PointsBtnClick()
 {
-    const bool on = Action(QStringLiteral("PointsBtn"))->isChecked();
-    for (QLineSeries* s : FSeries) {
-        s->setPointsVisible(on);
-        if (on)
-            s->setMarkerSize(3);
-    }
+    // The markers are drawn with the lines.
+    UpdateEnvelopeItem();
 }
 
 // ---- Titles and axes ------------------------------------------------------------

@@ -26,6 +26,7 @@ class QValueAxis;
 class TChartView;
 class TData;
 class TDataTableModel;
+class TEnvelopeItem;
 
 // One data set as a time chart with its table beside it: one vertical axis
 // per data-set axis on the right in the axis colour, the time axis labelled
@@ -166,6 +167,7 @@ private:
     void ApplyBottomAxis();
     void Redraw();
     void RebuildEnvelopes();
+    void UpdateEnvelopeItem();
     void UpdateBottomLabels();
     void AfterDraw();
     void ApplyAutomaticAxes();
@@ -202,6 +204,7 @@ private:
     QChart* FChart = nullptr;
     TChartView* FView = nullptr;
     QCategoryAxis* FBottomAxis = nullptr;
+    TEnvelopeItem* FEnvelopeItem = nullptr;
     std::vector<QValueAxis*> FAxes;
     std::vector<bool> FAxisAutoMin, FAxisAutoMax;
     std::vector<QLineSeries*> FSeries;
