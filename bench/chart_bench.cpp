@@ -90,7 +90,8 @@ struct TShownChart {
     TShownChart()
     {
         Form = TTabularGraphForm::OpenGraphFile(MakeDataSet(Dir().path() + QStringLiteral("/6T4321.DAT")), false);
-        Form->resize(2600, 900);
+        // A plot of about 2,000 pixels beside the vertical axes.
+        Form->resize(2130, 900);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         Frame = Form->Frame(0);
@@ -109,11 +110,16 @@ void BM_ZoomStep(benchmark::State& state)
 {
     TShownChart chart;
     TDataChartFrame* f = chart.Frame;
-    bool forward = true;
+    const double lo = f->BottomMin(), hi = f->BottomMax();
+    bool in = true;
     for (auto _ : state) {
-        // One wheel notch in, the next out: the full range and a narrower one.
-        f->DataChartMouseWheel(forward);
-        forward = !forward;
+        // A wheel notch in from the full view, then back to the full view:
+        // each step rebuilds the envelopes of 700,000 or 1,000,000 rows.
+        if (in)
+            f->DataChartMouseWheel(true);
+        else
+            f->SetBottomRange(lo, hi);
+        in = !in;
     }
     state.counters["plot_px"] = f->Chart()->plotArea().width();
     state.counters["points"] = static_cast<double>(f->SeriesPoints(0).size());
