@@ -436,10 +436,23 @@ void TDataChartFrame::InitColumnWidths()
     for (int i = 0; i < static_cast<int>(FSeries.size()); ++i) {
         int width = kDefaultColumnWidth;
         if (rows > 0) {
+            // The largest value sizes the column. Null rows take no part:
+            // their stored value is never shown (and rows read from a file
+            // leave it unset).
             const auto& y = FData->YValue(i);
-            const int best = static_cast<int>(std::max_element(y.begin(), y.begin() + rows) - y.begin());
-            const QString text = FormatFloat(DecimalsToFormat(FDecimals[static_cast<size_t>(i)]),
-                                             y[static_cast<size_t>(best)], SystemFormatSettings());
+            const auto& nulls = FData->Nulls(i);
+            double widest = 0;
+            bool any = false;
+            for (int r = 0; r < rows; ++r) {
+                if (nulls[static_cast<size_t>(r)] != 0)
+                    continue;
+                if (!any || y[static_cast<size_t>(r)] > widest)
+                    widest = y[static_cast<size_t>(r)];
+                any = true;
+            }
+            const QString text =
+                any ? FormatFloat(DecimalsToFormat(FDecimals[static_cast<size_t>(i)]), widest, SystemFormatSettings())
+                    : QString();
             width = std::max(fm.horizontalAdvance(text) + 5, fm.horizontalAdvance(FHeader.value(i)) + 5);
             // Room for the cell margins of the view.
             width += 8;

@@ -668,3 +668,26 @@ TEST_F(ChartWindows, MouseDragsZoomAndUndoAndClicksEditTitleAndTimeAxis)
     EXPECT_EQ(f->BottomAxisPreFix, QStringLiteral("Logged:"));
     EXPECT_EQ(f->BottomTitle(), QStringLiteral("Logged: 15.03.2026"));
 }
+
+TEST_F(ChartWindows, NullRowsDoNotSizeTheirColumn)
+{
+    auto make = [this](bool ANull) {
+        auto data = std::make_unique<TData>();
+        data->AddAxis(QStringLiteral("T"), clRed, false);
+        data->AddSeries(0, QStringLiteral("T"), QStringLiteral("T"), clRed, 2);
+        data->Add(1, At(8, 0), {1.5});
+        data->Add(2, At(8, 10), {123456789.0});
+        data->Add(3, At(8, 20), {2.5});
+        if (ANull) {
+            const std::vector<uint8_t> nulls = {0, 1, 0};
+            data->SetNulls(0, nulls);
+        }
+        data->SetFullPath(FDir + (ANull ? QStringLiteral("/1A1.DAT") : QStringLiteral("/1B1.DAT")));
+        return TTabularGraphForm::OpenGraphFile(std::move(data), false)->Frame(0);
+    };
+    TDataChartFrame* withValue = make(false);
+    TDataChartFrame* withNull = make(true);
+    Settle();
+    EXPECT_EQ(withNull->GridModel()->CellText(1, 3), QString());
+    EXPECT_LT(withNull->ColumnWidth(3), withValue->ColumnWidth(3));
+}
