@@ -1,0 +1,22 @@
+#pragma once
+#include <functional>
+
+class QWidget;
+
+// Where the chart, table and text windows appear. The main window registers
+// a host that puts them into its workspace (as MDI children); without one
+// they are shown as windows of their own.
+using TChildWindowHost = std::function<void(QWidget* AWindow)>;
+void SetChildWindowHost(TChildWindowHost AHost);
+
+// Shows a window through the host and brings it to the front.
+void ShowChildWindow(QWidget* AWindow);
+// Closes a window, with the workspace frame the host put around it.
+void CloseChildWindow(QWidget* AWindow);
+
+// Something the main window's File > Print can print.
+class IPrintable {
+public:
+    virtual ~IPrintable() = default;
+    virtual void Print() = 0;
+};
