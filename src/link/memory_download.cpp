@@ -519,6 +519,7 @@ bool TPacketDownload::Run()
             }
             if (GlobalDelay().Canceled()) {
                 // A '3' now would only start the packet again: end at once.
+                WaitIf(CancelWaitType(t));
                 Report(G);
                 return Fail(lecEscActivation, true);
             }

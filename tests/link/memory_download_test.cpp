@@ -14,7 +14,11 @@
 #include "link/memory_download.h"
 #include "link_test_support.h"
 
-using namespace recsim;
+using recsim::Fault;
+using recsim::FaultKind;
+using recsim::RecorderConfig;
+using recsim::RecorderMode;
+using recsim::Always;
 
 namespace {
 
@@ -64,6 +68,7 @@ protected:
         c.version = version;
         c.memory = memory;
         c.faults = std::move(faults);
+        c.handshakeTimeoutMs = 3000;  // the PC answers a short packet after its read time-out
         Connect(c, readConstantMs);
         SetRecordVersion(version);
         CurrentLogger().SetSerialNumber(c.serial);
@@ -355,6 +360,9 @@ TEST_F(MemoryDownloadTest, BulkReadOfTheOldestRecorders)
     c.serial = 500;
     c.memory = memory;
     Connect(c);
+    // The old identity talks at 9600 baud.
+    BaudRate() = 9600;
+    Form2().ComPort().SetBaudRate(9600);
     CurrentLogger().SetSerialNumber(500);
     TIgnoreDataStats status;
     ASSERT_TRUE(ReadMemoryToFile(600, dump(), status));
