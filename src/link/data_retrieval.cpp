@@ -205,9 +205,9 @@ bool TRetrieval::Reconnect()
     ok = ok && RecorderConnected();
     s_.LastLine(QStringLiteral("Reconnecting to the recorder..") + (ok ? QStringLiteral("\tOK") : QStringLiteral("\tFault")));
     if (!ok) {
+        // The data is in the dump; only the state cannot be written back.
         EndConnection(type);
         Form2().ComErrorInfo(QString());
-        Fail(QStringLiteral("Reconnecting to the recorder failed"));
     }
     return ok;
 }
@@ -288,6 +288,7 @@ void TRetrieval::Run()
     d_.ReceivedBytes = ReceivedByteCount();
 
     bool stopped = false;
+    QString boxText;
     bool checkFailure = false;
     bool linkFailure = false;
     if (ok) {
@@ -303,8 +304,8 @@ void TRetrieval::Run()
         WriteMit(QStringLiteral("Making the MIT file"), QStringLiteral("\t"));
         checkFailure = LastComError() == lecCrcErrors;
         linkFailure = !checkFailure;
-        Fail(ComErrorTitle(LastComError()) + QLatin1Char('\r') + QStringLiteral("Number of Data Retrieved: ") +
-             RetrievedBytesText());
+        boxText = QStringLiteral("Number of Data Retrieved: ") + RetrievedBytesText();
+        Fail(ComErrorTitle(LastComError()) + QLatin1Char('\r') + boxText);
         EnsureMidFile();
     }
     downloaded_ = ok;
@@ -372,11 +373,11 @@ void TRetrieval::Run()
     LastComError() = downloadError;
     if (linkFailure) {
         EndConnection(type);
-        Form2().ComErrorInfo(d_.ErrorText);
+        Form2().ComErrorInfo(boxText);
         return;
     }
     if (checkFailure) {
-        Form2().ComErrorInfo(d_.ErrorText);
+        Form2().ComErrorInfo(boxText);
         return;
     }
     if (stopped)

@@ -1,5 +1,6 @@
 #include "memory_reports/measurement_report.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <initializer_list>
 #include <vector>

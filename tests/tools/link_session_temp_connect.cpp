@@ -6,6 +6,7 @@
 #include "foundation/date_time_format.h"
 #include "foundation/format_settings.h"
 #include "foundation/global_variables.h"
+#include "foundation/interval_decoding.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image_ops.h"
@@ -47,7 +48,7 @@ bool TemporaryConnectForRetrieve(const TRetrieveCommandOptions& AOptions, QStrin
     SetRoderEepromFlags();
     SetMagneticVersionFlags();
     SetOldFirmwareFlags(type);
-    SetImageSequenceNumber(ImageWord(RIDImage(), 43));
+    SetImageSequenceNumber(ImageWordOrZero(RIDImage(), 43));
     logger.SetSequenceNumber(ImageSequenceNumber());
     if (!ReadRecorderRam())
         return fail(QStringLiteral("Fault reading the recorder RAM"));
