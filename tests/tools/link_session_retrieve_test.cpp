@@ -313,6 +313,26 @@ TEST_F(LinkSessionRetrieveTest, StopLeavesDataNotRetrieved)
     EXPECT_EQ(sim.state().settingsByte, 0);
 }
 
+// The retrieve options ask for fewer bytes than the recorder holds: the
+// recorder is told its data was not all retrieved (state 3), and so is the
+// program.
+TEST_F(LinkSessionRetrieveTest, UserCountShortOfTheMemoryWritesState3)
+{
+    QByteArray memory(1000, '\x44');
+    RecorderSim& sim = Start(KestoHrt(memory));
+    const int code = Run(sim.slavePath(), TavikKestoHrtNr, [](const TRetrieveCommandOptions& o, QString& e) {
+        UserDefinedRetrieval() = true;
+        UserByteCount() = 997;
+        return TemporaryConnectForRetrieve(o, e);
+    });
+    EXPECT_EQ(code, 0) << stderrText.toStdString();
+    EXPECT_EQ(DumpValues(Only(out, QStringLiteral("*.DAD"))), memory.left(997));
+    ASSERT_TRUE(sim.waitForIdle());
+    EXPECT_EQ(sim.state().settingsByte, 3);
+    EXPECT_FALSE(DataRetrieved());
+    EXPECT_TRUE(FileText(Only(out, QStringLiteral("*.MIT"))).contains(QStringLiteral("\tRetrieved according to    : User definition\r\n")));
+}
+
 TEST(RetrievalState, ShortByMoreThanTwoBytesIsNotRetrieved)
 {
     EXPECT_EQ(RetrievalStateFor(1000, 1000), 2);
