@@ -125,12 +125,15 @@ TEST_F(MeasurementReportTest, TransferAndRegisterLines)
 // The file is written with CR LF line ends.
 TEST_F(MeasurementReportTest, WritesTheFile)
 {
-    const QString path = QDir(MakeTempDir(QStringLiteral("mit"))).filePath(QStringLiteral("7Z0125.MIT"));
+    const QString dir = MakeTempDir(QStringLiteral("mit"));
+    const QString path = QDir(dir).filePath(QStringLiteral("7Z0125.MIT"));
     ASSERT_TRUE(WriteMITFile(path));
     const QString text = DecodeWindows1252(ReadAll(path));
     EXPECT_TRUE(text.startsWith(QStringLiteral("\tFilename: ") + path + QStringLiteral("\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\tCommunication statistics\r\n")));
-    EXPECT_FALSE(WriteMITFile(QStringLiteral("/nonexistent-folder/x.MIT")));
+    // A folder in the way: not written, no exception.
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("8Z0125.MIT")));
+    EXPECT_FALSE(WriteMITFile(QDir(dir).filePath(QStringLiteral("8Z0125.MIT"))));
 }
 
 }  // namespace
