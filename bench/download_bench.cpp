@@ -36,6 +36,7 @@ public:
         }
         end_ = Clock::now();
         endBytes_ = bytes;
+
     }
     int last_ = 0;
     int firstBytes_ = 0;
@@ -96,10 +97,13 @@ void Download(benchmark::State& state, TLoggerType type, uint8_t version)
 }
 
 void BM_DownloadKestoHrt4800(benchmark::State& state) { Download(state, TavikKestoHrtNr, 3); }
-void BM_DownloadTarvo2400(benchmark::State& state) { Download(state, TavikTarvoNr, 16); }
+// Type 2 runs at 4800 baud in the catalogue; type 13 is the 2400-baud tag.
+void BM_DownloadTarvo4800(benchmark::State& state) { Download(state, TavikTarvoNr, 16); }
+void BM_DownloadZibbo2400(benchmark::State& state) { Download(state, TavikZibboNr, 9); }
 
 BENCHMARK(BM_DownloadKestoHrt4800)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_DownloadTarvo2400)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DownloadTarvo4800)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DownloadZibbo2400)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -773,12 +773,14 @@ void RecorderSim::writeBytes(const uint8_t* data, int count)
     const bool paced = pacing_;
     const auto bt = byteTime();
     int done = 0;
+    // The line is free from here; within one write the bytes keep the line
+    // rate, however late each wake-up comes.
+    auto at = std::max(txFreeAt_, Clock::now());
     while (done < count && !stop_) {
         int chunk = count - done;
         if (paced && bt > 0ns) {
             // A byte leaves when its last bit has been clocked out.
             const auto now = Clock::now();
-            auto at = std::max(txFreeAt_, now);
             if (at + bt > now) {
                 sleepFor(at + bt - now);
                 if (stop_)
