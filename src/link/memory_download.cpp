@@ -523,6 +523,8 @@ bool TPacketDownload::Run()
                 Report(G);
                 return Fail(lecEscActivation, true);
             }
+            // The rest of a late packet must not run into its resend.
+            Form2().ClearBuffer();
             WaitIf(IsEchoDelayType(t));
             WriteByte(RefuseByte);
             Report(G);
@@ -549,6 +551,7 @@ bool TPacketDownload::Run()
                 Report(G);
                 return Fail(lecCrcErrors, true);
             }
+            Form2().ClearBuffer();
             WaitIf(IsEchoDelayType(t));
             WriteByte(RefuseByte);
             Report(G);

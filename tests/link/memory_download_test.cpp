@@ -246,7 +246,7 @@ TEST_F(MemoryDownloadTest, LimitsEndTheDownloadWithTheirCodes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray memory = Memory(1000, 9);
-        Open(TavikKestoHrtNr, 1, memory, {c.fault}, 30);
+        Open(TavikKestoHrtNr, 1, memory, {c.fault}, 150);
         TSerialTimeouts t = Form2().ComPort().Timeouts();
         t.ReadMultiplierMs = 0;
         Form2().ComPort().SetTimeouts(t);
