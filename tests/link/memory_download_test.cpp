@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "foundation/identity_flags.h"
+#include "foundation/recorder_state.h"
 #include "link/command_primitives.h"
+#include "link/data_retrieval.h"
 #include "link/identity_flags.h"
 #include "link/memory_download.h"
 #include "link_test_support.h"
@@ -374,6 +376,58 @@ TEST_F(MemoryDownloadTest, BulkReadOfTheOldestRecorders)
     EXPECT_FALSE(ReadMemoryToFile(600, dump(), status));
     EXPECT_EQ(LastComError(), lecEscActivation);
     EXPECT_EQ(ReadDump(dir.filePath(QStringLiteral("1#7T1000.DAD"))), memory);
+}
+
+}  // namespace
+
+namespace {
+
+class TLines : public IRetrieveStatus {
+public:
+    void SetTByte(const QString&) override {}
+    void SetRByte(const QString&) override {}
+    void SetTPacks(const QString&) override {}
+    void SetErrors(const QString&) override {}
+    void SetResent(const QString&) override {}
+    void SetRPacks(const QString&) override {}
+    void SetRTime(const QString&) override {}
+    void SetTTime(const QString&) override {}
+    int GetMaxValue() override { return 0; }
+    void SetMaxValue(int) override {}
+    void SetProgress(int) override {}
+    int GetProgress() override { return 0; }
+    void AddLine(const QString& l) override { lines.append(l); }
+    void LastLine(const QString& l) override
+    {
+        if (lines.isEmpty())
+            lines.append(l);
+        else
+            lines.last() = l;
+    }
+    void EnablePacketTexts(bool) override {}
+    QStringList lines;
+};
+
+// An error raised anywhere in the retrieval is its failure, with its text;
+// it never passes for a retrieval.
+TEST_F(MemoryDownloadTest, ErrorRaisedInTheRetrievalIsItsFailure)
+{
+    const QByteArray memory = Memory(700, 8);
+    Open(TavikKestoHrtNr, 3, memory);
+    CurrentLogger().SetRecorderName();
+    RecorderConnected() = true;
+    MeasBytesUsed() = 700;
+    RetrievalTiming() = TRetrievalTiming{0, 0, 0};
+    RetrievalServices().WriteMITFile = [](const QString&) -> bool { throw std::runtime_error("The disk is gone"); };
+    RRetrieveData data;
+    data.DataFileName = dir.filePath(QStringLiteral("7T1000.MID"));
+    TLines status;
+    EXPECT_EQ(RetrieveData(data, status), 0);
+    EXPECT_EQ(data.ErrorText, QStringLiteral("The disk is gone"));
+    EXPECT_EQ(data.ReceivedBytes, 700);
+    EXPECT_TRUE(status.lines.contains(QStringLiteral("Retrieving data..\t\tOK")));
+    EXPECT_EQ(RetrievalLogLine(data), QStringLiteral("Failed to retrieve recorder data: The disk is gone (700 of 700 bytes)"));
+    EXPECT_FALSE(GlobalDelay().Canceled());
 }
 
 }  // namespace
