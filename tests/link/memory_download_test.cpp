@@ -431,3 +431,29 @@ TEST_F(MemoryDownloadTest, ErrorRaisedInTheRetrievalIsItsFailure)
 }
 
 }  // namespace
+
+namespace {
+
+// The production quick test asks for 1200 bytes and stops after the dump.
+TEST_F(MemoryDownloadTest, QuickTestRetrievalStopsAfterTheDump)
+{
+    const QByteArray memory = Memory(3000, 12);
+    Open(TavikKestoHrtNr, 3, memory);
+    CurrentLogger().SetRecorderName();
+    RecorderConnected() = true;
+    MeasBytesUsed() = 3000;
+    int reports = 0;
+    RetrievalServices().WriteMITFile = [&](const QString&) { return ++reports > 0; };
+    RRetrieveData data;
+    data.F9ON = true;
+    data.DataFileName = dir.filePath(QStringLiteral("7T1000.MID"));
+    TLines status;
+    EXPECT_EQ(RetrieveData(data, status), 1200);
+    EXPECT_EQ(data.ResultMax, 1200);
+    EXPECT_EQ(ReadDump(dump()), memory.left(1200));
+    EXPECT_EQ(reports, 0);
+    EXPECT_FALSE(status.lines.contains(QStringLiteral("Converting the data")));
+    EXPECT_EQ(RetrievalLogLine(data), QStringLiteral("Recorder data retrieved: 1200 of 1200 bytes"));
+}
+
+}  // namespace
