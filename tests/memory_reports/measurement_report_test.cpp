@@ -9,6 +9,7 @@
 #include "foundation/application_constants.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
+#include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/register_image.h"
@@ -17,7 +18,9 @@
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
 #include "link/memory_download.h"
+#include "memory_reports/information_report.h"
 #include "memory_reports/measurement_report.h"
+#include "programming/battery_estimate.h"
 #include "test_support.h"
 
 namespace {
@@ -46,9 +49,13 @@ public:
     }
     void TearDown() override
     {
+        QCoreApplication::setApplicationName(savedName);
+        QCoreApplication::setApplicationVersion(savedVersion);
         SetClockOverride({});
         ResetGlobals();
     }
+    QString savedName = QCoreApplication::applicationName();
+    QString savedVersion = QCoreApplication::applicationVersion();
     static bool Has(const QStringList& lines, const QString& line) { return lines.contains(line); }
 };
 
@@ -120,6 +127,52 @@ TEST_F(MeasurementReportTest, TransferAndRegisterLines)
             EXPECT_FALSE(Has(lines, l)) << l.toStdString();
         TearDown();
     }
+}
+
+// A whole report compared with the one written by hand.
+TEST_F(MeasurementReportTest, Golden)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Orbanel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("6.41"));
+    for (TRegisterImage* image : {&MIDImage(), &RIDImage()}) {
+        (*image)[45] = 0;
+        (*image)[47] = 7;
+        (*image)[57] = 2;
+        (*image)[34] = 2;  // first power-down after 192 bytes
+        (*image)[37] = 3;  // last after 448 bytes
+    }
+    SetImageSequenceNumber(17);
+    RetrievedBytesText() = QStringLiteral("998");
+    PacketStatistics() = TPacketStatistics{4, 4, 1, 0, 1};
+    DatFormatOptions().DecimalPointMode = 1;
+    MeasBytesUsedChanged() = true;
+    TRitConnectionFacts& facts = RitConnectionFacts();
+    facts.ConnectionTimeText = QStringLiteral("15.03.2026 14:05:00");
+    facts.CrcTestOnRid = true;
+    TMBC_RES& r = BatteryCalcResult();
+    r.MeasDays = 3;
+    r.MeasHours = 4;
+    r.Total_Byte = 1500;
+    r.Total_MUP = 19;
+    r.P1St = QStringLiteral("Temperature");
+    r.P2St = QStringLiteral("Pressure   ");
+    r.P1_Meas = r.P2_Meas = 1000;
+    r.P1_MUP = r.P2_MUP = 10;
+    r.BSP = 1000;
+    r.BCP = 990;
+    r.BNP = 987;
+    EstimateSetup().CaptionMode = 2;
+
+    const QString dir = MakeTempDir(QStringLiteral("mit"));
+    const QString path = QDir(dir).filePath(QStringLiteral("7N0125.MIT"));
+    ASSERT_TRUE(WriteMITFile(path));
+    const QString actual = DecodeWindows1252(ReadAll(path)).replace(dir, QStringLiteral("@DIR@"));
+    const QString expected = DecodeWindows1252(ReadAll(FixturePath(QStringLiteral("reports/mit_zibbo_v2.MIT"))));
+    const QStringList a = actual.split(QStringLiteral("\r\n"));
+    const QStringList e = expected.split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < std::min(a.size(), e.size()); ++i)
+        EXPECT_EQ(a[i].toStdString(), e[i].toStdString()) << "line " << i + 1;
+    EXPECT_EQ(a.size(), e.size());
 }
 
 // The file is written with CR LF line ends.
