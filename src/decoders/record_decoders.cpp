@@ -1,6 +1,7 @@
 #include "decoders/record_decoders.h"
 
 #include "conversion/decoder_table.h"
+#include "decoders/activity_g2_decoders.h"
 #include "decoders/heart_activity_decoders.h"
 #include "decoders/heart_decoders.h"
 #include "decoders/temperature_decoders.h"
@@ -12,4 +13,5 @@ void InstallRecordDecoders()
     InstallTemperatureDecoders();
     InstallHeartDecoders();
     InstallHeartActivityDecoders();
+    InstallActivityG2Decoders();
 }

@@ -1,5 +1,7 @@
 #include "gen_dump_lib.h"
 
+#include <cstring>
+
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
@@ -552,7 +554,45 @@ std::vector<uint8_t> FrameBytes(const TGenRecord& record)
         }
         break;
     }
+    case TFrameKind::ActivityG2: {
+        if (record.Values.size() % 3 != 0)
+            Fail(QStringLiteral("An activity record holds three axis words per sample"));
+        const auto word = [&out](uint16_t w) {
+            out.push_back(static_cast<uint8_t>(w & 0xFF));
+            out.push_back(static_cast<uint8_t>(w >> 8));
+        };
+        const auto single = [&out](float f) {
+            uint32_t bits;
+            static_assert(sizeof bits == sizeof f);
+            std::memcpy(&bits, &f, sizeof bits);
+            for (int i = 0; i < 4; ++i)
+                out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        };
+        for (const uint16_t w : record.Values)
+            word(w);
+        single(record.Summary.Var);
+        word(record.Summary.MinEA);
+        word(record.Summary.MaxEA);
+        word(record.Summary.AvgEA);
+        single(record.Summary.Skew);
+        single(record.Summary.Kurt);
+        if (record.HasTemperature)
+            word(record.First);
+        break;
     }
+    }
+    return out;
+}
+
+std::vector<TGenRecord> ActivitySecondaryRecord(const std::vector<std::array<uint16_t, 3>>& AAxes,
+                                                const std::array<uint16_t, 3>& ABlockAxis, uint16_t AT1,
+                                                uint16_t AT2)
+{
+    std::vector<TGenRecord> out;
+    for (const auto& a : AAxes)
+        out.push_back(TGenRecord::Axis(a[0], a[1], a[2]));
+    out.push_back(TGenRecord::Axis(ABlockAxis[0], ABlockAxis[1], ABlockAxis[2]));
+    out.push_back(TGenRecord::TempPair(AT1, AT2));
     return out;
 }
 

@@ -60,6 +60,21 @@ enum class TFrameKind {
     // Six bytes of an acceleration sample: the Y, X and Z axis words, each
     // low byte first (Y first).
     Axis,
+    // A record of the second-generation activity tags: axis samples (X, Y,
+    // Z words each, low byte first), the minute's summary (variance as an
+    // IEEE single, minimum, maximum and average external acceleration as
+    // words, skewness and kurtosis as singles: 18 bytes) and, when given,
+    // the 16-bit temperature word. A first record holds four samples, a
+    // plain record none, a buffer record the interval's samples per minute;
+    // the heart tags follow it with a Heart record instead of the word.
+    ActivityG2,
+};
+
+// The minute's statistics a second-generation activity record ends with.
+struct TGenActivitySummary {
+    float Var = 0;
+    uint16_t MinEA = 0, MaxEA = 0, AvgEA = 0;
+    float Skew = 0, Kurt = 0;
 };
 
 struct TGenRecord {
@@ -70,6 +85,9 @@ struct TGenRecord {
     // Heart: temperature bin, heart rate, quality index; Ecg: the samples
     // (a multiple of four); Axis: the X, Y and Z words.
     std::vector<uint16_t> Values;
+    // ActivityG2: the summary; HasTemperature: First is the temperature word.
+    TGenActivitySummary Summary{};
+    bool HasTemperature = false;
 
     static TGenRecord Primary(uint16_t temp, uint16_t press) { return {TFrameKind::Primary, temp, press, {}, {}}; }
     static TGenRecord TempPair(uint16_t t1, uint16_t t2) { return {TFrameKind::TempPair, t1, t2, {}, {}}; }
@@ -82,7 +100,26 @@ struct TGenRecord {
     }
     static TGenRecord Ecg(std::vector<uint16_t> samples) { return {TFrameKind::Ecg, 0, 0, {}, std::move(samples)}; }
     static TGenRecord Axis(uint16_t x, uint16_t y, uint16_t z) { return {TFrameKind::Axis, 0, 0, {}, {x, y, z}}; }
+    // Samples: X, Y, Z words per sample; temperature < 0: none.
+    static TGenRecord ActivityG2(std::vector<uint16_t> samples, const TGenActivitySummary& summary, int temperature)
+    {
+        TGenRecord r{TFrameKind::ActivityG2, 0, 0, {}, std::move(samples)};
+        r.Summary = summary;
+        r.HasTemperature = temperature >= 0;
+        r.First = static_cast<uint16_t>(temperature < 0 ? 0 : temperature);
+        return r;
+    }
+    // The temperature record of the second generation: one 16-bit word.
+    static TGenRecord TemperatureG2(uint16_t temperature) { return Word(temperature); }
 };
+
+// The records of a type-34 long secondary record: AAxes axis-only samples
+// (X, Y, Z each), then a block of one more sample and a temperature pair
+// (T1 belongs to the last sample before the record, T2 to the block). A
+// full record is such a record with 15 more axis-only samples at its start.
+std::vector<TGenRecord> ActivitySecondaryRecord(const std::vector<std::array<uint16_t, 3>>& AAxes,
+                                                const std::array<uint16_t, 3>& ABlockAxis, uint16_t AT1,
+                                                uint16_t AT2);
 
 // The frame bytes of a record. Throws EGenDumpError for a 12-bit value
 // above 4095.

@@ -273,3 +273,33 @@ TEST_F(GenDumpTest, SpecTextAndProgramWriteTheFiles)
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_TRUE(run.readAllStandardError().contains("whole minute"));
 }
+
+// The second-generation activity records: X, Y, Z words per sample, the
+// 18-byte summary (singles and words, low byte first), the temperature word.
+TEST_F(GenDumpTest, SecondGenerationActivityRecordsPackTheirFields)
+{
+    gendump::TGenActivitySummary s;
+    s.Var = 1.0f;       // 0x3F800000
+    s.MinEA = 0x0102;
+    s.MaxEA = 0x0304;
+    s.AvgEA = 0x0506;
+    s.Skew = -2.0f;     // 0xC0000000
+    s.Kurt = 0.5f;      // 0x3F000000
+    const std::vector<uint8_t> summary = {0x00, 0x00, 0x80, 0x3F, 0x02, 0x01, 0x04, 0x03, 0x06,
+                                          0x05, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x3F};
+    // Plain record: summary and temperature word.
+    std::vector<uint8_t> plain = summary;
+    plain.insert(plain.end(), {0xD0, 0x07});
+    EXPECT_EQ(FrameBytes(TGenRecord::ActivityG2({}, s, 2000)), plain);
+    // Buffer record of one sample, without the word (a heart group follows).
+    std::vector<uint8_t> buffer = {0x34, 0x12, 0x00, 0xF0, 0xE8, 0x03};
+    buffer.insert(buffer.end(), summary.begin(), summary.end());
+    EXPECT_EQ(FrameBytes(TGenRecord::ActivityG2({0x1234, 0xF000, 1000}, s, -1)), buffer);
+    EXPECT_EQ(FrameBytes(TGenRecord::TemperatureG2(0xABCD)), (std::vector<uint8_t>{0xCD, 0xAB}));
+    EXPECT_THROW(FrameBytes(TGenRecord::ActivityG2({1, 2}, s, 0)), EGenDumpError);
+    // A type-34 long secondary record: axis frames (Y, X, Z), the block's frame, the pair.
+    const auto records = gendump::ActivitySecondaryRecord({{1, 2, 3}}, {4, 5, 6}, 0xA12, 0xB34);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(FrameBytes(records[0]), (std::vector<uint8_t>{2, 0, 1, 0, 3, 0}));
+    EXPECT_EQ(FrameBytes(records[2]), (std::vector<uint8_t>{0x34, 0x12, 0xAB}));
+}

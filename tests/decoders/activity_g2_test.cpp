@@ -1,0 +1,220 @@
+// The second-generation activity and heart-rate-and-activity decoders:
+// the summary and sample-time rules as tables, and whole conversions of
+// generated dumps through the conversion entry compared with rows worked
+// out by hand from the record rules
+// (tests/fixtures/conversion/e2e/make_activity_goldens.py).
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <cstring>
+
+#include "conversion/activity_levels.h"
+#include "conversion/conversion_clock.h"
+#include "conversion/reconversion_settings.h"
+#include "conversion_run.h"
+#include "decoders/activity_g2_decoders.h"
+#include "foundation/calibration_ranges.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/ini_store.h"
+#include "foundation/recorder_state.h"
+#include "test_support.h"
+
+using gendump::TGenActivitySummary;
+using gendump::TGenDumpSpec;
+using gendump::TGenRecord;
+
+namespace {
+
+class ActivityG2Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        ResetConversionSettings();
+    }
+    void TearDown() override
+    {
+        SetClockOverride({});
+        ResetGlobals();
+    }
+
+    // One record a minute; axis ranges 3096..5096 (centre 4096, 1 g = 1000
+    // bins), so a stored word w reads w / 1000 g. AActivityByte: the
+    // interval's activity byte (bit 7 saves the buffer, bits 0..6 index the
+    // samples-per-minute list 2, 4, 6, 12, 30, 60, 120, 240, 30, 60).
+    static TGenDumpSpec Spec(TLoggerType AType, uint8_t AActivityByte)
+    {
+        TGenDumpSpec spec;
+        spec.Type = AType;
+        spec.Version = 20;
+        spec.Serial = 1;
+        spec.SequenceNumber = 7;
+        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        spec.Intervals[0].Seconds = 60;
+        for (int axis = 0; axis < 3; ++axis) {
+            const int at = 201 + 4 * axis;
+            spec.MidRegisters.push_back({at, 5096 & 0xFF});
+            spec.MidRegisters.push_back({at + 1, 5096 >> 8});
+            spec.MidRegisters.push_back({at + 2, 3096 & 0xFF});
+            spec.MidRegisters.push_back({at + 3, 3096 >> 8});
+        }
+        spec.MidRegisters.push_back({172, AActivityByte});
+        spec.RidRegisters = spec.MidRegisters;
+        for (TRawCalRange* range : {&Axis1RawRange(), &Axis2RawRange(), &Axis3RawRange()}) {
+            range->Min = 3096;
+            range->Max = 5096;
+        }
+        ComputeAxisCentersAndSpans();
+        TIniStore settings;
+        settings.LoadFromText(QStringLiteral("[Conversion]\r\nActivityCategory=5000;1000;10;\r\n"));
+        ReadActivityLevels(settings);
+        return spec;
+    }
+
+    static void ExpectRows(const TConversionRun& ARun, const QString& AGolden, const QStringList& AExtensions)
+    {
+        for (const QString& extension : AExtensions) {
+            SCOPED_TRACE(extension.toStdString());
+            const QString actual = ARun.Rows(extension).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+            const QString difference =
+                CompareWithGolden(actual, GoldenText(AGolden + QLatin1Char('.') + extension));
+            EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
+        }
+    }
+
+    static QStringList Column(const TConversionRun& ARun, const QString& AExtension, int AColumn)
+    {
+        QStringList values;
+        for (const QString& row : ARun.Rows(AExtension))
+            values << row.split(QLatin1Char('\t')).value(AColumn);
+        return values;
+    }
+};
+
+// The formulas of make_activity_goldens.py.
+std::vector<uint16_t> Samples(int ARecord, int ACount)
+{
+    std::vector<uint16_t> words;
+    for (int j = 0; j < ACount; ++j) {
+        words.push_back(static_cast<uint16_t>((ARecord * 7 + j * 13) % 200));
+        words.push_back(static_cast<uint16_t>((ARecord * 3 + j * 5) % 150));
+        words.push_back(static_cast<uint16_t>(900 + (ARecord * 11 + j * 17) % 250));
+    }
+    return words;
+}
+
+TGenActivitySummary Summary(int ARecord)
+{
+    TGenActivitySummary s;
+    s.Var = static_cast<float>(ARecord * 37.125);
+    s.MinEA = static_cast<uint16_t>((ARecord * 3) % 40);
+    s.MaxEA = static_cast<uint16_t>(300 + ARecord);
+    s.AvgEA = static_cast<uint16_t>(100 + 2 * ARecord);
+    s.Skew = static_cast<float>(-1.5 + ARecord * 0.25);
+    s.Kurt = static_cast<float>(2.75 + ARecord * 0.5);
+    return s;
+}
+
+// ---------------------------------------------------------------- rules
+
+std::array<uint8_t, 18> SummaryBytes(float AVar, uint16_t AMin, uint16_t AMax, uint16_t AAvg, float ASkew,
+                                      float AKurt)
+{
+    std::array<uint8_t, 18> b{};
+    std::memcpy(b.data(), &AVar, 4);
+    b[4] = AMin & 0xFF, b[5] = AMin >> 8;
+    b[6] = AMax & 0xFF, b[7] = AMax >> 8;
+    b[8] = AAvg & 0xFF, b[9] = AAvg >> 8;
+    std::memcpy(b.data() + 10, &ASkew, 4);
+    std::memcpy(b.data() + 14, &AKurt, 4);
+    return b;
+}
+
+TEST(ActivityG2Rules, SummaryValuesOutsideTheIntegerRangeBecomeZero)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct {
+        float In;
+        float Out;
+    } cases[] = {{12.5f, 12.5f}, {-3.25f, -3.25f}, {nan, 0}, {3e9f, 0}, {-3e9f, 0},
+                 {std::numeric_limits<float>::infinity(), 0}};
+    for (const auto& c : cases) {
+        const auto b = SummaryBytes(c.In, 1, 2, 3, c.In, c.In);
+        const TActivitySummary s = ReadActivitySummary(b.data());
+        EXPECT_EQ(s.Var, c.Out) << c.In;
+        EXPECT_EQ(s.Skew, c.Out) << c.In;
+        EXPECT_EQ(s.Kurt, c.Out) << c.In;
+        EXPECT_EQ(s.MinEA, 1);
+        EXPECT_EQ(s.MaxEA, 2);
+        EXPECT_EQ(s.AvgEA, 3);
+    }
+}
+
+// The offset removed is the minute's minimum, at most 20 mg, and only from
+// 30 samples a minute (0.5 Hz) with the option on.
+TEST(ActivityG2Rules, ExternalAccelerationCorrection)
+{
+    struct {
+        uint16_t Min, Max, Avg, Samples;
+        bool On;
+        uint16_t MaxOut, AvgOut;
+    } cases[] = {
+        {50, 400, 300, 30, true, 380, 280},   // offset capped at 20
+        {8, 400, 300, 60, true, 392, 292},    // offset the minimum
+        {8, 400, 300, 12, true, 400, 300},    // below 0.5 Hz: unchanged
+        {8, 400, 300, 30, false, 400, 300},   // option off
+        {30, 20, 15, 120, true, 20, 15},      // not above the offset: unchanged
+        {0, 400, 300, 30, true, 400, 300},    // no offset
+    };
+    for (const auto& c : cases) {
+        TActivitySummary s;
+        s.MinEA = c.Min;
+        s.MaxEA = c.Max;
+        s.AvgEA = c.Avg;
+        CorrectExternalAcceleration(s, c.Samples, c.On);
+        EXPECT_EQ(s.MinEA, c.Min);
+        EXPECT_EQ(s.MaxEA, c.MaxOut) << c.Min << " " << c.Samples;
+        EXPECT_EQ(s.AvgEA, c.AvgOut) << c.Min << " " << c.Samples;
+    }
+}
+
+// Whole seconds up to 60 samples a minute, milliseconds above.
+TEST(ActivityG2Rules, SampleSecondsTexts)
+{
+    struct {
+        int Index, Samples;
+        QChar Point;
+        const char* Text;
+    } cases[] = {
+        {1, 12, '.', "05"},       {11, 12, '.', "55"},      {1, 60, '.', "01"},       {59, 60, ',', "59"},
+        {1, 30, '.', "02"},       {29, 30, '.', "58"},      {1, 120, ',', "00,500"},  {119, 120, ',', "59,500"},
+        {1, 61, '.', "00.983"},   {959, 960, ',', "59,458"}, {3, 2400, '.', "00.075"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SampleSecondsText(c.Index, c.Samples, c.Point), QString::fromLatin1(c.Text))
+            << c.Index << "/" << c.Samples;
+}
+
+// ---------------------------------------------------------------- type 36
+
+// A first record and 170 buffer records of 30 samples (34044 bytes: past
+// the dump's byte 32768), one a minute.
+TEST_F(ActivityG2Test, BufferRecordsOfType36OverTheFirstMemoryPage)
+{
+    TGenDumpSpec spec = Spec(TavikTarvoActNr, 0x80 | 4);
+    spec.Records.push_back(TGenRecord::ActivityG2(Samples(0, 4), Summary(0), 1500));
+    for (int r = 1; r <= 170; ++r)
+        spec.Records.push_back(TGenRecord::ActivityG2(Samples(r, 30), Summary(r), 1500 + r));
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    ExpectRows(run, "activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "A90", "DAC"});
+}
+
+}  // namespace
