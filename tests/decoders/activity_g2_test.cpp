@@ -217,4 +217,42 @@ TEST_F(ActivityG2Test, BufferRecordsOfType36OverTheFirstMemoryPage)
     ExpectRows(run, "activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "A90", "DAC"});
 }
 
+// ---------------------------------------------------------------- type 38
+
+std::vector<uint16_t> BurstSamples(int ABurst)
+{
+    std::vector<uint16_t> samples;
+    for (int j = 0; j < 600; ++j)
+        samples.push_back(static_cast<uint16_t>((ABurst * 100 + j) % 1024));
+    return samples;
+}
+
+// Channel code 7 with the heart buffer and the activity buffer saved: each
+// record after the first holds 30 samples and the summary, an ECG burst and
+// the temperature and heart group (951 bytes; 36 records pass the dump's
+// byte 32768). The rows keep the record's own time across the burst.
+TEST_F(ActivityG2Test, HeartBurstAndActivityBufferRecordsOfType38)
+{
+    TGenDumpSpec spec = Spec(TavikTarvoHrtActNr, 0x80 | 4);
+    spec.MidRegisters.push_back({141, 100});  // ECG at 100 Hz
+    spec.MidRegisters.push_back({142, 0});
+    spec.RidRegisters = spec.MidRegisters;
+    spec.Intervals[0].Selection = 7;
+    spec.Intervals[0].Control = 16;  // saves the heart buffer
+    spec.Records.push_back(TGenRecord::ActivityG2(Samples(0, 4), Summary(0), -1));
+    spec.Records.push_back(TGenRecord::Heart(1500, 60, 0));
+    for (int r = 1; r <= 36; ++r) {
+        spec.Records.push_back(TGenRecord::ActivityG2(Samples(r, 30), Summary(r), -1));
+        spec.Records.push_back(TGenRecord::Ecg(BurstSamples(r)));
+        spec.Records.push_back(TGenRecord::Heart(static_cast<uint16_t>(1500 + r), static_cast<uint16_t>(60 + r),
+                                                 static_cast<uint16_t>(r % 4)));
+    }
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    ExpectRows(run, "heart_activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "HAT", "RQI"});
+}
+
 }  // namespace
