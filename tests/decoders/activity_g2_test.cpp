@@ -255,4 +255,199 @@ TEST_F(ActivityG2Test, HeartBurstAndActivityBufferRecordsOfType38)
     ExpectRows(run, "heart_activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "HAT", "RQI"});
 }
 
+// ---------------------------------------------------------------- record choice
+
+// What the rows of a record show: T temperature, V the summary, H a heart
+// rate ("-" for a Null).
+QString Shape(const QString& ADatRow, bool AHeart)
+{
+    const QStringList f = ADatRow.split(QLatin1Char('\t'));
+    const auto has = [&f](int i, char c) { return f.value(i) != QLatin1String("____") ? QChar::fromLatin1(c) : QLatin1Char('-'); };
+    QString shape;
+    shape += has(2, 'T');
+    shape += has(3, 'V');
+    if (AHeart)
+        shape += has(10, 'H');
+    return shape;
+}
+
+struct TChoiceCase {
+    const char* Name;
+    TLoggerType Type;
+    uint8_t Selection;      // channel code (types 38, 41)
+    bool SecondaryOn;
+    uint8_t SecondaryCount;
+    uint8_t Control;        // 16: saves the heart buffer (types 38, 41)
+    uint8_t ActivityByte;   // 0x80: the activity buffer with 2 samples a minute
+    std::vector<TGenRecord> Records;  // after the first record
+    QStringList Shapes;     // of the DAT rows after the first
+    int ActRows;            // after the first record's four
+    int RqiLines;
+};
+
+class RecordChoice : public ActivityG2Test, public ::testing::WithParamInterface<TChoiceCase> {};
+
+TEST_P(RecordChoice, RowsFollowTheRecordKind)
+{
+    const TChoiceCase& c = GetParam();
+    TGenDumpSpec spec = Spec(c.Type, c.ActivityByte);
+    spec.Intervals[0].Selection = c.Selection;
+    spec.Intervals[0].SecondaryOn = c.SecondaryOn;
+    spec.Intervals[0].SecondaryCount = c.SecondaryCount;
+    spec.Intervals[0].Control = c.Control;
+    const bool heart = c.Type == TavikTarvoHrtActNr || c.Type == TavikKestoHrtActG2Nr;
+    spec.Records.push_back(TGenRecord::ActivityG2(Samples(0, 4), Summary(0), heart ? -1 : 1500));
+    if (heart)
+        spec.Records.push_back(TGenRecord::Heart(1500, 60, 0));
+    spec.Records.insert(spec.Records.end(), c.Records.begin(), c.Records.end());
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    QStringList shapes;
+    for (const QString& row : run.Rows("DAT").mid(1))
+        shapes << Shape(row, heart);
+    EXPECT_EQ(shapes, c.Shapes);
+    EXPECT_EQ(run.Rows("ACT").size() - 4, c.ActRows);
+    if (heart)
+        EXPECT_EQ(run.Rows("RQI").size() - 2, c.RqiLines);
+}
+
+TGenRecord Plain(int ATemperature) { return TGenRecord::ActivityG2({}, Summary(1), ATemperature); }
+TGenRecord Buffer(int ATemperature) { return TGenRecord::ActivityG2(Samples(1, 2), Summary(1), ATemperature); }
+TGenRecord HeartGroup() { return TGenRecord::Heart(1510, 71, 1); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RecordChoice,
+    ::testing::Values(
+        TChoiceCase{"Type36Plain", TavikTarvoActNr, 0, false, 0, 0, 0, {Plain(1510), Plain(1520)}, {"TV", "TV"}, 2, 0},
+        TChoiceCase{"Type43Buffer", TavikKestoActG2Nr, 0, false, 0, 0, 0x80, {Buffer(1510)}, {"TV"}, 2, 0},
+        // Secondary count 3: two temperature records, then an activity record.
+        TChoiceCase{"Type40Secondary3", TavikQuelpActNr, 0, true, 3, 0, 0,
+                    {TGenRecord::TemperatureG2(1510), TGenRecord::TemperatureG2(1520), Plain(1530),
+                     TGenRecord::TemperatureG2(1540)},
+                    {"T-", "T-", "TV", "T-"}, 4, 0},
+        // Secondary count 0: temperature records only.
+        TChoiceCase{"Type36Secondary0", TavikTarvoActNr, 0, true, 0, 0, 0x80,
+                    {TGenRecord::TemperatureG2(1510), TGenRecord::TemperatureG2(1520)}, {"T-", "T-"}, 2, 0},
+        TChoiceCase{"Code3", TavikTarvoHrtActNr, 3, false, 0, 0, 0, {HeartGroup()}, {"T-H"}, 0, 0},
+        TChoiceCase{"Code3Burst", TavikKestoHrtActG2Nr, 3, false, 0, 16, 0,
+                    {TGenRecord::Ecg(BurstSamples(1)), HeartGroup()}, {"T-H"}, 0, 1},
+        TChoiceCase{"Code5", TavikTarvoHrtActNr, 5, false, 0, 0, 0, {Plain(1510)}, {"TV-"}, 1, 0},
+        TChoiceCase{"Code5Buffer", TavikTarvoHrtActNr, 5, false, 0, 0, 0x80, {Buffer(1510)}, {"TV-"}, 2, 0},
+        TChoiceCase{"Code7", TavikTarvoHrtActNr, 7, false, 0, 0, 0, {Plain(-1), HeartGroup()}, {"TVH"}, 1, 0},
+        TChoiceCase{"Code7Buffer", TavikTarvoHrtActNr, 7, false, 0, 0, 0x80, {Buffer(-1), HeartGroup()}, {"TVH"}, 2,
+                    0},
+        // The summary burst record adds no ACT row.
+        TChoiceCase{"Code7Burst", TavikTarvoHrtActNr, 7, false, 0, 16, 0,
+                    {Plain(-1), TGenRecord::Ecg(BurstSamples(1)), HeartGroup()}, {"TVH"}, 0, 1},
+        TChoiceCase{"Code65", TavikTarvoHrtActNr, 65, false, 0, 0, 0, {TGenRecord::TemperatureG2(1510)}, {"T--"}, 0,
+                    0}),
+    [](const ::testing::TestParamInfo<TChoiceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// Type 40 below firmware 4 stores X and Y exchanged; from 4 it does not.
+TEST_F(ActivityG2Test, Type40BeforeFirmware4ExchangesXAndY)
+{
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        TGenDumpSpec spec = Spec(TavikQuelpActNr, 0);
+        spec.Version = static_cast<uint8_t>(version);
+        spec.Records.push_back(TGenRecord::ActivityG2({100, 200, 1000, 0, 0, 1000, 0, 0, 1000, 0, 0, 1000},
+                                                      Summary(0), 1500));
+        TConversionRun run;
+        run.Run(spec);
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        const QStringList f = run.Fields("DAB", 0);
+        EXPECT_EQ(f.value(9), version < 4 ? QStringLiteral("4296") : QStringLiteral("4196"));
+        EXPECT_EQ(f.value(10), version < 4 ? QStringLiteral("4196") : QStringLiteral("4296"));
+    }
+}
+
+// With "skip invalid measurements" a summary record whose temperature word
+// is above 4095 adds no rows (its number still passes); a temperature
+// record is written whatever its value.
+TEST_F(ActivityG2Test, InvalidTemperatureSuppressesOnlySummaryRecords)
+{
+    TGenDumpSpec spec = Spec(TavikTarvoActNr, 0);
+    spec.Intervals[0].SecondaryOn = true;
+    spec.Intervals[0].SecondaryCount = 2;
+    spec.Records = {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), 1500), TGenRecord::TemperatureG2(5000),
+                    Plain(5000), TGenRecord::TemperatureG2(1510), Plain(1520)};
+    SkipInvalidMeasurements() = true;
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_EQ(Column(run, "DAT", 0), (QStringList{"1", "2", "4", "5"}));
+    EXPECT_EQ(Column(run, "DAB", 2).mid(4), (QStringList{"5000", "1510", "1520"}));
+}
+
+// ---------------------------------------------------------------- damaged records
+
+// A record cut short by the end of the dump: the measurements before it
+// stay, and the message names the dump line where it ends.
+TEST_F(ActivityG2Test, RecordsCutShortKeepEarlierMeasurements)
+{
+    struct {
+        const char* Name;
+        TLoggerType Type;
+        uint8_t Selection, Control, ActivityByte;
+        std::vector<TGenRecord> Records;
+        const char* Record;
+        int DatRows;
+    } cases[] = {
+        {"buffer record", TavikTarvoActNr, 0, 0, 0x80 | 4,
+         {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), 1500), TGenRecord::Raw({1, 2, 3})},
+         "activity buffer record of measurement 1", 1},
+        {"burst", TavikTarvoHrtActNr, 3, 16, 0,
+         {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), -1), HeartGroup(), TGenRecord::Raw({1, 2, 3, 4, 5})},
+         "ECG burst of measurement 2", 1},
+        {"heart group", TavikKestoHrtActG2Nr, 7, 0, 0,
+         {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), -1), HeartGroup(), Plain(-1), TGenRecord::Raw({1})},
+         "activity summary record of measurement 1", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGenDumpSpec spec = Spec(c.Type, c.ActivityByte);
+        spec.Intervals[0].Selection = c.Selection;
+        spec.Intervals[0].Control = c.Control;
+        spec.Records = c.Records;
+        TConversionRun run;
+        run.Run(spec);
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        EXPECT_EQ(run.Rows("DAT").size(), c.DatRows);
+        ASSERT_GE(run.Messages.size(), 1) << run.Messages.join('\n').toStdString();
+        EXPECT_TRUE(run.Messages[0].contains(QString::fromLatin1(c.Record))) << run.Messages[0].toStdString();
+        EXPECT_TRUE(run.Messages[0].contains(QStringLiteral(" ends at line "))) << run.Messages[0].toStdString();
+    }
+}
+
+// A dump shorter than its first record is refused as a whole.
+TEST_F(ActivityG2Test, DumpShorterThanTheFirstRecordIsAnError)
+{
+    TGenDumpSpec spec = Spec(TavikKestoActG2Nr, 0);
+    spec.Records = {TGenRecord::Raw(std::vector<uint8_t>(40, 7))};
+    TConversionRun run;
+    run.Run(spec);
+    EXPECT_FALSE(run.Converted);
+    ASSERT_EQ(run.Errors.size(), 1);
+    EXPECT_TRUE(run.Errors[0].contains(QStringLiteral("before its first measurement is complete")))
+        << run.Errors[0].toStdString();
+}
+
+// A channel code without a record layout ends the conversion with a
+// message; the measurements before stay.
+TEST_F(ActivityG2Test, ChannelCodeWithoutLayoutStopsWithAMessage)
+{
+    TGenDumpSpec spec = Spec(TavikTarvoHrtActNr, 0);
+    spec.Intervals[0].Selection = 9;
+    spec.Records = {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), -1), HeartGroup(), HeartGroup()};
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_EQ(run.Rows("DAT").size(), 1);
+    ASSERT_EQ(run.Messages.size(), 1);
+    EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("from line 46 on"))) << run.Messages[0].toStdString();
+    EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("channel code 9"))) << run.Messages[0].toStdString();
+}
+
 }  // namespace
