@@ -1,0 +1,205 @@
+// The whole conversion of a full second-generation activity tag memory: a
+// type 36 recorder (Tarvo-ACT, firmware 20) whose memory is filled with a
+// first record and buffer records of 12 axis samples a minute (92 bytes: 12
+// samples, the minute's summary, the temperature word). Each run reads the
+// .DAD, decodes every record, converts every axis sample (tilt, .A90 row)
+// and writes the DAT, DAB, TNR, ACC and ACT data sets and the .DAC file (the
+// conversion entry), then the .CIT report.
+// Times are wall-clock times of the conversion and report.
+// Counters: measurements (records) and converted values (axis samples and
+// summaries) per second, the peak resident memory of the process (VmHWM,
+// target: under 200 MB) and its growth over the conversion.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+#include "bench_support.h"
+#include "conversion/conversion_driver.h"
+#include "conversion/conversion_reporter.h"
+#include "conversion/conversion_report.h"
+#include "conversion/pass_state.h"
+#include "decoders/record_decoders.h"
+#include "foundation/calibration.h"
+#include "foundation/current_logger.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/register_image_ops.h"
+#include "foundation/veltara_utils.h"
+#include "gen_dump_lib.h"
+#include "foundation/logger_type.h"
+#include "link/identity_flags.h"
+#include "memory_reports/production_identity.h"
+
+namespace {
+
+constexpr TLoggerType kType = TavikTarvoActNr;
+constexpr int kSamples = 12;                    // activity byte 0x83: the buffer, 12 samples a minute
+constexpr int kRecordBytes = 6 * kSamples + 20;
+constexpr int kFirstBytes = 44;
+
+int MemoryBytes()
+{
+    return static_cast<int>(LoggerTypeTable[kType].MaxData);
+}
+int Records() { return (MemoryBytes() - kFirstBytes) / kRecordBytes; }
+
+class TQuietReporter : public IConversionReporter {
+public:
+    void Progress(int) override {}
+    void Message(const QString&, const QString&) override {}
+    void Error(const QString& ACaption, const QString& AText) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(ACaption), qPrintable(AText));
+        ++Errors;
+    }
+    int Errors = 0;
+};
+
+QTemporaryDir& WorkDir()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orbanel-activity-bench-XXXXXX"));
+    return dir;
+}
+
+const gendump::TGenDumpResult& Dump()
+{
+    static const gendump::TGenDumpResult result = [] {
+        gendump::TGenDumpSpec spec;
+        spec.Type = kType;
+        spec.Version = 20;
+        spec.Serial = 1;
+        spec.Start = EncodeDateTime(2026, 1, 1, 0, 0, 0, 0);
+        spec.Intervals[0].Seconds = 60;
+        for (int axis = 0; axis < 3; ++axis) {
+            const int at = 201 + 4 * axis;
+            spec.MidRegisters.push_back({at, 5096 & 0xFF});
+            spec.MidRegisters.push_back({at + 1, 5096 >> 8});
+            spec.MidRegisters.push_back({at + 2, 3096 & 0xFF});
+            spec.MidRegisters.push_back({at + 3, 3096 >> 8});
+        }
+        spec.MidRegisters.push_back({172, 0x80 | 3});
+        spec.RidRegisters = spec.MidRegisters;
+        const auto samples = [](int r, int n) {
+            std::vector<uint16_t> words;
+            for (int j = 0; j < n; ++j) {
+                words.push_back(static_cast<uint16_t>((r * 7 + j * 13) % 200));
+                words.push_back(static_cast<uint16_t>((r * 3 + j * 5) % 150));
+                words.push_back(static_cast<uint16_t>(900 + (r * 11 + j * 17) % 250));
+            }
+            return words;
+        };
+        const auto summary = [](int r) {
+            gendump::TGenActivitySummary s;
+            s.Var = static_cast<float>(r % 5000) * 1.5f;
+            s.MinEA = static_cast<uint16_t>(r % 40);
+            s.MaxEA = static_cast<uint16_t>(300 + r % 100);
+            s.AvgEA = static_cast<uint16_t>(100 + r % 50);
+            s.Skew = 0.25f;
+            s.Kurt = 3.0f;
+            return s;
+        };
+        spec.Records.reserve(Records() + 1);
+        spec.Records.push_back(gendump::TGenRecord::ActivityG2(samples(0, 4), summary(0), 1500));
+        for (int r = 1; r <= Records(); ++r)
+            spec.Records.push_back(
+                gendump::TGenRecord::ActivityG2(samples(r, kSamples), summary(r), 1000 + (r * 7) % 2000));
+        return gendump::GenerateDump(spec, WorkDir().path(), QStringLiteral("1A0001"));
+    }();
+    return result;
+}
+
+bool ReadImage(const QString& APath, TRegisterImage& AImage)
+{
+    AImage.Clear();
+    int count = 0;
+    return TVLFile::ReadBinaryFileToBufferStartingFromIndex1(APath, AImage, count) && count > 0;
+}
+
+bool Identify()
+{
+    RArrayOfLoggerType types;
+    for (int t = 0; t < LoggerTypeCount; ++t)
+        types.push_back(static_cast<TLoggerType>(t));
+    CreateCurrentLogger(types);
+    CurrentLogger().SetTypeNr(kType);
+    SetRecordVersion(20);
+    if (!ReadImage(Dump().MidPath, MIDImage()) || !ReadImage(Dump().RidPath, RIDImage()))
+        return false;
+    CurrentLogger().SetSerialNumber(RIDImage().Word(4));
+    CurrentLogger().SetRecorderName();
+    CurrentLogger().SetSequenceNumber(1);
+    SetImageSequenceNumber(MIDImage().Word(43));
+    SetSubTypeMode(MIDImage());
+    SetVariantFlags(MIDImage());
+    SetOldFirmwareFlags(kType);
+    ReadImageExtras(MIDImage());
+    SelectCalibrationSource();
+    InstallRecordDecoders();
+    InstallCalibrationRangeLoaders();
+    DatFormatOptions().DecimalPointMode = 1;
+    return true;
+}
+
+void BM_ConvertFullActivityG2Memory(benchmark::State& state)
+{
+    Dump();
+    if (!Identify()) {
+        state.SkipWithError("cannot read the images");
+        return;
+    }
+    TConvertParameters parameters;
+    parameters.ATestFile = Dump().DadPath;
+    ResetPeak();
+    const double rssBefore = StatusKb("VmRSS");
+    double best = 1e9;
+    int converted = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const QString out = WorkDir().filePath(QStringLiteral("run") + QString::number(run++));
+        QDir().mkpath(out);
+        parameters.APath = out + QStringLiteral("/1A0001.DAT");
+        TQuietReporter reporter;
+        TOOR temp, press, ti, cond, light;
+        TOORArray angle;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!Convert(parameters, {temp, press, ti, cond, light, angle}, &reporter) || reporter.Errors) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+        WriteConversionReport(parameters.APath, false, temp, press, cond, angle, false, false, false, false, false,
+                              0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+        converted = PassState().MeasNr;
+        QDir(out).removeRecursively();
+    }
+    if (converted != Records() + 1)
+        state.SkipWithError("wrong number of measurements");
+    // Every record converts its summary and each of its axis samples.
+    const double values = 5.0 + static_cast<double>(Records()) * (kSamples + 1);
+    state.counters["measurements"] = converted;
+    state.counters["meas_per_s"] =
+        benchmark::Counter(static_cast<double>(converted), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["values_per_s"] = benchmark::Counter(values, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["best_values_per_s"] = best > 0 ? values / best : 0;
+    state.counters["VmHWM_MB"] = StatusKb("VmHWM") / 1024;
+    state.counters["peak_growth_MB"] = (StatusKb("VmHWM") - rssBefore) / 1024;
+}
+BENCHMARK(BM_ConvertFullActivityG2Memory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
