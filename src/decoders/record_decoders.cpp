@@ -1,6 +1,7 @@
 #include "decoders/record_decoders.h"
 
 #include "conversion/decoder_table.h"
+#include "decoders/activity_decoders.h"
 #include "decoders/activity_g2_decoders.h"
 #include "decoders/heart_activity_decoders.h"
 #include "decoders/heart_decoders.h"
@@ -14,4 +15,5 @@ void InstallRecordDecoders()
     InstallHeartDecoders();
     InstallHeartActivityDecoders();
     InstallActivityG2Decoders();
+    InstallActivityDecoders();
 }

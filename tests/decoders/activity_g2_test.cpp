@@ -450,4 +450,54 @@ TEST_F(ActivityG2Test, ChannelCodeWithoutLayoutStopsWithAMessage)
     EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("channel code 9"))) << run.Messages[0].toStdString();
 }
 
+// ---------------------------------------------------------------- type 34
+
+std::array<uint16_t, 3> Axis34(int AMeas)
+{
+    return {static_cast<uint16_t>((AMeas * 7) % 300), static_cast<uint16_t>((AMeas * 5) % 200),
+            static_cast<uint16_t>(800 + (AMeas * 13) % 400)};
+}
+uint16_t Temp34(int AMeas) { return static_cast<uint16_t>(1000 + (AMeas * 3) % 2000); }
+
+// The activity recorder (type 34), 20 s interval with the secondary
+// selection and secondary count 3: short records of three axis frames and
+// long records of two frames and a block alternate; the 2186th secondary
+// record is a full record with 15 more frames. 42999 bytes, 6616
+// measurements: past the dump's byte 32768.
+TEST_F(ActivityG2Test, SecondaryAndFullRecordsOfType34)
+{
+    TGenDumpSpec spec = Spec(TavikKestoActivityNr, 0);
+    spec.Intervals[0].Seconds = 20;
+    spec.Intervals[0].SecondaryOn = true;
+    spec.Intervals[0].Selection = 4;  // secondary only
+    spec.Intervals[0].SecondaryCount = 3;
+    int meas = 1;
+    const auto axis = [](int m) {
+        const auto a = Axis34(m);
+        return TGenRecord::Axis(a[0], a[1], a[2]);
+    };
+    spec.Records = {axis(1), TGenRecord::TempPair(Temp34(1), 0)};
+    for (int cycle = 1; cycle <= 1100; ++cycle) {
+        const int shortLast = meas + 3;
+        for (int k = 0; k < 3; ++k)
+            spec.Records.push_back(axis(++meas));
+        const bool full = cycle == 1093;
+        std::vector<std::array<uint16_t, 3>> frames;
+        for (int k = 0; k < (full ? 17 : 2); ++k)
+            frames.push_back(Axis34(++meas));
+        const int block = ++meas;
+        const int owner = full ? shortLast + 15 : shortLast;
+        for (const TGenRecord& r :
+             gendump::ActivitySecondaryRecord(frames, Axis34(block), Temp34(owner), Temp34(block)))
+            spec.Records.push_back(r);
+    }
+    ASSERT_EQ(meas, 6616);
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    ExpectRows(run, "activity_34", {"DAT", "DAB", "TNR", "ACC", "ACT"});
+}
+
 }  // namespace

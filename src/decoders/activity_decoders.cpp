@@ -1,0 +1,353 @@
+#include "decoders/activity_decoders.h"
+
+#include <QFileInfo>
+#include <array>
+#include <initializer_list>
+#include <optional>
+
+#include "conversion/conversion_clock.h"
+#include "conversion/conversion_pass.h"
+#include "conversion/conversion_reporter.h"
+#include "conversion/decoder_table.h"
+#include "conversion/frame_unpacking.h"
+#include "conversion/oor_report.h"
+#include "conversion/pass_state.h"
+#include "conversion/reconversion_settings.h"
+#include "data/data_set.h"
+#include "decoders/activity_aggregation.h"
+#include "decoders/heart_decoders.h"
+#include "decoders/tilt_conversion.h"
+#include "foundation/calibration_ranges.h"
+#include "foundation/globals_registry.h"
+#include "foundation/interval_features.h"
+
+namespace {
+
+constexpr int FirstFullRecord = 2186;
+constexpr int FullRecordPeriod = 2184;
+constexpr int FullRecordExtraFrames = 15;
+
+struct TKind22State {
+    bool ShortSecondaryDue = true;
+    int PendingTempRow = -1;
+    int SecondaryRecordCounter = 0;
+    int FullRecordTarget = FirstFullRecord;
+    bool LastResult = true;
+    TTiltResult Tilt;
+};
+
+TKind22State& state()
+{
+    static TKind22State s;
+    return s;
+}
+
+const GlobalsRegistrar kind22Reset("conversion", [] { state() = TKind22State(); });
+
+void ResetPass()
+{
+    state() = TKind22State();
+    ResetTiltConversion();
+    TActivityConvertion::Reset();
+    const TAxisWords& spans = TiltAxisScale();
+    if (spans[0] == 0 || spans[1] == 0 || spans[2] == 0)
+        ComputeAxisCentersAndSpans();
+}
+
+TIntervalFeatures CurrentRow()
+{
+    const uint8_t index = ConvIntervalIndex();
+    if (index < 1 || index > 7)
+        return TIntervalFeatures();
+    return IntervalFeatures()[static_cast<size_t>(index - 1)];
+}
+
+class TKind22 {
+public:
+    explicit TKind22(TConversionPass& APass) : P(APass), S(APass.S), St(state()), Row(CurrentRow()) {}
+
+    bool Decode()
+    {
+        if (S.MeasNr == 0) {
+            TActivityConvertion::SetFirstRowMeasurement(
+                P.AIsReconvert && !ConvertAllMeasurements() ? ConvertFromMeasurement() : 1);
+            const bool ok = FirstRecord();
+            St.SecondaryRecordCounter = 0;
+            St.FullRecordTarget = FirstFullRecord;
+            return ok;
+        }
+        if (!Row.SecondaryOn)
+            return ActivityRecord();
+        if (Row.SelectFirst)
+            return PrimaryRecord();
+        if (Row.SelectSecond) {
+            ++St.SecondaryRecordCounter;
+            if (St.ShortSecondaryDue)
+                return SecondaryShortRecord();
+            if (St.SecondaryRecordCounter == St.FullRecordTarget) {
+                St.SecondaryRecordCounter = 0;
+                St.FullRecordTarget = FullRecordPeriod;
+                return SecondaryLongRecord(true);
+            }
+            return SecondaryLongRecord(false);
+        }
+        // No record layout for this interval: the rest of the dump cannot
+        // be read. Say so rather than end as if the dump were complete.
+        S.EndOfDump = true;
+        P.Reporter.Message(QStringLiteral("Conversion"),
+                           QStringLiteral("The records of the dump %1 from line %2 on belong to interval %3, which "
+                                          "selects neither of its measurements; the conversion ends after "
+                                          "measurement %4.")
+                               .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
+                               .arg(S.Dump.DadFile.LineNumber() + 1)
+                               .arg(ConvIntervalIndex())
+                               .arg(S.MeasNr));
+        return false;
+    }
+
+private:
+    TConversionPass& P;
+    TPassState& S;
+    TKind22State& St;
+    const TIntervalFeatures Row;
+
+    bool Read(uint8_t* ABuffer, int ACount, bool AAppend, const char* AWhat)
+    {
+        if (S.Dump.ReadDadFrame(ABuffer, ACount - 1, AAppend) == ACount)
+            return true;
+        ReportRecordCutShort(P, QString::fromLatin1(AWhat));
+        return false;
+    }
+    void Next() { NextMeasurement(S.MeasNr, true, true); }
+    bool InRange() { return IsInConvertRange(P); }
+
+    // The Y, X, Z words of an axis frame, each plus 4096 (16-bit wrap).
+    void AxisWords(const uint8_t* b)
+    {
+        const auto word = [b](int i) { return static_cast<uint16_t>(b[i] + 256 * b[i + 1]); };
+        S.RawAxisY = static_cast<uint16_t>(word(0) + 4096);
+        S.RawAxisX = static_cast<uint16_t>(word(2) + 4096);
+        S.RawAxisZ = static_cast<uint16_t>(word(4) + 4096);
+    }
+    static uint16_t PairFirst(const uint8_t* b) { return static_cast<uint16_t>((b[2] >> 4) * 256 + b[1]); }
+    static uint16_t PairSecond(const uint8_t* b) { return static_cast<uint16_t>((b[2] & 0x0F) * 256 + b[0]); }
+    void FirstTemperature(uint16_t ARaw)
+    {
+        S.RawTemp = ARaw;
+        ConvertFirstTemperature(P);
+    }
+    // T2 converted; the rows of its sample carry it as their temperature.
+    void SecondTemperature(uint16_t ARaw)
+    {
+        S.RawTemp2 = ARaw;
+        ConvertSecondTemperature(P);
+        S.RawTemp = S.RawTemp2;
+        S.Temp = S.Temp2;
+    }
+
+    void Add(TDataKind AKind, std::initializer_list<TRowValue> AValues)
+    {
+        if (TData* set = P.DataSet(AKind))
+            set->Add(S.MeasNr, CurMeasDateTime(), AValues);
+    }
+    void SetValue(TDataKind AKind, int ASeries, int AIndex, double AValue)
+    {
+        TData* set = P.DataSet(AKind);
+        if (set && AIndex >= 0 && AIndex < set->DataCount2())
+            set->SetValue(ASeries, AIndex, AValue);
+    }
+    int RowCount(TDataKind AKind) const
+    {
+        const TData* set = P.DataSet(AKind);
+        return set ? set->DataCount2() : 0;
+    }
+    void Finish()
+    {
+        S.LastRowMeasNr = S.MeasNr;
+        S.LastRowCount = S.ConvertedCount;
+    }
+
+    // One measurement with acceleration; AWithT: it has a temperature.
+    void AxisSample(bool AWithT)
+    {
+        TTiltResult& R = St.Tilt;
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, R, CurDateText() + QLatin1Char(' ') + CurTimeText());
+        const bool closed =
+            TActivityConvertion::Add(S.MeasNr - 1, RowCount(dkACT) - 1, CurMeasDateTime(), R.Activity);
+        if (!InRange())
+            return;
+        if (closed) {
+            SetValue(dkDAT, 1, ActOutIndexDAT(), ActOutVariance());
+            SetValue(dkDAT, 2, ActOutIndexDAT(), ActOutCategory());
+            SetValue(dkACT, 1, ActOutIndexACT(), ActOutVariance());
+            SetValue(dkACT, 2, ActOutIndexACT(), ActOutCategory());
+        }
+        const TTiltLast& last = TiltLast();
+        const TRowValue t = AWithT ? TRowValue(S.Temp) : TRowValue();
+        const TRowValue rawT = AWithT ? TRowValue(S.RawTemp) : TRowValue();
+        Add(dkDAB, {rawT, S.RawAxisX, S.RawAxisY, S.RawAxisZ});
+        Add(dkDAT, {t, std::nullopt, std::nullopt, R.Activity});
+        Add(dkTNR, {R.LengthMg, last.RawLength, last.XMg, last.YMg, last.ZMg, R.AxisXInt, R.AxisYInt, R.AxisZInt});
+        Add(dkACC, {R.LengthOut, R.AccX, R.AccY, R.AccZ});
+        Add(dkACT, {t, std::nullopt, std::nullopt, R.MgX, R.MgY, R.MgZ, R.Activity, R.ExternalAcceleration});
+        Finish();
+    }
+
+    void TemperatureSample(bool ASecond)
+    {
+        Next();
+        if (ASecond)
+            SecondTemperature(S.RawTemp2);
+        if (!InRange())
+            return;
+        Add(dkDAB, {S.RawTemp});
+        Add(dkDAT, {S.Temp});
+        Finish();
+    }
+
+    // ---- Records
+    bool FirstRecord()
+    {
+        St.ShortSecondaryDue = true;
+        St.PendingTempRow = -1;
+        std::array<uint8_t, 9> b{};
+        if (!Read(b.data(), 9, false, "first record"))
+            return false;
+        Next();
+        FirstTemperature(PairFirst(b.data() + 6));
+        AxisWords(b.data());
+        AxisSample(true);
+        S.Dump.WriteDacLine(S.MeasNr);
+        return true;
+    }
+
+    bool ActivityRecord()
+    {
+        std::array<uint8_t, 15> b{};
+        if (!Read(b.data(), 15, false, "double block"))
+            return false;
+        Next();
+        FirstTemperature(PairFirst(b.data() + 12));
+        AxisWords(b.data());
+        AxisSample(true);
+        Next();
+        SecondTemperature(PairSecond(b.data() + 12));
+        AxisWords(b.data() + 6);
+        AxisSample(true);
+        S.Dump.WriteDacLine(S.MeasNr);
+        return true;
+    }
+
+    bool PrimaryRecord()
+    {
+        const int c = Row.SecondaryCount;
+        std::array<uint8_t, 9> b{};
+        if (c == 0) {
+            if (!Read(b.data(), 3, false, "temperature pair"))
+                return false;
+            PairSamples(b.data());
+            S.Dump.WriteDacLine(S.MeasNr);
+            return true;
+        }
+        for (int i = 0; i < (c - 1) / 2; ++i) {
+            if (!Read(b.data(), 3, false, "temperature pair"))
+                return false;
+            PairSamples(b.data());
+        }
+        if (!Read(b.data(), 9, false, "block"))
+            return false;
+        Next();
+        FirstTemperature(PairFirst(b.data() + 6));
+        if (InRange()) {
+            Add(dkDAB, {S.RawTemp});
+            Add(dkDAT, {S.Temp});
+            Finish();
+        }
+        Next();
+        SecondTemperature(PairSecond(b.data() + 6));
+        AxisWords(b.data());
+        AxisSample(true);
+        S.Dump.WriteDacLine(S.MeasNr);
+        return true;
+    }
+
+    void PairSamples(const uint8_t* b)
+    {
+        S.RawTemp2 = PairSecond(b);
+        Next();
+        FirstTemperature(PairFirst(b));
+        if (InRange()) {
+            Add(dkDAB, {S.RawTemp});
+            Add(dkDAT, {S.Temp});
+            Finish();
+        }
+        TemperatureSample(true);
+    }
+
+    // One axis-only measurement per frame, each with its .DAC line.
+    bool AxisFrames(int ACount, bool AMarkLast)
+    {
+        std::array<uint8_t, 6> b{};
+        for (int i = 0; i < ACount; ++i) {
+            if (!Read(b.data(), 6, false, "acceleration sample"))
+                return false;
+            Next();
+            S.Dump.WriteDacLine(S.MeasNr);
+            if (AMarkLast && i == ACount - 1)
+                St.PendingTempRow = InRange() ? RowCount(dkDAB) : -1;
+            AxisWords(b.data());
+            AxisSample(false);
+        }
+        return true;
+    }
+
+    bool SecondaryShortRecord()
+    {
+        const int c = Row.SecondaryCount;
+        St.ShortSecondaryDue = c == 0;
+        return AxisFrames(std::max(c, 1), true);
+    }
+
+    bool SecondaryLongRecord(bool AFull)
+    {
+        const int c = Row.SecondaryCount;
+        St.ShortSecondaryDue = true;
+        int frames = c == 0 ? 1 : (c == 1 ? 0 : c - 1);
+        if (AFull && c > 0)
+            frames = c + FullRecordExtraFrames - 1;
+        if (!AxisFrames(frames, false))
+            return false;
+        if (c == 0)
+            return true;
+        std::array<uint8_t, 9> b{};
+        if (!Read(b.data(), 9, false, "block"))
+            return false;
+        Next();
+        S.Dump.WriteDacLine(S.MeasNr);
+        // The first temperature belongs to the short record's last measurement.
+        FirstTemperature(PairFirst(b.data() + 6));
+        const int row = St.PendingTempRow < 0 ? -1 : St.PendingTempRow + (AFull ? FullRecordExtraFrames : 0);
+        if (InRange() && row >= 0) {
+            SetValue(dkDAB, 0, row, S.RawTemp);
+            SetValue(dkDAT, 0, row, S.Temp);
+        }
+        SecondTemperature(PairSecond(b.data() + 6));
+        AxisWords(b.data());
+        AxisSample(true);
+        return true;
+    }
+};
+
+}  // namespace
+
+bool DecodeActivityKind22(TConversionPass& APass)
+{
+    TKind22 decoder(APass);
+    return decoder.Decode();
+}
+
+void InstallActivityDecoders()
+{
+    SetRecordDecoder(22, &DecodeActivityKind22);
+    AddDecoderPassReset(&ResetPass);
+}
