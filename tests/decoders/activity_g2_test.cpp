@@ -500,4 +500,76 @@ TEST_F(ActivityG2Test, SecondaryAndFullRecordsOfType34)
     ExpectRows(run, "activity_34", {"DAT", "DAB", "TNR", "ACC", "ACT"});
 }
 
+// The record layouts of type 34 by interval: which measurements carry a
+// temperature (T) and which an acceleration sample (E).
+struct TLayout34Case {
+    const char* Name;
+    bool SecondaryOn;
+    uint8_t Selection;
+    uint8_t SecondaryCount;
+    std::vector<TGenRecord> Records;  // after the first record
+    QStringList Shapes;               // of the DAT rows after the first
+};
+
+class Layouts34 : public ActivityG2Test, public ::testing::WithParamInterface<TLayout34Case> {};
+
+TEST_P(Layouts34, RowsFollowTheRecordLayout)
+{
+    const TLayout34Case& c = GetParam();
+    TGenDumpSpec spec = Spec(TavikKestoActivityNr, 0);
+    spec.Intervals[0].SecondaryOn = c.SecondaryOn;
+    spec.Intervals[0].Selection = c.Selection;
+    spec.Intervals[0].SecondaryCount = c.SecondaryCount;
+    spec.Records = {TGenRecord::Axis(0, 0, 1000), TGenRecord::TempPair(1500, 0)};
+    spec.Records.insert(spec.Records.end(), c.Records.begin(), c.Records.end());
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    QStringList shapes;
+    for (const QString& row : run.Rows("DAT").mid(1)) {
+        const QStringList f = row.split(QLatin1Char('\t'));
+        shapes << QString::fromLatin1(f.value(2) != QLatin1String("____") ? "T" : "-") +
+                      QString::fromLatin1(f.size() > 5 && f.value(5) != QLatin1String("____") ? "E" : "-");
+    }
+    EXPECT_EQ(shapes, c.Shapes);
+}
+
+TGenRecord A() { return TGenRecord::Axis(10, 20, 990); }
+TGenRecord Pair() { return TGenRecord::TempPair(1600, 1610); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kind22, Layouts34,
+    ::testing::Values(
+        // Without alternation: double blocks, two measurements each.
+        TLayout34Case{"DoubleBlocks", false, 0, 0, {A(), A(), Pair(), A(), A(), Pair()}, {"TE", "TE", "TE", "TE"}},
+        // Primary, count 5: two pairs and a block (15 bytes).
+        TLayout34Case{"PrimaryCount5", true, 1, 5, {Pair(), Pair(), A(), Pair()}, {"T-", "T-", "T-", "T-", "T-", "TE"}},
+        // Primary, count 4: one pair and a block (12 bytes).
+        TLayout34Case{"PrimaryCount4", true, 1, 4, {Pair(), A(), Pair()}, {"T-", "T-", "T-", "TE"}},
+        // Primary, count 0: pairs only.
+        TLayout34Case{"PrimaryCount0", true, 1, 0, {Pair()}, {"T-", "T-"}},
+        // Secondary, count 3: a short record and a long one whose T1 goes
+        // to the short record's last measurement.
+        TLayout34Case{"SecondaryCount3", true, 4, 3, {A(), A(), A(), A(), A(), A(), Pair()},
+                      {"-E", "-E", "TE", "-E", "-E", "TE"}},
+        // Secondary, count 0: one axis frame per record, no temperature.
+        TLayout34Case{"SecondaryCount0", true, 4, 0, {A(), A()}, {"-E", "-E"}}),
+    [](const ::testing::TestParamInfo<TLayout34Case>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A type-34 record cut short keeps the measurements before it and says
+// where the dump ends.
+TEST_F(ActivityG2Test, Type34RecordCutShort)
+{
+    TGenDumpSpec spec = Spec(TavikKestoActivityNr, 0);
+    spec.Records = {TGenRecord::Axis(0, 0, 1000), TGenRecord::TempPair(1500, 0), A(), A(), TGenRecord::Raw({1, 2})};
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_EQ(run.Rows("DAT").size(), 1);
+    ASSERT_GE(run.Messages.size(), 1);
+    EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("ends at line 23 inside the double block of measurement 1")))
+        << run.Messages[0].toStdString();
+}
+
 }  // namespace
