@@ -1,5 +1,6 @@
-// The second-generation activity and heart-rate-and-activity decoders:
-// the summary and sample-time rules as tables, and whole conversions of
+// The activity recorder (type 34) and the second-generation activity and
+// heart-rate-and-activity decoders: the summary and sample-time rules and
+// the record layouts as tables, and whole conversions of
 // generated dumps through the conversion entry compared with rows worked
 // out by hand from the record rules
 // (tests/fixtures/conversion/e2e/make_activity_goldens.py).
@@ -344,6 +345,31 @@ INSTANTIATE_TEST_SUITE_P(
         TChoiceCase{"Code65", TavikTarvoHrtActNr, 65, false, 0, 0, 0, {TGenRecord::TemperatureG2(1510)}, {"T--"}, 0,
                     0}),
     [](const ::testing::TestParamInfo<TChoiceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The temperature and heart group 0xD0, 0x48, 0x47: raw temperature
+// 0x7D0 = 2000, heart word 0x448: 72 bpm, quality index 1.
+TEST_F(ActivityG2Test, TemperatureAndHeartGroupSplit)
+{
+    TGenDumpSpec spec = Spec(TavikKestoHrtActG2Nr, 0);
+    spec.Intervals[0].Selection = 3;
+    spec.Records = {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), -1), TGenRecord::Raw({0xD0, 0x48, 0x47})};
+    spec.Records.push_back(TGenRecord::Raw({0xD0, 0x48, 0x47}));
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    const QStringList dab = run.Rows("DAB");
+    const QStringList dat = run.Rows("DAT");
+    ASSERT_EQ(dat.size(), 2);
+    const QStringList raw = dab.last().split(QLatin1Char('\t'));
+    EXPECT_EQ(raw.value(2), QStringLiteral("2000"));
+    EXPECT_EQ(raw.value(12), QStringLiteral("1096"));
+    const QStringList unit = dat.last().split(QLatin1Char('\t'));
+    EXPECT_EQ(unit.value(2), QStringLiteral("15.000"));
+    EXPECT_EQ(unit.value(10), QStringLiteral("72"));
+    EXPECT_EQ(unit.value(11), QStringLiteral("1"));
+    // The first record's group went through the same split.
+    EXPECT_EQ(dab.first().split(QLatin1Char('\t')).value(12), QStringLiteral("1096"));
+}
 
 // Type 40 below firmware 4 stores X and Y exchanged; from 4 it does not.
 TEST_F(ActivityG2Test, Type40BeforeFirmware4ExchangesXAndY)
