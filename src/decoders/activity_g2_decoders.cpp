@@ -254,7 +254,7 @@ private:
         const TTiltResult& R = St.Tilt;
         Add(dkACT, AWhen, {S.Temp, v.S.Var, v.Cat, R.MgX, R.MgY, R.MgZ, R.Activity, R.ExternalAcceleration});
     }
-    // The rows of an axis sample after the record.s first.
+    // The rows of an axis sample after the record's first.
     void SampleRows(TDateTime AWhen)
     {
         const TTiltResult& R = St.Tilt;
