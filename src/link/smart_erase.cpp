@@ -166,13 +166,19 @@ bool TFeatureSmartErase::BlockErase(const TCurrentLogger& ALogger, int ABlock)
     return ok;
 }
 
-uint8_t TotalEraseFlashLink(uint8_t ACommand, const std::function<void(int ACount)>& AProgress)
+uint8_t TotalEraseFlashLink(uint8_t ACommand, const std::function<void(int ACount)>& AProgress,
+                            bool* ACommandFailed)
 {
     TEchoSwitchGuard guard;
     DataEchoCheck() = true;
     SecondEchoCheck() = false;
-    if (!SendCommandWriteAcked(ACommand, 0, 1))
+    if (ACommandFailed)
+        *ACommandFailed = false;
+    if (!SendCommandWriteAcked(ACommand, 0, 1)) {
+        if (ACommandFailed)
+            *ACommandFailed = true;
         return LastComError() == lecWrongData ? 0 : 1;
+    }
     int count = 0;
     QElapsedTimer quiet;
     quiet.start();

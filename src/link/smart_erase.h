@@ -50,8 +50,10 @@ using TTotalEraseFunction = std::function<uint8_t(uint8_t AFlashNr, uint8_t ACom
 // The link's total erase: command, then progress bytes (0x01) until the
 // recorder's 'U'; '3' or the stop byte fail, and so does 5 s without a
 // byte. AProgress gets the count after each progress byte. The link's
-// data-echo switches are restored whatever the ending.
-uint8_t TotalEraseFlashLink(uint8_t ACommand, const std::function<void(int ACount)>& AProgress = {});
+// data-echo switches are restored whatever the ending. ACommandFailed
+// tells a failed command (echo, refusal) from a failed erase.
+uint8_t TotalEraseFlashLink(uint8_t ACommand, const std::function<void(int ACount)>& AProgress = {},
+                            bool* ACommandFailed = nullptr);
 
 enum TSmartEraseIteratorStatus : uint8_t { seInit, seDone, seError, seAnalysis, seTotalErase, seBlockErase };
 

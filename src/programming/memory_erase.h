@@ -23,3 +23,26 @@ TEraseProgress& EraseProgress();
 void ResetPageSectorErase();
 // Block counters of both chips cleared; two chips when RID register 11 is 2.
 void ResetBlockErase();
+
+#include <QString>
+
+// Erases the measurement memory before a new sequence: the smart erase
+// where the recorder has it (with the blank test of the first block when
+// SnmsPostEraseTest), else the type's total erase; types without an erase
+// count as erased. 0 cancelled (or a wrong data echo already told to the
+// user), 1 failed, 2 done. Progress lines go to the progress form.
+uint8_t EraseRecorderMemory();
+// Test the first block after a smart erase (the connection options).
+bool& SnmsPostEraseTest();
+
+// Total erase of flash chip AFlashNr with ACommand; the progress line shows
+// the count of progress bytes, " / " and AUnitText. A failed command
+// writes report 22 (chip 1) or 24 (chip 2).
+uint8_t TotalEraseFlash(uint8_t AFlashNr, uint8_t ACommand, const QString& AUnitText);
+
+// Event-log line and warning box of a failed smart erase.
+void ReportSmartEraseError(const QString& AWhere, const QString& ACaption, const QString& AText);
+
+// Writes the clock trim (command 26) and reads it back (27). True at once
+// for recorders without a trim register.
+bool WriteClockTrim(uint8_t ATrim, bool AWithAck);
