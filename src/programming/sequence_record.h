@@ -42,6 +42,14 @@ struct TGpsSettings {
     bool operator==(const TGpsSettings&) const = default;
 };
 
+// Pulse configuration of the acoustic transmitter.
+struct TBrakkaTxPulseConfig {
+    uint16_t FPulse = 0;
+    uint16_t FPulseInterval = 0;
+    uint8_t FPackageInterval = 0;
+    bool operator==(const TBrakkaTxPulseConfig&) const = default;
+};
+
 struct TNewSequenceRecord {
     bool MultiStartMode = false;
     uint16_t CalculatorDays = 7;
@@ -82,6 +90,14 @@ struct TNewSequenceRecord {
     int32_t LogicUserLevel = 0;
 
     TGpsSettings Gps;
+
+    // Acoustic transmitter; its first transmission is TransmissionTime()
+    // (foundation).
+    TBrakkaTxPulseConfig TxPulseConfig;
+    bool TxTestTP = false;
+    // Recorders of the open group (0: no group open); the transmitter
+    // learns how many share its channel.
+    int OpenGroupRecorderCount = 0;
     bool operator==(const TNewSequenceRecord&) const = default;
 };
 TNewSequenceRecord& NewSequenceRecord();

@@ -1,5 +1,6 @@
 #include "programming/settings_image.h"
 
+#include "foundation/bcd.h"
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
 #include "foundation/global_variables.h"
@@ -221,6 +222,25 @@ void EncodeGpsMultiSettings()
     WriteGpsSpecialInterval(img);
 }
 
+void EncodeBrakkaTxBlock()
+{
+    TNewSequenceRecord& r = NewSequenceRecord();
+    TRegisterImage& img = ParameterImage();
+    img[59] = 10;
+    img[60] = r.OpenGroupRecorderCount > 0 ? static_cast<uint8_t>(r.OpenGroupRecorderCount) : 1;
+    img.SetWord(133, r.TxPulseConfig.FPulse);
+    img.SetWord(135, r.TxPulseConfig.FPulseInterval);
+    img[137] = r.TxPulseConfig.FPackageInterval;
+    img[138] = r.TxTestTP ? 1 : 0;
+    std::array<uint8_t, 5> bcd{};
+    DateTimeToBcd(bcd, TransmissionTime());
+    for (int i = 0; i < 5; ++i)
+        img[139 + i] = bcd[static_cast<size_t>(i)];
+    static constexpr uint8_t tail[10] = {0, 0xAB, 0, 0, 0xAB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 10; ++i)
+        img[144 + i] = tail[i];
+}
+
 void EncodeTwoIntervalBlocks()
 {
     TRegisterImage& img = ParameterImage();
@@ -436,4 +456,6 @@ void EncodeNmsSettings()
         EncodeTwoIntervalBlocks();
     else
         EncodeIntervalBlocks();
+    if (t == BrakkaTxNr)
+        EncodeBrakkaTxBlock();
 }

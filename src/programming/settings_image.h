@@ -24,6 +24,7 @@ void EncodeTwoIntervalBlocks();
 void EncodeIntervalBlocks();
 void EncodeGpsSingleSettings();
 void EncodeGpsMultiSettings();
+void EncodeBrakkaTxBlock();
 
 // Memory-pointer registers 48-51 of an image back to the start of memory.
 void SetNewSequenceMemoryPointer(TRegisterImage& AImage);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/current_logger.h"
+#include "foundation/date_time.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
@@ -310,6 +311,31 @@ TEST_F(SettingsImageTest, TypeSpecialRegisters)
     EncodeNmsSettings();
     EXPECT_EQ(ParameterImage()[40], 0);
     EXPECT_EQ(ParameterImage()[41], 4);
+}
+
+TEST_F(SettingsImageTest, AcousticTransmitterBlock)
+{
+    Recorder(BrakkaTxNr, 3);
+    Single(0, 1, 0);
+    TNewSequenceRecord& r = NewSequenceRecord();
+    r.IntervalSecondaryCounter = 9;
+    r.TxPulseConfig = {0x1234, 300, 7};
+    r.TxTestTP = true;
+    TransmissionTime() = EncodeDateTime(2027, 3, 9, 14, 45, 0, 0);
+    EncodeNmsSettings();
+    EXPECT_EQ(r.IntervalSecondaryCounter, 0);
+    Bytes got;
+    for (int a = 133; a <= 153; ++a)
+        got.push_back(ParameterImage()[a]);
+    EXPECT_EQ(got, (Bytes{0x34, 0x12, 0x2C, 0x01, 7, 1, 0x27, 0x03, 0x09, 0x14, 0x45,
+                          0, 0xAB, 0, 0, 0xAB, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ParameterImage()[59], 10);
+    EXPECT_EQ(ParameterImage()[60], 1);  // no group open
+    r.OpenGroupRecorderCount = 4;
+    EncodeNmsSettings();
+    EXPECT_EQ(ParameterImage()[60], 4);
+    // Single-interval mode: primary code 0x21 for the transmitter.
+    EXPECT_EQ(ParameterImage()[69], 0x21);
 }
 
 TEST_F(SettingsImageTest, GpsTemplateKeysMissingGiveDefaults)

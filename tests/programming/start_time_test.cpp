@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <vector>
 
@@ -197,6 +198,24 @@ TEST_F(StartTimeTest, RefusedStartWritesReportAndStopsMultiStart)
     EXPECT_EQ(PrepareStartTime(true), 0);
     EXPECT_EQ(boxes.Shown.value(0),
               QStringLiteral("Invalid Start Date|The maximum start delay for this recorder is 45 days"));
+}
+
+// Minutes-word firmware: seconds near a minute boundary are waited out
+// (10 - s below 10), then encoded once more without a second wait.
+TEST_F(StartTimeTest, SecondsNearTheMinuteAreWaitedOut)
+{
+    Recorder(TavikQuelpNr, 15);
+    StartAt(Later(now, 0, 10, 9));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(PrepareStartTime(true), 2);
+    EXPECT_GE(clock.elapsed(), 950);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(ParameterImage()[65], 9);  // the clock is fixed: the same seconds again
+    StartAt(Later(now, 0, 10, 30));
+    clock.restart();
+    EXPECT_EQ(PrepareStartTime(true), 2);
+    EXPECT_LT(clock.elapsed(), 500);
 }
 
 }  // namespace
