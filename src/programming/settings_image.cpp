@@ -3,6 +3,7 @@
 #include "foundation/bcd.h"
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
+#include "foundation/heart_filter.h"
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
 #include "foundation/interval_features.h"
@@ -222,6 +223,58 @@ void EncodeGpsMultiSettings()
     WriteGpsSpecialInterval(img);
 }
 
+bool EncodeHeartFilterBlock(QString* AError)
+{
+    const TCurrentLogger& l = CurrentLogger();
+    const int t = l.TypeNr();
+    const int v = l.RecVersion();
+    const TNewSequenceRecord& r = NewSequenceRecord();
+    if (!(In(t, {22, 25, 32, 33, 38, 41, 44}) || (t == TavikQuelpHRTNr && v >= 7)))
+        return true;
+    bool bigBuffer = r.LongEcg;
+    for (const TMeasIT& row : MeasurementIntervals())
+        bigBuffer = bigBuffer || row.Settings.BigHrBufferOn;
+    const bool below = v < BurstActMinVersion[t];
+    int window = 201;
+    int table = 0;  // 0: the oldest firmware's own table
+    if ((t == TavikQuelpHRTNr && v > 10) || (t == TavikTarvoHRTnr && v > 2) || In(t, {22, 33}))
+        table = below ? 1 : 2;
+    else if (In(t, {32, 44})) {
+        window = 141;
+        table = below ? 1 : 2;
+    } else if (In(t, {38, 41})) {
+        window = 141;
+        table = below ? 1 : 3;
+    }
+    const int n = r.HeartFilterNumber;
+    const bool correction = CorrectionFilterLoaded();
+    THeartFilterRow bytes{};
+    if (correction) {
+        for (int i = 0; i < HeartFilterRowSize; ++i)
+            bytes[static_cast<size_t>(i)] = CorrectionHeartFilter().Filter[static_cast<size_t>(i)];
+    } else {
+        if (table == 0 || !HeartFilterRowKnown(table, n)) {
+            if (AError)
+                *AError = QStringLiteral("The parameters of heart filter %1 are not available").arg(n);
+            return false;
+        }
+        bytes = HeartFilterTables()[static_cast<size_t>(table - 1)][static_cast<size_t>(n - 1)];
+    }
+    static constexpr uint8_t bigBufferBytes[12] = {3, 4, 5, 6, 8, 12, 16, 20, 24, 28, 32, 32};
+    if (bigBuffer && v >= BigHrBufferMinVersion[t] && (correction || n != HeartFilterImportRow) && n >= 1
+        && n <= 12 && table != 0)
+        bytes[9] = bigBufferBytes[n - 1];
+    TRegisterImage& img = ParameterImage();
+    for (int i = 0; i < HeartFilterRowSize; ++i)
+        img[window + i] = bytes[static_cast<size_t>(i)];
+    // The continuous setting of the nominal filters; that of an imported or
+    // correction filter comes with the filter file.
+    if (FeatureClass<TFeatureContinuous>().Supported(l) && !correction && n != HeartFilterImportRow)
+        img.SetWord(t == TavikKestoHrtActivityNr ? 170 : 230,
+                    TFeatureContinuous::SamplingFrequencyToContinuousSetting(HeartFilterTarget(n)));
+    return true;
+}
+
 void EncodeBrakkaTxBlock()
 {
     TNewSequenceRecord& r = NewSequenceRecord();
@@ -427,7 +480,7 @@ void EncodeIntervalBlocks()
         img.SetWord(129, ContinuousInterval());
 }
 
-void EncodeNmsSettings()
+bool EncodeNmsSettings(QString* AError)
 {
     const TCurrentLogger& l = CurrentLogger();
     const int t = l.TypeNr();
@@ -458,4 +511,5 @@ void EncodeNmsSettings()
         EncodeIntervalBlocks();
     if (t == BrakkaTxNr)
         EncodeBrakkaTxBlock();
+    return IsTwoIntervalType(t) || EncodeHeartFilterBlock(AError);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <cstdint>
 
 class TRegisterImage;
@@ -16,8 +17,10 @@ class TRegisterImage;
 // from SettingsByteMinVersion on (the newer register map) a block carries a
 // period word and a primary code.
 
-// The whole sequence into ParameterImage for CurrentLogger.
-void EncodeNmsSettings();
+// The whole sequence into ParameterImage for CurrentLogger. False, with
+// the reason, when the heart filter the sequence asks for is not known to
+// the program (its bytes must not be guessed); the image is then incomplete.
+bool EncodeNmsSettings(QString* AError = nullptr);
 
 // The parts, for the types that use them. All write ParameterImage only.
 void EncodeTwoIntervalBlocks();
@@ -25,6 +28,8 @@ void EncodeIntervalBlocks();
 void EncodeGpsSingleSettings();
 void EncodeGpsMultiSettings();
 void EncodeBrakkaTxBlock();
+// The heart filter bytes (201-229 or 141-169) and the continuous setting.
+bool EncodeHeartFilterBlock(QString* AError = nullptr);
 
 // Memory-pointer registers 48-51 of an image back to the start of memory.
 void SetNewSequenceMemoryPointer(TRegisterImage& AImage);

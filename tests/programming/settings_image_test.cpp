@@ -10,6 +10,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/global_variables.h"
+#include "foundation/heart_filter.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
 #include "foundation/register_image.h"
@@ -336,6 +337,62 @@ TEST_F(SettingsImageTest, AcousticTransmitterBlock)
     EXPECT_EQ(ParameterImage()[60], 4);
     // Single-interval mode: primary code 0x21 for the transmitter.
     EXPECT_EQ(ParameterImage()[69], 0x21);
+}
+
+TEST_F(SettingsImageTest, HeartFilterBlock)
+{
+    const THeartFilterRow a1 = HeartFilterTables()[0][0];
+    auto window = [](int AFirst) {
+        THeartFilterRow row{};
+        for (int i = 0; i < HeartFilterRowSize; ++i)
+            row[static_cast<size_t>(i)] = ParameterImage()[AFirst + i];
+        return row;
+    };
+    TNewSequenceRecord& r = NewSequenceRecord();
+    r.HeartFilterNumber = 1;
+    QString error;
+
+    // Type 22 at 30: window 201, the first table; the long ECG puts the
+    // big-buffer byte of filter 1 (3) in byte 10.
+    Recorder(TavikQuelpRfHrtNr, 30);
+    Single(0, 10, 0);
+    ASSERT_TRUE(EncodeNmsSettings(&error)) << error.toStdString();
+    EXPECT_EQ(window(201), a1);
+    r.LongEcg = true;
+    ASSERT_TRUE(EncodeNmsSettings());
+    THeartFilterRow big = a1;
+    big[9] = 3;
+    EXPECT_EQ(window(201), big);
+    r.LongEcg = false;
+
+    // Type 32 below its burst firmware: window 141.
+    Recorder(TavikKestoHrtActivityNr, 30);
+    ASSERT_TRUE(EncodeNmsSettings());
+    EXPECT_EQ(window(141), a1);
+    EXPECT_EQ(ParameterImage()[201], Untouched);
+
+    // A filter whose parameters the program does not hold is refused.
+    Recorder(TavikKestoHrtActivityNr, 31);
+    EXPECT_FALSE(EncodeNmsSettings(&error));
+    EXPECT_EQ(error, QStringLiteral("The parameters of heart filter 1 are not available"));
+    Recorder(TavikQuelpHRTNr, 8);
+    EXPECT_FALSE(EncodeNmsSettings());
+
+    // The old Quelp-HRT takes no filter bytes.
+    Recorder(TavikQuelpHRTNr, 5);
+    EXPECT_TRUE(EncodeNmsSettings());
+    EXPECT_EQ(ParameterImage()[201], Untouched);
+
+    // A correction filter replaces the table row; filter 5's big-buffer byte is 8.
+    Recorder(TavikKestoHrtActG2Nr, 37);
+    CorrectionFilterLoaded() = true;
+    for (int i = 0; i < 31; ++i)
+        CorrectionHeartFilter().Filter[static_cast<size_t>(i)] = static_cast<uint8_t>(100 + i);
+    r.HeartFilterNumber = 5;
+    MeasurementIntervals()[2].Settings.BigHrBufferOn = true;
+    ASSERT_TRUE(EncodeNmsSettings());
+    for (int i = 0; i < HeartFilterRowSize; ++i)
+        EXPECT_EQ(ParameterImage()[141 + i], i == 9 ? 8 : 100 + i) << i;
 }
 
 TEST_F(SettingsImageTest, GpsTemplateKeysMissingGiveDefaults)
