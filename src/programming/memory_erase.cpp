@@ -127,9 +127,8 @@ uint8_t TypeErase()
     const TCurrentLogger& l = CurrentLogger();
     const int t = l.TypeNr();
     if (t == TavikTarvoFNr) {
-        // The page and sector erase of this type is not available yet.
-        EventLog::RegisterEvent(QStringLiteral("Page and sector erase not available"));
-        return 1;
+        ResetPageSectorErase();
+        return ErasePagesAndSectors(5, 5, 2, 1);
     }
     if (In(t, {21, 27, 35, 39, 42})) {
         ResetBlockErase();
@@ -217,6 +216,99 @@ uint8_t TotalEraseFlash(uint8_t AFlashNr, uint8_t ACommand, const QString& AUnit
     if (r == 2)
         e.FlashDone[chip] = true;
     return r;
+}
+
+namespace {
+
+// Saves the link's data-echo switches and puts them back on every ending.
+class TEchoSwitches {
+public:
+    TEchoSwitches() : check_(DataEchoCheck()), second_(SecondEchoCheck()) {}
+    ~TEchoSwitches()
+    {
+        DataEchoCheck() = check_;
+        SecondEchoCheck() = second_;
+    }
+    TEchoSwitches(const TEchoSwitches&) = delete;
+    TEchoSwitches& operator=(const TEchoSwitches&) = delete;
+
+private:
+    bool check_;
+    bool second_;
+};
+
+struct TUnitErase {
+    const char* Name;       // "page", "sector"
+    const char* RetryText;  // "Retry --> ", "Retry-> "
+    uint8_t Command;
+    uint8_t Report;
+    const char* Caption;
+    const char* Text;
+};
+
+// One run over pages or sectors; the retries are a loop.
+uint8_t EraseUnits(const TUnitErase& AKind, uint16_t& ACurrent, uint16_t ATotal, bool& ADone, uint8_t ARetries)
+{
+    const QString head = QStringLiteral("Erasing %1:\t").arg(QLatin1String(AKind.Name));
+    TNMS_GuiUpdate::NMSForm_AddLine(head + QString::number(ACurrent));
+    int retries = ARetries;
+    while (true) {
+        GlobalDelay().Delay(100);
+        TNMS_GuiUpdate::NMSForm_LastLine(head + QString::number(ACurrent));
+        DataBuffer()[1] = static_cast<uint8_t>(ACurrent);
+        if (SendCommandWriteAcked(AKind.Command, 1, 2)) {
+            if (ACurrent < ATotal) {
+                ++ACurrent;
+                retries = 5;
+                continue;
+            }
+            ADone = true;
+            TNMS_GuiUpdate::NMSForm_LastLine(head + QString::number(ACurrent) + QStringLiteral("  Finished OK"));
+            return 2;
+        }
+        if (retries > 0 && !GlobalDelay().Canceled()) {
+            TNMS_GuiUpdate::NMSForm_LastLine(head + QString::number(ACurrent) + QStringLiteral("\t")
+                                             + QLatin1String(AKind.RetryText) + QString::number(retries));
+            --retries;
+            GlobalDelay().Delay(1000);
+            continue;
+        }
+        TNMS_GuiUpdate::NMSForm_LastLine(head + QStringLiteral("Fault"));
+        if (LastComError() == lecWrongData) {
+            Form2().ComErrorInfo();
+            ThreadSafeMessageBox(QLatin1String(AKind.Caption), QLatin1String(AKind.Text), MB_OK | MB_ICONERROR);
+            WriteSnmsErrorReport(AKind.Report);
+            return 0;
+        }
+        WriteSnmsErrorReport(AKind.Report);
+        return 1;
+    }
+}
+
+}  // namespace
+
+uint8_t ErasePagesAndSectors(uint8_t APageRetries, uint8_t ASectorRetries, uint8_t APage, uint8_t ASector)
+{
+    static const TUnitErase pages{"page", "Retry --> ", 14, 19, "Page Erase: Replay error",
+                                  "Erasing Pages in the recorder failed!\rPlease retry the "
+                                  "\"Recorder\\Start new measurement sequence\" operation"};
+    static const TUnitErase sectors{"sector", "Retry-> ", 18, 20, "Sector Erase: Replay error",
+                                    "Erasing Sectors in the recorder failed!\rPlease retry the "
+                                    "\"Recorder\\Start new measurement sequence\" operation"};
+    TEchoSwitches switches;
+    DataEchoCheck() = true;
+    SecondEchoCheck() = true;
+    TEraseProgress& e = state();
+    e.CurrentPage = APage;
+    e.CurrentSector = ASector;
+    if (!e.PagesDone) {
+        const uint8_t r = EraseUnits(pages, e.CurrentPage, e.TotalPages, e.PagesDone, APageRetries);
+        if (r != 2)
+            return r;
+    }
+    if (!e.SectorsDone)
+        return EraseUnits(sectors, e.CurrentSector, e.TotalSectors, e.SectorsDone, ASectorRetries);
+    return 2;
 }
 
 uint8_t EraseRecorderMemory()

@@ -40,6 +40,12 @@ bool& SnmsPostEraseTest();
 // writes report 22 (chip 1) or 24 (chip 2).
 uint8_t TotalEraseFlash(uint8_t AFlashNr, uint8_t ACommand, const QString& AUnitText);
 
+// Tarvo-F: pages APage..255 with command 14, then sectors ASector..15 (31
+// from firmware 14) with command 18. A failed page or sector is tried
+// again up to APageRetries / ASectorRetries times; a success gives the next
+// one its five retries again. Reports 19 (page) and 20 (sector).
+uint8_t ErasePagesAndSectors(uint8_t APageRetries, uint8_t ASectorRetries, uint8_t APage, uint8_t ASector);
+
 // Event-log line and warning box of a failed smart erase.
 void ReportSmartEraseError(const QString& AWhere, const QString& ACaption, const QString& AText);
 

@@ -126,6 +126,55 @@ TEST_F(MemoryEraseTest, TypesWithoutSmartErase)
     EXPECT_TRUE(sim->receivedBytes().isEmpty());
 }
 
+// Tarvo-F: pages 2..255, then sectors 1..31 from firmware 14 (1..15
+// below); run here over a shortened range (each page waits 100 ms).
+TEST_F(MemoryEraseTest, PagesAndSectors)
+{
+    Start(TavikTarvoFNr, 14, 0);
+    ResetPageSectorErase();
+    EXPECT_EQ(EraseProgress().TotalPages, 255);
+    EXPECT_EQ(EraseProgress().TotalSectors, 31);
+    CurrentLogger().SetRecVersion(13);
+    ResetPageSectorErase();
+    EXPECT_EQ(EraseProgress().TotalSectors, 15);
+
+    EraseProgress().TotalPages = 6;
+    EraseProgress().TotalSectors = 3;
+    ASSERT_EQ(ErasePagesAndSectors(5, 5, 2, 1), 2);
+    EXPECT_EQ(sim->state().erasedPages, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(sim->state().erasedSectors, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(lines, (QStringList{"Erasing page:\t6  Finished OK", "Erasing sector:\t3  Finished OK"}));
+}
+
+// A page that fails twice is tried again and the run goes on; one that
+// fails more often than its retries ends the erase with report 19 naming it. The echo
+// switches are the user's again afterwards.
+TEST_F(MemoryEraseTest, PageRetriesAndFailure)
+{
+    Start(TavikTarvoFNr, 10, 0);
+    DataEchoCheck() = false;
+    SecondEchoCheck() = false;
+    ResetPageSectorErase();
+    EraseProgress().PagesDone = false;
+    sim->addFault({recsim::FaultKind::NoEcho, 14, 2, -1, -1});
+    EraseProgress().TotalPages = 4;
+    EraseProgress().TotalSectors = 2;
+    ASSERT_EQ(ErasePagesAndSectors(5, 5, 2, 1), 2);
+    EXPECT_EQ(sim->state().erasedPages, (std::vector<int>{2, 3, 4}));
+    EXPECT_FALSE(DataEchoCheck());
+    EXPECT_FALSE(SecondEchoCheck());
+
+    // Here with one retry: the first attempt and the retry fail.
+    ResetPageSectorErase();
+    EraseProgress().TotalPages = 4;
+    sim->addFault({recsim::FaultKind::NoEcho, 14, 2, -1, -1});
+    EXPECT_EQ(ErasePagesAndSectors(1, 5, 2, 1), 1);
+    EXPECT_FALSE(DataEchoCheck());
+    const QStringList report = QString::fromLatin1(ReadAll(SnmsBaseName() + QStringLiteral(".MDT"))).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(report.contains(QStringLiteral("\t   on page 2 / 4")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Erasing page:\tFault"));
+}
+
 TEST_F(MemoryEraseTest, ClockTrimWrittenAndReadBack)
 {
     Start(TavikKestoAtHrtNr, 1, 0);

@@ -119,6 +119,8 @@ struct RecorderState {
     QByteArray upload;         // data of the last complete block upload
     std::vector<int> erasedBlocks;  // flash blocks erased, in order
     int totalErases = 0;            // completed total erases
+    std::vector<int> erasedPages;   // Tarvo-F page and sector erases, in order
+    std::vector<int> erasedSectors;
 };
 
 class RecorderSim;

@@ -41,6 +41,25 @@ void BlockErase(Session& s)
     st.erasedBlocks.push_back(block);
 }
 
+// Tarvo-F: cmd -> echo, 'U', page or sector -> echo, 'U' -> echo again.
+void PageOrSectorErase(Session& s)
+{
+    if (!s.handshake())
+        return;
+    uint8_t unit = 0;
+    if (!s.readByte(unit))
+        return;
+    s.sendDataEcho(unit, 1);
+    uint8_t answer = 0;
+    if (!s.readByte(answer) || answer != AckByte)
+        return;
+    {
+        auto g = s.lock();
+        (s.command() == 14 ? s.state().erasedPages : s.state().erasedSectors).push_back(unit);
+    }
+    s.sendDataEcho(unit, 1);
+}
+
 // cmd -> echo, 'U', then one progress byte per erased unit and a final 'U'.
 // A refusal fault answers '3' instead of the progress.
 CommandHandler TotalErase(int units)
@@ -88,6 +107,13 @@ void TrimWrite(Session& s)
 void InstallProgrammingCommands(std::map<uint8_t, CommandHandler>& table, int type)
 {
     table[26] = TrimWrite;
+    if (type == 12) {
+        // Pages and sectors instead of blocks; this type writes its
+        // settings with its own command, never with 14.
+        table[14] = PageOrSectorErase;
+        table[18] = PageOrSectorErase;
+        return;
+    }
     if (StationaryType(type)) {
         table[18] = BlockErase;
         table[33] = TotalErase(44);
