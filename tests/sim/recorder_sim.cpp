@@ -1135,6 +1135,7 @@ void RecorderSim::installDefaultCommands()
     table_[7] = MemoryDownloadHandler(false);
     table_[0x31] = MemoryDownloadHandler(true);
     table_[95] = BlockUpload;
+    InstallProgrammingCommands(table_, config_.type);
 }
 
 }  // namespace recsim

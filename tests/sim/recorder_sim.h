@@ -117,6 +117,10 @@ struct RecorderState {
     uint8_t settingsByte = 0;  // last value of the one-byte settings write
     bool sleepRequested = false;  // the sleep command was served
     QByteArray upload;         // data of the last complete block upload
+    std::vector<int> erasedBlocks;  // flash blocks erased, in order
+    int totalErases = 0;            // completed total erases
+    std::vector<int> erasedPages;   // Tarvo-F page and sector erases, in order
+    std::vector<int> erasedSectors;
 };
 
 class RecorderSim;
@@ -174,6 +178,9 @@ using CommandHandler = std::function<void(Session&)>;
 // The memory download (command 7, and '1' with a start address):
 // recorder_sim_download.cpp.
 CommandHandler MemoryDownloadHandler(bool withAddress);
+// Trim write, flash block erase and total erase for a type:
+// recorder_sim_programming.cpp.
+void InstallProgrammingCommands(std::map<uint8_t, CommandHandler>& table, int type);
 
 class RecorderSim {
 public:

@@ -1,0 +1,136 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "foundation/date_time.h"
+#include "foundation/global_types.h"
+#include "foundation/register_image_ops.h"  // TFPS
+
+// The parts of the next sequence's definition that the programming and the
+// settings image read besides the intervals kept in foundation
+// (SingleInterval, TwoIntervalDefinition, MeasurementIntervals as the seven
+// working interval types, IntervalSequence, MultipleIntervals,
+// ContinuousInterval, TransmissionTime). The sequence dialogs write them on
+// OK; the programming worker reads them after the dialog has closed.
+// ResetGlobals("programming") restores the start values below.
+
+// Constant count of a single-interval sequence: 0xFFF0, not 0xFFFF.
+constexpr uint16_t MaxIntervalCount = 65520;
+
+enum TLogicType : uint8_t { ltDl, ltDlCl, ltCl };
+enum TLogicSource : uint8_t { lsFactory, lsLast, lsUser, lsDisabled };
+
+// Hours, minutes, count low byte, count high byte.
+using TGpsCorrection = std::array<uint16_t, 4>;
+
+// The GPS recorder's settings of the new sequence.
+struct TGpsSettings {
+    uint16_t GpsGood = 0;
+    uint16_t GpsAfterGood = 0;
+    uint16_t GpsExecuteSI = 0;
+    bool GpsPrimary = false;
+    // Special interval: hours, minutes, seconds, count.
+    std::array<uint16_t, 4> GpsSpecialInterval{0, 0, 1, 60};
+    TGpsCorrection GpsSICorrection{};
+    std::array<bool, 7> MgpsPrimary{};
+    std::array<uint8_t, 7> MgpsExecuteSI{};
+    std::array<uint8_t, 7> MgpsAfterGood{};
+    std::array<TGpsCorrection, 7> MgpsSICorrection{};
+    // The receive code format is GpsCodeFormat() (foundation).
+    uint16_t GpsDigitalFilter = 10;
+    uint16_t MultiModeGpsCounter = 0;
+    bool operator==(const TGpsSettings&) const = default;
+};
+
+// Pulse configuration of the acoustic transmitter.
+struct TBrakkaTxPulseConfig {
+    uint16_t FPulse = 0;
+    uint16_t FPulseInterval = 0;
+    uint8_t FPackageInterval = 0;
+    bool operator==(const TBrakkaTxPulseConfig&) const = default;
+};
+
+struct TNewSequenceRecord {
+    bool MultiStartMode = false;
+    uint16_t CalculatorDays = 7;
+    TDateTime ProposedStartDate = 0;
+    TDateTime ProposedStartTime = 0;
+    TDateTime SequenceStartDate = 0;
+    TDateTime SequenceStartTime = 0;
+
+    uint16_t IntervalSecondaryCounter = 0;
+    uint16_t IntervalCount = MaxIntervalCount;
+    uint8_t SingleBurstIndex = 0;
+    bool SingleBlink = false;
+    bool SingleSaveActBuffer = false;
+    uint8_t MeasurementShift = 0;
+    bool OrientationVertical = false;
+    bool FullyCharged = false;
+
+    // Primary/secondary choice: 0 normal, 1 or 2.
+    uint16_t IntervalPrimary = 0;
+    std::array<uint16_t, 7> IntervalTypePrimary{};
+    bool TimeShiftOn = true;
+    uint16_t RfInterval = 1;
+    bool SaveEcgData = false;
+    bool HeartRfTransmission = true;
+    bool AcousticOption = true;
+    uint8_t AcousticOffset = 0;
+    uint8_t AtTransmitIntervalMinutes = 0;
+    int32_t TransmissionCount = 0;
+    uint8_t HeartFilterNumber = 10;
+    bool ExtraMeasurements = false;
+    bool UnfilteredAcceleration = false;
+    bool ContinuousMeasurementSingle = false;
+    bool LongEcg = false;
+    uint16_t PasteurisationStartLimit = 60;
+
+    TLogicType LogicType = ltCl;
+    TLogicSource LogicSource = lsFactory;
+    int32_t LogicUserLevel = 0;
+
+    TGpsSettings Gps;
+
+    // Acoustic transmitter; its first transmission is TransmissionTime()
+    // (foundation).
+    TBrakkaTxPulseConfig TxPulseConfig;
+    bool TxTestTP = false;
+    // Recorders of the open group (0: no group open); the transmitter
+    // learns how many share its channel.
+    int OpenGroupRecorderCount = 0;
+    bool operator==(const TNewSequenceRecord&) const = default;
+};
+TNewSequenceRecord& NewSequenceRecord();
+
+// Number of the sequence being programmed.
+uint16_t& SnmsSequenceNumber();
+
+// The working values back to their defaults, as at a change of recorder
+// type: the record above (the GPS values the type change resets: special
+// interval, corrections, digital filter, multi-mode counter). The
+// intervals kept in foundation are reset by the type switch.
+void ResetNewSequenceRecord();
+
+// --- GPS template copies, the values a sequence template carries.
+struct TGpsTemplateSettings {
+    uint16_t Good = 0;
+    uint16_t AfterGood = 0;
+    uint16_t ExecuteSI = 0;
+    bool Primary = true;
+    TGpsCorrection SICorrection{};
+    std::array<uint16_t, 4> SpecialInterval{0, 1, 0, 1};
+    TFPS Fps{1, 0, 60, 20, 3};
+    std::array<bool, 7> MgpsPrimary{};
+    std::array<uint8_t, 7> MgpsExecuteSI{};
+    std::array<uint8_t, 7> MgpsAfterGood{};
+    bool operator==(const TGpsTemplateSettings&) const = default;
+};
+TGpsTemplateSettings& GpsTemplateSettings();
+
+class TIniStore;
+// Reads sections GPS, GPS-SI, GPS-FPS and MGPS of a template (GPS
+// recorders only). A missing key gives the template default; missing
+// correction keys keep the current working correction words.
+void ReadGpsTemplateKeys(const TIniStore& AIni, TGpsTemplateSettings& ATemplate);
+// Writes the keys in their fixed order, MGPS type by type.
+void WriteGpsTemplateKeys(TIniStore& AIni, const TGpsTemplateSettings& ATemplate);

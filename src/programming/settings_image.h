@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+class TRegisterImage;
+
+// A new sequence goes to the recorder as its settings registers: the
+// working image ParameterImage (filled from the registers read at connect,
+// its sequence registers cleared) gets the sequence number, the memory
+// pointer start, the clock trim, the interval blocks at 66 + 7 (k - 1), the
+// 14-slot order and the type's special registers. Everything else in the
+// image (identity, calibration) stays as the recorder holds it. The start
+// registers are written by the start-time encoding, the CRC by the caller.
+//
+// The layout depends on the firmware: below the type's MsoMinVersion hours
+// and minutes are separate bytes; from it hours fold into a minutes word;
+// from SettingsByteMinVersion on (the newer register map) a block carries a
+// period word and a primary code.
+
+// The whole sequence into ParameterImage for CurrentLogger. False, with
+// the reason, when the heart filter the sequence asks for is not known to
+// the program (its bytes must not be guessed); the image is then incomplete.
+bool EncodeNmsSettings(QString* AError = nullptr);
+
+// The parts, for the types that use them. All write ParameterImage only.
+void EncodeTwoIntervalBlocks();
+void EncodeIntervalBlocks();
+void EncodeGpsSingleSettings();
+void EncodeGpsMultiSettings();
+void EncodeBrakkaTxBlock();
+// The heart filter bytes (201-229 or 141-169) and the continuous setting.
+bool EncodeHeartFilterBlock(QString* AError = nullptr);
+
+// Memory-pointer registers 48-51 of an image back to the start of memory.
+void SetNewSequenceMemoryPointer(TRegisterImage& AImage);

@@ -1,0 +1,38 @@
+#pragma once
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+// The progress form of a programming run: one line per step, the last line
+// replaced as a step goes on. It follows the worker through the queued
+// signals of NmsProgress(); Cancel stops the worker's waits at once and
+// lets the form be closed, which it may only be while Close is enabled.
+class TNMSForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TNMSForm(QWidget* parent = nullptr);
+
+    // A new run: no lines, Close disabled, the cancel of an earlier run
+    // forgotten.
+    void BeginRun();
+
+    QStringList Lines() const;
+    bool UserCancelled() const;
+    QPushButton* StopBtn() const { return stopBtn_; }
+    QPushButton* CancelBtn() const { return cancelBtn_; }
+
+    void AddLine(const QString& ALine);
+    void LastLine(const QString& ALine);
+    void SetStopEnabled(bool AEnabled);
+    void CancelBtnClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    QPlainTextEdit* nmsw_;
+    QPushButton* stopBtn_;
+    QPushButton* cancelBtn_;
+};
