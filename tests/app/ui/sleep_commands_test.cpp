@@ -19,7 +19,12 @@
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "foundation/text_codec.h"
+#include "foundation/global_variables.h"
+#include "link/connect/connect_and_identify.h"
+#include "link/connect/sleep_mode.h"
 #include "link/connection.h"
+#include "link/link_test_support.h"
+#include "link/ui/sleep_window.h"
 #include "test_support.h"
 
 namespace {
@@ -122,6 +127,57 @@ TEST_F(SleepCommandsTest, ProductionTestLogsAFailedConnect)
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("\t             ")));
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("       Error   F10 fault")));
     EXPECT_FALSE(ShowComErrors());
+}
+
+
+// A measuring recorder without data, connected, then Recorder > Disconnect:
+// the sleep sequence runs in its window and the recorder holds state 2 and
+// the type's trim.
+TEST_F(SleepCommandsTest, DisconnectPutsAMeasuringRecorderToSleep)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const TLoggerType type = CurrentLogger().TypeNr();
+    recsim::RecorderConfig c;
+    c.type = type;
+    c.serial = 1234;
+    c.pacing = false;
+    c.handshakeTimeoutMs = 300;
+    QByteArray image = recsim::RecorderSim::BuildImage(c);
+    image[45 - 1] = 0;  // measuring, not yet connected
+    image[47 - 1] = 7;
+    c.image = image;
+    c.fixImageCrc = true;
+    ResetLinkForTest(type, 100);
+    recsim::RecorderSim sim(c);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    ComPortNumber() = sim.slavePath();
+    DelBRetrys() = 5;
+    ConnectTiming().RamReadWait = 5;
+    ConnectTiming().ClockCommandGap = 5;
+    ConnectTiming().SettingsWriteWait = 5;
+    SleepTiming().ClockCommandWait = 5;
+    SleepTiming().ZibboIdentityWait = 5;
+    BoxAnswerer answer(QMessageBox::Ok);  // the connect's state box too
+    TConnectRequest request;
+    request.DataRoot = QDir(home).filePath(QStringLiteral("data"));
+    request.Quiet = 1;
+    ASSERT_TRUE(ConnectAndIdentify(request, TConnectProgressSink()).Success());
+    ASSERT_FALSE(MeasurementsInRecorder());
+    form->Action(QStringLiteral("Disconnect1"))->trigger();
+    const QByteArray after = sim.image();
+    EXPECT_EQ(uint8_t(after[45 - 1]), 2);
+    EXPECT_EQ(uint8_t(after[56 - 1]), DefaultClockTrim[type]);
+    EXPECT_EQ(sim.clock().trim, DefaultClockTrim[type]);
+    EXPECT_EQ(ESMForm()->Lines().last(), QStringLiteral("Trim-value -> CLK..\tOK"));
+    EXPECT_FALSE(ESMForm()->isVisible());
+    ASSERT_FALSE(answer.seen.isEmpty());
+    EXPECT_TRUE(answer.seen.last().startsWith(QStringLiteral("Sleep mode activation: The recorder is now in power")))
+        << answer.seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(RecorderConnected());
+    DisconnectRecorder();
+    sim.stop();
 }
 
 }  // namespace
