@@ -388,7 +388,10 @@ RecorderSim::RecorderSim(RecorderConfig config)
         if (validType && IdentityWithoutAck(config_.type))
             noAck_.insert(10);
         if (oldIdentity)
-            noAck_.insert({2, 5, 6, 7, 8, 10, 13, 22, 23, 24, 25, 27, 28});
+            noAck_.insert({2, 5, 6, 7, 8, 10, 13, 22, 23, 24, 25, 26, 27, 28});
+        // Old type-2 firmware answers the image-to-RAM command at once.
+        if (config_.type == 2 && config_.serial < 1000 && config_.version < 8)
+            noAck_.insert(9);
     }
     if (config_.recorderBaud == 0 && validType)
         config_.recorderBaud = oldIdentity ? 9600 : Row(config_.type).Baud;
@@ -975,10 +978,20 @@ CommandHandler EchoedWrite(std::function<int(const RecorderConfig&)> count, int 
     };
 }
 
+// Once the PC has written the state register (45), the recorder leaves the
+// link as it says: measuring from a fresh start (0), else asleep.
+void NoteOffLinkMode(RecorderState& st)
+{
+    const uint8_t pssm = st.image.size() >= 45 ? static_cast<uint8_t>(st.image[44]) : 0;
+    st.offLink = pssm == 0 ? OffLinkMode::Measuring : OffLinkMode::Sleeping;
+}
+
 void PutImage(RecorderState& st, int address, uint8_t value)
 {
     if (address >= 1 && address <= st.image.size())
         st.image[address - 1] = static_cast<char>(value);
+    if (address == 45)
+        NoteOffLinkMode(st);
 }
 
 // The settings upload writes the front part of the image from address B + 1;
@@ -1092,7 +1105,9 @@ void RecorderSim::installDefaultCommands()
     });
 
     // Status commands: image to RAM, clear RAM, sleep.
-    table_[9] = StatusCommand({});
+    // Image to RAM: the recorder runs from its image from now on, so what it
+    // does once it is off the link follows the state register there.
+    table_[9] = StatusCommand(NoteOffLinkMode);
     table_[13] = StatusCommand([](RecorderState& st) { st.ram.fill('\0'); });
     table_[28] = StatusCommand([](RecorderState& st) {
         st.sleepRequested = true;
@@ -1106,6 +1121,11 @@ void RecorderSim::installDefaultCommands()
         [](const RecorderConfig& c) { return static_cast<int>(Row(c.type).HInd); },
         [](const RecorderConfig& c) { return c.version < SettingsByteMinVersion[static_cast<size_t>(c.type)] ? 2 : 1; },
         SettingsSink(type));
+    // Old type-2 firmware (serial below 1000, version below 8) takes its
+    // settings as an echoed write, two echoes per byte.
+    if (type == 2 && config_.serial < 1000 && config_.version < 8)
+        table_[row.CmHNr] = EchoedWrite([](const RecorderConfig& c) { return static_cast<int>(Row(c.type).HInd); }, 2,
+                                        SettingsSink(type));
     // State write: the settings byte (PC-connection state) on firmware that has
     // it, which then renews its own image CRC; else CRC low, CRC high, state.
     table_[14] = AckedWrite(
@@ -1125,6 +1145,9 @@ void RecorderSim::installDefaultCommands()
     table_[24] = EchoedWrite([](const RecorderConfig&) { return 2; }, 1, [](RecorderState& st, int i, uint8_t v) {
         (i == 1 ? st.clock.control1 : st.clock.control2) = v;
     });
+    // Clock trim, one echoed byte; read back by 27.
+    table_[26] = EchoedWrite([](const RecorderConfig&) { return 1; }, 1,
+                             [](RecorderState& st, int, uint8_t v) { st.clock.trim = v; });
     table_[22] = EchoedWrite([](const RecorderConfig&) { return 6; }, 1, [](RecorderState& st, int i, uint8_t v) {
         st.clock.bcd[static_cast<size_t>(i - 1)] = v;
     });

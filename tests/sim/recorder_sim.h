@@ -107,6 +107,11 @@ struct RecorderConfig {
     std::vector<Fault> faults;
 };
 
+// What the recorder does once it is taken off the link, as the state register
+// (45) says when the PC last wrote it or took the image to RAM (command 9):
+// measure (0) or sleep. Unchanged until then.
+enum class OffLinkMode { Unchanged, Measuring, Sleeping };
+
 // State the recorder keeps; tests read it through RecorderSim's accessors.
 struct RecorderState {
     RecorderMode mode = RecorderMode::Asleep;
@@ -116,6 +121,7 @@ struct RecorderState {
     RecorderClock clock;
     uint8_t settingsByte = 0;  // last value of the one-byte settings write
     bool sleepRequested = false;  // the sleep command was served
+    OffLinkMode offLink = OffLinkMode::Unchanged;
     QByteArray upload;         // data of the last complete block upload
     std::vector<int> erasedBlocks;  // flash blocks erased, in order
     int totalErases = 0;            // completed total erases

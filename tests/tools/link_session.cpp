@@ -18,6 +18,10 @@
 #include "link_session_retrieve.h"
 #define LINK_SESSION_HAS_RETRIEVE 1
 #endif
+#if __has_include("link_session_sleep.h")
+#include "link_session_sleep.h"
+#define LINK_SESSION_HAS_SLEEP 1
+#endif
 
 const std::vector<TLinkSessionCommandEntry>& LinkSessionCommands()
 {
@@ -25,6 +29,9 @@ const std::vector<TLinkSessionCommandEntry>& LinkSessionCommands()
         {"connect", &RunConnectCommand, "connect --out DIR"},
 #ifdef LINK_SESSION_HAS_RETRIEVE
         {"retrieve", &RunRetrieveCommand, "retrieve --out DIR"},
+#endif
+#ifdef LINK_SESSION_HAS_SLEEP
+        {"sleep", &RunSleepCommand, "sleep --out DIR [--state 1|2|3] [--clock-test] [--clear-sequence]"},
 #endif
     };
     return commands;

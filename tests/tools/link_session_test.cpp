@@ -109,4 +109,42 @@ TEST_F(LinkSessionTest, BadArgumentsShowTheUsage)
     EXPECT_TRUE(run.err.contains(QStringLiteral("connect --out DIR"))) << run.err.toStdString();
 }
 
+// sleep: connect, then the sleep sequence with the clock test; the recorder
+// holds state 2 and the type's trim afterwards. A clock that reads back
+// other control bytes ends the run with the clock box and exit 1.
+TEST_F(LinkSessionTest, SleepPutsTheRecorderToSleepOrReportsTheClockFault)
+{
+    struct Case {
+        std::vector<recsim::Fault> faults;
+        int exitCode;
+        QString line;
+    };
+    const Case cases[] = {
+        {{}, 0, QStringLiteral("Trim-value -> CLK..\tOK")},
+        // The connect reads the control bytes first: the second read is the sleep's.
+        {{recsim::Fault{recsim::FaultKind::CorruptByte, 25, 2, 0}}, 1,
+         QStringLiteral("CLK Write/Read Error: The CLK test failed!")},
+    };
+    for (const Case& c : cases) {
+        Start(c.faults);
+        QStringList args = Args(dir.filePath(QStringLiteral("sleep")));
+        args.replace(args.indexOf(QStringLiteral("connect")), QStringLiteral("sleep"));
+        args << QStringLiteral("--clock-test") << QStringLiteral("--state") << QStringLiteral("2");
+        const TRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.line)) << run.out.toStdString();
+        const QByteArray image = sim->image();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(uint8_t(image[45 - 1]), 2);
+            EXPECT_EQ(uint8_t(image[56 - 1]), DefaultClockTrim[TavikTarvoNr]);
+            EXPECT_EQ(sim->clock().trim, DefaultClockTrim[TavikTarvoNr]);
+            EXPECT_EQ(sim->state().offLink, recsim::OffLinkMode::Sleeping);
+        } else {
+            EXPECT_TRUE(run.err.contains(QStringLiteral("CLK Write/Read Error"))) << run.err.toStdString();
+            EXPECT_EQ(uint8_t(image[45 - 1]), 3);  // as the connect left it
+        }
+        sim->stop();
+    }
+}
+
 }  // namespace

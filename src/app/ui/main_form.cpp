@@ -29,6 +29,7 @@
 #include "app/main_form_state.h"
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
+#include "app/ui/sleep_commands.h"
 #include "app/ui/new_rec_form.h"
 #include "data/meta_template.h"
 #include "foundation/current_logger.h"
@@ -372,6 +373,7 @@ void TMainForm::BindOwnActions()
     BindAction(QStringLiteral("WindowArrangeItem"), [this] { FMdiArea->tileSubWindows(); });
     BindAction(QStringLiteral("Close1"), [this] { FMdiArea->closeActiveSubWindow(); });
     BindAction(QStringLiteral("CloseAll1"), [this] { TWindowsUtilsUI::CloseAllMDIWindows(FMdiArea); });
+    BindSleepCommands(*this);
 }
 
 void TMainForm::TileWindows(Qt::Orientation orientation)

@@ -281,7 +281,8 @@ TEST_F(MainFormTest, EveryMenuItemExistsAndOnlyBoundItemsAreEnabled)
         ASSERT_NE(a, nullptr) << d.Name.toStdString();
         EXPECT_EQ(a, form->Action(d.Name));
         if (!d.Submenu && !d.NoOperation) {
-            EXPECT_EQ(a->isEnabled(), form->IsBound(d.Name)) << d.Name.toStdString();
+            // A hidden action (the production tests outside production mode) is disabled by Qt.
+            EXPECT_EQ(a->isEnabled(), form->IsBound(d.Name) && a->isVisible()) << d.Name.toStdString();
         }
         if (d.NoOperation) {
             EXPECT_FALSE(a->isEnabled()) << d.Name.toStdString();

@@ -1,0 +1,50 @@
+#include "app/ui/sleep_commands.h"
+
+#include <memory>
+
+#include "app/main_form_state.h"
+#include "app/sleep_workflow.h"
+#include "app/ui/main_form.h"
+#include "foundation/current_logger.h"
+#include "link/connect/connect_and_identify.h"
+#include "link/ui/connect_window.h"
+#include "link/ui/retrieve_data_form.h"
+#include "link/ui/sleep_window.h"
+
+namespace {
+
+std::shared_ptr<TSleepSeams> MakeSeams(TMainForm& form)
+{
+    auto S = std::make_shared<TSleepSeams>();
+    BindSleepLinkSeams(*S);
+    // The production line's connect: no closing state box.
+    S->RunQuickConnect = [&form] {
+        TConnectRequest request;
+        request.Quiet = 1;
+        request.DataRoot = MainFormState().PriTypeDir;
+        const TConnectResult r = RunConnectDialog(request);
+        if (r.Success()) {
+            form.SetDataPath(r.DataPath);
+            MainFormState().RecorderFileName = r.RecorderFileName;
+            MainFormState().DataFileName = r.DataFileName;
+            form.LastRecorderName = r.LastRecorderName;
+        }
+        return r.Success();
+    };
+    S->RunQuickRetrieval = [&form] {
+        return TRDform::RunDataRetrieval(false, true, MainFormState().DataFileName, &form);
+    };
+    S->Repaint = [&form] { form.repaint(); };
+    return S;
+}
+
+}  // namespace
+
+void BindSleepCommands(TMainForm& AForm)
+{
+    InstallSleepWindowHooks();
+    std::shared_ptr<TSleepSeams> seams = MakeSeams(AForm);
+    AForm.BindAction(QStringLiteral("Disconnect1"), [seams] { SleepAndDisconnectRecorder(*seams, false); });
+    AForm.BindAction(QStringLiteral("RecorderF12Test"), [seams] { RunProductionTest(*seams, true); });
+    AForm.BindAction(QStringLiteral("RecorderF8"), [seams] { RunProductionTest(*seams, false); });
+}
