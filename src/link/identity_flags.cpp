@@ -201,3 +201,31 @@ void ApplyMidIdentity()
     SetOldFirmwareFlags(CurrentLogger().TypeNr());
     SetImageSequenceNumber(static_cast<uint16_t>(ImageByte(mid, 43) | (ImageByte(mid, 44) << 8)));
 }
+
+void SetMemoryPointerStart(TRegisterImage& AImage)
+{
+    const TCurrentLogger& l = CurrentLogger();
+    const int t = l.TypeNr();
+    const int v = l.RecVersion();
+    const TRec& rec = LoggerTypeTable[t];
+    AImage[48] = 0;
+    if (t == TavikCTDNr && TavikCtdOldIndON())
+        AImage[49] = 1;
+    else if (t == TavikMagneticNr && TavikMagneticOldIndON())
+        AImage[49] = 2;
+    else
+        AImage[49] = rec.SVP;
+    if (t == PelluneGTnr && v == 1)
+        AImage[50] = 142;
+    else if (HeartNewLayout() || (t == TavikQuelpHRTNr && v > 29))
+        AImage[50] = 0;
+    else
+        AImage[50] = rec.SVA;
+    if (QuelpSubType2()) {
+        AImage[48] = 0;
+        AImage[49] = 0;
+        AImage[50] = 1;
+    }
+    if (t == 21 || t == 27 || t == 28 || t == 35 || t == 39 || t == 42)
+        AImage[51] = 0;
+}

@@ -73,3 +73,7 @@ void ApplyMidIdentity();
 // recorder is identified from a file; it installs that routine here.
 // Empty by default (nothing to size).
 std::function<void()>& AllocateRecorderBuffersHandler();
+
+// Memory-pointer registers 48..51 of AImage back to the start of the memory
+// (a new sequence and the sleep image of the current recorder).
+void SetMemoryPointerStart(TRegisterImage& AImage);

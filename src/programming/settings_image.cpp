@@ -178,33 +178,6 @@ void EncodeLogicLevel(TRegisterImage& img)
 
 }  // namespace
 
-void SetNewSequenceMemoryPointer(TRegisterImage& AImage)
-{
-    const TCurrentLogger& l = CurrentLogger();
-    const int t = l.TypeNr();
-    const int v = l.RecVersion();
-    const TRec& rec = LoggerTypeTable[t];
-    AImage[48] = 0;
-    if (t == TavikCTDNr && TavikCtdOldIndON())
-        AImage[49] = 1;
-    else if (t == TavikMagneticNr && TavikMagneticOldIndON())
-        AImage[49] = 2;
-    else
-        AImage[49] = rec.SVP;
-    if (t == PelluneGTnr && v == 1)
-        AImage[50] = 142;
-    else if (HeartNewLayout() || (t == TavikQuelpHRTNr && v > 29))
-        AImage[50] = 0;
-    else
-        AImage[50] = rec.SVA;
-    if (QuelpSubType2()) {
-        AImage[48] = 0;
-        AImage[49] = 0;
-        AImage[50] = 1;
-    }
-    if (In(t, {21, 27, 28, 35, 39, 42}))
-        AImage[51] = 0;
-}
 
 void EncodeGpsSingleSettings()
 {
@@ -491,7 +464,7 @@ bool EncodeNmsSettings(QString* AError)
     img[45] = 0;
     img[46] = 0;
     img[47] = 0;
-    SetNewSequenceMemoryPointer(img);
+    SetMemoryPointerStart(img);
     if (rec.FlagA != 0)
         img[rec.FlagA] = 0;
     if (rec.RSACA != 0)

@@ -31,5 +31,3 @@ void EncodeBrakkaTxBlock();
 // The heart filter bytes (201-229 or 141-169) and the continuous setting.
 bool EncodeHeartFilterBlock(QString* AError = nullptr);
 
-// Memory-pointer registers 48-51 of an image back to the start of memory.
-void SetNewSequenceMemoryPointer(TRegisterImage& AImage);

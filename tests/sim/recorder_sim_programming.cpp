@@ -87,26 +87,10 @@ CommandHandler TotalErase(int units)
     };
 }
 
-// cmd -> echo, ['U'], trim -> echo.
-void TrimWrite(Session& s)
-{
-    if (!s.handshake())
-        return;
-    uint8_t trim = 0;
-    if (!s.readByte(trim))
-        return;
-    {
-        auto g = s.lock();
-        s.state().clock.trim = trim;
-    }
-    s.sendDataEcho(trim, 1);
-}
-
 }  // namespace
 
 void InstallProgrammingCommands(std::map<uint8_t, CommandHandler>& table, int type)
 {
-    table[26] = TrimWrite;
     if (type == 12) {
         // Pages and sectors instead of blocks; this type writes its
         // settings with its own command, never with 14.

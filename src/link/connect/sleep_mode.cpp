@@ -186,33 +186,6 @@ uint8_t TestClockWrite()
     return ctrOK;
 }
 
-void SetMemoryPointerStart(TRegisterImage& AImage)
-{
-    const int t = Type();
-    const uint8_t v = Version();
-    const TRec& row = LoggerTypeTable[static_cast<size_t>(t)];
-    AImage[48] = 0;
-    if (t == TavikCTDNr && TavikCtdOldIndON())
-        AImage[49] = 1;
-    else if (t == TavikMagneticNr && TavikMagneticOldIndON())
-        AImage[49] = 2;
-    else
-        AImage[49] = row.SVP;
-    if (t == PelluneGTnr && v == 1)
-        AImage[50] = 142;
-    else if (HeartNewLayout() || (t == TavikQuelpHRTNr && v > 29))
-        AImage[50] = 0;
-    else
-        AImage[50] = row.SVA;
-    if (QuelpSubType2()) {
-        AImage[48] = 0;
-        AImage[49] = 0;
-        AImage[50] = 1;
-    }
-    if (InTypes(t, {21, 27, 28, 35, 39, 42}))
-        AImage[51] = 0;
-}
-
 uint16_t BuildSleepImage(bool AClockTest, bool AClearSequence, uint8_t AState, uint16_t ABatteryWord,
                          bool AStampTime)
 {

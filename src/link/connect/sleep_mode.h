@@ -58,8 +58,6 @@ enum TClockTestResult : uint8_t {
 // compared: the clock keeps its own flags there.
 uint8_t TestClockWrite();
 
-// Memory pointer registers 48..51 of AImage at the start of the memory.
-void SetMemoryPointerStart(TRegisterImage& AImage);
 
 // Builds the sleep image in ParameterImage from RIDImage (state AState,
 // counters cleared, trim, CRC) and returns its CRC.
