@@ -10,6 +10,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/veltara_utils.h"
 #include "foundation/windows_utils.h"
+#include "memory_reports/retrieval_services.h"
 #include "memory_reports/production_identity.h"
 
 namespace {
@@ -71,8 +72,9 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     // This application's names, bytes per measurement and consumption figures.
     ApplyApplicationTypeConstants(applicationType);
     CreateCurrentLogger(validTypes);
-    // The conversion's constant loaders read the calibration ranges through these.
-    InstallCalibrationRangeLoaders();
+    // The record decoders, the calibration-range loaders of the conversion and
+    // the steps of a retrieval above the link (conversion, reports).
+    InstallRetrievalServices();
 
     TExeVersionData data;
     data.ProductName = ApplicationName(applicationType);

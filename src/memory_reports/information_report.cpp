@@ -285,6 +285,11 @@ void SetRitGroupMemberFinder(TRitGroupMemberFinder AFinder)
     state().GroupMemberFinder = std::move(AFinder);
 }
 
+const TRitGroupMemberFinder& RitGroupMemberFinder()
+{
+    return state().GroupMemberFinder;
+}
+
 void WriteGroupMemberLines(const TRitGroupMember& AMember, QStringList& ALines)
 {
     ALines << QString();

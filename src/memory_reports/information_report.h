@@ -49,6 +49,8 @@ struct TRitGroupMember {
 // without it no group block is written.
 using TRitGroupMemberFinder = std::function<bool(int ASequence, int ASerial, TLoggerType AType, TRitGroupMember& AMember)>;
 void SetRitGroupMemberFinder(TRitGroupMemberFinder AFinder);
+// The installed finder (empty when none); the measurement report uses it too.
+const TRitGroupMemberFinder& RitGroupMemberFinder();
 
 // The lines of a group member: an empty line, then "\tIn Group : " ... .
 void WriteGroupMemberLines(const TRitGroupMember& AMember, QStringList& ALines);

@@ -40,17 +40,6 @@ bool IdentityWithoutAck(int type)
     return InSet(type, {0, 1, 24, 26, 31});
 }
 
-// First firmware that sends its memory packets with a CRC-16 instead of a check byte.
-uint8_t PacketCrc16MinVersion(int type)
-{
-    static constexpr std::array<uint8_t, LoggerTypeCount> table{
-        255, 255, 16, 11, 11, 11, 255, 2, 5, 4, 3, 3, 8,        // 0..12
-        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,                      // 13..23
-        255, 1, 255, 1, 1, 1, 1, 255,                           // 24..31
-        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};                 // 32..44
-    return table[static_cast<size_t>(type)];
-}
-
 // Register layout with the long settings range (the firmware decides it).
 bool NewRegisterLayout(int type, uint8_t version)
 {
@@ -62,24 +51,6 @@ bool NewRegisterLayout(int type, uint8_t version)
     default: break;
     }
     return (type >= 2 && type <= 20) || InSet(type, {22, 23, 25, 29, 32, 33, 34, 36, 37, 38, 40, 41, 43, 44});
-}
-
-uint8_t Crc8Table(uint8_t index)
-{
-    uint8_t c = index;
-    for (int i = 0; i < 8; ++i)
-        c = static_cast<uint8_t>((c & 0x80) ? (c << 1) ^ 0x07 : (c << 1));
-    return c;
-}
-
-uint8_t PacketCheckByte(const uint8_t* data, int count)
-{
-    if (count <= 0)
-        return 0;
-    uint8_t c = data[0];
-    for (int i = 1; i < count; ++i)
-        c ^= Crc8Table(data[i]);
-    return c;
 }
 
 uint16_t Xmodem(uint16_t crc, uint8_t byte)
@@ -120,6 +91,8 @@ QString FaultName(FaultKind kind)
     case FaultKind::SlowEcho: return QStringLiteral("slow-echo");
     case FaultKind::CorruptByte: return QStringLiteral("corrupt");
     case FaultKind::WrongDataEcho: return QStringLiteral("wrong-data-echo");
+    case FaultKind::RepeatPacket: return QStringLiteral("repeat-packet");
+    case FaultKind::SkipPacket: return QStringLiteral("skip-packet");
     }
     return {};
 }
@@ -136,7 +109,8 @@ std::optional<Fault> ParseFault(const QString& text, QString* error)
     Fault f;
     bool known = false;
     for (FaultKind k : {FaultKind::NoEcho, FaultKind::WrongEcho, FaultKind::Refuse, FaultKind::ShortReply,
-                        FaultKind::Silence, FaultKind::SlowEcho, FaultKind::CorruptByte, FaultKind::WrongDataEcho}) {
+                        FaultKind::Silence, FaultKind::SlowEcho, FaultKind::CorruptByte, FaultKind::WrongDataEcho,
+                        FaultKind::RepeatPacket, FaultKind::SkipPacket}) {
         if (FaultName(k) == name) {
             f.kind = k;
             known = true;
@@ -147,7 +121,7 @@ std::optional<Fault> ParseFault(const QString& text, QString* error)
     if (eq < 0)
         return f;
     const QStringList parts = text.mid(eq + 1).split(QLatin1Char(','));
-    if (parts.size() > 3)
+    if (parts.size() > 4)
         return fail(QStringLiteral("too many fault arguments in \"%1\"").arg(text));
     auto number = [](const QString& s, int star, bool& ok) {
         const QString t = s.trimmed();
@@ -172,6 +146,11 @@ std::optional<Fault> ParseFault(const QString& text, QString* error)
         f.arg = number(parts[2], -1, ok);
         if (!ok)
             return fail(QStringLiteral("bad argument in \"%1\"").arg(text));
+    }
+    if (parts.size() > 3) {
+        f.packet = number(parts[3], -1, ok);
+        if (!ok || f.packet == 0 || f.packet < -1)
+            return fail(QStringLiteral("bad packet in \"%1\"").arg(text));
     }
     return f;
 }
@@ -670,7 +649,7 @@ bool RecorderSim::isNoAck(uint8_t command) const
     return noAck_.count(command) != 0;
 }
 
-std::optional<Fault> RecorderSim::takeFaultFor(FaultKind kind, int command, int index)
+std::optional<Fault> RecorderSim::takeFaultFor(FaultKind kind, int command, int index, qint64 packet)
 {
     std::lock_guard g(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
@@ -680,6 +659,8 @@ std::optional<Fault> RecorderSim::takeFaultFor(FaultKind kind, int command, int 
         if (it->command == AnyCommand ? (command == WakeByte && kind != FaultKind::Silence) : it->command != command)
             continue;
         if (kind == FaultKind::WrongDataEcho && (it->arg < 0 ? 1 : it->arg) != index)
+            continue;
+        if (it->packet > 0 && (packet < 0 || packet < it->packet))
             continue;
         const Fault f = *it;
         if (it->times != Always && --it->times <= 0)
@@ -792,12 +773,14 @@ void RecorderSim::writeBytes(const uint8_t* data, int count)
     const bool paced = pacing_;
     const auto bt = byteTime();
     int done = 0;
+    // The line is free from here; within one write the bytes keep the line
+    // rate, however late each wake-up comes.
+    auto at = std::max(txFreeAt_, Clock::now());
     while (done < count && !stop_) {
         int chunk = count - done;
         if (paced && bt > 0ns) {
             // A byte leaves when its last bit has been clocked out.
             const auto now = Clock::now();
-            auto at = std::max(txFreeAt_, now);
             if (at + bt > now) {
                 sleepFor(at + bt - now);
                 if (stop_)
@@ -1013,63 +996,6 @@ ByteSink SettingsSink(int type)
     };
 }
 
-// One memory packet: 256 data bytes (0xFF past the end of the data, as erased
-// flash reads), the packet number, then a check byte or a CRC-16 high byte first.
-QByteArray MemoryPacket(const QByteArray& memory, qint64 index, bool crc16)
-{
-    QByteArray data(256, static_cast<char>(0xFF));
-    const qint64 from = index * 256;
-    if (from < memory.size())
-        std::copy_n(memory.constData() + from, std::min<qint64>(256, memory.size() - from), data.data());
-    const auto* d = reinterpret_cast<const uint8_t*>(data.constData());
-    QByteArray packet = data;
-    packet.append(static_cast<char>(index & 0xFF));
-    if (crc16) {
-        const uint16_t crc = RecorderSim::BlockCrc(d, 256);
-        packet.append(static_cast<char>(crc >> 8));
-        packet.append(static_cast<char>(crc & 0xFF));
-    } else {
-        packet.append(static_cast<char>(PacketCheckByte(d, 256)));
-    }
-    return packet;
-}
-
-// Packet download: cmd -> echo, 'U' [, 4 address bytes for '1'], then packets,
-// each answered 'U' (next), '3' (again) or 0xCC (end).
-CommandHandler PacketDownload(bool withAddress)
-{
-    return [=](Session& s) {
-        if (!s.handshake())
-            return;
-        qint64 index = 0;
-        if (withAddress) {
-            QByteArray a;
-            if (!s.readBytes(4, a))
-                return;
-            quint32 address = 0;
-            for (int i = 3; i >= 0; --i)
-                address = (address << 8) | static_cast<uint8_t>(a[i]);
-            index = address / 256;
-        }
-        const bool crc16 = s.config().version >= PacketCrc16MinVersion(s.config().type);
-        for (;;) {
-            QByteArray packet;
-            {
-                auto g = s.lock();
-                packet = MemoryPacket(s.state().memory, index, crc16);
-            }
-            s.sendReply(packet);
-            uint8_t answer = 0;
-            if (!s.readByte(answer))
-                return;
-            if (answer == AckByte)
-                ++index;
-            else if (answer != RefuseByte)
-                return;  // 0xCC ends the download; anything else aborts it
-        }
-    };
-}
-
 // Block upload: cmd -> echo, 'U', 4 length bytes, data; after every 256 bytes
 // the recorder answers the block's CRC-16 (low byte first) and the PC says
 // 'U' (go on, answered 'U') or 0xCC (stop). 0xCC ends the upload.
@@ -1206,8 +1132,8 @@ void RecorderSim::installDefaultCommands()
     table_[8] = EchoedWrite([](const RecorderConfig& c) { return static_cast<int>(Row(c.type).MaxInd); }, 2,
                             [](RecorderState& st, int i, uint8_t v) { PutImage(st, i, v); });
 
-    table_[7] = PacketDownload(false);
-    table_[0x31] = PacketDownload(true);
+    table_[7] = MemoryDownloadHandler(false);
+    table_[0x31] = MemoryDownloadHandler(true);
     table_[95] = BlockUpload;
 }
 

@@ -48,6 +48,8 @@ enum class FaultKind {
     SlowEcho,       // command and data echoes come `arg` ms late (default 500)
     CorruptByte,    // one byte of a reply or packet is flipped (arg: its index, default the first)
     WrongDataEcho,  // the echo of data byte `arg` (1-based, default 1) of a write is wrong
+    RepeatPacket,   // download: the packet before is sent once more in place of the asked one
+    SkipPacket,     // download: the packet after is sent in place of the asked one
 };
 
 constexpr int AnyCommand = -1;
@@ -60,11 +62,12 @@ struct Fault {
     int command = AnyCommand;
     int times = 1;
     int arg = -1;  // meaning depends on the kind; -1 = the kind's default
+    int packet = -1;  // packet download: fires only from this packet (1-based) on; -1 any
 };
 
-// Text form used by recsim: NAME[=CMD[,TIMES[,ARG]]], CMD "*" for any,
-// TIMES "*" for always. Names: no-echo, wrong-echo, refuse, short-reply,
-// silence, slow-echo, corrupt, wrong-data-echo.
+// Text form used by recsim: NAME[=CMD[,TIMES[,ARG[,PACKET]]]], CMD "*" for
+// any, TIMES "*" for always. Names: no-echo, wrong-echo, refuse, short-reply,
+// silence, slow-echo, corrupt, wrong-data-echo, repeat-packet, skip-packet.
 std::optional<Fault> ParseFault(const QString& text, QString* error = nullptr);
 QString FaultName(FaultKind kind);
 
@@ -149,6 +152,11 @@ public:
     void sendDataEcho(uint8_t byte, int index);
     // One fault switch of this command, or none. Fires (uses it up) when found.
     std::optional<Fault> takeFault(FaultKind kind);
+    // The same for packet `packet` (1-based) of a download: switches that
+    // name a later packet do not fire yet.
+    std::optional<Fault> takePacketFault(FaultKind kind, qint64 packet);
+    // sendReply with the faults of packet `packet`.
+    void sendPacket(const QByteArray& packet, qint64 index);
 
     bool stopping() const;
 
@@ -162,6 +170,10 @@ private:
 };
 
 using CommandHandler = std::function<void(Session&)>;
+
+// The memory download (command 7, and '1' with a start address):
+// recorder_sim_download.cpp.
+CommandHandler MemoryDownloadHandler(bool withAddress);
 
 class RecorderSim {
 public:
@@ -242,7 +254,7 @@ private:
     std::chrono::nanoseconds byteTime() const;
     bool baudMismatch() const;
     bool isNoAck(uint8_t command) const;
-    std::optional<Fault> takeFaultFor(FaultKind kind, int command, int index);
+    std::optional<Fault> takeFaultFor(FaultKind kind, int command, int index, qint64 packet = -1);
     void sleepFor(std::chrono::nanoseconds d);
 
     RecorderConfig config_;

@@ -115,6 +115,8 @@ TEST(RecorderSim, WakesOnNulAndEntersPcModeWithCommand12)
     port.write(PcModeCommand);
     EXPECT_EQ(port.read(2), Bytes({12, 2}));
     EXPECT_EQ(sim.mode(), RecorderMode::PcMode);
+    // A command is counted once its reply is out, so the reply can arrive first.
+    EXPECT_TRUE(sim.waitForCommandCount(12, 1));
     EXPECT_EQ(sim.commandCount(12), 1);
 }
 

@@ -1,6 +1,6 @@
 // recsim: serves one simulated recorder on a pseudo-terminal.
 //   recsim --type N [--version V] [--serial S] [--image FILE] [--ram FILE]
-//          [--memory FILE] [--fault NAME[=CMD[,TIMES[,ARG]]]]... [--no-pacing]
+//          [--memory FILE] [--fault NAME[=CMD[,TIMES[,ARG[,PACKET]]]]]... [--no-pacing]
 //          [--awake | --pc-mode]
 // The first line of standard output is the device path to open. It serves
 // until it is killed or its standard input closes.
@@ -19,7 +19,7 @@ int Usage(const char* why)
     std::fprintf(stderr, "recsim: %s\n", why);
     std::fprintf(stderr,
                  "usage: recsim --type N [--version V] [--serial S] [--image FILE] [--ram FILE]\n"
-                 "              [--memory FILE] [--fault NAME[=CMD[,TIMES[,ARG]]]]... [--no-pacing]\n"
+                 "              [--memory FILE] [--fault NAME[=CMD[,TIMES[,ARG[,PACKET]]]]]... [--no-pacing]\n"
                  "              [--awake | --pc-mode]\n");
     return 2;
 }

@@ -26,9 +26,13 @@
 #include "app/application_startup.h"
 #include "app/command_line.h"
 #include "app/main_form_rules.h"
+#include "app/main_form_state.h"
+#include "app/recorder_type_switching.h"
+#include "app/type_ini_file.h"
 #include "app/ui/new_rec_form.h"
 #include "data/meta_template.h"
 #include "foundation/current_logger.h"
+#include "foundation/date_time.h"
 #include "foundation/event_log.h"
 #include "foundation/format_helpers.h"
 #include "foundation/general_type.h"
@@ -39,6 +43,7 @@
 #include "foundation/recorder_state.h"
 #include "foundation/ui/windows_utils_ui.h"
 #include "link/connection.h"
+#include "link/identity_flags.h"
 #include "online/ui/controler_frames.h"
 
 namespace {
@@ -55,15 +60,6 @@ QString WithSeparator(const QString& path)
         return path;
     return path + QLatin1Char('/');
 }
-
-// Base names of the per-type settings files.
-const char* const TypeStems[LoggerTypeCount] = {
-    "PelluneT", "PelluneP", "TavikM",   "TavikU",    "TavikC",    "TavikS",      "TavikG",    "TavikL",  "TavikK",
-    "TavikX",   "TavikQ",   "TavikY",   "TavikB",    "TavikN",    "TavikH",      "TavikI",    "TavikJ",  "TavikE",
-    "TavikW",   "TavikUHL", "TavikR",   "PlCTD",     "TavikUHT",  "TavikNHT",    "RimMon",    "TavikMHL", "PelluneO",
-    "PelluneD", "Hverix",   "BrakkaTx", "BrakkaRx",  "PelluneLC", "TavikCAL",    "TavikCHL",  "TavikCXL", "PelluneSXL",
-    "TavikMXL", "TavikDTL", "TavikMAL", "PelluneComp", "TavikUXL", "TavikCAL2", "PelluneLTL", "TavikCXL", "TavikCHA",
-};
 
 const QString RecorderNrKey = QStringLiteral("Recorder/Nr");
 const QString RecorderTypeKey = QStringLiteral("Recorder/Type");
@@ -90,38 +86,42 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
     BindOwnActions();
     resize(1024, 700);
 
-    // Dir is the program folder; the import starts there.
-    Dir = ProgramFolder();
-    ImportPath = Dir;
+    // The program folder; the import starts there.
+    TMainFormState& mf = MainFormState();
+    mf.Dir = ProgramFolder();
+    ImportPath = mf.Dir;
     EventLog::RegisterEvent(QStringLiteral("Started ") + appName + QLatin1Char(' ') + ::ApplicationVersion());
     InitDefaultChannels();
     CurrentLogger().RecorderNotSelected = true;
-    TypeIniFileName.clear();
-    RecentRecorders.clear();
-    RecentMeasurements.clear();
-    RecentImportFiles.clear();
+    mf.TypeIniFileName.clear();
+    mf.RecentRecorders.clear();
+    mf.RecentMeasurements.clear();
+    mf.RecentImportFiles.clear();
     RefreshRecentMenus();
 
-    NMSPath = Dir + QStringLiteral("/NMS");
-    RBDPath = Dir + QStringLiteral("/RBD");
+    NMSPath = mf.Dir + QStringLiteral("/NMS");
+    mf.RBDPath = mf.Dir + QStringLiteral("/RBD");
     if (app != atKestrova) {
         // Failures here show later, where the folders are used.
         QDir().mkpath(NMSPath);
-        QDir().mkpath(RBDPath);
+        QDir().mkpath(mf.RBDPath);
         if (app == atMarivox)
-            QDir().mkpath(Dir + QStringLiteral("/Artic"));
+            QDir().mkpath(mf.Dir + QStringLiteral("/Artic"));
         if (app == atOrbanel)
-            QDir().mkpath(Dir + QStringLiteral("/Filters"));
+            QDir().mkpath(mf.Dir + QStringLiteral("/Filters"));
     }
 
-    TemplateListFileName = Dir + QStringLiteral("/Templets.INI");
-    PriTypeDir = Dir;
-    TypePath() = Dir;
-    SetDataPath(Dir);
+    mf.TemplateListFileName = mf.Dir + QStringLiteral("/Templets.INI");
+    mf.PriTypeDir = mf.Dir;
+    TypePath() = mf.Dir;
+    SetDataPath(mf.Dir);
     CurrentLogger().RecorderName.clear();
     CurrentLogger().SetSequenceNumber(-1);
-    LastUplMeasNr = 0;
-    UserDataPath = DataPath();
+    mf.LastUplMeasNr = 0;
+    mf.UserDataPath = DataPath();
+    // The per-type settings file keeps it with the last sequence definition.
+    mf.ProgramStartTime = Now();
+    ResetNewSequenceSettings();
 
     IniFile = std::make_unique<QSettings>(QStringLiteral("Veltara"), appName);
     bool nrOk = false;
@@ -135,7 +135,20 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
     if (ProductionMode())
         EventLog::RegisterEvent(QStringLiteral("Production mode on"));
 
-    SetupRecorderTypeFolders(false);
+    // The first type selection: folders and settings file of the type. The
+    // window's hooks are not set yet (a window that fails here must leave
+    // none behind), so its own steps follow directly.
+    ResetSequenceFeatureState();
+    QString setupError;
+    if (!SetupTypeFoldersAndSettings(&setupError)) {
+        // Without its type folder the program cannot work.
+        if (!QFileInfo(TypePath()).isDir())
+            throw std::runtime_error(setupError.toStdString());
+        ShowSettingsError(setupError);
+    }
+    RefreshRecentMenus();
+    MemoryCapacity() = LoggerTypeTable[CurrentLogger().TypeNr()].MaxData;
+    MaxMeasurements() = static_cast<int32_t>(LoggerTypeTable[CurrentLogger().TypeNr()].MaxMeas);
 
     if (app != atKestrova) {
         ApplyRules(ApplicationMenuRules(app));
@@ -147,21 +160,27 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
         UpdateStatusBarConnectionInfo(false);
         SetStatusPanel(spBattery, QString());
     }
+    SelectDefaultRecordVersion();
+    // A recorder identified from a file sizes the buffers for its type.
+    AllocateRecorderBuffersHandler() = AllocateRecorderBuffers;
+    AllocateRecorderBuffers();
+    RIDImage()[1] = 1;
     BaudRate() = LoggerTypeTable[CurrentLogger().TypeNr()].Baud;
 
     if (app != atKestrova) {
         ApplyTypeMenuRules(TTypeRuleMoment::Creation);
-        if (!QDir().mkpath(TypePath()))
-            throw std::runtime_error((QStringLiteral("Cannot create ") + TypePath()).toStdString());
         UpdateCaption();
     }
     SetDefaultFPS();
+    IntervalState() = -1;
+    SelectDefaultRecordVersion();
 
     // Workers and the link reach the window only through posted messages.
     TMainFormHandlers handlers;
     handlers.SetStatusBarFromWorker = [this](const RMainForm_StatusBar& r) { SetStatusBarFromWorker(r); };
     handlers.OtherTypeDetected = [this](TLoggerType type) { SwitchRecorderType(type, true); };
     InstallMainFormHandlers(this, handlers);
+    InstallTypeSwitchHooks();
     LinkUiHooks().SetStatusPanel = [](int panel, const QString& text) { MainForm_SetStatusBar(panel, text); };
     LinkUiHooks().UpdateConnectionInfo = [] { MainForm_SetStatusBar(spConnection, QString()); };
     TLogger::SetDisconnectHandler([this] {
@@ -178,6 +197,8 @@ TMainForm::~TMainForm()
     TTxControlerFrame::Kill();
     TRxControlerFrame::Kill();
     RemoveMainFormHandlers(this);
+    RecorderTypeSwitchHooks() = TRecorderTypeSwitchHooks();
+    AllocateRecorderBuffersHandler() = nullptr;
     LinkUiHooks().SetStatusPanel = nullptr;
     LinkUiHooks().UpdateConnectionInfo = nullptr;
     TLogger::SetDisconnectHandler(nullptr);
@@ -314,15 +335,25 @@ void TMainForm::ApplyTypeMenuRules(TTypeRuleMoment moment)
 
 void TMainForm::RefreshRecentMenus()
 {
+    const TMainFormState& mf = MainFormState();
     const struct {
         const char* prefix;
         const QStringList* list;
-    } lists[] = {{"LF", &RecentRecorders}, {"LM", &RecentMeasurements}, {"LI", &RecentImportFiles}};
+    } lists[] = {{"LF", &mf.RecentRecorders}, {"LM", &mf.RecentMeasurements}, {"LI", &mf.RecentImportFiles}};
     for (const auto& l : lists) {
+        const bool measurements = qstrcmp(l.prefix, "LM") == 0;
         for (int i = 1; i <= RecentItemCount; ++i) {
             QAction* a = Action(QString::fromLatin1(l.prefix) + QString::number(i));
-            if (a)
-                a->setVisible(i <= l.list->size());
+            if (!a)
+                continue;
+            const bool used = i <= l.list->size();
+            a->setVisible(used);
+            if (used) {
+                // A "&" of the path is shown, not taken as a shortcut mark.
+                QString entry = l.list->at(i - 1);
+                entry.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                a->setText(RecentItemCaption(i, measurements) + QLatin1Char(' ') + entry);
+            }
         }
     }
 }
@@ -420,35 +451,35 @@ void TMainForm::SetStatusBarFromWorker(const RMainForm_StatusBar& record)
 
 // --- Type and folders --------------------------------------------------------------
 
+QString TMainForm::DataPath() const
+{
+    return MainFormState().DataPath;
+}
+
 void TMainForm::SetDataPath(const QString& AValue)
 {
-    FDataPath = WithSeparator(AValue);
+    MainFormState().DataPath = WithSeparator(AValue);
 }
 
-QString TMainForm::TypeFileStem() const
+void TMainForm::ShowSettingsError(const QString& AError)
 {
-    return QString::fromLatin1(TypeStems[CurrentLogger().TypeNr()]);
+    ThreadSafeMessageBox(ApplicationName(ApplicationType()), AError, MB_OK | MB_ICONERROR);
 }
 
-void TMainForm::SetupRecorderTypeFolders(bool AWithSequence)
+bool TMainForm::SetupRecorderTypeFolders()
 {
-    PriTypeDir = Dir + QLatin1Char('/') + TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), false);
-    SetDataPath(PriTypeDir);
-    TypeIniFileName = Dir + QLatin1Char('/') + TypeFileStem() + QStringLiteral(".ini");
-    UserDataPath = PriTypeDir;
-    ReadTypeIniFile(AWithSequence);
-    TypePath() = PriTypeDir;
-    if (CurrentLogger().UserDefOn())
-        UseUserDataPath();
-    if (!QDir().mkpath(TypePath()))
-        throw std::runtime_error((QStringLiteral("Cannot create ") + TypePath()).toStdString());
-    RefreshRecentMenus();
+    QString error;
+    if (SetupTypeFoldersAndSettings(&error))
+        return true;
+    ShowSettingsError(error);
+    return false;
 }
 
 bool TMainForm::UseUserDataPath()
 {
-    if (!UserDataPath.isEmpty() && QDir().mkpath(UserDataPath)) {
-        SetDataPath(UserDataPath);
+    const QString& userPath = MainFormState().UserDataPath;
+    if (!userPath.isEmpty() && QDir().mkpath(userPath)) {
+        SetDataPath(userPath);
         return true;
     }
     CurrentLogger().SetUserDefOn(false);
@@ -466,40 +497,51 @@ bool TMainForm::TestPath(const QString& APath)
 
 void TMainForm::Settings2Last()
 {
+    const TMainFormState& mf = MainFormState();
     FLastLastRecorderName = LastRecorderName;
     FLastRecorderName = CurrentLogger().RecorderName;
-    FLastRecorderFileName = RecorderFileName;
-    FLastLastUplMeasNr = LastUplMeasNr;
-    FLastPriTypeDir = PriTypeDir;
+    FLastRecorderFileName = mf.RecorderFileName;
+    FLastLastUplMeasNr = mf.LastUplMeasNr;
+    FLastPriTypeDir = mf.PriTypeDir;
     FLastTypeDir = TypePath();
-    FLastDataPath = DataPath();
-    FLastUserDataPath = UserDataPath;
-    FLastRecentMeasurements = RecentMeasurements;
+    FLastDataPath = mf.DataPath;
+    FLastUserDataPath = mf.UserDataPath;
+    FLastRecentMeasurements = mf.RecentMeasurements;
 }
 
 void TMainForm::Last2Settings()
 {
+    TMainFormState& mf = MainFormState();
     LastRecorderName = FLastLastRecorderName;
     CurrentLogger().RecorderName = FLastRecorderName;
-    RecorderFileName = FLastRecorderFileName;
-    LastUplMeasNr = FLastLastUplMeasNr;
-    PriTypeDir = FLastPriTypeDir;
+    mf.RecorderFileName = FLastRecorderFileName;
+    mf.LastUplMeasNr = FLastLastUplMeasNr;
+    mf.PriTypeDir = FLastPriTypeDir;
     TypePath() = FLastTypeDir;
     SetDataPath(FLastDataPath);
-    UserDataPath = FLastUserDataPath;
-    RecentMeasurements = FLastRecentMeasurements;
+    mf.UserDataPath = FLastUserDataPath;
+    mf.RecentMeasurements = FLastRecentMeasurements;
     RefreshRecentMenus();
 }
 
-void TMainForm::ReadTypeIniFile(bool AWithSequence)
+bool TMainForm::ReadTypeIniFile()
 {
-    // The per-type settings file is read by the settings unit; until it is
-    // wired here the start values stay.
-    Q_UNUSED(AWithSequence);
+    QString error;
+    const bool ok = ::ReadTypeIniFile(&error);
+    // The recent lists come from the file.
+    RefreshRecentMenus();
+    if (!ok)
+        ShowSettingsError(error);
+    return ok;
 }
 
-void TMainForm::WriteTypeIniFile()
+bool TMainForm::WriteTypeIniFile()
 {
+    QString error;
+    if (::WriteTypeIniFile(&error))
+        return true;
+    ShowSettingsError(error);
+    return false;
 }
 
 void TMainForm::UpdateCaption()
@@ -518,7 +560,10 @@ bool TMainForm::SelectRecorderType()
     TLoggerType type = CurrentLogger().TypeNr();
     if (!TNewRecForm::GetRecorderType(type))
         return false;
-    SwitchRecorderType(type, true);
+    QString error;
+    if (!ApplyChosenRecorderType(type, &error))
+        ShowSettingsError(error);
+    UpdateStatusBarConnectionInfo(false);
     return true;
 }
 
@@ -528,32 +573,30 @@ void TMainForm::FileNewRecorderTypeExecute()
         ApplyTypeMenuRules(TTypeRuleMoment::NewTypeCommand);
 }
 
-void TMainForm::SwitchRecorderType(TLoggerType AType, bool ACloseWindows)
+bool TMainForm::SwitchRecorderType(TLoggerType AType, bool ACloseWindows)
 {
-    if (ACloseWindows)
-        TWindowsUtilsUI::CloseAllMDIWindows(FMdiArea);
-    CurrentLogger().SetTypeNr(AType);
-    if (PortLinesOn()) {
-        DisconnectRecorder();
-        SetStatusPanel(spLinkState, QStringLiteral("     "));
-        GlobalDelay().Delay(500);
-    }
-    SetupRecorderTypeFolders(false);
-    RecentMeasurements.clear();
-    RefreshRecentMenus();
-    UpdateCaption();
-    SetStatusPanel(spSequence, QString());
-    IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
-    IniFile->setValue(RecorderNrKey, static_cast<int>(CurrentLogger().TypeNr()) + 1);
-    IniFile->sync();
-    BaudRate() = LoggerTypeTable[CurrentLogger().TypeNr()].Baud;
-    ApplyTypeMenuRules(TTypeRuleMoment::TypeChange);
-    if (!RecorderConnected()) {
-        DataFileName.clear();
-        CurrentLogger().RecorderNotSelected = true;
-        CurrentLogger().SetSequenceNumber(-1);
-    }
+    QString error;
+    const bool ok = ::SwitchRecorderType(AType, ACloseWindows, &error);
+    // The port panel follows the type (USB for the stationary recorders)
+    // and the dropped link.
     UpdateStatusBarConnectionInfo(false);
+    if (!ok)
+        ShowSettingsError(error);
+    return ok;
+}
+
+void TMainForm::InstallTypeSwitchHooks()
+{
+    TRecorderTypeSwitchHooks& hooks = RecorderTypeSwitchHooks();
+    hooks.CloseAllWindows = [this] { TWindowsUtilsUI::CloseAllMDIWindows(FMdiArea); };
+    hooks.SetConnectionWizardCaption = [this](const QString& caption) {
+        if (QAction* wizard = Action(QStringLiteral("Wizard_HarnelConnection")))
+            wizard->setText(caption);
+    };
+    hooks.SetStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel, text); };
+    hooks.RefreshRecentMenus = [this] { RefreshRecentMenus(); };
+    hooks.UpdateCaption = [this] { UpdateCaption(); };
+    hooks.ApplyMenuRules = [this] { ApplyTypeMenuRules(TTypeRuleMoment::TypeChange); };
 }
 
 void TMainForm::ActivateComPort()
@@ -696,6 +739,7 @@ void TMainForm::FormClose()
     // Nothing may keep the port after the program ends.
     if (Form2().ComPort().IsOpen())
         DisconnectRecorder();
+    // Written only when a setting differs from the file.
     WriteTypeIniFile();
     IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
     IniFile->setValue(RecorderNrKey, static_cast<int>(CurrentLogger().TypeNr()) + 1);

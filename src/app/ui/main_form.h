@@ -41,29 +41,18 @@ public:
     ~TMainForm() override;
 
     // --- The current recorder and measurement
-    QString Dir;                   // program folder
-    QString ImportPath;            // folder of the last import
-    QString NMSPath;               // Dir + "/NMS"
-    QString RBDPath;               // Dir + "/RBD"
-    QString TemplateListFileName;  // Dir + "/Templets.INI"
-    QString PriTypeDir;            // Dir + "/" + the type's name
-    QString UserDataPath;
-    QString UserPathIdentity;
-    int UserPathIndex = 0;
+    // The program folder, the type's folders, the settings files, the
+    // recorder's and measurement's file names and the recent lists live in
+    // MainFormState(), which the settings files and the type switch share;
+    // the window keeps only what nothing else reads.
+    QString ImportPath;  // folder of the last import
+    QString NMSPath;     // program folder + "/NMS"
     int UserPathCount = 0;
-    QString TypeIniFileName;
-    QStringList RecentRecorders;
-    QStringList RecentMeasurements;
-    QStringList RecentImportFiles;
     QString LastRecorderName;
-    QString RecorderFileName;
-    QString RBDFileName;
-    QString DataFileName;
     QString ConvDataPath;
-    int LastUplMeasNr = 0;
-    int TestLastUplMeasNr = 0;
 
-    QString DataPath() const { return FDataPath; }
+    // MainFormState().DataPath.
+    QString DataPath() const;
     // Stores the path with a trailing separator (unless empty).
     void SetDataPath(const QString& AValue);
 
@@ -93,17 +82,23 @@ public:
     // --- Recorder type
     // The recorder type dialog, then the switch; false on Cancel.
     bool SelectRecorderType();
-    void SwitchRecorderType(TLoggerType AType, bool ACloseWindows);
-    // Folders and settings file of the current type.
-    void SetupRecorderTypeFolders(bool AWithSequence);
+    // The type switch of the engine, with this window's steps (child windows,
+    // wizard caption, status bar, recent menus, caption, menus). A settings
+    // file or type folder that failed is shown to the user; false then.
+    bool SwitchRecorderType(TLoggerType AType, bool ACloseWindows);
+    // Folders and settings file of the current type; false, after telling
+    // the user, when the settings file could not be read or the type's
+    // folder could not be created.
+    bool SetupRecorderTypeFolders();
     bool UseUserDataPath();
     bool TestPath(const QString& APath);
     void Settings2Last();
     void Last2Settings();
-    // The per-type settings file; other windows call this after changing
-    // one of its settings.
-    void ReadTypeIniFile(bool AWithSequence);
-    void WriteTypeIniFile();
+    // The per-type settings file; other windows call WriteTypeIniFile after
+    // changing one of its settings. False, after telling the user, when the
+    // file could not be read or written.
+    bool ReadTypeIniFile();
+    bool WriteTypeIniFile();
     // Opens the serial port for the current type.
     void ActivateComPort();
 
@@ -150,10 +145,10 @@ private:
     void OnRecorderDisconnected();
     void StopWorkers();
     bool IsUpdateRunning() const;
-    QString TypeFileStem() const;
+    void InstallTypeSwitchHooks();
+    void ShowSettingsError(const QString& AError);
 
     std::unique_ptr<QSettings> IniFile;
-    QString FDataPath;
     QMdiArea* FMdiArea = nullptr;
     QHash<QString, QAction*> FActions;
     QHash<QString, QMenu*> FMenus;

@@ -73,8 +73,6 @@ struct TConnectState {
     bool TypeChangedOnConnect = false;
     bool MeasurementsInRecorder = false;
     bool RecorderMeasuring = false;
-    bool DataAlreadyRetrieved = false;
-    bool DataRetrieved = false;
     bool BaudTrimOn = false;
     int TrimmedBaud = 4800;
     TConnectTiming Timing;
@@ -94,8 +92,6 @@ const GlobalsRegistrar connectReset("link", [] { state() = TConnectState(); });
 bool& TypeChangedOnConnect() { return state().TypeChangedOnConnect; }
 bool& MeasurementsInRecorder() { return state().MeasurementsInRecorder; }
 bool& RecorderMeasuring() { return state().RecorderMeasuring; }
-bool& DataAlreadyRetrieved() { return state().DataAlreadyRetrieved; }
-bool& DataRetrieved() { return state().DataRetrieved; }
 bool& BaudTrimOn() { return state().BaudTrimOn; }
 int& TrimmedBaud() { return state().TrimmedBaud; }
 TConnectTiming& ConnectTiming() { return state().Timing; }

@@ -1,4 +1,6 @@
 #pragma once
+// DataRetrieved and DataAlreadyRetrieved are the retrieval's (data_retrieval.h).
+#include "link/data_retrieval.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -113,8 +115,6 @@ TConnectHooks& ConnectHooks();
 bool& TypeChangedOnConnect();
 bool& MeasurementsInRecorder();  // the recorder holds data to retrieve
 bool& RecorderMeasuring();       // found measuring, not connected since its start
-bool& DataAlreadyRetrieved();    // its data were retrieved completely
-bool& DataRetrieved();           // false while its data still wait for retrieval
 bool& BaudTrimOn();              // "Tune Baud": 4800-baud types use TrimmedBaud
 int& TrimmedBaud();
 

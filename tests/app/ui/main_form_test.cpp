@@ -23,14 +23,18 @@
 #include <gtest/gtest.h>
 
 #include "app/main_form_messages.h"
+#include "app/main_form_state.h"
 #include "app/ui/about_box.h"
 #include "app/ui/main_form.h"
 #include "app/ui/new_rec_form.h"
 #include "app/ui/program_startup.h"
 #include "foundation/current_logger.h"
+#include "foundation/date_time_format.h"
 #include "foundation/event_log.h"
+#include "foundation/format_settings.h"
 #include "foundation/globals_registry.h"
 #include "foundation/identity_flags.h"
+#include "foundation/ini_store.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
@@ -87,6 +91,23 @@ void AnswerBox(QMessageBox::StandardButton button, SeenBox* seen = nullptr)
         }
         box->button(button)->click();
     });
+}
+
+// Picks a type in the recorder type dialog once it shows, and confirms.
+void ChooseRecorderType(TLoggerType type)
+{
+    WhenModal<TNewRecForm>([type](TNewRecForm* dlg) {
+        dlg->RecorderCombo->setCurrentIndex(
+            dlg->RecorderCombo->findText(TCurrentLogger::ApplicationTypeName(type, true)));
+        dlg->Button1->click();
+    });
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
 }
 
 class MainFormTest : public ::testing::Test {
@@ -148,8 +169,9 @@ TEST_F(MainFormTest, FirstStartCreatesFoldersAndSelectsTheDefaultType)
                                home + QStringLiteral("/Filters"), typeDir})
         EXPECT_TRUE(QDir(dir).exists()) << dir.toStdString();
     EXPECT_EQ(form->DataPath().toStdString(), (typeDir + QLatin1Char('/')).toStdString());
-    EXPECT_EQ(form->TypeIniFileName.toStdString(), (home + QStringLiteral("/TavikU.ini")).toStdString());
-    EXPECT_EQ(form->TemplateListFileName.toStdString(), (home + QStringLiteral("/Templets.INI")).toStdString());
+    EXPECT_EQ(MainFormState().TypeIniFileName.toStdString(), (home + QStringLiteral("/TavikU.ini")).toStdString());
+    EXPECT_EQ(MainFormState().TemplateListFileName.toStdString(),
+              (home + QStringLiteral("/Templets.INI")).toStdString());
     EXPECT_EQ(form->windowTitle().toStdString(),
               ("Orbanel 2.03 - " + CurrentLogger().LoggerTypeName() + " - " + form->DataPath()).toStdString());
 
@@ -418,7 +440,7 @@ TEST_F(MainFormTest, RecorderTypeDialogSwitchesTitleMenusAndStatus)
     EXPECT_TRUE(form->windowTitle().contains(CurrentLogger().LoggerTypeName()));
     EXPECT_TRUE(form->Action(QStringLiteral("ReconHeartDef"))->isVisible());
     EXPECT_EQ(form->StatusPanelText(spSequence).toStdString(), "");
-    EXPECT_EQ(form->TypeIniFileName.toStdString(), (home + QStringLiteral("/TavikUHL.ini")).toStdString());
+    EXPECT_EQ(MainFormState().TypeIniFileName.toStdString(), (home + QStringLiteral("/TavikUHL.ini")).toStdString());
     EXPECT_EQ(settings().value(QStringLiteral("Recorder/Nr")).toInt(), int(TavikQuelpHRTNr) + 1);
     EXPECT_TRUE(QDir(form->DataPath()).exists());
 
@@ -429,6 +451,125 @@ TEST_F(MainFormTest, RecorderTypeDialogSwitchesTitleMenusAndStatus)
     EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "     ");
     EXPECT_FALSE(form->Action(QStringLiteral("ReconHeartDef"))->isVisible());
     EXPECT_TRUE(form->Action(QStringLiteral("EditRecon3D"))->isVisible());
+
+    // A stationary cable recorder: the child windows close, the connection
+    // wizard and the port panel follow the type, and the salt definition
+    // (shown when the program starts with this type) stays hidden.
+    UseAllRecorderTypes();
+    form->MdiArea()->addSubWindow(new QWidget)->show();
+    form->SwitchRecorderType(PelluneCTDnr, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(form->Action(QStringLiteral("Wizard_HarnelConnection"))->text().toStdString(), "Cable Connection");
+    EXPECT_EQ(form->StatusPanelText(spConnection).toStdString(), "USB");
+    EXPECT_FALSE(form->Action(QStringLiteral("ReconSaltDef"))->isVisible());
+    EXPECT_EQ(form->DataPath().toStdString(),
+              (home + QLatin1Char('/') + TCurrentLogger::ApplicationTypeName(PelluneCTDnr, false) + QLatin1Char('/'))
+                  .toStdString());
+    EXPECT_EQ(form->windowTitle().toStdString(),
+              ("Orbanel 2.03 - " + CurrentLogger().LoggerTypeName() + " - " + form->DataPath()).toStdString());
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, TheTypeSettingsFileIsWrittenOnCloseAndReadAtTheNextStart)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const QString iniPath = home + QStringLiteral("/TavikU.ini");
+    const QString typeDir = home + QLatin1Char('/') + TCurrentLogger::ApplicationTypeName(TavikQuelpNr, false);
+    // A changed link setting and a recent recorder whose path holds an "&".
+    Retrys() = 7;
+    const QString recent = typeDir + QStringLiteral("/R&D/3U0042.RID");
+    MainFormState().RecentRecorders = QStringList{recent};
+    CloseWithOk(form);
+    program.reset();
+
+    ASSERT_TRUE(QFile::exists(iniPath));
+    const TIniStore ini(iniPath);
+    const struct {
+        const char* section;
+        const char* key;
+        QString value;
+    } expected[] = {
+        {"Communication", "Retrys", QStringLiteral("7")},
+        {"Communication", "Port", QStringLiteral("1")},
+        {"Communication", "CommandTout", QStringLiteral("2000")},
+        {"Conversion", "ZeroNegativePressure", QStringLiteral("0")},
+        {"Conversion", "ZeroNegativeConductivity", QStringLiteral("1")},
+        {"Def", "UserDef", QStringLiteral("0")},
+        {"Def", "AutoDataRetrieve", QStringLiteral("2")},
+        {"Def", "After DR View", QStringLiteral("1")},
+        {"Formats", "PU", QStringLiteral("1")},
+        // A missing key reads as the data path of that moment.
+        {"Path", "UserDataDirectory", typeDir + QLatin1Char('/')},
+        {"Path", "UserDataDirIndentity", QStringLiteral("Current user def.")},
+        {"History", "LastRecorder1", recent},
+    };
+    for (const auto& e : expected) {
+        const QString value =
+            ini.ReadString(QLatin1String(e.section), QLatin1String(e.key), QStringLiteral("(missing)"));
+        EXPECT_EQ(value.toStdString(), e.value.toStdString()) << e.section << "/" << e.key;
+    }
+    // The start of this run, not the zero date.
+    const QString startDate = ini.ReadString(QStringLiteral("NMS"), QStringLiteral("LSdate"));
+    EXPECT_FALSE(startDate.isEmpty());
+    EXPECT_NE(startDate, DateToStr(0, DefaultFormatSettings()));
+
+    // The next start reads it back.
+    ResetGlobals();
+    form = Start();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Retrys(), 7);
+    EXPECT_EQ(MainFormState().RecentRecorders, QStringList{recent});
+    EXPECT_TRUE(form->Action(QStringLiteral("LF1"))->isVisible());
+    EXPECT_EQ(form->Action(QStringLiteral("LF1"))->text().toStdString(),
+              ("&1 " + typeDir + "/R&&D/3U0042.RID").toStdString());
+    EXPECT_FALSE(form->Action(QStringLiteral("LF2"))->isVisible());
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, AChosenTypeGetsItsSettingsFileAndItsStartValues)
+{
+    // The Zibbo's settings file of an earlier run.
+    WriteBytes(home + QStringLiteral("/TavikN.ini"),
+               "[Communication]\r\nRetrys=5\r\n[History]\r\nLastRecorder1=/data/13N0007.RID\r\n");
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    // What the previous type's recorder left behind.
+    CurrentLogger().RecorderNotSelected = false;
+    MainFormState().DataFileName = home + QStringLiteral("/3U0042.MID");
+    TestBoardMode() = true;
+
+    ChooseRecorderType(TavikZibboNr);
+    form->Action(QStringLiteral("NewType1"))->trigger();
+    const TCurrentLogger& logger = CurrentLogger();
+    EXPECT_EQ(logger.TypeNr(), TavikZibboNr);
+    EXPECT_EQ(logger.RecVersion(), 10);
+    EXPECT_TRUE(logger.TempOnly);
+    EXPECT_EQ(Retrys(), 5);
+    EXPECT_EQ(MainFormState().TypeIniFileName.toStdString(), (home + QStringLiteral("/TavikN.ini")).toStdString());
+    EXPECT_TRUE(logger.RecorderNotSelected);
+    EXPECT_TRUE(MainFormState().DataFileName.isEmpty());
+    EXPECT_FALSE(TestBoardMode()) << "the connection options return to their defaults";
+    EXPECT_EQ(form->Action(QStringLiteral("LF1"))->text().toStdString(), "&1 /data/13N0007.RID");
+
+    // A settings file that cannot be read is shown to the user; the type is
+    // switched all the same, with the defaults.
+    const QString unreadable = home + QStringLiteral("/TavikM.ini");
+    ASSERT_TRUE(QDir().mkpath(unreadable));
+    SeenBox seen;
+    AnswerBox(QMessageBox::Ok, &seen);
+    ChooseRecorderType(TavikTarvoNr);
+    form->Action(QStringLiteral("NewType1"))->trigger();
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.title.toStdString(), "Orbanel");
+    EXPECT_TRUE(seen.text.contains(unreadable)) << seen.text.toStdString();
+    EXPECT_EQ(logger.TypeNr(), TavikTarvoNr);
+    EXPECT_EQ(Retrys(), 3);
+    EXPECT_FALSE(form->Action(QStringLiteral("LF1"))->isVisible());
+
+    // Closing writes the current type's file, which that one cannot take.
+    form->SwitchRecorderType(TavikZibboNr, true);
     CloseWithOk(form);
 }
 

@@ -1,0 +1,419 @@
+#include "memory_reports/measurement_report.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <initializer_list>
+#include <vector>
+
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/date_time_format.h"
+#include "foundation/feature.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/identity_flags.h"
+#include "foundation/interval_decoding.h"
+#include "foundation/interval_features.h"
+#include "foundation/memory_capacity.h"
+#include "foundation/recorder_state.h"
+#include "foundation/register_image.h"
+#include "foundation/register_image_ops.h"
+#include "foundation/text_codec.h"
+#include "foundation/text_util.h"
+#include "foundation/utc.h"
+#include "foundation/veltara_utils.h"
+#include "link/connection.h"
+#include "link/data_retrieval.h"
+#include "link/identity_flags.h"
+#include "link/link_error.h"
+#include "link/memory_download.h"
+#include "link/memory_pointer.h"
+#include "memory_reports/clock_record.h"
+#include "memory_reports/information_report.h"
+#include "memory_reports/register_listings.h"
+#include "programming/battery_estimate.h"
+
+namespace {
+
+bool In(int value, std::initializer_list<int> set)
+{
+    for (int v : set)
+        if (v == value)
+            return true;
+    return false;
+}
+
+uint8_t MidByte(int AAddress)
+{
+    return ImageByteOrZero(MIDImage(), AAddress);
+}
+
+QString DateTimeText(TDateTime AValue)
+{
+    return FormatDateTime(QStringLiteral("ddddd tt"), AValue, SystemFormatSettings());
+}
+
+QString Rule(int ACount)
+{
+    return QLatin1Char('\t') + QString(ACount, QLatin1Char('-'));
+}
+
+// A row of the measurement table: name, count, memory per cent.
+QString PartLine(const QString& AName, qint64 ACount, qint64 APerCent)
+{
+    QString name = AName;
+    PadRightSpaces(23, name);
+    QString count = QString::number(ACount);
+    PadRightSpaces(7, count);
+    QString perCent = QString::number(APerCent);
+    PadRightSpaces(7, perCent);
+    return QLatin1Char('\t') + name + count + QString(8, QLatin1Char(' ')) + perCent;
+}
+
+QString TypeSuffix()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const int type = logger.TypeNr();
+    if (type == TavikQuelpNr && QuelpSubType2())
+        return QStringLiteral("16");
+    if (type == TavikQuelpHRTNr && QuelpHrtV30())
+        return QStringLiteral(" (G2)");
+    if (type == TavikKestoHrtActG2Nr && KestoHrtActG2V37())
+        return QStringLiteral(" (Fenno)");
+    if (logger.IsReChargeableType() && TiltSerialVariant())
+        return QStringLiteral(" recharge");
+    return QString();
+}
+
+QString VersionText()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const TLoggerType type = logger.TypeNr();
+    const uint8_t version = logger.RecVersion();
+    QString text = RecVersionText();
+    text += version >= LargeMemoryMinVersion[type] ? QStringLiteral("  DM/") : QStringLiteral("  ");
+    text += version >= Crc16MinVersion[type] ? QStringLiteral("CRC16/") : QStringLiteral("CRC8/");
+    text += QString::number(BaudRate());
+    if (version >= MsoMinVersion[type])
+        text += QStringLiteral("/MSO");
+    if (version >= RstMinVersion[type])
+        text += QStringLiteral("/RST");
+    if (type == PelluneRoderNr && RoderFirmware22Up())
+        text += QStringLiteral("/HighRes");
+    else if (type == TavikQuelpNr && QuelpSubType2())
+        text += QStringLiteral("/16bit");
+    return text;
+}
+
+void AppendPowerDown(QStringList& L)
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const int type = logger.TypeNr();
+    const uint8_t count = MidByte(57);
+    const bool box = IsBoxConnected(type);
+    if (count > 0) {
+        L << QStringLiteral("\tPower-down count     : ") + QString::number(count);
+        if (count == 1)
+            L << QStringLiteral("\t Possibly caused by   : Expired battery");
+        else if (box)
+            L << QStringLiteral("\t Possibly caused by   : Bad battery connection");
+        else
+            L << QStringLiteral("\t Possibly caused by   : Bad cable connection");
+        const bool recorded = In(type, {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                        22, 23, 25, 29, 30, 32, 33, 34, 36, 37, 38, 40, 41, 43, 44}) ||
+                              (type == TavikTarvoNr && logger.RecVersion() >= 11);
+        if (recorded) {
+            QString first;
+            StoredMeasurementsText(1, 1, first);
+            if (count == 1) {
+                L << QStringLiteral("\t\tOccured before measurement nr: ") + first;
+            } else {
+                QString last;
+                StoredMeasurementsText(1, 2, last);
+                L << QStringLiteral("\t\tOccured first before meas. nr: ") + first;
+                L << QStringLiteral("\t\tOccured last before meas. nr.: ") + last;
+            }
+        }
+    } else if (PowerDownDetected()) {
+        L << QStringLiteral("\tPower-down occured   : RAM detection");
+    }
+    if (box && MidByte(39) > 0) {
+        L << QStringLiteral("\tPower-down when connecting to PC");
+        L << QStringLiteral("\t   Possibly caused by   : Expired battery");
+    }
+}
+
+void AppendRunStatus(QStringList& L)
+{
+    static const char* const texts[] = {
+        "Initiated without starting", "Started but no meas. taken", "Data memory full", nullptr, nullptr, nullptr,
+        nullptr, "Measuring OK", "Fatal address write error", "Initiation fault in SNMS",
+        "Restart fault: CLK error", "POR before start measuring",
+    };
+    const uint8_t status = MidByte(47);
+    if (status < std::size(texts) && texts[status]) {
+        QString head = QStringLiteral("Status (") + QString::number(status) + QLatin1Char(')');
+        PadRightSpaces(25, head);
+        L << QLatin1Char('\t') + head + QStringLiteral(": ") + QLatin1String(texts[status]);
+    } else {
+        L << QStringLiteral("\tStatus ") + QString::number(status) + QStringLiteral("               : Unknown");
+    }
+}
+
+void AppendMode(QStringList& L, TDateTime AInitiation)
+{
+    switch (MidByte(45)) {
+    case 1:
+        L << QStringLiteral("\tRecorder was last in     : Power saving sleep mode");
+        L << QStringLiteral("\tRecorder was put to sleep: ") + DateTimeText(AInitiation);
+        break;
+    case 2:
+        L << QStringLiteral("\tRecorder mode            : Sleep mode");
+        L << QStringLiteral("\t                         : Data already retrieved");
+        break;
+    case 3:
+        L << QStringLiteral("\tRecorder mode            : Sleep mode");
+        L << QStringLiteral("\t                         : Data NOT retrieved");
+        break;
+    case 0:
+        L << QStringLiteral("\tRecorder mode            : Measurement mode");
+        break;
+    default:
+        L << QStringLiteral("\tRecorder mode            : Undefined mode");
+        break;
+    }
+}
+
+void AppendCounts(QStringList& L)
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const int type = logger.TypeNr();
+    const TMBC_RES& r = BatteryCalcResult();
+    const QString head = QStringLiteral("\tMeasurements           Number    Mem.used(%)");
+    const bool heartActivity = In(type, {38, 41});
+    if (type == TavikGPSNr) {
+        L << QStringLiteral("\tNumber of TD measurements     : ") +
+                 QString::number(MidByte(191) | (MidByte(192) << 8) | (MidByte(193) << 16));
+        L << QStringLiteral("\tNumber of GPS measurements    : ") + QString::number(MidByte(161) | (MidByte(162) << 8));
+        L << QStringLiteral("\tNumber of GOOD GPS meas.      : ") + QString::number(MidByte(163) | (MidByte(164) << 8));
+        L << head << PartLine(r.P1St, r.P1_Meas, r.P1_MUP) << PartLine(r.P2St, r.P2_Meas, r.P2_MUP);
+    } else if (In(type, {7, 8, 11})) {
+        L << QStringLiteral("\tNumber of measurements taken  : ") + QString::number(r.Total_Meas);
+        L << QStringLiteral("\tNumber of measurements saved  : ") + QString::number(MeasurementsTaken());
+        L << QStringLiteral("\tPressure limit (decimal)      : ") +
+                 QString::number(TFeatureLogicLevel::GetWorkingSettingBin(MIDImage()));
+        if (type == TavikLogicCTDNr)
+            L << (IsSalinitySwitchOn(MIDImage(), MIDImage().Size())
+                      ? QStringLiteral("\tSalinity Switch               : ON")
+                      : QStringLiteral("\tSalinity Switch               : OFF"));
+    } else {
+        L << head << Rule(46);
+        const uint8_t parts = EstimateSetup().CaptionMode;
+        L << PartLine(r.P1St, r.P1_Meas, r.P1_MUP);
+        if (parts == 2) {
+            L << PartLine(r.P2St, r.P2_Meas, r.P2_MUP);
+            if (heartActivity || (type == PelluneTiltNr && PelluneTiltAbove22()))
+                L << PartLine(r.P3St, r.P3_Meas, r.P3_MUP);
+        }
+        if (In(type, {19, 22, 25, 32, 33, 38, 41, 44})) {
+            L << PartLine(QStringLiteral("ECG data"), r.HR_Buff_Cnt, heartActivity ? r.P5_MUP : r.P3_MUP);
+            if (FeatureClass<TFeatureContinuous>().Supported(logger) && ProductionMode())
+                L << PartLine(QStringLiteral("Continuous buffer"), r.P4_Meas, r.P4_MUP);
+        }
+    }
+    if (In(type, {36, 38, 40, 41, 43}))
+        L << PartLine(QStringLiteral("Acc data"), r.Acc_Buff_Cnt, heartActivity ? r.P4_MUP : r.P3_MUP);
+}
+
+void AppendGps(QStringList& L)
+{
+    L << QStringLiteral("\tDigital filter: ");
+    const uint8_t check = MidByte(59);
+    L << QStringLiteral("\tGood definition: ") + ((check & 0x02)   ? QStringLiteral("Three equal codes")
+                                                  : (check & 0x01) ? QStringLiteral("Two equal codes")
+                                                                   : QStringLiteral("Sync and parity OK"));
+    if (CurrentLogger().SerialNumber() < 646) {
+        L << QStringLiteral("\tPrim. receive code: Global position");
+        L << QStringLiteral("\tResolution approx.: 1220 (m)");
+        return;
+    }
+    auto hemispheres = [&] {
+        L << QStringLiteral("\tLatitude hemisphere : ") + (MidByte(25) != 0 ? QStringLiteral("S") : QStringLiteral("N"));
+        L << QStringLiteral("\tLongitude hemisphere: ") + (MidByte(26) != 0 ? QStringLiteral("W") : QStringLiteral("E"));
+    };
+    switch (MidByte(29)) {
+    case 0:
+        L << QStringLiteral("\tPrim. receive code: Global position");
+        L << QStringLiteral("\tResolution approx.: 1220(m)");
+        break;
+    case 1:
+        L << QStringLiteral("\tPrim. receive code  : FPS-1. Known N/S and E/W");
+        L << QStringLiteral("\tResolution approx.  : 610(m)");
+        hemispheres();
+        break;
+    case 2:
+        L << QStringLiteral("\tPrim. receive code  : FPS-2. Known N/S, E/W and sector");
+        L << QStringLiteral("\tResolution approx.  : 70(m)");
+        hemispheres();
+        L << QStringLiteral("\tSector:");
+        L << QStringLiteral("\t   Latitude         : ") + QString::number(MidByte(27));
+        L << QStringLiteral("\t   Longitude        : ") + QString::number(MidByte(28));
+        break;
+    case 3:
+        L << QStringLiteral("\tPrim. receive code: Fixed FPS-ID code");
+        break;
+    default:
+        break;
+    }
+}
+
+void AppendLogicLevel(QStringList& L)
+{
+    const int working = TFeatureLogicLevel::GetWorkingSettingBin(MIDImage());
+    const int factory = TFeatureLogicLevel::GetFactorySettingBin(CurrentLogger(), MIDImage());
+    L << QString() << QStringLiteral("\tPressure logic limit:   (bin) / (m)");
+    L << QStringLiteral("\t                Used:     ") + QString::number(working) + QStringLiteral(" / ") +
+             QString::number(TFeatureLogicLevel::BinToMeters(working));
+    L << QStringLiteral("\t             Factory:     ") + QString::number(factory) + QStringLiteral(" / ") +
+             QString::number(TFeatureLogicLevel::BinToMeters(factory));
+}
+
+}  // namespace
+
+QStringList MeasurementReportLines(const QString& AFileName)
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const TLoggerType type = logger.TypeNr();
+    const TMBC_RES& r = BatteryCalcResult();
+    const TRitConnectionFacts& facts = RitConnectionFacts();
+    const TPacketStatistics& packets = PacketStatistics();
+    QStringList L;
+
+    L << QStringLiteral("\tFilename: ") + AFileName;
+    L << QLatin1Char('\t') + ReportApplicationTitle();
+    L << QStringLiteral("\tDate & Time: ") + DateTimeText(Now());
+    L << Rule(52);
+    L << QStringLiteral("\tRecorder type             : ") + logger.LoggerTypeName() + TypeSuffix();
+    L << QStringLiteral("\tRecorder number           : ") + logger.RecorderName;
+    L << QStringLiteral("\tRecorder version          : ") + VersionText();
+
+    int32_t maxMeasurements = 0;
+    int32_t memoryBytes = 0;
+    GetMemoryCapacity(maxMeasurements, memoryBytes);
+    QString measures = QLatin1String(MeasuresText[type]);
+    if (SubTypeSupported[type] && logger.GetSubTypeActive()) {
+        switch (SubTypeIndex()) {
+        case 3:
+            measures = QStringLiteral("Temperature and Conductivity");
+            maxMeasurements = 65374;
+            break;
+        case 4:
+            measures = QStringLiteral("Temperature and Conductivity");
+            maxMeasurements = PelluneCtdVariant2() ? (1 << 24) : (1 << 23);
+            break;
+        case 2: measures = QStringLiteral("Pressure only"); break;
+        default: measures = QStringLiteral("Temperature only"); break;
+        }
+    }
+    L << QStringLiteral("\tRecorder measures         : ") + measures;
+    L << QStringLiteral("\tMemory capacity(Meas/Byte): ") + QString::number(maxMeasurements) + QStringLiteral(" / ") +
+             QString::number(memoryBytes);
+    L << QStringLiteral("\tMeasurement seq. number   : ") + ImageSequenceText();
+    L << Rule(46);
+    L << QString();
+
+    L << (UserDefinedRetrieval() ? QStringLiteral("\tRetrieved according to    : User definition")
+                                 : QStringLiteral("\tRetrieved according to    : Recorder definition"));
+    L << QStringLiteral("\tCommunication statistics");
+    L << QStringLiteral("\t\tRequested bytes  : ") + QString::number(BytesToRetrieve());
+    L << QStringLiteral("\t\tReceived bytes   : ") + RetrievedBytesText();
+    if (type == PTHverixNr) {
+        QByteArray ram;
+        int count = 0;
+        const bool read = TVLFile::ReadBinaryFileToBufferStartingFromIndex1(
+            QFileInfo(AFileName).dir().filePath(QFileInfo(AFileName).completeBaseName() + QStringLiteral(".MRD")), ram,
+            count);
+        const int word = read && count >= 22 ? (static_cast<uint8_t>(ram[21]) | (static_cast<uint8_t>(ram[22]) << 8)) : 0;
+        L << QStringLiteral("\t\tBytes in RAM     : ") + QString::number(word);
+    }
+    L << QStringLiteral("\t\tRequested packs  : ") + QString::number(packets.PacketsRequested);
+    L << QStringLiteral("\t\tReceived packs   : ") + QString::number(packets.PacketsReceived);
+    L << QStringLiteral("\t\tRe-sent packs    : ") + QString::number(packets.PacketsResent);
+    L << QStringLiteral("\t\tEmpty packs      : ") + QString::number(packets.EmptyPackets);
+    L << QStringLiteral("\t\tNumber of errors : ") + QString::number(packets.PacketErrors);
+    if (LastComError() == lecEscActivation)
+        L << QStringLiteral("\t\tRetrieval of data stopped by user");
+    else if (LastComError() != lecOK)
+        L << QStringLiteral("\t\tError message    : ") + ComErrorTitle(LastComError());
+
+    AppendPowerDown(L);
+    L << Rule(46) << QString();
+
+    TDateTime start = 0;
+    const TDateTime initiation = DecodeInitiationAndStartTime(MIDImage(), false, start);
+    L << QStringLiteral("\tRecorder initiation time : ") + DateTimeText(initiation);
+    L << QStringLiteral("\tMeasurement start time   : ") + TUtc::DateTimeToString(start);
+    L << QStringLiteral("\tPC connection time       : ") + facts.ConnectionTimeText;
+    L << QStringLiteral("\tData retrieval time      : ") + DateTimeText(Now());
+    AppendRunStatus(L);
+    AppendMode(L, initiation);
+    if (type == PTHverixNr)
+        WritePopUpTagSettings(L, PopUpTagSettings(), 28);
+    AppendCounts(L);
+
+    L << QString();
+    L << QStringLiteral("\tMeasurement time (days:hours) : ") + QString::number(r.MeasDays) + QLatin1Char(':') +
+             QString::number(r.MeasHours);
+    L << QStringLiteral("\tMemory used Byte / (%)        : ") + QString::number(r.Total_Byte) + QStringLiteral("  /  ") +
+             QString::number(r.Total_MUP);
+    if (MeasBytesUsedChanged())
+        L << QStringLiteral("\tMemory address was corrupt, changed to maximum memory");
+
+    const int mode = DatFormatOptions().DecimalPointMode;
+    L << QString() << QStringLiteral("\tEstimated battery life calculations");
+    L << QStringLiteral("\t       At initiation time (%) : ") + FloatToStrWidth(5, 1, mode, r.BSP / 10.0);
+    L << QStringLiteral("\t     At connection time (%) : ") + FloatToStrWidth(5, 1, mode, r.BCP / 10.0);
+    L << QStringLiteral("\t            Remaining now (%) : ") + FloatToStrWidth(5, 1, mode, r.BNP / 10.0);
+
+    if (facts.CrcTestOnRid) {
+        L << QStringLiteral("\tCRC test on MID          : Enabled");
+    } else {
+        L << QStringLiteral("\tCRC test on MID          : Disabled");
+        if (facts.MddFound)
+            L << QStringLiteral("\tMID v.s. MDD mismatches  : ") + QString::number(DmdErrorCount());
+        else
+            L << QStringLiteral("\t                         : MDD file not found");
+    }
+
+    if (In(type, {27, 35, 39, 42}) && TiltSerialVariant()) {
+        L << QString();
+        L << QStringLiteral("\tRecharge number:  ") + QString::number(MidByte(34) * 256 + MidByte(33));
+        L << QStringLiteral("\tRecharge date:    ") + QString::number(MidByte(35)) + QLatin1Char(':') +
+                 QString::number(MidByte(36)) + QLatin1Char(':') + QString::number(MidByte(37));
+    }
+    L << Rule(46) << QString();
+
+    if (In(type, {20, 22, 23})) {
+        TRitGroupMember member;
+        if (const auto& finder = RitGroupMemberFinder();
+            finder && finder(logger.SequenceNumber(), logger.SerialNumber(), type, member))
+            WriteGroupMemberLines(member, L);
+    }
+
+    WriteMeasurementSettings(L, MIDImage(), QStringLiteral("MIT"), false, false, start, initiation);
+    if (type == TavikGPSNr)
+        AppendGps(L);
+    if (In(type, {7, 8, 11}))
+        AppendLogicLevel(L);
+    return L;
+}
+
+bool WriteMITFile(const QString& AFileName)
+{
+    try {
+        WriteTextFileLines(AFileName, MeasurementReportLines(AFileName));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
