@@ -35,6 +35,8 @@
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
 #include "link/ui/connect_window.h"
+#include "link/ui/retrieve_data_form.h"
+#include "link/data_retrieval.h"
 #include "memory_reports/information_report.h"
 
 namespace {
@@ -150,13 +152,8 @@ void TMainFormWorkflows::PushFiles()
     mf.RecentRecorders = FFiles.RecentRecorders;
     mf.RecentMeasurements = FFiles.RecentMeasurements;
     AutoDataRetrieve() = FFiles.AutoDataRetrieve;
-    // The window's own copies, read by its caption, type switch and menus.
     FForm->SetDataPath(FFiles.DataPath);
-    FForm->RecorderFileName = FFiles.RecorderFileName;
-    FForm->DataFileName = FFiles.DataFileName;
     FForm->ConvDataPath = FFiles.ConvDataPath;
-    FForm->RecentRecorders = FFiles.RecentRecorders;
-    FForm->RecentMeasurements = FFiles.RecentMeasurements;
 }
 
 // --- Windows -----------------------------------------------------------------------
@@ -231,7 +228,7 @@ bool TMainFormWorkflows::RunConnectWindow()
     const bool userFolder = CurrentLogger().UserDefOn() && !mf.UserDataPath.isEmpty();
     request.DataRoot = userFolder ? mf.UserDataPath : TypePath();
     request.RecorderSubfolder = !userFolder || TypeIniOptions().UserSubDir;
-    request.RbdFolder = FForm->RBDPath;
+    request.RbdFolder = MainFormState().RBDPath;
 
     const TConnectResult result = ::RunConnectDialog(request);
     if (result.Outcome == TConnectOutcome::Failed) {
@@ -249,9 +246,7 @@ bool TMainFormWorkflows::RunConnectWindow()
     TMainFormState& st = MainFormState();
     st.RBDFileName = result.RBDFileName;
     st.LastUplMeasNr = result.LastUplMeasNr;
-    FForm->RBDFileName = result.RBDFileName;
     FForm->LastRecorderName = result.LastRecorderName;
-    FForm->LastUplMeasNr = result.LastUplMeasNr;
     PushFiles();
     return true;
 }
@@ -317,15 +312,28 @@ void TMainFormWorkflows::BindRecorderSeams()
         id.NewSequenceSettingsDiffer = RitConnectionFacts().MddFound;
         return id;
     };
-    // Bound to the retrieval window once it is part of the program.
-    S.RunDataRetrieval = [](bool, bool) {
-        ThreadSafeMessageBox(QStringLiteral("Retrieve Data"), QStringLiteral("Data retrieval is not available."),
-                             MB_OK | MB_ICONINFORMATION);
-        return 0;
+    // The retrieval behind its window. A dump that could not be converted
+    // is kept as it is and said so; the reports and views that follow then
+    // name what is missing.
+    S.RunDataRetrieval = [this, form](bool ARecon, bool AF9On) {
+        PushFiles();
+        QString conversionError;
+        const int bytes = TRDform::RunDataRetrieval(ARecon, AF9On, FFiles.DataFileName, form, &conversionError);
+        if (bytes > 0 && !conversionError.isEmpty())
+            ThreadSafeMessageBox(QStringLiteral("Retrieve Data"),
+                                 QStringLiteral("The data was retrieved, but it could not be converted:\r") +
+                                     conversionError + QStringLiteral("\rThe retrieved data is kept in ") +
+                                     ChangeFileExt(FFiles.DataFileName, QStringLiteral(".DAD")) +
+                                     QStringLiteral(" and can be converted again."),
+                                 MB_OK | MB_ICONWARNING);
+        form->UpdateStatusBarConnectionInfo(RecorderConnected());
+        return bytes;
     };
-    S.UserDefinedRetrieval = [] { return false; };
-    S.UserByteCount = [] { return 0; };
-    S.SetUserByteCount = [](int) {};
+    S.UserDefinedRetrieval = [] { return UserDefinedRetrieval(); };
+    S.UserByteCount = [] { return static_cast<int>(UserByteCount()); };
+    S.SetUserByteCount = [](int ACount) { UserByteCount() = ACount; };
+    // The retrieve-options dialog is not part of the program yet: asking for
+    // older data ends as a cancelled options dialog would.
     S.ShowRetrieveDataOptions = [] { return false; };
     S.MeasurementCountText = [] { return BatteryCalcResult().MF10St; };
 
@@ -356,11 +364,16 @@ void TMainFormWorkflows::BindRecorderSeams()
         MIDImage() = RIDImage();
         DecodeStartTimeAndIntervals(false);
     };
-    S.RebuildMidFromRid = [] {
+    S.RebuildMidFromRid = [this] {
         MIDImage() = RIDImage();
         DecodeStartTimeAndIntervals(false);
+        if (!FFiles.DataFileName.isEmpty() && !MIDImage().WriteFile(FFiles.DataFileName))
+            ThreadSafeMessageBox(QStringLiteral("File Error"),
+                                 QStringLiteral("Unable to write the MID file\r") + FFiles.DataFileName,
+                                 MB_OK | MB_ICONERROR);
+        ReconUseRecorderInfo() = true;
     };
-    S.ResetReconversionToRecorderInfo = [] {};
+    S.ResetReconversionToRecorderInfo = [] { ReconUseRecorderInfo() = true; };
 
     S.SetCaption = [form](const QString& ACaption) { form->setWindowTitle(ACaption); };
     S.EnableNewTypeAndOpen = [form](bool AEnabled) {
@@ -457,7 +470,7 @@ void TMainFormWorkflows::BindOpenSeams()
         FFiles.RecorderFileName = AFile;
         logger.RecorderName = QFileInfo(AFile).completeBaseName();
         form->LastRecorderName = logger.RecorderName;
-        mf.RBDFileName = RBDFileNameFor(form->RBDPath, logger.RecorderName);
+        mf.RBDFileName = RBDFileNameFor(mf.RBDPath, logger.RecorderName);
         mf.RBDLoaded = QFileInfo(mf.RBDFileName).isFile() && ::ReadRBDFile(mf.RBDFileName);
         MIDImage() = RIDImage();
         if (AReadRecorderIni) {

@@ -35,6 +35,8 @@
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "link/ui/connect_window.h"
+#include "gen_dump_lib.h"
+#include "link/data_retrieval.h"
 #include "recorder_sim.h"
 #include "test_support.h"
 
@@ -174,13 +176,6 @@ protected:
         QString error;
         program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
         EXPECT_TRUE(program) << error.toStdString();
-        // XXX-TEMP until the window reads its type settings file
-        if (sim) {
-            ComPortNumber() = sim->slavePath();
-            Retrys() = 2;
-            DelBRetrys() = 20;
-            CommandTout() = 500;
-        }
         return program ? program->MainForm() : nullptr;
     }
 
@@ -288,5 +283,138 @@ TEST_F(MainFormRoadTest, ARefusedConnectIsAMessageAndTheWindowStaysUsable)
     EXPECT_FALSE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
     EXPECT_FALSE(EventLogText().contains(QStringLiteral("Connected to recorder")));
 }
+
+// A recorder of each family the program serves, with data to retrieve:
+// records laid out by the recorder's own memory rules.
+struct RetrieveCase {
+    const char* label;
+    TLoggerType type;
+    uint8_t version;
+    std::vector<gendump::TGenRecord> records;
+};
+
+class MainFormRetrieveTest : public MainFormRoadTest, public ::testing::WithParamInterface<RetrieveCase> {
+protected:
+    // The recorder measuring since its start, not yet connected, its memory
+    // holding the case's records.
+    recsim::RecorderConfig Recorder(const RetrieveCase& c)
+    {
+        gendump::TGenDumpSpec spec;
+        spec.Type = c.type;
+        spec.Version = c.version;
+        spec.Serial = 1234;
+        spec.SequenceNumber = 1;
+        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        spec.Records = c.records;
+        const gendump::TGenDump dump = gendump::BuildDump(spec);
+        memory = QByteArray(reinterpret_cast<const char*>(dump.Values.data()),
+                            static_cast<qsizetype>(dump.Values.size()));
+        recsim::RecorderConfig config;
+        config.type = c.type;
+        config.version = c.version;
+        config.serial = 1234;
+        config.initialMode = recsim::RecorderMode::Asleep;
+        config.pacing = false;
+        config.memory = memory;
+        config.image = gendump::BuildImage(spec, true).ToByteArray();
+        config.image[45 - 1] = 0;  // measuring, not yet connected
+        config.image[47 - 1] = 7;
+        config.fixImageCrc = true;
+        const int n = static_cast<int>(memory.size());
+        QByteArray ram(LoggerTypeTable[c.type].MaxRam, '\0');
+        ram[48 - 1] = static_cast<char>(n >> 16);
+        ram[49 - 1] = static_cast<char>(n >> 8);
+        ram[50 - 1] = static_cast<char>(n);
+        config.ram = ram;
+        return config;
+    }
+    QByteArray memory;
+};
+
+QByteArray DumpValues(const QString& path)
+{
+    QByteArray values;
+    for (const QString& line : ReadText(path).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            values.append(static_cast<char>(line.trimmed().toInt()));
+    return values;
+}
+
+TEST_P(MainFormRetrieveTest, ConnectRetrievesAndTheMenuRetrievesAgainLosingNothing)
+{
+    const RetrieveCase& c = GetParam();
+    Serve(Recorder(c));
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(CurrentLogger().TypeNr(), c.type);
+    RetrievalTiming().AfterConversionMs = 0;  // the "Finished" notice need not stay up
+
+    BoxAnswerer boxes;
+    // Yes to the automatic retrieval of a connect.
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << boxes.All().toStdString();
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("Retrieve recorder data?"))) << boxes.All().toStdString();
+
+    const QString name = CurrentLogger().RecorderName;
+    const QString dataPath = MainFormState().DataPath;
+    const QString measurement = QStringLiteral("1") + name;
+    const QString mid = dataPath + measurement + QStringLiteral(".MID");
+    EXPECT_EQ(MainFormState().DataFileName, mid);
+    const int n = static_cast<int>(memory.size());
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("Recorder data retrieved: %1 of %1 bytes").arg(n)))
+        << EventLogText().toStdString() << boxes.All().toStdString();
+    // The dump is the recorder's memory; the data was converted.
+    EXPECT_EQ(DumpValues(dataPath + measurement + QStringLiteral(".DAD")), memory);
+    EXPECT_TRUE(QFileInfo(dataPath + measurement + QStringLiteral(".DAT")).isFile()) << boxes.All().toStdString();
+
+    // The measurement's files copied into the sequence's conversion folder.
+    const QString conv = dataPath + QStringLiteral("1/");
+    for (const char* ext : {".DAT", ".CIT", ".DAD", ".MID"})
+        EXPECT_TRUE(QFileInfo(conv + QStringLiteral("0-") + measurement + QLatin1String(ext)).isFile()) << ext;
+    EXPECT_EQ(ReadText(conv + QStringLiteral("0-") + measurement + QStringLiteral(".DAT")),
+              ReadText(dataPath + measurement + QStringLiteral(".DAT")));
+
+    // The reports and the chart of the data are open; the measurement is
+    // first in the recent list.
+    const QStringList shown = ShownFiles(form);
+    for (const QString& f : {measurement + QStringLiteral(".MIT:Text"), measurement + QStringLiteral(".CIT:Text"),
+                             measurement + QStringLiteral(".DAT:Chart")})
+        EXPECT_TRUE(shown.contains(f)) << f.toStdString() << " in " << shown.join(' ').toStdString();
+    EXPECT_EQ(form->Action(QStringLiteral("LM1"))->text(), QStringLiteral("&1 ") + mid);
+    EXPECT_TRUE(form->Action(QStringLiteral("LM1"))->isVisible());
+
+    // Recorder > Retrieve Data once more: asked first, then the earlier dump
+    // and group are kept under numbered names.
+    boxes.Seen.clear();
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("Data is already retrieved"))) << boxes.All().toStdString();
+    EXPECT_EQ(EventLogText().count(QStringLiteral("Recorder data retrieved: %1 of %1 bytes").arg(n)), 2);
+    EXPECT_EQ(DumpValues(dataPath + QStringLiteral("1#") + measurement + QStringLiteral(".DAD")), memory);
+    EXPECT_EQ(DumpValues(dataPath + measurement + QStringLiteral(".DAD")), memory);
+    EXPECT_TRUE(QFileInfo(conv + QStringLiteral("1-0-") + measurement + QStringLiteral(".DAT")).isFile());
+    EXPECT_TRUE(QFileInfo(conv + QStringLiteral("0-") + measurement + QStringLiteral(".DAT")).isFile());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+std::vector<gendump::TGenRecord> TemperatureDepthRecords()
+{
+    std::vector<gendump::TGenRecord> r;
+    for (int k = 0; k < 40; ++k)
+        r.push_back(gendump::TGenRecord::Primary(static_cast<uint16_t>(1500 + 3 * k), static_cast<uint16_t>(200 + k)));
+    return r;
+}
+
+std::vector<gendump::TGenRecord> HeartRecords()
+{
+    std::vector<gendump::TGenRecord> r;
+    for (int k = 0; k < 40; ++k)
+        r.push_back(gendump::TGenRecord::Heart(static_cast<uint16_t>(1800 + k), static_cast<uint16_t>(60 + k % 30), 2));
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MainFormRetrieveTest,
+                         ::testing::Values(RetrieveCase{"TemperatureDepth", TavikTarvoNr, 21, TemperatureDepthRecords()},
+                                           RetrieveCase{"HeartRate", TavikKestoHrtNr, 32, HeartRecords()}),
+                         [](const ::testing::TestParamInfo<RetrieveCase>& i) { return std::string(i.param.label); });
 
 }  // namespace
