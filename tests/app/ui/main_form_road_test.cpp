@@ -290,6 +290,7 @@ struct RetrieveCase {
     const char* label;
     TLoggerType type;
     uint8_t version;
+    uint8_t subType;  // this program serves the temperature-only tag of type 2
     std::vector<gendump::TGenRecord> records;
 };
 
@@ -304,6 +305,7 @@ protected:
         spec.Version = c.version;
         spec.Serial = 1234;
         spec.SequenceNumber = 1;
+        spec.SubTypeIndex = c.subType;
         spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
         spec.Records = c.records;
         const gendump::TGenDump dump = gendump::BuildDump(spec);
@@ -320,7 +322,14 @@ protected:
         config.image[45 - 1] = 0;  // measuring, not yet connected
         config.image[47 - 1] = 7;
         config.fixImageCrc = true;
-        const int n = static_cast<int>(memory.size());
+        // The memory pointer: the heart tags count data bytes; the others
+        // point into their first bank, past its register area.
+        int n = static_cast<int>(memory.size());
+        if (c.type != TavikKestoHrtNr) {
+            CurrentLogger().SetTypeNr(c.type);
+            CurrentLogger().SetRecVersion(c.version);
+            n += CurrentLogger().GetMaxIndSize() + 1;
+        }
         QByteArray ram(LoggerTypeTable[c.type].MaxRam, '\0');
         ram[48 - 1] = static_cast<char>(n >> 16);
         ram[49 - 1] = static_cast<char>(n >> 8);
@@ -396,11 +405,11 @@ TEST_P(MainFormRetrieveTest, ConnectRetrievesAndTheMenuRetrievesAgainLosingNothi
     EXPECT_TRUE(form->isEnabled());
 }
 
-std::vector<gendump::TGenRecord> TemperatureDepthRecords()
+std::vector<gendump::TGenRecord> TemperatureRecords()
 {
     std::vector<gendump::TGenRecord> r;
     for (int k = 0; k < 40; ++k)
-        r.push_back(gendump::TGenRecord::Primary(static_cast<uint16_t>(1500 + 3 * k), static_cast<uint16_t>(200 + k)));
+        r.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1500 + 3 * k), static_cast<uint16_t>(1501 + 3 * k)));
     return r;
 }
 
@@ -413,8 +422,8 @@ std::vector<gendump::TGenRecord> HeartRecords()
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, MainFormRetrieveTest,
-                         ::testing::Values(RetrieveCase{"TemperatureDepth", TavikTarvoNr, 21, TemperatureDepthRecords()},
-                                           RetrieveCase{"HeartRate", TavikKestoHrtNr, 32, HeartRecords()}),
+                         ::testing::Values(RetrieveCase{"Temperature", TavikTarvoNr, 21, 1, TemperatureRecords()},
+                                           RetrieveCase{"HeartRate", TavikKestoHrtNr, 32, 0, HeartRecords()}),
                          [](const ::testing::TestParamInfo<RetrieveCase>& i) { return std::string(i.param.label); });
 
 }  // namespace
