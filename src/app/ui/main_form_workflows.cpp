@@ -551,17 +551,23 @@ void TMainFormWorkflows::BindOpenSeams()
 void TMainFormWorkflows::BindMenuItems()
 {
     TMainForm* form = FForm;
-    form->BindAction(QStringLiteral("Connect1"), [this] {
+    // Items that stay without an operation are left alone.
+    auto bind = [form](const QString& AName, std::function<void()> AOperation) {
+        const TMenuItemDef* def = FindMenuItem(AName);
+        if (def && !def->NoOperation)
+            form->BindAction(AName, std::move(AOperation));
+    };
+    bind(QStringLiteral("Connect1"), [this] {
         // The menu command chooses the device itself.
         FWizardDeviceChosen = false;
         Connect(false);
     });
-    form->BindAction(QStringLiteral("RetrieveData1"), [this] { Retrieve(true); });
+    bind(QStringLiteral("RetrieveData1"), [this] { Retrieve(true); });
 
     // View: the current measurement's charts and text views, the reports.
     for (const TNamedKind& k : ChartKindItems) {
         const int kind = k.Kind;
-        form->BindAction(QString::fromLatin1(k.Name) + QStringLiteral("Current"), [this, kind] {
+        bind(QString::fromLatin1(k.Name) + QStringLiteral("Current"), [this, kind] {
             PullFiles();
             ViewData(CurrentDataViewFile(FFiles.DataFileName, FFiles.FileGroupTarget, FFiles.FileGroupCopied,
                                          ReconvCopy()),
@@ -570,7 +576,7 @@ void TMainFormWorkflows::BindMenuItems()
     }
     for (const TNamedKind& k : TextViewItems) {
         const int tag = k.Kind;
-        form->BindAction(QString::fromLatin1(k.Name) + QStringLiteral("Current"), [this, tag] {
+        bind(QString::fromLatin1(k.Name) + QStringLiteral("Current"), [this, tag] {
             PullFiles();
             LoadTableText(ChangeFileExt(FFiles.DataFileName, TextViewExtension(tag)));
         });
@@ -586,7 +592,7 @@ void TMainFormWorkflows::BindMenuItems()
     };
     for (const auto& r : reports) {
         const TReportView view = r.View;
-        form->BindAction(QString::fromLatin1(r.Name), [this, view] {
+        bind(QString::fromLatin1(r.Name), [this, view] {
             PullFiles();
             for (const TTextViewFile& f : ReportViewFiles(view, FFiles.DataFileName, FFiles.RecorderFileName,
                                                           ProductionMode()))
@@ -596,12 +602,12 @@ void TMainFormWorkflows::BindMenuItems()
                     LoadTableText(f.File);
         });
     }
-    form->BindAction(QStringLiteral("ViewRCI"), [this] {
+    bind(QStringLiteral("ViewRCI"), [this] {
         PullFiles();
         LoadTableText(ChangeFileExt(FFiles.RecorderFileName, QStringLiteral(".RCI")));
     });
-    form->BindAction(QStringLiteral("MarivoxLog1"), [this] { LoadTableText(EventLog::LogFileName()); });
-    form->BindAction(QStringLiteral("Print1"), [form] {
+    bind(QStringLiteral("MarivoxLog1"), [this] { LoadTableText(EventLog::LogFileName()); });
+    bind(QStringLiteral("Print1"), [form] {
         QMdiSubWindow* active = form->MdiArea()->activeSubWindow();
         if (!active)
             return;
@@ -610,14 +616,14 @@ void TMainFormWorkflows::BindMenuItems()
     });
 
     // File > Open and Select Measurement, with their recent lists.
-    form->BindAction(QStringLiteral("BrowseforrecorderinformationfileRID1"), [this] {
+    bind(QStringLiteral("BrowseforrecorderinformationfileRID1"), [this] {
         PullFiles();
         const QString file = Browse(RecorderBrowseRequest(CurrentLogger().UserDefOn(), FFiles.DataPath, TypePath()));
         if (!file.isEmpty())
             OpenRecorderFile(FFiles, FOpenSeams, file, true, false, true, false);
         PushFiles();
     });
-    form->BindAction(QStringLiteral("OlderMeasurementMID1"), [this] {
+    bind(QStringLiteral("OlderMeasurementMID1"), [this] {
         PullFiles();
         OpenMID_User(FFiles, FOpenSeams, false);
         PushFiles();
@@ -625,12 +631,12 @@ void TMainFormWorkflows::BindMenuItems()
     for (int i = 1; i <= RecentItemCount; ++i) {
         const QString lf = QStringLiteral("LF") + QString::number(i);
         const QString lm = QStringLiteral("LM") + QString::number(i);
-        form->BindAction(lf, [this, form, lf] {
+        bind(lf, [this, form, lf] {
             PullFiles();
             OpenRecentRecorder(FFiles, FOpenSeams, RecentItemPathFromCaption(form->Action(lf)->text()));
             PushFiles();
         });
-        form->BindAction(lm, [this, form, lm] {
+        bind(lm, [this, form, lm] {
             PullFiles();
             OpenRecentMeasurement(FFiles, FOpenSeams, RecentItemPathFromCaption(form->Action(lm)->text()));
             PushFiles();

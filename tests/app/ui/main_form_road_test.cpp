@@ -250,6 +250,7 @@ TEST_F(MainFormRoadTest, ConnectThroughTheMenuBringsTheWindowUpToDate)
     // type and the open commands wait for the disconnect.
     QAction* lf1 = form->Action(QStringLiteral("LF1"));
     EXPECT_TRUE(lf1->isVisible());
+    EXPECT_TRUE(lf1->isEnabled());
     EXPECT_EQ(lf1->text(), QStringLiteral("&1 ") + rid);
     EXPECT_FALSE(form->Action(QStringLiteral("LF2"))->isVisible());
     EXPECT_TRUE(ReadText(TypeIniFilePath(home, TavikTarvoNr)).contains(QStringLiteral("LastRecorder1=") + rid));
