@@ -20,6 +20,7 @@
 #include "foundation/ini_store.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/sequence_settings.h"
+#include "foundation/text_util.h"
 #include "link/connection.h"
 
 const std::array<const char*, LoggerTypeCount> TypeFileStems = {
@@ -111,7 +112,18 @@ void readTypeIni(const TIniStore& ini)
     o.Simple = ini.ReadBool(sNms, QStringLiteral("Simple"), false);
 
     // Communication
-    ComPortNumber() = QString::number(ini.ReadInteger(sCommunication, QStringLiteral("Port"), 1));
+    // A port number (COM n) or, where ports are devices, the device's name
+    // (/dev/ttyUSB0): a name read as a number would be lost.
+    {
+        const QString port = ini.ReadString(sCommunication, QStringLiteral("Port"), QString()).trimmed();
+        int number = 0;
+        if (port.isEmpty())
+            ComPortNumber() = QStringLiteral("1");
+        else if (TryStrToInt(port, number))
+            ComPortNumber() = QString::number(number);
+        else
+            ComPortNumber() = port;
+    }
     Retrys() = clampInt(ini.ReadInteger(sCommunication, QStringLiteral("Retrys"), 3), 0, 255);
     DelBRetrys() = clampInt(ini.ReadInteger(sCommunication, QStringLiteral("DelBRetrys"), 100), 0, 65535);
     CommandTout() = clampInt(ini.ReadInteger(sCommunication, QStringLiteral("CommandTout"), 2000), 0, 65535);

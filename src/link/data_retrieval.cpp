@@ -361,6 +361,7 @@ void TRetrieval::Run()
         s_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
         if (!conversionError.isEmpty())
             s_.AddLine(conversionError);
+        d_.ConversionError = conversionError.isEmpty() ? QStringLiteral("The conversion failed") : conversionError;
     }
 
     Step(QStringLiteral("Making the CIT file"));
@@ -458,6 +459,7 @@ int RetrieveData(RRetrieveData& AData, IRetrieveStatus& AStatus)
     AData.ReceivedBytes = 0;
     AData.Stopped = false;
     AData.ErrorText.clear();
+    AData.ConversionError.clear();
     TRecordingStatus status(AStatus);
     GlobalDelay().SetCanceled(false);
     TRetrieval retrieval(AData, status);

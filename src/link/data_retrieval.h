@@ -31,6 +31,9 @@ struct RRetrieveData {
     int ReceivedBytes = 0;  // bytes that arrived (also after a failure)
     bool Stopped = false;   // the user stopped the download
     QString ErrorText;      // why the retrieval failed; empty when it did not
+    // The dump was retrieved but could not be converted: the conversion's
+    // message (the dump stays for a reconversion). Empty otherwise.
+    QString ConversionError;
 };
 using PRetrieveData = RRetrieveData*;
 

@@ -234,3 +234,29 @@ TEST_F(TypeIniFile, WriteAndReadErrorsNameTheFileAndLoseNothing)
     EXPECT_FALSE(WriteTypeIniFile(&error));
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
+
+TEST_F(TypeIniFile, ThePortIsANumberOrTheDevicesName)
+{
+    // Where serial ports are devices, the setting names the device; it is
+    // read and written back as it is.
+    const struct {
+        const char* stored;
+        const char* port;
+    } cases[] = {
+        {"4", "4"},
+        {" 7 ", "7"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"ttyACM1", "ttyACM1"},
+        {"", "1"},
+    };
+    const QString path = dir + QStringLiteral("/TavikC.ini");
+    for (const auto& c : cases) {
+        WriteText(path, QByteArray("[Communication]\r\nPort=") + c.stored + "\r\n");
+        QString error;
+        ASSERT_TRUE(SwitchRecorderType(TavikKestoNr, false, &error)) << error.toStdString();
+        EXPECT_EQ(ComPortNumber(), QString::fromLatin1(c.port)) << c.stored;
+        ASSERT_TRUE(WriteTypeIniFile(&error)) << error.toStdString();
+        ASSERT_TRUE(SwitchRecorderType(TavikKestoNr, false, &error)) << error.toStdString();
+        EXPECT_EQ(ComPortNumber(), QString::fromLatin1(c.port)) << c.stored;
+    }
+}

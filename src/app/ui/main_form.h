@@ -117,6 +117,13 @@ public:
     // The window's title without type and path.
     QString ApplicationTitle() const;
 
+    // --- What the recorder workflows set (main_form_workflows.cpp)
+    // Enables or disables an item as a rule does: a bound item then shows
+    // that state, an unbound one stays disabled.
+    void SetRuleEnabled(const QString& name, bool enabled);
+    // Caption, visibility and entry of a numbered recent item (LF1, LM3 ...).
+    void SetRecentItem(const QString& name, const QString& caption, bool visible);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -7,6 +7,7 @@
 
 #include "app/ui/about_box.h"
 #include "app/ui/main_form.h"
+#include "app/ui/main_form_workflows.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
@@ -83,6 +84,8 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
         return fail(QString::fromLocal8Bit(e.what()));
     }
     TMainForm* form = program->FMainForm.get();
+    // The recorder workflows on the window's menu.
+    InstallMainFormWorkflows(form);
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
         ApplicationName(ApplicationType()), program->FStartup.AboutText,

@@ -182,7 +182,8 @@ int TRDform::Execute(RRetrieveData& AData)
     return AData.Result;
 }
 
-int TRDform::RunDataRetrieval(bool Recon, bool F9ON, const QString& ADataFileName, QWidget* parent)
+int TRDform::RunDataRetrieval(bool Recon, bool F9ON, const QString& ADataFileName, QWidget* parent,
+                              QString* AConversionError)
 {
     RRetrieveData data;
     data.Recon = Recon;
@@ -195,5 +196,7 @@ int TRDform::RunDataRetrieval(bool Recon, bool F9ON, const QString& ADataFileNam
     ShowOORSummary();
     GlobalDelay().Reset();
     EventLog::RegisterEvent(RetrievalLogLine(data));
+    if (AConversionError)
+        *AConversionError = data.ConversionError;
     return data.Result;
 }

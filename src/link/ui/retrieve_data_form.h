@@ -30,7 +30,10 @@ public:
     // modal window, logs its result ("Recorder data retrieved: n of m
     // bytes" or "Failed to retrieve recorder data") and returns Result
     // (bytes retrieved; 0 when the retrieval failed).
-    static int RunDataRetrieval(bool Recon, bool F9ON, const QString& ADataFileName, QWidget* parent = nullptr);
+    // AConversionError: set to the conversion's message when the data was
+    // retrieved but could not be converted.
+    static int RunDataRetrieval(bool Recon, bool F9ON, const QString& ADataFileName, QWidget* parent = nullptr,
+                                QString* AConversionError = nullptr);
     // The same on this window, with the request filled by the caller.
     int Execute(RRetrieveData& AData);
 

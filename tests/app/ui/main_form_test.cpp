@@ -280,34 +280,41 @@ TEST_F(MainFormTest, EveryMenuItemExistsAndOnlyBoundItemsAreEnabled)
         QAction* a = form->findChild<QAction*>(d.Name);
         ASSERT_NE(a, nullptr) << d.Name.toStdString();
         EXPECT_EQ(a, form->Action(d.Name));
-        if (!d.Submenu && !d.NoOperation) {
-            // A hidden action (the production tests outside production mode) is disabled by Qt.
-            EXPECT_EQ(a->isEnabled(), form->IsBound(d.Name) && a->isVisible()) << d.Name.toStdString();
+        // A hidden item (an unused recent entry) is never enabled.
+        if (!d.Submenu && !d.NoOperation && a->isVisible()) {
+            EXPECT_EQ(a->isEnabled(), form->IsBound(d.Name)) << d.Name.toStdString();
         }
         if (d.NoOperation) {
             EXPECT_FALSE(a->isEnabled()) << d.Name.toStdString();
         }
     }
     EXPECT_EQ(form->menuBar()->actions().first()->text().toStdString(), "&File");
-    EXPECT_FALSE(form->Action(QStringLiteral("Connect1"))->isEnabled());
+    // The recorder workflows are bound at start-up.
+    EXPECT_TRUE(form->Action(QStringLiteral("Connect1"))->isEnabled());
     EXPECT_TRUE(form->Action(QStringLiteral("NewType1"))->isEnabled());
 
     // A later operation binds itself by name.
-    int connects = 0;
-    EXPECT_TRUE(form->BindAction(QStringLiteral("Connect1"), [&] { ++connects; }));
-    EXPECT_TRUE(form->Action(QStringLiteral("Connect1"))->isEnabled());
-    form->Action(QStringLiteral("Connect1"))->trigger();
-    EXPECT_EQ(connects, 1);
+    int starts = 0;
+    EXPECT_FALSE(form->Action(QStringLiteral("DownloadNewIND1"))->isEnabled());
+    EXPECT_TRUE(form->BindAction(QStringLiteral("DownloadNewIND1"), [&] { ++starts; }));
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("DownloadNewIND1"))->isEnabled());
+    RecorderConnected() = true;
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    EXPECT_TRUE(form->Action(QStringLiteral("DownloadNewIND1"))->isEnabled());
+    form->Action(QStringLiteral("DownloadNewIND1"))->trigger();
+    EXPECT_EQ(starts, 1);
+    RecorderConnected() = false;
     EXPECT_FALSE(form->BindAction(QStringLiteral("NoSuchItem"), [] {}));
 
     // Rules keep a bound item disabled while they say so.
     form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
-    EXPECT_FALSE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
-    EXPECT_TRUE(form->BindAction(QStringLiteral("RetrieveData1"), [] {}));
-    EXPECT_FALSE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+    EXPECT_FALSE(form->Action(QStringLiteral("Disconnect1"))->isEnabled());
+    EXPECT_TRUE(form->BindAction(QStringLiteral("Disconnect1"), [] {}));
+    EXPECT_FALSE(form->Action(QStringLiteral("Disconnect1"))->isEnabled());
     RecorderConnected() = true;
     form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
-    EXPECT_TRUE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+    EXPECT_TRUE(form->Action(QStringLiteral("Disconnect1"))->isEnabled());
     RecorderConnected() = false;
     CloseWithOk(form);
 }

@@ -1,0 +1,63 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "app/connect_workflow.h"
+#include "app/open_files.h"
+
+class TMainForm;
+
+// The recorder workflows on the main window's menu: Recorder > Connect and
+// Retrieve Data, the View commands of the current recorder and measurement,
+// File > Open and Select Measurement with their recent lists, File > Print.
+// The workflow engine decides; this binds each of its seams to the link,
+// the settings files, the connect and retrieval windows and the chart and
+// text windows, and keeps the engine's view of the current recorder
+// (TWorkflowFiles) in step with MainFormState(), the one store the settings
+// files and the main window read.
+//
+// Lives as long as the main window (a child of it); StartProgram installs it.
+class TMainFormWorkflows : public QObject {
+public:
+    explicit TMainFormWorkflows(TMainForm* AForm);
+    ~TMainFormWorkflows() override;
+
+    // Recorder > Connect (the menu passes false).
+    bool Connect(std::optional<bool> AArg);
+    // Recorder > Retrieve Data (the menu passes true).
+    bool Retrieve(std::optional<bool> AArg);
+
+    TWorkflowFiles& Files() { return FFiles; }
+    TRecorderWorkflowSeams& Seams() { return FSeams; }
+    TOpenFilesSeams& OpenSeams() { return FOpenSeams; }
+
+    // Text window of a report; a missing file is a message naming it.
+    void LoadTableText(const QString& AFileName);
+    // Chart and table window of a measurement's data file of a chart kind.
+    void ViewData(const QString& ADataFileName, int AKind);
+
+private:
+    void BindRecorderSeams();
+    void BindOpenSeams();
+    void BindMenuItems();
+    void BindConnectHooks();
+    // MainFormState() -> FFiles before a workflow, FFiles -> MainFormState()
+    // (and the window's copies) where a workflow changed them.
+    void PullFiles();
+    void PushFiles();
+    void ShowRecentItems(const std::vector<TRecentMenuItem>& AItems);
+    QString Browse(const TBrowseRequest& ARequest);
+    bool RunConnectWindow();
+
+    TMainForm* FForm;
+    TWorkflowFiles FFiles;
+    TRecorderWorkflowSeams FSeams;
+    TOpenFilesSeams FOpenSeams;
+    bool FWizardDeviceChosen = false;
+};
+
+// Creates the workflows of the main window (StartProgram).
+TMainFormWorkflows* InstallMainFormWorkflows(TMainForm* AForm);
+// The installed workflows, or null.
+TMainFormWorkflows* MainFormWorkflows();

@@ -1,0 +1,430 @@
+// The user's main road through the main window, against the simulated
+// recorder on a pseudo-terminal: the program is started as main() starts it,
+// its serial port is the one of its per-type settings file, and every step
+// goes through the menu: Recorder > Connect, Retrieve Data, the reports and
+// the chart, File > Open and the recent lists.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/main_form_state.h"
+#include "app/type_ini_file.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_startup.h"
+#include "data/ui/tabular_forms.h"
+#include "foundation/current_logger.h"
+#include "foundation/event_log.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/logger_type.h"
+#include "foundation/recorder_state.h"
+#include "link/connection.h"
+#include "link/ui/connect_window.h"
+#include "gen_dump_lib.h"
+#include "link/data_retrieval.h"
+#include "recorder_sim.h"
+#include "test_support.h"
+
+namespace {
+
+TBuildVersion Build()
+{
+    TBuildVersion b;
+    b.Major = 2;
+    b.Minor = 3;
+    b.FileVersion = QStringLiteral("2.3.0.0");
+    return b;
+}
+
+// Answers every message box the program shows while it is alive, in the
+// order they come, and keeps what they said.
+class BoxAnswerer {
+public:
+    struct Box {
+        QString Title;
+        QString Text;
+    };
+    // The button for a box; Ok (or Yes) when it returns NoButton.
+    std::function<QMessageBox::StandardButton(const Box&)> Policy;
+    QList<Box> Seen;
+
+    BoxAnswerer()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start(20);
+    }
+    bool SawText(const QString& part) const
+    {
+        for (const Box& b : Seen)
+            if (b.Text.contains(part))
+                return true;
+        return false;
+    }
+    QString All() const
+    {
+        QStringList lines;
+        for (const Box& b : Seen)
+            lines << b.Title + QStringLiteral(": ") + b.Text;
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == FLast)
+            return;
+        FLast = box;
+        const Box seen{box->windowTitle(), box->text()};
+        Seen << seen;
+        QMessageBox::StandardButton button = Policy ? Policy(seen) : QMessageBox::NoButton;
+        if (button == QMessageBox::NoButton || !box->button(button))
+            button = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+    }
+    QTimer FTimer;
+    QPointer<QMessageBox> FLast;
+};
+
+QString ReadText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+class MainFormRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.clear();
+        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
+        s.sync();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        DestroyF10Form();
+        if (sim)
+            sim->stop();
+        ResetGlobals();
+    }
+
+    // A recorder of the type, asleep on the cable, measuring since its
+    // start and not yet connected, with AMemory bytes of data.
+    static recsim::RecorderConfig Measuring(TLoggerType type, int memoryBytes)
+    {
+        recsim::RecorderConfig c;
+        c.type = type;
+        c.initialMode = recsim::RecorderMode::Asleep;
+        c.pacing = false;
+        c.serial = 1234;
+        QByteArray image = recsim::RecorderSim::BuildImage(c);
+        image[45 - 1] = 0;  // measuring, not yet connected
+        image[47 - 1] = 7;  // run status: measuring
+        c.image = image;
+        c.fixImageCrc = true;
+        QByteArray ram(LoggerTypeTable[type].MaxRam, '\0');
+        ram[48 - 1] = static_cast<char>(memoryBytes & 0xFF);  // memory pointer E, P, A
+        ram[49 - 1] = static_cast<char>((memoryBytes >> 8) & 0xFF);
+        ram[50 - 1] = static_cast<char>((memoryBytes >> 16) & 0xFF);
+        c.ram = ram;
+        return c;
+    }
+
+    // The recorder on its pty, and the program's settings pointing at it:
+    // the type in the per-user settings, the port in the type's settings
+    // file, as the user sets them.
+    void Serve(const recsim::RecorderConfig& config, int autoDataRetrieve = 2)
+    {
+        sim = std::make_unique<recsim::RecorderSim>(config);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        const auto type = static_cast<TLoggerType>(config.type);
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), config.type + 1);
+        s.sync();
+        QFile ini(TypeIniFilePath(home, type));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
+                                 "[Def]\r\nAutoDataRetrieve=%2\r\n")
+                      .arg(sim->slavePath())
+                      .arg(autoDataRetrieve)
+                      .toLatin1());
+    }
+
+    TMainForm* Start()
+    {
+        QString error;
+        program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        return program ? program->MainForm() : nullptr;
+    }
+
+    // Opens a top menu as the user does (its rules run), then runs the item.
+    void Run(TMainForm* form, const QString& menu, const QString& item)
+    {
+        form->ApplyMenuOpenRules(menu);
+        QAction* action = form->Action(item);
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+        action->trigger();
+    }
+
+    // The files shown in the window's text and chart windows.
+    QStringList ShownFiles(TMainForm* form) const
+    {
+        QStringList files;
+        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+            if (auto* t = qobject_cast<TTabularForm*>(w->widget()))
+                for (int i = 0; i < t->TabCount(); ++i)
+                    files << QFileInfo(t->FilePath(i)).fileName() + QLatin1Char(':') + t->GetType();
+        return files;
+    }
+
+    QString EventLogText() const { return ReadText(EventLog::LogFileName()); }
+
+    QString home;
+    std::unique_ptr<recsim::RecorderSim> sim;
+    std::unique_ptr<TProgram> program;
+};
+
+TEST_F(MainFormRoadTest, ConnectThroughTheMenuBringsTheWindowUpToDate)
+{
+    Serve(Measuring(TavikTarvoNr, 512));
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(CurrentLogger().TypeNr(), TavikTarvoNr);
+    EXPECT_EQ(ComPortNumber(), sim->slavePath());
+
+    BoxAnswerer boxes;
+    // Not now: the data stays in the recorder.
+    boxes.Policy = [](const BoxAnswerer::Box& b) {
+        return b.Text == QLatin1String("Retrieve recorder data?") ? QMessageBox::No : QMessageBox::NoButton;
+    };
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+
+    const QString name = QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234");
+    ASSERT_TRUE(RecorderConnected()) << boxes.All().toStdString();
+    EXPECT_EQ(CurrentLogger().RecorderName, name);
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("Connected to recorder (") + name +
+                                        QStringLiteral(") Mode: measurement")))
+        << EventLogText().toStdString();
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("Retrieve recorder data?"))) << boxes.All().toStdString();
+    EXPECT_EQ(sim->commandCount(7), 0);  // nothing downloaded
+
+    // The recorder's files in its own folder below the type's, and the
+    // window's current recorder and measurement there.
+    const QString dataPath = TypePath() + QLatin1Char('/') + name + QLatin1Char('/');
+    const QString rid = dataPath + name + QStringLiteral(".RID");
+    EXPECT_EQ(MainFormState().RecorderFileName, rid);
+    EXPECT_EQ(MainFormState().DataFileName, dataPath + QStringLiteral("1") + name + QStringLiteral(".MID"));
+    EXPECT_EQ(form->DataPath(), dataPath);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Orbanel 2.03 - ") + CurrentLogger().LoggerTypeName() +
+                                       QStringLiteral(" - ") + name + QStringLiteral(" - ") + dataPath);
+
+    // The recorder information and calibration reports are open.
+    const QStringList shown = ShownFiles(form);
+    EXPECT_TRUE(shown.contains(name + QStringLiteral(".RIT:Text"))) << shown.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains(name + QStringLiteral(".RCI:Text"))) << shown.join(' ').toStdString();
+
+    // First in the recent recorders, kept in the type's settings file; the
+    // type and the open commands wait for the disconnect.
+    QAction* lf1 = form->Action(QStringLiteral("LF1"));
+    EXPECT_TRUE(lf1->isVisible());
+    EXPECT_TRUE(lf1->isEnabled());
+    EXPECT_EQ(lf1->text(), QStringLiteral("&1 ") + rid);
+    EXPECT_FALSE(form->Action(QStringLiteral("LF2"))->isVisible());
+    EXPECT_TRUE(ReadText(TypeIniFilePath(home, TavikTarvoNr)).contains(QStringLiteral("LastRecorder1=") + rid));
+    EXPECT_FALSE(form->Action(QStringLiteral("NewType1"))->isEnabled());
+    EXPECT_FALSE(form->Action(QStringLiteral("RID1"))->isEnabled());
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    EXPECT_TRUE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+}
+
+TEST_F(MainFormRoadTest, ARefusedConnectIsAMessageAndTheWindowStaysUsable)
+{
+    recsim::RecorderConfig config = Measuring(TavikTarvoNr, 512);
+    // The recorder wakes but refuses to say who it is.
+    config.faults.push_back(recsim::Fault{recsim::FaultKind::Refuse, 10, recsim::Always, -1});
+    Serve(config);
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const QString before = form->windowTitle();
+
+    BoxAnswerer boxes;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    EXPECT_FALSE(RecorderConnected());
+    // The link's own box, once, says what went wrong.
+    ASSERT_EQ(boxes.Seen.size(), 1) << boxes.All().toStdString();
+    EXPECT_EQ(boxes.Seen[0].Title, QStringLiteral("Communication Fault!"));
+    EXPECT_EQ(form->windowTitle(), before);
+    EXPECT_FALSE(form->Action(QStringLiteral("LF1"))->isVisible());
+    EXPECT_TRUE(form->Action(QStringLiteral("Connect1"))->isEnabled());
+    EXPECT_TRUE(form->Action(QStringLiteral("NewType1"))->isEnabled());
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+    EXPECT_FALSE(EventLogText().contains(QStringLiteral("Connected to recorder")));
+}
+
+// A recorder of each family the program serves, with data to retrieve:
+// records laid out by the recorder's own memory rules.
+struct RetrieveCase {
+    const char* label;
+    TLoggerType type;
+    uint8_t version;
+    uint8_t subType;  // this program serves the temperature-only tag of type 2
+    std::vector<gendump::TGenRecord> records;
+};
+
+class MainFormRetrieveTest : public MainFormRoadTest, public ::testing::WithParamInterface<RetrieveCase> {
+protected:
+    // The recorder measuring since its start, not yet connected, its memory
+    // holding the case's records.
+    recsim::RecorderConfig Recorder(const RetrieveCase& c)
+    {
+        gendump::TGenDumpSpec spec;
+        spec.Type = c.type;
+        spec.Version = c.version;
+        spec.Serial = 1234;
+        spec.SequenceNumber = 1;
+        spec.SubTypeIndex = c.subType;
+        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        spec.Records = c.records;
+        const gendump::TGenDump dump = gendump::BuildDump(spec);
+        memory = QByteArray(reinterpret_cast<const char*>(dump.Values.data()),
+                            static_cast<qsizetype>(dump.Values.size()));
+        recsim::RecorderConfig config;
+        config.type = c.type;
+        config.version = c.version;
+        config.serial = 1234;
+        config.initialMode = recsim::RecorderMode::Asleep;
+        config.pacing = false;
+        config.memory = memory;
+        config.image = gendump::BuildImage(spec, true).ToByteArray();
+        config.image[45 - 1] = 0;  // measuring, not yet connected
+        config.image[47 - 1] = 7;
+        config.fixImageCrc = true;
+        // The memory pointer: the heart tags count data bytes; the others
+        // point into their first bank, past its register area.
+        int n = static_cast<int>(memory.size());
+        if (c.type != TavikKestoHrtNr) {
+            CurrentLogger().SetTypeNr(c.type);
+            CurrentLogger().SetRecVersion(c.version);
+            n += CurrentLogger().GetMaxIndSize() + 1;
+        }
+        QByteArray ram(LoggerTypeTable[c.type].MaxRam, '\0');
+        ram[48 - 1] = static_cast<char>(n >> 16);
+        ram[49 - 1] = static_cast<char>(n >> 8);
+        ram[50 - 1] = static_cast<char>(n);
+        config.ram = ram;
+        return config;
+    }
+    QByteArray memory;
+};
+
+QByteArray DumpValues(const QString& path)
+{
+    QByteArray values;
+    for (const QString& line : ReadText(path).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            values.append(static_cast<char>(line.trimmed().toInt()));
+    return values;
+}
+
+TEST_P(MainFormRetrieveTest, ConnectRetrievesAndTheMenuRetrievesAgainLosingNothing)
+{
+    const RetrieveCase& c = GetParam();
+    Serve(Recorder(c));
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(CurrentLogger().TypeNr(), c.type);
+    RetrievalTiming().AfterConversionMs = 0;  // the "Finished" notice need not stay up
+
+    BoxAnswerer boxes;
+    // Yes to the automatic retrieval of a connect.
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << boxes.All().toStdString();
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("Retrieve recorder data?"))) << boxes.All().toStdString();
+
+    const QString name = CurrentLogger().RecorderName;
+    const QString dataPath = MainFormState().DataPath;
+    const QString measurement = QStringLiteral("1") + name;
+    const QString mid = dataPath + measurement + QStringLiteral(".MID");
+    EXPECT_EQ(MainFormState().DataFileName, mid);
+    const int n = static_cast<int>(memory.size());
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("Recorder data retrieved: %1 of %1 bytes").arg(n)))
+        << EventLogText().toStdString() << boxes.All().toStdString();
+    // The dump is the recorder's memory; the data was converted.
+    EXPECT_EQ(DumpValues(dataPath + measurement + QStringLiteral(".DAD")), memory);
+    EXPECT_TRUE(QFileInfo(dataPath + measurement + QStringLiteral(".DAT")).isFile()) << boxes.All().toStdString();
+
+    // The measurement's files copied into the sequence's conversion folder.
+    const QString conv = dataPath + QStringLiteral("1/");
+    for (const char* ext : {".DAT", ".CIT", ".DAD", ".MID"})
+        EXPECT_TRUE(QFileInfo(conv + QStringLiteral("0-") + measurement + QLatin1String(ext)).isFile()) << ext;
+    EXPECT_EQ(ReadText(conv + QStringLiteral("0-") + measurement + QStringLiteral(".DAT")),
+              ReadText(dataPath + measurement + QStringLiteral(".DAT")));
+
+    // The reports and the chart of the data are open; the measurement is
+    // first in the recent list.
+    const QStringList shown = ShownFiles(form);
+    for (const QString& f : {measurement + QStringLiteral(".MIT:Text"), measurement + QStringLiteral(".CIT:Text"),
+                             measurement + QStringLiteral(".DAT:Chart")})
+        EXPECT_TRUE(shown.contains(f)) << f.toStdString() << " in " << shown.join(' ').toStdString();
+    EXPECT_EQ(form->Action(QStringLiteral("LM1"))->text(), QStringLiteral("&1 ") + mid);
+    EXPECT_TRUE(form->Action(QStringLiteral("LM1"))->isVisible());
+
+    // Recorder > Retrieve Data once more: asked first, then the earlier dump
+    // and group are kept under numbered names.
+    boxes.Seen.clear();
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("Data is already retrieved"))) << boxes.All().toStdString();
+    EXPECT_EQ(EventLogText().count(QStringLiteral("Recorder data retrieved: %1 of %1 bytes").arg(n)), 2);
+    EXPECT_EQ(DumpValues(dataPath + QStringLiteral("1#") + measurement + QStringLiteral(".DAD")), memory);
+    EXPECT_EQ(DumpValues(dataPath + measurement + QStringLiteral(".DAD")), memory);
+    EXPECT_TRUE(QFileInfo(conv + QStringLiteral("1-0-") + measurement + QStringLiteral(".DAT")).isFile());
+    EXPECT_TRUE(QFileInfo(conv + QStringLiteral("0-") + measurement + QStringLiteral(".DAT")).isFile());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+std::vector<gendump::TGenRecord> TemperatureRecords()
+{
+    std::vector<gendump::TGenRecord> r;
+    for (int k = 0; k < 40; ++k)
+        r.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1500 + 3 * k), static_cast<uint16_t>(1501 + 3 * k)));
+    return r;
+}
+
+std::vector<gendump::TGenRecord> HeartRecords()
+{
+    std::vector<gendump::TGenRecord> r;
+    for (int k = 0; k < 40; ++k)
+        r.push_back(gendump::TGenRecord::Heart(static_cast<uint16_t>(1800 + k), static_cast<uint16_t>(60 + k % 30), 2));
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MainFormRetrieveTest,
+                         ::testing::Values(RetrieveCase{"Temperature", TavikTarvoNr, 21, 1, TemperatureRecords()},
+                                           RetrieveCase{"HeartRate", TavikKestoHrtNr, 32, 0, HeartRecords()}),
+                         [](const ::testing::TestParamInfo<RetrieveCase>& i) { return std::string(i.param.label); });
+
+}  // namespace
