@@ -599,3 +599,11 @@ int TimeShiftCorrection()
         return -(s + 1);
     return -s;
 }
+
+TIntervalFeatures CurrentIntervalRow()
+{
+    const uint8_t index = ConvIntervalIndex();
+    if (index < 1 || index > 7)
+        return TIntervalFeatures();
+    return IntervalFeatures()[static_cast<size_t>(index - 1)];
+}

@@ -40,6 +40,10 @@ TConvIntervalTable& ConvIntervalTable();
 inline uint8_t& ConvIntervalIndex() { return ConvIntervalTable().ConvIntervalIndex; }
 inline int32_t& ConvCountInInterval() { return ConvIntervalTable().ConvCountInInterval; }
 inline bool& IntervalJustChanged() { return ConvIntervalTable().IntervalJustChanged; }
+// The interval row in force (IntervalFeatures at ConvIntervalIndex); a row
+// outside 1..7 has no features.
+struct TIntervalFeatures;
+TIntervalFeatures CurrentIntervalRow();
 inline TIntSeq& ConvIntervalSequence() { return ConvIntervalTable().ConvIntervalSequence; }
 
 // The clock fields (two-digit year) and its stepping state.

@@ -5,6 +5,8 @@
 
 #include "conversion/activity_levels.h"
 #include "conversion/reconversion_settings.h"
+#include "decoders/tilt_conversion.h"
+#include "foundation/calibration_ranges.h"
 #include "foundation/globals_registry.h"
 
 namespace {
@@ -52,6 +54,15 @@ bool EmitMinute()
 }
 
 }  // namespace
+
+void ResetActivityPass()
+{
+    ResetTiltConversion();
+    TActivityConvertion::Reset();
+    const TAxisWords& spans = TiltAxisScale();
+    if (spans[0] == 0 || spans[1] == 0 || spans[2] == 0)
+        ComputeAxisCentersAndSpans();
+}
 
 void TActivityConvertion::Reset()
 {

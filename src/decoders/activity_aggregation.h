@@ -13,6 +13,12 @@
 //
 // The state is the conversion's (one at a time); the pass resets it at its
 // start. The value store grows in steps of 128 and is reused.
+// The start of a conversion pass of the activity recorders: the tilt and
+// per-minute activity state cleared. The axis spans come from the
+// calibration ranges; a conversion that runs before they were worked out
+// takes them from the ranges at hand.
+void ResetActivityPass();
+
 class TActivityConvertion {
 public:
     static void Reset();

@@ -47,24 +47,12 @@ const GlobalsRegistrar kind22Reset("conversion", [] { state() = TKind22State(); 
 void ResetPass()
 {
     state() = TKind22State();
-    ResetTiltConversion();
-    TActivityConvertion::Reset();
-    const TAxisWords& spans = TiltAxisScale();
-    if (spans[0] == 0 || spans[1] == 0 || spans[2] == 0)
-        ComputeAxisCentersAndSpans();
-}
-
-TIntervalFeatures CurrentRow()
-{
-    const uint8_t index = ConvIntervalIndex();
-    if (index < 1 || index > 7)
-        return TIntervalFeatures();
-    return IntervalFeatures()[static_cast<size_t>(index - 1)];
+    ResetActivityPass();
 }
 
 class TKind22 {
 public:
-    explicit TKind22(TConversionPass& APass) : P(APass), S(APass.S), St(state()), Row(CurrentRow()) {}
+    explicit TKind22(TConversionPass& APass) : P(APass), S(APass.S), St(state()), Row(CurrentIntervalRow()) {}
 
     bool Decode()
     {

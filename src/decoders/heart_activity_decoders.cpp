@@ -46,21 +46,7 @@ const GlobalsRegistrar kind21Reset("conversion", [] { state() = TKind21State(); 
 void ResetPass()
 {
     state() = TKind21State();
-    ResetTiltConversion();
-    TActivityConvertion::Reset();
-    // The axis spans come from the calibration ranges; a conversion that
-    // runs before they were worked out takes them from the ranges at hand.
-    const TAxisWords& spans = TiltAxisScale();
-    if (spans[0] == 0 || spans[1] == 0 || spans[2] == 0)
-        ComputeAxisCentersAndSpans();
-}
-
-TIntervalFeatures CurrentRow()
-{
-    const uint8_t index = ConvIntervalIndex();
-    if (index < 1 || index > 7)
-        return TIntervalFeatures();
-    return IntervalFeatures()[static_cast<size_t>(index - 1)];
+    ResetActivityPass();
 }
 
 // What a sample carries besides its axes (the columns of its rows).
@@ -84,7 +70,7 @@ void StoreAxisWords(TPassState& S, const uint8_t* b)
 
 class TKind21 {
 public:
-    explicit TKind21(TConversionPass& APass) : P(APass), S(APass.S), St(state()), Row(CurrentRow()) {}
+    explicit TKind21(TConversionPass& APass) : P(APass), S(APass.S), St(state()), Row(CurrentIntervalRow()) {}
 
     bool Decode();
 

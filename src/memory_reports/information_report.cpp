@@ -28,6 +28,7 @@
 #include "memory_reports/production_identity.h"
 #include "memory_reports/register_listings.h"
 #include "memory_reports/register_map.h"
+#include "memory_reports/report_lines.h"
 #include "programming/battery_estimate.h"
 
 
@@ -64,23 +65,6 @@ uint16_t RidWord(int AAddress)
     return ImageWordOrZero(RIDImage(), AAddress);
 }
 
-QString DateTimeText(TDateTime AValue)
-{
-    return FormatDateTime(QStringLiteral("ddddd tt"), AValue, SystemFormatSettings());
-}
-
-// A row of the measurement table: name, count, memory per cent.
-QString TableRow(const QString& AName, qint64 ACount, qint64 APerCent)
-{
-    QString name = AName;
-    PadRightSpaces(23, name);
-    QString count = QString::number(ACount);
-    PadRightSpaces(7, count);
-    QString perCent = QString::number(APerCent);
-    PadRightSpaces(7, perCent);
-    return QLatin1Char('\t') + name + count + Spaces(8) + perCent;
-}
-
 QString TypeSuffix()
 {
     const TCurrentLogger& logger = CurrentLogger();
@@ -96,26 +80,6 @@ QString TypeSuffix()
     if (type == TavikQuelpRfHrtNr && QuelpRfHrtV30())
         return QStringLiteral(" (G2)");
     return QString();
-}
-
-QString VersionText()
-{
-    const TCurrentLogger& logger = CurrentLogger();
-    const TLoggerType type = logger.TypeNr();
-    const uint8_t version = logger.RecVersion();
-    QString text = QString::number(version);
-    text += version >= DmMinVersion[type] ? QStringLiteral("  DM/") : QStringLiteral("  ");
-    text += version >= Crc16MinVersion[type] ? QStringLiteral("CRC16/") : QStringLiteral("CRC8/");
-    text += QString::number(BaudRate());
-    if (version >= MsoMinVersion[type])
-        text += QStringLiteral("/MSO");
-    if (version >= RstMinVersion[type])
-        text += QStringLiteral("/RST");
-    if (type == PelluneRoderNr && RoderFirmware22Up())
-        text += QStringLiteral("/HighRes");
-    else if (type == TavikQuelpNr && QuelpSubType2())
-        text += QStringLiteral("/16bit");
-    return text;
 }
 
 void AppendRunStatus(QStringList& ALines)
@@ -150,7 +114,7 @@ void AppendMeasurementTable(QStringList& ALines)
         ALines << QStringLiteral("\tNumber of GPS measurements    : ") + QString::number(RidWord(161));
         ALines << QStringLiteral("\tNumber of GOOD GPS meas.      : ") + QString::number(RidWord(163));
         ALines << head << rule;
-        ALines << TableRow(r.P1St, r.P1_Meas, r.P1_MUP) << TableRow(r.P2St, r.P2_Meas, r.P2_MUP);
+        ALines << ReportTableRow(r.P1St, r.P1_Meas, r.P1_MUP) << ReportTableRow(r.P2St, r.P2_Meas, r.P2_MUP);
     } else if (In(type, {7, 8, 11})) {
         ALines << QStringLiteral("\tNumber of measurements taken  : ") + QString::number(r.Total_Meas);
         ALines << QStringLiteral("\tNumber of measurements saved  : ") + QString::number(MeasurementsTaken());
@@ -164,58 +128,20 @@ void AppendMeasurementTable(QStringList& ALines)
         ALines << head << rule;
         const uint8_t kinds = EstimateSetup().CaptionMode;
         if (kinds == 1) {
-            ALines << TableRow(r.P1St, r.P1_Meas, r.P1_MUP);
+            ALines << ReportTableRow(r.P1St, r.P1_Meas, r.P1_MUP);
         } else if (kinds == 2) {
-            ALines << TableRow(r.P1St, r.P1_Meas, r.P1_MUP) << TableRow(r.P2St, r.P2_Meas, r.P2_MUP);
+            ALines << ReportTableRow(r.P1St, r.P1_Meas, r.P1_MUP) << ReportTableRow(r.P2St, r.P2_Meas, r.P2_MUP);
             if (heartActivity)
-                ALines << TableRow(r.P3St, r.P3_Meas, r.P3_MUP);
+                ALines << ReportTableRow(r.P3St, r.P3_Meas, r.P3_MUP);
         }
         if (logger.IsHeartType()) {
-            ALines << TableRow(QStringLiteral("ECG data"), r.HR_Buff_Cnt, heartActivity ? r.P5_MUP : r.P3_MUP);
+            ALines << ReportTableRow(QStringLiteral("ECG data"), r.HR_Buff_Cnt, heartActivity ? r.P5_MUP : r.P3_MUP);
             if (FeatureClass<TFeatureContinuous>().Supported(logger) && ProductionMode())
-                ALines << TableRow(QStringLiteral("Continuous buffer"), r.P4_Meas, r.P4_MUP);
+                ALines << ReportTableRow(QStringLiteral("Continuous buffer"), r.P4_Meas, r.P4_MUP);
         }
     }
     if (In(type, {36, 38, 40, 41, 43}))
-        ALines << TableRow(QStringLiteral("Acc data"), r.Acc_Buff_Cnt, heartActivity ? r.P4_MUP : r.P3_MUP);
-}
-
-void AppendPowerDowns(QStringList& ALines)
-{
-    const TCurrentLogger& logger = CurrentLogger();
-    const int type = logger.TypeNr();
-    const uint8_t count = RidByte(57);
-    const bool box = IsBoxConnected(type);
-    if (count > 0) {
-        ALines << QStringLiteral("\tPower-down count     : ") + QString::number(count);
-        if (count == 1)
-            ALines << QStringLiteral("\tPossibly caused by   : Expired battery");
-        else if (box)
-            ALines << QStringLiteral("\tPossibly caused by   : Bad battery connection");
-        else
-            ALines << QStringLiteral("\tPossibly caused by   : Bad cable connection");
-        const bool positionKept = In(type, {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                            22, 23, 25, 29, 30, 32, 33, 34, 36, 37, 38, 40, 41, 43, 44})
-                                  || (type == TavikTarvoNr && logger.RecVersion() >= 11);
-        if (positionKept) {
-            QString first;
-            StoredMeasurementsText(1, 1, first);
-            if (count == 1) {
-                ALines << QStringLiteral("\tOccured after measurement nr: ") + first;
-            } else {
-                QString last;
-                StoredMeasurementsText(1, 2, last);
-                ALines << QStringLiteral("\tOccured first after meas. nr: ") + first;
-                ALines << QStringLiteral("\tOccured last after meas. nr : ") + last;
-            }
-        }
-    } else if (PowerDownDetected()) {
-        ALines << QStringLiteral("\tPower-down occured   : RAM detection");
-    }
-    if (box && RidByte(39) > 0) {
-        ALines << QStringLiteral("\tPower-down when connecting to PC");
-        ALines << QStringLiteral("\t   Possibly caused by   : Expired battery");
-    }
+        ALines << ReportTableRow(QStringLiteral("Acc data"), r.Acc_Buff_Cnt, heartActivity ? r.P4_MUP : r.P3_MUP);
 }
 
 void AppendGpsBlock(QStringList& ALines)
@@ -308,7 +234,6 @@ bool WriteRITFile(bool AFromFile)
 {
     TCurrentLogger& logger = CurrentLogger();
     const TLoggerType type = logger.TypeNr();
-    const TMBC_RES& result = BatteryCalcResult();
     TRitConnectionFacts& facts = state().Facts;
     const TRegisterImage& rid = RIDImage();
     const QString fileName = RecorderFileBase() + QStringLiteral(".RIT");
@@ -338,11 +263,11 @@ bool WriteRITFile(bool AFromFile)
     QStringList lines;
     lines << QStringLiteral("\tFilename: ") + fileName;
     lines << QLatin1Char('\t') + ReportApplicationTitle();
-    lines << QStringLiteral("\tFile creation Date & Time: ") + DateTimeText(Now());
+    lines << QStringLiteral("\tFile creation Date & Time: ") + ReportDateTimeText(Now());
     lines << Rule54;
     lines << QStringLiteral("\tRecorder type              : ") + logger.LoggerTypeName() + TypeSuffix();
     lines << QStringLiteral("\tRecorder number            : ") + logger.RecorderName;
-    lines << QStringLiteral("\tRecorder version           : ") + VersionText();
+    lines << QStringLiteral("\tRecorder version           : ") + ReportVersionText(QString::number(logger.RecVersion()), DmMinVersion);
     lines << QStringLiteral("\tRecorder measures          : ") + measures;
     lines << QStringLiteral("\tMemory capacity (Meas/Byte): ") + QString::number(maxMeasurements) + QStringLiteral(" / ")
                  + QString::number(memoryBytes);
@@ -354,36 +279,17 @@ bool WriteRITFile(bool AFromFile)
 
     TDateTime start = 0;
     const TDateTime initiation = DecodeInitiationAndStartTime(rid, false, start);
-    lines << QStringLiteral("\tRecorder was started from PC  : ") + DateTimeText(initiation);
+    lines << QStringLiteral("\tRecorder was started from PC  : ") + ReportDateTimeText(initiation);
     QString connectionTime = facts.ConnectionTimeText;
     if (AFromFile) {
         const QFileInfo ridFile(RecorderFileBase() + QStringLiteral(".RID"));
-        connectionTime = ridFile.exists() ? DateTimeText(QDateTimeToDateTime(ridFile.lastModified())) : QString();
+        connectionTime = ridFile.exists() ? ReportDateTimeText(QDateTimeToDateTime(ridFile.lastModified())) : QString();
     }
     lines << QStringLiteral("\tPC Connection Time            : ") + connectionTime;
 
     const uint8_t pssm = RidByte(45);
     const bool powerSavingSleep = pssm == 1;
-    switch (pssm) {
-    case 1:
-        lines << QStringLiteral("\tRecorder was last in          : Power saving sleep mode");
-        lines << QStringLiteral("\tRecorder was put to sleep     : ") + DateTimeText(initiation);
-        break;
-    case 2:
-        lines << QStringLiteral("\tRecorder mode                 : Sleep mode");
-        lines << QStringLiteral("\t                              : Data already retrieved");
-        break;
-    case 3:
-        lines << QStringLiteral("\tRecorder mode                 : Sleep mode");
-        lines << QStringLiteral("\t                              : Data NOT retrieved");
-        break;
-    case 0:
-        lines << QStringLiteral("\tRecorder mode                 : Measurement mode");
-        break;
-    default:
-        lines << QStringLiteral("\tRecorder mode                 : Undefined mode");
-        break;
-    }
+    AppendRecorderModeLines(lines, rid, initiation, 30);
 
     if (!powerSavingSleep) {
         AppendRunStatus(lines);
@@ -392,12 +298,7 @@ bool WriteRITFile(bool AFromFile)
                   << Rule54;
             facts.SequenceNrText = QString::number(RidWord(43));
         }
-        lines << QStringLiteral("\tMeasurement time (days:hours) : ") + QString::number(result.MeasDays)
-                     + QLatin1Char(':') + QString::number(result.MeasHours);
-        lines << QStringLiteral("\tMemory used Byte / (%)        : ") + QString::number(result.Total_Byte)
-                     + QStringLiteral("  /  ") + QString::number(result.Total_MUP);
-        if (MeasBytesUsedChanged())
-            lines << QStringLiteral("\tMemory address was corrupt, changed to maximum memory");
+        AppendMemoryUseLines(lines);
         WritePopUpTagSettings(lines, PopUpTagSettings(), 28);
         lines << QString();
         AppendMeasurementTable(lines);
@@ -411,14 +312,12 @@ bool WriteRITFile(bool AFromFile)
         lines << QLatin1Char('\t') + name + number;
     }
 
-    const int mode = DatFormatOptions().DecimalPointMode;
-    lines << QString() << QStringLiteral("\tEstimated battery life calculations");
-    lines << QStringLiteral("\t       At initiation time (%) : ") + FloatToStrWidth(5, 1, mode, result.BSP / 10.0);
-    if (AFromFile)
-        lines << QStringLiteral("\t       At connection time (%) : ") + FloatToStrWidth(5, 1, mode, result.BCP / 10.0);
-    lines << QStringLiteral("\t            Remaining now (%) : ") + FloatToStrWidth(5, 1, mode, result.BNP / 10.0);
+    AppendBatteryLines(lines, AFromFile ? QStringLiteral("\t       At connection time (%) : ") : QString());
 
-    AppendPowerDowns(lines);
+    AppendPowerDownLines(lines, rid,
+                         {QStringLiteral("\tPossibly caused by   : "), QStringLiteral("\tOccured after measurement nr: "),
+                          QStringLiteral("\tOccured first after meas. nr: "),
+                          QStringLiteral("\tOccured last after meas. nr : ")});
 
     if (facts.CrcTestOnRid) {
         lines << QStringLiteral("\tCRC test on RID          : Enabled");

@@ -31,6 +31,7 @@
 #include "memory_reports/clock_record.h"
 #include "memory_reports/information_report.h"
 #include "memory_reports/register_listings.h"
+#include "memory_reports/report_lines.h"
 #include "programming/battery_estimate.h"
 
 namespace {
@@ -48,26 +49,9 @@ uint8_t MidByte(int AAddress)
     return ImageByteOrZero(MIDImage(), AAddress);
 }
 
-QString DateTimeText(TDateTime AValue)
-{
-    return FormatDateTime(QStringLiteral("ddddd tt"), AValue, SystemFormatSettings());
-}
-
 QString Rule(int ACount)
 {
     return QLatin1Char('\t') + QString(ACount, QLatin1Char('-'));
-}
-
-// A row of the measurement table: name, count, memory per cent.
-QString PartLine(const QString& AName, qint64 ACount, qint64 APerCent)
-{
-    QString name = AName;
-    PadRightSpaces(23, name);
-    QString count = QString::number(ACount);
-    PadRightSpaces(7, count);
-    QString perCent = QString::number(APerCent);
-    PadRightSpaces(7, perCent);
-    return QLatin1Char('\t') + name + count + QString(8, QLatin1Char(' ')) + perCent;
 }
 
 QString TypeSuffix()
@@ -83,64 +67,6 @@ QString TypeSuffix()
     if (logger.IsReChargeableType() && TiltSerialVariant())
         return QStringLiteral(" recharge");
     return QString();
-}
-
-QString VersionText()
-{
-    const TCurrentLogger& logger = CurrentLogger();
-    const TLoggerType type = logger.TypeNr();
-    const uint8_t version = logger.RecVersion();
-    QString text = RecVersionText();
-    text += version >= LargeMemoryMinVersion[type] ? QStringLiteral("  DM/") : QStringLiteral("  ");
-    text += version >= Crc16MinVersion[type] ? QStringLiteral("CRC16/") : QStringLiteral("CRC8/");
-    text += QString::number(BaudRate());
-    if (version >= MsoMinVersion[type])
-        text += QStringLiteral("/MSO");
-    if (version >= RstMinVersion[type])
-        text += QStringLiteral("/RST");
-    if (type == PelluneRoderNr && RoderFirmware22Up())
-        text += QStringLiteral("/HighRes");
-    else if (type == TavikQuelpNr && QuelpSubType2())
-        text += QStringLiteral("/16bit");
-    return text;
-}
-
-void AppendPowerDown(QStringList& L)
-{
-    const TCurrentLogger& logger = CurrentLogger();
-    const int type = logger.TypeNr();
-    const uint8_t count = MidByte(57);
-    const bool box = IsBoxConnected(type);
-    if (count > 0) {
-        L << QStringLiteral("\tPower-down count     : ") + QString::number(count);
-        if (count == 1)
-            L << QStringLiteral("\t Possibly caused by   : Expired battery");
-        else if (box)
-            L << QStringLiteral("\t Possibly caused by   : Bad battery connection");
-        else
-            L << QStringLiteral("\t Possibly caused by   : Bad cable connection");
-        const bool recorded = In(type, {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                        22, 23, 25, 29, 30, 32, 33, 34, 36, 37, 38, 40, 41, 43, 44}) ||
-                              (type == TavikTarvoNr && logger.RecVersion() >= 11);
-        if (recorded) {
-            QString first;
-            StoredMeasurementsText(1, 1, first);
-            if (count == 1) {
-                L << QStringLiteral("\t\tOccured before measurement nr: ") + first;
-            } else {
-                QString last;
-                StoredMeasurementsText(1, 2, last);
-                L << QStringLiteral("\t\tOccured first before meas. nr: ") + first;
-                L << QStringLiteral("\t\tOccured last before meas. nr.: ") + last;
-            }
-        }
-    } else if (PowerDownDetected()) {
-        L << QStringLiteral("\tPower-down occured   : RAM detection");
-    }
-    if (box && MidByte(39) > 0) {
-        L << QStringLiteral("\tPower-down when connecting to PC");
-        L << QStringLiteral("\t   Possibly caused by   : Expired battery");
-    }
 }
 
 void AppendRunStatus(QStringList& L)
@@ -160,30 +86,6 @@ void AppendRunStatus(QStringList& L)
     }
 }
 
-void AppendMode(QStringList& L, TDateTime AInitiation)
-{
-    switch (MidByte(45)) {
-    case 1:
-        L << QStringLiteral("\tRecorder was last in     : Power saving sleep mode");
-        L << QStringLiteral("\tRecorder was put to sleep: ") + DateTimeText(AInitiation);
-        break;
-    case 2:
-        L << QStringLiteral("\tRecorder mode            : Sleep mode");
-        L << QStringLiteral("\t                         : Data already retrieved");
-        break;
-    case 3:
-        L << QStringLiteral("\tRecorder mode            : Sleep mode");
-        L << QStringLiteral("\t                         : Data NOT retrieved");
-        break;
-    case 0:
-        L << QStringLiteral("\tRecorder mode            : Measurement mode");
-        break;
-    default:
-        L << QStringLiteral("\tRecorder mode            : Undefined mode");
-        break;
-    }
-}
-
 void AppendCounts(QStringList& L)
 {
     const TCurrentLogger& logger = CurrentLogger();
@@ -196,7 +98,7 @@ void AppendCounts(QStringList& L)
                  QString::number(MidByte(191) | (MidByte(192) << 8) | (MidByte(193) << 16));
         L << QStringLiteral("\tNumber of GPS measurements    : ") + QString::number(MidByte(161) | (MidByte(162) << 8));
         L << QStringLiteral("\tNumber of GOOD GPS meas.      : ") + QString::number(MidByte(163) | (MidByte(164) << 8));
-        L << head << PartLine(r.P1St, r.P1_Meas, r.P1_MUP) << PartLine(r.P2St, r.P2_Meas, r.P2_MUP);
+        L << head << ReportTableRow(r.P1St, r.P1_Meas, r.P1_MUP) << ReportTableRow(r.P2St, r.P2_Meas, r.P2_MUP);
     } else if (In(type, {7, 8, 11})) {
         L << QStringLiteral("\tNumber of measurements taken  : ") + QString::number(r.Total_Meas);
         L << QStringLiteral("\tNumber of measurements saved  : ") + QString::number(MeasurementsTaken());
@@ -209,20 +111,20 @@ void AppendCounts(QStringList& L)
     } else {
         L << head << Rule(46);
         const uint8_t parts = EstimateSetup().CaptionMode;
-        L << PartLine(r.P1St, r.P1_Meas, r.P1_MUP);
+        L << ReportTableRow(r.P1St, r.P1_Meas, r.P1_MUP);
         if (parts == 2) {
-            L << PartLine(r.P2St, r.P2_Meas, r.P2_MUP);
+            L << ReportTableRow(r.P2St, r.P2_Meas, r.P2_MUP);
             if (heartActivity || (type == PelluneTiltNr && PelluneTiltAbove22()))
-                L << PartLine(r.P3St, r.P3_Meas, r.P3_MUP);
+                L << ReportTableRow(r.P3St, r.P3_Meas, r.P3_MUP);
         }
         if (In(type, {19, 22, 25, 32, 33, 38, 41, 44})) {
-            L << PartLine(QStringLiteral("ECG data"), r.HR_Buff_Cnt, heartActivity ? r.P5_MUP : r.P3_MUP);
+            L << ReportTableRow(QStringLiteral("ECG data"), r.HR_Buff_Cnt, heartActivity ? r.P5_MUP : r.P3_MUP);
             if (FeatureClass<TFeatureContinuous>().Supported(logger) && ProductionMode())
-                L << PartLine(QStringLiteral("Continuous buffer"), r.P4_Meas, r.P4_MUP);
+                L << ReportTableRow(QStringLiteral("Continuous buffer"), r.P4_Meas, r.P4_MUP);
         }
     }
     if (In(type, {36, 38, 40, 41, 43}))
-        L << PartLine(QStringLiteral("Acc data"), r.Acc_Buff_Cnt, heartActivity ? r.P4_MUP : r.P3_MUP);
+        L << ReportTableRow(QStringLiteral("Acc data"), r.Acc_Buff_Cnt, heartActivity ? r.P4_MUP : r.P3_MUP);
 }
 
 void AppendGps(QStringList& L)
@@ -284,18 +186,17 @@ QStringList MeasurementReportLines(const QString& AFileName)
 {
     const TCurrentLogger& logger = CurrentLogger();
     const TLoggerType type = logger.TypeNr();
-    const TMBC_RES& r = BatteryCalcResult();
     const TRitConnectionFacts& facts = RitConnectionFacts();
     const TPacketStatistics& packets = PacketStatistics();
     QStringList L;
 
     L << QStringLiteral("\tFilename: ") + AFileName;
     L << QLatin1Char('\t') + ReportApplicationTitle();
-    L << QStringLiteral("\tDate & Time: ") + DateTimeText(Now());
+    L << QStringLiteral("\tDate & Time: ") + ReportDateTimeText(Now());
     L << Rule(52);
     L << QStringLiteral("\tRecorder type             : ") + logger.LoggerTypeName() + TypeSuffix();
     L << QStringLiteral("\tRecorder number           : ") + logger.RecorderName;
-    L << QStringLiteral("\tRecorder version          : ") + VersionText();
+    L << QStringLiteral("\tRecorder version          : ") + ReportVersionText(RecVersionText(), LargeMemoryMinVersion);
 
     int32_t maxMeasurements = 0;
     int32_t memoryBytes = 0;
@@ -346,34 +247,28 @@ QStringList MeasurementReportLines(const QString& AFileName)
     else if (LastComError() != lecOK)
         L << QStringLiteral("\t\tError message    : ") + ComErrorTitle(LastComError());
 
-    AppendPowerDown(L);
+    AppendPowerDownLines(L, MIDImage(),
+                         {QStringLiteral("\t Possibly caused by   : "),
+                          QStringLiteral("\t\tOccured before measurement nr: "),
+                          QStringLiteral("\t\tOccured first before meas. nr: "),
+                          QStringLiteral("\t\tOccured last before meas. nr.: ")});
     L << Rule(46) << QString();
 
     TDateTime start = 0;
     const TDateTime initiation = DecodeInitiationAndStartTime(MIDImage(), false, start);
-    L << QStringLiteral("\tRecorder initiation time : ") + DateTimeText(initiation);
+    L << QStringLiteral("\tRecorder initiation time : ") + ReportDateTimeText(initiation);
     L << QStringLiteral("\tMeasurement start time   : ") + TUtc::DateTimeToString(start);
     L << QStringLiteral("\tPC connection time       : ") + facts.ConnectionTimeText;
-    L << QStringLiteral("\tData retrieval time      : ") + DateTimeText(Now());
+    L << QStringLiteral("\tData retrieval time      : ") + ReportDateTimeText(Now());
     AppendRunStatus(L);
-    AppendMode(L, initiation);
+    AppendRecorderModeLines(L, MIDImage(), initiation, 25);
     if (type == PTHverixNr)
         WritePopUpTagSettings(L, PopUpTagSettings(), 28);
     AppendCounts(L);
 
     L << QString();
-    L << QStringLiteral("\tMeasurement time (days:hours) : ") + QString::number(r.MeasDays) + QLatin1Char(':') +
-             QString::number(r.MeasHours);
-    L << QStringLiteral("\tMemory used Byte / (%)        : ") + QString::number(r.Total_Byte) + QStringLiteral("  /  ") +
-             QString::number(r.Total_MUP);
-    if (MeasBytesUsedChanged())
-        L << QStringLiteral("\tMemory address was corrupt, changed to maximum memory");
-
-    const int mode = DatFormatOptions().DecimalPointMode;
-    L << QString() << QStringLiteral("\tEstimated battery life calculations");
-    L << QStringLiteral("\t       At initiation time (%) : ") + FloatToStrWidth(5, 1, mode, r.BSP / 10.0);
-    L << QStringLiteral("\t     At connection time (%) : ") + FloatToStrWidth(5, 1, mode, r.BCP / 10.0);
-    L << QStringLiteral("\t            Remaining now (%) : ") + FloatToStrWidth(5, 1, mode, r.BNP / 10.0);
+    AppendMemoryUseLines(L);
+    AppendBatteryLines(L, QStringLiteral("\t     At connection time (%) : "));
 
     if (facts.CrcTestOnRid) {
         L << QStringLiteral("\tCRC test on MID          : Enabled");

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "foundation/date_time.h"
+#include "foundation/logger_type.h"
+#include "foundation/register_image.h"
+
+// Lines the recorder information report (.RIT, from the RID image) and the
+// measurement report (.MIT, from the MID image) write alike. Where the two
+// differ only in their wording or column, the caller passes its own.
+
+// A date and time as the reports print it.
+QString ReportDateTimeText(TDateTime AValue);
+
+// A row of the measurement table: name, count, memory per cent.
+QString ReportTableRow(const QString& AName, qint64 ACount, qint64 APerCent);
+
+// The firmware line: AVersion, then "DM/" from ADmMinVersion on, the CRC kind,
+// the baud rate and the firmware options of CurrentLogger.
+QString ReportVersionText(const QString& AVersion, const TPerTypeBytes& ADmMinVersion);
+
+// The wording of the power-down lines of a report.
+struct TPowerDownTexts {
+    QString CausedBy;       // "...Possibly caused by   : "
+    QString OccurredOnce;   // the measurement of a single power-down
+    QString OccurredFirst;  // of the first of several
+    QString OccurredLast;   // of the last of several
+};
+// The power-down count of AImage (byte 57) and its likely cause, where the
+// recorder keeps it the measurements it occurred at, and a power-down when
+// the box was connected (byte 39).
+void AppendPowerDownLines(QStringList& ALines, const TRegisterImage& AImage, const TPowerDownTexts& ATexts);
+
+// The recorder mode of AImage (byte 45), the labels padded to ALabelWidth.
+void AppendRecorderModeLines(QStringList& ALines, const TRegisterImage& AImage, TDateTime AInitiation,
+                             int ALabelWidth);
+
+// The measurement time and memory use of BatteryCalcResult.
+void AppendMemoryUseLines(QStringList& ALines);
+
+// The battery estimate of BatteryCalcResult; the value at connection time
+// after AAtConnectionLabel, none when it is empty.
+void AppendBatteryLines(QStringList& ALines, const QString& AAtConnectionLabel);
