@@ -52,16 +52,6 @@ uint16_t Word(const std::array<uint16_t, 20>& AValues, int ALow)
                                  Byte(AValues[static_cast<size_t>(ALow)]));
 }
 
-// The interval row in force; a row outside 1..7 counts as one without a
-// secondary measurement.
-TIntervalFeatures CurrentRow()
-{
-    const uint8_t index = ConvIntervalIndex();
-    if (index < 1 || index > 7)
-        return TIntervalFeatures();
-    return IntervalFeatures()[static_cast<size_t>(index - 1)];
-}
-
 // A further secondary frame is due in the current cycle.
 bool MoreDue(const TIntervalFeatures& ARow, const TPassState& S)
 {
@@ -72,7 +62,7 @@ bool MoreDue(const TIntervalFeatures& ARow, const TPassState& S)
 // temperature pair (primary selection set), ASecond that of the pressure pair.
 void SetPairedFlags(TPassState& S, bool& AFirst, bool& ASecond)
 {
-    const TIntervalFeatures row = CurrentRow();
+    const TIntervalFeatures row = CurrentIntervalRow();
     if (!row.SecondaryOn) {
         AFirst = false;
         ASecond = false;
@@ -300,7 +290,7 @@ void SetTiltFrameFlags(TPassState& S)
 
 void SetLightFrameFlags(TPassState& S)
 {
-    const TIntervalFeatures row = CurrentRow();
+    const TIntervalFeatures row = CurrentIntervalRow();
     auto& f = S.LightFrameFlags;  // flag k at k - 1
     if (!row.SecondaryOn || S.MeasNr == 0) {
         f = {};
@@ -328,7 +318,7 @@ namespace {
 // earlier (heart rate).
 void SetCycleFlag(TPassState& S, bool& AEndFrame, int AOffset)
 {
-    const TIntervalFeatures row = CurrentRow();
+    const TIntervalFeatures row = CurrentIntervalRow();
     if (row.SecondaryOn && S.MeasNr != 0) {
         ++S.SecondaryCount;
         AEndFrame = row.SecondaryCount != 0 && S.SecondaryCount + AOffset >= row.SecondaryCount;

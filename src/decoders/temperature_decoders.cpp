@@ -34,15 +34,6 @@ struct TUnitCell {
     TFormatter Format = nullptr;
 };
 
-// The interval row in force; a row outside 1..7 has no features.
-TIntervalFeatures CurrentRow()
-{
-    const uint8_t index = ConvIntervalIndex();
-    if (index < 1 || index > 7)
-        return TIntervalFeatures();
-    return IntervalFeatures()[static_cast<size_t>(index - 1)];
-}
-
 uint16_t LowValue(const TPassState& S)
 {
     const auto& b = S.Dump.RawB;
@@ -353,7 +344,7 @@ void AddTDRow(TConversionPass& P, const TBurstStep& AStep)
 TBurstStep NextBurstSample(TConversionPass& P)
 {
     TPassState& S = P.S;
-    const TIntervalFeatures row = CurrentRow();
+    const TIntervalFeatures row = CurrentIntervalRow();
     const bool burst = S.InBurst || (row.BurstOn && S.MeasNr > 0);
     const int index = S.InBurst ? S.BurstIndex : row.BurstIndex;
     const int n = burst ? P.Logger.GetBurstIndexToMeasurements(static_cast<uint8_t>(index)) : 0;
