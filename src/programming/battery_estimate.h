@@ -6,6 +6,7 @@
 #include "foundation/feature.h"
 #include "foundation/global_types.h"
 #include "foundation/logger_type.h"
+#include "programming/sequence_record.h"  // TCalcInterval
 
 class TRegisterImage;
 
@@ -21,18 +22,6 @@ class TRegisterImage;
 // the record sizes are RecordBytesTable below. The globals of this unit live
 // in one owner object; ResetGlobals("programming") restores their start values.
 
-// One interval row as the estimates see it.
-struct TCalcInterval {
-    uint8_t Kind = 0;       // 0 no secondary; 1 primary each step; 2 secondary each step
-    int32_t Count = 0;      // measurements before the sequence moves on
-    uint8_t SecCount = 0;   // secondary count (GPS: fixes per cycle)
-    uint16_t HmsSum = 0;    // hours + minutes + seconds of the period
-    int32_t Seconds = 0;    // the period in seconds
-    TCustomSettings Settings;
-    bool operator==(const TCalcInterval&) const = default;
-};
-// Intervals 1..7; interval i is element i - 1.
-using TCalcIntervals = std::array<TCalcInterval, 7>;
 
 // Bytes of one stored record of each of three kinds: primary, secondary and
 // third (heart or activity buffer sample, GPS fix).

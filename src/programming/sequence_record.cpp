@@ -10,6 +10,7 @@ struct TProgrammingRecordState {
     TNewSequenceRecord Record;
     uint16_t SnmsSequenceNumber = 0;
     TGpsTemplateSettings GpsTemplate;
+    TCalcIntervalTable CalcTable;
 };
 
 TProgrammingRecordState& state()
@@ -25,6 +26,7 @@ const GlobalsRegistrar programmingRecordReset("programming", [] { state() = TPro
 TNewSequenceRecord& NewSequenceRecord() { return state().Record; }
 uint16_t& SnmsSequenceNumber() { return state().SnmsSequenceNumber; }
 TGpsTemplateSettings& GpsTemplateSettings() { return state().GpsTemplate; }
+TCalcIntervalTable& CalcIntervalTable() { return state().CalcTable; }
 
 void ResetNewSequenceRecord()
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/date_time.h"
+#include "foundation/feature.h"  // TCustomSettings
 #include "foundation/global_types.h"
 #include "foundation/register_image_ops.h"  // TFPS
 
@@ -49,6 +50,29 @@ struct TBrakkaTxPulseConfig {
     uint8_t FPackageInterval = 0;
     bool operator==(const TBrakkaTxPulseConfig&) const = default;
 };
+
+// One interval row as the estimates see it.
+struct TCalcInterval {
+    uint8_t Kind = 0;       // 0 no secondary; 1 primary each step; 2 secondary each step
+    int32_t Count = 0;      // measurements before the sequence moves on
+    uint8_t SecCount = 0;   // secondary count (GPS: fixes per cycle)
+    uint16_t HmsSum = 0;    // hours + minutes + seconds of the period
+    int32_t Seconds = 0;    // the period in seconds
+    TCustomSettings Settings;
+    bool operator==(const TCalcInterval&) const = default;
+};
+// Intervals 1..7; interval i is element i - 1.
+using TCalcIntervals = std::array<TCalcInterval, 7>;
+
+// The interval table of the sequence being defined: the 14-slot order and
+// the seven rows (row i is interval type i). The dialogs fill it on OK; the
+// estimates and the programming read it.
+struct TCalcIntervalTable {
+    TIntSeq Sequence{};
+    TCalcIntervals Rows{};
+    bool operator==(const TCalcIntervalTable&) const = default;
+};
+TCalcIntervalTable& CalcIntervalTable();
 
 struct TNewSequenceRecord {
     bool MultiStartMode = false;
