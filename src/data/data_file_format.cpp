@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -990,17 +991,28 @@ struct TRowFormatKey {
 // Formats the rows of a data set on a thread of its own while they are being
 // added: each block of rows is copied as it is complete (the set's arrays
 // are never read by the thread) and its text kept for the writing of the
-// set, which then only formats the rows after the last block.
+// set, which then only formats the rows after the last block. The text goes
+// to a temporary file beside the set's file (the file's header, which counts
+// the rows, can only be written at the end), so a full memory's text does
+// not sit in memory; where no such file can be made it is kept in memory.
 class TRowStream final : public IRowObserver {
-    // The most text one set keeps before it is written.
+    // The most text one set keeps in memory before it is written.
     static constexpr size_t kMaxStreamedText = size_t{64} << 20;
     // The rows ahead of a block whose memory the thread has the system
     // provide, so that the rows being added find it ready.
     static constexpr size_t kPrefaultRows = 4 * kRowsPerBlock;
 
 public:
-    explicit TRowStream(TRowFormatKey AKey, int ARowEdits) : FKey(std::move(AKey)), FRowEdits(ARowEdits)
+    TRowStream(TRowFormatKey AKey, int ARowEdits, const QString& AFilePath)
+        : FKey(std::move(AKey)), FRowEdits(ARowEdits)
     {
+        const QFileInfo target(AFilePath);
+        if (!AFilePath.isEmpty() && target.absoluteDir().exists()) {
+            auto spill = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
+                                                          target.fileName() + QStringLiteral(".XXXXXX"));
+            if (spill->open())
+                FSpill = std::move(spill);
+        }
         FThread = std::thread([this] { Run(); });
     }
     ~TRowStream() override { Stop(); }
@@ -1009,7 +1021,7 @@ public:
     {
         // Text held for the file is bounded: beyond it the rows wait for
         // the writing of the set.
-        if (FTextBytes.load(std::memory_order_relaxed) >= kMaxStreamedText)
+        if (!FSpill && FTextBytes.load(std::memory_order_relaxed) >= kMaxStreamedText)
             return std::numeric_limits<int>::max();
         const int rows = AData.DataCount2();
         if (rows > FCopied && !FFailed.load(std::memory_order_relaxed)) {
@@ -1032,7 +1044,29 @@ public:
         return !FFailed && AData.RowEdits() == FRowEdits && AKey == FKey && FCopied <= AData.DataCount2();
     }
     int Rows() const { return FCopied; }
-    std::vector<TRowText>& Texts() { return FTexts; }
+
+    // The text of the first Rows() rows to AOut, in order (after Finish).
+    void WriteText(TRowWriter& AOut, const QString& APath)
+    {
+        if (FSpill) {
+            if (!FSpill->seek(0))
+                throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, FSpill->errorString()));
+            std::unique_ptr<char[]> buffer(new char[kSpillChunk]);
+            for (;;) {
+                const qint64 n = FSpill->read(buffer.get(), static_cast<qint64>(kSpillChunk));
+                if (n < 0)
+                    throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, FSpill->errorString()));
+                if (n == 0)
+                    break;
+                AOut.Write(buffer.get(), static_cast<size_t>(n));
+            }
+            return;
+        }
+        for (TRowText& text : FTexts) {
+            AOut.Write(text.Bytes.get(), text.Size);
+            text = TRowText();
+        }
+    }
 
 private:
     static std::unique_ptr<TRowBlock> Copy(const TDataOld& AData, int AFrom, int ATo)
@@ -1078,7 +1112,10 @@ private:
     void Queue(std::unique_ptr<TRowBlock> ABlock)
     {
         {
-            const std::lock_guard<std::mutex> lock(FLock);
+            // A thread that falls behind holds the rows back rather than
+            // have their copies pile up in memory.
+            std::unique_lock<std::mutex> lock(FLock);
+            FRoom.wait(lock, [this] { return FQueue.size() < kMaxQueuedBlocks; });
             FQueue.push_back(std::move(ABlock));
         }
         FWake.notify_one();
@@ -1097,6 +1134,7 @@ private:
                 block = std::move(FQueue.front());
                 FQueue.pop_front();
             }
+            FRoom.notify_one();
             if (FFailed.load(std::memory_order_relaxed))
                 continue;
             for (const auto& [start, bytes] : block->Ahead)
@@ -1105,8 +1143,17 @@ private:
                 const int rows = static_cast<int>(block->Numbers.size());
                 TRowWriter out(ExpectedTextSize(block->Series(), rows));
                 FormatRows(out, *block, layout, 0, rows);
-                FTexts.push_back(out.TakeText());
-                FTextBytes.fetch_add(FTexts.back().Size, std::memory_order_relaxed);
+                TRowText text = out.TakeText();
+                if (FSpill) {
+                    // A text that cannot be kept leaves the rows to the
+                    // writing of the set.
+                    if (FSpill->write(text.Bytes.get(), static_cast<qint64>(text.Size)) !=
+                        static_cast<qint64>(text.Size))
+                        FFailed = true;
+                } else {
+                    FTextBytes.fetch_add(text.Size, std::memory_order_relaxed);
+                    FTexts.push_back(std::move(text));
+                }
             } catch (...) {
                 FFailed = true;
             }
@@ -1130,9 +1177,13 @@ private:
     int FCopied = 0;  // rows handed to the thread
     std::atomic<bool> FFailed{false};
     std::atomic<size_t> FTextBytes{0};  // in FTexts
-    std::vector<TRowText> FTexts;  // written by the thread until it ends
+    static constexpr size_t kSpillChunk = size_t{4} << 20;
+    std::unique_ptr<QTemporaryFile> FSpill;  // the text, when it could be made
+    std::vector<TRowText> FTexts;  // else the text in memory; written by the thread until it ends
     std::mutex FLock;
     std::condition_variable FWake;
+    std::condition_variable FRoom;  // the queue has room for a block
+    static constexpr size_t kMaxQueuedBlocks = 4;
     std::deque<std::unique_ptr<TRowBlock>> FQueue;
     bool FStopping = false;
     std::thread FThread;
@@ -1302,7 +1353,7 @@ void TData::BeginRowStreaming(const QString& AFieldSeperator, const TFormatSetti
     QByteArray header;
     try {
         FRowObserver = std::make_unique<TRowStream>(RowFormatKey(*this, AFieldSeperator, AFormatSettings, header),
-                                                    FRowEdits);
+                                                    FRowEdits, FFilePath);
     } catch (const std::system_error&) {
         // No thread to be had: the rows are formatted when written.
         return;
@@ -1344,10 +1395,7 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
     out.Write(header.constData(), static_cast<size_t>(header.size()));
     int from = 0;
     if (streamed) {
-        for (TRowText& text : stream->Texts()) {
-            out.Write(text.Bytes.get(), text.Size);
-            text = TRowText();
-        }
+        stream->WriteText(out, FFilePath);
         from = stream->Rows();
     }
     observer.reset();

@@ -115,9 +115,13 @@ bool IsChunkedRecorderType(TLoggerType AType)
 namespace {
 constexpr size_t kHugePageBytes = size_t{2} << 20;
 
-size_t RoundToHugePages(size_t ABytes)
+// The mapping ends with the storage (to the system page): only the whole
+// 2 MB ranges inside it get huge pages, so a column that fills part of its
+// last 2 MB never has a whole huge page made for that part.
+size_t RoundToSystemPages(size_t ABytes)
 {
-    return (ABytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (ABytes + page - 1) / page * page;
 }
 }  // namespace
 
@@ -125,9 +129,9 @@ void* AllocateRowStorage(size_t ABytes)
 {
 #if defined(__unix__) && defined(MADV_HUGEPAGE)
     if (ABytes >= kHugePageBytes) {
-        // Huge pages need a 2 MB aligned range: map one page more and cut
-        // the slack off both ends.
-        const size_t length = RoundToHugePages(ABytes);
+        // Huge pages need a 2 MB aligned range: map one huge page more and
+        // cut the slack off both ends.
+        const size_t length = RoundToSystemPages(ABytes);
         void* mapped = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
@@ -153,7 +157,7 @@ void FreeRowStorage(void* AStorage, size_t ABytes) noexcept
         return;
 #if defined(__unix__) && defined(MADV_HUGEPAGE)
     if (ABytes >= kHugePageBytes) {
-        munmap(AStorage, RoundToHugePages(ABytes));
+        munmap(AStorage, RoundToSystemPages(ABytes));
         return;
     }
 #endif

@@ -10,6 +10,7 @@
 #include "conversion/activity_levels.h"
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_pass.h"
+#include "decoders/temperature_decoders.h"  // PrepareDataSetRows
 #include "conversion/conversion_reporter.h"
 #include "conversion/decoder_table.h"
 #include "conversion/formulas.h"
@@ -563,12 +564,16 @@ QString SampleSecondsText(int AIndex, int ASamples, QChar ADecimalPoint)
 
 bool DecodeActivityG2Kind24(TConversionPass& APass)
 {
+    // An axis sample takes six bytes of memory and makes one row in each
+    // sample set: room for a full memory of them, so no set regrows.
+    PrepareDataSetRows(APass, 1.0 / 6);
     TG2Decoder decoder(APass);
     return decoder.ActivityRecord();
 }
 
 bool DecodeHeartActivityG2Kind25(TConversionPass& APass)
 {
+    PrepareDataSetRows(APass, 1.0 / 6);
     TG2Decoder decoder(APass);
     return decoder.HeartActivityRecord();
 }

@@ -1,7 +1,9 @@
 #include "decoders/tilt_conversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <numbers>
 
 #include "conversion/conversion_clock.h"
@@ -28,6 +30,7 @@ constexpr double DegreesPerRadian = 180.0 / std::numbers::pi;
 struct TTiltState {
     bool A90Made = false;
     TTiltLast Last;
+    std::string A90Line;  // the row being made, its room kept
 };
 
 TTiltState& state()
@@ -79,6 +82,21 @@ QString AngleText(double AValue)
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
     return text;
+}
+
+// Appends the angle as AngleText writes it. The angles are shown to whole
+// degrees, rounded half away from zero as the number formatting does, and
+// never as "-0"; only what is not a finite number of a sane size takes the
+// text route.
+void AppendAngle(std::string& ALine, double AValue)
+{
+    if (!std::isfinite(AValue) || std::abs(AValue) >= 1e15) {
+        ALine += AngleText(AValue).toStdString();
+        return;
+    }
+    char digits[24];
+    const auto whole = static_cast<long long>(std::round(AValue));
+    ALine.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr);
 }
 
 QString A90DateTimeText(const QString& ADateTimeText)
@@ -244,11 +262,20 @@ void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ
         c = Corrected90(a, QuiescentCorrectionOn(), sumCor);
     // 10. The .A90 row.
     if (IsInConvertRange(P)) {
-        const QChar tab = QLatin1Char('\t');
-        QString line = QString::number(S.MeasNr) + tab + A90DateTimeText(ADateTimeText);
-        for (const double v : {a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor})
-            line += tab + AngleText(v);
-        S.Files.A90File.WriteLn(line);
+        // A row for every axis sample: built as bytes (numbers, the date and
+        // time, tabs), not through a text per field.
+        std::string& line = st.A90Line;
+        line.clear();
+        char digits[16];
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, S.MeasNr).ptr);
+        line += '\t';
+        line += A90DateTimeText(ADateTimeText).toLatin1().toStdString();
+        for (const double v : {a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor}) {
+            line += '\t';
+            AppendAngle(line, v);
+        }
+        line += "\r\n";
+        S.Files.A90File.WriteLatin1(line.data(), static_cast<qsizetype>(line.size()));
     }
     // 11. Final angles.
     R.AngleX = c.X;

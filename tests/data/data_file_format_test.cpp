@@ -241,6 +241,20 @@ TEST_F(DataFileTest, LargeSetsAreWrittenWholeAndInOrder)
         AddLargeRows(dropped);
     }
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/dropped.DAT")));
+
+    // A set whose folder is only made when it is written keeps its text in
+    // memory meanwhile: the same rows.
+    TData later;
+    LargeSetHead(later, dir + QStringLiteral("/later/later.DAT"));
+    later.BeginRowStreaming(QStringLiteral("\t"), point);
+    AddLargeRows(later);
+    later.WriteToFile(QStringLiteral("\t"), point);
+    EXPECT_TRUE(ReadAll(later.FullPath()) == plainFile);
+
+    // The text kept while the rows were added leaves nothing beside the sets.
+    const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(left, QStringList({QStringLiteral("comma.DAT"), QStringLiteral("edited.DAT"),
+                                 QStringLiteral("plain.DAT"), QStringLiteral("streamed.DAT")}));
 }
 
 TEST_F(DataFileTest, EmptySetAndAppendMode)
