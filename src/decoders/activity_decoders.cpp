@@ -42,7 +42,16 @@ TKind22State& state()
     return s;
 }
 
-const GlobalsRegistrar kind22Reset("conversion", [] { state() = TKind22State(); });
+std::array<uint8_t, 7>& sampleCounts()
+{
+    static std::array<uint8_t, 7> counts{};
+    return counts;
+}
+
+const GlobalsRegistrar kind22Reset("conversion", [] {
+    state() = TKind22State();
+    sampleCounts() = {};
+});
 
 void ResetPass()
 {
@@ -64,6 +73,9 @@ public:
             St.FullRecordTarget = FirstFullRecord;
             return ok;
         }
+        if (const int row = ConvIntervalIndex(); row >= 1 && row <= 7)
+            if (const int n = sampleCounts()[static_cast<size_t>(row - 1)]; n > 0)
+                return MultiSampleRecord(n);
         if (!Row.SecondaryOn)
             return ActivityRecord();
         if (Row.SelectFirst)
@@ -156,12 +168,14 @@ private:
     }
 
     // One measurement with acceleration; AWithT: it has a temperature.
-    void AxisSample(bool AWithT)
+    // AActivityShift moves the moment the per-minute activity counts it at
+    // back from the measurement's time stamp (days).
+    void AxisSample(bool AWithT, double AActivityShift = 0)
     {
         TTiltResult& R = St.Tilt;
         ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, R, CurDateText() + QLatin1Char(' ') + CurTimeText());
-        const bool closed =
-            TActivityConvertion::Add(S.MeasNr - 1, RowCount(dkACT) - 1, CurMeasDateTime(), R.Activity);
+        const bool closed = TActivityConvertion::Add(S.MeasNr - 1, RowCount(dkACT) - 1,
+                                                     CurMeasDateTime() - AActivityShift, R.Activity);
         if (!InRange())
             return;
         if (closed) {
@@ -289,6 +303,42 @@ private:
         return true;
     }
 
+    // Two halves of n axis-only samples, one time stamp for every four
+    // frames, each sample counted in the minute before its stamp; then the
+    // temperatures of the two halves' last samples.
+    bool MultiSampleRecord(int n)
+    {
+        std::array<uint8_t, 6> b{};
+        for (int k = 2 * n - 1; k >= 0; --k) {
+            if (!Read(b.data(), 6, false, "acceleration sample"))
+                return false;
+            if (k % 4 == 3) {
+                NextMeasurement(S.MeasNr, true, false);
+            } else {
+                ++S.MeasNr;
+                ++S.ConvertedCount;
+            }
+            AxisWords(b.data());
+            AxisSample(false, static_cast<double>(k % n) / (1440.0 * n));
+        }
+        std::array<uint8_t, 3> t{};
+        if (!Read(t.data(), 3, false, "temperature pair"))
+            return false;
+        FirstTemperature(PairFirst(t.data()));
+        if (InRange()) {
+            SetValue(dkDAB, 0, S.MeasNr - n - 1, S.RawTemp);
+            SetValue(dkDAT, 0, S.MeasNr - n - 1, S.Temp);
+        }
+        S.RawTemp2 = PairSecond(t.data());
+        ConvertSecondTemperature(P);
+        if (InRange()) {
+            SetValue(dkDAB, 0, S.MeasNr - 1, S.RawTemp2);
+            SetValue(dkDAT, 0, S.MeasNr - 1, S.Temp2);
+        }
+        S.Dump.WriteDacLine(S.MeasNr);
+        return true;
+    }
+
     bool SecondaryShortRecord()
     {
         const int c = Row.SecondaryCount;
@@ -327,6 +377,11 @@ private:
 };
 
 }  // namespace
+
+std::array<uint8_t, 7>& ActSampleCounts()
+{
+    return sampleCounts();
+}
 
 bool DecodeActivityKind22(TConversionPass& APass)
 {

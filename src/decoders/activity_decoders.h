@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 
 class TConversionPass;
 
@@ -14,5 +16,12 @@ class TConversionPass;
 // the per-minute activity aggregation. Rows go to the DAB, DAT, TNR, ACC
 // and ACT data sets.
 bool DecodeActivityKind22(TConversionPass& APass);
+
+// Samples per record of each interval (element i - 1 for interval i) of the
+// recorder's multi-sample records: an interval with a count above 0 stores
+// records of two halves of that many axis frames and a temperature pair.
+// Nothing here knows which firmware stores them, so every count starts at 0
+// and stays there unless set.
+std::array<uint8_t, 7>& ActSampleCounts();
 
 void InstallActivityDecoders();

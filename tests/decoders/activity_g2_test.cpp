@@ -13,6 +13,7 @@
 #include "conversion/conversion_clock.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion_run.h"
+#include "decoders/activity_decoders.h"
 #include "decoders/activity_g2_decoders.h"
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
@@ -310,8 +311,9 @@ TEST_P(RecordChoice, RowsFollowTheRecordKind)
         shapes << Shape(row, heart);
     EXPECT_EQ(shapes, c.Shapes);
     EXPECT_EQ(run.Rows("ACT").size() - 4, c.ActRows);
-    if (heart)
+    if (heart) {
         EXPECT_EQ(run.Rows("RQI").size() - 2, c.RqiLines);
+    }
 }
 
 TGenRecord Plain(int ATemperature) { return TGenRecord::ActivityG2({}, Summary(1), ATemperature); }
@@ -582,6 +584,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Secondary, count 0: one axis frame per record, no temperature.
         TLayout34Case{"SecondaryCount0", true, 4, 0, {A(), A()}, {"-E", "-E"}}),
     [](const ::testing::TestParamInfo<TLayout34Case>& AInfo) { return std::string(AInfo.param.Name); });
+
+// An interval whose records hold two halves of n samples (here 2): one time
+// stamp for the four frames, the pair's temperatures on each half's last
+// sample.
+TEST_F(ActivityG2Test, Type34MultiSampleRecord)
+{
+    ActSampleCounts()[0] = 2;
+    TGenDumpSpec spec = Spec(TavikKestoActivityNr, 0);
+    spec.Records = {TGenRecord::Axis(0, 0, 1000), TGenRecord::TempPair(1500, 0), A(), A(), A(), A(), Pair()};
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
+    const QStringList dab = run.Rows("DAB");
+    ASSERT_EQ(dab.size(), 5);
+    const QStringList expected = {
+        QStringLiteral("2\t01.03.2026 12:01:00\t____\t4106\t4116\t5086"),
+        QStringLiteral("3\t01.03.2026 12:01:00\t1600\t4106\t4116\t5086"),
+        QStringLiteral("4\t01.03.2026 12:01:00\t____\t4106\t4116\t5086"),
+        QStringLiteral("5\t01.03.2026 12:01:00\t1610\t4106\t4116\t5086"),
+    };
+    EXPECT_EQ(dab.mid(1), expected);
+}
 
 // A type-34 record cut short keeps the measurements before it and says
 // where the dump ends.
