@@ -254,7 +254,7 @@ TEST_F(ActivityG2Test, HeartBurstAndActivityBufferRecordsOfType38)
     ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
     EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
     EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
-    ExpectRows(run, "heart_activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "HAT", "RQI"});
+    ExpectRows(run, "heart_activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "A90", "HAT", "RQI"});
 }
 
 // ---------------------------------------------------------------- record choice
@@ -525,7 +525,7 @@ TEST_F(ActivityG2Test, SecondaryAndFullRecordsOfType34)
     ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
     EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
     EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
-    ExpectRows(run, "activity_34", {"DAT", "DAB", "TNR", "ACC", "ACT"});
+    ExpectRows(run, "activity_34", {"DAT", "DAB", "TNR", "ACC", "ACT", "A90", "DAC"});
 }
 
 // The record layouts of type 34 by interval: which measurements carry a
