@@ -139,9 +139,11 @@ void AppendGps(QStringList& L)
         L << QStringLiteral("\tResolution approx.: 1220 (m)");
         return;
     }
+    // The receive code format stores the hemispheres as 1 north / east,
+    // 0 south / west (as the recorder information report reads them).
     auto hemispheres = [&] {
-        L << QStringLiteral("\tLatitude hemisphere : ") + (MidByte(25) != 0 ? QStringLiteral("S") : QStringLiteral("N"));
-        L << QStringLiteral("\tLongitude hemisphere: ") + (MidByte(26) != 0 ? QStringLiteral("W") : QStringLiteral("E"));
+        L << QStringLiteral("\tLatitude hemisphere : ") + (MidByte(25) != 0 ? QStringLiteral("N") : QStringLiteral("S"));
+        L << QStringLiteral("\tLongitude hemisphere: ") + (MidByte(26) != 0 ? QStringLiteral("E") : QStringLiteral("W"));
     };
     switch (MidByte(29)) {
     case 0:

@@ -103,6 +103,17 @@ TEST_F(MeasurementReportTest, TransferAndRegisterLines)
          {QStringLiteral("\tPower-down count     : 2"),
           QStringLiteral("\t Possibly caused by   : Bad battery connection")},
          {QStringLiteral("\t Possibly caused by   : Expired battery")}},
+        {"GPS recorder, north-west receive code",
+         [] {
+             CurrentLogger().SetTypeNr(TavikGPSNr);
+             CurrentLogger().SetSerialNumber(700);
+             MIDImage()[29] = 1;
+             MIDImage()[25] = 1;
+             MIDImage()[26] = 0;
+         },
+         {QStringLiteral("\tPrim. receive code  : FPS-1. Known N/S and E/W"),
+          QStringLiteral("\tLatitude hemisphere : N"), QStringLiteral("\tLongitude hemisphere: W")},
+         {}},
         {"measuring, one power-down",
          [] {
              MIDImage()[45] = 0;
