@@ -40,6 +40,9 @@ private:
     locale_t FPrevious = static_cast<locale_t>(nullptr);
 };
 
+// Rows between two progress reports.
+constexpr int kProgressRows = 16384;
+
 QString ErrorText(lxw_error AError)
 {
     return QString::fromUtf8(lxw_strerror(AError));
@@ -191,7 +194,7 @@ std::vector<TSheetPart> SplitSheetRows(const QString& ABase, int ARows, int AMax
 }
 
 bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStringList& ATitles, QString& AError,
-                         int AMaxSheetRows)
+                         const TExportProgress& AProgress, int AMaxSheetRows)
 {
     const int series = AData.SeriesCount();
     if (2 * series > kMaxSheetColumns) {
@@ -230,6 +233,10 @@ bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStr
         const TSheetPart& part = datParts[s];
         for (int k = 0; k < part.RowCount && book.Error().isEmpty(); ++k) {
             const int row = part.FirstRow + k;
+            if (AProgress && row % kProgressRows == 0 && !AProgress(row, rows)) {
+                AError = QStringLiteral("The export to %1 was cancelled.").arg(APath);
+                return false;  // the workbook throws its temporary file away
+            }
             const double t = times[static_cast<size_t>(row)];
             d.SetValue(t, k + 1, 0);
             for (int i = 0; i < series; ++i) {

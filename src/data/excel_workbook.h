@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,9 @@ std::vector<TSheetPart> SplitSheetRows(const QString& ABase, int ARows, int AMax
 // sheet holds continues on sheets "DAT 2", "XY 2" ... with the header row
 // repeated. False with AError set when the workbook cannot be written, or
 // when the XY sheet would need more columns than a sheet has (nothing is
-// written then).
+// written then). AProgress, when given, is told the rows done of all rows
+// now and then; when it answers false the export stops, nothing is written
+// and AError says it was cancelled.
+using TExportProgress = std::function<bool(int ADone, int ATotal)>;
 bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStringList& ATitles, QString& AError,
-                         int AMaxSheetRows = kMaxSheetRows);
+                         const TExportProgress& AProgress = {}, int AMaxSheetRows = kMaxSheetRows);

@@ -267,7 +267,7 @@ TEST(ExcelWorkbook, RowsBeyondOneSheetContinueOnFurtherSheets)
     std::unique_ptr<TData> data = SmallData();
     const QString path = MakeTempDir(QStringLiteral("split")) + QStringLiteral("/split.xlsx");
     QString error;
-    ASSERT_TRUE(ExportChartWorkbook(path, *data, {QStringLiteral("a"), QStringLiteral("b")}, error, 3));
+    ASSERT_TRUE(ExportChartWorkbook(path, *data, {QStringLiteral("a"), QStringLiteral("b")}, error, {}, 3));
     const TReadBook book = ReadWorkbook(path);
     EXPECT_EQ(book.Names, (QStringList{QStringLiteral("DAT"), QStringLiteral("DAT 2"), QStringLiteral("XY"),
                                        QStringLiteral("XY 2")}));
@@ -278,7 +278,7 @@ TEST(ExcelWorkbook, RowsBeyondOneSheetContinueOnFurtherSheets)
     EXPECT_EQ(book.Sheets[QStringLiteral("DAT")].Dimension, QStringLiteral("A1:C3"));
 }
 
-TEST(ExcelWorkbook, AFailedWriteLeavesTheOldFileAndNoTemporary)
+TEST(ExcelWorkbook, AFailedOrCancelledWriteLeavesTheOldFileAndNoTemporary)
 {
     const QString dir = MakeTempDir(QStringLiteral("fail"));
     const QString path = dir + QStringLiteral("/keep.xlsx");
@@ -294,6 +294,18 @@ TEST(ExcelWorkbook, AFailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(book.CreateSheet(QStringLiteral("bad[name]")), nullptr);
     EXPECT_FALSE(book.SaveAs());
     EXPECT_FALSE(book.Error().isEmpty());
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("keep.xlsx")});
+    // Cancelled on the first report: the old file stays, nothing else is left.
+    int reports = 0;
+    EXPECT_FALSE(ExportChartWorkbook(path, *data, {}, error, [&](int ADone, int ATotal) {
+        ++reports;
+        EXPECT_EQ(ADone, 0);
+        EXPECT_EQ(ATotal, 3);
+        return false;
+    }));
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("cancelled")));
     EXPECT_EQ(ReadAll(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("keep.xlsx")});
     // A folder that does not exist.

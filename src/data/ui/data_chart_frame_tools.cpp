@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QFileInfo>
 #include <QLineSeries>
+#include <QProgressDialog>
 #include <QValueAxis>
 
 #include "data/chart_export.h"
@@ -189,13 +190,20 @@ void TDataChartFrame::ExportExcelBtnClick()
     for (const QLineSeries* s : FSeries)
         titles.append(s->name());
     QString error;
-    bool ok = false;
-    {
-        TWaitCursor wait;
-        ok = ExportChartWorkbook(request.Path, *FData, titles, error);
-    }
+    QProgressDialog progress(QStringLiteral("Exporting the chart data to a workbook..."), QStringLiteral("Cancel"), 0,
+                             std::max(FData->DataCount2(), 1), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    bool cancelled = false;
+    const bool ok = ExportChartWorkbook(request.Path, *FData, titles, error, [&](int ADone, int) {
+        progress.setValue(ADone);
+        cancelled = progress.wasCanceled();
+        return !cancelled;
+    });
+    progress.reset();
     if (!ok) {
-        Notice(error, MB_ICONERROR);
+        if (!cancelled)
+            Notice(error, MB_ICONERROR);
         return;
     }
     Notice(FKind == kFrame ? QStringLiteral("Export Data to WorkBook OK") : QStringLiteral("Export OK"));
