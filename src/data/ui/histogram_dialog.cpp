@@ -276,6 +276,8 @@ void THistogramDialog1::SetupChart()
     series->setLabelsVisible(true);
     series->setLabelsFormat(FStats.PlainCounts ? QStringLiteral("@value") : QStringLiteral("@value%"));
     series->setLabelsPrecision(4);
+    // Clicking the bars shows or hides their values.
+    connect(series, &QBarSeries::clicked, series, [series] { series->setLabelsVisible(!series->isLabelsVisible()); });
     Chart1->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(labels);
