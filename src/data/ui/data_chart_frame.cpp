@@ -144,14 +144,14 @@ void TDataChartFrame::BuildControls()
     vert->setChecked(true);
     connect(add("PointsBtn", QStringLiteral("Points"), QStringLiteral("Data Point Marker"), true), &QAction::triggered,
             this, [this] { PointsBtnClick(); });
-    // Histogram, window data, workbook and CSV export, the analysis
-    // application, the chart editor and templates come with their own
-    // dialogs; until then their buttons stay disabled.
-    add("HistogramButton", QStringLiteral("Histogram"), QStringLiteral("Histogram Window"))->setEnabled(false);
-    add("SaveWindowData", QStringLiteral("Save"), QStringLiteral("Save Window Data"))->setEnabled(false);
-    add("ExportExcelBtn", QStringLiteral("Workbook"), QStringLiteral("Export as Workbook"))->setEnabled(false);
+    // The chart tools are bound in BindChartTools; the analysis
+    // application and the chart editor come with their own dialogs; until
+    // then their buttons stay disabled.
+    add("HistogramButton", QStringLiteral("Histogram"), QStringLiteral("Histogram Window"));
+    add("SaveWindowData", QStringLiteral("Save"), QStringLiteral("Save Window Data"));
+    add("ExportExcelBtn", QStringLiteral("Workbook"), QStringLiteral("Export as Workbook"));
     if (FKind == kFrame)
-        add("CSVExportBtn", QStringLiteral("CSV"), QStringLiteral("Export data in window to CSV-file "))->setEnabled(false);
+        add("CSVExportBtn", QStringLiteral("CSV"), QStringLiteral("Export data in window to CSV-file "));
     connect(add("PrintBtn", QStringLiteral("Print"), QStringLiteral("Print Chart")), &QAction::triggered, this,
             [this] { PrintBtnClick(); });
     connect(add("ZoomOutBtn", QStringLiteral("Zoom Out"), QStringLiteral("Zoom Out")), &QAction::triggered, this,
@@ -163,7 +163,7 @@ void TDataChartFrame::BuildControls()
     connect(add("ToolButton1", QStringLiteral("Fit"), QString()), &QAction::triggered, this, [this] { ToolButton1Click(); });
     add("TSButton", QStringLiteral("Trendsift"), QStringLiteral("Open file in Trendsift"))->setEnabled(false);
     add("EditBtn", QStringLiteral("Chart Edit"), QStringLiteral("Chart Edit"))->setEnabled(false);
-    add("TemplatesButton", QStringLiteral("Templates"), QStringLiteral("Templates"))->setEnabled(false);
+    add("TemplatesButton", QStringLiteral("Templates"), QStringLiteral("Templates"));
     auto* spacer = new QWidget(FToolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     FToolBar->addWidget(spacer);
@@ -174,6 +174,7 @@ void TDataChartFrame::BuildControls()
     connect(add("TableHideBtn", QStringLiteral("Hide"), QStringLiteral("Hide table")), &QAction::triggered, this,
             [this] { TableHideBtnClick(); });
     layout->addWidget(FToolBar);
+    BindChartTools();
 
     // Grid menus on their buttons.
     FHorizontalPopup = new QMenu(this);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/chart_template.h"
 #include "data/view_stack.h"
 #include "foundation/logger_type.h"
 
@@ -40,7 +41,7 @@ class TEnvelopeItem;
 // window, in a window of its own after "Move to a new window", or in a
 // chart window (TDataChart) for online measurements. Its owner calls
 // FormShow once after placing it and FormActivate when it becomes active.
-class TDataChartFrame : public QWidget, public IViewAxes {
+class TDataChartFrame : public QWidget, public IViewAxes, public IChartDesignTarget {
     Q_OBJECT
 public:
     // A frame in a tab, or the body of a chart window (online rescaling,
@@ -71,6 +72,17 @@ public:
     void TableUserBtnClick();
     void TableHideBtnClick();
     void DataChartUndoZoom();
+    // Chart tools (data_chart_frame_tools.cpp): histogram, templates, the
+    // visible rows to a data file or CSV, the chart to a workbook.
+    void HistogramButtonClick();
+    void TemplatesButtonClick();
+    void SaveWindowDataClick();
+    void ExportExcelBtnClick();
+    void CSVExportBtnClick();
+    // IChartDesignTarget.
+    TChartDesign ChartDesign() const override;
+    void ApplyChartDesign(const TChartDesign& ADesign) override;
+    void UndoChartZoom() override { DataChartUndoZoom(); }
     // A zoom rectangle in pixels of the chart view.
     void DataChartZoom(const QRectF& ARect);
     void DataChartMouseWheel(bool AForward);
@@ -151,6 +163,7 @@ protected:
 
 private:
     void BuildControls();
+    void BindChartTools();
     void CreateSeries();
     void CreateVerticalAxes();
     void ApplyChartTitles();

@@ -1,0 +1,253 @@
+#include "data/chart_export.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "data/data_set.h"
+#include "foundation/date_time_format.h"
+#include "foundation/format_settings.h"
+#include "foundation/text_codec.h"
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// Reads a data file line by line (line ends cut off), remembering whether
+// it is UTF-8 text after a byte-order mark.
+class TLineSource {
+public:
+    explicit TLineSource(const QString& APath) : FFile(APath)
+    {
+        if (!FFile.open(QIODevice::ReadOnly))
+            throw EFileError(QStringLiteral("Cannot read the data file %1: %2").arg(APath, FFile.errorString()));
+    }
+    bool Next(QByteArray& ALine)
+    {
+        if (FFile.atEnd())
+            return false;
+        ALine = FFile.readLine();
+        if (ALine.isEmpty() && FFile.error() != QFileDevice::NoError)
+            throw EFileError(QStringLiteral("Cannot read the data file %1: %2").arg(FFile.fileName(), FFile.errorString()));
+        if (FFirst) {
+            FFirst = false;
+            if (ALine.startsWith(kUtf8Bom)) {
+                FUtf8 = true;
+                ALine.remove(0, kUtf8Bom.size());
+            }
+        }
+        while (!ALine.isEmpty() && (ALine.back() == '\n' || ALine.back() == '\r'))
+            ALine.chop(1);
+        return true;
+    }
+    bool Utf8() const { return FUtf8; }
+    QByteArray Encode(const QString& AText) const { return FUtf8 ? AText.toUtf8() : EncodeWindows1252(AText); }
+
+private:
+    QFile FFile;
+    bool FFirst = true;
+    bool FUtf8 = false;
+};
+
+// A line the reader takes for no row: nothing but blanks and control bytes.
+bool IsBlankLine(const QByteArray& ALine)
+{
+    for (char c : ALine)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
+// Walks the data part of a data file: calls AOnRow for every data row k
+// whose time stamp (row k of AData) lies in the window; header lines go to
+// AOnHeader. The reader's rules decide what is a header line (a file that
+// starts with a line holding "#" has a header of the leading lines holding
+// "#") and what is a row (every other line that is not blank).
+template <typename THeader, typename TRow>
+void WalkWindowRows(TLineSource& ASource, const TDataOld& AData, double AMin, double AMax, THeader AOnHeader,
+                    TRow AOnRow)
+{
+    QByteArray line;
+    bool header = true;
+    bool first = true;
+    int row = 0;
+    const int count = AData.DataCount2();
+    const auto& times = AData.XValue();
+    while (row < count && ASource.Next(line)) {
+        if (header) {
+            const bool hasHash = line.contains('#');
+            if (first)
+                header = hasHash;
+            first = false;
+            if (header && hasHash) {
+                AOnHeader(line);
+                continue;
+            }
+            header = false;
+        }
+        if (IsBlankLine(line))
+            continue;
+        if (InTimeWindow(times[static_cast<size_t>(row)], AMin, AMax))
+            AOnRow(line);
+        ++row;
+    }
+}
+
+class TTargetFile {
+public:
+    explicit TTargetFile(const QString& APath) : FFile(APath)
+    {
+        QDir().mkpath(QFileInfo(APath).absolutePath());
+        if (!FFile.open(QIODevice::WriteOnly))
+            throw EFileError(QStringLiteral("Cannot write the file %1: %2").arg(APath, FFile.errorString()));
+    }
+    void Line(const QByteArray& ALine)
+    {
+        FFile.write(ALine);
+        FFile.write("\r\n", 2);
+    }
+    void Raw(const QByteArray& ABytes) { FFile.write(ABytes); }
+    void Commit()
+    {
+        if (!FFile.commit())
+            throw EFileError(QStringLiteral("Cannot write the file %1: %2").arg(FFile.fileName(), FFile.errorString()));
+    }
+
+private:
+    QSaveFile FFile;
+};
+
+// The character right after the first ":<tab>" of a header line; 0 when none.
+char HeaderValue(const QByteArray& ALine)
+{
+    const qsizetype at = ALine.indexOf(":\t");
+    return at >= 0 && at + 2 < ALine.size() ? ALine.at(at + 2) : '\0';
+}
+
+}  // namespace
+
+QString ProposeWindowDataPath(const QString& ADataFile)
+{
+    const QFileInfo info(ADataFile);
+    const QString ext = info.suffix();
+    QString dir = info.absolutePath();
+    QString name = info.completeBaseName();
+
+    bool removed = false;
+    const qsizetype dollar = name.indexOf(QLatin1Char('$'));
+    if (dollar > 0) {
+        name.remove(0, dollar + 1);
+        removed = true;
+    }
+    const qsizetype dash = name.indexOf(QLatin1Char('-'));
+    if (dash > 0) {
+        name.remove(0, dash + 1);
+        removed = true;
+    }
+    if (!removed) {
+        qsizetype digits = 0;
+        while (digits < name.size() && name.at(digits) >= QLatin1Char('0') && name.at(digits) <= QLatin1Char('9'))
+            ++digits;
+        if (digits > 0 && digits < name.size()) {
+            bool ok = false;
+            const qulonglong number = name.left(digits).toULongLong(&ok);
+            if (ok) {
+                dir += QLatin1Char('/') + QString::number(number);
+                QDir().mkpath(dir);
+            }
+        }
+    }
+    const QString tail = QLatin1Char('$') + name + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    for (int n = 1;; ++n) {
+        const QString candidate = dir + QLatin1Char('/') + QString::number(n) + tail;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void SaveWindowData(const QString& ASource, const TDataOld& AData, double AMin, double AMax, const QString& ATarget,
+                    TDateTime ANow)
+{
+    TLineSource source(ASource);
+    TTargetFile target(ATarget);
+    bool bomWritten = false;
+    auto bom = [&] {
+        if (!bomWritten && source.Utf8())
+            target.Raw(kUtf8Bom);
+        bomWritten = true;
+    };
+    WalkWindowRows(
+        source, AData, AMin, AMax,
+        [&](const QByteArray& ALine) {
+            bom();
+            if (ALine.contains("#0\t"))
+                target.Line(source.Encode(QStringLiteral("#0\tDate-time:\t") +
+                                          FormatDateTime(QStringLiteral("ddddd tt"), ANow, SystemFormatSettings())));
+            else
+                target.Line(ALine);
+        },
+        [&](const QByteArray& ALine) {
+            bom();
+            target.Line(ALine);
+        });
+    target.Commit();
+}
+
+QString ProposeCsvPath(const QString& ADataFile)
+{
+    const QFileInfo info(ADataFile);
+    const QString ext = info.suffix();
+    if (ext.isEmpty() && !info.fileName().endsWith(QLatin1Char('.')))
+        return ADataFile + QStringLiteral(".CSV");
+    QString path = ADataFile;
+    path.remove(path.size() - ext.size() - 1, 1);
+    return path + QStringLiteral(".CSV");
+}
+
+void ExportWindowCsv(const QString& ASource, const TDataOld& AData, double AMin, double AMax,
+                     const QStringList& ACaptions, const QString& ATarget)
+{
+    TLineSource source(ASource);
+    TTargetFile target(ATarget);
+    char separator = '\0';
+    bool haveColumns = false;
+    bool together = false;
+    bool headerWritten = false;
+    auto writeHeader = [&] {
+        if (headerWritten)
+            return;
+        headerWritten = true;
+        QString text;
+        if (haveColumns)
+            text = together ? QStringLiteral("Number;Date-Time") : QStringLiteral("Number;Date;Time");
+        for (const QString& caption : ACaptions)
+            text += QLatin1Char(';') + caption;
+        if (source.Utf8())
+            target.Raw(kUtf8Bom);
+        target.Line(source.Encode(text));
+    };
+    WalkWindowRows(
+        source, AData, AMin, AMax,
+        [&](const QByteArray& ALine) {
+            if (ALine.contains("Field separation:"))
+                separator = HeaderValue(ALine) == '1' ? ' ' : '\t';
+            if (ALine.contains("Date & Time:") || ALine.contains("File Type:") || ALine.contains("File type:")) {
+                haveColumns = true;
+                together = HeaderValue(ALine) != '0';
+            }
+        },
+        [&](const QByteArray& ALine) {
+            writeHeader();
+            QByteArray out;
+            out.reserve(ALine.size());
+            for (char c : ALine) {
+                if (c == '_')
+                    continue;
+                out.append(separator != '\0' && c == separator ? ';' : c);
+            }
+            target.Line(out);
+        });
+    writeHeader();
+    target.Commit();
+}

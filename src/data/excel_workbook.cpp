@@ -1,0 +1,257 @@
+#include "data/excel_workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+
+#include "data/data_set.h"
+
+namespace {
+
+// libxlsxwriter formats numbers with the C library, which follows the
+// process locale (a Qt program takes the user's): the writing thread uses
+// the "C" numeric locale while a workbook is written.
+class TCNumericScope {
+public:
+    TCNumericScope()
+    {
+        static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        if (cLocale)
+            FPrevious = uselocale(cLocale);
+    }
+    ~TCNumericScope()
+    {
+        if (FPrevious)
+            uselocale(FPrevious);
+    }
+    TCNumericScope(const TCNumericScope&) = delete;
+    TCNumericScope& operator=(const TCNumericScope&) = delete;
+
+private:
+    locale_t FPrevious = static_cast<locale_t>(nullptr);
+};
+
+// Rows between two progress reports.
+constexpr int kProgressRows = 16384;
+
+QString ErrorText(lxw_error AError)
+{
+    return QString::fromUtf8(lxw_strerror(AError));
+}
+
+}  // namespace
+
+// ---- TExcelSheet
+
+TExcelSheet::TExcelSheet(TExcelWorkBook& AOwner, lxw_worksheet* ASheet, const QString& ATitle)
+    : FOwner(AOwner), FSheet(ASheet), FTitle(ATitle)
+{
+}
+
+void TExcelSheet::SetValue(double AValue, int ARow, int AColumn)
+{
+    if (!std::isfinite(AValue))
+        return;
+    TCNumericScope scope;
+    const lxw_error e = worksheet_write_number(FSheet, static_cast<lxw_row_t>(ARow), static_cast<lxw_col_t>(AColumn),
+                                               AValue, nullptr);
+    if (e != LXW_NO_ERROR) {
+        FOwner.Fail(QStringLiteral("Cell %1%2 of sheet %3: %4")
+                        .arg(GetColText(AColumn)).arg(ARow + 1).arg(FTitle, ErrorText(e)));
+        return;
+    }
+    FMaxRow = std::max(FMaxRow, ARow);
+    FMaxCol = std::max(FMaxCol, AColumn);
+}
+
+void TExcelSheet::SetValue(const QString& AValue, int ARow, int AColumn)
+{
+    const QByteArray text = AValue.toUtf8();
+    const lxw_error e = worksheet_write_string(FSheet, static_cast<lxw_row_t>(ARow), static_cast<lxw_col_t>(AColumn),
+                                               text.constData(), nullptr);
+    if (e != LXW_NO_ERROR) {
+        FOwner.Fail(QStringLiteral("Cell %1%2 of sheet %3: %4")
+                        .arg(GetColText(AColumn)).arg(ARow + 1).arg(FTitle, ErrorText(e)));
+        return;
+    }
+    FMaxRow = std::max(FMaxRow, ARow);
+    FMaxCol = std::max(FMaxCol, AColumn);
+}
+
+QString TExcelSheet::GetColText(int ACol)
+{
+    QString letters;
+    for (int n = ACol + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+// ---- TExcelWorkBook
+
+TExcelWorkBook::TExcelWorkBook(const QString& APath) : FPath(APath)
+{
+    const QFileInfo info(APath);
+    QTemporaryFile temp(info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        Fail(QStringLiteral("Cannot create the file %1: %2").arg(APath, temp.errorString()));
+        return;
+    }
+    FTempPath = temp.fileName();
+    temp.close();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray name = QFile::encodeName(FTempPath);
+    FBook = workbook_new_opt(name.constData(), &options);
+    if (!FBook)
+        Fail(QStringLiteral("Cannot create the file %1").arg(APath));
+}
+
+TExcelWorkBook::~TExcelWorkBook()
+{
+    if (FBook && !FSaved) {
+        // Closing writes the package; it is thrown away below.
+        TCNumericScope scope;
+        workbook_close(FBook);
+    }
+    if (!FSaved && !FTempPath.isEmpty())
+        QFile::remove(FTempPath);
+}
+
+void TExcelWorkBook::Fail(const QString& AText)
+{
+    if (FError.isEmpty())
+        FError = AText;
+}
+
+TExcelSheet* TExcelWorkBook::CreateSheet(const QString& ATitle)
+{
+    if (!FBook)
+        return nullptr;
+    const QByteArray title = ATitle.toUtf8();
+    lxw_worksheet* sheet = workbook_add_worksheet(FBook, title.constData());
+    if (!sheet) {
+        Fail(QStringLiteral("Cannot add the sheet %1 to %2").arg(ATitle, FPath));
+        return nullptr;
+    }
+    FSheets.push_back(std::unique_ptr<TExcelSheet>(new TExcelSheet(*this, sheet, ATitle)));
+    return FSheets.back().get();
+}
+
+bool TExcelWorkBook::SaveAs()
+{
+    if (!FBook) {
+        Fail(QStringLiteral("Cannot create the file %1").arg(FPath));
+        return false;
+    }
+    lxw_error e = LXW_NO_ERROR;
+    {
+        TCNumericScope scope;
+        e = workbook_close(FBook);
+    }
+    FBook = nullptr;
+    if (e != LXW_NO_ERROR)
+        Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, ErrorText(e)));
+    if (!FError.isEmpty()) {
+        QFile::remove(FTempPath);
+        FTempPath.clear();
+        return false;
+    }
+    // rename() replaces the target in one step: a reader never sees half a file.
+    if (std::rename(QFile::encodeName(FTempPath).constData(), QFile::encodeName(FPath).constData()) != 0) {
+        Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(errno))));
+        QFile::remove(FTempPath);
+        FTempPath.clear();
+        return false;
+    }
+    FSaved = true;
+    return true;
+}
+
+// ---- Chart workbook
+
+std::vector<TSheetPart> SplitSheetRows(const QString& ABase, int ARows, int AMaxSheetRows)
+{
+    const int perSheet = std::max(1, AMaxSheetRows - 1);
+    std::vector<TSheetPart> parts;
+    int first = 0;
+    do {
+        const int count = std::min(perSheet, ARows - first);
+        const QString title = parts.empty() ? ABase : ABase + QLatin1Char(' ') + QString::number(parts.size() + 1);
+        parts.push_back({title, first, std::max(count, 0)});
+        first += perSheet;
+    } while (first < ARows);
+    return parts;
+}
+
+bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStringList& ATitles, QString& AError,
+                         const TExportProgress& AProgress, int AMaxSheetRows)
+{
+    const int series = AData.SeriesCount();
+    if (2 * series > kMaxSheetColumns) {
+        AError = QStringLiteral("The chart has %1 series; a workbook sheet holds the X and Y columns of at most %2.")
+                     .arg(series)
+                     .arg(kMaxSheetColumns / 2);
+        return false;
+    }
+    const int rows = AData.DataCount2();
+    const auto& times = AData.XValue();
+    auto isNull = [&](int ASeries, int ARow) {
+        return AData.IsNull(ASeries, ARow) || !(AData.ReadMeas(ASeries, ARow) <= NullThreshold);
+    };
+
+    TExcelWorkBook book(APath);
+    const std::vector<TSheetPart> datParts = SplitSheetRows(QStringLiteral("DAT"), rows, AMaxSheetRows);
+    const std::vector<TSheetPart> xyParts = SplitSheetRows(QStringLiteral("XY"), rows, AMaxSheetRows);
+    std::vector<TExcelSheet*> dat, xy;
+    for (const TSheetPart& p : datParts)
+        dat.push_back(book.CreateSheet(p.Title));
+    for (const TSheetPart& p : xyParts)
+        xy.push_back(book.CreateSheet(p.Title));
+    if (!book.Error().isEmpty()) {
+        AError = book.Error();
+        return false;
+    }
+    for (size_t s = 0; s < datParts.size(); ++s) {
+        TExcelSheet& d = *dat[s];
+        TExcelSheet& x = *xy[s];
+        d.SetValue(QStringLiteral("Date & Time"), 0, 0);
+        for (int i = 0; i < series; ++i) {
+            d.SetValue(ATitles.value(i), 0, i + 1);
+            x.SetValue(QStringLiteral("X"), 0, 2 * i);
+            x.SetValue(QStringLiteral("Y"), 0, 2 * i + 1);
+        }
+        const TSheetPart& part = datParts[s];
+        for (int k = 0; k < part.RowCount && book.Error().isEmpty(); ++k) {
+            const int row = part.FirstRow + k;
+            if (AProgress && row % kProgressRows == 0 && !AProgress(row, rows)) {
+                AError = QStringLiteral("The export to %1 was cancelled.").arg(APath);
+                return false;  // the workbook throws its temporary file away
+            }
+            const double t = times[static_cast<size_t>(row)];
+            d.SetValue(t, k + 1, 0);
+            for (int i = 0; i < series; ++i) {
+                x.SetValue(t, k + 1, 2 * i);
+                if (isNull(i, row))
+                    continue;
+                const double v = AData.ReadMeas(i, row);
+                d.SetValue(v, k + 1, i + 1);
+                x.SetValue(v, k + 1, 2 * i + 1);
+            }
+        }
+    }
+    if (!book.SaveAs()) {
+        AError = book.Error();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,102 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataOld;
+struct lxw_workbook;
+struct lxw_worksheet;
+
+// Spreadsheet workbooks (.xlsx) written with libxlsxwriter. Cells hold
+// numbers or strings only, no styles. Rows are written in increasing order
+// per sheet and go to disk as they are written, so a workbook of a million
+// rows needs little memory. Numbers are written with a point as decimal
+// separator whatever the process locale.
+
+// The most rows and columns one sheet can hold.
+inline constexpr int kMaxSheetRows = 1048576;
+inline constexpr int kMaxSheetColumns = 16384;
+
+class TExcelWorkBook;
+
+class TExcelSheet {
+public:
+    const QString& Title() const { return FTitle; }
+    // Rows must not go back below a row already written in this sheet.
+    // A NaN or infinite number leaves the cell empty.
+    void SetValue(double AValue, int ARow, int AColumn);
+    void SetValue(const QString& AValue, int ARow, int AColumn);
+    int MaxRow() const { return FMaxRow; }
+    int MaxCol() const { return FMaxCol; }
+    // Column letters: 0 "A" .. 25 "Z", 26 "AA" .. 701 "ZZ", 702 "AAA" ..
+    // 16383 "XFD".
+    static QString GetColText(int ACol);
+
+private:
+    friend class TExcelWorkBook;
+    TExcelSheet(TExcelWorkBook& AOwner, lxw_worksheet* ASheet, const QString& ATitle);
+    TExcelWorkBook& FOwner;
+    lxw_worksheet* FSheet;
+    QString FTitle;
+    int FMaxRow = -1;
+    int FMaxCol = -1;
+};
+
+class TExcelWorkBook {
+public:
+    // Starts a workbook that SaveAs puts in place as APath; until then it is
+    // written to a temporary file beside it.
+    explicit TExcelWorkBook(const QString& APath);
+    ~TExcelWorkBook();
+    TExcelWorkBook(const TExcelWorkBook&) = delete;
+    TExcelWorkBook& operator=(const TExcelWorkBook&) = delete;
+
+    // Appends a sheet (owned by the workbook); nullptr with Error() set when
+    // the workbook could not be started or the title is not allowed.
+    TExcelSheet* CreateSheet(const QString& ATitle);
+    // Finishes the package and replaces APath with it. False with Error()
+    // set when anything failed; APath is then left as it was.
+    bool SaveAs();
+    const QString& Error() const { return FError; }
+
+private:
+    friend class TExcelSheet;
+    void Fail(const QString& AText);
+
+    QString FPath;
+    QString FTempPath;
+    lxw_workbook* FBook = nullptr;
+    std::vector<std::unique_ptr<TExcelSheet>> FSheets;
+    QString FError;
+    bool FSaved = false;
+};
+
+// One sheet of a chart workbook: its title and the data rows it holds
+// (ARowCount rows from data row AFirstRow, below its header row).
+struct TSheetPart {
+    QString Title;
+    int FirstRow = 0;
+    int RowCount = 0;
+    bool operator==(const TSheetPart&) const = default;
+};
+
+// Splits ARows data rows over sheets named ABase, ABase + " 2", ABase + " 3"
+// ... each holding a header row and at most AMaxSheetRows - 1 data rows.
+// Always at least one sheet.
+std::vector<TSheetPart> SplitSheetRows(const QString& ABase, int ARows, int AMaxSheetRows = kMaxSheetRows);
+
+// The chart's workbook: sheet "DAT" with "Date & Time" and the time of
+// every row in column 0 and, from column 1 on, each series under its title;
+// sheet "XY" with an "X" and "Y" column pair per series. Null values leave
+// empty cells (the X column stays complete). A data set of more rows than a
+// sheet holds continues on sheets "DAT 2", "XY 2" ... with the header row
+// repeated. False with AError set when the workbook cannot be written, or
+// when the XY sheet would need more columns than a sheet has (nothing is
+// written then). AProgress, when given, is told the rows done of all rows
+// now and then; when it answers false the export stops, nothing is written
+// and AError says it was cancelled.
+using TExportProgress = std::function<bool(int ADone, int ATotal)>;
+bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStringList& ATitles, QString& AError,
+                         const TExportProgress& AProgress = {}, int AMaxSheetRows = kMaxSheetRows);

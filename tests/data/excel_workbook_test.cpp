@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QXmlStreamReader>
+#include <clocale>
+#include <cstdlib>
+#include <zip.h>
+
+#include "data/data_set.h"
+#include "data/excel_workbook.h"
+#include "foundation/date_time.h"
+#include "test_support.h"
+
+namespace {
+
+// A written workbook read back from its package: per sheet (by name) the
+// cells by reference, each as its text and whether it is a number.
+struct TCell {
+    QString Text;
+    bool Number = false;
+};
+struct TReadSheet {
+    QString Dimension;
+    QMap<QString, TCell> Cells;
+    QByteArray Xml;
+};
+struct TReadBook {
+    QStringList Names;
+    QMap<QString, TReadSheet> Sheets;
+};
+
+QByteArray ZipEntry(zip_t* AZip, const QString& AName)
+{
+    zip_file_t* f = zip_fopen(AZip, AName.toUtf8().constData(), 0);
+    if (!f)
+        return {};
+    QByteArray bytes;
+    char buffer[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    zip_fclose(f);
+    return bytes;
+}
+
+TReadBook ReadWorkbook(const QString& APath)
+{
+    TReadBook book;
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(APath).constData(), ZIP_RDONLY, &error);
+    EXPECT_NE(zip, nullptr) << "not a zip package";
+    if (!zip)
+        return book;
+    QMap<QString, QString> targets;  // relationship id -> part
+    QXmlStreamReader rels(ZipEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
+    while (!rels.atEnd()) {
+        rels.readNext();
+        if (rels.isStartElement() && rels.name() == QLatin1StringView("Relationship"))
+            targets[rels.attributes().value(QStringLiteral("Id")).toString()] =
+                QStringLiteral("xl/") + rels.attributes().value(QStringLiteral("Target")).toString();
+    }
+    QStringList shared;
+    QXmlStreamReader sst(ZipEntry(zip, QStringLiteral("xl/sharedStrings.xml")));
+    while (!sst.atEnd()) {
+        sst.readNext();
+        if (sst.isStartElement() && sst.name() == QLatin1StringView("t"))
+            shared.append(sst.readElementText());
+    }
+    QXmlStreamReader wb(ZipEntry(zip, QStringLiteral("xl/workbook.xml")));
+    while (!wb.atEnd()) {
+        wb.readNext();
+        if (!wb.isStartElement() || wb.name() != QLatin1StringView("sheet"))
+            continue;
+        const QString name = wb.attributes().value(QStringLiteral("name")).toString();
+        QString id;
+        for (const QXmlStreamAttribute& a : wb.attributes())
+            if (a.name() == QLatin1StringView("id"))
+                id = a.value().toString();
+        book.Names.append(name);
+        TReadSheet& sheet = book.Sheets[name];
+        sheet.Xml = ZipEntry(zip, targets.value(id));
+        QXmlStreamReader x(sheet.Xml);
+        QString ref, type;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == QLatin1StringView("dimension")) {
+                sheet.Dimension = x.attributes().value(QStringLiteral("ref")).toString();
+            } else if (x.name() == QLatin1StringView("c")) {
+                ref = x.attributes().value(QStringLiteral("r")).toString();
+                type = x.attributes().value(QStringLiteral("t")).toString();
+            } else if (x.name() == QLatin1StringView("v")) {
+                const QString v = x.readElementText();
+                sheet.Cells[ref] = type == QLatin1StringView("s") ? TCell{shared.value(v.toInt()), false}
+                                                                   : TCell{v, type.isEmpty() || type == QLatin1StringView("n")};
+            } else if (x.name() == QLatin1StringView("t")) {
+                sheet.Cells[ref] = TCell{x.readElementText(), false};
+            }
+        }
+        EXPECT_FALSE(x.hasError()) << name.toStdString() << ": " << x.errorString().toStdString();
+    }
+    zip_close(zip);
+    return book;
+}
+
+double At(int AMinute)
+{
+    return EncodeDateTime(2026, 3, 15, 10, AMinute, 0, 0);
+}
+
+// Three rows of two series; series 1 has a null in the middle.
+std::unique_ptr<TData> SmallData()
+{
+    auto d = std::make_unique<TData>();
+    d->AddAxis(QStringLiteral("T"), clRed, false);
+    d->AddSeries(0, QStringLiteral("Temp <C> & more"), QStringLiteral("Temp"), clRed, 2);
+    d->AddSeries(0, QStringLiteral("Depth"), QStringLiteral("Depth"), clBlue, 1);
+    d->SetArrays(3);
+    d->Add2Graph(1, At(0), {0.1, 5.0});
+    d->Add2Graph(2, At(1), {1.5, std::nullopt});
+    d->Add2Graph(3, At(2), {-2.25, 7.5});
+    return d;
+}
+
+// The C library's numbers follow LC_NUMERIC: a test locale whose decimal
+// separator is a comma, compiled from the fixture into a temporary folder.
+class TCommaLocale {
+public:
+    TCommaLocale()
+    {
+        const QString dir = MakeTempDir(QStringLiteral("locale"));
+        QProcess localedef;
+        localedef.setProcessChannelMode(QProcess::MergedChannels);  // its warnings are of no interest
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-c"), QStringLiteral("-i"),
+                         FixturePath(QStringLiteral("data/export/comma_numeric.locale")), QStringLiteral("-f"),
+                         QStringLiteral("ANSI_X3.4-1968"), dir + QStringLiteral("/xx_COMMA")});
+        if (!localedef.waitForFinished(60000))
+            return;
+        setenv("LOCPATH", QFile::encodeName(dir).constData(), 1);
+        FOld = std::setlocale(LC_NUMERIC, nullptr);
+        Active = std::setlocale(LC_NUMERIC, "xx_COMMA") != nullptr;
+    }
+    ~TCommaLocale()
+    {
+        std::setlocale(LC_NUMERIC, FOld.c_str());
+        unsetenv("LOCPATH");
+    }
+    bool Active = false;
+
+private:
+    std::string FOld = "C";
+};
+
+}  // namespace
+
+TEST(ExcelWorkbook, ChartWorkbookHasDatAndXySheetsWithNumbersAndEmptyNulls)
+{
+    const QString path = MakeTempDir(QStringLiteral("book")) + QStringLiteral("/5T1234.xlsx");
+    std::unique_ptr<TData> data = SmallData();
+    QString error;
+    ASSERT_TRUE(ExportChartWorkbook(path, *data, {QStringLiteral("Temp <C> & more"), QStringLiteral("Depth")}, error))
+        << error.toStdString();
+    const TReadBook book = ReadWorkbook(path);
+    EXPECT_EQ(book.Names, (QStringList{QStringLiteral("DAT"), QStringLiteral("XY")}));
+
+    const TReadSheet& dat = book.Sheets[QStringLiteral("DAT")];
+    const TReadSheet& xy = book.Sheets[QStringLiteral("XY")];
+    EXPECT_EQ(dat.Dimension, QStringLiteral("A1:C4"));
+    EXPECT_EQ(xy.Dimension, QStringLiteral("A1:D4"));
+    struct Expect {
+        const TReadSheet* Sheet;
+        const char* Ref;
+        const char* Text;  // nullptr: empty cell
+        bool Number;
+    };
+    // 15.03.2026 10:00 is day 46096 and 10/24 of a day.
+    const Expect cells[] = {
+        {&dat, "A1", "Date & Time", false},   {&dat, "B1", "Temp <C> & more", false},
+        {&dat, "C1", "Depth", false},         {&dat, "A2", "46096.41666666666", true},
+        {&dat, "B2", "0.1", true},            {&dat, "C2", "5", true},
+        {&dat, "B3", "1.5", true},            {&dat, "C3", nullptr, false},
+        {&dat, "B4", "-2.25", true},          {&dat, "C4", "7.5", true},
+        {&xy, "A1", "X", false},              {&xy, "B1", "Y", false},
+        {&xy, "C1", "X", false},              {&xy, "D1", "Y", false},
+        {&xy, "C3", "46096.41736111111", true}, {&xy, "D3", nullptr, false},
+        {&xy, "A4", "46096.41805555556", true}, {&xy, "B4", "-2.25", true},
+    };
+    for (const Expect& e : cells) {
+        SCOPED_TRACE(e.Ref);
+        const QString ref = QString::fromLatin1(e.Ref);
+        if (!e.Text) {
+            EXPECT_FALSE(e.Sheet->Cells.contains(ref));
+            continue;
+        }
+        ASSERT_TRUE(e.Sheet->Cells.contains(ref));
+        const TCell c = e.Sheet->Cells.value(ref);
+        if (e.Number)
+            EXPECT_NEAR(c.Text.toDouble(), QString::fromLatin1(e.Text).toDouble(), 1e-9) << c.Text.toStdString();
+        else
+            EXPECT_EQ(c.Text, QString::fromUtf8(e.Text));
+        EXPECT_EQ(c.Number, e.Number);
+    }
+}
+
+TEST(ExcelWorkbook, NumbersKeepTheirPointUnderACommaLocale)
+{
+    TCommaLocale locale;
+    if (!locale.Active)
+        GTEST_SKIP() << "no test locale could be made";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5");  // the locale is in force
+    const QString path = MakeTempDir(QStringLiteral("book")) + QStringLiteral("/comma.xlsx");
+    std::unique_ptr<TData> data = SmallData();
+    QString error;
+    ASSERT_TRUE(ExportChartWorkbook(path, *data, {QStringLiteral("a"), QStringLiteral("b")}, error));
+    const TReadBook book = ReadWorkbook(path);
+    const QByteArray xml = book.Sheets[QStringLiteral("DAT")].Xml;
+    EXPECT_TRUE(xml.contains("<v>0.1</v>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<v>-2.25</v>"));
+    EXPECT_FALSE(xml.contains("0,1"));
+}
+
+TEST(ExcelWorkbook, ColumnLettersGoPastZZ)
+{
+    const std::pair<int, const char*> cases[] = {{0, "A"},    {25, "Z"},     {26, "AA"},    {27, "AB"},
+                                                 {52, "BA"},  {701, "ZZ"},   {702, "AAA"},  {16383, "XFD"}};
+    for (const auto& [column, letters] : cases)
+        EXPECT_EQ(TExcelSheet::GetColText(column), QString::fromLatin1(letters)) << column;
+
+    // A chart of 400 series needs XY columns up to index 799 (ADT).
+    auto data = std::make_unique<TData>();
+    data->AddAxis(QStringLiteral("T"), clRed, false);
+    QStringList titles;
+    for (int i = 0; i < 400; ++i) {
+        data->AddSeries(0, QStringLiteral("s%1").arg(i), QString(), clRed, 0);
+        titles.append(QStringLiteral("s%1").arg(i));
+    }
+    data->SetArrays(1);
+    std::vector<TRowValue> row(400, 1.0);
+    row[399] = 42.0;
+    data->Add2Graph(1, At(0), std::span<const TRowValue>(row.data(), row.size()));
+    const QString path = MakeTempDir(QStringLiteral("wide")) + QStringLiteral("/wide.xlsx");
+    QString error;
+    ASSERT_TRUE(ExportChartWorkbook(path, *data, titles, error)) << error.toStdString();
+    const TReadBook book = ReadWorkbook(path);
+    EXPECT_EQ(book.Sheets[QStringLiteral("XY")].Dimension, QStringLiteral("A1:ADT2"));
+    EXPECT_EQ(book.Sheets[QStringLiteral("XY")].Cells.value(QStringLiteral("ADT2")).Text, QStringLiteral("42"));
+    EXPECT_EQ(book.Sheets[QStringLiteral("DAT")].Cells.value(QStringLiteral("OK1")).Text, QStringLiteral("s399"));
+}
+
+TEST(ExcelWorkbook, RowsBeyondOneSheetContinueOnFurtherSheets)
+{
+    // The split at the real sheet size.
+    EXPECT_EQ(SplitSheetRows(QStringLiteral("DAT"), 1048575),
+              (std::vector<TSheetPart>{{QStringLiteral("DAT"), 0, 1048575}}));
+    EXPECT_EQ(SplitSheetRows(QStringLiteral("DAT"), 1048576),
+              (std::vector<TSheetPart>{{QStringLiteral("DAT"), 0, 1048575}, {QStringLiteral("DAT 2"), 1048575, 1}}));
+    EXPECT_EQ(SplitSheetRows(QStringLiteral("XY"), 0), (std::vector<TSheetPart>{{QStringLiteral("XY"), 0, 0}}));
+
+    // A workbook written with sheets of 3 rows (a header and two data rows).
+    std::unique_ptr<TData> data = SmallData();
+    const QString path = MakeTempDir(QStringLiteral("split")) + QStringLiteral("/split.xlsx");
+    QString error;
+    ASSERT_TRUE(ExportChartWorkbook(path, *data, {QStringLiteral("a"), QStringLiteral("b")}, error, {}, 3));
+    const TReadBook book = ReadWorkbook(path);
+    EXPECT_EQ(book.Names, (QStringList{QStringLiteral("DAT"), QStringLiteral("DAT 2"), QStringLiteral("XY"),
+                                       QStringLiteral("XY 2")}));
+    const TReadSheet& dat2 = book.Sheets[QStringLiteral("DAT 2")];
+    EXPECT_EQ(dat2.Cells.value(QStringLiteral("A1")).Text, QStringLiteral("Date & Time"));
+    EXPECT_EQ(dat2.Cells.value(QStringLiteral("B2")).Text, QStringLiteral("-2.25"));
+    EXPECT_EQ(dat2.Dimension, QStringLiteral("A1:C2"));
+    EXPECT_EQ(book.Sheets[QStringLiteral("DAT")].Dimension, QStringLiteral("A1:C3"));
+}
+
+TEST(ExcelWorkbook, AFailedOrCancelledWriteLeavesTheOldFileAndNoTemporary)
+{
+    const QString dir = MakeTempDir(QStringLiteral("fail"));
+    const QString path = dir + QStringLiteral("/keep.xlsx");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    std::unique_ptr<TData> data = SmallData();
+    QString error;
+    // A sheet name a workbook cannot hold makes the write fail.
+    TExcelWorkBook book(path);
+    EXPECT_EQ(book.CreateSheet(QStringLiteral("bad[name]")), nullptr);
+    EXPECT_FALSE(book.SaveAs());
+    EXPECT_FALSE(book.Error().isEmpty());
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("keep.xlsx")});
+    // Cancelled on the first report: the old file stays, nothing else is left.
+    int reports = 0;
+    EXPECT_FALSE(ExportChartWorkbook(path, *data, {}, error, [&](int ADone, int ATotal) {
+        ++reports;
+        EXPECT_EQ(ADone, 0);
+        EXPECT_EQ(ATotal, 3);
+        return false;
+    }));
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("cancelled")));
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("keep.xlsx")});
+    // A folder that does not exist.
+    EXPECT_FALSE(ExportChartWorkbook(dir + QStringLiteral("/no/such/x.xlsx"), *data, {}, error));
+    EXPECT_FALSE(error.isEmpty());
+}
