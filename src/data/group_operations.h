@@ -56,7 +56,8 @@ bool CreateNewGroup();
 
 // The open group's member of the recorder sequence; when there is none the
 // user is asked for alias and description and it is added. Null when no
-// group is open or the user cancels.
+// group is open or the user cancels. Throws EFileError when the group file
+// or the recorder's settings file cannot be written.
 rLogger* AddLoggerToActiveGroup(uint8_t AReconvert, uint8_t ASequence, uint16_t ASerial, TLoggerType AType);
 
 // Runs ACallback(member, AData, AArg) on the group member of a recorder
