@@ -9,7 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <deque>
@@ -19,7 +21,9 @@
 #include "data/group_operations.h"
 #include "data/logger_group.h"
 #include "data/ui/group_viewer.h"
+#include "data/group_sending.h"
 #include "data/ui/new_group_input_form.h"
+#include "data/ui/open_ts_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
@@ -281,6 +285,55 @@ TEST_F(GroupViewerTest, SendingWithoutAGroupSaysSo)
     viewer->Action(QStringLiteral("Send2Orvik"))->trigger();
     ASSERT_EQ(presenter.Seen.size(), 1);
     EXPECT_TRUE(presenter.Seen[0].endsWith(QStringLiteral("No active group")));
+}
+
+}  // namespace
+
+namespace {
+
+// Trendsift that is not running: the user browses for it once, it is kept
+// in the user's settings and started with the file as its one argument.
+TEST(OpenTSForm, BrowsedExecutableIsKeptAndGetsTheFileAsItsArgument)
+{
+    ResetGlobals();
+    const QString runtime = MakeTempDir(QStringLiteral("run"));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    QSettings(QStringLiteral("Veltara"), QStringLiteral("Trendsift")).clear();
+    const QString dir = MakeTempDir(QStringLiteral("ts"));
+    const QString seen = dir + QStringLiteral("/args.txt");
+    const QString exe = dir + QStringLiteral("/Trendsift");
+    QFile script(exe);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(seen).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString file = dir + QStringLiteral("/my group; $(x).GRP");
+
+    bool rejected = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TOpenTSForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Buy Trendsift"));
+        rejected = !form->ChooseExecutable(dir + QStringLiteral("/args.txt"));
+        EXPECT_TRUE(form->ChooseExecutable(exe));
+    });
+    EXPECT_TRUE(TOpenTSForm::Execute(file));
+    EXPECT_TRUE(rejected);
+    EXPECT_EQ(TrendsiftExecutablePath(), exe);
+    for (int i = 0; i < 200 && !QFileInfo::exists(seen); ++i)
+        QThread::msleep(10);
+    QThread::msleep(20);
+    EXPECT_EQ(QString::fromUtf8(ReadAll(seen)), QStringLiteral("1|") + file);
+
+    // Known now: no window the next time.
+    QFile::remove(seen);
+    EXPECT_TRUE(TOpenTSForm::Execute(file));
+    for (int i = 0; i < 200 && !QFileInfo::exists(seen); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(QFileInfo::exists(seen));
+    QSettings(QStringLiteral("Veltara"), QStringLiteral("Trendsift")).clear();
+    ResetGlobals();
 }
 
 }  // namespace
