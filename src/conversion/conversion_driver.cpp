@@ -10,12 +10,15 @@
 #include "conversion/conversion_reporter.h"
 #include "conversion/pass_state.h"
 #include "data/data_set.h"
+#include "data/group_operations.h"
 #include "data/meta_template.h"
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
+#include "foundation/event_log.h"
 #include "foundation/format_helpers.h"
 #include "foundation/out_of_range.h"
 #include "foundation/recorder_files_setup.h"
+#include "foundation/text_codec.h"
 
 namespace {
 
@@ -121,10 +124,19 @@ void PrepareCalibrationRanges(IConversionReporter& AReporter)
 }
 
 // A recorder that belongs to a recorder group gets a copy of its new .DAT in
-// the group's folder: done here, after the results are in place, once the
-// groups exist.
-void CopyDatToGroup()
+// the group's folder, after the results are in place. The conversion has
+// succeeded by then: a group file that cannot be read or written is noted
+// in the event log and does not turn it into a failure.
+void CopyDatToGroup(const QString& APath)
 {
+    const TCurrentLogger& logger = CurrentLogger();
+    try {
+        ApplyToGroupLogger(static_cast<uint8_t>(logger.SequenceNumber()), static_cast<uint16_t>(logger.SerialNumber()),
+                           logger.TypeNr(), -1, nullptr,
+                           [&APath](rLogger& ALogger, void*, int) { CopyDatFileToGroup(ALogger, APath); });
+    } catch (const EFileError& e) {
+        EventLog::RegisterEvent(QStringLiteral("Group copy of the DAT file failed: ") + e.Message());
+    }
 }
 
 }  // namespace
@@ -203,7 +215,7 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         throw;
     }
     if (result)
-        CopyDatToGroup();
+        CopyDatToGroup(AParameters.APath);
     return result;
 }
 

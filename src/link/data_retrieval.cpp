@@ -343,6 +343,8 @@ void TRetrieval::Run()
     MF().ExecuteCloseMes();
     GlobalDelay().Delay(RetrievalTiming().AfterConversionMs);
 
+    if (const auto& copy = RetrievalServices().CopyToGroup)
+        copy(d_.DataFileName);
     if (converted) {
         if (const auto& after = RetrievalServices().AfterConversion)
             after(d_.DataFileName);

@@ -62,7 +62,10 @@ struct TRetrievalServices {
     std::function<bool(const QString& ADataFileName)> WriteConversionReport;
     // Creates the measurement's .MID from the recorder's image when missing.
     std::function<bool(const QString& AMidFileName)> CreateMidFile;
-    // After a successful conversion: group copy, statistics limits (main window).
+    // After the conversion step, converted or not: the recorder's group
+    // member is marked retrieved and gets the new .DAB (recorder groups).
+    std::function<void(const QString& ADataFileName)> CopyToGroup;
+    // After a successful conversion: statistics limits (main window).
     std::function<void(const QString& ADataFileName)> AfterConversion;
     // After the state was written back: the main window's view of the
     // sequence (start time and intervals of the retrieved measurement).

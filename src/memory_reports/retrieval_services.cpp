@@ -12,6 +12,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/register_image.h"
 #include "link/data_retrieval.h"
+#include "memory_reports/group_report_services.h"
 #include "memory_reports/measurement_report.h"
 #include "memory_reports/production_identity.h"
 
@@ -100,4 +101,5 @@ void InstallRetrievalServices()
     s.WriteConversionReport = &WriteReport;
     s.WriteMITFile = [](const QString& ADataFileName) { return WriteMITFile(WithExtension(ADataFileName, QStringLiteral("MIT"))); };
     s.CreateMidFile = &CreateMidFromRid;
+    InstallGroupServices();
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "data/group_operations.h"
+#include "data/logger_group.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
@@ -242,6 +244,35 @@ TEST_F(LinkSessionRetrieveTest, HeartRecorderDumpIsReportedAndConverted)
     ASSERT_EQ(Run(sim.slavePath(), TavikKestoHrtNr), 0) << stderrText.toStdString();
     EXPECT_FALSE(Only(out, QStringLiteral("1#*.DAD")).isEmpty());
     EXPECT_FALSE(Only(out, QStringLiteral("1#*.MIT")).isEmpty());
+}
+
+// A recorder of the open group: the retrieval marks its member retrieved
+// and files the new .DAB and .DAT in the group folder.
+TEST_F(LinkSessionRetrieveTest, AGroupMemberGetsItsRetrievedFilesInTheGroupFolder)
+{
+    QByteArray memory;
+    for (int i = 0; i < 1000; ++i)
+        memory.append(static_cast<char>(i * 7));
+    RecorderSim& sim = Start(KestoHrt(memory));
+    // The first retrieval tells the sequence number the recorder holds.
+    ASSERT_EQ(Run(sim.slavePath(), TavikKestoHrtNr), 0) << stderrText.toStdString();
+    const auto sequence = static_cast<uint8_t>(CurrentLogger().SequenceNumber());
+    TLoggerGroup* group =
+        TLoggerGroup::Create2(QStringLiteral("Retrieved"), QString(), {FileGroupListener()}, true, atOrbanel);
+    group->AddLogger(QStringLiteral("hrt"), QString(), 0, sequence, 1234, TavikKestoHrtNr);
+
+    ASSERT_EQ(Run(sim.slavePath(), TavikKestoHrtNr), 0) << stderrText.toStdString();
+    const QString base = GroupLoggerFileBase(sequence, TavikKestoHrtNr, 1234);
+    const QString dab = Only(out, base + QStringLiteral(".DAB"));
+    const QString dat = Only(out, base + QStringLiteral(".DAT"));
+    ASSERT_FALSE(dat.isEmpty()) << QDir(out).entryList().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(ReadAll(group->GetDirectory() + QLatin1Char('/') + base + QStringLiteral(".DAT")), ReadAll(dat));
+    if (!dab.isEmpty()) {
+        EXPECT_EQ(ReadAll(group->GetDirectory() + QLatin1Char('/') + base + QStringLiteral(".DAB")), ReadAll(dab));
+    }
+    std::unique_ptr<TLoggerGroup> saved(TLoggerGroup::LoadFromFile(group->GetPath(), {}, false));
+    EXPECT_GT(saved->GetLogger(0)->FRetrieved, 0.0);
+    EXPECT_EQ(saved->GetLogger(0)->DatString(), QStringLiteral("OK"));
 }
 
 // Another recorder in the interface than the one connected: refused, both
