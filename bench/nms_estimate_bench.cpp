@@ -1,10 +1,11 @@
 // The sequence estimate of the longest sequence the largest memory holds:
 // a Pellune TD chosen without a recorder, 64 MiB of memory, one
 // measurement a second, no bursts: one step per 4-byte measurement until the
-// memory is full (some 16.8 million steps), then the report. Target: under
-// 200 ms. Counters: steps of the run, steps per second, and the heap
-// allocations of a whole run (report included), which must not grow with
-// the number of steps.
+// battery or the memory ends (the battery, after some 10 million steps,
+// as the type saves a page at every measurement), then the report.
+// Target: under 200 ms. Counters: steps of the run, steps per second, and
+// the heap allocations of a whole run (report included), which must not
+// grow with the number of steps.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -41,6 +42,11 @@ namespace {
 
 void Define()
 {
+    static const bool created = [] {
+        CreateCurrentLogger(RArrayOfLoggerType{PelluneTDNr});
+        return true;
+    }();
+    (void)created;
     TCurrentLogger& logger = CurrentLogger();
     logger.SetTypeNr(PelluneTDNr);
     SetRecordVersion(1);
@@ -72,7 +78,8 @@ void BM_NmsEstimateFullMemory(benchmark::State& state)
         CalculateNmsUsage(CalcIntervalTable().Rows);
         state.PauseTiming();
         allocationsPerRun = allocations.load() - before;
-        steps = NmsCalcResult().MemoryFullCounts.Total;
+        const TNmsCalcResult& r = NmsCalcResult();
+        steps = r.BatteryOut ? r.BatteryOutCounts.Total : r.MemoryFullCounts.Total;
         state.ResumeTiming();
     }
     state.counters["steps"] = static_cast<double>(steps);
