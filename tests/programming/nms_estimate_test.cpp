@@ -251,6 +251,49 @@ TEST_F(NmsEstimateTest, ContinuousHeartBlock)
     EXPECT_NEAR(NmsWeeklyBatteryUse(), first + block, 1e-9);
 }
 
+// Bursts and activity buffers, each run until a memory sized for a few
+// steps is full. Type 27 with a 5-measurement burst: each step stores
+// 5 x 4 bytes, counts 5 and costs u + Q2, and (no page count: SAR 0) Q6.
+// Type 36 with activity index 8 (300 samples) and its buffer saved: 20
+// bytes of records and 300 x 6 bytes of buffer, the activity charge
+// 10.8333..., and 7 pages of the 1864 bytes counted since the start.
+TEST_F(NmsEstimateTest, BurstAndActivitySteps)
+{
+    auto u = [](TLoggerType type) {
+        const TRec& r = LoggerTypeTable[type];
+        return (double(r.ADecay) + double(r.ASleep)) * 60 / 3600 + double(r.AWake);
+    };
+    auto q = [](float value) { return double(value) / 1000; };
+    struct Case {
+        TLoggerType type;
+        uint8_t burstIndex;
+        bool saveActBuffer;
+        int32_t memory;
+        int32_t total;
+        int32_t part3;
+        double charge;
+    } cases[] = {
+        {PelluneTDNr, 1, false, 104, 26, 0,
+         u(PelluneTDNr) + q(45) + 5 * (u(PelluneTDNr) + q(992) + q(160))},
+        {TavikTarvoActNr, 8, true, 1864, 2, 2,
+         u(TavikTarvoActNr) + q(13) + 0.75 * q(1515) + q(720) + u(TavikTarvoActNr) + q(13) + q(720)
+             + 10.833333333333334 + 7 * q(130)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        TCalcInterval row = Row(0, 1000, 0, 60, 1);
+        row.Settings.BurstIndex = c.burstIndex;
+        row.Settings.SaveActBuffer = c.saveActBuffer;
+        Define(c.type, 2, row, c.memory, Now());
+        Run();
+        const TNmsCalcResult& result = NmsCalcResult();
+        ASSERT_TRUE(result.MemoryFull);
+        EXPECT_EQ(result.MemoryFullCounts.Total, c.total);
+        EXPECT_EQ(result.MemoryFullCounts.Part3, c.part3);
+        EXPECT_NEAR(result.MemoryFullCounts.ChargeUsed, c.charge, 1e-9);
+    }
+}
+
 // The Fenno recorder's sleep charge per hour grows with its temperature.
 TEST_F(NmsEstimateTest, FennoTemperatureRanges)
 {
