@@ -294,6 +294,21 @@ TEST_F(NmsEstimateTest, BurstAndActivitySteps)
     }
 }
 
+// One measurement an interval: every step ends an interval, and the table
+// keeps the first four cycles of 14 slots (56 rows), the last one slot 14.
+TEST_F(NmsEstimateTest, RowsOfTheFirstFourCycles)
+{
+    Define(TavikPRNr, 1, Row(0, 1, 0, 60, 1), 6000, Now());
+    Run();
+    const TNmsCalcResult& result = NmsCalcResult();
+    ASSERT_TRUE(result.MemoryFull);
+    EXPECT_EQ(result.MemoryFullCycle, 72);  // 999 steps: 71 cycles and 5 slots
+    EXPECT_EQ(result.RowCount, 56);
+    EXPECT_EQ(result.Rows[55].Slot, 14);
+    EXPECT_EQ(result.Rows[55].Total, 57);
+    EXPECT_EQ(result.Rows[14].Slot, 1);
+}
+
 // The Fenno recorder's sleep charge per hour grows with its temperature.
 TEST_F(NmsEstimateTest, FennoTemperatureRanges)
 {
