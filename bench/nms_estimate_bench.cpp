@@ -21,6 +21,8 @@
 #include "foundation/global_variables.h"
 #include "foundation/program_folder.h"
 #include "link/identity_flags.h"
+#include "foundation/register_image.h"
+#include "programming/battery_estimate.h"
 #include "programming/nms_estimate.h"
 #include "programming/sequence_record.h"
 
@@ -88,6 +90,47 @@ void BM_NmsEstimateFullMemory(benchmark::State& state)
     state.counters["allocations_per_run"] = static_cast<double>(allocationsPerRun);
 }
 BENCHMARK(BM_NmsEstimateFullMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The estimate of a recording: a Pellune TD whose registers report its
+// whole 32 MiB memory used, one measurement a second, replayed one 4-byte
+// measurement at a time (some 8.4 million steps).
+void BM_RecordingEstimateFullMemory(benchmark::State& state)
+{
+    long long steps = 0;
+    long long allocationsPerRun = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Define();
+        TRegisterImage& rid = RIDImage();
+        rid = TRegisterImage(LoggerTypeTable[PelluneTDNr].MaxInd);
+        rid[9] = 1;
+        rid.SetWord(16, 0xFFFF);
+        rid[18] = 1;  // initiated 01.06.2026 10:00:00
+        rid[19] = 6;
+        rid[20] = 26;
+        rid[23] = 10;
+        rid[66] = 0x01;  // interval 1: seconds
+        rid.SetWord(67, 1);
+        rid.SetWord(71, 65000);
+        for (int slot = 1; slot <= 14; ++slot)
+            rid[114 + slot] = 1;
+        const uint32_t used = 32 * 1024 * 1024 - 4;
+        for (int k = 0; k < 4; ++k)
+            rid[48 + k] = static_cast<uint8_t>(used >> (8 * k));
+        const long long before = allocations.load();
+        state.ResumeTiming();
+        EstimateMemoryAndBattery(1, EstimateIntervals(), false);
+        state.PauseTiming();
+        allocationsPerRun = allocations.load() - before;
+        steps = BatteryCalcResult().Total_Meas;
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["steps_per_s"] =
+        benchmark::Counter(static_cast<double>(steps) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["allocations_per_run"] = static_cast<double>(allocationsPerRun);
+}
+BENCHMARK(BM_RecordingEstimateFullMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
