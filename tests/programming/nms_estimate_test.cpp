@@ -309,6 +309,28 @@ TEST_F(NmsEstimateTest, RowsOfTheFirstFourCycles)
     EXPECT_EQ(result.Rows[14].Slot, 1);
 }
 
+// The satellite tag's experiment period is its release: after 30 days it
+// has made 60 light, 180 status and 2160 bulk packages, and the charge left
+// says how many it can send.
+TEST_F(NmsEstimateTest, SatelliteTagRelease)
+{
+    NewSequenceRecord().CalculatorDays = 30;
+    Define(PTHverixNr, 1, Row(0, 1000, 0, 3600, 1), 1000000, Now());
+    Run();
+    const TNmsExperimentPeriod& release = NmsExperimentPeriod();
+    ASSERT_TRUE(release.Ended);
+    EXPECT_NEAR(release.Time, BatteryCalcSettings().SDT + 30, 0.5 * Second);
+    const QStringList lines = FileLines(NmsReportFileName());
+    const qsizetype at = lines.indexOf(QStringLiteral("            Light packages created : 60"));
+    ASSERT_GE(at, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.value(at + 1), QStringLiteral("            Stat packages created  : 180"));
+    EXPECT_EQ(lines.value(at + 2), QStringLiteral("            Bulk packages created  : 2160"));
+    const qint64 transmittable = qRound64(release.Counts.ChargeLeft / 803.468);
+    EXPECT_EQ(lines.value(at + 3), QStringLiteral("            Transmittable packages : ") + QString::number(transmittable));
+    // The heading, then total, battery used and remaining, memory left.
+    EXPECT_TRUE(lines.value(at - 5).startsWith(QStringLiteral("\tTag popped up after 30 days. Date : ")));
+}
+
 // The Fenno recorder's sleep charge per hour grows with its temperature.
 TEST_F(NmsEstimateTest, FennoTemperatureRanges)
 {
