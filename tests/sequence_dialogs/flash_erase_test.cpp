@@ -104,7 +104,7 @@ TEST_F(FlashErase, RetriesThenFault)
 TEST_F(FlashErase, WrongDataIsReported)
 {
     Start(10);
-    sim->addFault({recsim::FaultKind::WrongEcho, 14, recsim::Always, -1, -1});
+    sim->addFault({recsim::FaultKind::WrongDataEcho, 14, recsim::Always, -1, -1});
     EXPECT_EQ(worker.Run(), 0);
     EXPECT_EQ(lines, (QStringList{"Erasing page:\tFault"}));
     EXPECT_TRUE(boxes.Shown.contains(

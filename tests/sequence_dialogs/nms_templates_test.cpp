@@ -194,7 +194,7 @@ TEST_F(NmsTemplates, NamesOtherThanLettersAndDigitsAreRefused)
     TDateTime start = 0;
     EXPECT_FALSE(ReadNmsTemplate(start));
     EXPECT_EQ(TemplateDescription(), QStringLiteral("Default"));
-    EXPECT_EQ(nmsFiles(), (QStringList{"MST17102005M143000SI.INI", "abc123.INI"}));
+    EXPECT_EQ(nmsFiles(), (QStringList{"abc123.INI", "MST17102005M143000SI.INI"}));
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ void TNmsMultipleInterval::LoadSettings()
     IntervalSpn[0]->setMinimum(1);
     for (int s = 1; s < 14; ++s)
         IntervalSpn[s]->setMinimum(nulls ? 0 : 1);
-    TIntSeq& seq = IntervalSequence();
+    // Shown, not stored: Cancel leaves the working sequence as it was.
+    TIntSeq seq = IntervalSequence();
     if (!nulls)
         for (uint8_t& v : seq)
             if (v == 0)
