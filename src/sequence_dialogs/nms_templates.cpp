@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "conversion/conversion_clock.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/feature.h"

@@ -57,8 +57,6 @@ bool IsMultiIntervalType(TLoggerType AType)
     return (t >= 2 && t <= 20) || In(t, {22, 23, 25, 29, 32, 33, 34, 36, 37, 38, 40, 41, 43, 44});
 }
 
-bool IsTwoIntervalType(TLoggerType AType) { return In(AType, {0, 1, 26, 31}); }
-
 void EnsureStartAhead(bool AForce)
 {
     TNewSequenceRecord& r = NewSequenceRecord();

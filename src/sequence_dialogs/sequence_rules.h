@@ -20,8 +20,8 @@
 
 // Types that keep the seven-type interval definition.
 bool IsMultiIntervalType(TLoggerType AType);
-// Types that keep the two-interval definition (0, 1, 26, 31).
-bool IsTwoIntervalType(TLoggerType AType);
+// The two-interval types (0, 1, 26, 31) are IsTwoIntervalType of the
+// conversion clock.
 
 // Largest count of an interval row entry.
 constexpr int MaxRowCount = 65535;
