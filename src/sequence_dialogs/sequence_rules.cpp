@@ -468,3 +468,47 @@ bool HeartFilterRowProgrammable(int ARow)
     const int table = HeartFilterTableOfRecorder();
     return table != 0 && HeartFilterRowKnown(table, ARow);
 }
+
+QStringList CorrectActivityRowsAtOk(TActivityRowEntries& ARows, const std::array<bool, 7>& AUsed, TLoggerType AType)
+{
+    QStringList messages;
+    for (TActivityRowEntry& r : ARows) {
+        if (r.Choice == 1 && r.Counter == 0 && r.Burst == 1) {
+            r.Counter = 2;
+            messages << QStringLiteral("TD primary with secondary counter 0 in burst mode not allowed. "
+                                       "Secondary counter changed to 2");
+            break;
+        }
+    }
+    if (!In(AType, {36, 40, 43}))
+        return messages;
+    bool minutes = false, limited = false, reset = false;
+    for (int k = 0; k < 7; ++k) {
+        TActivityRowEntry& r = ARows[k];
+        if (AUsed[k] && r.M < 2 && r.H == 0 && r.Burst > 5) {
+            r.M = 2;
+            minutes = true;
+        }
+    }
+    if (minutes)
+        messages << QStringLiteral("Changed minute interval -> 2 minutes");
+    for (int k = 0; k < 7; ++k) {
+        TActivityRowEntry& r = ARows[k];
+        if (AUsed[k] && r.Choice == 1 && r.Counter != 0 && r.Burst > 5) {
+            r.Burst = 5;
+            limited = true;
+        }
+    }
+    if (limited)
+        messages << QStringLiteral("(Prim=T & Second<>0 & Acc>1Hz)=>Changed Acc to 1Hz");
+    for (int k = 0; k < 7; ++k) {
+        TActivityRowEntry& r = ARows[k];
+        if (AUsed[k] && r.Choice == 1 && r.Counter == 0 && r.Burst > 0) {
+            r.Burst = 0;
+            reset = true;
+        }
+    }
+    if (reset)
+        messages << QStringLiteral("(Primary=T & Second=0 => Acc set to 0.03Hz");
+    return messages;
+}

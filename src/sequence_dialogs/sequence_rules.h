@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -196,3 +197,22 @@ int HeartFilterTableOfRecorder();
 // The filter row ARow (1..12) can be programmed into the current recorder:
 // its bytes are known (built in or imported).
 bool HeartFilterRowProgrammable(int ARow);
+
+// --- OK-time corrections of the multi-interval heart-rate and depth dialog
+
+struct TActivityRowEntry {
+    int H = 0, M = 0;
+    int Choice = 0;   // primary/secondary choice, 0 normal
+    int Counter = 0;  // secondary counter
+    int Burst = 0;    // burst item (activity: 5 is 1 Hz, above is faster)
+    bool operator==(const TActivityRowEntry&) const = default;
+};
+using TActivityRowEntries = std::array<TActivityRowEntry, 7>;
+
+// Before the validation: the first type with "temperature as primary",
+// counter 0 and burst item 1 gets counter 2 (later types wait for the next
+// OK); on the activity recorders 36, 40 and 43, for the types AUsed marks,
+// minutes below 2 with a fast burst become 2, a fast burst with a counter
+// becomes 1 Hz and a burst without a counter becomes 0. Returns the plain
+// messages to show, in order.
+QStringList CorrectActivityRowsAtOk(TActivityRowEntries& ARows, const std::array<bool, 7>& AUsed, TLoggerType AType);

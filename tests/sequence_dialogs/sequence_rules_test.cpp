@@ -385,6 +385,49 @@ TEST_F(SequenceRules, StartLiesFourMinutesAhead)
     }
 }
 
+// The corrections at OK of the multi-interval heart-rate and depth dialog,
+// before its validation.
+TEST_F(SequenceRules, ActivityRowsAtOk)
+{
+    struct Case {
+        TLoggerType type;
+        int row;  // 0-based
+        TActivityRowEntry in;
+        bool used;
+        TActivityRowEntry out;
+        const char* message;
+    };
+    const Case cases[] = {
+        {TavikTarvoActNr, 1, {0, 1, 0, 0, 7}, true, {0, 2, 0, 0, 7}, "Changed minute interval -> 2 minutes"},
+        {TavikTarvoActNr, 1, {0, 1, 0, 0, 7}, false, {0, 1, 0, 0, 7}, ""},
+        {TavikQuelpActNr, 0, {0, 5, 1, 3, 6}, true, {0, 5, 1, 3, 5}, "(Prim=T & Second<>0 & Acc>1Hz)=>Changed Acc to 1Hz"},
+        {TavikQuelpActNr, 0, {0, 5, 1, 0, 2}, true, {0, 5, 1, 0, 0}, "(Primary=T & Second=0 => Acc set to 0.03Hz"},
+        {TavikTarvoNr, 0, {0, 5, 1, 0, 1}, true, {0, 5, 1, 2, 1},
+         "TD primary with secondary counter 0 in burst mode not allowed. Secondary counter changed to 2"},
+        {TavikTarvoNr, 0, {0, 1, 0, 0, 7}, true, {0, 1, 0, 0, 7}, ""},
+    };
+    for (const Case& c : cases) {
+        TActivityRowEntries rows{};
+        rows[c.row] = c.in;
+        std::array<bool, 7> used{};
+        used[c.row] = c.used;
+        const QStringList messages = CorrectActivityRowsAtOk(rows, used, c.type);
+        EXPECT_EQ(rows[c.row], c.out) << c.message;
+        EXPECT_EQ(messages, *c.message ? QStringList{QLatin1String(c.message)} : QStringList{});
+    }
+    // Two types with a counter missing in burst mode: one per OK.
+    TActivityRowEntries rows{};
+    rows[2] = {0, 5, 1, 0, 1};
+    rows[4] = {0, 5, 1, 0, 1};
+    std::array<bool, 7> used{};
+    used.fill(true);
+    CorrectActivityRowsAtOk(rows, used, TavikTarvoNr);
+    EXPECT_EQ(rows[2].Counter, 2);
+    EXPECT_EQ(rows[4].Counter, 0);
+    CorrectActivityRowsAtOk(rows, used, TavikTarvoNr);
+    EXPECT_EQ(rows[4].Counter, 2);
+}
+
 class RecordingView : public IIntervalSettingsView {
 public:
     void SetFeatureChecked(int AIndex, TFeatureSetting f, bool AActive) override

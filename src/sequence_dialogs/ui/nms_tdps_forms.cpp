@@ -1091,40 +1091,22 @@ void TDefDNMSTdPsForm::CheckActivityMinutes(bool AUsedOnly)
 
 void TDefDNMSTdPsForm::OKBtn2Click()
 {
+    TActivityRowEntries rows{};
+    std::array<bool, 7> used{};
     for (int k = 0; k < 7; ++k) {
-        if (PS[k]->currentIndex() == 1 && SC[k]->value() == 0 && BU[k]->currentIndex() == 1) {
-            SC[k]->setValue(2);
-            ThreadSafeMessageBox(QString(),
-                                 QStringLiteral("TD primary with secondary counter 0 in burst mode not allowed. "
-                                                "Secondary counter changed to 2"),
-                                 MB_OK);
-            break;
-        }
+        rows[k] = {HS[k]->value(), MS[k]->value(), std::max(PS[k]->currentIndex(), 0), SC[k]->value(),
+                   BU[k]->currentIndex()};
+        used[k] = TypeInSequence(k + 1);
     }
-    if (In(CurrentLogger().TypeNr(), {36, 40, 43})) {
-        CheckActivityMinutes(true);
-        bool limited = false, reset = false;
-        for (int k = 0; k < 7; ++k) {
-            if (!TypeInSequence(k + 1) || PS[k]->currentIndex() != 1)
-                continue;
-            if (SC[k]->value() != 0 && BU[k]->currentIndex() > 5) {
-                BU[k]->setCurrentIndex(5);
-                limited = true;
-            }
-        }
-        if (limited)
-            ThreadSafeMessageBox(QString(), QStringLiteral("(Prim=T & Second<>0 & Acc>1Hz)=>Changed Acc to 1Hz"), MB_OK);
-        for (int k = 0; k < 7; ++k) {
-            if (!TypeInSequence(k + 1) || PS[k]->currentIndex() != 1)
-                continue;
-            if (SC[k]->value() == 0 && BU[k]->currentIndex() > 0) {
-                BU[k]->setCurrentIndex(0);
-                reset = true;
-            }
-        }
-        if (reset)
-            ThreadSafeMessageBox(QString(), QStringLiteral("(Primary=T & Second=0 => Acc set to 0.03Hz"), MB_OK);
+    const QStringList messages = CorrectActivityRowsAtOk(rows, used, CurrentLogger().TypeNr());
+    for (int k = 0; k < 7; ++k) {
+        MS[k]->setValue(rows[k].M);
+        SC[k]->setValue(rows[k].Counter);
+        if (rows[k].Burst != BU[k]->currentIndex())
+            BU[k]->setCurrentIndex(rows[k].Burst);
     }
+    for (const QString& m : messages)
+        ThreadSafeMessageBox(QString(), m, MB_OK);
     TDefDMNForm::OKBtn2Click();
 }
 
