@@ -21,6 +21,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
 #include "foundation/program_folder.h"
+#include "foundation/recorder_state.h"
 #include "sequence_dialogs/ui/nms_base_form.h"
 #include "sequence_dialogs/ui/nms_definition_forms.h"
 #include "test_support.h"
@@ -307,6 +308,40 @@ TEST_F(NmsDialogs, UnknownHeartFilterIsNeverStored)
         << refusedFilter.toStdString();
     EXPECT_TRUE(boxes.Contains(QStringLiteral("Filter selection error|Please select another filter or import a filter")));
     EXPECT_EQ(NewSequenceRecord().HeartFilterNumber, 1);
+}
+
+// A continuous ECG interval is stored as seconds; one longer than 65520 s
+// is stored as 65520 s and the user is told.
+TEST_F(NmsDialogs, ContinuousIntervalLimit)
+{
+    ProductionMode() = true;
+    Recorder(TavikTarvoHRTnr, 8);
+    NewSequenceRecord().HeartFilterNumber = 1;
+    struct Case {
+        int hours, minutes, seconds;
+        uint16_t stored;
+        bool told;
+    };
+    for (const Case c : {Case{0, 0, 10, 10, false}, Case{0, 20, 0, 1200, false}, Case{20, 0, 0, 65520, true}}) {
+        boxes.Shown.clear();
+        OnModal([&](QDialog* d) {
+            auto* continuous = child<QCheckBox>(d, "ContinuousHeartMeasChk");
+            if (!continuous->isChecked())
+                continuous->click();
+            EXPECT_TRUE(continuous->isChecked());
+            setSpin(d, "HSpin", c.hours);
+            setSpin(d, "MSpin", c.minutes);
+            setSpin(d, "SSpin", c.seconds);
+            click(d, "OKBtn2");
+        });
+        ASSERT_TRUE(ExecuteNmsDefinitionForm(1, false, false, Now()));
+        SCOPED_TRACE(c.stored);
+        EXPECT_TRUE(NewSequenceRecord().ContinuousMeasurementSingle);
+        EXPECT_EQ(SingleInterval().Hours, 0);
+        EXPECT_EQ(SingleInterval().Minutes, 0);
+        EXPECT_EQ(SingleInterval().Seconds, c.stored);
+        EXPECT_EQ(boxes.Contains(QStringLiteral("It was stored as 65520 seconds.")), c.told);
+    }
 }
 
 // The multi-interval heart-rate and depth dialog corrects the rows the
