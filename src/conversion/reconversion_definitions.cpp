@@ -15,6 +15,9 @@ struct TDefinitions {
     int32_t PressureLinearSpanDays = 0;
     bool PressureLinearEstimationAtRetrieve = false;
     bool SeawaterDensityAtRetrieve = false;
+    bool TiltOffsetAtRetrieve = false;
+    bool TiltRangeAtRetrieve = false;
+    bool SwapTiltXZ = false;
 };
 TDefinitions& d()
 {
@@ -35,6 +38,9 @@ int32_t& PressureLinearValue() { return d().PressureLinearValue; }
 int32_t& PressureLinearSpanDays() { return d().PressureLinearSpanDays; }
 bool& PressureLinearEstimationAtRetrieve() { return d().PressureLinearEstimationAtRetrieve; }
 bool& SeawaterDensityAtRetrieve() { return d().SeawaterDensityAtRetrieve; }
+bool& TiltOffsetAtRetrieve() { return d().TiltOffsetAtRetrieve; }
+bool& TiltRangeAtRetrieve() { return d().TiltRangeAtRetrieve; }
+bool& SwapTiltXZ() { return d().SwapTiltXZ; }
 
 #include <QFileInfo>
 

@@ -33,3 +33,8 @@ bool& SeawaterDensityAtRetrieve();
 // Keys that are missing keep the current settings. False, with AError naming
 // the file and the line, when it cannot be read or a value is no number.
 bool ReadReconversionDefinitionsFile(const QString& AFileName, QString* AError = nullptr);
+
+// The tilt definition's at-retrieval companions and its X-Z swap (type 16).
+bool& TiltOffsetAtRetrieve();
+bool& TiltRangeAtRetrieve();
+bool& SwapTiltXZ();

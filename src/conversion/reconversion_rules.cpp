@@ -166,16 +166,6 @@ bool CorrectionTemperatureInRange(double ATemperature)
     return ATemperature >= -3 && ATemperature <= 40;
 }
 
-TAxisRangeRecord MakeAxisRange(int AMin, int AMax)
-{
-    TAxisRangeRecord r;
-    r.Min = static_cast<uint16_t>(AMin);
-    r.Max = static_cast<uint16_t>(AMax);
-    r.Mid = static_cast<uint16_t>((AMin + AMax) / 2);
-    r.Span = static_cast<uint16_t>(std::abs(AMax - AMin));
-    return r;
-}
-
 double SignedOffset(int ADegrees, bool ASubtract)
 {
     return ASubtract ? -static_cast<double>(ADegrees) : static_cast<double>(ADegrees);

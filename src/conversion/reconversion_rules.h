@@ -104,16 +104,6 @@ bool CorrectionTemperatureInRange(double ATemperature);
 
 // ---- Orientation and position
 
-// An axis range from its raw minimum and maximum: Mid = (Min + Max) div 2,
-// Span = |Max - Min|.
-struct TAxisRangeRecord {
-    uint16_t Mid = 0;
-    uint16_t Span = 0;
-    uint16_t Min = 0;
-    uint16_t Max = 0;
-    bool operator==(const TAxisRangeRecord&) const = default;
-};
-TAxisRangeRecord MakeAxisRange(int AMin, int AMax);
 // An angle offset: whole degrees, negative for "Subtract".
 double SignedOffset(int ADegrees, bool ASubtract);
 // Normal gravity at a latitude in degrees (WGS 84 Somigliana).

@@ -2,6 +2,7 @@
 
 #include "conversion/conversion_utils.h"
 #include "conversion/reconversion_rules.h"
+#include "conversion/tilt_settings.h"
 #include "foundation/date_time.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
@@ -189,8 +190,8 @@ TEST_F(ReconversionRulesTest, PressureDefinitionEntries)
 
 TEST_F(ReconversionRulesTest, OrientationAndPositionEntries)
 {
-    EXPECT_EQ(MakeAxisRange(1000, 2500), (TAxisRangeRecord{1750, 1500, 1000, 2500}));
-    EXPECT_EQ(MakeAxisRange(2500, 1000).Span, 1500);
+    EXPECT_EQ(MakeAxisRange(1000, 2500), (TAxisRange{1750, 1500, 1000, 2500}));
+    EXPECT_EQ(MakeAxisRange(2500, 1000).Span, 1500);  // Max below Min: the absolute difference
     EXPECT_EQ(SignedOffset(5, true), -5.0);
     EXPECT_EQ(SignedOffset(5, false), 5.0);
     EXPECT_NEAR(NormalGravity(64.5), 9.8225, 5e-4);

@@ -15,6 +15,7 @@
 #include "conversion/reconversion_thread.h"
 #include "conversion/ui/convert_working_form.h"
 #include "conversion/ui/data_definition_form.h"
+#include "conversion/ui/orientation_forms.h"
 #include "conversion/ui/quantity_definition_forms.h"
 #include "conversion/ui/tsd_roc_forms.h"
 #include "foundation/memory_capacity.h"
@@ -158,6 +159,7 @@ void BindReconversionCommands(TMainForm& AForm)
         if (ExecuteROCForm(form))
             StoreTsdRocOptions();
     });
+    AForm.BindAction(QStringLiteral("EditRecon3D"), [form] { Define(ExecuteTiltForm(form)); });
     AForm.BindAction(QStringLiteral("ReconHeartDef"), [form] { Define(ExecuteDRHForm(form)); });
     AForm.BindAction(QStringLiteral("LoadCellDefinition1"),
                      [form] { Define(TLoadCellReconvertDefinitionForm::Execute(form)); });

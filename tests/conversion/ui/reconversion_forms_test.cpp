@@ -15,7 +15,10 @@
 #include "conversion/reconversion_settings.h"
 #include "conversion/spike_correction.h"
 #include "conversion/ui/data_definition_form.h"
+#include "conversion/ui/orientation_forms.h"
 #include "conversion/ui/quantity_definition_forms.h"
+#include "conversion/tilt_settings.h"
+#include "foundation/calibration_ranges.h"
 #include "conversion/ui/tsd_roc_forms.h"
 #include "conversion/tsd_roc_files.h"
 #include <QButtonGroup>
@@ -279,6 +282,48 @@ TEST_F(ReconversionFormsTest, RateOfChangeSettingsTakeTheMilliPrefixWithoutDecim
     tsd.Store();
     EXPECT_EQ(TsdInterval(), 2);
     EXPECT_TRUE(TsdIncludeEmptyCells());
+}
+
+TEST_F(ReconversionFormsTest, TiltDefinitionStoresSignedOffsetsAndRanges)
+{
+    CurrentLogger().SetTypeNr(TavikCompTiltNr);
+    TTiltForm form;
+    form.Load();
+    // No range of the user's yet: the recorder's own ranges are shown.
+    EXPECT_TRUE(form.NewOr->isChecked());
+    EXPECT_EQ(form.Min[0]->value(), TiltAxisLow()[0]);
+    EXPECT_EQ(form.Max[2]->value(), TiltAxisHigh()[2]);
+    EXPECT_TRUE(form.Aadj->isChecked());
+    form.Aadj->setChecked(false);
+    form.Offset[0]->setValue(5);
+    form.OffsetSign[0]->setCurrentIndex(1);  // Subtract
+    form.Offset[1]->setValue(7);
+    form.NewOr->setChecked(false);
+    form.Min[0]->setValue(1000);
+    form.Max[0]->setValue(2500);
+    form.Min[1]->setValue(2500);
+    form.Max[1]->setValue(1000);
+    form.Store();
+    EXPECT_TRUE(TiltOffsetOn());
+    EXPECT_EQ(AngleOffsetX(), -5.0);
+    EXPECT_EQ(AngleOffsetY(), 7.0);
+    EXPECT_TRUE(TiltRangeOn());
+    EXPECT_EQ(TiltRange()[0], (TAxisRange{1750, 1500, 1000, 2500}));
+    EXPECT_EQ(TiltRange()[1].Span, 1500);
+
+    // The next call shows 5 with "Subtract".
+    TTiltForm next;
+    next.Load();
+    EXPECT_EQ(next.Offset[0]->value(), 5);
+    EXPECT_EQ(next.OffsetSign[0]->currentIndex(), 1);
+    EXPECT_EQ(next.Min[0]->value(), 1000);
+    // Switching the groups off stores their settings off.
+    next.Aadj->setChecked(true);
+    next.NewOr->setChecked(true);
+    next.Store();
+    EXPECT_FALSE(TiltOffsetOn());
+    EXPECT_FALSE(TiltOffsetAtRetrieve());
+    EXPECT_FALSE(TiltRangeOn());
 }
 
 }  // namespace
