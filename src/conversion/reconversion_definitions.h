@@ -38,3 +38,10 @@ bool ReadReconversionDefinitionsFile(const QString& AFileName, QString* AError =
 bool& TiltOffsetAtRetrieve();
 bool& TiltRangeAtRetrieve();
 bool& SwapTiltXZ();
+
+// The conductivity definition's entries besides the settings the
+// conversion reads (the rate, the start point and the fixed depth).
+bool& NoConductivityTempCorrection();
+bool& ConductivityZeroOnLowDvOor();
+int32_t& ConductivityLinearValue();     // µS/cm, signed
+int32_t& ConductivityLinearSpanDays();

@@ -159,6 +159,7 @@ void BindReconversionCommands(TMainForm& AForm)
         if (ExecuteROCForm(form))
             StoreTsdRocOptions();
     });
+    AForm.BindAction(QStringLiteral("ReconSaltDef"), [form] { Define(ExecuteDRSForm(form)); });
     AForm.BindAction(QStringLiteral("EditRecon3D"), [form] { Define(ExecuteTiltForm(form)); });
     AForm.BindAction(QStringLiteral("ReconHeartDef"), [form] { Define(ExecuteDRHForm(form)); });
     AForm.BindAction(QStringLiteral("LoadCellDefinition1"),

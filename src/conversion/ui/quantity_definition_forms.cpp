@@ -20,6 +20,7 @@
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
 #include "foundation/text_util.h"
 
 namespace {
@@ -485,3 +486,112 @@ void TDRHForm::Store()
 }
 
 bool ExecuteDRHForm(QWidget* AParent) { return RunForm<TDRHForm>(AParent); }
+
+// ---- Conductivity and salinity
+
+namespace {
+// The fixed depth applies to the CTD tags 5 and 21 without an active sub-type.
+bool FixedDepthOffered()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    return (logger.TypeNr() == 5 || logger.TypeNr() == 21) && !logger.GetSubTypeActive();
+}
+}  // namespace
+
+TDRSForm::TDRSForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Conductivity / Salinity Reconvert Definition "));
+    auto* layout = new QVBoxLayout(this);
+    TempcorCb = new QCheckBox(QStringLiteral("Disable circuit temperature correction in conductivity calculation"), this);
+    UserDefPressCor = new QCheckBox(QStringLiteral("Use fixed depth in Salinity  and sound calculation"), this);
+    CTP = Spin(this, "CTP", 0, 99999);
+    SetConducToZero = new QCheckBox(QStringLiteral("Set Conductivity to zero when DV is OOR (low end) "), this);
+    layout->addWidget(TempcorCb);
+    auto* depth = new QGridLayout;
+    depth->addWidget(UserDefPressCor, 0, 0, 1, 2);
+    depth->addWidget(new QLabel(QStringLiteral("Fixed depth  (m)"), this), 1, 0);
+    depth->addWidget(CTP, 1, 1);
+    layout->addLayout(depth);
+    layout->addWidget(SetConducToZero);
+
+    auto* linear = new QGroupBox(QStringLiteral("Linear conductivity adjustment"), this);
+    auto* ll = new QGridLayout(linear);
+    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No linear adjustment"));
+    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment value (µS/cm)"));
+    LMGBox = new QGroupBox(linear);
+    auto* sign = new QVBoxLayout(LMGBox);
+    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Negative slope correction"));
+    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Positive slope correction"));
+    sign->addWidget(LMSub);
+    sign->addWidget(LMAdd);
+    LAV = Spin(linear, "LAV", 0, 99999);
+    LAT = Spin(linear, "LAT", 1, 9999);
+    CondLinearFromPoint = Spin(linear, "CondLinearFromPoint", 0, 999999);
+    ll->addWidget(LadRbt, 0, 0, 1, 2);
+    ll->addWidget(LdRbt, 1, 0);
+    ll->addWidget(LAV, 1, 1);
+    ll->addWidget(LMGBox, 2, 0, 1, 2);
+    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
+    ll->addWidget(LAT, 3, 1);
+    ll->addWidget(new QLabel(QStringLiteral("Start in point nr."), linear), 4, 0);
+    ll->addWidget(CondLinearFromPoint, 4, 1);
+    layout->addWidget(linear);
+    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
+            w->setEnabled(AOn);
+    });
+
+    Offset = new TOffSetFrame(QStringLiteral("Conductivity offset adjustment"), QStringLiteral("Offset adjustment value"),
+                              this);
+    Spike = new TSingleSpikeFrame(this);
+    layout->addWidget(Offset);
+    layout->addWidget(Spike);
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+}
+
+void TDRSForm::Load()
+{
+    TempcorCb->setChecked(NoConductivityTempCorrection());
+    // Hidden only for the conductivity sub-types of 5 and 21; elsewhere
+    // shown, but stored off.
+    const TCurrentLogger& logger = CurrentLogger();
+    UserDefPressCor->setVisible(!((logger.TypeNr() == 5 || logger.TypeNr() == 21) && logger.GetSubTypeActive() &&
+                                  SubTypeIndex() > 2));
+    UserDefPressCor->setChecked(UserPressureReferenceOn());
+    CTP->setValue(static_cast<int>(std::lround(PressureReference())));
+    SetConducToZero->setChecked(ConductivityZeroOnLowDvOor());
+    (ConductivityLinearCorrectionOn() ? LdRbt : LadRbt)->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
+        w->setEnabled(ConductivityLinearCorrectionOn());
+    LAV->setValue(std::abs(ConductivityLinearValue()));
+    LAT->setValue(std::max(1, std::abs(ConductivityLinearSpanDays())));
+    // The sign of the conductivity drift is stored negative for a positive slope.
+    (ConductivityLinearValue() < 0 ? LMAdd : LMSub)->setChecked(true);
+    CondLinearFromPoint->setValue(ConductivityLinearFromPoint());
+    Offset->SetValues(ConductivityOffset(), true);
+    Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Salinity")));
+}
+
+void TDRSForm::Store()
+{
+    NoConductivityTempCorrection() = TempcorCb->isChecked();
+    UserPressureReferenceOn() = FixedDepthOffered() && UserDefPressCor->isChecked();
+    PressureReference() = CTP->value();
+    ConductivityZeroOnLowDvOor() = SetConducToZero->isChecked();
+    if (LdRbt->isChecked()) {
+        ConductivityLinearCorrectionOn() = true;
+        ConductivityLinearValue() = LMAdd->isChecked() ? -LAV->value() : LAV->value();
+        ConductivityLinearSpanDays() = LAT->value();
+        ConductivityLinearFromPoint() = CondLinearFromPoint->value();
+        ConductivityLinearRate() = ConductivityLinearRateOf(ConductivityLinearValue(), LAT->value());
+    } else {
+        ConductivityLinearCorrectionOn() = false;
+    }
+    ConductivityOffset() = Offset->GetValues();
+    Spike->CommitChanges();
+}
+
+bool ExecuteDRSForm(QWidget* AParent) { return RunForm<TDRSForm>(AParent); }

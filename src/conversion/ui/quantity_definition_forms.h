@@ -122,3 +122,31 @@ public:
     TSingleSpikeFrame* Spike = nullptr;
 };
 bool ExecuteDRHForm(QWidget* AParent = nullptr);
+
+// "Conductivity / Salinity Reconvert Definition ": circuit temperature
+// correction, a fixed depth for salinity and sound (types 5 and 21 without
+// an active sub-type only), zero conductivity on a low raw value, a linear
+// drift from a measurement on, the offset from a measurement on and the
+// spike correction of salinity.
+class TDRSForm : public TMasterForm {
+    Q_OBJECT
+public:
+    explicit TDRSForm(QWidget* AParent = nullptr);
+    void Load();
+    void Store();
+    QCheckBox* TempcorCb = nullptr;
+    QCheckBox* UserDefPressCor = nullptr;
+    QSpinBox* CTP = nullptr;
+    QCheckBox* SetConducToZero = nullptr;
+    QRadioButton* LadRbt = nullptr;
+    QRadioButton* LdRbt = nullptr;
+    QGroupBox* LMGBox = nullptr;
+    QRadioButton* LMSub = nullptr;
+    QRadioButton* LMAdd = nullptr;
+    QSpinBox* LAV = nullptr;
+    QSpinBox* LAT = nullptr;
+    QSpinBox* CondLinearFromPoint = nullptr;
+    TOffSetFrame* Offset = nullptr;
+    TSingleSpikeFrame* Spike = nullptr;
+};
+bool ExecuteDRSForm(QWidget* AParent = nullptr);

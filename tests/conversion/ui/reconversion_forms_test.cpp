@@ -326,4 +326,36 @@ TEST_F(ReconversionFormsTest, TiltDefinitionStoresSignedOffsetsAndRanges)
     EXPECT_FALSE(TiltRangeOn());
 }
 
+TEST_F(ReconversionFormsTest, ConductivityDefinitionDriftAndFixedDepth)
+{
+    CurrentLogger().SetTypeNr(TavikCTDNr);
+    TDRSForm form;
+    form.Load();
+    EXPECT_TRUE(form.UserDefPressCor->isVisibleTo(&form));
+    EXPECT_TRUE(form.Offset->FromPoint->isVisibleTo(&form));
+    form.UserDefPressCor->setChecked(true);
+    form.CTP->setValue(25);
+    form.LdRbt->setChecked(true);
+    form.LMAdd->setChecked(true);  // "Positive slope correction" is stored negative
+    form.LAV->setValue(864);
+    form.LAT->setValue(10);
+    form.CondLinearFromPoint->setValue(50);
+    form.Store();
+    EXPECT_TRUE(UserPressureReferenceOn());
+    EXPECT_EQ(PressureReference(), 25.0);
+    EXPECT_TRUE(ConductivityLinearCorrectionOn());
+    EXPECT_EQ(ConductivityLinearValue(), -864);
+    EXPECT_EQ(ConductivityLinearFromPoint(), 50);
+    EXPECT_DOUBLE_EQ(ConductivityLinearRate(), -864.0 / (10 * 86400.0) / 1000.0);
+
+    // Another type: the fixed depth is stored off.
+    CurrentLogger().SetTypeNr(TavikLogicCTDNr);
+    TDRSForm other;
+    other.Load();
+    EXPECT_TRUE(other.LMAdd->isChecked());
+    EXPECT_TRUE(other.UserDefPressCor->isChecked());
+    other.Store();
+    EXPECT_FALSE(UserPressureReferenceOn());
+}
+
 }  // namespace
