@@ -124,3 +124,56 @@ TFileGroupCopyResult CopyFileGroupToConversionFolder(const QString& ADataPath, c
     return CopyFileGroupToConversionFolder(ADataPath, logger.SequenceNumber(), ADataFileName, logger.TypeNr(),
                                            logger.SubTypeActive(), logger.RecVersion());
 }
+
+QStringList ReconversionGroupExtensions(TLoggerType AType, bool ASubTypeActive, uint8_t ARecVersion, bool ATsd,
+                                        bool ARoc)
+{
+    QStringList exts = FileGroupExtensions(AType, ASubTypeActive, ARecVersion);
+    exts.removeAll(QStringLiteral(".DAD"));
+    exts.removeAll(QStringLiteral(".MID"));
+    if (ATsd)
+        AddOnce(exts, QStringLiteral(".TSD"));
+    if (ARoc)
+        AddOnce(exts, QStringLiteral(".ROC"));
+    return exts;
+}
+
+TFileGroupCopyResult NextReconversionTarget(const QString& ADataPath, int ASequenceNumber,
+                                            const QString& ADataFileName, const QStringList& AExtensions,
+                                            int& ACounter)
+{
+    TFileGroupCopyResult r;
+    r.ConvDataPath = ConversionFolder(ADataPath, ASequenceNumber);
+    if (!QFileInfo(r.ConvDataPath).isDir() && !QDir().mkpath(r.ConvDataPath)) {
+        r.Error = QStringLiteral("Cannot create ") + r.ConvDataPath;
+        return r;
+    }
+    const QString baseName = QFileInfo(ChangeFileExt(ADataFileName, QStringLiteral(".DAT"))).fileName();
+    auto taken = [&](const QString& ATarget) {
+        for (const QString& ext : AExtensions)
+            if (QFileInfo::exists(ChangeFileExt(ATarget, ext)))
+                return true;
+        return false;
+    };
+    do {
+        ++ACounter;
+        r.FileGroupName = QString::number(ACounter) + QLatin1Char('-') + baseName;
+        r.FileGroupTarget = r.ConvDataPath + QLatin1Char('/') + r.FileGroupName;
+    } while (taken(r.FileGroupTarget));
+    r.Ok = true;
+    return r;
+}
+
+void CopyReconversionGroup(const QString& ADataFileName, const QStringList& AExtensions, TFileGroupCopyResult& ATarget)
+{
+    try {
+        for (const QString& ext : AExtensions) {
+            const QString target = ChangeFileExt(ATarget.FileGroupTarget, ext);
+            if (CopyFileForceDir(ChangeFileExt(ADataFileName, ext), target))
+                ATarget.Copied.append(target);
+        }
+    } catch (const EFileError& e) {
+        ATarget.Error = e.Message();
+        ATarget.Ok = false;
+    }
+}

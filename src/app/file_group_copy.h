@@ -50,3 +50,18 @@ TFileGroupCopyResult CopyFileGroupToConversionFolder(const QString& ADataPath, i
 
 // The same for CurrentLogger's type, sub-type switch, version and sequence.
 TFileGroupCopyResult CopyFileGroupToConversionFolder(const QString& ADataPath, const QString& ADataFileName);
+
+// The numbered copy of a reconversion, in two steps so that the report
+// copied with it can carry the number: NextReconversionTarget raises the
+// counter by one and on past every number any of whose files already exists
+// in the folder (no earlier copy is ever replaced) and names the target;
+// CopyReconversionGroup then copies the group to it. The extensions are
+// those of the retrieval's group without the dump and the image, and the
+// .TSD and .ROC files when they are made. Fails with "Cannot create " +
+// folder when the folder cannot be made.
+QStringList ReconversionGroupExtensions(TLoggerType AType, bool ASubTypeActive, uint8_t ARecVersion, bool ATsd,
+                                        bool ARoc);
+TFileGroupCopyResult NextReconversionTarget(const QString& ADataPath, int ASequenceNumber,
+                                            const QString& ADataFileName, const QStringList& AExtensions,
+                                            int& ACounter);
+void CopyReconversionGroup(const QString& ADataFileName, const QStringList& AExtensions, TFileGroupCopyResult& ATarget);

@@ -78,22 +78,12 @@ bool writesCTPref(const TCurrentLogger& l)
 // with a start point, XOffsetFromPoint.
 void readOffset(const TIniStore& ini, const char* prefix, TSettingsOffset& o, bool withPoint)
 {
-    const QString p = QLatin1String(prefix);
-    o.FOn = ini.ReadBool(sMeas, p + QStringLiteral("AdjustOffsetOn"), false);
-    o.FValue = ini.ReadFloat(sMeas, p + QStringLiteral("Adjust"), -1.0);
-    o.FOnRetrieveData = ini.ReadBool(sMeas, p + QStringLiteral("AdjusAtRetrieve"), false);
-    if (withPoint)
-        o.FStartFromPointNr = ini.ReadInteger(sMeas, p + QStringLiteral("OffsetFromPoint"), 1);
+    o.ReadFromIni(ini, QLatin1String(prefix), withPoint);
 }
 
 void writeOffset(TIniStore& ini, const char* prefix, const TSettingsOffset& o, bool withPoint)
 {
-    const QString p = QLatin1String(prefix);
-    ini.WriteBool(sMeas, p + QStringLiteral("AdjustOffsetOn"), o.FOn);
-    ini.WriteFloat(sMeas, p + QStringLiteral("Adjust"), o.FValue);
-    ini.WriteBool(sMeas, p + QStringLiteral("AdjusAtRetrieve"), o.FOnRetrieveData);
-    if (withPoint)
-        ini.WriteInteger(sMeas, p + QStringLiteral("OffsetFromPoint"), o.FStartFromPointNr);
+    o.WriteToIni(ini, QLatin1String(prefix), withPoint);
 }
 
 TRetrieveSwitch readSwitch(const TIniStore& ini, const QString& key)
@@ -143,8 +133,9 @@ void readRecIni(const TIniStore& ini)
     mf.StoredUplNrData = ini.ReadInteger(sMeas, QStringLiteral("LastUplNrData"), 0);
     mf.StoredUplNrByte = ini.ReadInteger(sMeas, QStringLiteral("LastUplNrByte"), 0);
     readOffset(ini, "T", TemperatureOffset(), false);
-    s.TempLinearEstimationOn = ini.ReadBool(sMeas, QStringLiteral("TempOCRLinCalcOn"), false);
-    s.TempLinearEstimationAtRetrieve = ini.ReadBool(sMeas, QStringLiteral("TempOCRLinCalcAtRetrieve"), false);
+    TemperatureLinearEstimation().ReadFromIni(ini, QStringLiteral("Temp"));
+    s.TempLinearEstimationOn = TemperatureLinearEstimation().FOn;
+    s.TempLinearEstimationAtRetrieve = TemperatureLinearEstimation().FOnRetrieveData;
 
     // Only the stationary ES recorder lets the user switch these on.
     const bool es = type == PelluneESnr;
@@ -286,8 +277,7 @@ void writeRecIni(TIniStore& ini)
     ini.WriteInteger(sMeas, QStringLiteral("LastUplNrData"), mf.LastUplNrData);
     ini.WriteInteger(sMeas, QStringLiteral("LastUplNrByte"), mf.LastUplNrByte);
     writeOffset(ini, "T", TemperatureOffset(), false);
-    ini.WriteBool(sMeas, QStringLiteral("TempOCRLinCalcOn"), s.TempLinearEstimationOn);
-    ini.WriteBool(sMeas, QStringLiteral("TempOCRLinCalcAtRetrieve"), s.TempLinearEstimationAtRetrieve);
+    TemperatureLinearEstimation().WriteToIni(ini, QStringLiteral("Temp"));
     if (isPressureType(type)) {
         writeOffset(ini, "P", PressureOffset(), false);
         ini.WriteBool(sMeas, QStringLiteral("DensityAdjusAtRetrieve"), s.DensityAdjustAtRetrieve);

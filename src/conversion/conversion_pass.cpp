@@ -486,6 +486,10 @@ void TConversionPass::FrameLoop()
             if (set)
                 set->BeginRowStreaming(QString(FieldSeparatorChar()), DataFormatSettings());
     while (!S.EndOfDump && !S.Dump.DumpAtEnd()) {
+        if (Reporter.Cancelled()) {
+            FStopped = true;
+            break;
+        }
         if (!Turn())
             continue;
         AfterDecoder();

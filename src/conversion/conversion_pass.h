@@ -155,5 +155,5 @@ private:
     bool NotAvailable(const QString& AStep);
 
     int FLastProgress = -1;
-    bool FStopped = false;  // a step this build cannot perform stopped the pass
+    bool FStopped = false;  // a step this build cannot perform, or the user, stopped the pass
 };

@@ -15,6 +15,9 @@ public:
     virtual void Message(const QString& ACaption, const QString& AText) = 0;
     // An error the user must confirm (stop icon); returns once confirmed.
     virtual void Error(const QString& ACaption, const QString& AText) = 0;
+    // The user asked to stop: the pass ends at the next frame and the
+    // conversion keeps the earlier results. Must be cheap; any thread.
+    virtual bool Cancelled() const { return false; }
 };
 
 // The program's reporter: progress to the reconversion progress form when

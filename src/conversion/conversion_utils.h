@@ -6,6 +6,8 @@
 #include "foundation/out_of_range.h"
 
 class TRegisterImage;
+class TIniStore;
+class QString;
 
 // Numeric routines every decoder shares: temperature compensation of raw
 // sensor values, the pressure chain (raw bin to bar, depth and the output
@@ -55,7 +57,26 @@ struct TSettingsOffset {
     bool FOnRetrieveData = false;  // also in the conversion after a retrieval
     int32_t FStartFromPointNr = 1;
     bool operator==(const TSettingsOffset&) const = default;
+
+    // Keys in section "Measurments": AText + "AdjustOffsetOn", "Adjust"
+    // (read default -1.0), "AdjusAtRetrieve" and, with AUseFromPoint,
+    // "OffsetFromPoint" (default 1); without it the start point is neither
+    // read nor written.
+    void ReadFromIni(const TIniStore& AIni, const QString& AText, bool AUseFromPoint);
+    void WriteToIni(TIniStore& AIni, const QString& AText, bool AUseFromPoint) const;
 };
+
+// Linear estimation of values outside the calibration range.
+struct TSettingsLinearEstimation {
+    bool FOn = false;
+    bool FOnRetrieveData = false;  // also in the conversion after a retrieval
+    bool operator==(const TSettingsLinearEstimation&) const = default;
+    // Keys AText + "OCRLinCalcOn" and AText + "OCRLinCalcAtRetrieve" in
+    // "Measurments", default False.
+    void ReadFromIni(const TIniStore& AIni, const QString& AText);
+    void WriteToIni(TIniStore& AIni, const QString& AText) const;
+};
+TSettingsLinearEstimation& TemperatureLinearEstimation();
 
 TSettingsOffset& TemperatureOffset();
 TSettingsOffset& InnerTempOffset();

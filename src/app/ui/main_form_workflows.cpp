@@ -14,6 +14,7 @@
 #include "app/recent_lists.h"
 #include "app/recorder_image_files.h"
 #include "app/recorder_ini_file.h"
+#include "app/reconversion_workflow.h"
 #include "app/retrieve_workflow.h"
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
@@ -358,22 +359,28 @@ void TMainFormWorkflows::BindRecorderSeams()
     S.UseMidImage = [] {
         DecodeMemoryCounts(MIDImage(), false, false);
         DecodeStartTimeAndIntervals(false);
+        StoreReconversionStartFromMid();
     };
     S.UseRidImageAsMid = [] {
         DecodeMemoryCounts(RIDImage(), false, true);
         MIDImage() = RIDImage();
         DecodeStartTimeAndIntervals(false);
+        StoreReconversionStartFromMid();
     };
     S.RebuildMidFromRid = [this] {
         MIDImage() = RIDImage();
         DecodeStartTimeAndIntervals(false);
+        StoreReconversionStartFromMid();
         if (!FFiles.DataFileName.isEmpty() && !MIDImage().WriteFile(FFiles.DataFileName))
             ThreadSafeMessageBox(QStringLiteral("File Error"),
                                  QStringLiteral("Unable to write the MID file\r") + FFiles.DataFileName,
                                  MB_OK | MB_ICONERROR);
         ReconUseRecorderInfo() = true;
     };
-    S.ResetReconversionToRecorderInfo = [] { ReconUseRecorderInfo() = true; };
+    S.ResetReconversionToRecorderInfo = [] {
+        ReconUseRecorderInfo() = true;
+        ResetReconversionToMeasurement();
+    };
 
     S.SetCaption = [form](const QString& ACaption) { form->setWindowTitle(ACaption); };
     S.EnableNewTypeAndOpen = [form](bool AEnabled) {
@@ -524,6 +531,7 @@ void TMainFormWorkflows::BindOpenSeams()
         ApplyMidIdentity();
         DecodeMemoryCounts(MIDImage(), false, false);
         DecodeStartTimeAndIntervals(true);
+        StoreReconversionStartFromMid();
     };
     O.WriteRecIniFile = [this] {
         PushFiles();

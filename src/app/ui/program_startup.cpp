@@ -10,6 +10,7 @@
 #include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
+#include "app/ui/reconversion_commands.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
@@ -90,6 +91,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     InstallMainFormWorkflows(form);
     BindGroupCommands(*form);
     BindEstimateCommands(*form);
+    BindReconversionCommands(*form);
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
         ApplicationName(ApplicationType()), program->FStartup.AboutText,

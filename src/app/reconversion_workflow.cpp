@@ -1,0 +1,327 @@
+#include "app/reconversion_workflow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/file_group_copy.h"
+#include "app/main_form_state.h"
+#include "app/open_files.h"
+#include "app/recorder_image_files.h"
+#include "app/recorder_ini_file.h"
+#include "app/recorder_type_switching.h"
+#include "app/type_ini_file.h"
+#include "conversion/conversion_driver.h"
+#include "conversion/conversion_report.h"
+#include "conversion/conversion_utils.h"
+#include "conversion/formulas.h"
+#include "conversion/reconversion_definitions.h"
+#include "conversion/reconversion_settings.h"
+#include "conversion/spike_correction.h"
+#include "conversion/tsd_roc_files.h"
+#include "data/data_file_format.h"
+#include "data/data_set.h"
+#include "foundation/current_logger.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/message_box.h"
+#include "foundation/text_codec.h"
+#include "foundation/veltara_utils.h"
+
+namespace {
+
+void inform(TReconversionSeams& S, const QString& ACaption, const QString& AText)
+{
+    if (S.Information)
+        S.Information(ACaption, AText);
+    else
+        ThreadSafeMessageBox(ACaption, AText, MB_OK | MB_ICONINFORMATION);
+}
+
+void wait(TReconversionSeams& S, const QString& AText)
+{
+    if (S.Wait)
+        S.Wait(AText);
+}
+
+TReconversionRun runHere(const TConvertParameters& AParameters, TReconversionOOR& O)
+{
+    TReconversionRun run;
+    try {
+        run.Ok = Convert(AParameters, {O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle});
+    } catch (const EFileError& e) {
+        run.Error = e.Message();
+    } catch (const EConvertError& e) {
+        run.Error = e.Message();
+    } catch (const std::exception& e) {
+        run.Error = QString::fromLocal8Bit(e.what());
+    }
+    if (!run.Error.isEmpty())
+        ThreadSafeMessageBox(QStringLiteral("Conversion Error"), run.Error, MB_OK | MB_ICONERROR);
+    return run;
+}
+
+bool writeReport(const QString& ADataFileName, TReconversionOOR& O)
+{
+    return WriteConversionReport(ADataFileName, true, O.Temp, O.Press, O.Cond, O.Angle, TemperatureOffset().FOn,
+                                 PressureOffset().FOn, ConductivityOffset().FOn, TemperatureLinearEstimation().FOn,
+                                 false);
+}
+
+// The compass-point series the heading is rounded into.
+struct TCompassPointSeries {
+    const char* Name;
+    TCompassPoints Points;
+};
+constexpr TCompassPointSeries CompassPointSeries[] = {
+    {"Comp.4p", e4Points}, {"Comp.8p", e8Points}, {"Comp16p", e16Points}};
+
+}  // namespace
+
+TConvertParameters ReconversionParameters(const QString& ADataFileName, const QString& ATestFile)
+{
+    TConvertParameters p;
+    p.APath = ChangeFileExt(ADataFileName, QStringLiteral(".DAT"));
+    p.AIsReconvert = true;
+    p.AOffsetAdjustTemp = TemperatureOffset().FOn;
+    p.AOffsetAdjustPress = PressureOffset().FOn;
+    p.AOffsetAdjustTi = InnerTempOffset().FOn;
+    p.AOffsetAdjustLight = LightOffset().FOn;
+    p.AOffsetAdjustLoadCell = LoadCellOffset().FOn;
+    p.AOffsetAdjustCond = ConductivityOffset().FOn;
+    p.ALinearCorrectionT = TemperatureLinearEstimation().FOn;
+    p.ALinearCorrectionTi = false;
+    p.ATestFile = ATestFile;
+    p.AShowWorkingForm = true;
+    return p;
+}
+
+void ApplyTsdRocOptions()
+{
+    const TTypeIniOptions& o = TypeIniOptions();
+    MakeTsdFile() = o.TsdMake;
+    TsdIncludeEmptyCells() = o.TsdIES;
+    TsdInterval() = static_cast<uint8_t>(std::clamp(o.TsdIS, 0, 3));
+    MakeRocFile() = o.RocMake;
+    RocMilli() = o.RocM;
+    RocTimeUnit() = static_cast<uint16_t>(std::clamp(o.RocUnit, 0, 3));
+    RocDecimals() = RocMilli() ? 0 : static_cast<uint8_t>(std::clamp(o.RocTU, 0, 4));
+    RocMultiplier() = RocMilli() ? 1000.0 : 1.0;
+}
+
+void StoreTsdRocOptions()
+{
+    TTypeIniOptions& o = TypeIniOptions();
+    o.TsdMake = MakeTsdFile();
+    o.TsdIES = TsdIncludeEmptyCells();
+    o.TsdIS = TsdInterval();
+    o.RocMake = MakeRocFile();
+    o.RocM = RocMilli();
+    o.RocUnit = RocTimeUnit();
+    o.RocTU = RocDecimals();
+    o.RocRateFactor = RocMilli() ? 1000 : 1;
+}
+
+bool ApplySpikeCorrectionAndCompassPoints(const QString& ADatFile, QString* AError)
+{
+    if (!TSingleSpikeCorrection::DoCorrection())
+        return true;
+    try {
+        std::unique_ptr<TData> data = TData::CreateFromFile(ADatFile);
+        TSingleSpikeCorrection::Execute(*data);
+        int heading = -1;
+        for (int s = 0; s < data->SeriesInfoCount(); ++s) {
+            QString name, unit;
+            SplitNameAndUnit(data->GetSeries(s).FCaption, name, unit);
+            if (name == QStringLiteral("Comp.Head"))
+                heading = s;
+        }
+        if (heading >= 0) {
+            for (int s = 0; s < data->SeriesInfoCount(); ++s) {
+                QString name, unit;
+                SplitNameAndUnit(data->GetSeries(s).FCaption, name, unit);
+                for (const TCompassPointSeries& c : CompassPointSeries) {
+                    if (name != QLatin1String(c.Name))
+                        continue;
+                    for (int r = 0; r < data->DataCount2(); ++r)
+                        if (!data->IsNull(heading, r))
+                            data->SetValue(s, r, RoundToCompassPoint(c.Points, static_cast<int64_t>(std::trunc(
+                                                                                   data->ReadMeas(heading, r) + 0.5))));
+                }
+            }
+        }
+        SetupDatFormatSettings();
+        data->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+    } catch (const EFileError& e) {
+        if (AError)
+            *AError = e.Message();
+        return false;
+    } catch (const EConvertError& e) {
+        if (AError)
+            *AError = e.Message();
+        return false;
+    }
+    return true;
+}
+
+TReconversionResult FileReconvertDataExecute(const TReconversionRequest& ARequest, TReconversionSeams& ASeams)
+{
+    TReconversionResult result;
+    TMainFormState& mf = MainFormState();
+    const TCurrentLogger& logger = CurrentLogger();
+
+    // 1. The backup image as calibration source: its file, else the recorder's .RBD.
+    if (CalibrationSource() == 2 && !ReadRBDFile(ARequest.RBDFileName) &&
+        !ReadRBDFile(ChangeFileExt(ARequest.RecorderFileName, QStringLiteral(".RBD")))) {
+        mf.RBDLoaded = false;
+        CalibrationSource() = 0;
+        inform(ASeams, QStringLiteral("RBD-file"), QStringLiteral("The RBD-file was not found in datapath. MID-file used instead!"));
+    }
+
+    // The report names the reconversion's number.
+    SetConversionReportFactsSource([] {
+        TConversionReportFacts f;
+        f.ReconversionCounter = ReconversionCounter();
+        f.UserGravity = UserGravity();
+        f.PressureLinearValue = PressureLinearValue();
+        f.PressureLinearSpanDays = PressureLinearSpanDays();
+        return f;
+    });
+
+    // 2. The conversion.
+    const TConvertParameters parameters = ReconversionParameters(ARequest.DataFileName, ARequest.TestFile);
+    const QString dat = parameters.APath;
+    TReconversionOOR oor;
+    const TReconversionRun run = ASeams.RunConversion ? ASeams.RunConversion(parameters, oor) : runHere(parameters, oor);
+    // 3. A failed or cancelled conversion changed nothing: no files, no counter.
+    if (!run.Ok) {
+        wait(ASeams, QString());
+        result.Cancelled = run.Cancelled;
+        result.Error = !run.Error.isEmpty() ? run.Error
+                       : run.Cancelled      ? QStringLiteral("The reconversion was cancelled")
+                                            : QStringLiteral("The conversion stopped");
+        return result;
+    }
+
+    // 5. The out-of-range summary.
+    if (!ARequest.SuppressMessages)
+        ShowOORSummary();
+
+    // 6. Derived files.
+    ApplyTsdRocOptions();
+    if (MakeTsdFile()) {
+        wait(ASeams, QStringLiteral("Converting data(DAT->TSD)"));
+        QString error;
+        if (!ConvertDatToTsd(dat, &error))
+            result.Error = error;
+        wait(ASeams, QString());
+    }
+    if (MakeRocFile()) {
+        wait(ASeams, QStringLiteral("Converting data(DAT->ROC)"));
+        try {
+            std::unique_ptr<TData> roc = ConvertDatToRoc(dat);
+            roc->SetFullPath(ChangeFileExt(dat, QStringLiteral(".ROC")));
+            SetupDatFormatSettings();
+            roc->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+        } catch (const EFileError& e) {
+            result.Error = e.Message();
+        } catch (const EConvertError& e) {
+            result.Error = e.Message();
+        }
+        wait(ASeams, QString());
+    }
+
+    // 7. Spikes and compass points.
+    QString spikeError;
+    if (!ApplySpikeCorrectionAndCompassPoints(dat, &spikeError))
+        result.Error = spikeError;
+
+    // 8. The numbered copy: the counter first, so that the report copied
+    // with the group carries its number.
+    if (ReconvCopy()) {
+        const QStringList exts = ReconversionGroupExtensions(logger.TypeNr(), logger.SubTypeActive(),
+                                                             logger.RecVersion(), MakeTsdFile(), MakeRocFile());
+        int counter = ReconversionCounter();
+        TFileGroupCopyResult copy =
+            NextReconversionTarget(ARequest.DataPath, logger.SequenceNumber(), dat, exts, counter);
+        if (!copy.Ok) {
+            result.Error = copy.Error;
+            return result;
+        }
+        ReconversionCounter() = counter;
+        writeReport(dat, oor);
+        CopyReconversionGroup(dat, exts, copy);
+        result.FileGroupTarget = copy.FileGroupTarget;
+        result.Copied = copy.Copied;
+        QString error;
+        if (!WriteSeqReconCounter(logger.SequenceNumber(), &error))
+            result.Error = error;
+        if (!copy.Ok) {
+            result.Error = copy.Error;
+            return result;
+        }
+    }
+    // 9.
+    mf.FileGroupCopied = true;
+    result.FileGroupCopied = true;
+    if (!ReconvCopy())
+        writeReport(dat, oor);
+
+    // 10. The report and 11. the views.
+    const bool copied = ReconvCopy();
+    const QString viewFile = copied ? result.FileGroupTarget : dat;
+    result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));
+    if (!ARequest.SuppressMessages && ASeams.ShowText) {
+        ASeams.ShowText(result.ReportFile);
+        if (logger.TypeNr() == TavikGPSNr) {
+            ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".GPS")));
+            ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".POS")));
+        }
+    }
+    if (!ARequest.SuppressMessages && ASeams.ViewData) {
+        const TTypeIniOptions& o = TypeIniOptions();
+        if (o.AfterReconViewDAT)
+            ASeams.ViewData(viewFile, 1);
+        if (o.AfterReconViewTSD && MakeTsdFile())
+            ASeams.ViewData(viewFile, 2);
+        if (o.AfterReconViewROC && MakeRocFile())
+            ASeams.ViewData(viewFile, 3);
+    }
+    result.Ok = true;
+    return result;
+}
+
+QStringList PreviousDumps(const QString& ADataFileName)
+{
+    const QFileInfo info(ChangeFileExt(ADataFileName, QStringLiteral(".DAD")));
+    QStringList names = GetFileNames(info.absolutePath(), QStringLiteral("*#") + info.fileName());
+    // In the order they were kept: by the number before "#".
+    auto number = [](const QString& AName) { return AName.section(QLatin1Char('#'), 0, 0).toInt(); };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QString& a, const QString& b) { return number(a) < number(b); });
+    QStringList paths;
+    for (const QString& n : names)
+        paths.append(info.absolutePath() + QLatin1Char('/') + n);
+    return paths;
+}
+
+QString PreviousDumpReport(const QString& ADumpFile)
+{
+    return ChangeFileExt(ADumpFile, QStringLiteral(".MIT"));
+}
+
+void StoreReconversionStartFromMid()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const TReconStart start = MID2ReConTime(MIDImage(), logger.TypeNr(), logger.RecVersion(), false);
+    ReconvertStartDate() = start.ReconStartDate;
+    ReconvertStartTime() = start.ReconStartTime;
+}
+
+void ResetReconversionToMeasurement()
+{
+    ConvertAllMeasurements() = true;
+    StoreReconversionStartFromMid();
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "conversion/conversion_pass.h"
+#include "foundation/out_of_range.h"
+
+// File > Reconvert Data: the stored dump of the current measurement
+// converted again with the definitions as they are now, then the derived
+// files (.TSD, .ROC), the spike removal, the conversion report and a
+// numbered copy of the file group in the sequence's conversion folder.
+// Nothing here needs a window: the program binds the seams to its progress
+// window and views, the headless tool and the tests to plain calls.
+
+// The out-of-range records of one reconversion.
+struct TReconversionOOR {
+    TOOR Temp, Press, Ti, Cond, Light;
+    TOORArray Angle;
+};
+
+// How the conversion ran.
+struct TReconversionRun {
+    bool Ok = false;
+    bool Cancelled = false;
+    QString Error;  // an error the conversion raised, already shown
+};
+
+struct TReconversionSeams {
+    // Runs the conversion; the program runs it on its thread behind the
+    // progress window. Unset: Convert on the calling thread.
+    std::function<TReconversionRun(const TConvertParameters&, TReconversionOOR&)> RunConversion;
+    // An information box (caption, text); unset: ThreadSafeMessageBox.
+    std::function<void(const QString&, const QString&)> Information;
+    // The "Please Wait !" window's text while a file is made (empty: close).
+    std::function<void(const QString&)> Wait;
+    // Shows a text file (the .CIT report, the .MIT of a previous dump).
+    std::function<void(const QString&)> ShowText;
+    // Opens a data view of a file: kind 1 .DAT, 2 .TSD, 3 .ROC.
+    std::function<void(const QString&, int)> ViewData;
+};
+
+struct TReconversionRequest {
+    QString DataFileName;      // the measurement (any extension; .MID as the main window keeps it)
+    QString RecorderFileName;  // the recorder's file (its .RBD is the second place for the backup)
+    QString RBDFileName;
+    QString DataPath;          // data folder of the recorder
+    QString TestFile;          // another dump to convert (Previous); empty: the measurement's
+    bool SuppressMessages = false;
+};
+
+struct TReconversionResult {
+    bool Ok = false;
+    bool Cancelled = false;
+    QString Error;             // why it stopped (conversion, copy)
+    bool FileGroupCopied = false;
+    QString FileGroupTarget;   // the numbered copy's .DAT (when copied)
+    QString ReportFile;        // the .CIT shown
+    QStringList Copied;
+};
+
+// The conversion parameters of a reconversion: the reconversion switch, the
+// test file and the offset and estimation switches as the definitions have
+// them ("on", not the at-retrieval companions).
+TConvertParameters ReconversionParameters(const QString& ADataFileName, const QString& ATestFile);
+
+// The whole command (the main window's _FileReconvertDataExecute).
+TReconversionResult FileReconvertDataExecute(const TReconversionRequest& ARequest, TReconversionSeams& ASeams);
+
+// Removes single spikes from the .DAT (when any channel has the correction
+// on) and rewrites the compass-point series from the heading. False, with
+// AError, when the file cannot be read or written (it then stays as it was).
+bool ApplySpikeCorrectionAndCompassPoints(const QString& ADatFile, QString* AError = nullptr);
+
+// The type settings' TSD and ROC options as the derived files read them,
+// and back (after their dialogs).
+void ApplyTsdRocOptions();
+void StoreTsdRocOptions();
+
+// ---- Previous
+
+// The dumps of earlier retrievals of the measurement in its data folder:
+// "<n>#" + the measurement's name with ".DAD", in ascending order of n.
+QStringList PreviousDumps(const QString& ADataFileName);
+
+// The .MIT report of a previous dump (beside it, its own name); the current
+// measurement's .MIT is never replaced by it.
+QString PreviousDumpReport(const QString& ADumpFile);
+
+// The start of the sequence for a reconversion, from the measurement image
+// just read (MIDImage of CurrentLogger's type and version).
+void StoreReconversionStartFromMid();
+
+// After a connect: the whole dump, started as the measurement image says.
+void ResetReconversionToMeasurement();

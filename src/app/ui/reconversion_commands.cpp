@@ -1,0 +1,167 @@
+#include "app/ui/reconversion_commands.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "app/main_form_state.h"
+#include "app/recorder_ini_file.h"
+#include "app/reconversion_workflow.h"
+#include "app/ui/main_form.h"
+#include "app/ui/main_form_workflows.h"
+#include "conversion/reconversion_settings.h"
+#include "conversion/reconversion_thread.h"
+#include "conversion/ui/convert_working_form.h"
+#include "conversion/ui/data_definition_form.h"
+#include "conversion/ui/orientation_forms.h"
+#include "conversion/ui/quantity_definition_forms.h"
+#include "conversion/ui/tsd_roc_forms.h"
+#include "foundation/memory_capacity.h"
+#include "foundation/message_box.h"
+#include "foundation/progress.h"
+
+namespace {
+
+// "Select previous conversion": one of the dumps of earlier retrievals.
+QString SelectPreviousDump(QWidget* AParent, const QStringList& ADumps)
+{
+    QDialog dialog(AParent);
+    dialog.setWindowTitle(QStringLiteral("Select previous conversion"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("PreviousList"));
+    for (const QString& d : ADumps)
+        list->addItem(QFileInfo(d).fileName());
+    if (!ADumps.isEmpty())
+        list->setCurrentRow(ADumps.size() - 1);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return QString();
+    return ADumps.at(list->currentRow());
+}
+
+// The progress bar's end: the user's range, else the memory's capacity.
+int MeasurementsToConvert(bool AUseRange)
+{
+    if (AUseRange && !ConvertAllMeasurements())
+        return ConvertToMeasurement();
+    int32_t maxMeasurements = 0, bytes = 0;
+    GetMemoryCapacity(maxMeasurements, bytes);
+    return maxMeasurements;
+}
+
+TReconversionSeams ProgramSeams(TMainForm& AForm)
+{
+    TReconversionSeams s;
+    TMainForm* form = &AForm;
+    s.RunConversion = [form](const TConvertParameters& AParameters, TReconversionOOR& O) {
+        TConvertThread thread(AParameters, O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle);
+        TFormConvertWorking::Run(thread, MeasurementsToConvert(true), form);
+        O.Temp = thread.FOOR_Temp;
+        O.Press = thread.FOOR_Press;
+        O.Ti = thread.FOOR_Ti;
+        O.Cond = thread.FOOR_Cond;
+        O.Light = thread.FOOR_Light;
+        O.Angle = thread.FOOR_Angle;
+        TReconversionRun run;
+        run.Ok = thread.ConvertOK() && !thread.Cancelled();
+        run.Cancelled = thread.Cancelled();
+        run.Error = thread.ErrorText();
+        return run;
+    };
+    s.Wait = [](const QString& AText) {
+        if (AText.isEmpty())
+            MF().ExecuteClose();
+        else
+            MF().ExecuteShowConMes(AText);
+    };
+    s.ShowText = [](const QString& AFile) {
+        if (TMainFormWorkflows* w = MainFormWorkflows())
+            w->LoadTableText(AFile);
+    };
+    s.ViewData = [](const QString& AFile, int AKind) {
+        if (TMainFormWorkflows* w = MainFormWorkflows())
+            w->ViewData(AFile, AKind);
+    };
+    return s;
+}
+
+void Reconvert(TMainForm& AForm, const QString& ATestFile)
+{
+    const TMainFormState& mf = MainFormState();
+    if (mf.DataFileName.isEmpty()) {
+        ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), QStringLiteral("No measurement is selected."),
+                             MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    TReconversionRequest request;
+    request.DataFileName = mf.DataFileName;
+    request.RecorderFileName = mf.RecorderFileName;
+    request.RBDFileName = mf.RBDFileName;
+    request.DataPath = mf.DataPath;
+    request.TestFile = ATestFile;
+    TReconversionSeams seams = ProgramSeams(AForm);
+    const TReconversionResult r = FileReconvertDataExecute(request, seams);
+    if (TMainFormWorkflows* w = MainFormWorkflows()) {
+        if (r.FileGroupCopied) {
+            w->Files().FileGroupCopied = true;
+            w->Files().FileGroupTarget = r.FileGroupTarget;
+        }
+    }
+    if (!r.Ok && !r.Cancelled && !r.Error.isEmpty())
+        ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), r.Error, MB_OK | MB_ICONERROR);
+}
+
+// A definition confirmed with OK goes to the recorder's settings file.
+void Define(bool AConfirmed)
+{
+    if (!AConfirmed)
+        return;
+    QString error;
+    if (!WriteRecIniFile(&error))
+        ThreadSafeMessageBox(QStringLiteral("File Error"), error, MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+void BindReconversionCommands(TMainForm& AForm)
+{
+    TMainForm* form = &AForm;
+    TDRForm::MidToReconTime() = [] { StoreReconversionStartFromMid(); };
+    AForm.BindAction(QStringLiteral("Current16"), [form] { Reconvert(*form, QString()); });
+    AForm.BindAction(QStringLiteral("Previous16"), [form] {
+        const QString dump = SelectPreviousDump(form, PreviousDumps(MainFormState().DataFileName));
+        if (dump.isEmpty())
+            return;
+        // The earlier dump's own report; the current measurement's stays.
+        if (TMainFormWorkflows* w = MainFormWorkflows())
+            w->LoadTableText(PreviousDumpReport(dump));
+        Reconvert(*form, dump);
+    });
+    AForm.BindAction(QStringLiteral("Datadefinition1"), [form] { Define(TDRForm::Execute(form)); });
+    AForm.BindAction(QStringLiteral("ReconTempDef"), [form] { Define(ExecuteDRTForm(form)); });
+    AForm.BindAction(QStringLiteral("InnerTemperatureDefinition1"), [form] { Define(ExecuteDRTiForm(form)); });
+    AForm.BindAction(QStringLiteral("ReconPressuredef"), [form] { Define(ExecuteDRPForm(form)); });
+    // The derived files' settings live in the type settings.
+    AForm.BindAction(QStringLiteral("TSDSettings"), [form] {
+        ApplyTsdRocOptions();
+        if (ExecuteTSDForm(form))
+            StoreTsdRocOptions();
+    });
+    AForm.BindAction(QStringLiteral("SettingsROC"), [form] {
+        ApplyTsdRocOptions();
+        if (ExecuteROCForm(form))
+            StoreTsdRocOptions();
+    });
+    AForm.BindAction(QStringLiteral("ReconSaltDef"), [form] { Define(ExecuteDRSForm(form)); });
+    AForm.BindAction(QStringLiteral("EditRecon3D"), [form] { Define(ExecuteTiltForm(form)); });
+    AForm.BindAction(QStringLiteral("ReconHeartDef"), [form] { Define(ExecuteDRHForm(form)); });
+    AForm.BindAction(QStringLiteral("LoadCellDefinition1"),
+                     [form] { Define(TLoadCellReconvertDefinitionForm::Execute(form)); });
+}

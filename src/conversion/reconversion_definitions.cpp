@@ -1,0 +1,135 @@
+#include "conversion/reconversion_definitions.h"
+
+#include "foundation/globals_registry.h"
+
+namespace {
+struct TDefinitions {
+    bool KeptConvertAll = true;
+    int32_t KeptRangeFrom = 1;
+    int32_t KeptRangeTo = 1;
+    TDateTime PrevReconvertStartDate = 0;
+    TDateTime PrevReconvertStartTime = 0;
+    double LastMeasurementDays = 0;
+    double UserGravity = 9.80665;
+    int32_t PressureLinearValue = 0;
+    int32_t PressureLinearSpanDays = 0;
+    bool PressureLinearEstimationAtRetrieve = false;
+    bool SeawaterDensityAtRetrieve = false;
+    bool TiltOffsetAtRetrieve = false;
+    bool TiltRangeAtRetrieve = false;
+    bool SwapTiltXZ = false;
+    bool NoConductivityTempCorrection = false;
+    bool ConductivityZeroOnLowDvOor = false;
+    int32_t ConductivityLinearValue = 0;
+    int32_t ConductivityLinearSpanDays = 1;
+};
+TDefinitions& d()
+{
+    static TDefinitions s;
+    return s;
+}
+const GlobalsRegistrar definitionsReset("conversion", [] { d() = TDefinitions(); });
+}  // namespace
+
+bool& KeptConvertAll() { return d().KeptConvertAll; }
+int32_t& KeptRangeFrom() { return d().KeptRangeFrom; }
+int32_t& KeptRangeTo() { return d().KeptRangeTo; }
+TDateTime& PrevReconvertStartDate() { return d().PrevReconvertStartDate; }
+TDateTime& PrevReconvertStartTime() { return d().PrevReconvertStartTime; }
+double& LastMeasurementDays() { return d().LastMeasurementDays; }
+double& UserGravity() { return d().UserGravity; }
+int32_t& PressureLinearValue() { return d().PressureLinearValue; }
+int32_t& PressureLinearSpanDays() { return d().PressureLinearSpanDays; }
+bool& PressureLinearEstimationAtRetrieve() { return d().PressureLinearEstimationAtRetrieve; }
+bool& SeawaterDensityAtRetrieve() { return d().SeawaterDensityAtRetrieve; }
+bool& TiltOffsetAtRetrieve() { return d().TiltOffsetAtRetrieve; }
+bool& TiltRangeAtRetrieve() { return d().TiltRangeAtRetrieve; }
+bool& SwapTiltXZ() { return d().SwapTiltXZ; }
+bool& NoConductivityTempCorrection() { return d().NoConductivityTempCorrection; }
+bool& ConductivityZeroOnLowDvOor() { return d().ConductivityZeroOnLowDvOor; }
+int32_t& ConductivityLinearValue() { return d().ConductivityLinearValue; }
+int32_t& ConductivityLinearSpanDays() { return d().ConductivityLinearSpanDays; }
+
+#include <QFileInfo>
+
+#include "conversion/conversion_utils.h"
+#include "conversion/reconversion_rules.h"
+#include "conversion/reconversion_settings.h"
+#include "conversion/spike_correction.h"
+#include "foundation/current_logger.h"
+#include "foundation/ini_store.h"
+
+bool ReadReconversionDefinitionsFile(const QString& AFileName, QString* AError)
+{
+    auto fail = [&](const QString& AText) {
+        if (AError)
+            *AError = AFileName + QStringLiteral(": ") + AText;
+        return false;
+    };
+    if (!QFileInfo(AFileName).isFile())
+        return fail(QStringLiteral("the file does not exist"));
+    TIniStore ini;
+    if (!ini.LoadFromFile(AFileName))
+        return fail(QStringLiteral("the file cannot be read"));
+    const QString sRecon = QStringLiteral("Reconversion");
+    auto number = [&](const QString& ASection, const QString& AKey, int& AValue) {
+        if (!ini.ValueExists(ASection, AKey))
+            return true;
+        bool ok = false;
+        AValue = ini.ReadString(ASection, AKey).trimmed().toInt(&ok);
+        return ok;
+    };
+    int all = ConvertAllMeasurements() ? 1 : 0, from = ConvertFromMeasurement(), to = ConvertToMeasurement();
+    int source = CalibrationSource(), oor = ReconvertOorMode();
+    if (!number(sRecon, QStringLiteral("All"), all) || !number(sRecon, QStringLiteral("From"), from) ||
+        !number(sRecon, QStringLiteral("To"), to) || !number(sRecon, QStringLiteral("CalibrationSource"), source) ||
+        !number(sRecon, QStringLiteral("OorMode"), oor))
+        return fail(QStringLiteral("a value of [Reconversion] is no whole number"));
+    if (source < 0 || source > 2 || oor < 0 || oor > 3)
+        return fail(QStringLiteral("CalibrationSource must be 0..2 and OorMode 0..3"));
+    // The range as the data definition's OK would store it.
+    ConvertAllMeasurements() = KeptConvertAll() = all != 0;
+    if (ConvertAllMeasurements()) {
+        ConvertFromMeasurement() = 1;
+    } else {
+        const TMeasurementRange r = CorrectMeasurementRange(CurrentLogger().TypeNr(), from, to);
+        ConvertFromMeasurement() = KeptRangeFrom() = r.From;
+        ConvertToMeasurement() = KeptRangeTo() = r.To;
+    }
+    CalibrationSource() = static_cast<uint8_t>(source);
+    ReconvertOorMode() = static_cast<uint8_t>(oor);
+    if (ini.ValueExists(sRecon, QStringLiteral("Comment")))
+        ReconvertComment() = ini.ReadString(sRecon, QStringLiteral("Comment"));
+
+    const QString sMeas = QStringLiteral("Measurments");
+    struct TOffsetKey {
+        const char* Prefix;
+        TSettingsOffset& (*Setting)();
+        bool FromPoint;
+    };
+    const TOffsetKey offsets[] = {{"T", &TemperatureOffset, false}, {"P", &PressureOffset, false},
+                                  {"Sal", &ConductivityOffset, true}, {"L", &LightOffset, false},
+                                  {"LC", &LoadCellOffset, false}};
+    for (const TOffsetKey& o : offsets)
+        if (ini.ValueExists(sMeas, QLatin1String(o.Prefix) + QStringLiteral("AdjustOffsetOn")))
+            o.Setting().ReadFromIni(ini, QLatin1String(o.Prefix), o.FromPoint);
+    if (ini.ValueExists(sMeas, QStringLiteral("TempOCRLinCalcOn")))
+        TemperatureLinearEstimation().ReadFromIni(ini, QStringLiteral("Temp"));
+
+    for (const QString& channel : ini.ReadSection(QStringLiteral("Spike"))) {
+        const QStringList f = ini.ReadString(QStringLiteral("Spike"), channel).split(QLatin1Char(','));
+        PSpikeRecord r = TSingleSpikeCorrection::GetRecord(channel);
+        bool okTime = false, okLimit = false;
+        if (!r || f.size() != 4)
+            return fail(QStringLiteral("[Spike] %1 is no channel or not on,time,limit,slope").arg(channel));
+        const int time = f[1].trimmed().toInt(&okTime);
+        const double limit = f[2].trimmed().toDouble(&okLimit);
+        if (!okTime || !okLimit)
+            return fail(QStringLiteral("[Spike] %1 has a time or limit that is no number").arg(channel));
+        r->FDoCorrection = f[0].trimmed() == QStringLiteral("1");
+        r->FTime = time;
+        r->FLimit = limit;
+        r->FSlope = f[3].trimmed() == QStringLiteral("1");
+    }
+    return true;
+}

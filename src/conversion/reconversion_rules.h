@@ -1,0 +1,152 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "conversion/conversion_utils.h"
+#include "conversion/spike_correction.h"
+#include "foundation/date_time.h"
+#include "foundation/logger_type.h"
+
+// The corrections and checks of the reconversion definition dialogs: what an
+// entry becomes when the user confirms it. The dialogs call these; nothing
+// here needs a window.
+
+// ---- Data reconversion definition
+
+// A user-defined measurement range after OK: To 0 becomes 1; To 1 forces
+// From 1; otherwise From >= To becomes To - 1. The CTD types 5 and 8 keep
+// whole frame pairs (From odd, To even) first.
+struct TMeasurementRange {
+    int From = 1;
+    int To = 1;
+    bool operator==(const TMeasurementRange&) const = default;
+};
+TMeasurementRange CorrectMeasurementRange(TLoggerType AType, int AFrom, int ATo);
+
+// The range the dialog opens with: From 0 becomes 1; a To not above From
+// becomes the type's largest measurement count (AMaxMeasurements).
+TMeasurementRange OpeningMeasurementRange(int AKeptFrom, int AKeptTo, int AMaxMeasurements);
+
+// The start time after OK: hour:minute:00 of ADate; a start later today
+// than ANow becomes ANow minus 2 minutes (ACorrected set; the dialog shows
+// its notice). Result: the time of day.
+TDateTime CorrectReconversionStartTime(TDateTime ADate, int AHour, int AMinute, TDateTime ANow, bool& ACorrected);
+
+// The linear time adjustment as entered: minutes 1..1440 (negated for
+// "Subtract the value"), span 1..3650 days. A part out of its margins keeps
+// the earlier value and gives its error (caption, text).
+struct TLinearTimeInput {
+    int Minutes = 0;      // as entered, without sign
+    bool Subtract = false;
+    int SpanDays = 0;
+};
+struct TLinearTimeResult {
+    int32_t Minutes = 0;
+    int32_t SpanDays = 0;
+    int64_t Period = 0;
+    QString ErrorCaption, ErrorText;        // minutes out of range
+    QString SpanErrorCaption, SpanErrorText;  // span out of range
+};
+TLinearTimeResult ApplyLinearTimeInput(const TLinearTimeInput& AInput, int32_t AOldMinutes, int32_t AOldSpanDays,
+                                       int64_t AOldPeriod);
+
+// ---- Single-spike frame
+
+// Commits the frame's entries to ARecord: an invalid time (not an integer) or
+// limit (not a number) switches the correction off instead of reporting;
+// empty text counts as valid and leaves the value. AUnitIndex 0 sec, 1 min,
+// 2 hour.
+bool SpikeTimeTextValid(const QString& AText);
+bool SpikeLimitTextValid(const QString& AText);
+void CommitSpikeEntries(TSpikeRecord& ARecord, bool AActive, bool ASlope, const QString& ATimeText,
+                        int AUnitIndex, const QString& ALimitText);
+
+// ---- Offset frame
+
+// What the offset frame shows of a setting: the magnitude in thousandths of
+// the unit (truncated) and whether "Add the value" is selected.
+struct TOffsetFrameView {
+    int Magnitude = 0;
+    bool Add = false;
+};
+TOffsetFrameView OffsetFrameView(const TSettingsOffset& AValue);
+// The setting the frame's entries give (start point kept from AOld when the
+// frame has none).
+TSettingsOffset OffsetFromFrame(bool AOn, int AMagnitude, bool AAdd, bool AAtRetrieve, int AStartPoint);
+
+// ---- Linear drift corrections
+
+// Conductivity: value / (span x 86400) / 1000; light and pressure:
+// value / (span x 86 400 000). Value signed; a span of 0 gives 0.
+double ConductivityLinearRateOf(double AValue, int ASpanDays);
+double PerMillisecondRateOf(double AValue, int ASpanDays);
+
+// ---- Pressure definition
+
+constexpr double StandardGravity = 9.80665;
+constexpr double DefaultTlc = 0.0023;
+// A user g as typed (a decimal comma is taken as a point), read with single
+// precision; none when it is no number or lies outside 9.78..9.832.
+std::optional<double> ParseUserGravity(const QString& AText);
+// Degrees, minutes and seconds to degrees (negative south); and back, the
+// seconds rounded.
+double LatitudeFromDms(int ADegrees, int AMinutes, int ASeconds);
+struct TDms {
+    int Degrees = 0;
+    int Minutes = 0;
+    int Seconds = 0;
+    bool operator==(const TDms&) const = default;
+};
+TDms DmsFromLatitude(double ALatitude);
+// A fixed compensation temperature must lie in -3..40 degrees.
+bool CorrectionTemperatureInRange(double ATemperature);
+
+// ---- Orientation and position
+
+// An angle offset: whole degrees, negative for "Subtract".
+double SignedOffset(int ADegrees, bool ASubtract);
+// Normal gravity at a latitude in degrees (WGS 84 Somigliana).
+double NormalGravity(double ALatitudeDegrees);
+// Change per second between deployment and retrieval; 0 when both are at
+// one time.
+double RatePerSecond(double AFrom, double ATo, TDateTime AFromTime, TDateTime AToTime);
+
+// ---- Corrective validation of a definition dialog
+
+// One entry the OK of a dialog corrects: the control's name and the value
+// it gets (none: the entry is only marked; the dialog keeps the earlier
+// setting when it is confirmed). The dialog shows the corrections and marks
+// the edits; a second OK accepts.
+struct TFieldCorrection {
+    QString Field;
+    std::optional<int> Value;
+    bool operator==(const TFieldCorrection&) const = default;
+};
+
+struct TDataDefinitionEntries {
+    TLoggerType Type = static_cast<TLoggerType>(0);
+    bool All = true;
+    int From = 1;   // ReConSD
+    int To = 1;     // ReConND
+    TDateTime Date = 0;
+    int Hour = 0;   // SHSpin
+    int Minute = 0; // SMSpin
+    bool LinearTime = false;
+    int Minutes = 0;   // LAV
+    int SpanDays = 0;  // LAT
+};
+// The corrections OK makes to the data definition's entries at ANow.
+std::vector<TFieldCorrection> DataDefinitionCorrections(const TDataDefinitionEntries& AEntries, TDateTime ANow);
+
+struct TPressureDefinitionEntries {
+    bool UserGravity = false;
+    QString Gravity;            // ReDepthG
+    bool FixedTemperature = false;
+    QString Temperature;        // T
+};
+// Marks a rejected g and a fixed temperature outside -3..40 degrees.
+std::vector<TFieldCorrection> PressureDefinitionCorrections(const TPressureDefinitionEntries& AEntries);
+
+// A number as the pressure dialog reads its edits: "." or "," as the point.
+std::optional<double> ReadDecimal(const QString& AText);

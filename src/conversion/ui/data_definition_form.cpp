@@ -1,0 +1,378 @@
+#include "conversion/ui/data_definition_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "conversion/oor_report.h"
+#include "conversion/reconversion_definitions.h"
+#include "conversion/reconversion_rules.h"
+#include "conversion/reconversion_settings.h"
+#include "conversion/conversion_utils.h"
+#include "foundation/calibration.h"
+#include "foundation/current_logger.h"
+#include "foundation/general_type.h"
+#include "foundation/memory_capacity.h"
+#include "foundation/message_box.h"
+#include "foundation/progress.h"
+
+namespace {
+
+bool TypeIn(int AType, std::initializer_list<int> ATypes)
+{
+    for (int t : ATypes)
+        if (t == AType)
+            return true;
+    return false;
+}
+
+QSpinBox* Spin(QWidget* AParent, const char* AName, int AMin, int AMax)
+{
+    auto* s = new QSpinBox(AParent);
+    s->setObjectName(QLatin1String(AName));
+    s->setRange(AMin, AMax);
+    return s;
+}
+
+QRadioButton* Radio(QWidget* AParent, const char* AName, const QString& AText)
+{
+    auto* r = new QRadioButton(AText, AParent);
+    r->setObjectName(QLatin1String(AName));
+    return r;
+}
+
+}  // namespace
+
+std::function<void()>& TDRForm::MidToReconTime()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+TDRForm::TDRForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Data Reconvert Definition"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* start = new QGroupBox(QStringLiteral("Start time"), this);
+    auto* sl = new QHBoxLayout(start);
+    DatePicker = new QDateEdit(start);
+    DatePicker->setObjectName(QStringLiteral("DatePicker"));
+    DatePicker->setCalendarPopup(true);
+    DatePicker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    SHSpin = Spin(start, "SHSpin", 0, 23);
+    SMSpin = Spin(start, "SMSpin", 0, 59);
+    MidBt = new QPushButton(QStringLiteral("MID def."), start);
+    PrevBt = new QPushButton(QStringLiteral("Previous"), start);
+    sl->addWidget(DatePicker);
+    sl->addWidget(SHSpin);
+    sl->addWidget(SMSpin);
+    sl->addWidget(MidBt);
+    sl->addWidget(PrevBt);
+    layout->addWidget(start);
+
+    auto* intervals = new QGroupBox(QStringLiteral("Interval definition"), this);
+    auto* il = new QVBoxLayout(intervals);
+    URIbtn = Radio(intervals, "URIbtn", QStringLiteral("Interval definition in MID file"));
+    UNIbtn = Radio(intervals, "UNIbtn", QStringLiteral("Current new measurement sequence definition"));
+    il->addWidget(URIbtn);
+    il->addWidget(UNIbtn);
+    layout->addWidget(intervals);
+
+    auto* range = new QGroupBox(QStringLiteral("Data to convert"), this);
+    auto* rl = new QGridLayout(range);
+    Abtn = Radio(range, "Abtn", QStringLiteral("All the data in the DAD file"));
+    UBtn = Radio(range, "UBtn", QStringLiteral("User defined number of data"));
+    ReConSD = Spin(range, "ReConSD", 0, 99999999);
+    ReConND = Spin(range, "ReConND", 0, 99999999);
+    DiscardEmpty = new QCheckBox(QStringLiteral("Discard empty cells"), range);
+    rl->addWidget(Abtn, 0, 0, 1, 2);
+    rl->addWidget(UBtn, 1, 0, 1, 2);
+    rl->addWidget(new QLabel(QStringLiteral("From measurement number:"), range), 2, 0);
+    rl->addWidget(ReConSD, 2, 1);
+    rl->addWidget(new QLabel(QStringLiteral("To measurement number:"), range), 3, 0);
+    rl->addWidget(ReConND, 3, 1);
+    rl->addWidget(DiscardEmpty, 4, 0, 1, 2);
+    layout->addWidget(range);
+
+    auto* constants = new QGroupBox(QStringLiteral("Calibration constants"), this);
+    auto* cl = new QHBoxLayout(constants);
+    CCMid = Radio(constants, "CCMid", QStringLiteral("MID file"));
+    CCRID = Radio(constants, "CCRID", QStringLiteral("RID file"));
+    CCRBD = Radio(constants, "CCRBD", QStringLiteral("RBD file"));
+    cl->addWidget(CCMid);
+    cl->addWidget(CCRID);
+    cl->addWidget(CCRBD);
+    layout->addWidget(constants);
+
+    auto* oor = new QGroupBox(QStringLiteral("OOR DV-limits"), this);
+    auto* ol = new QVBoxLayout(oor);
+    OorRb0 = Radio(oor, "OorRb0", QStringLiteral("Full scale (No boundaries)"));
+    OorRb1 = Radio(oor, "OorRb1", QStringLiteral("User definition"));
+    OorRb2 = Radio(oor, "OorRb2", QStringLiteral("RBD values"));
+    OorRb3 = Radio(oor, "OorRb3", QStringLiteral("RID values"));
+    for (QRadioButton* b : {OorRb0, OorRb1, OorRb2, OorRb3})
+        ol->addWidget(b);
+    layout->addWidget(oor);
+
+    auto* form = new QFormLayout;
+    CommentBox = new QLineEdit(this);
+    CommentBox->setObjectName(QStringLiteral("CommentBox"));
+    form->addRow(QStringLiteral("Comment"), CommentBox);
+    LCND = new QLabel(this);
+    form->addRow(LCND);
+    layout->addLayout(form);
+
+    auto* linear = new QGroupBox(QStringLiteral("Time linear adjustment"), this);
+    auto* ll = new QGridLayout(linear);
+    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No Linear Time Adjustment"));
+    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment time (min)"));
+    LMGBox = new QGroupBox(linear);
+    auto* sign = new QVBoxLayout(LMGBox);
+    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Subtract the value"));
+    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Add the value"));
+    sign->addWidget(LMSub);
+    sign->addWidget(LMAdd);
+    LAV = Spin(linear, "LAV", 0, 99999);
+    LAT = Spin(linear, "LAT", 0, 99999);
+    ll->addWidget(LadRbt, 0, 0, 1, 2);
+    ll->addWidget(LdRbt, 1, 0);
+    ll->addWidget(LAV, 1, 1);
+    ll->addWidget(LMGBox, 2, 0, 1, 2);
+    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
+    ll->addWidget(LAT, 3, 1);
+    layout->addWidget(linear);
+
+    TOCR_box = new QComboBox(this);
+    TOCR_box->setObjectName(QStringLiteral("TOCR_box"));
+    TOCR_box->addItems({QStringLiteral("Normal correction"), QStringLiteral("Limit correction"),
+                        QStringLiteral("No correction")});
+    TOCR_box->setToolTip(QStringLiteral("Temp. correction outside temp. calibration range"));
+    layout->addWidget(TOCR_box);
+    RemoveFutureChbox = new QCheckBox(QStringLiteral("Disable timestamps beyond connection time "), this);
+    SkipInvalidMeasurementsChk = new QCheckBox(QStringLiteral("Skip invalid measurements"), this);
+    EnableBinZeroCorrChBox = new QCheckBox(QStringLiteral("Enable binary zero correction"), this);
+    CalSekCorrectChk = new QCheckBox(QStringLiteral("Enable time shift correction"), this);
+    for (QCheckBox* c : {RemoveFutureChbox, SkipInvalidMeasurementsChk, EnableBinZeroCorrChBox, CalSekCorrectChk})
+        layout->addWidget(c);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OKBtnClick(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(MidBt, &QPushButton::clicked, this, [this] { MidBtClick(); });
+    connect(PrevBt, &QPushButton::clicked, this, [this] { PrevBtClick(); });
+    connect(Abtn, &QRadioButton::toggled, this, [this](bool AOn) {
+        ReConSD->setEnabled(!AOn);
+        ReConND->setEnabled(!AOn);
+    });
+    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) { LinearTimeControls(AOn); });
+    // An edit the user changes again loses its mark.
+    for (QSpinBox* s : {SHSpin, SMSpin, ReConSD, ReConND, LAV, LAT})
+        connect(s, &QSpinBox::valueChanged, s, [s] { MarkEdit(s, false); });
+}
+
+void TDRForm::LinearTimeControls(bool AOn)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT}) {
+        w->setEnabled(AOn);
+        w->setVisible(AOn);
+    }
+}
+
+void TDRForm::Load()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const int type = logger.TypeNr();
+    FOk.Reset();
+    ConvertAllMeasurements() = KeptConvertAll();
+    int32_t maxMeasurements = 0, memoryBytes = 0;
+    GetMemoryCapacity(maxMeasurements, memoryBytes);
+    const TMeasurementRange range = OpeningMeasurementRange(KeptRangeFrom(), KeptRangeTo(), maxMeasurements);
+    KeptRangeFrom() = range.From;
+    KeptRangeTo() = range.To;
+    ConvertToMeasurement() = KeptRangeTo();
+    ConvertFromMeasurement() = KeptRangeFrom();
+    FStartDate = ReconvertStartDate();
+    FStartTime = ReconvertStartTime();
+
+    DatePicker->setDate(DateTimeToQDate(DateOf(ReconvertStartDate())));
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(ReconvertStartTime(), h, m, s, ms);
+    SHSpin->setValue(h);
+    SMSpin->setValue(m);
+    (UseMidIntervals() ? URIbtn : UNIbtn)->setChecked(true);
+    (ConvertAllMeasurements() ? Abtn : UBtn)->setChecked(true);
+    ReConSD->setEnabled(!ConvertAllMeasurements());
+    ReConND->setEnabled(!ConvertAllMeasurements());
+    ReConND->setValue(ConvertToMeasurement());
+    ReConSD->setValue(ConvertFromMeasurement());
+    DiscardEmpty->hide();
+    DiscardEmpty->setEnabled(false);
+
+    (CalibrationSource() == 1 ? CCRID : CalibrationSource() == 2 ? CCRBD : CCMid)->setChecked(true);
+
+    OorRb3->setVisible(UseRidCalibration());
+    if (!UseRidCalibration() && ReconvertOorMode() == 2)
+        ReconvertOorMode() = 0;
+    OorRb2->setVisible(UseRbdCalibration());
+    if (!UseRbdCalibration() && ReconvertOorMode() == 1)
+        ReconvertOorMode() = 0;
+    switch (ReconvertOorMode()) {
+    case 1: OorRb2->setChecked(true); break;
+    case 2: OorRb3->setChecked(true); break;
+    case 3: OorRb1->setChecked(true); break;
+    default: OorRb0->setChecked(true); ReconvertOorMode() = 0; break;
+    }
+
+    CommentBox->setText(ReconvertComment());
+    LCND->setText(QStringLiteral("Last calc. meas. time (days):  ") +
+                  (LastMeasurementDays() < 2 ? QStringLiteral("1") : QString::number(LastMeasurementDays())));
+
+    (LinearTimeAdjust() ? LdRbt : LadRbt)->setChecked(true);
+    LinearTimeControls(LinearTimeAdjust());
+    LAV->setValue(std::abs(LinearTimeMinutes()));
+    LAT->setValue(std::abs(LinearTimeSpanDays()));
+    (LinearTimeMinutes() < 0 ? LMSub : LMAdd)->setChecked(true);
+
+    TOCR_box->setCurrentIndex(TemperatureClampOn() ? 1 : NoTempCorrectionOutsideCalRange() ? 2 : 0);
+    TOCR_box->setVisible((type == 18 || logger.HasPressureSensor()) && ApplicationType() != 3);
+
+    RemoveFutureChbox->setVisible(ConnectionTime() != 0);
+    if (ConnectionTime() == 0)
+        RemoveFutureTimestamps() = false;
+    RemoveFutureChbox->setChecked(RemoveFutureTimestamps());
+    const bool skip = TypeIn(type, {12, 19, 21, 22, 25, 27, 33, 35, 36, 39, 40, 42, 43, 44});
+    SkipInvalidMeasurementsChk->setVisible(skip);
+    if (!skip)
+        SkipInvalidMeasurements() = false;
+    SkipInvalidMeasurementsChk->setChecked(SkipInvalidMeasurements());
+    const bool binZero = TypeIn(type, {27, 42});
+    EnableBinZeroCorrChBox->setVisible(binZero);
+    if (!binZero)
+        BinZeroCorrectionOn() = false;
+    EnableBinZeroCorrChBox->setChecked(BinZeroCorrectionOn());
+    CalSekCorrectChk->setVisible(type == 32);
+    CalSekCorrectChk->setEnabled(type == 32);
+    CalSekCorrectChk->setChecked(TimeShiftCorrectionOn());
+    for (QWidget* w : findChildren<QWidget*>())
+        MarkEdit(w, false);
+}
+
+void TDRForm::MidBtClick()
+{
+    if (MidToReconTime())
+        MidToReconTime()();
+    DatePicker->setDate(DateTimeToQDate(DateOf(ReconvertStartDate())));
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(ReconvertStartTime(), h, m, s, ms);
+    SHSpin->setValue(h);
+    SMSpin->setValue(m);
+}
+
+void TDRForm::PrevBtClick()
+{
+    DatePicker->setDate(DateTimeToQDate(DateOf(PrevReconvertStartDate())));
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(PrevReconvertStartTime(), h, m, s, ms);
+    SHSpin->setValue(h);
+    SMSpin->setValue(m);
+}
+
+void TDRForm::OKBtnClick()
+{
+    TDataDefinitionEntries e;
+    e.Type = CurrentLogger().TypeNr();
+    e.All = Abtn->isChecked();
+    e.From = ReConSD->value();
+    e.To = ReConND->value();
+    e.Date = QDateToDateTime(DatePicker->date());
+    e.Hour = SHSpin->value();
+    e.Minute = SMSpin->value();
+    e.LinearTime = LdRbt->isChecked();
+    e.Minutes = LAV->value();
+    e.SpanDays = LAT->value();
+    if (!FOk.Confirm(this, DataDefinitionCorrections(e, Now())))
+        return;
+    Store();
+    accept();
+}
+
+void TDRForm::Store()
+{
+    const int type = CurrentLogger().TypeNr();
+    ConvertAllMeasurements() = KeptConvertAll() = Abtn->isChecked();
+    if (ConvertAllMeasurements()) {
+        ConvertFromMeasurement() = 1;
+    } else {
+        const TMeasurementRange r =
+            CorrectMeasurementRange(static_cast<TLoggerType>(type), ReConSD->value(), ReConND->value());
+        ConvertToMeasurement() = KeptRangeTo() = r.To;
+        ConvertFromMeasurement() = KeptRangeFrom() = r.From;
+    }
+
+    ReconvertStartDate() = QDateToDateTime(DatePicker->date());
+    bool corrected = false;
+    const TDateTime time =
+        CorrectReconversionStartTime(ReconvertStartDate(), SHSpin->value(), SMSpin->value(), Now(), corrected);
+    if (corrected)
+        ShowCorrectionNotice(QStringLiteral("Start time correction"), QStringLiteral("The Start time was in the future"),
+                             QStringLiteral("The start time was changed to currenttime - 2min"), ReconvertStartDate(),
+                             time);
+    ReconvertStartTime() = time;
+    PrevReconvertStartDate() = ReconvertStartDate();
+    PrevReconvertStartTime() = ReconvertStartTime();
+
+    UseMidIntervals() = URIbtn->isChecked();
+    CalibrationSource() = CCRID->isChecked() ? 1 : CCRBD->isChecked() ? 2 : 0;
+    ReconvertOorMode() = OorRb0->isChecked() ? 0 : OorRb1->isChecked() ? 3 : OorRb2->isChecked() ? 1 : 2;
+    ReconvertComment() = CommentBox->text();
+
+    TemperatureClampOn() = TOCR_box->currentIndex() == 1;
+    NoTempCorrectionOutsideCalRange() = TOCR_box->currentIndex() == 2;
+
+    if (LdRbt->isChecked()) {
+        LinearTimeAdjust() = true;
+        const TLinearTimeResult r = ApplyLinearTimeInput({LAV->value(), LMSub->isChecked(), LAT->value()},
+                                                         LinearTimeMinutes(), LinearTimeSpanDays(), LinearTimePeriod());
+        if (!r.ErrorText.isEmpty())
+            ThreadSafeMessageBox(r.ErrorCaption, r.ErrorText, MB_OK | MB_ICONSTOP);
+        if (!r.SpanErrorText.isEmpty())
+            ThreadSafeMessageBox(r.SpanErrorCaption, r.SpanErrorText, MB_OK | MB_ICONSTOP);
+        LinearTimeMinutes() = r.Minutes;
+        LinearTimeSpanDays() = r.SpanDays;
+        LinearTimePeriod() = r.Period;
+    } else {
+        LinearTimeAdjust() = false;
+    }
+
+    RemoveFutureTimestamps() = RemoveFutureChbox->isChecked();
+    SkipInvalidMeasurements() = SkipInvalidMeasurementsChk->isChecked();
+    if (TypeIn(type, {21, 27, 35, 39, 42}))
+        BinZeroCorrectionOn() = !EnableBinZeroCorrChBox->isHidden() && EnableBinZeroCorrChBox->isChecked();
+    TimeShiftCorrectionOn() = type == 32 && CalSekCorrectChk->isChecked();
+}
+
+bool TDRForm::Execute(QWidget* AParent)
+{
+    TDRForm form(AParent);
+    form.Load();
+    if (form.ShowModal() == QDialog::Accepted)
+        return true;
+    // Cancel: the start is what it was when the dialog opened.
+    ReconvertStartDate() = form.FStartDate;
+    ReconvertStartTime() = form.FStartTime;
+    return false;
+}

@@ -1,0 +1,597 @@
+#include "conversion/ui/quantity_definition_forms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "conversion/conversion_utils.h"
+#include "conversion/heart_rate_filter_settings.h"
+#include "conversion/reconversion_definitions.h"
+#include "conversion/reconversion_rules.h"
+#include "foundation/current_logger.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
+#include "foundation/text_util.h"
+
+namespace {
+
+QDialogButtonBox* OkCancel(QDialog* AForm, QVBoxLayout* ALayout)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, AForm);
+    ALayout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, AForm, &QDialog::reject);
+    return buttons;
+}
+
+template <class TForm>
+bool RunForm(QWidget* AParent)
+{
+    TForm form(AParent);
+    form.Load();
+    if (form.ShowModal() != QDialog::Accepted)
+        return false;
+    return true;
+}
+
+QSpinBox* Spin(QWidget* AParent, const char* AName, int AMin, int AMax)
+{
+    auto* s = new QSpinBox(AParent);
+    s->setObjectName(QLatin1String(AName));
+    s->setRange(AMin, AMax);
+    return s;
+}
+
+QRadioButton* Radio(QWidget* AParent, const char* AName, const QString& AText)
+{
+    auto* r = new QRadioButton(AText, AParent);
+    r->setObjectName(QLatin1String(AName));
+    return r;
+}
+
+int DecimalMode() { return DatFormatOptions().DecimalPointMode; }
+
+}  // namespace
+
+// ---- Temperature
+
+TDRTForm::TDRTForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Temperature Reconvert Definition "));
+    auto* layout = new QVBoxLayout(this);
+    Offset = new TOffSetFrame(QStringLiteral("Temperature offset adjustment"), QStringLiteral("Offset adjustment value"), this);
+    Estimation = new TLinearEstimationFrame(this);
+    Spike = new TSingleSpikeFrame(this);
+    CorrectionInnerTemperatureChk =
+        new QCheckBox(QStringLiteral("Disable inner temperature correction in temperature calculation"), this);
+    layout->addWidget(Offset);
+    layout->addWidget(Estimation);
+    layout->addWidget(Spike);
+    layout->addWidget(CorrectionInnerTemperatureChk);
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+}
+
+void TDRTForm::Load()
+{
+    Offset->SetValues(TemperatureOffset(), false);
+    Estimation->SetValues(TemperatureLinearEstimation());
+    Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Temp")));
+    CorrectionInnerTemperatureChk->setVisible(CurrentLogger().TypeNr() == 26);
+    CorrectionInnerTemperatureChk->setChecked(NoInnerTempCorrection());
+}
+
+void TDRTForm::Store()
+{
+    TemperatureOffset() = Offset->GetValues();
+    TemperatureLinearEstimation() = Estimation->GetValues();
+    Spike->CommitChanges();
+    if (CurrentLogger().TypeNr() == 26)
+        NoInnerTempCorrection() = CorrectionInnerTemperatureChk->isChecked();
+}
+
+bool ExecuteDRTForm(QWidget* AParent) { return RunForm<TDRTForm>(AParent); }
+
+// ---- Inner temperature
+
+TDRTiForm::TDRTiForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Temp. Inner Reconvert Definition "));
+    auto* layout = new QVBoxLayout(this);
+    Offset = new TOffSetFrame(QStringLiteral("Inner temperature offset adjustment"),
+                              QStringLiteral("Offset adjustment value"), this);
+    Spike = new TSingleSpikeFrame(this);
+    layout->addWidget(Offset);
+    layout->addWidget(Spike);
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+}
+
+void TDRTiForm::Load()
+{
+    Offset->SetValues(InnerTempOffset(), false);
+    Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Ti")));
+}
+
+void TDRTiForm::Store()
+{
+    InnerTempOffset() = Offset->GetValues();
+    Spike->CommitChanges();
+}
+
+bool ExecuteDRTiForm(QWidget* AParent) { return RunForm<TDRTiForm>(AParent); }
+
+// ---- Load cell
+
+TLoadCellReconvertDefinitionForm::TLoadCellReconvertDefinitionForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Load Cell Reconvert Definition "));
+    auto* layout = new QVBoxLayout(this);
+    Offset = new TOffSetFrame(QStringLiteral("Load cell offset adjustment"), QStringLiteral("Offset adjustment value [g]"),
+                              this);
+    layout->addWidget(Offset);
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+}
+
+void TLoadCellReconvertDefinitionForm::Load() { Offset->SetValues(LoadCellOffset(), false); }
+void TLoadCellReconvertDefinitionForm::Store() { LoadCellOffset() = Offset->GetValues(); }
+bool TLoadCellReconvertDefinitionForm::Execute(QWidget* AParent)
+{
+    return RunForm<TLoadCellReconvertDefinitionForm>(AParent);
+}
+
+// ---- Pressure
+
+TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Pressure Reconvert Definition "));
+    auto* layout = new QVBoxLayout(this);
+    CorrectionTemperatureChk = new QCheckBox(QStringLiteral("Disable temperature correction in pressure calculation"), this);
+    CorrectionInnerTemperatureChk =
+        new QCheckBox(QStringLiteral("Disable inner temperature correction in pressure calculation"), this);
+    UnitBarCorrectionChk = new QCheckBox(QStringLiteral("Unit Bar Correction"), this);
+    layout->addWidget(CorrectionTemperatureChk);
+    layout->addWidget(CorrectionInnerTemperatureChk);
+    layout->addWidget(UnitBarCorrectionChk);
+
+    DepthBox = new QGroupBox(QStringLiteral("Depth calculation"), this);
+    auto* dl = new QGridLayout(DepthBox);
+    DSBtn = Radio(DepthBox, "DSBtn", QStringLiteral("Use standard acceleration of gravity : 9.81"));
+    DUBtn = Radio(DepthBox, "DUBtn", QStringLiteral("User defined g:  ( 9.78 - 9.832 )"));
+    DLatBtn = Radio(DepthBox, "DLatBtn", QStringLiteral("Use location, Latitude enhancement "));
+    ReDepthG = new QLineEdit(DepthBox);
+    ReDepthG->setObjectName(QStringLiteral("ReDepthG"));
+    DLatD = Spin(DepthBox, "DLatD", -90, 90);
+    DLatM = Spin(DepthBox, "DLatM", 0, 60);
+    DLatS = Spin(DepthBox, "DLatS", 0, 59);
+    dl->addWidget(DSBtn, 0, 0, 1, 4);
+    dl->addWidget(DUBtn, 1, 0);
+    dl->addWidget(ReDepthG, 1, 1, 1, 3);
+    dl->addWidget(DLatBtn, 2, 0);
+    dl->addWidget(DLatD, 2, 1);
+    dl->addWidget(DLatM, 2, 2);
+    dl->addWidget(DLatS, 2, 3);
+    layout->addWidget(DepthBox);
+
+    DensityBox = new QGroupBox(QStringLiteral("Seawater density"), this);
+    auto* sl = new QVBoxLayout(DensityBox);
+    USWD = new QCheckBox(QStringLiteral("Recorder measures in seawater"), DensityBox);
+    AtRDcb = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), DensityBox);
+    sl->addWidget(USWD);
+    sl->addWidget(AtRDcb);
+    layout->addWidget(DensityBox);
+
+    auto* tl = new QGridLayout;
+    TP = new QCheckBox(QStringLiteral("Perform fixed temperature correction"), this);
+    T = new QLineEdit(this);
+    T->setObjectName(QStringLiteral("T"));
+    T->setMaxLength(5);
+    tl->addWidget(TP, 0, 0, 1, 2);
+    tl->addWidget(new QLabel(QStringLiteral("Fixed reference temperature (°C)"), this), 1, 0);
+    tl->addWidget(T, 1, 1);
+    layout->addLayout(tl);
+
+    auto* linear = new QGroupBox(QStringLiteral("Linear pressure adjustment"), this);
+    auto* ll = new QGridLayout(linear);
+    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No linear adjustment"));
+    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment value (mBAR)"));
+    LMGBox = new QGroupBox(linear);
+    auto* sign = new QVBoxLayout(LMGBox);
+    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Negative slope correction"));
+    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Positive slope correction"));
+    sign->addWidget(LMSub);
+    sign->addWidget(LMAdd);
+    LAV = Spin(linear, "LAV", 0, 999999);
+    LAT = Spin(linear, "LAT", 1, 9999);
+    ll->addWidget(LadRbt, 0, 0, 1, 2);
+    ll->addWidget(LdRbt, 1, 0);
+    ll->addWidget(LAV, 1, 1);
+    ll->addWidget(LMGBox, 2, 0, 1, 2);
+    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
+    ll->addWidget(LAT, 3, 1);
+    layout->addWidget(linear);
+
+    COCR = new QCheckBox(QStringLiteral("Use linear estimation outside calibration "), this);
+    UCOCRNt = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), this);
+    layout->addWidget(COCR);
+    layout->addWidget(UCOCRNt);
+
+    auto* fl = new QGridLayout;
+    FreezeStep = new QCheckBox(QStringLiteral("Use fixed temperatur correction in pressure step"), this);
+    FromPoint = Spin(this, "FromPoint", 0, 9999999);
+    ToPoint = Spin(this, "ToPoint", 0, 9999999);
+    FTemp = new QLineEdit(this);
+    FTemp->setObjectName(QStringLiteral("FTemp"));
+    fl->addWidget(FreezeStep, 0, 0, 1, 4);
+    fl->addWidget(FromPoint, 1, 0);
+    fl->addWidget(ToPoint, 1, 1);
+    fl->addWidget(new QLabel(QStringLiteral("Temp.(°C)"), this), 1, 2);
+    fl->addWidget(FTemp, 1, 3);
+    layout->addLayout(fl);
+
+    Offset = new TOffSetFrame(QStringLiteral("Pressure offset adjustment"), QStringLiteral("Offset adjustment value [mBAR]"),
+                              this);
+    Spike = new TSingleSpikeFrame(this);
+    layout->addWidget(Offset);
+    layout->addWidget(Spike);
+
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] { OKBtnClick(); });
+    connect(DSBtn, &QRadioButton::clicked, this, [this] { DepthControls(); });
+    connect(DUBtn, &QRadioButton::clicked, this, [this] { DepthControls(); });
+    connect(DLatBtn, &QRadioButton::clicked, this, [this] { DepthControls(); });
+    connect(USWD, &QCheckBox::toggled, this, [this](bool AOn) {
+        // The latitude formula exists only while the recorder measures in seawater.
+        DLatBtn->setEnabled(AOn);
+        if (!AOn && DLatBtn->isChecked())
+            DSBtn->setChecked(true);
+        DepthControls();
+    });
+    connect(TP, &QCheckBox::toggled, T, &QWidget::setEnabled);
+    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
+            w->setEnabled(AOn);
+    });
+    connect(ReDepthG, &QLineEdit::textChanged, ReDepthG, [this] { MarkEdit(ReDepthG, false); });
+    connect(T, &QLineEdit::textChanged, T, [this] { MarkEdit(T, false); });
+}
+
+void TDRPForm::DepthControls()
+{
+    ReDepthG->setEnabled(DUBtn->isChecked());
+    for (QSpinBox* s : {DLatD, DLatM, DLatS})
+        s->setEnabled(DLatBtn->isChecked());
+}
+
+void TDRPForm::Load()
+{
+    FOk.Reset();
+    const TCurrentLogger& logger = CurrentLogger();
+    const int type = logger.TypeNr();
+    CorrectionInnerTemperatureChk->setVisible(type == 26);
+    CorrectionTemperatureChk->setVisible(type != 26);
+    if (type == 26)
+        CorrectionInnerTemperatureChk->setChecked(NoInnerTempPressureCorrection());
+    else if (type != 2)
+        CorrectionTemperatureChk->setChecked(NoPressureTemperatureCorrection());
+    Offset->SetValues(PressureOffset(), false);
+    UnitBarCorrectionChk->setVisible(type == 26);
+    UnitBarCorrectionChk->setChecked(UnitBarCorrectionOn());
+    Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Depth")));
+
+    ReDepthG->setText(FloatToStrWidth(8, 5, DecimalMode(), UserGravity()).trimmed());
+    USWD->setChecked(SeawaterDensityOn());
+    AtRDcb->setChecked(SeawaterDensityAtRetrieve());
+    const bool depth = PressureUnits().FType == eMeter || PressureUnits().FType == eFthm;
+    DepthBox->setVisible(depth);
+    DensityBox->setVisible(depth);
+    DLatBtn->setEnabled(USWD->isChecked());
+    if (UserGravityOn()) {
+        DUBtn->setChecked(true);
+        LatitudeDepthOn() = false;
+    } else if (LatitudeDepthOn() && USWD->isChecked()) {
+        DLatBtn->setChecked(true);
+        if (DepthLatitude() != 0) {
+            const TDms dms = DmsFromLatitude(DepthLatitude());
+            DLatD->setValue(dms.Degrees);
+            DLatM->setValue(dms.Minutes);
+            DLatS->setValue(dms.Seconds);
+        }
+    } else {
+        DSBtn->setChecked(true);
+    }
+    DepthControls();
+
+    TP->setVisible(logger.HasPressureSensor());
+    TP->setChecked(FixedCorrectionTemperatureOn());
+    T->setEnabled(FixedCorrectionTemperatureOn());
+    T->setText(FloatToStrWidth(4, 1, DecimalMode(), FixedCorrectionTemperature()).trimmed());
+
+    (PressureLinearCorrectionOn() ? LdRbt : LadRbt)->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
+        w->setEnabled(PressureLinearCorrectionOn());
+    LAV->setValue(std::abs(PressureLinearValue()));
+    LAT->setValue(std::max(1, std::abs(PressureLinearSpanDays())));
+    (PressureLinearValue() < 0 ? LMSub : LMAdd)->setChecked(true);
+
+    UCOCRNt->setChecked(PressureLinearEstimationAtRetrieve());
+    COCR->setChecked(PressureLinearEstimationOn());
+    FreezeStep->setChecked(FreezeStepOn());
+    FromPoint->setValue(FreezeFromMeasurement());
+    ToPoint->setValue(FreezeToMeasurement());
+    FTemp->setText(QString::number(FrozenTemperature(), 'g', 15));
+    MarkEdit(ReDepthG, false);
+    MarkEdit(T, false);
+}
+
+void TDRPForm::OKBtnClick()
+{
+    const bool depth = !DepthBox->isHidden();
+    const std::vector<TFieldCorrection> c = PressureDefinitionCorrections(
+        {depth && DUBtn->isChecked(), ReDepthG->text(), TP->isVisibleTo(this) && TP->isChecked(), T->text()});
+    if (!FOk.Confirm(this, c))
+        return;
+    Store();
+    accept();
+}
+
+void TDRPForm::Store()
+{
+    const int type = CurrentLogger().TypeNr();
+    if (type == 26) {
+        NoInnerTempPressureCorrection() = CorrectionInnerTemperatureChk->isChecked();
+        NoPressureTemperatureCorrection() = CorrectionTemperatureChk->isChecked();
+    } else if (type != 2) {
+        NoPressureTemperatureCorrection() = CorrectionTemperatureChk->isChecked();
+    }
+    PressureOffset() = Offset->GetValues();
+    UnitBarCorrectionOn() = UnitBarCorrectionChk->isChecked();
+
+    if (!DepthBox->isHidden()) {
+        if (DUBtn->isChecked()) {
+            UserGravityOn() = true;
+            QString text = ReDepthG->text();
+            const int comma = text.indexOf(QLatin1Char(','));
+            if (comma >= 0) {
+                text[comma] = QLatin1Char('.');
+                ReDepthG->setText(text);
+            }
+            const std::optional<double> g = ParseUserGravity(text);
+            if (!g)
+                ThreadSafeMessageBox(QStringLiteral("g -input fault"), QStringLiteral("User g outside margins"),
+                                     MB_OK | MB_ICONSTOP);
+            UserGravity() = g ? *g : StandardGravity;
+            UserMetresPerBar() = 100.0 / UserGravity();
+            LatitudeDepthOn() = false;
+        } else if (DLatBtn->isChecked()) {
+            LatitudeDepthOn() = true;
+            UserGravityOn() = false;
+            DepthLatitude() = LatitudeFromDms(DLatD->value(), DLatM->value(), DLatS->value());
+        } else {
+            UserGravityOn() = false;
+            LatitudeDepthOn() = false;
+        }
+        SeawaterDensityOn() = USWD->isChecked();
+        SeawaterDensityAtRetrieve() = AtRDcb->isChecked();
+    }
+    Spike->CommitChanges();
+
+    if (TP->isVisibleTo(this) && TP->isChecked()) {
+        FixedCorrectionTemperatureOn() = true;
+        const std::optional<double> t = ReadDecimal(T->text());
+        if (!t || !CorrectionTemperatureInRange(*t))
+            ThreadSafeMessageBox(QStringLiteral("Fixed Pressure Correction Temperatur"),
+                                 QStringLiteral("Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"),
+                                 MB_OK | MB_ICONSTOP);
+        // Reported but kept (a text that is no number keeps the earlier value).
+        if (t)
+            FixedCorrectionTemperature() = *t;
+    } else {
+        FixedCorrectionTemperatureOn() = false;
+    }
+
+    if (LdRbt->isChecked()) {
+        PressureLinearCorrectionOn() = true;
+        PressureLinearValue() = LMSub->isChecked() ? -LAV->value() : LAV->value();
+        PressureLinearSpanDays() = LAT->value();
+        PressureLinearRate() = PerMillisecondRateOf(PressureLinearValue(), LAT->value());
+    } else {
+        PressureLinearCorrectionOn() = false;
+    }
+    PressureLinearEstimationOn() = COCR->isChecked();
+    PressureLinearEstimationAtRetrieve() = UCOCRNt->isChecked();
+    if (FreezeStep->isChecked()) {
+        FreezeStepOn() = true;
+        FreezeFromMeasurement() = FromPoint->value();
+        FreezeToMeasurement() = ToPoint->value();
+        // A temperature that is no number keeps the earlier one.
+        if (const std::optional<double> t = ReadDecimal(FTemp->text()))
+            FrozenTemperature() = *t;
+    } else {
+        FreezeStepOn() = false;
+    }
+}
+
+bool ExecuteDRPForm(QWidget* AParent) { return RunForm<TDRPForm>(AParent); }
+
+// ---- Heart rate
+
+TDRHForm::TDRHForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Heart Rate Reconvert Definition "));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    HRQIon = new QCheckBox(QStringLiteral("Use heart rate quality filter"), this);
+    QIdef = new QComboBox(this);
+    QIdef->addItems({QStringLiteral("QI 3"), QStringLiteral("QI 3 and 2"), QStringLiteral("QI 3, 2 and 1"),
+                     QStringLiteral("Limits only")});
+    AndOrLimits = new QComboBox(this);
+    AndOrLimits->addItems({QStringLiteral("No limits"), QStringLiteral("QI and limits"), QStringLiteral("QI or limits")});
+    OUTbox = new QComboBox(this);
+    OUTbox->addItems({QStringLiteral("Last good value"), QStringLiteral("Remove")});
+    OUTbox->hide();
+    HighLim = Spin(this, "HighLim", 0, 1024);
+    LowLim = Spin(this, "LowLim", 0, 1024);
+    grid->addWidget(HRQIon, 0, 0, 1, 2);
+    grid->addWidget(QIdef, 1, 0, 1, 2);
+    grid->addWidget(AndOrLimits, 2, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("High limit"), this), 3, 0);
+    grid->addWidget(HighLim, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Low limit"), this), 4, 0);
+    grid->addWidget(LowLim, 4, 1);
+    layout->addLayout(grid);
+    Spike = new TSingleSpikeFrame(this);
+    layout->addWidget(Spike);
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+}
+
+void TDRHForm::Load()
+{
+    HRQIon->setChecked(HRFilterOn());
+    QIdef->setCurrentIndex(std::min<int>(HRFilterQILevel(), 3));
+    AndOrLimits->setCurrentIndex(std::min<int>(HRFilterLimitMode(), 2));
+    OUTbox->setCurrentIndex(1);
+    HighLim->setValue(HRFilterHigh());
+    LowLim->setValue(HRFilterLow());
+    Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Heart rate")));
+}
+
+void TDRHForm::Store()
+{
+    HRFilterOn() = HRQIon->isChecked();
+    HRFilterQILevel() = static_cast<uint16_t>(QIdef->currentIndex());
+    HRFilterLimitMode() = static_cast<uint16_t>(AndOrLimits->currentIndex());
+    HRFilterOutput() = static_cast<uint16_t>(OUTbox->currentIndex());
+    HRFilterHigh() = static_cast<uint16_t>(HighLim->value());
+    HRFilterLow() = static_cast<uint16_t>(LowLim->value());
+    Spike->CommitChanges();
+}
+
+bool ExecuteDRHForm(QWidget* AParent) { return RunForm<TDRHForm>(AParent); }
+
+// ---- Conductivity and salinity
+
+namespace {
+// The fixed depth applies to the CTD tags 5 and 21 without an active sub-type.
+bool FixedDepthOffered()
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    return (logger.TypeNr() == 5 || logger.TypeNr() == 21) && !logger.GetSubTypeActive();
+}
+}  // namespace
+
+TDRSForm::TDRSForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Conductivity / Salinity Reconvert Definition "));
+    auto* layout = new QVBoxLayout(this);
+    TempcorCb = new QCheckBox(QStringLiteral("Disable circuit temperature correction in conductivity calculation"), this);
+    UserDefPressCor = new QCheckBox(QStringLiteral("Use fixed depth in Salinity  and sound calculation"), this);
+    CTP = Spin(this, "CTP", 0, 99999);
+    SetConducToZero = new QCheckBox(QStringLiteral("Set Conductivity to zero when DV is OOR (low end) "), this);
+    layout->addWidget(TempcorCb);
+    auto* depth = new QGridLayout;
+    depth->addWidget(UserDefPressCor, 0, 0, 1, 2);
+    depth->addWidget(new QLabel(QStringLiteral("Fixed depth  (m)"), this), 1, 0);
+    depth->addWidget(CTP, 1, 1);
+    layout->addLayout(depth);
+    layout->addWidget(SetConducToZero);
+
+    auto* linear = new QGroupBox(QStringLiteral("Linear conductivity adjustment"), this);
+    auto* ll = new QGridLayout(linear);
+    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No linear adjustment"));
+    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment value (µS/cm)"));
+    LMGBox = new QGroupBox(linear);
+    auto* sign = new QVBoxLayout(LMGBox);
+    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Negative slope correction"));
+    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Positive slope correction"));
+    sign->addWidget(LMSub);
+    sign->addWidget(LMAdd);
+    LAV = Spin(linear, "LAV", 0, 99999);
+    LAT = Spin(linear, "LAT", 1, 9999);
+    CondLinearFromPoint = Spin(linear, "CondLinearFromPoint", 0, 999999);
+    ll->addWidget(LadRbt, 0, 0, 1, 2);
+    ll->addWidget(LdRbt, 1, 0);
+    ll->addWidget(LAV, 1, 1);
+    ll->addWidget(LMGBox, 2, 0, 1, 2);
+    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
+    ll->addWidget(LAT, 3, 1);
+    ll->addWidget(new QLabel(QStringLiteral("Start in point nr."), linear), 4, 0);
+    ll->addWidget(CondLinearFromPoint, 4, 1);
+    layout->addWidget(linear);
+    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
+            w->setEnabled(AOn);
+    });
+
+    Offset = new TOffSetFrame(QStringLiteral("Conductivity offset adjustment"), QStringLiteral("Offset adjustment value"),
+                              this);
+    Spike = new TSingleSpikeFrame(this);
+    layout->addWidget(Offset);
+    layout->addWidget(Spike);
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+}
+
+void TDRSForm::Load()
+{
+    TempcorCb->setChecked(NoConductivityTempCorrection());
+    // Hidden only for the conductivity sub-types of 5 and 21; elsewhere
+    // shown, but stored off.
+    const TCurrentLogger& logger = CurrentLogger();
+    UserDefPressCor->setVisible(!((logger.TypeNr() == 5 || logger.TypeNr() == 21) && logger.GetSubTypeActive() &&
+                                  SubTypeIndex() > 2));
+    UserDefPressCor->setChecked(UserPressureReferenceOn());
+    CTP->setValue(static_cast<int>(std::lround(PressureReference())));
+    SetConducToZero->setChecked(ConductivityZeroOnLowDvOor());
+    (ConductivityLinearCorrectionOn() ? LdRbt : LadRbt)->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
+        w->setEnabled(ConductivityLinearCorrectionOn());
+    LAV->setValue(std::abs(ConductivityLinearValue()));
+    LAT->setValue(std::max(1, std::abs(ConductivityLinearSpanDays())));
+    // The sign of the conductivity drift is stored negative for a positive slope.
+    (ConductivityLinearValue() < 0 ? LMAdd : LMSub)->setChecked(true);
+    CondLinearFromPoint->setValue(ConductivityLinearFromPoint());
+    Offset->SetValues(ConductivityOffset(), true);
+    Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Salinity")));
+}
+
+void TDRSForm::Store()
+{
+    NoConductivityTempCorrection() = TempcorCb->isChecked();
+    UserPressureReferenceOn() = FixedDepthOffered() && UserDefPressCor->isChecked();
+    PressureReference() = CTP->value();
+    ConductivityZeroOnLowDvOor() = SetConducToZero->isChecked();
+    if (LdRbt->isChecked()) {
+        ConductivityLinearCorrectionOn() = true;
+        ConductivityLinearValue() = LMAdd->isChecked() ? -LAV->value() : LAV->value();
+        ConductivityLinearSpanDays() = LAT->value();
+        ConductivityLinearFromPoint() = CondLinearFromPoint->value();
+        ConductivityLinearRate() = ConductivityLinearRateOf(ConductivityLinearValue(), LAT->value());
+    } else {
+        ConductivityLinearCorrectionOn() = false;
+    }
+    ConductivityOffset() = Offset->GetValues();
+    Spike->CommitChanges();
+}
+
+bool ExecuteDRSForm(QWidget* AParent) { return RunForm<TDRSForm>(AParent); }

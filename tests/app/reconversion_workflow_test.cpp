@@ -1,0 +1,230 @@
+// File > Reconvert Data as the main window runs it, without the window: a
+// stored dump converted again, the numbered copy of its group, a cancelled
+// or failed reconversion that changes nothing, and an earlier dump.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+
+#include "app/main_form_state.h"
+#include "app/reconversion_workflow.h"
+#include "app/recorder_type_switching.h"
+#include "app/type_ini_file.h"
+#include "conversion/reconversion_settings.h"
+#include "conversion/reconversion_thread.h"
+#include "decoders/record_decoders.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/ini_store.h"
+#include "foundation/register_image_ops.h"
+#include "foundation/veltara_utils.h"
+#include "gen_dump_lib.h"
+#include "link/identity_flags.h"
+#include "memory_reports/production_identity.h"
+#include "test_support.h"
+
+namespace {
+
+QByteArray FileBytes(const QString& APath)
+{
+    QFile f(APath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool ReadImage(const QString& APath, TRegisterImage& AImage)
+{
+    AImage.Clear();
+    int count = 0;
+    return TVLFile::ReadBinaryFileToBufferStartingFromIndex1(APath, AImage, count) && count > 0;
+}
+
+class ReconversionWorkflowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        DatFormatOptions().DecimalPointMode = 1;
+        Dir = MakeTempDir(QStringLiteral("recon"));
+    }
+    void TearDown() override { ResetGlobals(); }
+
+    // A temperature recorder's measurement 7R0001 in the data folder, the
+    // recorder opened from its images as the main window opens it.
+    void Measurement(int AFrames)
+    {
+        gendump::TGenDumpSpec spec;
+        spec.Type = TavikQuelpRFNr;
+        spec.Version = 5;
+        spec.Serial = 1;
+        spec.SequenceNumber = 7;
+        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        for (int k = 0; k < AFrames; ++k)
+            spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1000 + k % 1000),
+                                                                 static_cast<uint16_t>(2000 + k % 1000)));
+        gendump::GenerateDump(spec, Dir, QStringLiteral("7R0001"));
+        CurrentLogger().SetTypeNr(spec.Type);
+        ASSERT_TRUE(ReadImage(Dir + QStringLiteral("/7R0001.MID"), MIDImage()));
+        ASSERT_TRUE(ReadImage(Dir + QStringLiteral("/7R0001.RID"), RIDImage()));
+        ApplyRidIdentity();
+        CurrentLogger().SetRecorderName();
+        ApplyMidIdentity();
+        CurrentLogger().SetSequenceNumber(ImageSequenceNumber());
+        ReadImageExtras(MIDImage());
+        StoreReconversionStartFromMid();
+        InstallRecordDecoders();
+        InstallCalibrationRangeLoaders();
+        TypePath() = Dir;
+        Request.DataFileName = Dir + QStringLiteral("/7R0001.MID");
+        Request.RecorderFileName = Dir + QStringLiteral("/R0001.RID");
+        Request.DataPath = Dir;
+        Request.SuppressMessages = true;
+    }
+    QString Path(const QString& AName) const { return Dir + QLatin1Char('/') + AName; }
+
+    QString Dir;
+    TReconversionRequest Request;
+};
+
+TEST_F(ReconversionWorkflowTest, NumberedCopiesSkipNamesThatExist)
+{
+    Measurement(20);
+    // A stray file holds the name of the first copy.
+    QDir().mkpath(Path(QStringLiteral("7")));
+    QFile stray(Path(QStringLiteral("7/1-7R0001.OOR")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("kept");
+    stray.close();
+
+    TReconversionSeams seams;
+    TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.FileGroupTarget, Path(QStringLiteral("7/2-7R0001.DAT")));
+    EXPECT_EQ(ReconversionCounter(), 2);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("7/1-7R0001.OOR"))), QByteArray("kept"));
+    for (const char* ext : {".DAT", ".CIT", ".DAB", ".OOR"})
+        EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("7/2-7R0001")) + QLatin1String(ext))) << ext;
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7/2-7R0001.DAD"))));
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("7/2-7R0001.DAT"))), FileBytes(Path(QStringLiteral("7R0001.DAT"))));
+    // The copied report is the reconversion's, with its number.
+    const QByteArray cit = FileBytes(Path(QStringLiteral("7/2-7R0001.CIT")));
+    EXPECT_TRUE(cit.contains("\tConversion type                : ReConversion\r\n")) << cit.constData();
+    EXPECT_TRUE(cit.contains("\tConvertion number              : 2\r\n")) << cit.constData();
+    EXPECT_EQ(r.ReportFile, Path(QStringLiteral("7/2-7R0001.CIT")));
+
+    // The next one takes the next number, and the counter is in the
+    // recorder's settings file.
+    r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.FileGroupTarget, Path(QStringLiteral("7/3-7R0001.DAT")));
+    TIniStore ini(Path(QStringLiteral("R0001.INI")));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("SeqReconNr"), QStringLiteral("7")), 3);
+}
+
+TEST_F(ReconversionWorkflowTest, ARangeIsConvertedAndNamedInTheReport)
+{
+    Measurement(20);
+    ConvertAllMeasurements() = false;
+    ConvertFromMeasurement() = 3;
+    ConvertToMeasurement() = 6;
+    ReconvCopy() = false;
+    TReconversionSeams seams;
+    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.ReportFile, Path(QStringLiteral("7R0001.CIT")));
+    const QByteArray cit = FileBytes(r.ReportFile);
+    EXPECT_TRUE(cit.contains("\tUser def. convert meas. from/to: 3 - 6\r\n")) << cit.constData();
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
+}
+
+TEST_F(ReconversionWorkflowTest, CancelStopsWithinATenthOfASecondAndKeepsTheEarlierResults)
+{
+    Measurement(10819);
+    // The results of the earlier conversion.
+    for (const char* ext : {".DAT", ".CIT"}) {
+        QFile f(Path(QStringLiteral("7R0001")) + QLatin1String(ext));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    qint64 stoppedAfterMs = -1;
+    TReconversionSeams seams;
+    seams.RunConversion = [&](const TConvertParameters& AParameters, TReconversionOOR& O) {
+        TConvertThread thread(AParameters, O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle);
+        QElapsedTimer sinceCancel;
+        std::atomic<bool> cancelled{false};
+        // Cancel as the user would while it runs: at its first progress.
+        QObject::connect(&thread, &TConvertThread::Progress, &thread, [&](int) {
+            if (!cancelled.exchange(true)) {
+                sinceCancel.start();
+                thread.Cancel();
+            }
+        }, Qt::DirectConnection);
+        thread.start();
+        EXPECT_TRUE(thread.wait(60000));
+        if (cancelled)
+            stoppedAfterMs = sinceCancel.elapsed();
+        TReconversionRun run;
+        run.Ok = thread.ConvertOK() && !thread.Cancelled();
+        run.Cancelled = thread.Cancelled();
+        return run;
+    };
+    const int counter = ReconversionCounter();
+    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Cancelled);
+    ASSERT_GE(stoppedAfterMs, 0);
+    EXPECT_LE(stoppedAfterMs, 100);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.DAT"))), QByteArray("earlier"));
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.CIT"))), QByteArray("earlier"));
+    EXPECT_EQ(ReconversionCounter(), counter);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
+    // No temporary file is left behind.
+    const QStringList left = QDir(Dir).entryList(QDir::Files);
+    for (const QString& f : left)
+        EXPECT_FALSE(f.endsWith(QStringLiteral(".part"))) << f.toStdString();
+}
+
+TEST_F(ReconversionWorkflowTest, AnEarlierDumpIsConvertedAndTheCurrentReportStays)
+{
+    Measurement(20);
+    ASSERT_TRUE(QFile::copy(Path(QStringLiteral("7R0001.DAD")), Path(QStringLiteral("2#7R0001.DAD"))));
+    ASSERT_TRUE(QFile::copy(Path(QStringLiteral("7R0001.DAD")), Path(QStringLiteral("1#7R0001.DAD"))));
+    for (const char* name : {"7R0001.MIT", "1#7R0001.MIT"}) {
+        QFile f(Path(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    const QStringList dumps = PreviousDumps(Request.DataFileName);
+    ASSERT_EQ(dumps, (QStringList{Path(QStringLiteral("1#7R0001.DAD")), Path(QStringLiteral("2#7R0001.DAD"))}))
+        << dumps.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(PreviousDumpReport(dumps[0]), Path(QStringLiteral("1#7R0001.MIT")));
+
+    Request.TestFile = dumps[0];
+    TReconversionSeams seams;
+    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.MIT"))), QByteArray("7R0001.MIT"));
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("7R0001.DAT"))));
+}
+
+TEST_F(ReconversionWorkflowTest, BackupImageMissingFallsBackToTheMeasurementImageOnce)
+{
+    Measurement(20);
+    CalibrationSource() = 2;
+    QStringList told;
+    TReconversionSeams seams;
+    seams.Information = [&](const QString& ACaption, const QString& AText) { told << ACaption + ": " + AText; };
+    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(told, QStringList{QStringLiteral("RBD-file: The RBD-file was not found in datapath. MID-file used instead!")});
+    EXPECT_EQ(CalibrationSource(), 0);
+    EXPECT_FALSE(MainFormState().RBDLoaded);
+}
+
+}  // namespace

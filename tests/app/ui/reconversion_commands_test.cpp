@@ -1,0 +1,255 @@
+// File > Reconvert Data through the main window's menu: a measurement
+// retrieved from the simulated recorder is converted again, its earlier
+// results stay, the numbered copy and its report appear; a definition
+// edited through Edit > Reconvert Definitions reaches the next one.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/main_form_state.h"
+#include "app/recorder_type_switching.h"
+#include "app/type_ini_file.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_startup.h"
+#include "conversion/reconversion_settings.h"
+#include "conversion/ui/data_definition_form.h"
+#include "data/ui/tabular_forms.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/globals_registry.h"
+#include "foundation/logger_type.h"
+#include "foundation/recorder_state.h"
+#include "gen_dump_lib.h"
+#include "link/data_retrieval.h"
+#include "link/ui/connect_window.h"
+#include "recorder_sim.h"
+#include "test_support.h"
+
+namespace {
+
+TBuildVersion Build()
+{
+    TBuildVersion b;
+    b.Major = 2;
+    b.Minor = 3;
+    b.FileVersion = QStringLiteral("2.3.0.0");
+    return b;
+}
+
+// Answers the program's modal windows while it runs: message boxes with OK
+// (Yes), and a definition dialog with what Fill does to it.
+class ModalDriver {
+public:
+    std::function<void(QDialog&)> Fill;
+    QStringList Seen;
+    ModalDriver()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start(20);
+    }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == FLast)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            FLast = box;
+            Seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+            QAbstractButton* b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+            if (b)
+                b->click();
+            return;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && Fill) {
+            if (dialog->windowTitle() == QStringLiteral("Please Wait!"))
+                return;
+            FLast = dialog;
+            Seen << dialog->windowTitle();
+            Fill(*dialog);
+        }
+    }
+    QTimer FTimer;
+    QPointer<QWidget> FLast;
+};
+
+QByteArray Bytes(const QString& APath)
+{
+    QFile f(APath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ReconversionCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.clear();
+        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
+        s.setValue(QStringLiteral("Recorder/Nr"), int(TavikTarvoNr) + 1);
+        s.sync();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        DestroyF10Form();
+        if (sim)
+            sim->stop();
+        ResetGlobals();
+    }
+
+    // A temperature tag measuring since 02.11.2026 08:00, 80 measurements in
+    // its memory, served on a pseudo-terminal; the program's type settings
+    // name its port and ask for no retrieval question.
+    void Serve()
+    {
+        gendump::TGenDumpSpec spec;
+        spec.Type = TavikTarvoNr;
+        spec.Version = 21;
+        spec.Serial = 1234;
+        spec.SequenceNumber = 1;
+        spec.SubTypeIndex = 1;
+        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        for (int k = 0; k < 40; ++k)
+            spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1500 + 3 * k),
+                                                                 static_cast<uint16_t>(1501 + 3 * k)));
+        const gendump::TGenDump dump = gendump::BuildDump(spec);
+        const QByteArray memory(reinterpret_cast<const char*>(dump.Values.data()),
+                                static_cast<qsizetype>(dump.Values.size()));
+        recsim::RecorderConfig config;
+        config.type = spec.Type;
+        config.version = spec.Version;
+        config.serial = 1234;
+        config.initialMode = recsim::RecorderMode::Asleep;
+        config.pacing = false;
+        config.memory = memory;
+        config.image = gendump::BuildImage(spec, true).ToByteArray();
+        config.image[45 - 1] = 0;
+        config.image[47 - 1] = 7;
+        config.fixImageCrc = true;
+        CurrentLogger().SetTypeNr(spec.Type);
+        CurrentLogger().SetRecVersion(spec.Version);
+        const int n = static_cast<int>(memory.size()) + CurrentLogger().GetMaxIndSize() + 1;
+        QByteArray ram(LoggerTypeTable[spec.Type].MaxRam, '\0');
+        ram[48 - 1] = static_cast<char>(n >> 16);
+        ram[49 - 1] = static_cast<char>(n >> 8);
+        ram[50 - 1] = static_cast<char>(n);
+        config.ram = ram;
+        sim = std::make_unique<recsim::RecorderSim>(config);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        QFile ini(TypeIniFilePath(home, spec.Type));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
+                                 "[Def]\r\nAutoDataRetrieve=0\r\n")
+                      .arg(sim->slavePath())
+                      .toLatin1());
+    }
+
+    TMainForm* Start()
+    {
+        QString error;
+        program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        return program ? program->MainForm() : nullptr;
+    }
+
+    void Run(TMainForm* form, const QString& menu, const QString& item)
+    {
+        form->ApplyMenuOpenRules(menu);
+        QAction* action = form->Action(item);
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+        action->trigger();
+    }
+
+    QStringList ShownFiles(TMainForm* form) const
+    {
+        QStringList files;
+        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+            if (auto* t = qobject_cast<TTabularForm*>(w->widget()))
+                for (int i = 0; i < t->TabCount(); ++i)
+                    files << QFileInfo(t->FilePath(i)).fileName();
+        return files;
+    }
+
+    QString home;
+    std::unique_ptr<recsim::RecorderSim> sim;
+    std::unique_ptr<TProgram> program;
+};
+
+TEST_F(ReconversionCommandsTest, AMeasurementIsReconvertedThroughTheMenu)
+{
+    Serve();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    RetrievalTiming().AfterConversionMs = 0;
+    ModalDriver driver;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << driver.Seen.join('\n').toStdString();
+
+    const QString dataPath = MainFormState().DataPath;
+    const QString measurement = QStringLiteral("1") + CurrentLogger().RecorderName;
+    const QString dat = dataPath + measurement + QStringLiteral(".DAT");
+    ASSERT_TRUE(QFileInfo(dat).isFile()) << driver.Seen.join('\n').toStdString();
+    const QByteArray dumpBefore = Bytes(dataPath + measurement + QStringLiteral(".DAD"));
+    const QByteArray retrievedCopy = Bytes(dataPath + QStringLiteral("1/0-") + measurement + QStringLiteral(".DAT"));
+    ASSERT_FALSE(retrievedCopy.isEmpty());
+
+    // Edit > Reconvert Definitions > Data Definition: measurements 5 to 10.
+    driver.Fill = [](QDialog& ADialog) {
+        auto* form = qobject_cast<TDRForm*>(&ADialog);
+        if (!form)
+            return;
+        form->UBtn->setChecked(true);
+        form->ReConSD->setValue(5);
+        form->ReConND->setValue(10);
+        form->OKBtnClick();
+    };
+    Run(form, QStringLiteral("ReconvertData1"), QStringLiteral("Datadefinition1"));
+    EXPECT_FALSE(ConvertAllMeasurements()) << driver.Seen.join('\n').toStdString();
+    EXPECT_EQ(ConvertFromMeasurement(), 5);
+    EXPECT_EQ(ConvertToMeasurement(), 10);
+
+    // File > Reconvert Data > Current.
+    Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
+    const QString copy = dataPath + QStringLiteral("1/1-") + measurement;
+    ASSERT_TRUE(QFileInfo(copy + QStringLiteral(".DAT")).isFile()) << driver.Seen.join('\n').toStdString();
+    EXPECT_EQ(Bytes(copy + QStringLiteral(".DAT")), Bytes(dat));
+    const QByteArray cit = Bytes(copy + QStringLiteral(".CIT"));
+    EXPECT_TRUE(cit.contains("\tConversion type                : ReConversion\r\n")) << cit.constData();
+    EXPECT_TRUE(cit.contains("\tUser def. convert meas. from/to: 5 - 10\r\n")) << cit.constData();
+    // Rows 5 to 10 only.
+    QStringList rows;
+    for (const QByteArray& line : Bytes(dat).split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            rows << QString::fromLatin1(line.trimmed());
+    ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.first().startsWith(QStringLiteral("5\t")));
+    // The retrieval's copy and the dump are as they were.
+    EXPECT_EQ(Bytes(dataPath + QStringLiteral("1/0-") + measurement + QStringLiteral(".DAT")), retrievedCopy);
+    EXPECT_EQ(Bytes(dataPath + measurement + QStringLiteral(".DAD")), dumpBefore);
+    EXPECT_EQ(ReconversionCounter(), 1);
+    EXPECT_TRUE(ShownFiles(form).contains(QStringLiteral("1-") + measurement + QStringLiteral(".CIT")))
+        << ShownFiles(form).join(' ').toStdString();
+    EXPECT_TRUE(form->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// reconvert_dump as a program: File > Reconvert Data without a display,
+// from a definitions file, against files worked out by hand
+// (fixtures conversion/recon).
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "foundation/date_time.h"
+#include "foundation/globals_registry.h"
+#include "foundation/text_codec.h"
+#include "gen_dump_lib.h"
+#include "test_support.h"
+
+using namespace gendump;
+
+namespace {
+
+struct TToolRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+TToolRun Reconvert(const TGenDumpResult& AFiles, const TGenDumpSpec& ASpec, const QString& AOut,
+                   const QStringList& AExtra)
+{
+    QProcess run;
+    run.start(QStringLiteral(RECONVERT_DUMP_PROGRAM),
+              QStringList{QStringLiteral("--type"), QString::number(int(ASpec.Type)), QStringLiteral("--version"),
+                          QString::number(ASpec.Version), QStringLiteral("--mid"), AFiles.MidPath,
+                          QStringLiteral("--rid"), AFiles.RidPath, QStringLiteral("--dad"), AFiles.DadPath,
+                          QStringLiteral("--out"), AOut} +
+                  AExtra);
+    TToolRun result;
+    if (!run.waitForFinished(60000))
+        return result;
+    result.ExitCode = run.exitCode();
+    result.Out = QString::fromLocal8Bit(run.readAllStandardOutput());
+    result.Err = QString::fromLocal8Bit(run.readAllStandardError());
+    return result;
+}
+
+QStringList Lines(const QString& APath)
+{
+    QFile f(APath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = DecodeTextFileBytes(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A golden line: "{*}" matches any text.
+bool LineMatches(const QString& AGolden, const QString& AActual)
+{
+    QString pattern;
+    const QStringList parts = AGolden.split(QStringLiteral("{*}"));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            pattern += QStringLiteral(".*");
+        pattern += QRegularExpression::escape(parts[i]);
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(AActual).hasMatch();
+}
+
+// Every line of the golden matches the actual line at its place (AWhole) or
+// the lines of the golden appear in that order (not AWhole). Empty when
+// they match, else the first difference.
+QString Compare(const QStringList& AActual, const QStringList& AGolden, bool AWhole)
+{
+    if (AWhole && AActual.size() != AGolden.size())
+        return QStringLiteral("%1 lines, the golden file has %2").arg(AActual.size()).arg(AGolden.size());
+    int at = 0;
+    for (int g = 0; g < AGolden.size(); ++g) {
+        if (AWhole) {
+            if (!LineMatches(AGolden[g], AActual[g]))
+                return QStringLiteral("line %1: \"%2\", expected \"%3\"").arg(g + 1).arg(AActual[g], AGolden[g]);
+            continue;
+        }
+        while (at < AActual.size() && !LineMatches(AGolden[g], AActual[at]))
+            ++at;
+        if (at == AActual.size())
+            return QStringLiteral("no line \"%1\" (in order)").arg(AGolden[g]);
+        ++at;
+    }
+    return QString();
+}
+
+class ReconvertDumpTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        Dir = MakeTempDir(QStringLiteral("reconvert_dump"));
+        Spec.Type = TavikQuelpRFNr;
+        Spec.Version = 5;
+        Spec.Serial = 1;
+        Spec.SequenceNumber = 7;
+        Spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        for (int k = 0; k < 10; ++k)
+            Spec.Records.push_back(TGenRecord::TempPair(static_cast<uint16_t>(1000 + k), static_cast<uint16_t>(2000 + k)));
+    }
+    void TearDown() override { ResetGlobals(); }
+
+    QString Dir;
+    TGenDumpSpec Spec;
+};
+
+TEST_F(ReconvertDumpTool, ARangeWithAnOffsetMatchesTheHandWorkedFiles)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
+    const QString out = Dir + QStringLiteral("/data");
+    const TToolRun run = Reconvert(files, Spec, out,
+                                   {QStringLiteral("--definitions"), FixturePath(QStringLiteral("conversion/recon/range.INI"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+
+    const QString dat = Compare(Lines(out + QStringLiteral("/dump.DAT")),
+                                Lines(FixturePath(QStringLiteral("conversion/recon/range.DAT"))), true);
+    EXPECT_TRUE(dat.isEmpty()) << dat.toStdString();
+    const QString cit = Compare(Lines(out + QStringLiteral("/dump.CIT")),
+                                Lines(FixturePath(QStringLiteral("conversion/recon/range.CIT"))), false);
+    EXPECT_TRUE(cit.isEmpty()) << cit.toStdString();
+
+    // The numbered copy of the group.
+    EXPECT_EQ(run.Out.trimmed(), out + QStringLiteral("/7/1-dump.DAT"));
+    EXPECT_EQ(Lines(out + QStringLiteral("/7/1-dump.DAT")), Lines(out + QStringLiteral("/dump.DAT")));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/7/1-dump.CIT")));
+
+    // Again: the next number.
+    const TToolRun again = Reconvert(files, Spec, out,
+                                     {QStringLiteral("--definitions"), FixturePath(QStringLiteral("conversion/recon/range.INI"))});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err.toStdString();
+    EXPECT_EQ(again.Out.trimmed(), out + QStringLiteral("/7/2-dump.DAT"));
+    const QString cit2 = Compare(Lines(out + QStringLiteral("/7/2-dump.CIT")),
+                                 {QStringLiteral("\tConvertion number              : 2")}, false);
+    EXPECT_TRUE(cit2.isEmpty()) << cit2.toStdString();
+}
+
+TEST_F(ReconvertDumpTool, DerivedFilesAreMadeAndCopied)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
+    const QString out = Dir + QStringLiteral("/data");
+    // One-minute grid; rate per minute.
+    const TToolRun run = Reconvert(files, Spec, out, {QStringLiteral("--tsd"), QStringLiteral("3"),
+                                                      QStringLiteral("--roc"), QStringLiteral("1")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    for (const char* ext : {".TSD", ".ROC"}) {
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/dump") + QLatin1String(ext))) << ext;
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/7/1-dump") + QLatin1String(ext))) << ext;
+    }
+    // Every row lies on the one-minute grid: the .TSD holds them all.
+    QStringList rows;
+    for (const QString& l : Lines(out + QStringLiteral("/dump.TSD")))
+        if (!l.startsWith(QLatin1Char('#')))
+            rows << l;
+    EXPECT_EQ(rows.size(), 20);
+    EXPECT_EQ(rows.value(1), QStringLiteral("2\t01.03.2026 12:01:00\t15,000"));
+}
+
+TEST_F(ReconvertDumpTool, ABadDefinitionsFileIsAnErrorThatNamesIt)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
+    const QString bad = Dir + QStringLiteral("/bad.INI");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Reconversion]\r\nFrom=three\r\n");
+    f.close();
+    const TToolRun run = Reconvert(files, Spec, Dir + QStringLiteral("/data"), {QStringLiteral("--definitions"), bad});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Err.contains(bad)) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir + QStringLiteral("/data/dump.DAT")));
+}
+
+}  // namespace
