@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "app/main_form_messages.h"
 #include "app/main_form_state.h"
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
@@ -410,6 +411,9 @@ TEST_F(SettingsCommandsTest, OlderDataOpensTheRetrieveOptions)
     ModalDriver driver;
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
     ASSERT_TRUE(RecorderConnected()) << driver.Boxes.join('\n').toStdString();
+    // The battery panel shows the connect's estimate of what is left.
+    EXPECT_EQ(form->StatusPanelText(spBattery),
+              QStringLiteral("Battery Remaining: ") + QString::number(BatteryCalcResult().BNP / 10) + QLatin1Char('%'));
 
     driver.BoxPolicy = [](const QString& text) {
         return text.contains(QStringLiteral("retrieve older data")) ? QMessageBox::Yes : QMessageBox::NoButton;
