@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "app/main_form_state.h"
+#include "app/recorder_ini_file.h"
 #include "app/recorder_type_switching.h"
 #include "app/settings_options.h"
 #include "app/type_ini_file.h"
@@ -396,4 +397,28 @@ TEST_F(SettingsOptions, AConfirmedTrimStepIsTheRateTheLinkUses)
     ResetRecorderVariantState();
     EXPECT_EQ(BaudTrimIndex(), 3);
     EXPECT_FALSE(BaudTrimOn());
+}
+
+TEST_F(SettingsOptions, LimitsSurviveTheRecordersSettingsFile)
+{
+    CurrentLogger().SetSerialNumber(815);
+    CurrentLogger().SetRecorderName();
+    CurrentLogger().RecorderNotSelected = false;
+    TOorLayout layout = OorLayoutFor(OorDialogFor(TavikKestoNr), CurrentLogger());
+    TOorValues v = LoadOorValues(layout);
+    v.Temperature = {120, 3900, -4, 38};
+    v.Second = {80, 3700, 2, 450};
+    StoreOorValues(layout, v);
+    QString error;
+    ASSERT_TRUE(WriteRecIniFile(&error)) << error.toStdString();
+
+    TemperatureDvLimits().Max[3] = 4095;
+    TemperatureUvLimits() = {-5, 55};
+    PressureDvLimits().Min[3] = 0;
+    PressureUvLimits() = {0, 900};
+    ASSERT_TRUE(ReadRecIniFile(&error)) << error.toStdString();
+    const TOorValues back = LoadOorValues(layout);
+    EXPECT_EQ(back.Temperature, v.Temperature);
+    if (layout.Second)
+        EXPECT_EQ(back.Second, v.Second);
 }
