@@ -83,9 +83,15 @@ TEST_F(SettingsOptions, UnitsLimitsTimingsAndFormatSurviveTheSettingsFile)
     view.RocAfterReconversion = true;
     StoreViewDataOptions(view, TavikCTDNr);
 
+    TConnectionOptionsView connection = LoadConnectionOptions(TavikKestoNr, false, false, false);
+    connection.AutoRetrieveItem = 1;  // automatic retrieval upon connection
+    StoreConnectionOptions(connection, TavikKestoNr, false, connection.CableShown);
+
     ASSERT_TRUE(WriteTypeIniFile());
     Restart();
 
+    EXPECT_EQ(LoadConnectionOptions(TavikKestoNr, false, false, false).AutoRetrieveItem, 1);
+    EXPECT_EQ(AutoDataRetrieve(), 0);
     EXPECT_EQ(LoadUnitsValues().Temperature, units.Temperature);
     EXPECT_EQ(LoadUnitsValues().InnerTemperature, units.InnerTemperature);
     EXPECT_EQ(LoadUnitsValues().Pressure, units.Pressure);
