@@ -5,7 +5,9 @@
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
 #include "foundation/recorder_state.h"
+#include "app/settings_menu_rules.h"
 #include "link/connection.h"
+#include "link/identity_flags.h"
 
 namespace {
 
@@ -39,6 +41,14 @@ struct TTreeBuilder {
         for (int i = 1; i <= RecentItemCount; ++i)
             Add(prefix + QString::number(i), parent, RecentItemCaption(i, measurementList), true);
     }
+    // A line between two groups of a menu.
+    void Separator(const QString& parent)
+    {
+        Add(QStringLiteral("Sep") + parent + QString::number(++separators), parent, QString());
+        items.last().Separator = true;
+        items.last().NoOperation = true;
+    }
+    int separators = 0;
     // A chart or text kind: a submenu with "Current" and "Previous".
     void Kind(const QString& name, const QString& parent, const QString& caption, bool hidden = false,
               const QString& previousCaption = QStringLiteral("Previous"))
@@ -77,6 +87,7 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("OlderMeasurementMID1"), QStringLiteral("MID1"),
           QStringLiteral("&Browse for measurement information file (*.MID)"));
     b.Recent(QStringLiteral("LM"), QStringLiteral("MID1"), true);
+    b.Separator(file);
     b.Menu(QStringLiteral("ExportData1"), file, QStringLiteral("&Reconvert Data"));
     b.Add(QStringLiteral("Current16"), QStringLiteral("ExportData1"), QStringLiteral("Current"));
     b.Add(QStringLiteral("Previous16"), QStringLiteral("ExportData1"), QStringLiteral("Previous"));
@@ -85,8 +96,10 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("BrowseforImport"), QStringLiteral("Importdata1"),
           QStringLiteral("Browse for Datafile to Import ()"));
     b.Recent(QStringLiteral("LI"), QStringLiteral("Importdata1"), false);
+    b.Separator(file);
     b.Add(QStringLiteral("Print1"), file, QStringLiteral("&Print"));
     b.Add(QStringLiteral("RecorderBackup1"), file, QStringLiteral("Recorder Backup"));
+    b.Separator(file);
     b.Add(QStringLiteral("FileExitItem"), file, QStringLiteral("E&xit"));
 
     // Edit
@@ -114,6 +127,7 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("RetrieveData1"), rec, QStringLiteral("&Retrieve Data"));
     b.Add(QStringLiteral("DownloadNewIND1"), rec, QStringLiteral("&Start New Measurement Sequence"));
     b.Add(QStringLiteral("Disconnect1"), rec, QStringLiteral("&Disconnect"));
+    b.Separator(rec);
     b.Add(QStringLiteral("OnlineMeasure"), rec, QStringLiteral("&Online Measurements"), true);
     b.Add(QStringLiteral("OnlineMeasurementTransmitandEcho1"), rec, QStringLiteral("Online Measurement Transmit and Echo"));
     b.Add(QStringLiteral("Command1"), rec, QStringLiteral("Command 1"));
@@ -162,6 +176,7 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("BaudTrim1"), QStringLiteral("Communication1"), QStringLiteral("Baud Trim"));
     b.Add(QStringLiteral("TSDSettings"), pref, QStringLiteral("&TSD"));
     b.Add(QStringLiteral("SettingsROC"), pref, QStringLiteral("ROC"));
+    b.Separator(set);
     b.Add(QStringLiteral("Update1"), set, QStringLiteral("Options"));
 
     // View
@@ -195,6 +210,7 @@ QList<TMenuItemDef> BuildTree()
     b.Kind(QStringLiteral("TPL"), trend, QStringLiteral("TPL (CBT)"));
     b.Kind(QStringLiteral("ActivityACT1"), trend, QStringLiteral("Activity (ACT)"));
     b.Kind(QStringLiteral("DaxFile"), trend, QStringLiteral("TD and 3D-tilt (DAX)"));
+    b.Separator(view);
     b.Add(QStringLiteral("IDI1"), view, QStringLiteral("Recorder &Information (RIT)"));
     b.Add(QStringLiteral("ViewRCI"), view, QStringLiteral("Recorder Calibration Information (RCI)"));
     b.Add(QStringLiteral("Lastmeasurementsettings1"), view, QStringLiteral("Recorder &Download  Information (RDT)"));
@@ -265,6 +281,7 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("WindowTileItem2"), win, QStringLiteral("Tile &Vertically"));
     b.Add(QStringLiteral("WindowMinimizeItem"), win, QStringLiteral("&Minimize All"));
     b.Add(QStringLiteral("WindowArrangeItem"), win, QStringLiteral("&Arrange All"));
+    b.Separator(win);
     b.Add(QStringLiteral("Close1"), win, QStringLiteral("&Close"));
     b.Add(QStringLiteral("CloseAll1"), win, QStringLiteral("Close &All"));
 
@@ -273,8 +290,10 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("SeeManual"), help, QStringLiteral("&User Manual"));
     b.Add(QStringLiteral("Tutorial1"), help, QStringLiteral("&Troubleshooting"));
     b.Add(QStringLiteral("UsingHelp1"), help, QStringLiteral("&Release Notes"), true);
+    b.Separator(help);
     b.Add(QStringLiteral("VLtelemetry"), help, QStringLiteral("VL-telemetry"));
     b.Add(QStringLiteral("PUCalc1"), help, QStringLiteral("PU-Calc"), true);
+    b.Separator(help);
     b.Add(QStringLiteral("CheckforUpdates1"), help, QStringLiteral("Check for Updates"));
     b.Add(QStringLiteral("DownLoadHelpFiles1"), help, QStringLiteral("Download Help Files"));
     b.Add(QStringLiteral("ZipSend1"), help, QStringLiteral("Submit Ticket"));
@@ -395,6 +414,10 @@ TMainMenuState CurrentMainMenuState(bool childWindowsOpen)
     s.PressureSensor = logger.HasPressureSensor();
     s.LoadCellSensor = logger.HasLoadCellSensor();
     s.SubTypeActive = logger.SubTypeActive();
+    s.RecVersion = logger.RecVersion();
+    s.SatTagAccOn = SatTagAccOn() == 1;
+    s.MagneticFormat1 = MagneticNewFormat();
+    s.MagneticFormat2 = MagneticVersion2();
     return s;
 }
 
@@ -521,6 +544,7 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("Close1"), std::nullopt, s.ChildWindowsOpen);
         Set(r, QStringLiteral("CloseAll1"), std::nullopt, s.ChildWindowsOpen);
     }
+    r << DataMenuOpenRules(menuName, s);
     return r;
 }
 

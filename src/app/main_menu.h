@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 #include "foundation/general_type.h"
@@ -23,6 +24,8 @@ struct TMenuItemDef {
     QString Shortcut;  // key sequence text, e.g. "F9"
     // The item never runs anything (a design leftover kept for its place).
     bool NoOperation = false;
+    // A separator line between groups of a menu (no caption, no operation).
+    bool Separator = false;
 };
 
 // The whole tree, parents before their children, each menu's items in their
@@ -61,6 +64,10 @@ struct TMainMenuState {
     bool PressureSensor = false;
     bool LoadCellSensor = false;
     bool SubTypeActive = false;
+    uint8_t RecVersion = 1;           // firmware (record) version
+    bool SatTagAccOn = false;         // the satellite tag records acceleration
+    bool MagneticFormat1 = false;     // the recorder's two magnetic format flags
+    bool MagneticFormat2 = false;
 };
 
 // The state of the running program: type and recorder from CurrentLogger,

@@ -19,6 +19,7 @@
 #include "foundation/identity_flags.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/program_folder.h"
+#include "link/connect/connect_and_identify.h"
 #include "foundation/recorder_state.h"
 #include "foundation/sequence_settings.h"
 #include "link/connection.h"
@@ -234,8 +235,12 @@ void ResetRecorderVariantState()
     MagneticVersion2() = false;
     if (CurrentLogger().TypeNr() == PelluneRoderNr)
         RoderFirmware22Up() = true;
+    SatTagAccOn() = 0;
     BaudTrimIndex() = 3;
     TrimmedBaudRate() = 4800;
+    // The link's copy of the trim, which the connect reads.
+    BaudTrimOn() = false;
+    TrimmedBaud() = 4800;
     EstimateParametersPending() = true;
 }
 

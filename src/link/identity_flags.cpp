@@ -22,6 +22,7 @@ struct TIdentityState {
     bool PelluneTiltAbove22 = false;
     bool MagneticNewFormat = false;
     bool MagneticVersion2 = false;
+    int SatTagAccOn = 0;
     QString RecVersionText = QStringLiteral("1");
     uint16_t ImageSequenceNumber = 0;
     QString ImageSequenceText = QStringLiteral("0");
@@ -53,6 +54,7 @@ bool& MagneticAbove7() { return state().MagneticAbove7; }
 bool& PelluneTiltAbove22() { return state().PelluneTiltAbove22; }
 bool& MagneticNewFormat() { return state().MagneticNewFormat; }
 bool& MagneticVersion2() { return state().MagneticVersion2; }
+int& SatTagAccOn() { return state().SatTagAccOn; }
 QString& RecVersionText() { return state().RecVersionText; }
 uint16_t& ImageSequenceNumber() { return state().ImageSequenceNumber; }
 QString& ImageSequenceText() { return state().ImageSequenceText; }

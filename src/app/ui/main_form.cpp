@@ -231,6 +231,9 @@ void TMainForm::BuildMenus()
             // The rules of a menu run each time it opens.
             const QString name = d.Name;
             connect(menu, &QMenu::aboutToShow, this, [this, name] { ApplyMenuOpenRules(name); });
+        } else if (d.Separator) {
+            action = FMenus.value(d.Parent)->addSeparator();
+            action->setEnabled(false);
         } else {
             action = new QAction(d.Caption, this);
             if (d.Parent.isEmpty())
@@ -442,6 +445,9 @@ void TMainForm::UpdateStatusBarConnectionInfo(bool ShowBattInfo)
 {
     SetStatusPanel(spConnection, ConnectionPanelText(CurrentLogger().TypeNr(), ProductionMode(),
                                                      Form2().ComPort().IsOpen(), ComPortNumber()));
+    // The remaining battery is the connect's estimate.
+    if (ShowBattInfo)
+        FBatteryRemaining = BatteryCalcResult().BNP;
     SetStatusPanel(spBattery, BatteryPanelText(ShowBattInfo, RecorderConnected(), FBatteryRemaining));
 }
 

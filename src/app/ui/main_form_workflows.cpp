@@ -36,6 +36,7 @@
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
 #include "link/ui/connect_window.h"
+#include "link/ui/link_option_forms.h"
 #include "link/ui/retrieve_data_form.h"
 #include "link/data_retrieval.h"
 #include "memory_reports/information_report.h"
@@ -333,9 +334,12 @@ void TMainFormWorkflows::BindRecorderSeams()
     S.UserDefinedRetrieval = [] { return UserDefinedRetrieval(); };
     S.UserByteCount = [] { return static_cast<int>(UserByteCount()); };
     S.SetUserByteCount = [](int ACount) { UserByteCount() = ACount; };
-    // The retrieve-options dialog is not part of the program yet: asking for
-    // older data ends as a cancelled options dialog would.
-    S.ShowRetrieveDataOptions = [] { return false; };
+    S.ShowRetrieveDataOptions = [this, form] {
+        return ::ShowRetrieveDataOptions([this, form] {
+            PushFiles();
+            form->WriteTypeIniFile();
+        }, form);
+    };
     S.MeasurementCountText = [] { return BatteryCalcResult().MF10St; };
 
     S.TestPath = [form](const QString& APath) { return form->TestPath(APath); };

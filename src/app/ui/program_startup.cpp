@@ -11,6 +11,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
 #include "app/ui/reconversion_commands.h"
+#include "app/ui/settings_commands.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
@@ -92,6 +93,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindGroupCommands(*form);
     BindEstimateCommands(*form);
     BindReconversionCommands(*form);
+    BindSettingsCommands(*form);
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
         ApplicationName(ApplicationType()), program->FStartup.AboutText,

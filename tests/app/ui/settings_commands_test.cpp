@@ -1,0 +1,433 @@
+// The Settings menu's dialogs, run from their menu items in the running
+// program: what OK keeps, what Cancel leaves, and the files they write.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "app/main_form_messages.h"
+#include "app/main_form_state.h"
+#include "app/recorder_type_switching.h"
+#include "app/type_ini_file.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_startup.h"
+#include "conversion/ui/settings_forms.h"
+#include "foundation/current_logger.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/memory_capacity.h"
+#include "foundation/out_of_range.h"
+#include "foundation/recorder_state.h"
+#include "link/connect/connect_and_identify.h"
+#include "link/connection.h"
+#include "link/data_retrieval.h"
+#include "link/ui/connect_window.h"
+#include "recorder_sim.h"
+#include "test_support.h"
+
+namespace {
+
+TBuildVersion Build()
+{
+    TBuildVersion b;
+    b.Major = 2;
+    b.Minor = 3;
+    b.FileVersion = QStringLiteral("2.3.0.0");
+    return b;
+}
+
+// Drives the modal windows the program shows: a dialog by its object name
+// gets the test's hands (which end it), a message box is noted and answered.
+class ModalDriver {
+public:
+    std::function<QMessageBox::StandardButton(const QString& AText)> BoxPolicy;
+    QStringList Boxes;
+    QStringList Dialogs;
+
+    ModalDriver()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start(20);
+    }
+    void On(const QString& AName, std::function<void(QDialog*)> AHands) { FHands[AName] = std::move(AHands); }
+
+private:
+    void Poll()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == FLast)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            FLast = w;
+            Boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            QMessageBox::StandardButton b = BoxPolicy ? BoxPolicy(box->text()) : QMessageBox::NoButton;
+            if (b == QMessageBox::NoButton || !box->button(b))
+                b = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+            box->button(b)->click();
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog)
+            return;
+        FLast = w;
+        Dialogs << dialog->objectName();
+        // Dialogs the test has no hands for (progress windows) run by themselves.
+        // The hands run outside this timer's slot, so that a message box
+        // they raise is answered by the next poll.
+        auto it = FHands.find(dialog->objectName());
+        if (it != FHands.end()) {
+            QPointer<QDialog> target(dialog);
+            QTimer::singleShot(0, dialog, [hands = it->second, target] {
+                if (target)
+                    hands(target);
+            });
+        }
+    }
+    QTimer FTimer;
+    QPointer<QWidget> FLast;
+    std::map<QString, std::function<void(QDialog*)>> FHands;
+};
+
+void ClickOk(QDialog* ADialog)
+{
+    ADialog->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+}
+
+template <class T>
+T* Child(QDialog* ADialog, const char* AName)
+{
+    T* child = ADialog->findChild<T*>(QString::fromLatin1(AName));
+    EXPECT_NE(child, nullptr) << AName;
+    return child;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+class SettingsCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.clear();
+        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
+        s.sync();
+    }
+    void TearDown() override
+    {
+        if (program && program->MainForm()) {
+            ModalDriver ok;
+            program->MainForm()->close();
+        }
+        program.reset();
+        DestroyF10Form();
+        if (sim)
+            sim->stop();
+        ResetGlobals();
+    }
+    TMainForm* Start()
+    {
+        QString error;
+        program = StartProgram(QStringList{QStringLiteral("--home"), home}, Build(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        return program ? program->MainForm() : nullptr;
+    }
+    // Opens the item's menu as the user does (its rules run), then the item.
+    void Run(TMainForm* form, const QString& menu, const QString& item)
+    {
+        form->ApplyMenuOpenRules(menu);
+        QAction* action = form->Action(item);
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+        action->trigger();
+    }
+    QString TypeIni() const { return ReadText(MainFormState().TypeIniFileName); }
+
+    QString home;
+    std::unique_ptr<recsim::RecorderSim> sim;
+    std::unique_ptr<TProgram> program;
+};
+
+}  // namespace
+
+TEST_F(SettingsCommandsTest, UnitsAreKeptOnOkAndLeftOnCancel)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const TUnitsT before = TempUnits();
+    ModalDriver driver;
+    // Cancel after changing everything.
+    driver.On(QStringLiteral("UnitsForm"), [](QDialog* d) {
+        Child<QButtonGroup>(d, "UnitsTChoice")->button(1)->click();
+        Child<QSpinBox>(d, "UnitsTDecimals")->setValue(1);
+        d->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    Run(form, QStringLiteral("Preferences1"), QStringLiteral("TemperatureFormat1"));
+    EXPECT_EQ(TempUnits(), before);
+    EXPECT_FALSE(TypeIni().contains(QStringLiteral("TU=1")));
+
+    driver.On(QStringLiteral("UnitsForm"), [](QDialog* d) {
+        // A temperature recorder in this program: the temperature dialog.
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Temperature Units"));
+        EXPECT_EQ(d->findChild<QWidget*>(QStringLiteral("UnitsP")), nullptr);
+        Child<QButtonGroup>(d, "UnitsTChoice")->button(1)->click();
+        Child<QSpinBox>(d, "UnitsTDecimals")->setValue(1);
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Preferences1"), QStringLiteral("TemperatureFormat1"));
+    EXPECT_EQ(TempUnits().FType, eFahrenheit);
+    EXPECT_EQ(TempUnits().FDecimals, 1);
+    const QString ini = TypeIni();
+    EXPECT_TRUE(ini.contains(QStringLiteral("TU=1\r\nTD=1\r\n"))) << ini.toStdString();
+    EXPECT_EQ(driver.Dialogs.size(), 2);
+}
+
+TEST_F(SettingsCommandsTest, OutOfRangeLimitsRefuseAMinAboveItsMaxThenAskForTheCorrection)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const TDvLimits before = TemperatureDvLimits();
+    ModalDriver driver;
+    int okClicks = 0;
+    driver.On(QStringLiteral("DefOorForm"), [&okClicks](QDialog* d) {
+        QSpinBox* min = Child<QSpinBox>(d, "TempDvMin");
+        QSpinBox* max = Child<QSpinBox>(d, "TempDvMax");
+        min->setValue(3000);
+        max->setValue(3000);
+        ClickOk(d);
+        ++okClicks;
+        // Refused: the Min is back at the full-scale minimum and the dialog open.
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(min->value(), 0);
+        d->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    Run(form, QStringLiteral("OORSettings"), QStringLiteral("OORUserDef"));
+    EXPECT_EQ(okClicks, 1);
+    EXPECT_TRUE(driver.Boxes.join(' ').contains(QStringLiteral("Max values must be bigger then Min values")))
+        << driver.Boxes.join('\n').toStdString();
+    EXPECT_EQ(TemperatureDvLimits(), before);
+    EXPECT_FALSE(driver.Dialogs.contains(QStringLiteral("DefOorCorrForm")));
+
+    driver.On(QStringLiteral("DefOorForm"), [](QDialog* d) {
+        Child<QSpinBox>(d, "TempUvMax")->setValue(45);
+        ClickOk(d);
+    });
+    driver.On(QStringLiteral("DefOorCorrForm"), [](QDialog* d) {
+        Child<QButtonGroup>(d, "UvCorrection")->button(2)->click();
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("OORSettings"), QStringLiteral("OORUserDef"));
+    EXPECT_EQ(TemperatureUvLimits().Max, 45);
+    EXPECT_EQ(UvCorrectionMode(), 2);
+    EXPECT_TRUE(driver.Dialogs.contains(QStringLiteral("DefOorCorrForm")));
+}
+
+TEST_F(SettingsCommandsTest, BaudTrimIsOfferedFromTheFirmwareAndSetsTheRate)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    // The default type has no trim.
+    form->ApplyMenuOpenRules(QStringLiteral("Communication1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("BaudTrim1"))->isVisible());
+    ASSERT_TRUE(form->SwitchRecorderType(TavikQuelpHRTNr, true));
+    const int baud = static_cast<int>(LoggerTypeTable[TavikQuelpHRTNr].Baud);
+    ModalDriver driver;
+    driver.On(QStringLiteral("FormTuneBaudrate"), [](QDialog* d) {
+        QButtonGroup* steps = Child<QButtonGroup>(d, "RadioGroupBaudrateOptions");
+        EXPECT_EQ(steps->checkedId(), 3);
+        EXPECT_EQ(steps->button(3)->text(), QStringLiteral("Normal "));
+        steps->button(0)->click();
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Communication1"), QStringLiteral("BaudTrim1"));
+    EXPECT_EQ(BaudTrimIndex(), 0);
+    EXPECT_TRUE(BaudTrimOn());
+    EXPECT_EQ(BaudRate(), baud - 300);
+    // Cancel leaves the step as it is.
+    driver.On(QStringLiteral("FormTuneBaudrate"), [](QDialog* d) {
+        EXPECT_EQ(Child<QButtonGroup>(d, "RadioGroupBaudrateOptions")->checkedId(), 0);
+        Child<QButtonGroup>(d, "RadioGroupBaudrateOptions")->button(5)->click();
+        d->reject();
+    });
+    Run(form, QStringLiteral("Communication1"), QStringLiteral("BaudTrim1"));
+    EXPECT_EQ(BaudTrimIndex(), 0);
+    EXPECT_EQ(BaudRate(), baud - 300);
+}
+
+TEST_F(SettingsCommandsTest, DataFileFormatReachesTheSettingsFileAndTheDataFiles)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ModalDriver driver;
+    driver.On(QStringLiteral("DatDefForm"), [](QDialog* d) {
+        // Space between fields makes date and time separate columns.
+        Child<QButtonGroup>(d, "FieldSeparation")->button(1)->click();
+        EXPECT_EQ(Child<QButtonGroup>(d, "DateTimeColumns")->checkedId(), 1);
+        Child<QButtonGroup>(d, "DecimalPoint")->button(1)->click();
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Preferences1"), QStringLiteral("DataFileFormat1"));
+    EXPECT_EQ(FieldSeparatorChar(), QLatin1Char(' '));
+    EXPECT_EQ(DataFormatSettings().DecimalSeparator, QLatin1Char('.'));
+    const QString ini = TypeIni();
+    EXPECT_TRUE(ini.contains(QStringLiteral("DP=1\r\n"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("FS=1\r\n"))) << ini.toStdString();
+}
+
+TEST_F(SettingsCommandsTest, RetrieveOptionsAndTheOptionsDialogKeepWhatWasConfirmed)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ModalDriver driver;
+    driver.On(QStringLiteral("UplDefForm"), [](QDialog* d) {
+        EXPECT_FALSE(Child<QSpinBox>(d, "PageNr")->isVisibleTo(d));
+        Child<QRadioButton>(d, "MaxRbtn")->click();
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Preferences1"), QStringLiteral("UploadDefinition1"));
+    int32_t measurements = 0, bytes = 0;
+    GetMemoryCapacity(measurements, bytes);
+    EXPECT_TRUE(UserDefinedRetrieval());
+    EXPECT_EQ(UserByteCount(), bytes);
+
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    s.setValue(QStringLiteral("Update/Check"), 0);
+    s.sync();
+    driver.On(QStringLiteral("SettingsGUI"), [](QDialog* d) {
+        EXPECT_TRUE(Child<QRadioButton>(d, "UpdateManuallyRdo")->isChecked());
+        EXPECT_EQ(Child<QWidget>(d, "UpdateLastLbl")->property("text").toString(),
+                  QStringLiteral("Never checked for update"));
+        Child<QCheckBox>(d, "ShortPresentationChk")->click();
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Settings1"), QStringLiteral("Update1"));
+    EXPECT_TRUE(TypeIniOptions().Simple);
+    EXPECT_TRUE(TypeIni().contains(QStringLiteral("Simple=1"))) << TypeIni().toStdString();
+    s.sync();
+    EXPECT_EQ(s.value(QStringLiteral("Update/Check")).toInt(), 0);
+    EXPECT_FALSE(s.contains(QStringLiteral("Update/Days")));
+}
+
+TEST_F(SettingsCommandsTest, AUserDataFolderThatDoesNotExistIsRefusedByName)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const QString missing = home + QStringLiteral("/no-such-folder");
+    const QString good = MakeTempDir(QStringLiteral("survey"));
+    QFile ini(home + QStringLiteral("/UserPath.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Count]\r\nNumber=2\r\n[UserPaths]\r\n1 Path=%1\r\n1 DeSc=Gone\r\n2 Path=%2\r\n2 DeSc=Survey\r\n")
+                  .arg(missing, good)
+                  .toLatin1());
+    ini.close();
+    const QString dataPathBefore = form->DataPath();
+    ModalDriver driver;
+    driver.On(QStringLiteral("SetDirDlg"), [&](QDialog* d) {
+        Child<QRadioButton>(d, "UserPaths")->click();
+        QComboBox* paths = Child<QComboBox>(d, "DataDirectory");
+        paths->setCurrentIndex(paths->findText(missing));
+        ClickOk(d);
+        EXPECT_TRUE(d->isVisible());
+        paths->setCurrentIndex(paths->findText(good));
+        EXPECT_EQ(Child<QComboBox>(d, "Description")->currentText(), QStringLiteral("Survey"));
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Settings1"), QStringLiteral("Directories1"));
+    ASSERT_EQ(driver.Boxes.size(), 1) << driver.Boxes.join('\n').toStdString();
+    EXPECT_TRUE(driver.Boxes[0].contains(missing)) << driver.Boxes[0].toStdString();
+    EXPECT_NE(form->DataPath(), dataPathBefore);
+    EXPECT_EQ(form->DataPath(), good + QLatin1Char('/'));
+    EXPECT_TRUE(CurrentLogger().UserDefOn());
+    EXPECT_TRUE(ReadText(home + QStringLiteral("/UserPath.INI")).contains(QStringLiteral("LastPath=") + good));
+    EXPECT_TRUE(TypeIni().contains(QStringLiteral("UserDef=1")));
+}
+
+TEST_F(SettingsCommandsTest, DataMenusHideWhatTheRecorderDoesNotProduce)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->ApplyMenuOpenRules(QStringLiteral("MeasurementData1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("Registers1"))->isVisible());
+    EXPECT_FALSE(form->Action(QStringLiteral("DAC1"))->isVisible());
+    EXPECT_FALSE(form->Action(QStringLiteral("Acceleration1"))->isVisible());
+    EXPECT_FALSE(form->Action(QStringLiteral("ViewGPS1"))->isVisible());
+    ASSERT_TRUE(form->SwitchRecorderType(TavikTarvoActNr, true));
+    form->ApplyMenuOpenRules(QStringLiteral("DataTrend1"));
+    EXPECT_TRUE(form->Action(QStringLiteral("ActivityACT1"))->isVisible());
+    EXPECT_TRUE(form->Action(QStringLiteral("ViewAccel"))->isVisible());
+}
+
+// A recorder without measurements: asked for older data, the user gets the
+// retrieve options; Cancel there retrieves nothing, the whole memory is
+// then downloaded.
+TEST_F(SettingsCommandsTest, OlderDataOpensTheRetrieveOptions)
+{
+    recsim::RecorderConfig c;
+    c.type = TavikTarvoNr;
+    c.initialMode = recsim::RecorderMode::Asleep;
+    c.pacing = false;
+    c.serial = 1234;
+    QByteArray image = recsim::RecorderSim::BuildImage(c);
+    image[45 - 1] = 2;  // data retrieved before
+    c.image = image;
+    c.fixImageCrc = true;
+    c.ram = QByteArray(LoggerTypeTable[TavikTarvoNr].MaxRam, '\0');
+    sim = std::make_unique<recsim::RecorderSim>(c);
+    QString error;
+    ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+    {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), TavikTarvoNr + 1);
+        s.sync();
+        QFile ini(TypeIniFilePath(home, TavikTarvoNr));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
+                                 "[Def]\r\nAutoDataRetrieve=1\r\n")
+                      .arg(sim->slavePath())
+                      .toLatin1());
+    }
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ModalDriver driver;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << driver.Boxes.join('\n').toStdString();
+    // The battery panel shows the connect's estimate of what is left.
+    EXPECT_EQ(form->StatusPanelText(spBattery),
+              QStringLiteral("Battery Remaining: ") + QString::number(BatteryCalcResult().BNP / 10) + QLatin1Char('%'));
+
+    driver.BoxPolicy = [](const QString& text) {
+        return text.contains(QStringLiteral("retrieve older data")) ? QMessageBox::Yes : QMessageBox::NoButton;
+    };
+    driver.On(QStringLiteral("UplDefForm"), [](QDialog* d) { d->reject(); });
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    EXPECT_TRUE(driver.Dialogs.contains(QStringLiteral("UplDefForm"))) << driver.Boxes.join('\n').toStdString();
+    EXPECT_EQ(sim->commandCount(7), 0);
+
+    driver.On(QStringLiteral("UplDefForm"), [](QDialog* d) {
+        Child<QRadioButton>(d, "MaxRbtn")->click();
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    EXPECT_GT(sim->commandCount(7), 0) << driver.Boxes.join('\n').toStdString();
+    EXPECT_TRUE(UserDefinedRetrieval());
+}
