@@ -109,6 +109,11 @@ const TTiltLast& TiltLast()
     return state().Last;
 }
 
+TTiltLast& TiltLastState()
+{
+    return state().Last;
+}
+
 void ResetTiltConversion()
 {
     state() = TTiltState();

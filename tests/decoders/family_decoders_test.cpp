@@ -1,0 +1,431 @@
+// The decoders of the CTD, stationary and two-axis recorder families and the
+// tilt angles of the online windows: whole conversions of generated dumps
+// through the conversion entry, compared with rows worked out by hand from
+// the record and conversion rules (tests/fixtures/conversion/e2e/
+// make_family_goldens.py), and the worked cases of the rules as tables.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <cmath>
+
+#include "conversion/conversion_clock.h"
+#include "conversion/family_settings.h"
+#include "conversion/oor_report.h"
+#include "conversion/reconversion_settings.h"
+#include "conversion/tilt_settings.h"
+#include "conversion_run.h"
+#include "decoders/online_tilt_angles.h"
+#include "decoders/pitch_roll_decoders.h"
+#include "foundation/calibration_ranges.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/out_of_range.h"
+#include "test_support.h"
+
+using gendump::TGenDumpSpec;
+using gendump::TGenRecord;
+
+namespace {
+
+class FamilyDecodersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        ResetConversionSettings();
+        SalinityUnits() = {3, 3};
+        SoundVelocityUnits().FDecimals = 2;
+        AngleDecimals() = 2;
+        LoadCellUnits().FDecimals = 2;
+    }
+    void TearDown() override
+    {
+        SetClockOverride({});
+        ResetGlobals();
+    }
+
+    // One measurement a minute from 01.03.2026 12:00.
+    static TGenDumpSpec Spec(TLoggerType AType, uint8_t AVersion)
+    {
+        TGenDumpSpec spec;
+        spec.Type = AType;
+        spec.Version = AVersion;
+        spec.Serial = 1;
+        spec.SequenceNumber = 7;
+        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        return spec;
+    }
+
+    // A CTD tag (type 5, firmware 8): conductivity 0.012 x bin mS/cm, the
+    // conductivity reference at bin 1500 (10 degC) without temperature terms.
+    static TGenDumpSpec CtdSpec()
+    {
+        TGenDumpSpec spec = Spec(TavikCTDNr, 8);
+        spec.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}};
+        // The reference ranges of the two compensation sets.
+        spec.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+        return spec;
+    }
+
+    static void AddRecords(TGenDumpSpec& ASpec, const std::vector<TGenRecord>& ARecords)
+    {
+        ASpec.Records.insert(ASpec.Records.end(), ARecords.begin(), ARecords.end());
+    }
+
+    // The data rows of every result AExtensions against the golden AName.<ext>.
+    static void ExpectRowGoldens(const TConversionRun& ARun, const QString& AName, const QStringList& AExtensions)
+    {
+        for (const QString& extension : AExtensions) {
+            SCOPED_TRACE(extension.toStdString());
+            const QString difference = CompareWithGolden(ARun.Rows(extension).join(QStringLiteral("\r\n")),
+                                                         GoldenText(AName + QLatin1Char('.') + extension));
+            EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
+        }
+    }
+
+    static void ExpectConverted(const TConversionRun& ARun)
+    {
+        ASSERT_TRUE(ARun.Converted) << ARun.Errors.join('\n').toStdString();
+        EXPECT_TRUE(ARun.Errors.isEmpty()) << ARun.Errors.join('\n').toStdString();
+    }
+};
+
+// ---------------------------------------------------------------- CTD
+
+// 3600 records of two measurements fill the first memory page (32034
+// values) and go on into the second.
+TEST_F(FamilyDecodersTest, CtdRecordsConvertOverAPageBoundary)
+{
+    TGenDumpSpec spec = CtdSpec();
+    for (int i = 0; i < 3600; ++i) {
+        const auto t1 = static_cast<uint16_t>(1500 + i % 500);
+        const auto p1 = static_cast<uint16_t>(200 + i % 300);
+        const auto c1 = static_cast<uint16_t>(3000 + i % 700);
+        AddRecords(spec, gendump::CtdRecord(t1, p1, static_cast<uint16_t>(t1 + 3), static_cast<uint16_t>(p1 + 1), c1,
+                                            static_cast<uint16_t>(c1 + 5)));
+    }
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    ExpectRowGoldens(run, QStringLiteral("ctd"), {"DAB", "DAT", "BCD"});
+    EXPECT_EQ(run.Cond.DV.Sum, 0);
+}
+
+// The worked cases of the CTD record: the conductivity frame's crossed
+// nibbles, and the zeroing of conductivity and salinity at the raw-value
+// limit, which leaves the speed of sound as computed from the salinity.
+TEST_F(FamilyDecodersTest, CtdWorkedCases)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<TGenRecord> Record;
+        bool ZeroAtLimit;
+        QStringList Dab1, Dab2;  // the conductivity bins of both measurements
+        QStringList Dat1;        // salinity, conductivity, sound velocity of the first
+    };
+    const std::vector<TCase> cases = {
+        // 0x12 0x34 0xA5: conductivity 1 = 0x534, conductivity 2 = 0xA12.
+        {"crossed nibbles",
+         {TGenRecord::Primary(1500, 200), TGenRecord::Primary(1500, 200), TGenRecord::Raw({0x12, 0x34, 0xA5})},
+         false, {"1332"}, {"2578"}, {"13.471", "15.984", "1464.78"}},
+        // Bin 4050 at the limit of the recorder image's set: written as 0,
+        // the sound velocity from the salinity of 48.6 mS/cm at 10 degC, 10 bar.
+        {"zeroed at the limit", gendump::CtdRecord(1500, 200, 1500, 200, 4050, 3000), true, {"4050"}, {"3000"},
+         {"0.000", "0.000", "1504.99"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetGlobals();
+        UseAllRecorderTypes();
+        ResetConversionSettings();
+        SalinityUnits() = {3, 3};
+        SoundVelocityUnits().FDecimals = 2;
+        ConductivityZeroOnLowDvOor() = c.ZeroAtLimit;
+        TGenDumpSpec spec = CtdSpec();
+        AddRecords(spec, c.Record);
+        TConversionRun run;
+        run.Run(spec);
+        ExpectConverted(run);
+        EXPECT_EQ(run.Fields("DAB", 0).mid(4), c.Dab1);
+        EXPECT_EQ(run.Fields("DAB", 1).mid(4), c.Dab2);
+        EXPECT_EQ(run.Fields("DAT", 0).mid(4), c.Dat1);
+    }
+}
+
+// A dump that ends inside a CTD record: the records before it stay, the
+// message names the dump and the line where it ends.
+TEST_F(FamilyDecodersTest, CtdDumpEndingInsideARecordKeepsEarlierRows)
+{
+    TGenDumpSpec spec = CtdSpec();
+    AddRecords(spec, gendump::CtdRecord(1500, 200, 1510, 210, 3000, 3010));
+    AddRecords(spec, gendump::CtdRecord(1520, 220, 1530, 230, 3020, 3030));
+    spec.Records.pop_back();
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    EXPECT_EQ(run.Rows("DAT").size(), 2);
+}
+
+// ---------------------------------------------------------------- two-axis
+
+// Combined records of the pitch-roll tag (type 9): a temperature-pressure
+// frame and an angle frame; 5500 records pass the first page's end (32190
+// values).
+TEST_F(FamilyDecodersTest, PitchRollRecordsConvertOverAPageBoundary)
+{
+    TGenDumpSpec spec = Spec(TavikPRNr, 3);
+    for (int i = 0; i < 5500; ++i) {
+        spec.Records.push_back(TGenRecord::Pair(static_cast<uint16_t>(1500 + i % 400), static_cast<uint16_t>(100 + i % 500)));
+        spec.Records.push_back(
+            TGenRecord::Pair(static_cast<uint16_t>(1300 + i % 700), static_cast<uint16_t>(1300 + (7 * i) % 690)));
+    }
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    ExpectRowGoldens(run, QStringLiteral("pitch_roll"), {"DAB", "DAT"});
+}
+
+// The logic pitch-roll tag (type 11): the first record stands alone, then
+// blocks open with a flags byte; a slot whose bit is clear only takes up a
+// measurement number.
+TEST_F(FamilyDecodersTest, LogicBlocksSkipTheSlotsWithoutFrames)
+{
+    TGenDumpSpec spec = Spec(TavikLogicPRNr, 1);
+    const auto record = [&spec](uint16_t t) {
+        spec.Records.push_back(TGenRecord::Pair(t, 200));
+        spec.Records.push_back(TGenRecord::Pair(1800, 1800));
+    };
+    record(1500);                                    // 1
+    spec.Records.push_back(TGenRecord::LogicFlags(0x05));
+    record(1510);                                    // 2 (slot 1)
+    record(1530);                                    // 4 (slot 3)
+    spec.Records.push_back(TGenRecord::LogicFlags(0x81));
+    record(1600);                                    // 10 (slot 1 of the next block)
+    record(1680);                                    // 17 (slot 8)
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    QStringList numbers, temps;
+    for (const QString& line : run.Rows("DAB")) {
+        numbers << line.section(QLatin1Char('\t'), 0, 0);
+        temps << line.section(QLatin1Char('\t'), 2, 2);
+    }
+    EXPECT_EQ(numbers, QStringList({"1", "2", "4", "10", "17"}));
+    EXPECT_EQ(temps, QStringList({"1500", "1510", "1530", "1600", "1680"}));
+    // Measurement 4 lies three minutes after measurement 1.
+    EXPECT_EQ(run.Fields("DAB", 2).at(1), QStringLiteral("01.03.26 12:03:00"));
+}
+
+// The compass tag (type 10): an old firmware's axis words at the centres
+// give no direction (1000); the newer firmware's quadrant rules otherwise.
+// Without axis ranges in the image both axes span 1..4094 (centre 2047).
+TEST_F(FamilyDecodersTest, CompassHeadingsOfTheAxisWords)
+{
+    struct TCase {
+        uint8_t Version;
+        uint16_t X, Y;
+        const char* Heading;
+    };
+    const TCase cases[] = {
+        {1, 2047, 2047, "1000"},
+        {2, 2047 + 400, 2047, "0"},    // Xh > 0, Yh = 0
+        {2, 2047 - 400, 2047, "180"},  // Xh < 0, Yh = 0
+        {2, 2047, 2047 + 400, "270"},
+        {2, 2047, 2047 - 400, "90"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Version) << ": " << c.X << " " << c.Y);
+        ResetGlobals();
+        UseAllRecorderTypes();
+        ResetConversionSettings();
+        TGenDumpSpec spec = Spec(TavikCompassNr, c.Version);
+        spec.Records = {TGenRecord::Pair(1500, 200), TGenRecord::Pair(c.X, c.Y)};
+        TConversionRun run;
+        run.Run(spec);
+        ExpectConverted(run);
+        const QStringList fields = run.Fields("DAT", 0);
+        ASSERT_EQ(fields.size(), 6);
+        EXPECT_EQ(fields.at(4), QString::fromLatin1(c.Heading));
+    }
+}
+
+// ---------------------------------------------------------------- stationary
+
+// The load cell (type 31): two loads per 12-bit pair frame, H first;
+// 11000 frames pass the first page's end (32292 values).
+TEST_F(FamilyDecodersTest, LoadCellFramesConvertOverAPageBoundary)
+{
+    TGenDumpSpec spec = Spec(PelluneLCnr, 2);
+    spec.Calibration.Blocks = {{LoggerTypeTable[PelluneLCnr].PCA, {-10, 0.5, 0, 0, 0, 0}}};
+    for (int i = 0; i < 11000; ++i)
+        spec.Records.push_back(
+            TGenRecord::Pair(static_cast<uint16_t>(100 + i % 3000), static_cast<uint16_t>(200 + (3 * i) % 3000)));
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    ExpectRowGoldens(run, QStringLiteral("load_cell"), {"DAB", "DAT"});
+}
+
+// The stationary temperature-depth recorder (type 27): 16-bit words, rows
+// only in the data sets; with the binary zero correction a pressure word of
+// 0 repeats the last good one.
+TEST_F(FamilyDecodersTest, StationaryWordsWithTheZeroCorrection)
+{
+    BinZeroCorrectionOn() = true;
+    TGenDumpSpec spec = Spec(PelluneTDNr, 1);
+    spec.Records = {TGenRecord::Words({3000, 2000}), TGenRecord::Words({3010, 0}), TGenRecord::Words({3020, 2020})};
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    EXPECT_TRUE(run.Text("DAB").contains(QLatin1String("#")));
+    const QStringList rows = run.Rows("DAB");
+    ASSERT_EQ(rows.size(), 3);
+    const auto bins = [&rows](int ARow) { return rows.at(ARow).split(QLatin1Char('\t')).mid(2); };
+    EXPECT_EQ(bins(0), QStringList({"3000", "2000"}));
+    EXPECT_EQ(bins(1), QStringList({"3010", "2000"}));
+    EXPECT_EQ(bins(2), QStringList({"3020", "2020"}));
+    EXPECT_EQ(run.Rows("DAT").size(), 3);
+    EXPECT_EQ(run.Rows("BPD").size(), 3);
+}
+
+// A dump that ends inside a stationary record: the message names the dump
+// line, the records before stay.
+TEST_F(FamilyDecodersTest, StationaryRecordCutShortNamesTheLine)
+{
+    TGenDumpSpec spec = Spec(PelluneTDNr, 1);
+    spec.Records = {TGenRecord::Words({3000, 2000}), TGenRecord::Words({3010, 2010}), TGenRecord::Raw({1, 2, 3})};
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    EXPECT_EQ(run.Rows("DAB").size(), 2);
+    EXPECT_TRUE(run.Messages.join('\n').contains(QLatin1String("line 11"))) << run.Messages.join('\n').toStdString();
+}
+
+// 0x10 0x20 0x53: the loads 0x520 (1312), then 0x310 (784).
+TEST_F(FamilyDecodersTest, LoadCellFrameTakesHighThenLow)
+{
+    TGenDumpSpec spec = Spec(PelluneLCnr, 2);
+    spec.Calibration.Blocks = {{LoggerTypeTable[PelluneLCnr].PCA, {0, 1, 0, 0, 0, 0}}};
+    spec.Records = {TGenRecord::Raw({0x10, 0x20, 0x53})};
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    ASSERT_EQ(run.Rows("DAB").size(), 2);
+    EXPECT_EQ(run.Fields("DAB", 0).at(2), QStringLiteral("1312"));
+    EXPECT_EQ(run.Fields("DAB", 1).at(2), QStringLiteral("784"));
+}
+
+// The heading rules of the two-axis compass and the magnetic tags.
+TEST(HeadingRules, QuadrantsOfTheHorizontalField)
+{
+    struct TCase {
+        double Xh, Yh;
+        int64_t Heading;
+    };
+    const TCase cases[] = {
+        {1, 0, 0}, {-1, 0, 180}, {0, 1, 270}, {0, -1, 90}, {1, 1, 315}, {1, -1, 45}, {-1, 1, 225}, {-1, -1, 135},
+        {0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Xh << ", " << c.Yh);
+        EXPECT_EQ(HeadingOfHorizontalField(c.Xh, c.Yh), c.Heading);
+    }
+}
+
+TEST(HeadingRules, AngleOfATwoAxisWord)
+{
+    struct TCase {
+        double Raw, Centre;
+        uint16_t Span;
+        double Angle;
+    };
+    const TCase cases[] = {
+        {2000, 2000, 1000, 0},     // at the centre
+        {2500, 2000, 1000, -90},   // at the end of the span
+        {3000, 2000, 1000, -90},   // beyond it: limited
+        {1000, 2000, 1000, 90},
+        {2250, 2000, 1000, -30},   // half-way: -asin(0.5)
+        {2000, 2000, 0, 0},        // a span of 0 counts as 1
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Raw);
+        EXPECT_NEAR(AxisAngle(c.Raw, c.Centre, c.Span), c.Angle, 1e-9);
+    }
+}
+
+TEST(HeadingRules, DeclinationWrapsIntoAFullCircle)
+{
+    ResetGlobals();
+    DeclinationOn() = true;
+    const struct {
+        double Declination;
+        int64_t Heading, Result;
+    } cases[] = {{2, 359, 1}, {-3, 1, 358}, {2.5, 10, 12}, {0, 360, 360}};
+    for (const auto& c : cases) {
+        Declination() = c.Declination;
+        EXPECT_EQ(WithDeclination(c.Heading), c.Result) << c.Declination << " " << c.Heading;
+    }
+    DeclinationOn() = false;
+    EXPECT_EQ(WithDeclination(359), 359);
+    ResetGlobals();
+}
+
+// ---------------------------------------------------------------- online tilt angles
+
+TEST(OnlineTiltAngles, SingleReadings)
+{
+    struct TCase {
+        TLoggerType Type;
+        uint16_t X, Y, Z;
+        double AngleX, AngleY, AngleZ, Activity;
+    };
+    // Centres 2000 each, spans 1000: a word 500 above the centre is 1 g.
+    const TCase cases[] = {
+        {PelluneTiltNr, 2000, 2000, 2500, 0, 0, 90, 0},
+        {PelluneCompassNr, 2000, 2000, 1500, 0, 0, 90, 0},   // Z negated
+        {PelluneTiltNr, 2000, 1500, 2000, 0, -90, 0, 0},     // Y negated
+        {TavikTiltNr, 2000, 2500, 2000, 0, -90, 0, 0},
+        {TavikTiltNr, 2500, 2000, 2000, -90, 0, 0, 0},
+        {TavikTarvoHrtActNr, 2500, 2000, 2000, 90, 0, 0, 0},  // X negated
+        {TavikTiltNr, 2250, 2000, 2000 + 433, -30, 0, 60, 0},  // 0.5 g and 0.866 g
+        {TavikTiltNr, 2000, 2000, 3000, 0, 0, 90, 1000},         // 2 g: 1000 mg above 1 g
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Type << ": " << c.X << " " << c.Y << " " << c.Z);
+        ResetGlobals();
+        UseAllRecorderTypes();
+        CurrentLogger().SetTypeNr(c.Type);
+        TiltAxisCentre() = {2000, 2000, 2000};
+        TiltAxisSpan() = {1000, 1000, 1000};
+        TTiltResult r;
+        CalcTiltAngles(c.X, c.Y, c.Z, r);
+        EXPECT_NEAR(r.AngleX, c.AngleX, 0.05);
+        EXPECT_NEAR(r.AngleY, c.AngleY, 0.05);
+        EXPECT_NEAR(r.AngleZ, c.AngleZ, 0.05);
+        EXPECT_NEAR(r.Activity, c.Activity, 1.5);
+    }
+    ResetGlobals();
+}
+
+// No pitch limit and no remembered roll: a second sample with a steep pitch
+// keeps its own roll.
+TEST(OnlineTiltAngles, SteepPitchKeepsItsRoll)
+{
+    ResetGlobals();
+    UseAllRecorderTypes();
+    CurrentLogger().SetTypeNr(TavikTiltNr);
+    TiltAxisCentre() = {2000, 2000, 2000};
+    TiltAxisSpan() = {1000, 1000, 1000};
+    TTiltResult r;
+    CalcTiltAngles(2000, 2250, 2433, r);
+    EXPECT_NEAR(r.Roll, -30, 0.05);
+    CalcTiltAngles(2490, 2040, 2040, r);
+    EXPECT_NEAR(r.Roll, -45, 0.05);
+    EXPECT_LT(r.Pitch, -80);
+    ResetGlobals();
+}
+
+}  // namespace
