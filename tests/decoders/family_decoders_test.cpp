@@ -304,6 +304,69 @@ TEST_F(FamilyDecodersTest, StationaryRecordCutShortNamesTheLine)
     EXPECT_TRUE(run.Messages.join('\n').contains(QLatin1String("line 11"))) << run.Messages.join('\n').toStdString();
 }
 
+// The stationary CT (type 21 with its sub-type): a conductivity word of
+// 0x7FFF is raw conductivity 0, below 200: conductivity and salinity are
+// written as 0.
+TEST_F(FamilyDecodersTest, StationaryCtZeroesAConductivityBelow200)
+{
+    TGenDumpSpec spec = Spec(PelluneCTDnr, 1);
+    spec.SubTypeIndex = 4;
+    spec.Calibration.Blocks = {{530, {0, 0.01, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}, {700, {-5, 0.01, 0, 0, 0, 0}}};
+    // The reference ranges of the compensation sets: word pairs at 452 and 524.
+    const auto word = [&spec](int AAddress, uint16_t AValue) {
+        spec.RidRegisters.emplace_back(AAddress, static_cast<uint8_t>(AValue & 0xFF));
+        spec.RidRegisters.emplace_back(AAddress + 1, static_cast<uint8_t>(AValue >> 8));
+        spec.MidRegisters.emplace_back(AAddress, static_cast<uint8_t>(AValue & 0xFF));
+        spec.MidRegisters.emplace_back(AAddress + 1, static_cast<uint8_t>(AValue >> 8));
+    };
+    word(452, 3000);
+    word(454, 2000);
+    word(524, 1000);
+    word(526, 500);
+    spec.Records = {TGenRecord::Words({1500, 0x7FFF, 1500}), TGenRecord::Words({1500, 0x7FFF - 3000, 1500})};
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    const QStringList rows = run.Rows("DAT");
+    ASSERT_EQ(rows.size(), 2);
+    const QStringList first = rows.at(0).split(QLatin1Char('\t'));
+    const QStringList second = rows.at(1).split(QLatin1Char('\t'));
+    ASSERT_EQ(first.size(), 7);
+    EXPECT_EQ(first.mid(3, 2), QStringList({"0.000", "0.000"}));  // salinity, conductivity
+    EXPECT_EQ(second.at(4), QStringLiteral("30.000"));
+    EXPECT_EQ(run.Rows("DAB").at(0).split(QLatin1Char('\t')).mid(2), QStringList({"1500", "0", "1500"}));
+    EXPECT_EQ(run.Rows("BCD").size(), 2);
+}
+
+// The tilt tag (type 14): a combined record of a temperature-pressure frame
+// and an axis frame of X, Y, Z words; a dump that ends inside the axis frame
+// keeps the records before it and names the line.
+TEST_F(FamilyDecodersTest, TiltTagCombinedRecords)
+{
+    TGenDumpSpec spec = Spec(TavikTiltNr, 5);
+    const auto axis = [&spec](uint16_t x, uint16_t y, uint16_t z) {
+        spec.Records.push_back(TGenRecord::Raw({static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(x >> 8),
+                                                static_cast<uint8_t>(y & 0xFF)}));
+        spec.Records.push_back(TGenRecord::Raw({static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(z & 0xFF),
+                                                static_cast<uint8_t>(z >> 8)}));
+    };
+    spec.Records.push_back(TGenRecord::Primary(1500, 200));
+    axis(2000, 2100, 2200);
+    spec.Records.push_back(TGenRecord::Primary(1510, 210));
+    axis(2010, 2110, 2210);
+    spec.Records.push_back(TGenRecord::Primary(1520, 220));
+    spec.Records.push_back(TGenRecord::Raw({1, 2}));
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    const QStringList dab = run.Rows("DAB");
+    ASSERT_EQ(dab.size(), 2);
+    EXPECT_EQ(dab.at(0).split(QLatin1Char('\t')).mid(2), QStringList({"1500", "200", "2000", "2100", "2200"}));
+    EXPECT_EQ(dab.at(1).split(QLatin1Char('\t')).mid(2), QStringList({"1510", "210", "2010", "2110", "2210"}));
+    EXPECT_EQ(run.Fields("DAT", 0).size(), 9);  // T, P, three angles, EA, roll
+    EXPECT_TRUE(run.Messages.join('\n').contains(QLatin1String("line 23"))) << run.Messages.join('\n').toStdString();
+}
+
 // 0x10 0x20 0x53: the loads 0x520 (1312), then 0x310 (784).
 TEST_F(FamilyDecodersTest, LoadCellFrameTakesHighThenLow)
 {
