@@ -291,6 +291,31 @@ TEST_F(FamilyDecodersTest, StationaryWordsWithTheZeroCorrection)
     EXPECT_EQ(run.Rows("BPD").size(), 3);
 }
 
+// Bursts of the stationary temperature-depth recorder: burst index 1 takes
+// 5 samples a second, so the samples of each minute's burst lie 200 ms
+// apart; the first measurement of the dump is no burst sample. (The data
+// sets write four-digit years and milliseconds.)
+TEST_F(FamilyDecodersTest, StationaryBurstSamplesTakeMilliseconds)
+{
+    TGenDumpSpec spec = Spec(PelluneTDNr, 1);
+    spec.Intervals[0].Seconds = 60;
+    spec.Intervals[0].BurstIndex = 1;
+    for (int i = 0; i < 11; ++i)
+        spec.Records.push_back(TGenRecord::Words({static_cast<uint16_t>(3000 + i), 2000}));
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    const QStringList rows = run.Rows("DAB");
+    ASSERT_EQ(rows.size(), 11);
+    const QStringList expected = {
+        "1\t01.03.2026 12:00:00.000",  "2\t01.03.2026 12:01:00.000",  "3\t01.03.2026 12:01:00.200",
+        "4\t01.03.2026 12:01:00.400",  "5\t01.03.2026 12:01:00.600",  "6\t01.03.2026 12:01:00.800",
+        "7\t01.03.2026 12:02:00.000",  "8\t01.03.2026 12:02:00.200",  "9\t01.03.2026 12:02:00.400",
+        "10\t01.03.2026 12:02:00.600", "11\t01.03.2026 12:02:00.800"};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(rows.at(i).section(QLatin1Char('\t'), 0, 1), expected.at(i));
+}
+
 // A dump that ends inside a stationary record: the message names the dump
 // line, the records before stay.
 TEST_F(FamilyDecodersTest, StationaryRecordCutShortNamesTheLine)
