@@ -155,6 +155,28 @@ TEST_F(FamilyDecodersTest, CtdWorkedCases)
     }
 }
 
+// The logic CTD (type 8): a record's first frame and its other two may lie
+// in different slots; the first measurement keeps the number and time of
+// its frame, the second takes the number after the slots passed.
+TEST_F(FamilyDecodersTest, LogicCtdMeasurementsFollowTheirSlots)
+{
+    TGenDumpSpec spec = Spec(TavikLogicCTDNr, 5);
+    spec.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}, {530, {0, 0.012, 0, 0, 0, 0}}};
+    spec.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+    const auto record = [](uint16_t t) { return gendump::CtdRecord(t, 200, t + 1, 201, 3000, 3001); };
+    const std::vector<TGenRecord> a = record(1500), b = record(1600);
+    spec.Records = {a[0], TGenRecord::LogicFlags(0x01), a[1], a[2],
+                    TGenRecord::LogicFlags(0x03), b[0], b[1], b[2]};
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    QStringList heads;
+    for (const QString& line : run.Rows("DAB"))
+        heads << line.section(QLatin1Char('\t'), 0, 2);
+    EXPECT_EQ(heads, QStringList({"1\t01.03.26 12:00:00\t1500", "2\t01.03.26 12:01:00\t1501",
+                                  "10\t01.03.26 12:09:00\t1600", "11\t01.03.26 12:10:00\t1601"}));
+}
+
 // A dump that ends inside a CTD record: the records before it stay, the
 // message names the dump and the line where it ends.
 TEST_F(FamilyDecodersTest, CtdDumpEndingInsideARecordKeepsEarlierRows)
