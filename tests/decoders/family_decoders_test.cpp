@@ -338,6 +338,23 @@ TEST_F(FamilyDecodersTest, StationaryBurstSamplesTakeMilliseconds)
         EXPECT_EQ(rows.at(i).section(QLatin1Char('\t'), 0, 1), expected.at(i));
 }
 
+// The stationary temperature recorder (type 42): one 16-bit word a
+// measurement, no zero correction.
+TEST_F(FamilyDecodersTest, StationaryTemperatureWords)
+{
+    BinZeroCorrectionOn() = true;
+    TGenDumpSpec spec = Spec(PelluneRoderUsbNr, 1);
+    spec.Records = {TGenRecord::Words({1500}), TGenRecord::Words({0}), TGenRecord::Words({2500})};
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    const QStringList rows = run.Rows("DAT");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).section(QLatin1Char('\t'), 2), QStringLiteral("10.000"));
+    EXPECT_EQ(rows.at(1).section(QLatin1Char('\t'), 2), QStringLiteral("-5.000"));
+    EXPECT_EQ(rows.at(2).section(QLatin1Char('\t'), 2), QStringLiteral("20.000"));
+}
+
 // A dump that ends inside a stationary record: the message names the dump
 // line, the records before stay.
 TEST_F(FamilyDecodersTest, StationaryRecordCutShortNamesTheLine)
