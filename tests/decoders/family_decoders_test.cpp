@@ -402,6 +402,39 @@ TEST_F(FamilyDecodersTest, StationaryCtZeroesAConductivityBelow200)
     EXPECT_EQ(run.Rows("BCD").size(), 2);
 }
 
+// The tilt tag (type 14) over its first page's end (64960 values): combined
+// records, every fiftieth one so steep that its roll stays the remembered
+// one. The image's axis ranges are 1500..2500 (Max word, then Min word).
+TEST_F(FamilyDecodersTest, TiltTagRecordsConvertOverAPageBoundary)
+{
+    TGenDumpSpec spec = Spec(TavikTiltNr, 5);
+    for (int axis = 0; axis < 3; ++axis)
+        for (const auto& [offset, value] : {std::pair{0, 2500}, std::pair{2, 1500}}) {
+            const int address = 326 + 4 * axis + offset;
+            for (auto* registers : {&spec.RidRegisters, &spec.MidRegisters}) {
+                registers->emplace_back(address, static_cast<uint8_t>(value & 0xFF));
+                registers->emplace_back(address + 1, static_cast<uint8_t>(value >> 8));
+            }
+        }
+    for (int i = 0; i < 7300; ++i) {
+        const bool steep = i % 50 == 49;
+        const auto x = static_cast<uint16_t>(steep ? 2480 : 1800 + (37 * i) % 400);
+        const auto y = static_cast<uint16_t>(steep ? 2010 : 1800 + (53 * i) % 400);
+        const auto z = static_cast<uint16_t>(steep ? 2100 : 2400 + i % 100);
+        spec.Records.push_back(TGenRecord::Primary(static_cast<uint16_t>(1500 + i % 300), static_cast<uint16_t>(200 + i % 100)));
+        // The axis frame as two three-value halves: the reader checks the
+        // page's end between them.
+        spec.Records.push_back(TGenRecord::Raw({static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(x >> 8),
+                                                static_cast<uint8_t>(y & 0xFF)}));
+        spec.Records.push_back(TGenRecord::Raw({static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(z & 0xFF),
+                                                static_cast<uint8_t>(z >> 8)}));
+    }
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    ExpectRowGoldens(run, QStringLiteral("tilt"), {"DAB", "DAT"});
+}
+
 // The tilt tag (type 14): a combined record of a temperature-pressure frame
 // and an axis frame of X, Y, Z words; a dump that ends inside the axis frame
 // keeps the records before it and names the line.
