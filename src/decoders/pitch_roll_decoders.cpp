@@ -60,6 +60,11 @@ TAngleRecord& lastAngles()
     return r;
 }
 
+void ResetTwoAxisState()
+{
+    lastAngles() = TAngleRecord();
+}
+
 void WriteAngleLines(TConversionPass& P, const QString& AX, const QString& AY, const std::array<double, 2>& AValues,
                      bool AUnitTests)
 {
@@ -311,4 +316,5 @@ void InstallPitchRollDecoders()
 {
     SetRecordDecoder(6, &DecodePitchRollRecord);
     SetRecordDecoder(7, &DecodeCompassRecord);
+    AddDecoderPassReset(&ResetTwoAxisState);
 }
