@@ -850,7 +850,12 @@ void TConversionPass::AppendRamTailTemperature()
 
 void TConversionPass::AppendRamTailConductivity()
 {
-    NotAvailable(QStringLiteral("Appending the conductivity held in RAM"));
+    const TRamTailConductivityStep step = RamTailConductivityStep();
+    if (!step) {
+        NotAvailable(QStringLiteral("Appending the conductivity held in RAM"));
+        return;
+    }
+    step(*this, RamTailCond().Value);
 }
 
 void TConversionPass::WriteClosingOORCounts()

@@ -204,8 +204,20 @@ bool DecodeCTRecordKind3(TConversionPass& P)
     return true;
 }
 
+// The dump ended after the first frame of a record: its measurement is
+// completed with the conductivity the recorder held in RAM.
+static void AppendRamTailConductivity(TConversionPass& P, uint16_t ARawCond)
+{
+    TPassState& S = P.S;
+    NextMeasurement(S.MeasNr, true, true);
+    TCtdSample sample = FirstSample(S);
+    sample.RawCond = ARawCond;
+    WriteCtdMeasurement(P, sample);
+}
+
 void InstallCtdDecoders()
 {
+    SetRamTailConductivityStep(&AppendRamTailConductivity);
     SetRecordDecoder(3, &DecodeCTRecordKind3);
     SetRecordDecoder(4, &DecodeCTDRecord);
     AddDecoderPassReset(&ResetCtdState);

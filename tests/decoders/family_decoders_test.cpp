@@ -22,6 +22,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/out_of_range.h"
+#include "link/ram_tail.h"
 #include "test_support.h"
 
 using gendump::TGenDumpSpec;
@@ -175,6 +176,24 @@ TEST_F(FamilyDecodersTest, LogicCtdMeasurementsFollowTheirSlots)
         heads << line.section(QLatin1Char('\t'), 0, 2);
     EXPECT_EQ(heads, QStringList({"1\t01.03.26 12:00:00\t1500", "2\t01.03.26 12:01:00\t1501",
                                   "10\t01.03.26 12:09:00\t1600", "11\t01.03.26 12:10:00\t1601"}));
+}
+
+// The dump ends after a record's first frame while the recorder still held
+// that record's conductivity in its RAM: the measurement is completed with it.
+TEST_F(FamilyDecodersTest, CtdRecordCompletedByTheConductivityInRam)
+{
+    RamTailCond() = {3100, true};
+    TGenDumpSpec spec = CtdSpec();
+    AddRecords(spec, gendump::CtdRecord(1500, 200, 1510, 210, 3000, 3010));
+    spec.Records.push_back(TGenRecord::Primary(1520, 220));
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    const QStringList rows = run.Rows("DAB");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(2), QStringLiteral("3\t01.03.26 12:02:00\t1520\t220\t3100"));
+    EXPECT_EQ(run.Fields("DAT", 2).at(5), QStringLiteral("37.200"));
+    EXPECT_EQ(run.Rows("BCD").size(), 3);
 }
 
 // A dump that ends inside a CTD record: the records before it stay, the
