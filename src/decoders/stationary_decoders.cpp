@@ -7,6 +7,7 @@
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_pass.h"
 #include "conversion/decoder_table.h"
+#include "conversion/family_settings.h"
 #include "conversion/formulas.h"
 #include "conversion/frame_unpacking.h"
 #include "conversion/oor_report.h"
@@ -14,6 +15,8 @@
 #include "decoders/ctd_decoders.h"
 #include "decoders/family_rows.h"
 #include "decoders/temperature_decoders.h"
+#include "decoders/pitch_roll_decoders.h"
+#include "decoders/tilt_conversion.h"
 #include "foundation/calibration.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
@@ -56,7 +59,72 @@ void EndRecord(TPassState& S)
     S.Dump.WriteDacLine(S.MeasNr);
 }
 
+// The compass recorder's own burst of tilt records and its tilt result.
+struct TCompassState {
+    bool TiltBurst = false;
+    uint8_t TiltSample = 0;
+    uint8_t TiltIndex = 0;
+    TTiltResult Tilt;
+};
+
+TCompassState& compassState()
+{
+    static TCompassState s;
+    return s;
+}
+
+void ResetStationaryState()
+{
+    compassState() = TCompassState();
+}
+
+uint8_t BurstByte(const TPassState& S)
+{
+    const uint8_t i = ConvIntervalIndex();
+    return i >= 1 && i <= 7 ? S.IntervalSettings[static_cast<size_t>(i - 1)].BurstIndex : 0;
+}
+
+void AddTiltMotionRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)
+{
+    const TTiltLast& last = TiltLast();
+    if (TData* tnr = P.DataSet(dkTNR))
+        tnr->Add(P.S.MeasNr, AWhen,
+                 {R.LengthMg, static_cast<double>(last.RawLength), static_cast<double>(last.XMg),
+                  static_cast<double>(last.YMg), static_cast<double>(last.ZMg), static_cast<double>(R.AxisXInt),
+                  static_cast<double>(R.AxisYInt), static_cast<double>(R.AxisZInt)});
+    if (TData* acc = P.DataSet(dkACC))
+        acc->Add(P.S.MeasNr, AWhen, {R.LengthOut, R.AccX, R.AccY, R.AccZ});
+}
+
+// Axis words as the unpacking gives them: Z, Y, X.
+void SetAxes(TPassState& S, const std::array<uint16_t, 3>& AAxis)
+{
+    S.RawAxisZ = AAxis[0];
+    S.RawAxisY = AAxis[1];
+    S.RawAxisX = AAxis[2];
+}
+
+void WriteTempPressLines(TConversionPass& P, uint16_t AReadTemp, const TTemperatureCorrectPressure& R)
+{
+    TPassState& S = P.S;
+    WriteTemperatureOOR(S, S.TempDvCode, S.TempUvCode, P.OOR_Temp.DV.TcSt, P.OOR_Temp.UV.Ori, AReadTemp, S.Temp);
+    WritePressureOOR(S, R.POOR_DV, R.POOR_UV, P.OOR_Press.DV.TcSt, P.OOR_Press.UV.Ori, R.Ptc, R.PressureUnit);
+}
+
 }  // namespace
+
+double CompassModuleHeading(int16_t AHeadingWord)
+{
+    double heading = AHeadingWord / 10.0;
+    if (DeclinationOn()) {
+        heading += std::nearbyint(Declination());
+        if (heading > 360)
+            heading -= 360;
+        else if (heading < 0)
+            heading += 360;
+    }
+    return heading;
+}
 
 TStationaryStep NextStationarySample(TConversionPass& P)
 {
@@ -262,8 +330,179 @@ bool DecodeLoadCellFrame(TConversionPass& P)
     return true;
 }
 
+// ---------------------------------------------------------------- kind 26
+
+namespace {
+
+// A temperature-pressure-tilt record with the compass module's record.
+void AddCompassTPHeadingRow(TConversionPass& P, uint16_t AReadTemp, const TTemperatureCorrectPressure& APressure,
+                            const TTiltResult& R, const TCompassFrame& C, TDateTime AWhen)
+{
+    TPassState& S = P.S;
+    const double heading = CompassModuleHeading(C.Heading);
+    const int point = RoundToCompassPoint(CompassUnits().FType, static_cast<int64_t>(std::trunc(heading)));
+    WriteTempPressLines(P, AReadTemp, APressure);
+    AddPressureBinRow(P, CurMeasDateTime(), APressure);
+    AddFamilyRow(P, dkDAB, AWhen,
+                 {IntCell(S.RawTemp), IntCell(S.RawPress), IntCell(S.RawAxisX), IntCell(S.RawAxisY),
+                  IntCell(S.RawAxisZ), IntCell(C.UMag), IntCell(C.VMag), IntCell(C.WMag), IntCell(C.XComp),
+                  IntCell(C.YComp), IntCell(C.ZComp), IntCell(C.Heading), IntCell(C.Pitch), IntCell(C.Roll),
+                  IntCell(C.Ti)});
+    AddFamilyRow(P, dkDAT, AWhen,
+                 {UnitCell(S.Temp, &FormatTemperature), UnitCell(APressure.PressureUnit, &FormatPressure),
+                  UnitCell(C.Pitch / 10.0, &FormatAngle), UnitCell(C.Roll / 10.0, &FormatAngle),
+                  UnitCell(heading, &FormatAngle), IntCell(point)});
+    AddFamilyRow(P, dkDAX, AWhen,
+                 {UnitCell(S.Temp, &FormatTemperature), UnitCell(APressure.PressureUnit, &FormatPressure),
+                  UnitCell(R.AngleX, &FormatAngle), UnitCell(R.AngleY, &FormatAngle), UnitCell(R.AngleZ, &FormatAngle),
+                  IntCell(R.ExternalAcceleration)});
+    AddChannelStatistics(1, S.RawTemp, S.Temp);
+    AddChannelStatistics(2, S.RawPress, APressure.PressureUnit);
+}
+
+bool ReadCompassModule(TConversionPass& P, TCompassFrame& AFrame)
+{
+    std::array<uint16_t, 20> v{};
+    std::array<uint8_t, 20> bytes{};
+    if (P.S.Dump.ReadDadFrame(bytes.data(), 19, true) != 20)
+        return StopAtDamagedRecord(P, QStringLiteral("compass record"));
+    for (size_t i = 0; i < 20; ++i)
+        v[i] = bytes[i];
+    DecodeCompassFrame(v, AFrame);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeStationaryCompassRecord(TConversionPass& P)
+{
+    TPassState& S = P.S;
+    TCompassState& C = compassState();
+    PrepareDataSetRows(P, 0.1);
+    const uint8_t burstByte = BurstByte(S);
+    std::array<uint16_t, 20> v{};
+
+    if (S.MeasNr == 0) {
+        ++S.MeasNr;
+        ++S.ConvertedCount;
+        CalcTimeStamp(S.MeasNr);
+        UpdateDateTimeText();
+        if (!ReadRecord(P, v, 10, "temperature-pressure-tilt record"))
+            return false;
+        const TStationaryWords w = UnpackStationaryFrame(S, P.Type, v);
+        S.RawTemp = w.Temp;
+        S.RawPress = w.Press;
+        SetAxes(S, w.Axis);
+        const uint16_t readTemp = S.RawTemp;
+        ConvertTempPressStep(P);
+        S.InBurst = false;
+        S.BurstSample = 0;
+        C.TiltBurst = false;
+        C.TiltSample = 0;
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, C.Tilt, CurDateTimeText());
+        TCompassFrame frame;
+        if (!ReadCompassModule(P, frame))
+            return false;
+        if (RowDue(P)) {
+            AddTiltMotionRows(P, CurMeasDateTime(), C.Tilt);
+            AddCompassTPHeadingRow(P, readTemp, NestedSteps().Sample[0].PressRecord, C.Tilt, frame, CurMeasDateTime());
+        }
+        EndRecord(S);
+        return true;
+    }
+
+    if (C.TiltBurst || (!S.InBurst && burstByte > 2)) {
+        // A burst of tilt records; the temperature and pressure are not repeated.
+        if (!ReadRecord(P, v, 6, "tilt record"))
+            return false;
+        SetAxes(S, UnpackAxisWords(P.Type, v));
+        const int n = P.Logger.GetBurstIndexToMeasurements(C.TiltBurst ? C.TiltIndex : burstByte);
+        uint16_t ms = 0;
+        if (n <= 0) {
+            NextMeasurement(S.MeasNr, true, false);
+            C.TiltBurst = false;
+            C.TiltSample = 0;
+        } else {
+            if (!C.TiltBurst) {
+                C.TiltBurst = true;
+                C.TiltSample = 0;
+                C.TiltIndex = burstByte;
+                NextMeasurement(S.MeasNr, true, false);
+            } else {
+                ++S.MeasNr;
+                ++S.ConvertedCount;
+            }
+            ms = static_cast<uint16_t>(std::trunc(C.TiltSample * 1000.0 / n + 0.5));
+            if (++C.TiltSample >= n) {
+                C.TiltSample = 0;
+                C.TiltBurst = false;
+            }
+        }
+        BuildDateTimeText(CurDateText(), CurTimeText() + (DatFormatOptions().DecimalPointMode != 0 ? QLatin1Char('.')
+                                                                                                     : QLatin1Char(',')) +
+                                             BurstMillisecondText(ms));
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, C.Tilt, CurDateTimeText());
+        if (RowDue(P)) {
+            const TDateTime when = CurMeasDateTime() + ms / 86400000.0;
+            AddTiltMotionRows(P, CurMeasDateTime(), C.Tilt);
+            AddFamilyRow(P, dkDAB, when,
+                         {NullCell(), NullCell(), IntCell(S.RawAxisX), IntCell(S.RawAxisY), IntCell(S.RawAxisZ),
+                          NullCell(), NullCell(), NullCell(), NullCell(), NullCell(), NullCell(), NullCell(),
+                          NullCell(), NullCell(), NullCell()});
+        }
+        EndRecord(S);
+        return true;
+    }
+
+    // A temperature-pressure-tilt record.
+    if (!ReadRecord(P, v, 10, "temperature-pressure-tilt record"))
+        return false;
+    const TStationaryWords w = UnpackStationaryFrame(S, P.Type, v);
+    S.RawTemp = w.Temp;
+    S.RawPress = w.Press;
+    SetAxes(S, w.Axis);
+    const uint16_t readTemp = S.RawTemp;
+    ConvertTempPressStep(P);
+    const TTemperatureCorrectPressure pressure = NestedSteps().Sample[0].PressRecord;
+    if (S.InBurst || burstByte != 0) {
+        const TStationaryStep step = NextStationarySample(P);
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, C.Tilt, CurDateTimeText());
+        if (RowDue(P)) {
+            const TDateTime when = RowTime(step);
+            WriteTempPressLines(P, readTemp, pressure);
+            AddPressureBinRow(P, CurMeasDateTime(), pressure);
+            AddFamilyRow(P, dkDAB, when,
+                         {IntCell(S.RawTemp), IntCell(S.RawPress), IntCell(S.RawAxisX), IntCell(S.RawAxisY),
+                          IntCell(S.RawAxisZ), NullCell(), NullCell(), NullCell(), NullCell(), NullCell(), NullCell(),
+                          NullCell(), NullCell(), NullCell(), NullCell()});
+            AddFamilyRow(P, dkDAT, when,
+                         {UnitCell(S.Temp, &FormatTemperature), UnitCell(pressure.PressureUnit, &FormatPressure),
+                          NullCell(), NullCell(), NullCell(), NullCell()});
+            AddChannelStatistics(1, S.RawTemp, S.Temp);
+            AddChannelStatistics(2, S.RawPress, pressure.PressureUnit);
+            AddTiltMotionRows(P, CurMeasDateTime(), C.Tilt);
+        }
+        EndRecord(S);
+        return true;
+    }
+    NextMeasurement(S.MeasNr, true, false);
+    UpdateDateTimeText();
+    TCompassFrame frame;
+    if (!ReadCompassModule(P, frame))
+        return false;
+    if (RowDue(P)) {
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, C.Tilt, CurDateTimeText());
+        AddCompassTPHeadingRow(P, readTemp, pressure, C.Tilt, frame, CurMeasDateTime());
+        AddTiltMotionRows(P, CurMeasDateTime(), C.Tilt);
+    }
+    EndRecord(S);
+    return true;
+}
+
 void InstallStationaryDecoders()
 {
+    SetRecordDecoder(26, &DecodeStationaryCompassRecord);
+    AddDecoderPassReset(&ResetStationaryState);
     SetRecordDecoder(12, &DecodeStationaryCTDRecord);
     SetRecordDecoder(17, &DecodeStationaryTDRecord);
     SetRecordDecoder(19, &DecodeLoadCellFrame);

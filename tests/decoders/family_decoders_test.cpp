@@ -16,6 +16,7 @@
 #include "conversion_run.h"
 #include "decoders/online_tilt_angles.h"
 #include "decoders/pitch_roll_decoders.h"
+#include "decoders/stationary_decoders.h"
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -481,6 +482,70 @@ TEST_F(FamilyDecodersTest, TiltTagCombinedRecords)
     EXPECT_EQ(dab.at(1).split(QLatin1Char('\t')).mid(2), QStringList({"1510", "210", "2010", "2110", "2210"}));
     EXPECT_EQ(run.Fields("DAT", 0).size(), 9);  // T, P, three angles, EA, roll
     EXPECT_TRUE(run.Messages.join('\n').contains(QLatin1String("line 23"))) << run.Messages.join('\n').toStdString();
+}
+
+// The compass module's heading word: tenths of a degree, the declination
+// rounded to whole degrees, one turn back into 0..360.
+TEST(CompassModule, HeadingOfTheHeadingWord)
+{
+    ResetGlobals();
+    const struct {
+        int16_t Word;
+        bool On;
+        double Declination;
+        double Heading;
+    } cases[] = {{3595, true, 2, 1.5}, {900, false, 5, 90}, {10, true, -2, 359}, {1800, true, 2.4, 182}};
+    for (const auto& c : cases) {
+        DeclinationOn() = c.On;
+        Declination() = c.Declination;
+        EXPECT_DOUBLE_EQ(CompassModuleHeading(c.Word), c.Heading) << c.Word;
+    }
+    ResetGlobals();
+}
+
+// The stationary compass (type 39): the first record and every record
+// outside a burst carry the compass module's record; the axis group is
+// stored Y, X, Z. (The data set writes angles with its template's one
+// decimal.)
+TEST_F(FamilyDecodersTest, StationaryCompassRecords)
+{
+    TGenDumpSpec spec = Spec(PelluneCompassNr, 1);
+    const TGenRecord module = TGenRecord::Words({100, 200, 300, 1024, static_cast<uint16_t>(-512), 0, 3595,
+                                                 static_cast<uint16_t>(-15), 25, 2000});
+    spec.Records = {TGenRecord::Words({3000, 2000, 1, 2, 3}), module, TGenRecord::Words({3010, 2010, 4, 5, 6}), module};
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    const QStringList dab = run.Rows("DAB");
+    ASSERT_EQ(dab.size(), 2);
+    EXPECT_EQ(dab.at(0).split(QLatin1Char('\t')).mid(2),
+              QStringList({"3000", "2000", "2", "1", "3", "100", "200", "300", "1000", "-500", "0", "3595", "-15", "25",
+                           "2000"}));
+    const QStringList dat = run.Rows("DAT");
+    ASSERT_EQ(dat.size(), 2);
+    EXPECT_EQ(dat.at(1).split(QLatin1Char('\t')).mid(4, 3), QStringList({"-1.5", "2.5", "359.5"}));
+    EXPECT_EQ(run.Rows("DAX").size(), 2);
+}
+
+// With burst byte 3 the records after the first are tilt records, run as a
+// burst; the temperature and pressure are not repeated.
+TEST_F(FamilyDecodersTest, StationaryCompassTiltBurst)
+{
+    TGenDumpSpec spec = Spec(PelluneCompassNr, 1);
+    spec.Intervals[0].BurstIndex = 3;
+    const TGenRecord module = TGenRecord::Words({0, 0, 0, 0, 0, 0, 900, 0, 0, 0});
+    spec.Records = {TGenRecord::Words({3000, 2000, 1, 2, 3}), module, TGenRecord::Words({11, 12, 13}),
+                    TGenRecord::Words({21, 22, 23})};
+    TConversionRun run;
+    run.Run(spec);
+    ExpectConverted(run);
+    const QStringList dab = run.Rows("DAB");
+    ASSERT_EQ(dab.size(), 3);
+    const QStringList second = dab.at(1).split(QLatin1Char('\t'));
+    EXPECT_EQ(second.mid(4, 3), QStringList({"12", "11", "13"}));
+    EXPECT_EQ(second.at(0), QStringLiteral("2"));
+    EXPECT_EQ(dab.at(2).split(QLatin1Char('\t')).at(0), QStringLiteral("3"));
+    EXPECT_EQ(run.Rows("DAT").size(), 1);
 }
 
 // 0x10 0x20 0x53: the loads 0x520 (1312), then 0x310 (784).
