@@ -520,7 +520,30 @@ bool TConversionPass::Turn()
 
 bool TConversionPass::ReadLogicFlagsByte()
 {
-    return NotAvailable(QStringLiteral("Reading logic record blocks"));
+    TDumpReader& D = S.Dump;
+    if (D.DumpAtEnd()) {
+        S.EndOfDump = true;
+        return false;
+    }
+    // A block: one flags byte, then a frame for every bit set (bit 0 the
+    // first slot).
+    uint16_t flags = 0;
+    D.ReadDadWord(flags);
+    ++D.DadByteCount;
+    D.WriteDacLn();
+    D.WriteDacLn((QStringLiteral("\t    ") + IntToStrWidth(3, flags)).toStdString());
+    D.DacLine = (QLatin1Char('\t') + IntToStrWidth(5, S.MeasNr) + QLatin1Char(' ') +
+                 IntToStrWidth(7, D.DadByteCount)).toStdString();
+    S.LogicFlags = {};
+    S.LogicCount = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (flags & (1 << i)) {
+            S.LogicFlags[static_cast<size_t>(i)] = true;
+            ++S.LogicCount;
+        }
+    }
+    S.LogicIndex = 1;
+    return true;
 }
 
 bool TConversionPass::ReadFrame()
@@ -831,7 +854,12 @@ void TConversionPass::AppendRamTailTemperature()
 
 void TConversionPass::AppendRamTailConductivity()
 {
-    NotAvailable(QStringLiteral("Appending the conductivity held in RAM"));
+    const TRamTailConductivityStep step = RamTailConductivityStep();
+    if (!step) {
+        NotAvailable(QStringLiteral("Appending the conductivity held in RAM"));
+        return;
+    }
+    step(*this, RamTailCond().Value);
 }
 
 void TConversionPass::WriteClosingOORCounts()

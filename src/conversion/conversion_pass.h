@@ -91,6 +91,9 @@ public:
     void FlushDataSets();
     // Reports measurement ACount as progress once.
     void ReportProgress(int ACount);
+    // The memory page-end check of this recorder type and firmware (a
+    // decoder that reads a second frame runs it in between).
+    TPageEndCheck PageEndCheck() const;
 
 private:
     // Set-up steps; false stops the pass.
@@ -116,7 +119,6 @@ private:
     bool FirstTemperatureDue() const;
     bool Dispatch();
     void AfterDecoder();
-    TPageEndCheck PageEndCheck() const;
 
     // End of the pass.
     void EndOfPass();

@@ -10,6 +10,7 @@ namespace {
 struct TDecoderTable {
     std::array<TRecordDecoder, MaxDecoderKind + 1> Decoders{};
     std::vector<TDecoderPassReset> Resets;
+    TRamTailConductivityStep RamTailConductivity = nullptr;
 };
 
 TDecoderTable& table()
@@ -54,4 +55,14 @@ void RunDecoderPassResets()
 void ClearRecordDecoders()
 {
     table() = TDecoderTable();
+}
+
+void SetRamTailConductivityStep(TRamTailConductivityStep AStep)
+{
+    table().RamTailConductivity = AStep;
+}
+
+TRamTailConductivityStep RamTailConductivityStep()
+{
+    return table().RamTailConductivity;
 }

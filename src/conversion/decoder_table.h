@@ -32,3 +32,10 @@ void AddDecoderPassReset(TDecoderPassReset AReset);
 void RunDecoderPassResets();
 // Removes every decoder and reset routine.
 void ClearRecordDecoders();
+
+// The end of a CTD record whose conductivity the recorder still held in its
+// RAM (the dump ended after the record's first frame): the CTD decoders
+// install it; ARawCond is the conductivity bin from the RAM.
+using TRamTailConductivityStep = void (*)(TConversionPass& APass, uint16_t ARawCond);
+void SetRamTailConductivityStep(TRamTailConductivityStep AStep);
+TRamTailConductivityStep RamTailConductivityStep();

@@ -4,7 +4,11 @@
 #include "decoders/activity_decoders.h"
 #include "decoders/activity_g2_decoders.h"
 #include "decoders/heart_activity_decoders.h"
+#include "decoders/ctd_decoders.h"
 #include "decoders/heart_decoders.h"
+#include "decoders/pitch_roll_decoders.h"
+#include "decoders/stationary_decoders.h"
+#include "decoders/tilt_tag_decoders.h"
 #include "decoders/temperature_decoders.h"
 
 void InstallRecordDecoders()
@@ -16,4 +20,8 @@ void InstallRecordDecoders()
     InstallHeartActivityDecoders();
     InstallActivityG2Decoders();
     InstallActivityDecoders();
+    InstallCtdDecoders();
+    InstallPitchRollDecoders();
+    InstallStationaryDecoders();
+    InstallTiltTagDecoders();
 }

@@ -127,6 +127,11 @@ const TTiltLast& TiltLast()
     return state().Last;
 }
 
+TTiltLast& TiltLastState()
+{
+    return state().Last;
+}
+
 void ResetTiltConversion()
 {
     state() = TTiltState();

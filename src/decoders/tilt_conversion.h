@@ -31,6 +31,8 @@ struct TTiltLast {
     double VectorLength = 0;
 };
 const TTiltLast& TiltLast();
+// The same, for the online windows' conversion of single samples.
+TTiltLast& TiltLastState();
 
 // Converts one sample (raw axis words AX, AY, AZ) into AResult and writes
 // its .A90 row when the measurement is in the conversion range.

@@ -153,8 +153,9 @@ TEST_F(OutputSetupTest, CreatesExactlyTheFilesAndDataSetsOfTheType)
         {TavikZibboNr, true, 1, {"TEST.DAB", "TEST.DAT", "TEST.DAC", "TEST.OOR"}, {}},
         {TavikKestoHrtActivityNr, false, 0, {"TEST.DAB", "TEST.DAT", "TEST.DAC", "TEST.OOR", "TEST.HAT", "TEST.RQI"},
          ListedKinds(QStringLiteral("Tavik Kesto-HRT ACT"))},
-        // A stationary recorder writes no .DAB and .DAT text files.
-        {PelluneTDNr, false, 0, {"TEST.DAC", "TEST.OOR"}, {}},
+        // A stationary recorder writes no .DAB and .DAT text files: its rows
+        // go to its data sets.
+        {PelluneTDNr, false, 0, {"TEST.DAC", "TEST.OOR"}, {"BPD", "DAT", "DAB"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << int(c.Type) << " sub-type " << c.SubType);

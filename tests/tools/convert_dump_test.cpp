@@ -112,3 +112,53 @@ TEST_F(ConvertDumpTool, ADumpWithoutAWholeMeasurementIsAnError)
 }
 
 }  // namespace
+
+namespace {
+
+// The other recorder families are reached through the tool too: each small
+// dump converts into the files of its family.
+TEST(ConvertDumpFamilies, EachFamilyConvertsThroughTheTool)
+{
+    struct TCase {
+        TLoggerType Type;
+        uint8_t Version;
+        std::vector<TGenRecord> Records;
+        const char* File;   // a result that must hold the rows
+        const char* Row;    // its first row begins with this
+    };
+    std::vector<TCase> cases = {
+        {TavikCTDNr, 8, CtdRecord(1500, 200, 1510, 210, 3000, 3010), "BCD", "1\t01.03.26 12:00:00\t3000\t0"},
+        {TavikPRNr, 3, {TGenRecord::Pair(1500, 200), TGenRecord::Pair(2047, 2047)}, "DAB",
+         "1\t01.03.26 12:00:00\t1500\t200\t2047\t2047"},
+        {PelluneLCnr, 2, {TGenRecord::Pair(0x310, 0x520)}, "DAB", "1\t01.03.26 12:00:00\t1312"},
+        {TavikTiltNr, 5, {TGenRecord::Pair(1500, 200), TGenRecord::Raw({0xD0, 0x07, 0xD0}), TGenRecord::Raw({0x07, 0xD0, 0x07})},
+         "DAB", "1\t01.03.26 12:00:00\t1500\t200\t2000\t2000\t2000"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Type));
+        ResetGlobals();
+        UseAllRecorderTypes();
+        const QString dir = MakeTempDir(QStringLiteral("convert_dump_family"));
+        TGenDumpSpec spec;
+        spec.Type = c.Type;
+        spec.Version = c.Version;
+        spec.Serial = 5;
+        spec.SequenceNumber = 3;
+        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        spec.Records = c.Records;
+        if (c.Type == TavikCTDNr) {
+            spec.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}};
+            spec.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+        }
+        if (c.Type == PelluneLCnr)
+            spec.Calibration.Blocks = {{LoggerTypeTable[PelluneLCnr].PCA, {0, 1, 0, 0, 0, 0}}};
+        const TGenDumpResult files = GenerateDump(spec, dir, QStringLiteral("dump"));
+        const TToolRun run = ConvertDump(files, spec, dir + QStringLiteral("/out"));
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QByteArray text = ReadAll(dir + QStringLiteral("/out/dump.") + QLatin1String(c.File));
+        EXPECT_TRUE(text.contains(QByteArray("\r\n") + c.Row)) << text.right(300).constData();
+    }
+    ResetGlobals();
+}
+
+}  // namespace

@@ -450,6 +450,10 @@ void WriteCalibration(const TGenDumpSpec& spec, TRegisterImage& image)
         if (rec.PTCA != rec.PCA)
             WriteCoefficients(image, rec.PTCA, cal.PressTref);
     }
+    for (const auto& [address, block] : cal.Blocks)
+        WriteCoefficients(image, address, block);
+    for (const TGenCalibration::TPackedRange& range : cal.PackedRanges)
+        WritePackedRange(image, range.Address, range.Max, range.Min);
     WritePackedRange(image, rec.TMMBVA, cal.TempRangeMax, cal.TempRangeMin);
     WritePackedRange(image, rec.PMMBVA, cal.PressRangeMax, cal.PressRangeMin);
 }
@@ -495,10 +499,31 @@ long ToLong(const QString& text, const QString& what)
 
 }  // namespace
 
+std::vector<TGenRecord> CtdRecord(uint16_t AT1, uint16_t AP1, uint16_t AT2, uint16_t AP2, uint16_t AC1,
+                                  uint16_t AC2)
+{
+    return {TGenRecord::Primary(AT1, AP1), TGenRecord::Primary(AT2, AP2), TGenRecord::Conductivity(AC1, AC2)};
+}
+
 std::vector<uint8_t> FrameBytes(const TGenRecord& record)
 {
     std::vector<uint8_t> out;
     switch (record.Kind) {
+    case TFrameKind::Conductivity:
+        if (record.First > 4095 || record.Second > 4095)
+            Fail(QStringLiteral("Conductivity values are 12-bit values"));
+        out.push_back(static_cast<uint8_t>(record.Second & 0xFF));
+        out.push_back(static_cast<uint8_t>(record.First & 0xFF));
+        out.push_back(static_cast<uint8_t>((record.Second >> 8) << 4 | (record.First >> 8)));
+        break;
+    case TFrameKind::Words:
+        if (record.Values.empty())
+            Fail(QStringLiteral("A word record holds no words"));
+        for (const uint16_t w : record.Values) {
+            out.push_back(static_cast<uint8_t>(w & 0xFF));
+            out.push_back(static_cast<uint8_t>(w >> 8));
+        }
+        break;
     case TFrameKind::Primary:
         Pack12(record.First, record.Second, out);
         break;
@@ -906,6 +931,14 @@ TGenRecord ParseRecord(const QString& text)
         return TGenRecord::Heart(value(1), value(2), value(3));
     if (kind == QLatin1String("A") && parts.size() == 4)
         return TGenRecord::Axis(value(1), value(2), value(3));
+    if (kind == QLatin1String("C") && parts.size() == 3)
+        return TGenRecord::Conductivity(value(1), value(2));
+    if (kind == QLatin1String("WS") && parts.size() >= 2) {
+        std::vector<uint16_t> words;
+        for (int i = 1; i < parts.size(); ++i)
+            words.push_back(value(i));
+        return TGenRecord::Words(std::move(words));
+    }
     if (kind == QLatin1String("E") && parts.size() >= 2) {
         std::vector<uint16_t> samples;
         for (int i = 1; i < parts.size(); ++i)
@@ -913,7 +946,7 @@ TGenRecord ParseRecord(const QString& text)
         return TGenRecord::Ecg(std::move(samples));
     }
     Fail(QStringLiteral("\"%1\" is not a record (P:t:p, TP:a:b, PP:a:b, W:w, R:b b ..., H:t:rate:qi, "
-                        "E:s s s s ..., A:x:y:z)").arg(text));
+                        "E:s s s s ..., A:x:y:z, C:c1:c2, WS:w w ...)").arg(text));
 }
 
 std::vector<double> ParseNumberList(const QString& text)
@@ -1028,6 +1061,14 @@ void ApplySpecIniText(const QString& text, TGenDumpSpec& spec)
     ReadCoefficients(ini, QStringLiteral("Temp"), spec.Calibration.Temp);
     ReadCoefficients(ini, QStringLiteral("Press"), spec.Calibration.Press);
     ReadCoefficients(ini, QStringLiteral("PressTref"), spec.Calibration.PressTref);
+    for (const QString& key : ini.ReadSection(QStringLiteral("Calibration"))) {
+        if (!key.startsWith(QLatin1String("Block"), Qt::CaseInsensitive))
+            continue;
+        const long address = ToLong(key.mid(5), QStringLiteral("Calibration %1").arg(key));
+        std::array<double, 6> block{};
+        ReadCoefficients(ini, key, block);
+        spec.Calibration.Blocks.emplace_back(static_cast<int>(address), block);
+    }
     ReadRange(ini, QStringLiteral("TempRange"), spec.Calibration.TempRangeMax, spec.Calibration.TempRangeMin);
     ReadRange(ini, QStringLiteral("PressRange"), spec.Calibration.PressRangeMax, spec.Calibration.PressRangeMin);
 

@@ -68,6 +68,13 @@ enum class TFrameKind {
     // plain record none, a buffer record the interval's samples per minute;
     // the heart tags follow it with a Heart record instead of the word.
     ActivityG2,
+    // Three bytes of a CTD record's conductivity frame: conductivity 1 is
+    // the low nibble of byte 2 above byte 1, conductivity 2 the high nibble
+    // above byte 0 (the reverse of the other 12-bit frames).
+    Conductivity,
+    // 16-bit words, each low byte first (the stationary recorders' records,
+    // the compass module's record, the magnetometer words).
+    Words,
 };
 
 // The minute's statistics a second-generation activity record ends with.
@@ -111,7 +118,19 @@ struct TGenRecord {
     }
     // The temperature record of the second generation: one 16-bit word.
     static TGenRecord TemperatureG2(uint16_t temperature) { return Word(temperature); }
+    // Any 12-bit pair frame: L the low-nibble value, H the high-nibble one.
+    static TGenRecord Pair(uint16_t low, uint16_t high) { return Primary(low, high); }
+    static TGenRecord Conductivity(uint16_t c1, uint16_t c2) { return {TFrameKind::Conductivity, c1, c2, {}, {}}; }
+    static TGenRecord Words(std::vector<uint16_t> words) { return {TFrameKind::Words, 0, 0, {}, std::move(words)}; }
+    // The flags byte that opens a block of a logic recorder: bit i set, slot
+    // i + 1 holds a frame.
+    static TGenRecord LogicFlags(uint8_t flags) { return Raw({flags}); }
 };
+
+// The three frames of a CTD record: two temperature-pressure frames and the
+// conductivity frame (types 5 and 8).
+std::vector<TGenRecord> CtdRecord(uint16_t AT1, uint16_t AP1, uint16_t AT2, uint16_t AP2, uint16_t AC1,
+                                  uint16_t AC2);
 
 // The records of a type-34 long secondary record: AAxes axis-only samples
 // (X, Y, Z each), then a block of one more sample and a temperature pair
@@ -151,6 +170,16 @@ struct TGenCalibration {
     std::array<double, 6> PressTref{1000.0, 0, 0, 0, 0, 0};
     uint16_t TempRangeMax = 0, TempRangeMin = 0;    // 0, 0: not written
     uint16_t PressRangeMax = 0, PressRangeMin = 0;  // 0, 0: not written
+    // Further coefficient blocks (c0..c5) at image addresses: conductivity and
+    // its temperature reference, the load cell ...
+    std::vector<std::pair<int, std::array<double, 6>>> Blocks;
+    // Further packed calibration ranges (address, maximum, minimum bin): the
+    // conductivity reference ranges, the angle axes ...
+    struct TPackedRange {
+        int Address = 0;
+        uint16_t Max = 0, Min = 0;
+    };
+    std::vector<TPackedRange> PackedRanges;
 };
 
 struct TGenDumpSpec {
@@ -281,7 +310,8 @@ void ApplySpecIniText(const QString& text, TGenDumpSpec& spec);
 TDateTime ParseStartTime(const QString& text);
 // One record: "P:t:p", "TP:a:b", "PP:a:b", "W:w", "R:b b b ...", a heart
 // group "H:t:rate:qi", an ECG burst "E:s s s s ..." or an acceleration
-// sample "A:x:y:z" (also blanks instead of colons).
+// sample "A:x:y:z", a conductivity frame "C:c1:c2" or words "WS:w w ..."
+// (also blanks instead of colons).
 TGenRecord ParseRecord(const QString& text);
 // Comma-separated numbers.
 std::vector<double> ParseNumberList(const QString& text);

@@ -19,7 +19,8 @@
 //                              SecondaryCount, Selection, Burst, Control
 //     [Sequence] Slots=1,2,...
 //     [Calibration] Write, Temp=c0,c1,..., Press=..., PressTref=...,
-//                   TempRange=max,min, PressRange=max,min
+//                   TempRange=max,min, PressRange=max,min,
+//                   BlockNNN=c0,c1,... (coefficients at image address NNN)
 //     [Dump] Filler, MemorySize, WriteCrc
 //     [Records] Temps=..., Press=..., and/or any key = one record (file order)
 //     [MID], [RID] address=value (registers set last)

@@ -71,6 +71,34 @@ TEST_F(GenDumpTest, HeartEcgAndAxisRecordsPackTheirFields)
     EXPECT_EQ(FrameBytes(ParseRecord(QStringLiteral("A:1:2:3"))), (std::vector<uint8_t>{2, 0, 1, 0, 3, 0}));
 }
 
+// The records of the CTD, stationary and logic recorders, and the further
+// coefficient blocks and ranges of their images.
+TEST_F(GenDumpTest, FamilyRecordsAndCalibrationBlocks)
+{
+    // Conductivity 1 = (b2 and 0x0F) x 256 + b1, conductivity 2 = (b2 shr 4) x 256 + b0.
+    EXPECT_EQ(FrameBytes(TGenRecord::Conductivity(0x534, 0xA12)), (std::vector<uint8_t>{0x12, 0x34, 0xA5}));
+    EXPECT_EQ(FrameBytes(TGenRecord::Words({0x0201, 0xFF03})), (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+    EXPECT_EQ(FrameBytes(TGenRecord::LogicFlags(0x05)), (std::vector<uint8_t>{5}));
+    EXPECT_EQ(FrameBytes(ParseRecord(QStringLiteral("C:1332:2578"))), (std::vector<uint8_t>{0x12, 0x34, 0xA5}));
+    EXPECT_EQ(FrameBytes(ParseRecord(QStringLiteral("WS:513 1"))), (std::vector<uint8_t>{1, 2, 1, 0}));
+    EXPECT_THROW(FrameBytes(TGenRecord::Conductivity(4096, 0)), EGenDumpError);
+    EXPECT_THROW(FrameBytes(TGenRecord::Words({})), EGenDumpError);
+    const std::vector<TGenRecord> ctd = gendump::CtdRecord(1, 2, 3, 4, 5, 6);
+    ASSERT_EQ(ctd.size(), 3u);
+    EXPECT_EQ(FrameBytes(ctd[1]), FrameBytes(TGenRecord::Primary(3, 4)));
+    EXPECT_EQ(FrameBytes(ctd[2]), FrameBytes(TGenRecord::Conductivity(5, 6)));
+
+    TGenDumpSpec spec = Spec(TavikCTDNr, 8);
+    spec.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}};
+    spec.Calibration.PackedRanges = {{457, 1500, 500}};
+    const TRegisterImage rid = BuildImage(spec, true);
+    EXPECT_EQ(ReadImageExtended(rid, 330), 0.012);
+    EXPECT_EQ(rid[457] + (rid[458] & 15) * 256, 1500);
+    EXPECT_EQ(rid[459] + (rid[458] >> 4) * 256, 500);
+    spec.Calibration.Blocks = {{1200, {1, 0, 0, 0, 0, 0}}};
+    EXPECT_THROW(BuildImage(spec, true), EGenDumpError);
+}
+
 TEST_F(GenDumpTest, PagesEndWithTheirFillers)
 {
     struct Case {
