@@ -178,7 +178,7 @@ void readRecIni(const TIniStore& ini)
         s.MagneticNOrigoAtRetrieve = readSwitch(ini, QStringLiteral("MagneticNOrigoAtRetrieve"));
         for (int a = 0; a < 3; ++a) {
             const QString axis = QLatin1String(MagneticAxes[a]);
-            TAxisRange& r = s.MagneticRange[static_cast<size_t>(a)];
+            TRawAxisLimits& r = s.MagneticRange[static_cast<size_t>(a)];
             r.Min = ini.ReadInteger(sMeas, axis + QStringLiteral("min"), 15000);
             r.Max = ini.ReadInteger(sMeas, axis + QStringLiteral("max"), 25000);
             s.MagneticCentre[static_cast<size_t>(a)] = (r.Min + r.Max) / 2;
@@ -186,7 +186,7 @@ void readRecIni(const TIniStore& ini)
         }
         for (int a = 3; a < 6; ++a) {
             const QString axis = QLatin1String(StatAxes[a]);
-            TAxisRange& r = s.Stat[static_cast<size_t>(a)];
+            TRawAxisLimits& r = s.Stat[static_cast<size_t>(a)];
             r.Min = ini.ReadInteger(sMeas, QStringLiteral("Stat") + axis + QStringLiteral("_min"), 15000);
             // The third axis has a smaller range than the other two.
             r.Max = ini.ReadInteger(sMeas, QStringLiteral("Stat") + axis + QStringLiteral("_max"), a == 5 ? 17000 : 25000);

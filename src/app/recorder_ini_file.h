@@ -23,10 +23,10 @@ struct TRetrieveSwitch {
 };
 
 // Raw minimum and maximum of an axis.
-struct TAxisRange {
+struct TRawAxisLimits {
     int Min = 0;
     int Max = 0;
-    bool operator==(const TAxisRange&) const = default;
+    bool operator==(const TRawAxisLimits&) const = default;
 };
 
 // The per-recorder settings that have no other owner. Start values are the
@@ -43,16 +43,16 @@ struct TRecorderIniSettings {
     TRetrieveSwitch TiltNewOrigoAtRetrieve;
     TRetrieveSwitch PitchRollAdjustAtRetrieve;    // 2DAdjusAtRetrieve
     // Normalisation limits of the axes X, Y, Z (written only).
-    std::array<TAxisRange, 3> Normalisation{};
+    std::array<TRawAxisLimits, 3> Normalisation{};
     double MagneticAdjust = 0;                    // also the heading adjustment of type 39
     TRetrieveSwitch MagneticAdjustAtRetrieve;
     TRetrieveSwitch MagneticNOrigoAtRetrieve;
     // Raw ranges of the magnetic axes U, V, W and what derives from them.
-    std::array<TAxisRange, 3> MagneticRange{{{15000, 25000}, {15000, 25000}, {15000, 25000}}};
+    std::array<TRawAxisLimits, 3> MagneticRange{{{15000, 25000}, {15000, 25000}, {15000, 25000}}};
     std::array<int, 3> MagneticCentre{{20000, 20000, 20000}};
     std::array<int, 3> MagneticSpan{{10000, 10000, 10000}};
     // Axis statistics X, Y, Z, U, V, W.
-    std::array<TAxisRange, 6> Stat{};
+    std::array<TRawAxisLimits, 6> Stat{};
     bool TempCorrectionPressureOnly = false;      // TempCorPonly
     double ConductivityTempReference = 0;         // CTPref
     int RecorderNmsMeasDD = 0;                    // the recorder's own measured delay

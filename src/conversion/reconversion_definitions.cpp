@@ -18,8 +18,6 @@ struct TDefinitions {
     bool TiltOffsetAtRetrieve = false;
     bool TiltRangeAtRetrieve = false;
     bool SwapTiltXZ = false;
-    bool NoConductivityTempCorrection = false;
-    bool ConductivityZeroOnLowDvOor = false;
     int32_t ConductivityLinearValue = 0;
     int32_t ConductivityLinearSpanDays = 1;
 };
@@ -45,8 +43,6 @@ bool& SeawaterDensityAtRetrieve() { return d().SeawaterDensityAtRetrieve; }
 bool& TiltOffsetAtRetrieve() { return d().TiltOffsetAtRetrieve; }
 bool& TiltRangeAtRetrieve() { return d().TiltRangeAtRetrieve; }
 bool& SwapTiltXZ() { return d().SwapTiltXZ; }
-bool& NoConductivityTempCorrection() { return d().NoConductivityTempCorrection; }
-bool& ConductivityZeroOnLowDvOor() { return d().ConductivityZeroOnLowDvOor; }
 int32_t& ConductivityLinearValue() { return d().ConductivityLinearValue; }
 int32_t& ConductivityLinearSpanDays() { return d().ConductivityLinearSpanDays; }
 

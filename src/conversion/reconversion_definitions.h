@@ -1,4 +1,5 @@
 #pragma once
+#include "conversion/family_settings.h"
 #include <cstdint>
 
 #include "foundation/date_time.h"
@@ -39,9 +40,7 @@ bool& TiltOffsetAtRetrieve();
 bool& TiltRangeAtRetrieve();
 bool& SwapTiltXZ();
 
-// The conductivity definition's entries besides the settings the
-// conversion reads (the rate, the start point and the fixed depth).
-bool& NoConductivityTempCorrection();
-bool& ConductivityZeroOnLowDvOor();
+// The conductivity switches of the salinity definition are kept with the
+// settings the conductivity conversion reads (conversion/family_settings.h).
 int32_t& ConductivityLinearValue();     // µS/cm, signed
 int32_t& ConductivityLinearSpanDays();
