@@ -8,6 +8,7 @@
 #include "app/ui/about_box.h"
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
+#include "app/ui/sequence_start_commands.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
@@ -86,6 +87,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     TMainForm* form = program->FMainForm.get();
     // The recorder workflows on the window's menu.
     InstallMainFormWorkflows(form);
+    BindSequenceStartCommands(*form);
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
         ApplicationName(ApplicationType()), program->FStartup.AboutText,
