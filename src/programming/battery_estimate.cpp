@@ -221,7 +221,14 @@ private:
     }
     bool BurstSetting(const TCalcInterval& AInterval) const
     {
-        return logger_.SupportsBurst() && AInterval.Settings.BurstIndex > 0;
+        return supportsBurst_ && AInterval.Settings.BurstIndex > 0;
+    }
+    // Measurements of the interval's burst, looked up once per replay.
+    int BurstOf(const TCalcInterval& AInterval) const
+    {
+        const std::ptrdiff_t i = &AInterval - intervals_.data();
+        return i >= 0 && i < static_cast<std::ptrdiff_t>(burstOf_.size()) ? burstOf_[static_cast<size_t>(i)]
+                                                                          : logger_.GetBurstIndexToMeasurements(AInterval.Settings.BurstIndex);
     }
     bool PartOneEven() const { return parts_[0].Count % 2 == 0; }
     double Blink(const TCalcInterval& AInterval) const { return AInterval.Settings.Blink ? 0.152 : 0.0; }
@@ -288,6 +295,12 @@ private:
     double limit_ = 1000000;
     bool limitReached_ = false;
     bool atFlag_ = false;
+    bool badBurst_ = false;
+    // The recorder's burst-count list and the bursts of the intervals,
+    // fetched once per replay.
+    std::vector<uint8_t> burstList_;
+    std::array<int, 7> burstOf_{};
+    bool supportsBurst_ = false;
 };
 
 void TReplay::SetChargeFigures()
@@ -338,13 +351,16 @@ double TReplay::ActivityBurstCharge() const
 
 void TReplay::ActivityBurst(const TCalcInterval& AInterval)
 {
-    const std::vector<uint8_t> list = logger_.GetBurstCountList();
     const uint8_t index = AInterval.Settings.BurstIndex;
-    int m = index < list.size() ? list[index] : 0;
+    int m = index < burstList_.size() ? burstList_[index] : 0;
     if (index >= 15)
         m *= 100;
     else if (index >= 8)
         m *= 10;
+    // An index outside the list, or an entry of 0, is no burst the
+    // recorder can take: the replay ends there with an error.
+    if (m == 0)
+        badBurst_ = true;
     state().BurstMeasurements = static_cast<uint16_t>(m);
 }
 
@@ -418,7 +434,7 @@ void TReplay::FamilyTag(const TCalcInterval& AInterval)
         if (AInterval.Kind == 0) {
             j_ = 0;
             if (BurstSetting(AInterval)) {
-                const int m = logger_.GetBurstIndexToMeasurements(AInterval.Settings.BurstIndex);
+                const int m = BurstOf(AInterval);
                 k_ += m - 1;
                 Record(1, m, b_[0]);
                 Record(2, m, b_[1]);
@@ -533,7 +549,7 @@ void TReplay::FamilyAngle(const TCalcInterval& AInterval)
     Step();
     ++j_;
     const bool burst = BurstSetting(AInterval);
-    const int m = burst ? logger_.GetBurstIndexToMeasurements(AInterval.Settings.BurstIndex) : 0;
+    const int m = burst ? BurstOf(AInterval) : 0;
     const bool due = AInterval.SecCount != 0 && j_ == AInterval.SecCount;
     auto secondaryDue = [&] {
         if (burst) {
@@ -689,7 +705,7 @@ void TReplay::FamilyBurstPellune(const TCalcInterval& AInterval)
         bytes_ += b_[0];
     }
     if (BurstSetting(AInterval) && k_ > 0) {
-        const int m = logger_.GetBurstIndexToMeasurements(AInterval.Settings.BurstIndex);
+        const int m = BurstOf(AInterval);
         ++l_;
         k_ += m;
         x_ += m;
@@ -869,7 +885,7 @@ void TReplay::FamilyTilt35(const TCalcInterval& AInterval)
         pressureAndTilt(1);
     }
     if (BurstSetting(AInterval) && k_ > 0) {
-        const int m = logger_.GetBurstIndexToMeasurements(AInterval.Settings.BurstIndex);
+        const int m = BurstOf(AInterval);
         const bool newer = PelluneTiltAbove22();
         ++l_;
         k_ += m;
@@ -920,7 +936,7 @@ void TReplay::FamilyCompass39(const TCalcInterval& AInterval)
         bytes_ += b_[0] + b_[1];
     }
     if (BurstSetting(AInterval) && k_ > 0) {
-        const int m = logger_.GetBurstIndexToMeasurements(AInterval.Settings.BurstIndex);
+        const int m = BurstOf(AInterval);
         ++l_;
         k_ += m;
         x_ += m;
@@ -1260,6 +1276,10 @@ void TReplay::Run()
     }
 
     bytes_ = In(type_, {29, 37}) ? 1 : 0;
+    burstList_ = logger_.GetBurstCountList();
+    supportsBurst_ = logger_.SupportsBurst();
+    for (size_t i = 0; i < burstOf_.size(); ++i)
+        burstOf_[i] = logger_.GetBurstIndexToMeasurements(intervals_[i].Settings.BurstIndex);
     const bool twoInterval = TwoIntervalType[type_];
     TIntSeq& sequence = state().Sequence;
     int slot = 1;
@@ -1305,10 +1325,20 @@ void TReplay::Run()
         }
 
         // A turn that neither measures nor stores anything (an activity
-        // interval whose secondary runs every step) would repeat for ever:
-        // the replay ends there.
+        // interval whose secondary runs every step) would repeat for ever,
+        // and a burst the recorder cannot take has no charge: the replay
+        // ends there with what it has replayed, and says so.
         const bool stalled = k_ == kBefore && l_ == lBefore && bytes_ == bytesBefore;
-        if (bytes_ >= setup_.BytesUsed || limitReached_ || stalled) {
+        if (stalled || badBurst_) {
+            ComputeResults();
+            ThreadSafeMessageBox(QString::fromLatin1(EstimateErrorCaption),
+                                 (badBurst_ ? QStringLiteral("An interval has no valid activity burst setting")
+                                            : QStringLiteral("An interval of the recording takes no measurement"))
+                                     + QStringLiteral("\rTerminating battery calculation"),
+                                 16, true);
+            break;
+        }
+        if (bytes_ >= setup_.BytesUsed || limitReached_) {
             ComputeResults();
             break;
         }
@@ -1496,11 +1526,9 @@ void InitMemoryAndBatteryEstimate(uint8_t ASource, bool AShowCheck)
     setup.InitiationTime = DecodeInitiationAndStartTime(image, false, setup.StartTime);
     setup.SaveCount = GetSaveCount(image);
 
-    if (ASource == 2)
-        ApplyMidIdentity();
-    else
-        ApplyRidIdentity();
-    type = logger.TypeNr();
+    // The identity of the recorder stays as its identification set it: the
+    // estimate runs on the connect worker too, and must not re-derive the
+    // flags (or resize the recorder's buffers) behind the windows' back.
 
     if (type == TavikLogicNr || type == TavikLogicCTDNr || type == TavikLogicPRNr) {
         setup.LogCount = static_cast<int32_t>(Image24(image, 27));

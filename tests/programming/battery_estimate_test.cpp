@@ -11,6 +11,7 @@
 #include "foundation/interval_decoding.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
+#include "link/identity_flags.h"
 #include "link/memory_pointer.h"
 #include "programming/battery_estimate.h"
 #include "test_support.h"
@@ -337,6 +338,50 @@ TEST_F(BatteryEstimateTest, ActivityStallEnds)
     EXPECT_EQ(EstimateIntervals()[0].Kind, 2);
     EXPECT_GT(EstimateSetup().BytesUsed, 2);
     EXPECT_EQ(BatteryCalcResult().Total_Byte, EstimateSetup().BytesUsed);
+    ASSERT_EQ(presenter.Boxes.size(), 1);
+    EXPECT_TRUE(presenter.Boxes[0].startsWith(QStringLiteral("Batt. calc. Error|")));
+}
+
+// A burst index outside the recorder's list has no samples: the replay ends
+// with an error instead of dividing by them.
+TEST_F(BatteryEstimateTest, ActivityBurstOutsideTheListEnds)
+{
+    TRegisterImage& rid = Rid(TavikTarvoActNr, 2, 500);
+    rid[66] = 0x01;  // seconds, no secondary
+    rid.SetWord(67, 30);
+    rid.SetWord(71, 100);
+    rid[172] = 0xFF;  // burst byte of interval 1: no index of the list
+    Sequence(rid, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    rid[49] = 0x10;
+    SetFixedClock(EncodeDateTime(2026, 6, 2, 0, 0, 0, 0));
+
+    Estimate();
+
+    ASSERT_EQ(presenter.Boxes.size(), 1);
+    EXPECT_TRUE(presenter.Boxes[0].startsWith(QStringLiteral("Batt. calc. Error|")));
+    EXPECT_EQ(BurstMeasurements(), 0);
+}
+
+// The estimate reads the recorder's identity as identification left it and
+// changes none of it (it also runs on the connect worker).
+TEST_F(BatteryEstimateTest, IdentityIsLeftAlone)
+{
+    TRegisterImage& rid = Rid(TavikQuelpNr, 31, 500);
+    Sequence(rid, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    rid[9] = 40;  // the image says another firmware
+    rid[1] = 1;
+    int buffers = 0;
+    AllocateRecorderBuffersHandler() = [&buffers] { ++buffers; };
+    QuelpSubType2() = false;
+    MIDImage() = rid;
+
+    Estimate();
+    EstimateMemoryAndBattery(2, EstimateIntervals(), false);
+
+    AllocateRecorderBuffersHandler() = nullptr;
+    EXPECT_EQ(CurrentLogger().RecVersion(), 31);
+    EXPECT_FALSE(QuelpSubType2());
+    EXPECT_EQ(buffers, 0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "link/connect/sleep_mode.h"
 #include "link/link_test_support.h"
 #include "programming/memory_erase.h"
+#include "programming/nms_estimate.h"
 #include "programming/nms_progress.h"
 #include "programming/sequence_record.h"
 #include "programming/snms/snms_procedure.h"
@@ -167,6 +168,8 @@ TEST_F(SnmsProcedureTest, StartsTemperatureAndHeartRecorders)
         EXPECT_EQ(ReadAll(SequenceBase() + QStringLiteral(".MDD")), rdd);
         for (const char* ext : {".RDT", ".RDR"})
             EXPECT_TRUE(QFile::exists(Base() + QLatin1String(ext))) << ext;
+        EXPECT_TRUE(QFile::exists(NmsReportFileName())) << NmsReportFileName().toStdString();
+        EXPECT_TRUE(NmsReportFileName().startsWith(home + QStringLiteral("/NMS/")));
         for (const char* ext : {".MDT", ".MDR"})
             EXPECT_TRUE(QFile::exists(SequenceBase() + QLatin1String(ext))) << ext;
         EXPECT_FALSE(ReadAll(SequenceBase() + QStringLiteral(".MDT")).contains("ERROR"));

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/ui/about_box.h"
+#include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
 #include "app/ui/sequence_start_commands.h"
@@ -88,6 +89,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     // The recorder workflows on the window's menu.
     InstallMainFormWorkflows(form);
     BindSequenceStartCommands(*form);
+    BindEstimateCommands(*form);
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
         ApplicationName(ApplicationType()), program->FStartup.AboutText,

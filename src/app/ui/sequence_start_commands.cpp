@@ -20,6 +20,7 @@
 #include "memory_reports/information_report.h"
 #include "programming/battery_estimate.h"
 #include "programming/memory_erase.h"
+#include "programming/nms_estimate.h"
 #include "programming/nms_progress.h"
 #include "programming/snms/snms_procedure.h"
 #include "programming/start_time.h"
@@ -92,17 +93,8 @@ std::shared_ptr<TSequenceStartSeams> MakeSeams(TMainForm& form, TMainFormWorkflo
         box.exec();
         return box.clickedButton() == single ? 1 : box.clickedButton() == multiple ? 2 : 0;
     };
-    S->NmsReportFileName = [f] {
-        const TCurrentLogger& l = CurrentLogger();
-        const QString name = l.RecorderNotSelected || l.RecorderName.isEmpty()
-                                 ? QString::fromLatin1(TypeFileStems[static_cast<size_t>(l.TypeNr())])
-                                 : l.RecorderName;
-        return f->NMSPath + QStringLiteral("/") + name + QStringLiteral(".NMS");
-    };
-    S->CalculateNmsUsage = [] {
-        if (SnmsServices().CalculateNmsUsage)
-            SnmsServices().CalculateNmsUsage(CalcIntervalTable());
-    };
+    S->NmsReportFileName = [] { return ::NmsReportFileName(); };
+    S->CalculateNmsUsage = [] { ::CalculateNmsUsage(CalcIntervalTable().Rows); };
     return S;
 }
 

@@ -34,8 +34,10 @@
 #include "memory_reports/register_listings.h"
 #include "programming/battery_estimate.h"
 #include "programming/memory_erase.h"
+#include "programming/nms_estimate.h"
 #include "programming/nms_progress.h"
 #include "programming/settings_image.h"
+#include "programming/settings_report.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
 
@@ -365,8 +367,7 @@ bool WriteNmsSettingsReport(const QString& AFileName, const TCalcIntervalTable& 
     if (QFileInfo::exists(AFileName) && !QFile::remove(AFileName))
         return false;
     QStringList body;
-    if (SnmsServices().SettingsReportBody)
-        body = SnmsServices().SettingsReportBody(ATable, AImage, ALength);
+    WriteSettingsReportBody(body, AFileName, ATable.Rows, AImage, ALength);
     try {
         WriteTextFileLines(AFileName, body);
     } catch (const std::exception& e) {
@@ -638,8 +639,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     WriteImageFile(SnmsBaseName() + QStringLiteral(".MDD"));
     UpdateIntervalText();
     SetupBatteryCalcForRecorder(seq.SequenceStartDate + seq.SequenceStartTime);
-    if (SnmsServices().CalculateNmsUsage)
-        SnmsServices().CalculateNmsUsage(CalcIntervalTable());
+    CalculateNmsUsage(CalcIntervalTable().Rows);
     const int length = l.GetMaxIndSize();
     const bool reports = WriteNmsSettingsReport(RecorderBaseName() + QStringLiteral(".RDT"), CalcIntervalTable(),
                                                 ParameterImage(), length)

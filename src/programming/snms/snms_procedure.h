@@ -20,9 +20,8 @@ class TRegisterImage;
 // ThreadSafeMessageBox. Every failure ends in one error report (.MDT, its
 // .RDT copy and the LOG line).
 //
-// What lies above the programming (the estimate report, the settings
-// report body, the remove-recorder prompt, the progress form, the recorder
-// group, the satellite-chip program) is reached through SnmsServices(),
+// What lies above the programming (the remove-recorder prompt, the
+// progress form, the recorder group, the satellite-chip program) is reached through SnmsServices(),
 // which the program binds at start-up. An empty service is skipped, as a
 // headless run needs.
 
@@ -62,11 +61,6 @@ struct TRfGroupState {
 };
 
 struct TSnmsServices {
-    // Writes the sequence estimate report (.NMS) of the table.
-    std::function<void(const TCalcIntervalTable&)> CalculateNmsUsage;
-    // The body of the .RDT/.MDT settings report of the image's first
-    // ALength registers.
-    std::function<QStringList(const TCalcIntervalTable&, const TRegisterImage&, int ALength)> SettingsReportBody;
     // "Remove Recorder": returns when the user closed it.
     std::function<void(bool ABoxType, int ATimeout)> RemoveRecorderPrompt;
     // The chip program of the pop-up tag: loaded, then its header and its
