@@ -31,6 +31,7 @@
 #include "app/type_ini_file.h"
 #include "app/ui/sleep_commands.h"
 #include "app/ui/new_rec_form.h"
+#include "app/ui/nms_template_list_binding.h"
 #include "data/meta_template.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -113,6 +114,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
     }
 
     mf.TemplateListFileName = mf.Dir + QStringLiteral("/Templets.INI");
+    BindNmsTemplateList();
     mf.PriTypeDir = mf.Dir;
     TypePath() = mf.Dir;
     SetDataPath(mf.Dir);

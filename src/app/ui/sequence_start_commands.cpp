@@ -25,6 +25,8 @@
 #include "programming/snms/snms_procedure.h"
 #include "programming/start_time.h"
 #include "programming/ui/nms_form.h"
+#include "sequence_dialogs/nms_templates.h"
+#include "sequence_dialogs/ui/nms_definition_forms.h"
 
 namespace {
 
@@ -53,17 +55,11 @@ std::shared_ptr<TSequenceStartSeams> MakeSeams(TMainForm& form, TMainFormWorkflo
         BatteryCalcResult().BatteryFullyCharged = NewSequenceRecord().FullyCharged;
         return static_cast<int>(BatteryCalcResult().BNP);
     };
-    // Until the recharge dialog is part of the program: the same question
-    // as a box (Yes: fully recharged, No: not, Cancel: no start).
     S->AskBatteryRecharge = [](int APercent, bool& AFullyRecharged) {
-        const int answer = ThreadSafeMessageBox(
-            QStringLiteral("Battery"),
-            QStringLiteral("The battery has %1 % of its energy left.\rHas the battery been fully recharged?").arg(APercent),
-            MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL || answer == 0)
-            return false;
-        AFullyRecharged = answer == IDYES;
-        return true;
+        return ::AskBatteryRecharge(APercent, AFullyRecharged);
+    };
+    S->ExecuteNmsDefinitionForm = [](int AKind, bool AShowUserDialog, bool AConnectionWizard, TDateTime AStart) {
+        return ::ExecuteNmsDefinitionForm(AKind, AShowUserDialog, AConnectionWizard, AStart);
     };
     S->StartNewMeasurementSequence = [f] {
         TSnmsRequest request;
@@ -108,14 +104,15 @@ void BindSequenceStartCommands(TMainForm& AForm)
     BindProgrammingServices(AForm);
     std::shared_ptr<TSequenceStartSeams> seams = MakeSeams(AForm, *workflows);
     AForm.BindAction(QStringLiteral("DownloadNewIND1"), [seams] { ConfirmAndStartSequence(*seams, false); });
-    // The definition needs the sequence dialogs; the item is bound once
-    // they can be run.
-    if (seams->ExecuteNmsDefinitionForm)
-        AForm.BindAction(QStringLiteral("SetStartTime1"), [seams] {
-            const int choice = seams->AskSingleOrMultiple();
-            if (choice != 0)
-                DefineMeasurementSequence(*seams, choice - 1);
-        });
+    // Edit > New Measurement Seq. Def. asks single or multiple itself.
+    AForm.BindAction(QStringLiteral("SetStartTime1"), [seams] {
+        const int choice = seams->AskSingleOrMultiple();
+        if (choice != 0)
+            DefineMeasurementSequence(*seams, choice - 1);
+    });
+    // The sequence read back from a MID image is kept as the "MS-MID.INI"
+    // template.
+    NmsTemplateWriter() = [](int AKind, TDateTime AStart) { WriteNmsTemplate(AKind, AStart); };
 
     // Multi-start: the connect programs the next recorder at once.
     workflows->Seams().ProgramAndStartSequence = [seams] { return ProgramAndStartSequence(*seams); };

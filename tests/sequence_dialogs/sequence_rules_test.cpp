@@ -1,0 +1,451 @@
+// The validation and correction rules of the sequence dialogs, as tables of
+// entries and what the rule makes of them.
+#include <gtest/gtest.h>
+
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/heart_filter.h"
+#include "foundation/recorder_state.h"
+#include "foundation/type_sets.h"
+#include "programming/sequence_record.h"
+#include "sequence_dialogs/nms_interval.h"
+#include "sequence_dialogs/sequence_rules.h"
+#include "test_support.h"
+
+namespace {
+
+class SequenceRules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        CurrentLogger().SetTypeNr(TavikTarvoNr);
+        CurrentLogger().SetRecVersion(10);
+    }
+    void TearDown() override { SetClockOverride({}); }
+};
+
+const QString Combination = QStringLiteral("Only the combinations hour, min, sec or hour-min is allowed");
+const QString WholeMinutes = QStringLiteral("Sec times number must be multiples of 60");
+
+TEST_F(SequenceRules, SingleIntervalCorrections)
+{
+    struct Case {
+        TIntervalEntry in;
+        bool secondsShown;
+        TIntervalEntry out;
+        const char* line2;
+    };
+    const Case cases[] = {
+        {{1, 0, 30}, true, {1, 0, 0}, "Sec. was cleared"},
+        {{0, 5, 30}, true, {0, 5, 0}, "Sec. was cleared"},
+        {{0, 0, 0}, true, {0, 0, 10}, "Sec. was changed to 10"},
+        {{0, 0, 0}, false, {0, 1, 0}, "Min. was changed to 1"},
+        {{0, 0, 30}, true, {0, 0, 30}, ""},
+        {{2, 15, 0}, true, {2, 15, 0}, ""},
+    };
+    for (const Case& c : cases) {
+        TIntervalEntry e = c.in;
+        const TNoticeLines lines = CorrectSingleInterval(e, c.secondsShown);
+        EXPECT_EQ(e, c.out) << c.line2;
+        EXPECT_EQ(lines.Line2, QLatin1String(c.line2));
+        EXPECT_EQ(lines.Any(), *c.line2 != 0);
+    }
+}
+
+TEST_F(SequenceRules, TwoIntervalFindings)
+{
+    struct Case {
+        TTwoIntervalRow first;
+        TTwoIntervalRow second;
+        bool finding;
+    };
+    const Case cases[] = {
+        {{0, 0, 7, 100}, {0, 5, 0, 3}, true},    // 700 s is not whole minutes
+        {{0, 0, 6, 100}, {0, 5, 0, 3}, false},   // 600 s
+        {{0, 1, 0, 10}, {0, 0, 7, 100}, true},
+        {{1, 0, 30, 10}, {0, 5, 0, 3}, true},    // seconds with hours
+        {{0, 0, 0, 10}, {0, 5, 0, 3}, true},     // all zero
+        {{0, 1, 0, 10}, {0, 0, 0, 3}, true},
+        {{0, 1, 0, 7}, {2, 0, 0, 1}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TwoIntervalHasFinding({c.first, c.second}), c.finding)
+            << c.first.Seconds << " x " << c.first.Count << " / " << c.second.Seconds << " x " << c.second.Count;
+}
+
+// The rows the 14-slot sequence uses, with the count rounded to whole
+// minutes (up first), seconds cleared beside hours or minutes, and odd
+// counts made even for a temperature-only recorder.
+TEST_F(SequenceRules, MultiIntervalCorrections)
+{
+    struct Case {
+        TRowEntry type1, type2;
+        bool evenCounts;
+        TRowEntry out1, out2;
+        const char* line1;
+        const char* line2;
+    };
+    const Case cases[] = {
+        {{0, 0, 7, 61}, {1, 0, 30, 10}, false, {0, 0, 7, 120}, {1, 0, 0, 10}, "C", "W"},
+        {{0, 0, 7, 60}, {1, 0, 30, 10}, false, {0, 0, 7, 60}, {1, 0, 0, 10}, "C", ""},
+        {{0, 0, 20, 10}, {0, 1, 0, 5}, false, {0, 0, 20, 12}, {0, 1, 0, 5}, "", "W"},
+        {{0, 0, 45, 1}, {0, 1, 0, 5}, false, {0, 0, 45, 4}, {0, 1, 0, 5}, "", "W"},
+        {{0, 0, 0, 10}, {0, 1, 0, 5}, false, {0, 0, 0, 10}, {0, 1, 0, 5},
+         "Not all time interval fields can be zero", ""},
+        {{0, 1, 0, 61}, {0, 1, 0, 65535}, true, {0, 1, 0, 62}, {0, 1, 0, 65534},
+         "For a T-only logger the number of measurements must be an even number", ""},
+        {{0, 1, 0, 7}, {0, 2, 0, 9}, false, {0, 1, 0, 7}, {0, 2, 0, 9}, "", ""},
+    };
+    TIntSeq seq{};
+    for (int s = 0; s < 14; ++s)
+        seq[s] = s % 2 == 0 ? 1 : 2;
+    for (const Case& c : cases) {
+        TRowEntries entries{};
+        entries[0] = c.type1;
+        entries[1] = c.type2;
+        entries[2] = {0, 0, 0, 1};  // unused: never checked
+        TMeasITs rows{};
+        const TMultiIntervalCheck r = CheckMultiIntervals(entries, rows, seq, true, c.evenCounts);
+        const QString l1 = QLatin1String(c.line1) == QLatin1String("C") ? Combination : QLatin1String(c.line1);
+        const QString l2 = QLatin1String(c.line2) == QLatin1String("W") ? WholeMinutes : QLatin1String(c.line2);
+        EXPECT_EQ(entries[0], c.out1) << c.line1 << c.line2;
+        EXPECT_EQ(entries[1], c.out2);
+        EXPECT_EQ(r.Lines.Line1, l1);
+        EXPECT_EQ(r.Lines.Line2, l2);
+        EXPECT_EQ(r.Ok(), l1.isEmpty() && l2.isEmpty());
+        EXPECT_EQ(r.Checked, (std::vector<int>{1, 2}));
+        EXPECT_EQ(rows[0].N, c.out1.N);
+        EXPECT_EQ(rows[1].S, c.out2.S);
+        EXPECT_EQ(rows[2], TMeasIT{});
+    }
+    // Hidden seconds count as 0.
+    TRowEntries entries{};
+    entries[0] = {0, 1, 30, 61};
+    TMeasITs rows{};
+    TIntSeq ones{};
+    ones.fill(1);
+    EXPECT_TRUE(CheckMultiIntervals(entries, rows, ones, false, false).Ok());
+    EXPECT_EQ(entries[0].S, 0);
+}
+
+TEST_F(SequenceRules, SecondaryCounterOfTheSingleInterval)
+{
+    struct Case {
+        TLoggerType type;
+        int selection;
+        int counter;
+        bool pstd;
+        int error;  // 0: none
+        int corrected;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {TavikTarvoNr, 1, 4, true, 1, 5, "Only values 0,3,5,7,9 -> 255 are allowed "},
+        {TavikTarvoNr, 1, 1, true, 1, 3, "Only values 0,3,5,7,9 -> 255 are allowed "},
+        {TavikTarvoNr, 1, 254, true, 1, 255, "Only values 0,3,5,7,9 -> 255 are allowed "},
+        {TavikTarvoNr, 1, 5, true, 0, 5, ""},
+        {TavikBirdNr, 1, 2, false, 3, 3, "Only values 0,3,7,11 -> 255 are allowed "},
+        {TavikBirdNr, 1, 4, false, 3, 7, "Only values 0,3,7,11 -> 255 are allowed "},
+        {TavikBirdNr, 1, 5, false, 3, 7, "Only values 0,3,7,11 -> 255 are allowed "},
+        {TavikBirdNr, 1, 6, false, 3, 7, "Only values 0,3,7,11 -> 255 are allowed "},
+        {TavikBirdNr, 1, 7, false, 0, 7, ""},
+        {TavikKestoActivityNr, 1, 7, false, 4, 8, "Only values 0,2,4,6 -> 254 are allowed "},
+        // 255 is odd as well, but no counter is 256.
+        {TavikKestoActivityNr, 1, 255, false, 4, 254, "Only values 0,2,4,6 -> 254 are allowed "},
+        {TavikKestoActivityNr, 1, 22, false, 5, 30, "Primary (65520) must be a multiple of secondary"},
+        {TavikKestoActivityNr, 1, 30, false, 0, 30, ""},
+        {TavikPRNr, 1, 1, false, 2, 2, "1 is not allowed "},
+        {TavikQuelpRFNr, 1, 1, false, 0, 1, ""},
+        {TavikTarvoNr, 0, 5, true, 6, 0, "With Normal sampling, then no secondary"},
+    };
+    for (const Case& c : cases) {
+        TTdpsSingleInput in;
+        in.Type = c.type;
+        in.Selection = c.selection;
+        in.Counter = c.counter;
+        in.PstdType = c.pstd;
+        in.Interval = {0, 10, 0};
+        const TTdpsSingleCheck r = CheckTdpsSingle(in);
+        SCOPED_TRACE(std::to_string(c.type) + " / " + std::to_string(c.counter));
+        EXPECT_EQ(r.Counter, c.corrected);
+        EXPECT_EQ(r.Ok, c.error == 0);
+        if (c.error == 0) {
+            EXPECT_TRUE(r.Messages.empty());
+            continue;
+        }
+        ASSERT_EQ(r.Messages.size(), 1u);
+        EXPECT_EQ(r.Messages[0].Caption, QStringLiteral("Secondary counter error"));
+        EXPECT_EQ(r.Messages[0].Text,
+                  QLatin1String(c.firstLine) + QStringLiteral("\r")
+                      + (c.error == 6 ? QStringLiteral("Secondary counter was cleared")
+                                      : QStringLiteral("Secondary counter was changed")));
+    }
+}
+
+// The ECG minimum intervals, the Acc sampling limit and the continuous
+// length of the single interval.
+TEST_F(SequenceRules, EcgMinimumsAndContinuousLimit)
+{
+    struct Case {
+        TLoggerType type;
+        int selection, counter;
+        TIntervalEntry interval;
+        bool longEcg, production;
+        int burst;
+        bool continuous;
+        int continuousSeconds;
+        const char* caption;  // "" passes
+        const char* text;
+        bool filterCheck;
+    };
+    const Case cases[] = {
+        {TavikQuelpHRTNr, 0, 0, {0, 0, 10}, false, false, 0, false, 5, "Second interval error",
+         "Interval must be at least 15 seconds", true},
+        {TavikQuelpHRTNr, 0, 0, {0, 0, 10}, false, true, 0, false, 5, "", "", true},
+        {TavikQuelpHRTNr, 0, 0, {0, 0, 20}, true, false, 0, false, 5, "Second interval error",
+         "Interval must be at least 30 seconds", true},
+        {TavikQuelpHRTNr, 0, 0, {0, 0, 7}, true, true, 0, false, 5, "Second interval error",
+         "Interval must be at least 8 seconds", true},
+        // A primary choice without a counter measures no heart rate.
+        {TavikQuelpHRTNr, 1, 0, {0, 0, 5}, false, false, 0, false, 5, "", "", false},
+        {TavikTarvoHRTnr, 0, 0, {0, 0, 5}, false, true, 0, true, 5, "Continuous settings error",
+         "Interval time must be longer than the Continuous ECG time\rPlease change either the Interval time or "
+         "the Continuous ECG time",
+         true},
+        {TavikTarvoHRTnr, 0, 0, {0, 0, 10}, false, true, 0, true, 5, "", "", true},
+        {TavikTarvoHrtActNr, 1, 0, {0, 0, 10}, false, false, 0, false, 5, "Seconds selection error",
+         "With Norma-ECG minimum 15sec are allowed", true},
+        {TavikTarvoHrtActNr, 1, 0, {0, 0, 10}, true, false, 0, false, 5, "Seconds selection error",
+         "With Long ECG minimum 30sec are allowed", true},
+        {TavikTarvoActNr, 1, 2, {0, 5, 0}, false, false, 7, false, 5, "Acc sampling error",
+         "With Primary=T, Secondary<>0 and Acc-sampling>1Hz\rThe Acc value is changed to 1Hz", false},
+    };
+    for (const Case& c : cases) {
+        TTdpsSingleInput in;
+        in.Type = c.type;
+        in.Selection = c.selection;
+        in.Counter = c.counter;
+        in.PstdType = In(c.type, {19, 22, 25, 33, 44});
+        in.Interval = c.interval;
+        in.LongEcg = c.longEcg;
+        in.ProductionMode = c.production;
+        in.BurstItem = c.burst;
+        in.ContinuousOn = c.continuous;
+        in.ContinuousSeconds = c.continuousSeconds;
+        const TTdpsSingleCheck r = CheckTdpsSingle(in);
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(r.Ok, *c.caption == 0);
+        EXPECT_EQ(r.FilterCheckDue, c.filterCheck);
+        if (*c.caption == 0) {
+            EXPECT_TRUE(r.Messages.empty());
+            continue;
+        }
+        ASSERT_FALSE(r.Messages.empty());
+        EXPECT_EQ(r.Messages[0], (TMessage{QLatin1String(c.caption), QLatin1String(c.text)}));
+    }
+    TTdpsSingleInput in;
+    in.Type = TavikTarvoHrtActNr;
+    in.Selection = 1;
+    in.Interval = {0, 0, 10};
+    EXPECT_EQ(CheckTdpsSingle(in).Interval.S, 15);
+    in.Type = TavikTarvoActNr;
+    in.Counter = 2;
+    in.Interval = {0, 5, 0};
+    in.BurstItem = 7;
+    EXPECT_EQ(CheckTdpsSingle(in).BurstItem, 5);
+    // Types 38 and 41 with the normal selection need more than a minute.
+    in = {};
+    in.Type = TavikKestoHrtActG2Nr;
+    in.Interval = {0, 1, 0};
+    const TTdpsSingleCheck r = CheckTdpsSingle(in);
+    EXPECT_TRUE(r.MinutesRaised);
+    EXPECT_EQ(r.Interval.M, 2);
+}
+
+TEST_F(SequenceRules, SingleIntervalCountsAndContinuousSeconds)
+{
+    EXPECT_EQ(TdpsSingleCount(TavikTarvoNr, 1, 11), 65516);
+    EXPECT_EQ(TdpsSingleCount(TavikTarvoNr, 1, 3), 65520);
+    EXPECT_EQ(TdpsSingleCount(TavikBirdNr, 1, 0), 65532);
+    EXPECT_EQ(TdpsSingleCount(TavikTarvoNr, 1, 0), 65520);
+    EXPECT_EQ(TdpsSingleCount(TavikTarvoNr, 0, 5), 65520);
+    uint16_t s = 0;
+    EXPECT_FALSE(ContinuousSeconds({1, 0, 30}, s));
+    EXPECT_EQ(s, 3630);
+    EXPECT_TRUE(ContinuousSeconds({20, 0, 0}, s));
+    EXPECT_EQ(s, 65520);
+}
+
+// One used interval type of the multi-interval heart-rate and depth dialog:
+// what the row becomes and the notice lines of its findings.
+TEST_F(SequenceRules, HeartRateAndDepthRows)
+{
+    struct Case {
+        TLoggerType type;
+        bool pstd;
+        TTdpsRow in;
+        TTdpsRow out;
+        const char* line1;
+        const char* line2;
+    };
+    const char* counterFixed = "Secondary counter was corrected";
+    const char* primaryFixed = "Primary counter was corrected";
+    const Case cases[] = {
+        {TavikTarvoNr, true, {0, 1, 0, 60, 4, 1}, {0, 1, 0, 60, 5, 1},
+         "Only the 0,3,5,7,9..255 secondary counter values are allowed", counterFixed},
+        {TavikTarvoNr, true, {0, 1, 0, 61, 0, 1}, {0, 1, 0, 62, 0, 1},
+         "If not Normal and secondary counter = 0 then\rprimary counter should be an equal number.", primaryFixed},
+        {TavikTarvoNr, true, {0, 1, 0, 65535, 0, 1}, {0, 1, 0, 65534, 0, 1},
+         "If not Normal and secondary counter = 0 then\rprimary counter should be an equal number.", primaryFixed},
+        {TavikBirdNr, false, {0, 1, 0, 61, 0, 1}, {0, 1, 0, 64, 0, 1},
+         "If not TL-normal and secondary counter = 0 then\rprimary counter should be dividable by four", primaryFixed},
+        {TavikBirdNr, false, {0, 1, 0, 65533, 0, 1}, {0, 1, 0, 65532, 0, 1},
+         "If not TL-normal and secondary counter = 0 then\rprimary counter should be dividable by four", primaryFixed},
+        {TavikBirdNr, false, {0, 1, 0, 70, 5, 1}, {0, 1, 0, 70, 7, 1},
+         "Only the 0,3,7,11,15..255 secondary counter values are allowed", counterFixed},
+        {TavikTarvoNr, true, {0, 1, 0, 60, 3, 0}, {0, 1, 0, 60, 0, 0}, "If Normal then secondary counter should be 0",
+         counterFixed},
+        {TavikPRNr, false, {0, 1, 0, 60, 7, 1}, {0, 1, 0, 56, 7, 1},
+         "Primary counter must be dividable with secondary counter", primaryFixed},
+        // A count below the counter is raised to the counter, never 0.
+        {TavikPRNr, false, {0, 1, 0, 5, 7, 1}, {0, 1, 0, 7, 7, 1},
+         "Primary counter must be dividable with secondary counter", primaryFixed},
+        {TavikPRNr, false, {0, 1, 0, 60, 1, 1}, {0, 1, 0, 60, 2, 1}, "Secondary counter = 1 not allowed", counterFixed},
+        {TavikKestoActivityNr, false, {0, 1, 0, 9, 3, 2}, {0, 1, 0, 12, 3, 2},
+         "Primary counter must be dividable by two times secondary counter", primaryFixed},
+        {TavikKestoActivityNr, false, {0, 1, 0, 65535, 255, 2}, {0, 1, 0, 65280, 255, 2},
+         "Primary counter must be dividable by two times secondary counter", primaryFixed},
+        {TavikKestoActivityNr, false, {0, 1, 0, 7, 4, 1}, {0, 1, 0, 8, 4, 1},
+         "If Temperature is primary then\rprimary counter should be an equal number.\rand dividable secondary",
+         primaryFixed},
+        {TavikKestoActivityNr, false, {0, 1, 0, 7, 3, 1}, {0, 1, 0, 24, 3, 1},
+         "If Temperature is primary then\rprimary counter should be an equal number.\rand dividable secondary",
+         primaryFixed},
+        {TavikKestoActivityNr, false, {0, 1, 0, 30001, 3, 1}, {0, 1, 0, 65532, 3, 1},
+         "If Temperature is primary then\rprimary counter should be an equal number.\rand dividable secondary",
+         primaryFixed},
+        {TavikKestoActivityNr, false, {0, 1, 0, 7, 0, 0}, {0, 1, 0, 8, 0, 0}, "Primary counter must be dividable by two",
+         primaryFixed},
+        {TavikTarvoNr, true, {0, 0, 7, 61, 0, 0}, {0, 0, 7, 120, 0, 0}, "", "Sec times number must be multiples of 60"},
+        {TavikTarvoNr, true, {0, 1, 7, 60, 0, 0}, {0, 1, 0, 60, 0, 0},
+         "Only the combinations hour, min, sec or hour-min is allowed", ""},
+        {TavikTarvoNr, true, {0, 0, 0, 60, 0, 0}, {0, 0, 0, 60, 0, 0}, "All the time interval fields are zero",
+         "Please correct this"},
+        {TavikTarvoHrtActNr, false, {0, 0, 10, 60, 0, 1}, {0, 0, 15, 60, 0, 1}, "Seconds selection error",
+         "With normal-ECG minimum 15sec are allowed"},
+        {TavikTarvoHrtActNr, false, {0, 0, 10, 60, 0, 1, false, true}, {0, 0, 30, 60, 0, 1, false, true},
+         "Seconds selection error", "With Long ECG minimum 30sec are allowed"},
+        {TavikTarvoHrtActNr, false, {0, 1, 0, 60, 0, 0}, {0, 1, 0, 60, 0, 0},
+         "Interval time must be longer than 1 minute", "Please change the Interval time"},
+        {TavikTarvoNr, true, {0, 5, 0, 60, 5, 1}, {0, 5, 0, 60, 5, 1}, "", ""},
+    };
+    for (const Case& c : cases) {
+        TTdpsRules rules;
+        rules.Type = c.type;
+        rules.PstdType = c.pstd;
+        TTdpsFindings F{};
+        TTdpsRow row = c.in;
+        CheckTdpsIntervalType(row, F, rules);
+        SCOPED_TRACE(c.line1);
+        EXPECT_EQ(row, c.out);
+        const TNoticeLines lines = TdpsNoticeLines(F, rules);
+        EXPECT_EQ(lines.Line1, QLatin1String(c.line1));
+        EXPECT_EQ(lines.Line2, QLatin1String(c.line2));
+    }
+    // Continuous measurement not longer than its length.
+    TTdpsRules rules;
+    rules.Type = TavikTarvoHRTnr;
+    rules.HrtType = true;
+    rules.ContinuousSupported = true;
+    rules.ContinuousSeconds = 30;
+    TTdpsFindings F{};
+    TTdpsRow row{0, 0, 20, 60, 0, 0, true};
+    CheckTdpsIntervalType(row, F, rules);
+    EXPECT_EQ(TdpsNoticeLines(F, rules).Line1, QStringLiteral("Interval time must be longer than the Continuous ECG time"));
+}
+
+TEST_F(SequenceRules, StartLiesFourMinutesAhead)
+{
+    const TDateTime now = EncodeDateTime(2026, 12, 14, 10, 0, 0, 0);
+    SetFixedClock(now);
+    struct Case {
+        int proposedMinutesAhead;
+        bool force;
+        int expectedMinutesAhead;
+    };
+    for (const Case c : {Case{3, false, 4}, Case{10, false, 10}, Case{10, true, 4}, Case{-60, false, 4}}) {
+        TNewSequenceRecord& r = NewSequenceRecord();
+        const TDateTime proposed = IncMinute(now, c.proposedMinutesAhead);
+        r.ProposedStartDate = std::trunc(proposed);
+        r.ProposedStartTime = proposed - std::trunc(proposed);
+        EnsureStartAhead(c.force);
+        EXPECT_EQ(MinutesBetween(r.ProposedStartDate + r.ProposedStartTime, now), c.expectedMinutesAhead);
+    }
+}
+
+class RecordingView : public IIntervalSettingsView {
+public:
+    void SetFeatureChecked(int AIndex, TFeatureSetting f, bool AActive) override
+    {
+        calls << QStringLiteral("checked %1 %2 %3").arg(AIndex).arg(f).arg(AActive);
+    }
+    void SetFeatureEnabled(int AIndex, TFeatureSetting f, bool AEnabled) override
+    {
+        calls << QStringLiteral("enabled %1 %2 %3").arg(AIndex).arg(f).arg(AEnabled);
+    }
+    QStringList calls;
+};
+
+TEST_F(SequenceRules, IntervalFeaturesExcludeEachOther)
+{
+    // A heart-rate recorder that saves ECG: ECG, continuous measurement
+    // (production mode only) and the primary/secondary choice.
+    CurrentLogger().SetTypeNr(TavikTarvoHRTnr);
+    CurrentLogger().SetRecVersion(8);
+    ProductionMode() = true;
+    RecordingView view;
+    TNmsInterval i = TNmsInterval::CreateDefault(2, &view);
+    i.SetActive(ifsECG, true);
+    EXPECT_FALSE(i.IsEnabled(ifsContinuous));
+    EXPECT_FALSE(i.IsEnabled(ifsPrimarySecondary));
+    EXPECT_EQ(view.calls, (QStringList{"checked 2 2 1", "enabled 2 1 0", "enabled 2 3 0"}));
+    view.calls.clear();
+    i.SetActive(ifsPrimarySecondary, true);  // blocked: nothing happens
+    EXPECT_FALSE(i.IsActive(ifsPrimarySecondary));
+    EXPECT_TRUE(view.calls.isEmpty());
+    i.SetActive(ifsECG, false);
+    EXPECT_TRUE(i.IsEnabled(ifsContinuous));
+    EXPECT_EQ(view.calls, (QStringList{"checked 2 2 0", "enabled 2 1 1", "enabled 2 3 1"}));
+
+    // Without ECG support activating ECG blocks nothing; continuous still
+    // blocks ECG and the choice.
+    CurrentLogger().SetTypeNr(TavikTarvoNr);
+    TNmsInterval plain = TNmsInterval::CreateDefault(1, nullptr);
+    plain.SetActive(ifsECG, true);
+    EXPECT_TRUE(plain.IsEnabled(ifsPrimarySecondary));
+
+    // The activity heart-rate recorders measure them together.
+    CurrentLogger().SetTypeNr(TavikTarvoHrtActNr);
+    TNmsInterval together = TNmsInterval::CreateDefault(1, nullptr);
+    together.SetActive(ifsECG, true);
+    EXPECT_TRUE(together.IsEnabled(ifsPrimarySecondary));
+    EXPECT_TRUE(together.IsEnabled(ifsContinuous));
+}
+
+// Only filters whose values the program holds can be programmed: table 1
+// row 1 and an imported row 12.
+TEST_F(SequenceRules, ProgrammableHeartFilters)
+{
+    CurrentLogger().SetTypeNr(TavikTarvoHRTnr);
+    CurrentLogger().SetRecVersion(5);
+    ASSERT_EQ(HeartFilterTableOfRecorder(), 1);
+    EXPECT_TRUE(HeartFilterRowProgrammable(1));
+    for (int row = 2; row <= 12; ++row)
+        EXPECT_FALSE(HeartFilterRowProgrammable(row)) << row;
+    CurrentLogger().SetTypeNr(TavikTarvoNr);
+    EXPECT_TRUE(HeartFilterRowProgrammable(10));  // no filter block at all
+}
+
+}  // namespace

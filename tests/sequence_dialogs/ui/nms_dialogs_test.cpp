@@ -1,0 +1,416 @@
+// The sequence dialogs as the main window runs them: opened and closed
+// with their defaults, corrective validation that keeps the dialog open
+// with the corrected values marked until a second OK, what a store writes,
+// Cancel, the wizard path and saving and using templates.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include "app/main_form_state.h"
+#include "app/ui/nms_template_list_binding.h"
+#include "dialog_test_support.h"
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/ini_store.h"
+#include "foundation/program_folder.h"
+#include "sequence_dialogs/ui/nms_base_form.h"
+#include "sequence_dialogs/ui/nms_definition_forms.h"
+#include "test_support.h"
+
+namespace {
+
+template <class T>
+T* child(QDialog* d, const char* name)
+{
+    T* w = d->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+void click(QDialog* d, const char* name) { child<QPushButton>(d, name)->click(); }
+void setSpin(QDialog* d, const char* name, int value) { child<QSpinBox>(d, name)->setValue(value); }
+int spin(QDialog* d, const char* name) { return child<QSpinBox>(d, name)->value(); }
+bool marked(QDialog* d, const char* name) { return TNmsBaseForm::IsMarkedCorrected(d->findChild<QWidget*>(QLatin1String(name))); }
+
+class NmsDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        folder = MakeTempDir(QStringLiteral("dialogs"));
+        SetProgramFolder(folder);
+        MainFormState().TemplateListFileName = folder + QStringLiteral("/Templets.INI");
+        BindNmsTemplateList();
+        SetMessageBoxPresenter(&boxes);
+        // A proposed start a day ahead: the 4-minute rule leaves it alone.
+        ProposeStart(1);
+    }
+    void TearDown() override
+    {
+        SetMessageBoxPresenter(nullptr);
+        SetClockOverride({});
+    }
+    static void ProposeStart(int ADaysAhead)
+    {
+        TNewSequenceRecord& r = NewSequenceRecord();
+        const TDateTime start = std::trunc(Now()) + ADaysAhead + EncodeTime(12, 0, 0, 0);
+        r.ProposedStartDate = std::trunc(start);
+        r.ProposedStartTime = start - std::trunc(start);
+    }
+    static void Recorder(TLoggerType AType, uint8_t AVersion)
+    {
+        CurrentLogger().SetTypeNr(AType);
+        CurrentLogger().SetRecVersion(AVersion);
+    }
+    TRecordedBoxes boxes;
+    QString folder;
+};
+
+// Each dialog opens with its defaults and closes; Cancel leaves every
+// working global as it was, also after a validation changed rows.
+TEST_F(NmsDialogs, CancelLeavesTheWorkingDefinition)
+{
+    struct Case {
+        int kind;
+        bool multi;
+        TLoggerType type;
+        uint8_t version;
+        const char* form;
+    };
+    const Case cases[] = {
+        {3, false, TavikZibboNr, 10, "DefNMSForm"},        {3, true, TavikZibboNr, 10, "DefDMNForm"},
+        {1, false, TavikTarvoNr, 10, "DefNMSTDPSForm"},    {1, true, TavikTarvoNr, 10, "DefDNMSTdPsForm"},
+        {1, false, TavikTarvoHRTnr, 5, "DefNMSTDPSForm"},  {1, true, TavikTarvoHRTnr, 5, "DefDNMSTdPsForm"},
+        {1, false, TavikTarvoHrtActNr, 30, "DefNMSTDPSForm"}, {1, true, TavikKestoActG2Nr, 30, "DefDNMSTdPsForm"},
+        {4, true, PelluneRoderNr, 20, "DefNMS2Form"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Recorder(c.type, c.version);
+        MultipleIntervals() = c.multi;
+        const TWorkingGlobals before;
+        QString shown;
+        OnModal([&](QDialog* d) {
+            shown = d->objectName();
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Set New Measurement Sequence"));
+            // A validation that corrects rows, then Cancel.
+            if (QSpinBox* s = d->findChild<QSpinBox*>(QStringLiteral("SS1"))) {
+                setSpin(d, "HS1", 1);
+                s->setValue(30);
+                click(d, "OKBtn2");
+                EXPECT_TRUE(d->isVisible());
+            }
+            click(d, "CancelBtn2");
+        });
+        EXPECT_FALSE(ExecuteNmsDefinitionForm(c.kind, false, false, Now()));
+        EXPECT_EQ(shown, QLatin1String(c.form));
+        EXPECT_TRUE(TWorkingGlobals() == before);
+    }
+    // The kinds this application has no dialog for.
+    EXPECT_FALSE(ExecuteNmsDefinitionForm(0, false, false, Now()));
+    MultipleIntervals() = false;
+    EXPECT_FALSE(ExecuteNmsDefinitionForm(4, false, false, Now()));
+}
+
+// Enter cancels: Cancel is the default button.
+TEST_F(NmsDialogs, EnterCancels)
+{
+    Recorder(TavikZibboNr, 10);
+    OnModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+    EXPECT_FALSE(ExecuteNmsDefinitionForm(3, false, false, Now()));
+}
+
+TEST_F(NmsDialogs, SingleIntervalStore)
+{
+    Recorder(TavikZibboNr, 10);
+    OnModal([](QDialog* d) {
+        setSpin(d, "HSpin", 0);
+        setSpin(d, "MSpin", 0);
+        setSpin(d, "SSpin", 30);
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(3, false, false, Now()));
+    EXPECT_EQ(SingleInterval().Text, QStringLiteral("00:00:30"));
+    EXPECT_EQ(NewSequenceRecord().IntervalCount, 65520);
+    for (int i = 0; i < 7; ++i) {
+        const TMeasIT& row = TemplateMeasurementIntervals()[i];
+        EXPECT_EQ(row.H, 0);
+        EXPECT_EQ(row.M, 0);
+        EXPECT_EQ(row.S, 30);
+        EXPECT_EQ(row.N, 65520);
+        EXPECT_EQ(row.G, 0);
+        EXPECT_EQ(CalcIntervalTable().Rows[i].Seconds, 30);
+        EXPECT_EQ(CalcIntervalTable().Rows[i].Count, 65520);
+    }
+    for (int s = 0; s < 14; ++s) {
+        EXPECT_EQ(TemplateSequence()[s], 1);
+        EXPECT_EQ(CalcIntervalTable().Sequence[s], 1);
+    }
+    const TNewSequenceRecord& r = NewSequenceRecord();
+    EXPECT_EQ(r.ProposedStartDate + r.ProposedStartTime, r.SequenceStartDate + r.SequenceStartTime);
+}
+
+// Seconds beside hours are cleared and marked; the dialog stays open and a
+// second OK stores the corrected interval.
+TEST_F(NmsDialogs, SingleIntervalCorrectionNeedsASecondOk)
+{
+    Recorder(TavikZibboNr, 10);
+    bool stayedOpen = false;
+    OnModal([&](QDialog* d) {
+        setSpin(d, "HSpin", 1);
+        setSpin(d, "MSpin", 0);
+        setSpin(d, "SSpin", 30);
+        click(d, "OKBtn2");
+        stayedOpen = d->isVisible();
+        EXPECT_EQ(spin(d, "SSpin"), 0);
+        EXPECT_TRUE(marked(d, "SSpin"));
+        EXPECT_FALSE(marked(d, "HSpin"));
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(3, false, false, Now()));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].startsWith(
+        QStringLiteral("Interval correction|Only the combinations hour, min, sec or hour-min is allowed\rSec. was cleared")));
+    EXPECT_EQ(SingleInterval().Text, QStringLiteral("01:00:00"));
+}
+
+TEST_F(NmsDialogs, TwoIntervalsAlternate)
+{
+    Recorder(PelluneRoderNr, 20);
+    MultipleIntervals() = true;
+    bool refused = false;
+    OnModal([&](QDialog* d) {
+        setSpin(d, "HSpin", 0);
+        setSpin(d, "MSpin", 0);
+        setSpin(d, "SSpin", 7);
+        setSpin(d, "Nspin", 100);
+        setSpin(d, "HSpin2", 0);
+        setSpin(d, "MSpin2", 5);
+        setSpin(d, "SSpin2", 0);
+        setSpin(d, "NSpin2", 3);
+        click(d, "OKBtn2");
+        refused = d->isVisible();
+        setSpin(d, "SSpin", 6);
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(4, false, false, Now()));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(boxes.Contains(QStringLiteral("Sec times number must be multiples of 60")));
+    EXPECT_EQ(TwoIntervalDefinition()[0], (TTwoIntervalRow{0, 0, 6, 100}));
+    EXPECT_EQ(TwoIntervalDefinition()[1], (TTwoIntervalRow{0, 5, 0, 3}));
+    for (int i = 0; i < 7; ++i) {
+        const TMeasIT& row = TemplateMeasurementIntervals()[i];
+        EXPECT_EQ(row.S, i == 1 ? 0 : 6);
+        EXPECT_EQ(row.N, i == 1 ? 3 : 100);
+    }
+    for (int s = 0; s < 14; ++s) {
+        EXPECT_EQ(TemplateSequence()[s], s % 2 == 0 ? 1 : 2);
+        EXPECT_EQ(CalcIntervalTable().Sequence[s], s % 2 == 0 ? 1 : 2);
+    }
+}
+
+// The general multi-interval dialog rounds a count to whole minutes and
+// shows it marked; the second OK stores it.
+TEST_F(NmsDialogs, MultiIntervalCorrection)
+{
+    Recorder(TavikZibboNr, 10);
+    MultipleIntervals() = true;
+    OnModal([](QDialog* d) {
+        for (int s = 1; s <= 14; ++s)
+            setSpin(d, QStringLiteral("Interval%1Spn").arg(s).toLatin1().constData(), s % 2 ? 1 : 2);
+        setSpin(d, "HS1", 0);
+        setSpin(d, "MS1", 0);
+        setSpin(d, "SS1", 7);
+        setSpin(d, "NS1", 61);
+        setSpin(d, "HS2", 0);
+        setSpin(d, "MS2", 5);
+        setSpin(d, "SS2", 0);
+        click(d, "OKBtn2");
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(spin(d, "NS1"), 120);
+        EXPECT_TRUE(marked(d, "NS1"));
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(3, false, false, Now()));
+    EXPECT_TRUE(boxes.Contains(QStringLiteral("Interval correction|\rSec times number must be multiples of 60")));
+    EXPECT_EQ(MeasurementIntervals()[0].N, 120);
+    EXPECT_EQ(MeasurementIntervals()[0].S, 7);
+    EXPECT_EQ(TemplateMeasurementIntervals()[0].N, 120);
+    EXPECT_EQ(IntervalSequence()[1], 2);
+    EXPECT_EQ(CalcIntervalTable().Rows[1].Seconds, 300);
+}
+
+// The heart-rate and depth dialog corrects the secondary counter and keeps
+// the dialog open; the second OK stores the choice and its count.
+TEST_F(NmsDialogs, SecondaryCounterCorrection)
+{
+    Recorder(TavikTarvoNr, 10);
+    OnModal([](QDialog* d) {
+        const QList<QRadioButton*> items = d->findChild<QWidget*>(QStringLiteral("PrimSecDef"))->findChildren<QRadioButton*>();
+        ASSERT_EQ(items.size(), 3);
+        items[1]->click();
+        setSpin(d, "TdSpin", 4);
+        click(d, "OKBtn2");
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(spin(d, "TdSpin"), 5);
+        EXPECT_TRUE(marked(d, "TdSpin"));
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(1, false, false, Now()));
+    EXPECT_TRUE(boxes.Contains(
+        QStringLiteral("Secondary counter error|Only values 0,3,5,7,9 -> 255 are allowed \rSecondary counter was changed")));
+    const TNewSequenceRecord& r = NewSequenceRecord();
+    EXPECT_EQ(r.IntervalPrimary, 1);
+    EXPECT_EQ(r.IntervalSecondaryCounter, 5);
+    EXPECT_EQ(r.IntervalCount, 65520);
+    EXPECT_EQ(TemplateInterval().Secondary, 5);
+    EXPECT_EQ(CalcIntervalTable().Rows[0].Kind, 1);
+    EXPECT_EQ(CalcIntervalTable().Rows[0].SecCount, 5);
+}
+
+// Only heart filters whose values the program holds are offered; one that
+// is chosen anyway is refused with its name, and never stored.
+TEST_F(NmsDialogs, UnknownHeartFilterIsNeverStored)
+{
+    Recorder(TavikTarvoHRTnr, 5);
+    NewSequenceRecord().HeartFilterNumber = 10;
+    QString refusedFilter;
+    OnModal([&](QDialog* d) {
+        auto* list = child<QComboBox>(d, "HeartFiltVal");
+        auto* model = qobject_cast<QStandardItemModel*>(list->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(model->item(0)->isEnabled());
+        for (int row = 1; row < 11; ++row)
+            EXPECT_FALSE(model->item(row)->isEnabled()) << row;
+        EXPECT_EQ(list->itemText(11), QStringLiteral("----  Default Import Filter [----]"));
+        click(d, "OKBtn2");
+        EXPECT_TRUE(d->isVisible());
+        refusedFilter = boxes.Shown.isEmpty() ? QString() : boxes.Shown.last();
+        list->setCurrentIndex(11);
+        click(d, "OKBtn2");
+        EXPECT_TRUE(d->isVisible());
+        list->setCurrentIndex(0);
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(1, false, false, Now()));
+    EXPECT_TRUE(refusedFilter.startsWith(QStringLiteral("Filter selection error|The filter \"700Hz")))
+        << refusedFilter.toStdString();
+    EXPECT_TRUE(boxes.Contains(QStringLiteral("Filter selection error|Please select another filter or import a filter")));
+    EXPECT_EQ(NewSequenceRecord().HeartFilterNumber, 1);
+}
+
+// The multi-interval heart-rate and depth dialog corrects the rows the
+// sequence uses and leaves the others alone.
+TEST_F(NmsDialogs, MultiIntervalHeartRateAndDepthCorrection)
+{
+    Recorder(TavikTarvoNr, 10);
+    MultipleIntervals() = true;
+    MeasurementIntervals()[2].N = 61;  // type 3: not in the sequence
+    OnModal([](QDialog* d) {
+        for (int s = 1; s <= 14; ++s)
+            setSpin(d, QStringLiteral("Interval%1Spn").arg(s).toLatin1().constData(), 1);
+        auto* ps = child<QComboBox>(d, "PS1");
+        ps->setCurrentIndex(1);
+        QMetaObject::invokeMethod(ps, "activated", Q_ARG(int, 1));
+        setSpin(d, "SC1", 4);
+        setSpin(d, "NS1", 60);
+        click(d, "OKBtn2");
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(spin(d, "SC1"), 5);
+        EXPECT_TRUE(marked(d, "SC1"));
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(1, false, false, Now()));
+    EXPECT_TRUE(boxes.Contains(QStringLiteral(
+        "Interval correction|Only the 0,3,5,7,9..255 secondary counter values are allowed\rSecondary counter was corrected")));
+    EXPECT_EQ(MeasurementIntervals()[0].G, 5);
+    EXPECT_EQ(NewSequenceRecord().IntervalTypePrimary[0], 1);
+    EXPECT_EQ(MeasurementIntervals()[2].N, 61);
+    EXPECT_EQ(CalcIntervalTable().Rows[0].Kind, 1);
+    EXPECT_EQ(CalcIntervalTable().Rows[0].SecCount, 5);
+}
+
+// The connection wizard stores the built-in defaults with its start and
+// never shows the form.
+TEST_F(NmsDialogs, WizardPathStoresTheDefaults)
+{
+    Recorder(TavikZibboNr, 10);
+    SingleInterval().Hours = 3;
+    const TDateTime start = std::trunc(Now()) + 2 + EncodeTime(9, 30, 0, 0);
+    EXPECT_TRUE(ExecuteNmsDefinitionForm(3, true, true, start));
+    EXPECT_EQ(SingleInterval().Text, QStringLiteral("00:02:00"));
+    const TNewSequenceRecord& r = NewSequenceRecord();
+    EXPECT_DOUBLE_EQ(r.SequenceStartDate, std::trunc(start));
+    EXPECT_TRUE(QDir(folder + QStringLiteral("/NMS")).entryList(QDir::Files).isEmpty());
+}
+
+// "Save as template" names the template from the date and time, asks for
+// its description, writes it and lists it; "Use Template" loads it back.
+TEST_F(NmsDialogs, SaveAndUseTemplate)
+{
+    Recorder(TavikTarvoNr, 10);
+    SetFixedClock(EncodeDateTime(2005, 10, 17, 14, 30, 0, 0));
+    ProposeStart(1);
+    OnModal([](QDialog* d) {
+        setSpin(d, "HSpin", 0);
+        setSpin(d, "MSpin", 7);
+        child<QCheckBox>(d, "SaveAsTemplateChk")->setChecked(true);
+        OnModal(
+            [](QDialog* ask) {
+                EXPECT_EQ(ask->windowTitle(), QStringLiteral("Save NMS as Template"));
+                child<QLineEdit>(ask, "PL")->setText(QStringLiteral("Seven minutes"));
+                click(ask, "OKBtn");
+            },
+            d);
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(3, false, false, Now()));
+    const QString name = QStringLiteral("MST17102005M143000SI");
+    ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/NMS/") + name + QStringLiteral(".INI")));
+    TIniStore list(folder + QStringLiteral("/Templets.INI"));
+    EXPECT_EQ(list.ReadString(QStringLiteral("Templates"), QStringLiteral("0 Name")), name);
+    EXPECT_EQ(list.ReadString(QStringLiteral("Templates"), QStringLiteral("0 Desc")), QStringLiteral("Seven minutes"));
+    EXPECT_EQ(list.ReadString(QStringLiteral("Templates"), QStringLiteral("0 IT")), QStringLiteral("Single Interval"));
+    EXPECT_EQ(list.ReadInteger(QStringLiteral("Count"), QStringLiteral("Number")), 1);
+
+    SingleInterval().Minutes = 2;
+    bool loaded = false;
+    OnModal([&](QDialog* d) {
+        OnModal([](QDialog* select) { click(select, "OKBtn"); }, d);
+        click(d, "TemplateBtn");
+        loaded = spin(d, "MSpin") == 7;
+        click(d, "CancelBtn2");
+    });
+    EXPECT_FALSE(ExecuteNmsDefinitionForm(3, false, false, Now()));
+    EXPECT_TRUE(loaded);
+}
+
+// A listed name that is not a plain template name is refused.
+TEST_F(NmsDialogs, ListedNameWithAFolderIsRefused)
+{
+    Recorder(TavikZibboNr, 10);
+    TIniStore list;
+    list.WriteString(QStringLiteral("Templates"), QStringLiteral("0 Name"), QStringLiteral("../../etc/passwd"));
+    list.WriteString(QStringLiteral("Templates"), QStringLiteral("0 Desc"), QStringLiteral("bad"));
+    list.WriteInteger(QStringLiteral("Count"), QStringLiteral("Number"), 1);
+    list.SaveToFile(folder + QStringLiteral("/Templets.INI"));
+    OnModal([](QDialog* d) {
+        OnModal([](QDialog* select) { click(select, "OKBtn"); }, d);
+        click(d, "TemplateBtn");
+        click(d, "CancelBtn2");
+    });
+    EXPECT_FALSE(ExecuteNmsDefinitionForm(3, false, false, Now()));
+    EXPECT_TRUE(boxes.Contains(QStringLiteral("\"../../etc/passwd\" is not a valid template name.")));
+}
+
+}  // namespace
