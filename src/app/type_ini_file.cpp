@@ -1,5 +1,7 @@
 #include "app/type_ini_file.h"
 
+#include "app/sequence_start_workflow.h"  // the sequence record kept in step
+
 #include <QStringList>
 #include <algorithm>
 
@@ -185,6 +187,9 @@ void readTypeIni(const TIniStore& ini)
             g.RowCorN1[i] = ini.ReadInteger(sMGPS, numbered("Cor-N1", r), 0);
         }
     }
+
+    // The programming reads the GPS values from the sequence record.
+    TypeIniSequenceToRecord();
 
     // Formats
     TempUnits().FType = static_cast<TTemperature>(clampInt(ini.ReadInteger(sFormats, QStringLiteral("TU"), 0), 0, 1));

@@ -335,5 +335,11 @@ bool WriteClockTrim(uint8_t ATrim, bool AWithAck)
         return false;
     DataBuffer()[1] = static_cast<uint8_t>(ATrim - 1);
     const bool read = AWithAck ? SendCommandReadReply(27, 1) : SendCommandReadReplyNoAck(27, 1);
-    return read && DataBuffer()[1] == ATrim;
+    if (!read)
+        return false;
+    if (DataBuffer()[1] != ATrim) {
+        LastComError() = lecWrongData;
+        return false;
+    }
+    return true;
 }

@@ -41,3 +41,8 @@ void TNMS_GuiUpdate::NMSForm_StopEnabled(bool AEnabled)
 {
     emit NmsProgress().stopEnabled(AEnabled);
 }
+
+void TNMS_GuiUpdate::NMSForm_RunEnded(bool ASuccess)
+{
+    emit NmsProgress().runEnded(ASuccess);
+}

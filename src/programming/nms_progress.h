@@ -16,6 +16,8 @@ signals:
     void lastLineReplaced(const QString& ALine);
     void stopEnabled(bool AEnabled);
     void statusBar(const QString& AText, int AIndex);
+    // The run is over; a successful one closes the form (its modal result OK).
+    void runEnded(bool ASuccess);
 };
 TNmsProgress& NmsProgress();
 
@@ -30,4 +32,5 @@ public:
     // Event-log line "NMS LastLine\t" + ALine; replaces the form's last line.
     static void NMSForm_LastLine(const QString& ALine);
     static void NMSForm_StopEnabled(bool AEnabled);
+    static void NMSForm_RunEnded(bool ASuccess);
 };

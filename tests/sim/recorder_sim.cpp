@@ -1109,10 +1109,30 @@ void RecorderSim::installDefaultCommands()
     // does once it is off the link follows the state register there.
     table_[9] = StatusCommand(NoteOffLinkMode);
     table_[13] = StatusCommand([](RecorderState& st) { st.ram.fill('\0'); });
-    table_[28] = StatusCommand([](RecorderState& st) {
-        st.sleepRequested = true;
-        st.mode = RecorderMode::Asleep;
-    });
+    // Leaves PC mode: with its state register 0 the recorder starts the
+    // sequence of its image, otherwise it sleeps.
+    // A refusal leaves it in PC mode, as it was.
+    table_[28] = [](Session& s) {
+        if (!s.handshake())
+            return;
+        if (s.takeFault(FaultKind::Refuse)) {
+            s.send(RefuseByte);
+            return;
+        }
+        {
+            auto g = s.lock();
+            RecorderState& st = s.state();
+            st.sleepRequested = true;
+            st.mode = RecorderMode::Asleep;
+            NoteOffLinkMode(st);
+            if (st.offLink == OffLinkMode::Measuring)
+                ++st.sequencesStarted;
+        }
+        s.sendStatus();
+    };
+    // The MCU interrupt test of the Zibbo firmware that has it.
+    if (type == 13)
+        table_[19] = StatusCommand([](RecorderState& st) { ++st.interruptTests; });
     if (row.CmHNr != 18 && !InSet(type, {21, 27, 28, 35, 39, 42}))
         table_[18] = StatusCommand({});
 

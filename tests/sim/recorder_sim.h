@@ -120,7 +120,9 @@ struct RecorderState {
     QByteArray memory;
     RecorderClock clock;
     uint8_t settingsByte = 0;  // last value of the one-byte settings write
-    bool sleepRequested = false;  // the sleep command was served
+    bool sleepRequested = false;  // command 28 was served (sleep, or start of a sequence)
+    int sequencesStarted = 0;     // 28 served with the state register at 0: measuring
+    int interruptTests = 0;       // command 19 (type 13)
     OffLinkMode offLink = OffLinkMode::Unchanged;
     QByteArray upload;         // data of the last complete block upload
     std::vector<int> erasedBlocks;  // flash blocks erased, in order

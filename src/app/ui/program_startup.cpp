@@ -12,6 +12,7 @@
 #include "app/ui/main_form_workflows.h"
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/settings_commands.h"
+#include "app/ui/sequence_start_commands.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
@@ -91,6 +92,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     // The recorder workflows on the window's menu.
     InstallMainFormWorkflows(form);
     BindGroupCommands(*form);
+    BindSequenceStartCommands(*form);
     BindEstimateCommands(*form);
     BindReconversionCommands(*form);
     BindSettingsCommands(*form);

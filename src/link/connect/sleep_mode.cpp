@@ -1,4 +1,5 @@
 #include "link/connect/sleep_mode.h"
+#include "programming/memory_erase.h"  // WriteClockTrim
 
 #include <QCoreApplication>
 
@@ -111,25 +112,6 @@ void SleepWindowReplaceLastLine(const QString& ALine)
 uint8_t GetDefaultClockTrim(TLoggerType AType)
 {
     return IsLoggerTypeOrdinal(AType) ? DefaultClockTrim[static_cast<size_t>(AType)] : 0;
-}
-
-bool WriteClockTrim(uint8_t ATrim, bool AWithAck)
-{
-    const int t = Type();
-    const uint8_t v = Version();
-    if ((t == TavikKestoHrtNr && v <= 3) || (t == TavikTarvoHRTnr && v >= 6 && v <= 9))
-        return true;
-    DataBuffer()[1] = ATrim;
-    if (!SendCommandWriteEchoed(26, 1, 1, AWithAck))
-        return false;
-    const bool read = AWithAck ? SendCommandReadReply(27, 1) : SendCommandReadReplyNoAck(27, 1);
-    if (!read)
-        return false;
-    if (DataBuffer()[1] != ATrim) {
-        LastComError() = lecWrongData;
-        return false;
-    }
-    return true;
 }
 
 TClockControlBytes ClockTestControlBytes(TLoggerType AType, uint8_t AVersion)

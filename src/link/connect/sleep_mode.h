@@ -33,12 +33,8 @@ void SleepWindowReplaceLastLine(const QString& ALine);
 // The clock trim a type's recorders are set to (register 56, command 26).
 uint8_t GetDefaultClockTrim(TLoggerType AType);
 
-// Writes the clock trim (command 26, one byte, echoed) and reads it back
-// (command 27); true when the recorder holds ATrim. AWithAck: the 'U' of the
-// handshake (all but the oldest type-0 recorders). Firmware that cannot set
-// its trim (type 33 up to version 3, type 25 versions 6 to 9) is left alone:
-// true without a command.
-bool WriteClockTrim(uint8_t ATrim, bool AWithAck);
+// The clock trim itself is written by WriteClockTrim (programming/memory_erase.h),
+// shared with the new sequence.
 
 // The clock control bytes the clock test writes for a type and firmware.
 struct TClockControlBytes {

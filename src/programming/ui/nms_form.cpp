@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -37,6 +38,7 @@ TNMSForm::TNMSForm(QWidget* parent) : QDialog(parent)
     connect(&NmsProgress(), &TNmsProgress::lineAdded, this, &TNMSForm::AddLine, Qt::QueuedConnection);
     connect(&NmsProgress(), &TNmsProgress::lastLineReplaced, this, &TNMSForm::LastLine, Qt::QueuedConnection);
     connect(&NmsProgress(), &TNmsProgress::stopEnabled, this, &TNMSForm::SetStopEnabled, Qt::QueuedConnection);
+    connect(&NmsProgress(), &TNmsProgress::runEnded, this, &TNMSForm::RunEnded, Qt::QueuedConnection);
     BeginRun();
 }
 
@@ -74,6 +76,14 @@ void TNMSForm::LastLine(const QString& ALine)
 
 void TNMSForm::SetStopEnabled(bool AEnabled) { stopBtn_->setEnabled(AEnabled); }
 
+void TNMSForm::RunEnded(bool ASuccess)
+{
+    // A failed run leaves its lines to be read; the user closes the form.
+    stopBtn_->setEnabled(true);
+    if (ASuccess && isVisible())
+        accept();
+}
+
 void TNMSForm::CancelBtnClick()
 {
     GlobalDelay().Cancel();
@@ -94,4 +104,12 @@ void TNMSForm::reject()
     // Escape closes only when closing is allowed.
     if (stopBtn_->isEnabled())
         QDialog::reject();
+}
+
+TNMSForm* NMSForm(QWidget* AParent)
+{
+    static QPointer<TNMSForm> form;
+    if (!form && AParent)
+        form = new TNMSForm(AParent);
+    return form;
 }

@@ -32,7 +32,13 @@ protected:
     void reject() override;
 
 private:
+    void RunEnded(bool ASuccess);
+
     QPlainTextEdit* nmsw_;
     QPushButton* stopBtn_;
     QPushButton* cancelBtn_;
 };
+
+// The one progress form of the program, created on first use as a child of
+// AParent (the main window); null until then when AParent is null.
+TNMSForm* NMSForm(QWidget* AParent = nullptr);

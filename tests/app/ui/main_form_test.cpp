@@ -295,6 +295,9 @@ TEST_F(MainFormTest, EveryMenuItemExistsAndOnlyBoundItemsAreEnabled)
 
     // A later operation binds itself by name.
     int starts = 0;
+    // (The start is bound at start-up; its rule keeps it off while no
+    // recorder is connected.)
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
     EXPECT_FALSE(form->Action(QStringLiteral("DownloadNewIND1"))->isEnabled());
     EXPECT_TRUE(form->BindAction(QStringLiteral("DownloadNewIND1"), [&] { ++starts; }));
     form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
@@ -302,7 +305,23 @@ TEST_F(MainFormTest, EveryMenuItemExistsAndOnlyBoundItemsAreEnabled)
     RecorderConnected() = true;
     form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
     EXPECT_TRUE(form->Action(QStringLiteral("DownloadNewIND1"))->isEnabled());
-    form->Action(QStringLiteral("DownloadNewIND1"))->trigger();
+    {
+        // The program binds the start itself too; its first question (the
+        // data is not retrieved) is answered No.
+        QTimer no;
+        QObject::connect(&no, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (auto b : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
+                if (QAbstractButton* button = box->button(b)) {
+                    button->click();
+                    return;
+                }
+        });
+        no.start(10);
+        form->Action(QStringLiteral("DownloadNewIND1"))->trigger();
+    }
     EXPECT_EQ(starts, 1);
     RecorderConnected() = false;
     EXPECT_FALSE(form->BindAction(QStringLiteral("NoSuchItem"), [] {}));

@@ -1,0 +1,207 @@
+// Recorder > Start New Measurement Sequence in the running program against
+// the simulated recorder: Connect through the menu (the data retrieved at
+// once), then the start with its confirmation, the progress window and the
+// remove-recorder prompt; the recorder measures and the files are written.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/main_form_messages.h"
+#include "app/main_form_state.h"
+#include "app/type_ini_file.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_startup.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/globals_registry.h"
+#include "foundation/recorder_state.h"
+#include "link/connect/connect_and_identify.h"
+#include "link/connect/sleep_mode.h"
+#include "link/connection.h"
+#include "link/data_retrieval.h"
+#include "link/ui/connect_window.h"
+#include "link/ui/remove_logger.h"
+#include "programming/sequence_record.h"
+#include "programming/snms_report.h"
+#include "programming/ui/nms_form.h"
+#include "recorder_sim.h"
+#include "test_support.h"
+
+namespace {
+
+TBuildVersion Build()
+{
+    TBuildVersion b;
+    b.Major = 2;
+    b.Minor = 3;
+    b.FileVersion = QStringLiteral("2.3.0.0");
+    return b;
+}
+
+// Answers the program's boxes (Ok or Yes) and closes the remove-recorder
+// prompt once it can be closed; keeps what the boxes said.
+class Answerer {
+public:
+    Answerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(20);
+    }
+    QStringList Seen;
+    bool PromptClosed = false;
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (box == last_)
+                return;
+            last_ = box;
+            Seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+            QAbstractButton* b = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)
+                                                               : box->button(QMessageBox::Yes);
+            if (b)
+                b->click();
+            return;
+        }
+        // A failed run leaves the progress form open until it is closed.
+        if (auto* nms = qobject_cast<TNMSForm*>(modal)) {
+            if (nms->StopBtn()->isEnabled() && !nms->Lines().isEmpty()
+                && !nms->Lines().last().endsWith(QStringLiteral("\tOK")))
+                nms->StopBtn()->click();
+            return;
+        }
+        if (auto* prompt = qobject_cast<TRemoveLogger*>(modal)) {
+            if (prompt->CloseBtn && prompt->CloseBtn->isEnabled()) {
+                PromptClosed = true;
+                prompt->CloseBtn->click();
+            }
+        }
+    }
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
+};
+
+class SequenceStartCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.clear();
+        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
+        s.sync();
+    }
+    void TearDown() override
+    {
+        if (program && program->MainForm()) {
+            Answerer ok;
+            program->MainForm()->close();
+        }
+        program.reset();
+        DestroyF10Form();
+        DestroyRemoveLogger();
+        DisconnectRecorder();
+        if (sim)
+            sim->stop();
+        ResetGlobals();
+    }
+
+    QString home;
+    std::unique_ptr<recsim::RecorderSim> sim;
+    std::unique_ptr<TProgram> program;
+};
+
+TEST_F(SequenceStartCommandsTest, ConnectThenStartThroughTheMenu)
+{
+    const TLoggerType type = TavikZibboNr;
+    recsim::RecorderConfig c;
+    c.type = type;
+    c.initialMode = recsim::RecorderMode::Asleep;
+    c.pacing = false;
+    c.serial = 1234;
+    QByteArray image = recsim::RecorderSim::BuildImage(c);
+    image[45 - 1] = 0;  // measuring since its start, not yet connected
+    image[47 - 1] = 7;
+    c.image = image;
+    c.fixImageCrc = true;
+    QByteArray ram(LoggerTypeTable[type].MaxRam, '\0');
+    ram[48 - 1] = 0;  // 512 bytes of data
+    ram[49 - 1] = 2;
+    c.ram = ram;
+    c.memory = QByteArray(512, '\x11');
+    sim = std::make_unique<recsim::RecorderSim>(c);
+    QString error;
+    ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+    {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), int(type) + 1);
+        s.sync();
+        QFile ini(TypeIniFilePath(home, type));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
+                                 "[Def]\r\nAutoDataRetrieve=0\r\n")
+                      .arg(sim->slavePath())
+                      .toLatin1());
+    }
+    program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+    ASSERT_TRUE(program) << error.toStdString();
+    TMainForm* form = program->MainForm();
+    ASSERT_EQ(CurrentLogger().TypeNr(), type);
+    ConnectTiming().RamReadWait = 5;
+    ConnectTiming().ClockCommandGap = 5;
+    ConnectTiming().SettingsWriteWait = 5;
+    SleepTiming().ClockCommandWait = 5;
+
+    Answerer answer;
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("Connect1"))->trigger();
+    ASSERT_TRUE(RecorderConnected()) << answer.Seen.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(DataRetrieved()) << answer.Seen.join(QLatin1Char('|')).toStdString();
+
+    // The sequence as the definition dialog leaves it: a start ten minutes on.
+    const TDateTime start = Now() + 10.0 / 1440;
+    NewSequenceRecord().SequenceStartDate = DateOf(start);
+    NewSequenceRecord().SequenceStartTime = start - DateOf(start);
+    answer.Seen.clear();
+
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    QAction* startItem = form->Action(QStringLiteral("DownloadNewIND1"));
+    ASSERT_TRUE(startItem->isEnabled());
+    startItem->trigger();
+
+    ASSERT_FALSE(answer.Seen.isEmpty());
+    EXPECT_TRUE(answer.Seen[0].startsWith(QStringLiteral(
+        "Start New Measurement Sequence Activation: The recorder\u00B4s new measurement sequence settings are:")))
+        << answer.Seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(answer.PromptClosed);
+    EXPECT_EQ(sim->state().sequencesStarted, 1) << NMSForm()->Lines().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(NMSForm()->isVisible());
+    EXPECT_EQ(NMSForm()->Lines().last(), QStringLiteral("Saving the MDT,RDT files..\tOK"));
+    // The status bar is set through the window's posted messages.
+    for (int i = 0; i < 100 && form->StatusPanelText(spLinkState) != QLatin1String("PowOn"); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(form->StatusPanelText(spLinkState), QStringLiteral("PowOn"));
+    EXPECT_FALSE(RecorderConnected());
+
+    const QString base = MainFormState().DataPath + CurrentLogger().RecorderName;
+    for (const char* ext : {".RDD", ".RDT", ".RDR"})
+        EXPECT_TRUE(QFile::exists(base + QLatin1String(ext))) << ext;
+    for (const char* ext : {".MDD", ".MDT", ".MDR"})
+        EXPECT_TRUE(QFile::exists(SnmsBaseName() + QLatin1String(ext))) << ext;
+    const QString log = QString::fromLatin1(ReadAll(SnmsLogFileName(type)));
+    EXPECT_TRUE(log.endsWith(QStringLiteral("   OK\r\n"))) << log.toStdString();
+}
+
+}  // namespace
