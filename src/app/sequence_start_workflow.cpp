@@ -1,6 +1,7 @@
 #include "app/sequence_start_workflow.h"
 
 #include "app/type_ini_file.h"
+#include "data/logger_group.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/general_type.h"
@@ -221,6 +222,7 @@ void BindSequenceStartEngineSeams(TSequenceStartSeams& S)
         f.Type = l.TypeNr();
         f.TypeName = QString::fromLatin1(LoggerTypeTable[l.TypeNr()].Name);
         f.MustBeStartedInAGroup = l.MustBeStartedInAGroup();
+        f.GroupOpen = ActiveGroup() != nullptr;
         f.SequenceNumber = l.SequenceNumber() < 0 ? 0 : l.SequenceNumber();
         f.Serial = static_cast<uint16_t>(l.SerialNumber() & 0xFFFF);
         return f;

@@ -2,7 +2,10 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QApplication>
+#include <QThread>
 #include <memory>
+#include <optional>
 
 #include "app/main_form_messages.h"
 #include "app/main_form_state.h"
@@ -12,6 +15,8 @@
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
+#include "data/group_operations.h"
+#include "data/logger_group.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
@@ -23,12 +28,85 @@
 #include "programming/nms_estimate.h"
 #include "programming/nms_progress.h"
 #include "programming/snms/snms_procedure.h"
+#include "programming/snms_report.h"
 #include "programming/start_time.h"
 #include "programming/ui/nms_form.h"
 #include "sequence_dialogs/nms_templates.h"
 #include "sequence_dialogs/ui/nms_definition_forms.h"
 
 namespace {
+
+// Groups belong to the main thread; the programming worker reaches them
+// through it.
+template <typename F>
+void OnMainThread(F AWork)
+{
+    if (QThread::currentThread() == qApp->thread())
+        AWork();
+    else
+        QMetaObject::invokeMethod(qApp, AWork, Qt::BlockingQueuedConnection);
+}
+
+std::optional<TRfGroupState> OpenRfGroup(uint8_t ASequence, uint16_t ASerial, TLoggerType AType)
+{
+    std::optional<TRfGroupState> result;
+    OnMainThread([&] {
+        TLoggerGroup* g = ActiveGroup();
+        if (!g)
+            return;
+        TRfGroupState s;
+        s.FG_StartTime = g->FG_StartTime;
+        s.FG_RFgroupON = g->FG_RFgroupON;
+        s.FG_MscrON = g->FG_MscrON;
+        s.FG_RFinterval = g->FG_RFinterval;
+        s.FG_E_Loggers = g->FG_E_Loggers;
+        if (rLogger* r = g->Contains(ASequence, ASerial, AType)) {
+            TRfGroupMember m;
+            m.FIndex = r->FIndex;
+            m.F_StartTime = r->F_StartTime;
+            m.F_Mshift = r->F_Mshift;
+            m.F_Sshift = static_cast<uint8_t>(r->F_Sshift);
+            m.F_RFinterval = r->F_RFinterval;
+            m.F_BlinkON = r->F_BlinkON != 0;
+            m.F_CageNr = r->F_CageNr;
+            m.F_RFboxNr = r->F_RFboxNr;
+            s.Member = m;
+        }
+        result = s;
+    });
+    return result;
+}
+
+void StoreRfGroup(const TRfGroupState& AState, uint8_t ASequence, uint16_t ASerial, TLoggerType AType)
+{
+    OnMainThread([&] {
+        TLoggerGroup* g = ActiveGroup();
+        if (!g)
+            return;
+        g->FG_StartTime = AState.FG_StartTime;
+        g->FG_RFgroupON = AState.FG_RFgroupON;
+        g->FG_MscrON = AState.FG_MscrON;
+        g->FG_RFinterval = AState.FG_RFinterval;
+        g->FG_E_Loggers = static_cast<uint16_t>(AState.FG_E_Loggers);
+        if (AState.Member) {
+            if (rLogger* r = g->Contains(ASequence, ASerial, AType)) {
+                const TRfGroupMember& m = *AState.Member;
+                r->F_StartTime = m.F_StartTime;
+                r->F_Mshift = m.F_Mshift;
+                r->F_Sshift = m.F_Sshift;
+                r->F_RFinterval = m.F_RFinterval;
+                r->F_BlinkON = m.F_BlinkON ? 1 : 0;
+                r->F_CageNr = static_cast<uint16_t>(m.F_CageNr);
+                r->F_RFboxNr = static_cast<uint16_t>(m.F_RFboxNr);
+            }
+        }
+        try {
+            g->Save();
+        } catch (const std::exception& e) {
+            ThreadSafeMessageBox(QStringLiteral("IO Error"), QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+        }
+    });
+}
 
 void BindProgrammingServices(TMainForm& form)
 {
@@ -37,6 +115,15 @@ void BindProgrammingServices(TMainForm& form)
     s.BeginProgress = [nms] { nms->BeginRun(); };
     s.RunProgressModal = [nms] { nms->exec(); };
     s.RemoveRecorderPrompt = [](bool ABoxType, int ATimeout) { TRemoveLogger::Execute(ABoxType, ATimeout); };
+    s.OpenRfGroup = [](uint8_t ASequence, uint16_t ASerial, TLoggerType AType) {
+        return OpenRfGroup(ASequence, ASerial, AType);
+    };
+    // The group's record is that of the next sequence, as the start reads it.
+    s.StoreRfGroup = [](const TRfGroupState& AState) {
+        const TCurrentLogger& l = CurrentLogger();
+        StoreRfGroup(AState, static_cast<uint8_t>((l.SequenceNumber() + 1) % 256),
+                     static_cast<uint16_t>(l.SerialNumber() & 0xFFFF), l.TypeNr());
+    };
     QObject::connect(
         &NmsProgress(), &TNmsProgress::statusBar, &form,
         [f = &form](const QString& AText, int AIndex) { f->SetStatusPanel(AIndex, AText); }, Qt::QueuedConnection);
@@ -54,6 +141,27 @@ std::shared_ptr<TSequenceStartSeams> MakeSeams(TMainForm& form, TMainFormWorkflo
         EstimateMemoryAndBattery(1, EstimateIntervals(), true);
         BatteryCalcResult().BatteryFullyCharged = NewSequenceRecord().FullyCharged;
         return static_cast<int>(BatteryCalcResult().BNP);
+    };
+    S->CreateNewGroup = [] { ::CreateNewGroup(); };
+    S->AddLoggerToActiveGroup = [](int ASequence, uint16_t ASerial, TLoggerType AType) {
+        try {
+            return ::AddLoggerToActiveGroup(0, static_cast<uint8_t>(ASequence), ASerial, AType) != nullptr;
+        } catch (const std::exception& e) {
+            ThreadSafeMessageBox(QStringLiteral("IO Error"), QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+            return false;
+        }
+    };
+    // CopyMddToGroupCallback: the new sequence's settings image into the
+    // group folder of the recorder's record.
+    S->CopyMddToGroup = [](int ASequence, uint16_t ASerial, TLoggerType AType) {
+        try {
+            ApplyToGroupLogger(static_cast<uint8_t>(ASequence), ASerial, AType, 0, nullptr,
+                               [](rLogger& ALogger, void*, int) {
+                                   CopyMddFileToGroup(ALogger, SnmsBaseName() + QStringLiteral(".MDD"));
+                               });
+        } catch (const std::exception& e) {
+            ThreadSafeMessageBox(QStringLiteral("IO Error"), QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+        }
     };
     S->AskBatteryRecharge = [](int APercent, bool& AFullyRecharged) {
         return ::AskBatteryRecharge(APercent, AFullyRecharged);
