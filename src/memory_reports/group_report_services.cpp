@@ -6,6 +6,7 @@
 #include "foundation/text_codec.h"
 #include "link/data_retrieval.h"
 #include "memory_reports/information_report.h"
+#include "programming/settings_report.h"
 
 namespace {
 
@@ -47,5 +48,15 @@ void CopyRetrievedDabToGroup(const QString& ADataFileName)
 void InstallGroupServices()
 {
     SetRitGroupMemberFinder(&FindGroupMember);
+    // The settings report of a new sequence names the group of that
+    // sequence, the one after the recorder's current sequence.
+    SetSettingsReportGroupLines([] {
+        const TCurrentLogger& logger = CurrentLogger();
+        TRitGroupMember member;
+        QStringList lines;
+        if (FindGroupMember(logger.SequenceNumber() + 1, logger.SerialNumber(), logger.TypeNr(), member))
+            WriteGroupMemberLines(member, lines);
+        return lines;
+    });
     RetrievalServices().CopyToGroup = &CopyRetrievedDabToGroup;
 }

@@ -19,6 +19,8 @@
 #include "memory_reports/clock_record.h"
 #include "memory_reports/information_report.h"
 #include "memory_reports/retrieval_services.h"
+#include "programming/sequence_record.h"
+#include "programming/settings_report.h"
 #include "test_support.h"
 
 namespace {
@@ -92,6 +94,33 @@ TEST_F(GroupReportTest, RadioRecordersListTheirGroupMember)
     bad.write("\x01\x00", 2);
     bad.close();
     EXPECT_FALSE(WriteReportFor(TavikQuelpRfHrtNr, 77, 0).contains(QStringLiteral("In Group")));
+}
+
+// The settings report of a radio recorder's new sequence names the group
+// member of that sequence: the one after the recorder's current sequence.
+TEST_F(GroupReportTest, SettingsReportOfANewSequenceListsItsGroupMember)
+{
+    {
+        std::unique_ptr<TLoggerGroup> g(
+            TLoggerGroup::Create2(QStringLiteral("Lagoon"), QString(), {FileGroupListener()}, false, atOrbanel));
+        rLogger* m = g->AddLogger(QStringLiteral("South"), QString(), 0, 5, 91, TavikZibboRFnr);
+        m->F_RFinterval = 4;
+        g->Save();
+    }
+    NameGroup(TavikZibboRFnr, 91, 5, QStringLiteral("Lagoon"));
+    TCurrentLogger& logger = CurrentLogger();
+    logger.SetTypeNr(TavikZibboRFnr);
+    logger.SetSerialNumber(91);
+    logger.SetSequenceNumber(4);
+    logger.SetRecorderName();
+    const TRegisterImage image(LoggerTypeTable[TavikZibboRFnr].MaxInd);
+    QStringList lines;
+    WriteSettingsReportBody(lines, QStringLiteral("new.RDT"), CalcIntervalTable().Rows, image,
+                            LoggerTypeTable[TavikZibboRFnr].MaxInd);
+    const qsizetype at = lines.indexOf(QStringLiteral("\tIn Group : Lagoon"));
+    ASSERT_GE(at, 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.value(at + 1), QStringLiteral("\t   Member: 1\tAlias: South"));
+    EXPECT_EQ(lines.value(at + 2), QStringLiteral("\tRF interval (min): 4"));
 }
 
 }  // namespace

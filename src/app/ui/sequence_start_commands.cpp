@@ -30,6 +30,7 @@
 #include "programming/snms/snms_procedure.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
+#include "programming/ui/battery_life_form.h"
 #include "programming/ui/nms_form.h"
 #include "sequence_dialogs/nms_templates.h"
 #include "sequence_dialogs/ui/nms_definition_forms.h"
@@ -218,6 +219,9 @@ void BindSequenceStartCommands(TMainForm& AForm)
         if (choice != 0)
             DefineMeasurementSequence(*seams, choice - 1);
     });
+    // The battery life dialog's "Calculate NMS" defines the sequence as the
+    // wizard step does (asking single or multiple intervals first).
+    TBatteryLifeForm::DefineSequenceHandler() = [seams] { return DefineMeasurementSequence(*seams, std::nullopt); };
     // The sequence read back from a MID image is kept as the "MS-MID.INI"
     // template.
     NmsTemplateWriter() = [](int AKind, TDateTime AStart) { WriteNmsTemplate(AKind, AStart); };
