@@ -1,0 +1,119 @@
+#include "conversion/ui/small_setting_forms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "foundation/veltara_utils.h"
+
+// ---- Select previous conversion
+
+TSelectPreviousDatForm::TSelectPreviousDatForm(QWidget* parent) : TMasterForm(parent)
+{
+    setWindowTitle(QStringLiteral("Select previous conversion"));
+    auto* layout = new QVBoxLayout(this);
+    Files = new QComboBox(this);
+    Files->setEditable(false);
+    layout->addWidget(Files);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    OkButton = buttons->button(QDialogButtonBox::Ok);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(Files, &QComboBox::currentIndexChanged, this,
+            [this](int AIndex) { OkButton->setEnabled(AIndex >= 0); });
+    OkButton->setEnabled(false);
+}
+
+void TSelectPreviousDatForm::Fill(const QString& APath, const QString& AExt)
+{
+    Files->clear();
+    Files->addItems(GetFileNamesSortedByNumber(APath, AExt, true));
+    Files->setCurrentIndex(Files->count() > 0 ? 0 : -1);
+    OkButton->setEnabled(Files->currentIndex() >= 0);
+}
+
+int TSelectPreviousDatForm::Execute(const QString& APath, const QString& AExt)
+{
+    Fill(APath, AExt);
+    return ShowModal();
+}
+
+QString TSelectPreviousDatForm::Chosen() const
+{
+    return Files->currentIndex() >= 0 ? Files->currentText() : QString();
+}
+
+// ---- Remembered Yes/No question
+
+TAskUserRememberSetting::TAskUserRememberSetting(QWidget* parent) : TMasterForm(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    Text = new QLabel(this);
+    Text->setWordWrap(true);
+    layout->addWidget(Text);
+    Remember = new QCheckBox(QStringLiteral("Remember this setting "), this);
+    layout->addWidget(Remember);
+    auto* row = new QHBoxLayout;
+    YesButton = new QPushButton(QStringLiteral("Yes"), this);
+    NoButton = new QPushButton(QStringLiteral("No"), this);
+    row->addStretch();
+    row->addWidget(YesButton);
+    row->addWidget(NoButton);
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // the dialog fits its text
+    connect(YesButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(NoButton, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+bool TAskUserRememberSetting::Execute(const QString& AText, bool& ARemember, QWidget* parent)
+{
+    TAskUserRememberSetting form(parent);
+    form.Text->setText(AText);
+    form.Remember->setChecked(false);
+    const int result = form.ShowModal();
+    // Closing the window answers neither, and remembers nothing.
+    const bool answered = result == QDialog::Accepted || result == 2;
+    ARemember = answered && form.Remember->isChecked();
+    return result == QDialog::Accepted;
+}
+
+// ---- A frame in a dialog
+
+TDisplayFrameForm::TDisplayFrameForm(QWidget* parent) : TMasterForm(parent) {}
+
+bool TDisplayFrameForm::Execute(QWidget* AFrame, const QString& ACaption, QWidget* parent)
+{
+    if (!AFrame)
+        return false;
+    QPointer<QWidget> frame(AFrame);
+    QWidget* const owner = AFrame->parentWidget();
+    const Qt::WindowFlags flags = AFrame->windowFlags();
+    const QSize frameSize = AFrame->size();
+
+    TDisplayFrameForm form(parent);
+    form.setWindowTitle(ACaption);
+    auto* layout = new QVBoxLayout(&form);
+    layout->addWidget(AFrame, 0, Qt::AlignTop);
+    AFrame->show();
+    layout->addStretch();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &form);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &form, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &form, &QDialog::reject);
+    form.resize(std::max(frameSize.width() + 6, 230), frameSize.height() + 63);
+    const bool ok = form.ShowModal() == QDialog::Accepted;
+    // The frame goes back where it came from before the dialog is freed.
+    if (frame) {
+        layout->removeWidget(frame);
+        frame->setParent(owner, flags);
+    }
+    return ok;
+}
