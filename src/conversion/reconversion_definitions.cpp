@@ -20,6 +20,20 @@ struct TDefinitions {
     bool SwapTiltXZ = false;
     int32_t ConductivityLinearValue = 0;
     int32_t ConductivityLinearSpanDays = 1;
+    bool AngleOffset2DAtRetrieve = false;
+    bool CompassOffsetAtRetrieve = false;
+    bool CompassRangeAtRetrieve = false;
+    std::array<uint16_t, 6> LastTiltStatistics{};
+    std::array<uint16_t, 6> LastCompassStatistics{};
+    double DeploymentLatitude = 0;
+    TDateTime DeploymentTime = 0;
+    double RetrievalLatitude = 0;
+    TDateTime RetrievalTime = 0;
+    double DeploymentFieldVector = 0;
+    double RetrievalFieldVector = 0;
+    int32_t LightLinearValue = 0;
+    int32_t LightLinearSpanDays = 1;
+    bool LightLinearEstimationAtRetrieve = false;
 };
 TDefinitions& d()
 {
@@ -45,6 +59,20 @@ bool& TiltRangeAtRetrieve() { return d().TiltRangeAtRetrieve; }
 bool& SwapTiltXZ() { return d().SwapTiltXZ; }
 int32_t& ConductivityLinearValue() { return d().ConductivityLinearValue; }
 int32_t& ConductivityLinearSpanDays() { return d().ConductivityLinearSpanDays; }
+bool& AngleOffset2DAtRetrieve() { return d().AngleOffset2DAtRetrieve; }
+bool& CompassOffsetAtRetrieve() { return d().CompassOffsetAtRetrieve; }
+bool& CompassRangeAtRetrieve() { return d().CompassRangeAtRetrieve; }
+std::array<uint16_t, 6>& LastTiltStatistics() { return d().LastTiltStatistics; }
+std::array<uint16_t, 6>& LastCompassStatistics() { return d().LastCompassStatistics; }
+double& DeploymentLatitude() { return d().DeploymentLatitude; }
+TDateTime& DeploymentTime() { return d().DeploymentTime; }
+double& RetrievalLatitude() { return d().RetrievalLatitude; }
+TDateTime& RetrievalTime() { return d().RetrievalTime; }
+double& DeploymentFieldVector() { return d().DeploymentFieldVector; }
+double& RetrievalFieldVector() { return d().RetrievalFieldVector; }
+int32_t& LightLinearValue() { return d().LightLinearValue; }
+int32_t& LightLinearSpanDays() { return d().LightLinearSpanDays; }
+bool& LightLinearEstimationAtRetrieve() { return d().LightLinearEstimationAtRetrieve; }
 
 #include <QFileInfo>
 

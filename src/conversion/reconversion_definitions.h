@@ -40,6 +40,31 @@ bool& TiltOffsetAtRetrieve();
 bool& TiltRangeAtRetrieve();
 bool& SwapTiltXZ();
 
+// The two-axis and compass definitions' at-retrieval companions.
+bool& AngleOffset2DAtRetrieve();
+bool& CompassOffsetAtRetrieve();
+bool& CompassRangeAtRetrieve();
+// Raw extremes of the last conversion, offered as a new range: tilt X min,
+// Y min, X max, Y max, Z min, Z max; compass X min, X max, Y min, Y max,
+// W min, W max. The conversion keeps them.
+std::array<uint16_t, 6>& LastTiltStatistics();
+std::array<uint16_t, 6>& LastCompassStatistics();
+
+// The magnetic field definition's entries: latitudes in degrees, times as
+// date-times, field vectors in nT.
+double& DeploymentLatitude();
+TDateTime& DeploymentTime();
+double& RetrievalLatitude();
+TDateTime& RetrievalTime();
+double& DeploymentFieldVector();
+double& RetrievalFieldVector();
+
+// The light definition's drift as entered (mLux, signed; days) and the
+// estimation's at-retrieval companion.
+int32_t& LightLinearValue();
+int32_t& LightLinearSpanDays();
+bool& LightLinearEstimationAtRetrieve();
+
 // The conductivity switches of the salinity definition are kept with the
 // settings the conductivity conversion reads (conversion/family_settings.h).
 int32_t& ConductivityLinearValue();     // µS/cm, signed

@@ -184,6 +184,39 @@ double RatePerSecond(double AFrom, double ATo, TDateTime AFromTime, TDateTime AT
     return dt == 0 ? 0.0 : (ATo - AFrom) / dt;
 }
 
+TCompassDialogLayout CompassDialogLayout(TLoggerType AType, int AFirmware)
+{
+    TCompassDialogLayout l;
+    l.Full = AType != 39;
+    l.Magnetometer = AType >= 14 && AType <= 17;
+    l.WAxis = AType == 16 || AType == 17;
+    l.PositionCorrection = AType == 10 && AFirmware >= 2;
+    if (l.Magnetometer)
+        l.RangeMax = AType == 16 && AFirmware > 7 ? 65535 : 32767;
+    return l;
+}
+
+bool CompassOpensWithChannelRanges(TLoggerType AType) { return AType >= 15 && AType <= 17; }
+bool CompassRecorderButtonUsesChannelRanges(TLoggerType AType) { return AType != 10; }
+
+TPositionCorrections PositionCorrections(const TPositionEntries& E)
+{
+    TPositionCorrections c;
+    c.DeploymentGravity = NormalGravity(E.DeploymentLatitude);
+    c.GravityRate =
+        RatePerSecond(c.DeploymentGravity, NormalGravity(E.RetrievalLatitude), E.DeploymentTime, E.RetrievalTime);
+    c.GravityTimeBase = E.DeploymentTime * 86400.0;
+    c.FieldVectorStart = E.DeploymentField;
+    c.FieldVectorRate = RatePerSecond(E.DeploymentField, E.RetrievalField, E.DeploymentTime, E.RetrievalTime);
+    c.FieldTimeBase = c.GravityTimeBase;
+    return c;
+}
+
+TDateTime DateWithHourMinute(TDateTime ADate, int AHour, int AMinute)
+{
+    return DateOf(ADate) + EncodeTime(AHour, AMinute, 0, 0);
+}
+
 std::vector<TFieldCorrection> DataDefinitionCorrections(const TDataDefinitionEntries& E, TDateTime ANow)
 {
     std::vector<TFieldCorrection> c;

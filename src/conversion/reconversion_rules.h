@@ -112,6 +112,52 @@ double NormalGravity(double ALatitudeDegrees);
 // one time.
 double RatePerSecond(double AFrom, double ATo, TDateTime AFromTime, TDateTime AToTime);
 
+// What the compass definition offers for a recorder type and firmware:
+// type 39 has the heading offset only; the magnetometers (14-17) have
+// U, V, W ranges (W for 16 and 17, up to 65535 for type 16 above firmware
+// 7, else 32767) and the heading options; the others X and Y up to 4095.
+// The older compass (type 10) from firmware 2 can be corrected for the
+// recorder's position.
+struct TCompassDialogLayout {
+    bool Full = true;
+    bool Magnetometer = false;
+    bool WAxis = false;
+    bool PositionCorrection = false;
+    int RangeMax = 4095;
+    bool operator==(const TCompassDialogLayout&) const = default;
+};
+TCompassDialogLayout CompassDialogLayout(TLoggerType AType, int AFirmware);
+// Which of the recorder's calibration ranges the compass range shows: true
+// for the compass channels' set, false for the tilt axes'. Without a range
+// of the user's, types 15-17 open with the compass channels; the button
+// "Calibration values from recorder " takes the tilt axes for type 10 only.
+bool CompassOpensWithChannelRanges(TLoggerType AType);
+bool CompassRecorderButtonUsesChannelRanges(TLoggerType AType);
+
+// The magnetic field definition as entered and what the conversion gets of
+// it: gravity at deployment from the latitude, the change of gravity and of
+// the field vector per second up to retrieval (0 when both are at one time),
+// the time bases in seconds.
+struct TPositionEntries {
+    double DeploymentLatitude = 0;
+    TDateTime DeploymentTime = 0;
+    double RetrievalLatitude = 0;
+    TDateTime RetrievalTime = 0;
+    double DeploymentField = 0;
+    double RetrievalField = 0;
+};
+struct TPositionCorrections {
+    double DeploymentGravity = 0;
+    double GravityRate = 0;
+    double GravityTimeBase = 0;
+    double FieldVectorStart = 0;
+    double FieldVectorRate = 0;
+    double FieldTimeBase = 0;
+};
+TPositionCorrections PositionCorrections(const TPositionEntries& AEntries);
+// A date plus hour and minute.
+TDateTime DateWithHourMinute(TDateTime ADate, int AHour, int AMinute);
+
 // ---- Corrective validation of a definition dialog
 
 // One entry the OK of a dialog corrects: the control's name and the value

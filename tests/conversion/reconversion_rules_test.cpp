@@ -201,6 +201,60 @@ TEST_F(ReconversionRulesTest, OrientationAndPositionEntries)
     EXPECT_DOUBLE_EQ(RatePerSecond(50000, 50864, t, t + 1), 0.01);
 }
 
+TEST_F(ReconversionRulesTest, CompassDialogFollowsTypeAndFirmware)
+{
+    struct TCase {
+        int Type, Firmware;
+        TCompassDialogLayout Expected;  // Full, Magnetometer, WAxis, PositionCorrection, RangeMax
+    };
+    const TCase cases[] = {
+        {10, 1, {true, false, false, false, 4095}},
+        {10, 2, {true, false, false, true, 4095}},
+        {14, 9, {true, true, false, false, 32767}},
+        {15, 3, {true, true, false, false, 32767}},
+        {16, 7, {true, true, true, false, 32767}},
+        {16, 8, {true, true, true, false, 65535}},
+        {17, 9, {true, true, true, false, 32767}},
+        {39, 5, {false, false, false, false, 4095}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(CompassDialogLayout(static_cast<TLoggerType>(c.Type), c.Firmware), c.Expected)
+            << "type " << c.Type << " firmware " << c.Firmware;
+    // Opening without a user range: compass channels for 15-17 only; the
+    // recorder button: tilt axes for type 10 only.
+    for (int t : {10, 14, 15, 16, 17, 39}) {
+        EXPECT_EQ(CompassOpensWithChannelRanges(static_cast<TLoggerType>(t)), t >= 15 && t <= 17) << t;
+        EXPECT_EQ(CompassRecorderButtonUsesChannelRanges(static_cast<TLoggerType>(t)), t != 10) << t;
+    }
+}
+
+TEST_F(ReconversionRulesTest, PositionGivesGravityAndFieldChangePerSecond)
+{
+    TPositionEntries e;
+    e.DeploymentLatitude = 64.5;
+    e.DeploymentTime = EncodeDateTime(2026, 6, 1, 12, 0, 0, 0);
+    e.RetrievalLatitude = 0;
+    e.RetrievalTime = e.DeploymentTime + 1;  // one day: 86 400 s
+    e.DeploymentField = 50000;
+    e.RetrievalField = 50864;
+    TPositionCorrections c = PositionCorrections(e);
+    EXPECT_NEAR(c.DeploymentGravity, 9.82254, 1e-5);
+    EXPECT_NEAR(c.GravityRate, (9.7803267714 - 9.82254) / 86400.0, 2e-10);
+    EXPECT_DOUBLE_EQ(c.GravityTimeBase, e.DeploymentTime * 86400.0);
+    EXPECT_EQ(c.FieldVectorStart, 50000.0);
+    EXPECT_DOUBLE_EQ(c.FieldVectorRate, 0.01);
+    EXPECT_DOUBLE_EQ(c.FieldTimeBase, e.DeploymentTime * 86400.0);
+
+    // Deployment and retrieval at one time: no change at all.
+    e.RetrievalTime = e.DeploymentTime;
+    c = PositionCorrections(e);
+    EXPECT_EQ(c.GravityRate, 0.0);
+    EXPECT_EQ(c.FieldVectorRate, 0.0);
+
+    EXPECT_DOUBLE_EQ(DateWithHourMinute(EncodeDateTime(2026, 6, 1, 23, 59, 0, 0), 6, 30),
+                     EncodeDateTime(2026, 6, 1, 6, 30, 0, 0));
+}
+
 }  // namespace
 
 namespace {

@@ -19,6 +19,7 @@
 #include "conversion/ui/quantity_definition_forms.h"
 #include "conversion/ui/tsd_roc_forms.h"
 #include "foundation/memory_capacity.h"
+#include "foundation/current_logger.h"
 #include "foundation/message_box.h"
 #include "foundation/progress.h"
 
@@ -161,6 +162,15 @@ void BindReconversionCommands(TMainForm& AForm)
     });
     AForm.BindAction(QStringLiteral("ReconSaltDef"), [form] { Define(ExecuteDRSForm(form)); });
     AForm.BindAction(QStringLiteral("EditRecon3D"), [form] { Define(ExecuteTiltForm(form)); });
+    // The pitch-and-roll recorders have the two-axis definition, the compass
+    // recorders the compass definition.
+    AForm.BindAction(QStringLiteral("EditRecon2D"), [form] {
+        const TLoggerType type = CurrentLogger().TypeNr();
+        Define(type == TavikPRNr || type == TavikLogicPRNr ? TD2DRForm::Execute(form) : ExecuteDCompassForm(form));
+    });
+    AForm.BindAction(QStringLiteral("ReconLightDef"), [form] { Define(ExecuteDRLForm(form)); });
+    AForm.BindAction(QStringLiteral("EditReconGPS"), [form] { Define(ExecuteDefRGpsCForm(form)); });
+    AForm.BindAction(QStringLiteral("Position"), [form] { Define(TPosForm::Execute(form)); });
     AForm.BindAction(QStringLiteral("ReconHeartDef"), [form] { Define(ExecuteDRHForm(form)); });
     AForm.BindAction(QStringLiteral("LoadCellDefinition1"),
                      [form] { Define(TLoadCellReconvertDefinitionForm::Execute(form)); });

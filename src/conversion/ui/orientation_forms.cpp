@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,8 @@
 #include "conversion/tilt_settings.h"
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "link/identity_flags.h"
 
 namespace {
 const char* const AxisNames[3] = {"X", "Y", "Z"};
@@ -168,6 +171,521 @@ void TTiltForm::Store()
 bool ExecuteTiltForm(QWidget* AParent)
 {
     TTiltForm form(AParent);
+    form.Load();
+    return form.ShowModal() == QDialog::Accepted;
+}
+
+// ---- Compass
+
+namespace {
+
+std::array<uint16_t, 6> RecorderRanges(bool AChannelSet)
+{
+    const TAxisWords& low = AChannelSet ? MagAxisLow() : TiltAxisLow();
+    const TAxisWords& high = AChannelSet ? MagAxisHigh() : TiltAxisHigh();
+    return {low[0], high[0], low[1], high[1], low[2], high[2]};
+}
+
+std::array<uint16_t, 6> StoredRanges(const std::array<TAxisRange, 3>& ARange)
+{
+    return {ARange[0].Min, ARange[0].Max, ARange[1].Min, ARange[1].Max, ARange[2].Min, ARange[2].Max};
+}
+
+}  // namespace
+
+TDCompassForm::TDCompassForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Compass Reconvert Definition"));
+    auto* layout = new QVBoxLayout(this);
+
+    Aadj = new QCheckBox(QStringLiteral("No angle offset adjustment"), this);
+    layout->addWidget(Aadj);
+    OffsetGroup = new QGroupBox(QStringLiteral("Angle offset and midrange adjustment"), this);
+    auto* og = new QGridLayout(OffsetGroup);
+    XOV = new QSpinBox(OffsetGroup);
+    XOV->setRange(0, 999999);
+    Xad = new QComboBox(OffsetGroup);
+    Xad->addItems({QStringLiteral("Add"), QStringLiteral("Subtract")});
+    og->addWidget(new QLabel(QStringLiteral("Compass Heading angle"), OffsetGroup), 0, 0);
+    og->addWidget(XOV, 0, 1);
+    og->addWidget(Xad, 0, 2);
+    CB2 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), OffsetGroup);
+    og->addWidget(CB2, 1, 0, 1, 3);
+    layout->addWidget(OffsetGroup);
+
+    NewOr = new QCheckBox(QStringLiteral("No New Range"), this);
+    layout->addWidget(NewOr);
+    RangeGroup = new QGroupBox(QStringLiteral("New Compass Range Values"), this);
+    auto* rg = new QGridLayout(RangeGroup);
+    for (int a = 0; a < 3; ++a) {
+        AxisLabel[a] = new QLabel(RangeGroup);
+        Min[a] = new QSpinBox(RangeGroup);
+        Max[a] = new QSpinBox(RangeGroup);
+        rg->addWidget(AxisLabel[a], a, 0);
+        rg->addWidget(Min[a], a, 1);
+        rg->addWidget(Max[a], a, 2);
+    }
+    auto* rid = new QPushButton(QStringLiteral("Calibration values from recorder "), RangeGroup);
+    auto* cur = new QPushButton(QStringLiteral("Last defined values"), RangeGroup);
+    auto* lp = new QPushButton(QStringLiteral("Use Last Conversion Statistic values"), RangeGroup);
+    rg->addWidget(rid, 3, 0);
+    rg->addWidget(cur, 3, 1);
+    rg->addWidget(lp, 3, 2);
+    CB3 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), RangeGroup);
+    rg->addWidget(CB3, 4, 0, 1, 3);
+    layout->addWidget(RangeGroup);
+
+    CorComp = new QCheckBox(QStringLiteral("Use Tilt to correct Compass values "), this);
+    BigTiltLast = new QCheckBox(QStringLiteral("Use last heading value if Pitch or Roll > 45°"), this);
+    BigGvectorLast = new QCheckBox(QStringLiteral("Use last heading value  1.2g < Acc < 0.8g"), this);
+    for (QCheckBox* c : {CorComp, BigTiltLast, BigGvectorLast})
+        layout->addWidget(c);
+
+    PositionGroup = new QGroupBox(QStringLiteral("Correct for recorder position "), this);
+    auto* pg = new QGridLayout(PositionGroup);
+    UPR2CC = new QCheckBox(QStringLiteral("Use Pitch & Roll  to correct Compass "), PositionGroup);
+    PCorr = new QSpinBox(PositionGroup);
+    RCorr = new QSpinBox(PositionGroup);
+    PCorr->setRange(-90, 90);
+    RCorr->setRange(-90, 90);
+    pg->addWidget(UPR2CC, 0, 0, 1, 2);
+    pg->addWidget(new QLabel(QStringLiteral("Pitch angle (-90° --  90°)"), PositionGroup), 1, 0);
+    pg->addWidget(PCorr, 1, 1);
+    pg->addWidget(new QLabel(QStringLiteral("Roll angle (-90° --  90°)"), PositionGroup), 2, 0);
+    pg->addWidget(RCorr, 2, 1);
+    layout->addWidget(PositionGroup);
+
+    BoundaryGroup = new QGroupBox(this);
+    auto* bg = new QGridLayout(BoundaryGroup);
+    CompBoundarySpn = new QSpinBox(BoundaryGroup);
+    CompBoundarySpn->setRange(0, 45);
+    bg->addWidget(new QLabel(QStringLiteral("Boundary Round Off"), BoundaryGroup), 0, 0);
+    bg->addWidget(CompBoundarySpn, 0, 1);
+    layout->addWidget(BoundaryGroup);
+    Spike = new TSingleSpikeFrame(this);
+    layout->addWidget(Spike);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(Aadj, &QCheckBox::toggled, this, [this](bool AOff) { OffsetGroup->setVisible(!AOff); });
+    connect(NewOr, &QCheckBox::toggled, this,
+            [this](bool AOff) { RangeGroup->setVisible(FLayout.Full && !AOff); });
+    connect(rid, &QPushButton::clicked, this, [this] { RIDbtnClick(); });
+    connect(cur, &QPushButton::clicked, this, [this] { CURbtnClick(); });
+    connect(lp, &QPushButton::clicked, this, [this] { LPbtnClick(); });
+}
+
+void TDCompassForm::ShowRange(const std::array<uint16_t, 6>& AMinMax)
+{
+    for (int a = 0; a < 3; ++a) {
+        Min[a]->setValue(AMinMax[2 * a]);
+        Max[a]->setValue(AMinMax[2 * a + 1]);
+    }
+}
+
+void TDCompassForm::RIDbtnClick()
+{
+    ShowRange(RecorderRanges(CompassRecorderButtonUsesChannelRanges(CurrentLogger().TypeNr())));
+}
+
+void TDCompassForm::CURbtnClick() { ShowRange(StoredRanges(CompassRange())); }
+
+void TDCompassForm::LPbtnClick() { ShowRange(LastCompassStatistics()); }
+
+void TDCompassForm::Load()
+{
+    const TLoggerType type = CurrentLogger().TypeNr();
+    FLayout = CompassDialogLayout(type, CurrentLogger().RecVersion());
+    CompBoundarySpn->setValue(CompassBoundary());
+    for (QWidget* w : std::initializer_list<QWidget*>{CorComp, BigTiltLast, BigGvectorLast, NewOr, BoundaryGroup})
+        w->setVisible(FLayout.Full);
+    OffsetGroup->setTitle(FLayout.Full ? QStringLiteral("Angle offset and midrange adjustment")
+                                       : QStringLiteral("Heading offset adjustment"));
+
+    const QString limit = FLayout.Magnetometer ? QStringLiteral("(1-%1)").arg(FLayout.RangeMax == 65535 ? 65535 : 32767)
+                                               : QStringLiteral("(1-4095)");
+    const char* const names[3] = {FLayout.Magnetometer ? "U" : "X", FLayout.Magnetometer ? "V" : "Y", "W"};
+    for (int a = 0; a < 3; ++a) {
+        AxisLabel[a]->setText(QLatin1String(names[a]) + QStringLiteral(": ") + limit);
+        Min[a]->setRange(1, FLayout.RangeMax);
+        Max[a]->setRange(0, FLayout.RangeMax);
+    }
+    CorComp->setVisible(FLayout.Magnetometer);
+    BigTiltLast->setVisible(FLayout.Full);
+    BigGvectorLast->setVisible(FLayout.Full);
+    CorComp->setChecked(TiltCorrectsCompass());
+    BigTiltLast->setChecked(BigTiltUsesLastHeading());
+    BigGvectorLast->setChecked(BigGUsesLastHeading());
+
+    Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Comp.Head")));
+    Spike->setVisible(FLayout.Full);
+    Aadj->setChecked(!CompassOffsetOn());
+    OffsetGroup->setVisible(CompassOffsetOn());
+    // The stored offset is shown for every type, so that OK without a change
+    // keeps it.
+    XOV->setValue(static_cast<int>(std::fabs(std::trunc(CompassHeadingOffset()))));
+    Xad->setCurrentIndex(CompassHeadingOffset() < 0 ? 1 : 0);
+    CB2->setChecked(CompassOffsetAtRetrieve());
+
+    AxisLabel[2]->setVisible(FLayout.WAxis);
+    Min[2]->setVisible(FLayout.WAxis);
+    Max[2]->setVisible(FLayout.WAxis);
+    NewOr->setChecked(!CompassRangeOn());
+    RangeGroup->setVisible(FLayout.Full && CompassRangeOn());
+    if (CompassRangeOn())
+        CURbtnClick();
+    else
+        ShowRange(RecorderRanges(CompassOpensWithChannelRanges(type)));
+    CB3->setChecked(CompassRangeAtRetrieve());
+
+    PositionGroup->setVisible(FLayout.PositionCorrection);
+    UPR2CC->setChecked(PitchRollCorrectsCompass());
+    PCorr->setValue(CompassPitchCorrection());
+    RCorr->setValue(CompassRollCorrection());
+}
+
+void TDCompassForm::Store()
+{
+    Spike->CommitChanges();
+    if (FLayout.Full)
+        CompassBoundary() = CompBoundarySpn->value();
+    CompassOffsetOn() = !Aadj->isChecked();
+    CompassOffsetAtRetrieve() = CompassOffsetOn() && CB2->isChecked();
+    if (CompassOffsetOn())
+        CompassHeadingOffset() = SignedOffset(XOV->value(), Xad->currentIndex() == 1);
+    // Type 39 has no range of its own: its range settings stay as they are.
+    if (FLayout.Full) {
+        CompassRangeOn() = !NewOr->isChecked();
+        CompassRangeAtRetrieve() = CompassRangeOn() && CB3->isChecked();
+        if (CompassRangeOn())
+            for (int a = 0; a < (FLayout.WAxis ? 3 : 2); ++a)
+                CompassRange()[a] =
+                    MakeAxisRange(static_cast<uint16_t>(Min[a]->value()), static_cast<uint16_t>(Max[a]->value()));
+    }
+    if (FLayout.Magnetometer) {
+        TiltCorrectsCompass() = CorComp->isChecked();
+        BigTiltUsesLastHeading() = BigTiltLast->isChecked();
+        BigGUsesLastHeading() = BigGvectorLast->isChecked();
+    }
+    if (FLayout.PositionCorrection) {
+        PitchRollCorrectsCompass() = UPR2CC->isChecked();
+        if (PitchRollCorrectsCompass()) {
+            CompassPitchCorrection() = PCorr->value();
+            CompassRollCorrection() = RCorr->value();
+        }
+    }
+}
+
+bool ExecuteDCompassForm(QWidget* AParent)
+{
+    TDCompassForm form(AParent);
+    form.Load();
+    return form.ShowModal() == QDialog::Accepted;
+}
+
+// ---- Two axes
+
+TD2DRForm::TD2DRForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("2D Reconvert Definition"));
+    auto* layout = new QVBoxLayout(this);
+    Aadj = new QCheckBox(QStringLiteral("No angle offset adjustment"), this);
+    layout->addWidget(Aadj);
+    OffsetGroup = new QGroupBox(QStringLiteral("Angle offset adjustment"), this);
+    auto* og = new QVBoxLayout(OffsetGroup);
+    for (int a = 0; a < 2; ++a) {
+        AxisGroup[a] = new QGroupBox(OffsetGroup);
+        auto* ag = new QGridLayout(AxisGroup[a]);
+        Offset[a] = new QSpinBox(AxisGroup[a]);
+        Offset[a]->setRange(0, 90);
+        OffsetSign[a] = new QComboBox(AxisGroup[a]);
+        OffsetSign[a]->addItems({QStringLiteral("Add"), QStringLiteral("Subtract")});
+        ag->addWidget(Offset[a], 0, 0);
+        ag->addWidget(OffsetSign[a], 0, 1);
+        og->addWidget(AxisGroup[a]);
+    }
+    CB2 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), OffsetGroup);
+    og->addWidget(CB2);
+    layout->addWidget(OffsetGroup);
+
+    NewOr = new QCheckBox(QStringLiteral("No New Range"), this);
+    layout->addWidget(NewOr);
+    RangeGroup = new QGroupBox(QStringLiteral("New Range Values"), this);
+    auto* rg = new QGridLayout(RangeGroup);
+    auto spin = [this](int AMin) {
+        auto* s = new QSpinBox(RangeGroup);
+        s->setRange(AMin, 4095);
+        return s;
+    };
+    X_min = spin(1);
+    X_max = spin(0);
+    Y_min = spin(1);
+    Y_max = spin(0);
+    rg->addWidget(new QLabel(QStringLiteral("X"), RangeGroup), 0, 0);
+    rg->addWidget(X_min, 0, 1);
+    rg->addWidget(X_max, 0, 2);
+    rg->addWidget(new QLabel(QStringLiteral("Y"), RangeGroup), 1, 0);
+    rg->addWidget(Y_min, 1, 1);
+    rg->addWidget(Y_max, 1, 2);
+    auto* rid = new QPushButton(QStringLiteral("Calibration values from recorder "), RangeGroup);
+    auto* cur = new QPushButton(QStringLiteral("Last defined values"), RangeGroup);
+    auto* lp = new QPushButton(QStringLiteral("Use Last Conversion Statistic values"), RangeGroup);
+    rg->addWidget(rid, 2, 0);
+    rg->addWidget(cur, 2, 1);
+    rg->addWidget(lp, 2, 2);
+    CB3 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), RangeGroup);
+    rg->addWidget(CB3, 3, 0, 1, 3);
+    layout->addWidget(RangeGroup);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(Aadj, &QCheckBox::toggled, this, [this](bool AOff) { OffsetGroup->setVisible(!AOff); });
+    connect(NewOr, &QCheckBox::toggled, this, [this](bool AOff) { RangeGroup->setVisible(!AOff); });
+    connect(rid, &QPushButton::clicked, this, [this] { RIDbtnClick(); });
+    connect(cur, &QPushButton::clicked, this, [this] { CURbtnClick(); });
+    connect(lp, &QPushButton::clicked, this, [this] { LPbtnClick(); });
+}
+
+void TD2DRForm::RIDbtnClick()
+{
+    X_min->setValue(TiltAxisLow()[0]);
+    X_max->setValue(TiltAxisHigh()[0]);
+    Y_min->setValue(TiltAxisLow()[1]);
+    Y_max->setValue(TiltAxisHigh()[1]);
+}
+
+void TD2DRForm::CURbtnClick()
+{
+    X_min->setValue(TiltRange()[0].Min);
+    X_max->setValue(TiltRange()[0].Max);
+    Y_min->setValue(TiltRange()[1].Min);
+    Y_max->setValue(TiltRange()[1].Max);
+}
+
+void TD2DRForm::LPbtnClick()
+{
+    const auto& s = LastTiltStatistics();  // X min, Y min, X max, Y max, Z min, Z max
+    X_min->setValue(s[0]);
+    Y_min->setValue(s[1]);
+    X_max->setValue(s[2]);
+    Y_max->setValue(s[3]);
+}
+
+void TD2DRForm::Load()
+{
+    const TLoggerType type = CurrentLogger().TypeNr();
+    const bool pitchRoll = type == 9 || type == 11;
+    setWindowTitle(pitchRoll ? QStringLiteral("Pitch & Roll Reconvert Definition")
+                             : QStringLiteral("Compass Reconvert Definition"));
+    AxisGroup[0]->setTitle(pitchRoll ? QStringLiteral("Pitch") : QStringLiteral("Compass heading angle"));
+    AxisGroup[1]->setTitle(QStringLiteral("Roll-angle "));
+    AxisGroup[1]->setVisible(pitchRoll);
+    Aadj->setChecked(!AngleOffset2DOn());
+    OffsetGroup->setVisible(AngleOffset2DOn());
+    const double offsets[2] = {AngleOffsetX(), AngleOffsetY()};
+    for (int a = 0; a < 2; ++a) {
+        Offset[a]->setValue(static_cast<int>(std::fabs(std::trunc(offsets[a]))));
+        OffsetSign[a]->setCurrentIndex(offsets[a] < 0 ? 1 : 0);
+    }
+    CB2->setChecked(AngleOffset2DAtRetrieve());
+    NewOr->setChecked(!TiltRangeOn());
+    RangeGroup->setVisible(TiltRangeOn());
+    if (TiltRangeOn())
+        CURbtnClick();
+    else
+        RIDbtnClick();
+    CB3->setChecked(TiltRangeAtRetrieve());
+}
+
+void TD2DRForm::Store()
+{
+    AngleOffset2DOn() = !Aadj->isChecked();
+    AngleOffset2DAtRetrieve() = AngleOffset2DOn() && CB2->isChecked();
+    if (AngleOffset2DOn()) {
+        AngleOffsetX() = SignedOffset(Offset[0]->value(), OffsetSign[0]->currentIndex() == 1);
+        AngleOffsetY() = SignedOffset(Offset[1]->value(), OffsetSign[1]->currentIndex() == 1);
+    }
+    TiltRangeOn() = !NewOr->isChecked();
+    TiltRangeAtRetrieve() = TiltRangeOn() && CB3->isChecked();
+    if (TiltRangeOn()) {
+        // Z is not the two-axis recorder's: it stays as it is.
+        TiltRange()[0] = MakeAxisRange(static_cast<uint16_t>(X_min->value()), static_cast<uint16_t>(X_max->value()));
+        TiltRange()[1] = MakeAxisRange(static_cast<uint16_t>(Y_min->value()), static_cast<uint16_t>(Y_max->value()));
+    }
+}
+
+bool TD2DRForm::Execute(QWidget* AParent)
+{
+    TD2DRForm form(AParent);
+    form.Load();
+    return form.ShowModal() == QDialog::Accepted;
+}
+
+// ---- Magnetic field definition
+
+namespace {
+
+QSpinBox* RangeSpin(QWidget* AParent, int AMin, int AMax)
+{
+    auto* s = new QSpinBox(AParent);
+    s->setRange(AMin, AMax);
+    return s;
+}
+
+void ShowDateTime(TDateTime AValue, QDateEdit* ADate, QSpinBox* AHour, QSpinBox* AMinute)
+{
+    int h = 0, m = 0, sec = 0, ms = 0;
+    DecodeTime(AValue, h, m, sec, ms);
+    ADate->setDate(DateTimeToQDate(AValue));
+    AHour->setValue(h);
+    AMinute->setValue(m);
+}
+
+void ShowLatitude(double ALatitude, QSpinBox* ADegrees, QSpinBox* AMinutes, QSpinBox* ASeconds)
+{
+    const TDms d = DmsFromLatitude(ALatitude);
+    ADegrees->setValue(d.Degrees);
+    AMinutes->setValue(d.Minutes);
+    ASeconds->setValue(d.Seconds);
+}
+
+}  // namespace
+
+TPosForm::TPosForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Magnetic field definition"));
+    auto* layout = new QVBoxLayout(this);
+    LocationGroup = new QGroupBox(QStringLiteral("Deployment and Retrieval Location"), this);
+    auto* lg = new QGridLayout(LocationGroup);
+    auto addEnd = [&](int ARow, const QString& ACaption, QDateEdit*& ADate, QSpinBox*& AH, QSpinBox*& AM,
+                      QSpinBox*& ALatD, QSpinBox*& ALatM, QSpinBox*& ALatS) {
+        ADate = new QDateEdit(LocationGroup);
+        ADate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        AH = RangeSpin(LocationGroup, 0, 23);
+        AM = RangeSpin(LocationGroup, 0, 59);
+        ALatD = RangeSpin(LocationGroup, 0, 90);
+        ALatM = RangeSpin(LocationGroup, 0, 60);
+        ALatS = RangeSpin(LocationGroup, 0, 59);
+        lg->addWidget(new QLabel(ACaption, LocationGroup), ARow, 0);
+        lg->addWidget(ADate, ARow, 1);
+        lg->addWidget(AH, ARow, 2);
+        lg->addWidget(AM, ARow, 3);
+        lg->addWidget(new QLabel(QStringLiteral("Latitude"), LocationGroup), ARow + 1, 0);
+        lg->addWidget(ALatD, ARow + 1, 1);
+        lg->addWidget(ALatM, ARow + 1, 2);
+        lg->addWidget(ALatS, ARow + 1, 3);
+    };
+    addEnd(0, QStringLiteral("Deployment"), DDate, DH, DM, DLatD, DLatM, DLatS);
+    addEnd(2, QStringLiteral("Retrieval"), RDate, RH, RM, RLatD, RLatM, RLatS);
+    UsePOS = new QCheckBox(LocationGroup);
+    lg->addWidget(UsePOS, 4, 0, 1, 4);
+    layout->addWidget(LocationGroup);
+
+    FieldGroup = new QGroupBox(QStringLiteral("Magnetic filed"), this);
+    auto* fg = new QGridLayout(FieldGroup);
+    DHVL = RangeSpin(FieldGroup, 20000, 70000);
+    RHVL = RangeSpin(FieldGroup, 20000, 70000);
+    fg->addWidget(new QLabel(QStringLiteral("Magnetic field vector (nT):"), FieldGroup), 0, 0);
+    fg->addWidget(DHVL, 0, 1);
+    fg->addWidget(new QLabel(QStringLiteral("Magnetic field vector (nT):"), FieldGroup), 1, 0);
+    fg->addWidget(RHVL, 1, 1);
+    layout->addWidget(FieldGroup);
+
+    TcorrMag = new QCheckBox(QStringLiteral("Use temperature correction of the magnetic values"), this);
+    layout->addWidget(TcorrMag);
+    recValLabel = new QLabel(this);
+    UserOn = new QCheckBox(QStringLiteral("Use the New Magnetic Field Vector Reference (nT)"), this);
+    MagReference = RangeSpin(this, 20000, 65535);
+    layout->addWidget(recValLabel);
+    layout->addWidget(UserOn);
+    layout->addWidget(MagReference);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool TPosForm::TemperatureCorrectionOffered() const
+{
+    const TLoggerType type = CurrentLogger().TypeNr();
+    return type == TavikGeoMagNr || (type == TavikMagneticNr && MagneticNewFormat());
+}
+
+void TPosForm::Load()
+{
+    const TLoggerType type = CurrentLogger().TypeNr();
+    LocationGroup->setVisible(type != TavikGeoMagNr);
+    FieldGroup->setVisible(type == TavikMagneticNr);
+    UsePOS->setText(type == TavikCompTiltNr
+                        ? QStringLiteral("Use Position to correct/improve Magnetic Field calculations")
+                        : QStringLiteral("Use Position to correct absolute magnetic field vector F(nT)"));
+    resize(width(), type == TavikGeoMagNr ? 150 : 515);
+
+    ShowDateTime(DeploymentTime(), DDate, DH, DM);
+    ShowDateTime(RetrievalTime(), RDate, RH, RM);
+    ShowLatitude(DeploymentLatitude(), DLatD, DLatM, DLatS);
+    ShowLatitude(RetrievalLatitude(), RLatD, RLatM, RLatS);
+    UsePOS->setChecked(UsePositionCorrection());
+    TcorrMag->setVisible(TemperatureCorrectionOffered());
+    TcorrMag->setChecked(MagTempCorrectionOn());
+    recValLabel->setText(QStringLiteral("Recorder value:") + QString::number(RecorderMagReference()));
+    MagReference->setValue(UserMagReference());
+    UserOn->setChecked(UserMagReferenceOn());
+    DHVL->setValue(static_cast<int>(std::lround(DeploymentFieldVector())));
+    RHVL->setValue(static_cast<int>(std::lround(RetrievalFieldVector())));
+}
+
+void TPosForm::Store()
+{
+    TPositionEntries e;
+    e.DeploymentLatitude = LatitudeFromDms(DLatD->value(), DLatM->value(), DLatS->value());
+    e.DeploymentTime = DateWithHourMinute(QDateToDateTime(DDate->date()), DH->value(), DM->value());
+    e.RetrievalLatitude = LatitudeFromDms(RLatD->value(), RLatM->value(), RLatS->value());
+    e.RetrievalTime = DateWithHourMinute(QDateToDateTime(RDate->date()), RH->value(), RM->value());
+    e.DeploymentField = DHVL->value();
+    e.RetrievalField = RHVL->value();
+    const TPositionCorrections c = PositionCorrections(e);
+
+    DeploymentLatitude() = e.DeploymentLatitude;
+    DeploymentTime() = e.DeploymentTime;
+    RetrievalLatitude() = e.RetrievalLatitude;
+    RetrievalTime() = e.RetrievalTime;
+    UsePositionCorrection() = UsePOS->isChecked();
+    DeploymentGravity() = c.DeploymentGravity;
+    GravityRate() = c.GravityRate;
+    GravityTimeBase() = c.GravityTimeBase;
+    DeploymentFieldVector() = e.DeploymentField;
+    RetrievalFieldVector() = e.RetrievalField;
+    FieldVectorStart() = c.FieldVectorStart;
+    FieldVectorRate() = c.FieldVectorRate;
+    FieldTimeBase() = c.FieldTimeBase;
+    if (TemperatureCorrectionOffered())
+        MagTempCorrectionOn() = TcorrMag->isChecked();
+    UserMagReferenceOn() = UserOn->isChecked();
+    if (UserMagReferenceOn())
+        UserMagReference() = MagReference->value();
+}
+
+bool TPosForm::Execute(QWidget* AParent)
+{
+    const TLoggerType type = CurrentLogger().TypeNr();
+    if (type != TavikCompTiltNr && type != TavikMagneticNr && type != TavikGeoMagNr)
+        return false;
+    TPosForm form(AParent);
     form.Load();
     return form.ShowModal() == QDialog::Accepted;
 }

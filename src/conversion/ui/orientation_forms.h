@@ -43,3 +43,117 @@ public:
     QCheckBox* DisablePitchLimitChk = nullptr;
 };
 bool ExecuteTiltForm(QWidget* AParent = nullptr);
+
+class QLabel;
+
+// "Compass Reconvert Definition": the heading offset (the declination), a
+// new range per compass axis, the rounding boundary, the heading options of
+// the magnetometers, the fixed pitch and roll that correct the older compass
+// and the spike correction of the heading. OK stores; Cancel changes nothing.
+class TDCompassForm : public TMasterForm {
+    Q_OBJECT
+public:
+    explicit TDCompassForm(QWidget* AParent = nullptr);
+    void Load();
+    void Store();
+    void RIDbtnClick();
+    void CURbtnClick();
+    void LPbtnClick();
+
+    QGroupBox* BoundaryGroup = nullptr;
+    QSpinBox* CompBoundarySpn = nullptr;
+    TSingleSpikeFrame* Spike = nullptr;
+    QCheckBox* Aadj = nullptr;            // "No angle offset adjustment"
+    QGroupBox* OffsetGroup = nullptr;
+    QSpinBox* XOV = nullptr;
+    QComboBox* Xad = nullptr;             // "Add", "Subtract"
+    QCheckBox* CB2 = nullptr;
+    QCheckBox* NewOr = nullptr;           // "No New Range"
+    QGroupBox* RangeGroup = nullptr;
+    std::array<QLabel*, 3> AxisLabel{};
+    std::array<QSpinBox*, 3> Min{};       // X (U), Y (V), W
+    std::array<QSpinBox*, 3> Max{};
+    QCheckBox* CB3 = nullptr;
+    QCheckBox* CorComp = nullptr;
+    QCheckBox* BigTiltLast = nullptr;
+    QCheckBox* BigGvectorLast = nullptr;
+    QGroupBox* PositionGroup = nullptr;   // "Correct for recorder position "
+    QCheckBox* UPR2CC = nullptr;
+    QSpinBox* PCorr = nullptr;
+    QSpinBox* RCorr = nullptr;
+
+private:
+    void ShowRange(const std::array<uint16_t, 6>& AMinMax);
+    TCompassDialogLayout FLayout;
+};
+bool ExecuteDCompassForm(QWidget* AParent = nullptr);
+
+// "2D Reconvert Definition": the pitch and roll offsets of the two-axis
+// recorders (types 9 and 11; other types the compass heading offset only)
+// and a new X and Y range. OK stores; Cancel changes nothing.
+class TD2DRForm : public TMasterForm {
+    Q_OBJECT
+public:
+    explicit TD2DRForm(QWidget* AParent = nullptr);
+    static bool Execute(QWidget* AParent = nullptr);
+    void Load();
+    void Store();
+    void RIDbtnClick();
+    void CURbtnClick();
+    void LPbtnClick();
+
+    QCheckBox* Aadj = nullptr;            // "No angle offset adjustment"
+    QGroupBox* OffsetGroup = nullptr;
+    std::array<QGroupBox*, 2> AxisGroup{};  // "Pitch", "Roll-angle "
+    std::array<QSpinBox*, 2> Offset{};
+    std::array<QComboBox*, 2> OffsetSign{};  // "Add", "Subtract"
+    QCheckBox* CB2 = nullptr;
+    QCheckBox* NewOr = nullptr;           // "No New Range"
+    QGroupBox* RangeGroup = nullptr;
+    QSpinBox* X_min = nullptr;
+    QSpinBox* Y_min = nullptr;
+    QSpinBox* X_max = nullptr;
+    QSpinBox* Y_max = nullptr;
+    QCheckBox* CB3 = nullptr;
+};
+
+class QDateEdit;
+
+// "Magnetic field definition" of the magnetometers (types 15-17): where and
+// when the recorder was deployed and retrieved, the field vector at both
+// ends, the temperature correction and the user's field reference. OK
+// stores the entries and the gravity and field changes they give.
+class TPosForm : public TMasterForm {
+    Q_OBJECT
+public:
+    explicit TPosForm(QWidget* AParent = nullptr);
+    // False without showing anything for other types.
+    static bool Execute(QWidget* AParent = nullptr);
+    void Load();
+    void Store();
+
+    QGroupBox* LocationGroup = nullptr;   // "Deployment and Retrieval Location"
+    QGroupBox* FieldGroup = nullptr;      // "Magnetic filed"
+    QDateEdit* DDate = nullptr;
+    QSpinBox* DH = nullptr;
+    QSpinBox* DM = nullptr;
+    QSpinBox* DLatD = nullptr;
+    QSpinBox* DLatM = nullptr;
+    QSpinBox* DLatS = nullptr;
+    QDateEdit* RDate = nullptr;
+    QSpinBox* RH = nullptr;
+    QSpinBox* RM = nullptr;
+    QSpinBox* RLatD = nullptr;
+    QSpinBox* RLatM = nullptr;
+    QSpinBox* RLatS = nullptr;
+    QCheckBox* UsePOS = nullptr;
+    QCheckBox* TcorrMag = nullptr;
+    QLabel* recValLabel = nullptr;
+    QSpinBox* MagReference = nullptr;
+    QCheckBox* UserOn = nullptr;
+    QSpinBox* DHVL = nullptr;
+    QSpinBox* RHVL = nullptr;
+
+private:
+    bool TemperatureCorrectionOffered() const;
+};

@@ -21,6 +21,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
+#include "foundation/register_image_ops.h"
 #include "foundation/text_util.h"
 
 namespace {
@@ -595,3 +596,145 @@ void TDRSForm::Store()
 }
 
 bool ExecuteDRSForm(QWidget* AParent) { return RunForm<TDRSForm>(AParent); }
+
+// ---- Light
+
+TDRLForm::TDRLForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Light Reconvertion Definition "));
+    auto* layout = new QVBoxLayout(this);
+    TempcorCb = new QCheckBox(QStringLiteral("Disable temperature correction in light calculation"), this);
+    layout->addWidget(TempcorCb);
+
+    auto* linear = new QGroupBox(QStringLiteral("Linear light adjustment"), this);
+    auto* ll = new QGridLayout(linear);
+    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No linear adjustment"));
+    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment value (mLux)"));
+    LMGBox = new QGroupBox(linear);
+    auto* sign = new QVBoxLayout(LMGBox);
+    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Negative slope correction"));
+    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Positive slope correction"));
+    sign->addWidget(LMSub);
+    sign->addWidget(LMAdd);
+    LAV = Spin(linear, "LAV", 0, 99999);
+    LAT = Spin(linear, "LAT", 1, 9999);
+    ll->addWidget(LadRbt, 0, 0, 1, 2);
+    ll->addWidget(LdRbt, 1, 0);
+    ll->addWidget(LAV, 1, 1);
+    ll->addWidget(LMGBox, 2, 0, 1, 2);
+    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
+    ll->addWidget(LAT, 3, 1);
+    layout->addWidget(linear);
+    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
+            w->setEnabled(AOn);
+    });
+
+    COCR = new QCheckBox(QStringLiteral("Use linear estimation outside calibration "), this);
+    UCOCRNt = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), this);
+    layout->addWidget(COCR);
+    layout->addWidget(UCOCRNt);
+    Offset = new TOffSetFrame(QStringLiteral("Light offset adjustment"), QStringLiteral("Offset adjustment value"), this);
+    Spike = new TSingleSpikeFrame(this);
+    layout->addWidget(Offset);
+    layout->addWidget(Spike);
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+}
+
+void TDRLForm::Load()
+{
+    TempcorCb->setChecked(NoLightTempCorrection());
+    (LightLinearCorrectionOn() ? LdRbt : LadRbt)->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
+        w->setEnabled(LightLinearCorrectionOn());
+    LAV->setValue(std::abs(LightLinearValue()));
+    LAT->setValue(std::max(1, std::abs(LightLinearSpanDays())));
+    // The light drift is stored negative for a negative slope.
+    (LightLinearValue() < 0 ? LMSub : LMAdd)->setChecked(true);
+    COCR->setChecked(LightLinearEstimationOn());
+    UCOCRNt->setChecked(LightLinearEstimationAtRetrieve());
+    Offset->SetValues(LightOffset(), false);
+    Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Light")));
+}
+
+void TDRLForm::Store()
+{
+    NoLightTempCorrection() = TempcorCb->isChecked();
+    if (LdRbt->isChecked()) {
+        LightLinearCorrectionOn() = true;
+        LightLinearValue() = LMSub->isChecked() ? -LAV->value() : LAV->value();
+        LightLinearSpanDays() = LAT->value();
+        LightLinearRate() = PerMillisecondRateOf(LightLinearValue(), LAT->value());
+    } else {
+        LightLinearCorrectionOn() = false;
+    }
+    LightLinearEstimationOn() = COCR->isChecked();
+    LightLinearEstimationAtRetrieve() = UCOCRNt->isChecked();
+    LightOffset() = Offset->GetValues();
+    Spike->CommitChanges();
+}
+
+bool ExecuteDRLForm(QWidget* AParent) { return RunForm<TDRLForm>(AParent); }
+
+// ---- GPS receive-code format
+
+TDefRGpsCForm::TDefRGpsCForm(QWidget* AParent) : TMasterForm(AParent)
+{
+    setWindowTitle(QStringLiteral("Set Primary GPS Receive Code Formats"));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    NS = new QComboBox(this);
+    NS->addItems({QStringLiteral("S"), QStringLiteral("N")});
+    EW = new QComboBox(this);
+    EW->addItems({QStringLiteral("W"), QStringLiteral("E")});
+    BK = Spin(this, "BK", 0, 90);
+    BK->setSingleStep(10);
+    LK = Spin(this, "LK", 0, 180);
+    LK->setSingleStep(10);
+    Tmode = new QComboBox(this);
+    Tmode->addItems({QStringLiteral("Global              "), QStringLiteral("FPS-1              (Known hemisphere)"),
+                     QStringLiteral("FPS-2              (Known hemisphere and )"), QStringLiteral("Fixed ID code  ")});
+    grid->addWidget(NS, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Latitude degrees"), this), 0, 1);
+    grid->addWidget(BK, 0, 2);
+    grid->addWidget(EW, 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Longitude degrees"), this), 1, 1);
+    grid->addWidget(LK, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Receive Code Format"), this), 2, 0);
+    grid->addWidget(Tmode, 2, 1, 1, 2);
+    layout->addLayout(grid);
+    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
+        Store();
+        accept();
+    });
+}
+
+void TDefRGpsCForm::Load()
+{
+    const TFPS& f = GpsReceiveFormat();
+    NS->setCurrentIndex(f.NS ? 1 : 0);
+    EW->setCurrentIndex(f.EW ? 1 : 0);
+    BK->setValue(f.BK);
+    LK->setValue(f.LK);
+    // A format the list does not hold shows as the first.
+    Tmode->setCurrentIndex(f.PRC < Tmode->count() ? f.PRC : 0);
+}
+
+void TDefRGpsCForm::Store()
+{
+    TFPS& f = GpsReceiveFormat();
+    f.NS = static_cast<uint8_t>(NS->currentIndex());
+    f.EW = static_cast<uint8_t>(EW->currentIndex());
+    f.BK = static_cast<uint8_t>(BK->value());
+    f.LK = static_cast<uint8_t>(LK->value());
+    f.PRC = static_cast<uint8_t>(Tmode->currentIndex());
+}
+
+bool ExecuteDefRGpsCForm(QWidget* AParent)
+{
+    RunForm<TDefRGpsCForm>(AParent);
+    return false;
+}

@@ -150,3 +150,45 @@ public:
     TSingleSpikeFrame* Spike = nullptr;
 };
 bool ExecuteDRSForm(QWidget* AParent = nullptr);
+
+// "Light Reconvertion Definition ": circuit temperature correction, a
+// linear drift in mLux over a span of days, linear estimation outside the
+// calibration, the offset and the spike correction of light.
+class TDRLForm : public TMasterForm {
+    Q_OBJECT
+public:
+    explicit TDRLForm(QWidget* AParent = nullptr);
+    void Load();
+    void Store();
+    QCheckBox* TempcorCb = nullptr;
+    QRadioButton* LadRbt = nullptr;
+    QRadioButton* LdRbt = nullptr;
+    QGroupBox* LMGBox = nullptr;
+    QRadioButton* LMSub = nullptr;
+    QRadioButton* LMAdd = nullptr;
+    QSpinBox* LAV = nullptr;
+    QSpinBox* LAT = nullptr;
+    QCheckBox* COCR = nullptr;
+    QCheckBox* UCOCRNt = nullptr;
+    TOffSetFrame* Offset = nullptr;
+    TSingleSpikeFrame* Spike = nullptr;
+};
+bool ExecuteDRLForm(QWidget* AParent = nullptr);
+
+// "Set Primary GPS Receive Code Formats": the hemispheres, the sector and
+// the receive-code format the GPS conversion reads. OK stores them; the
+// result is always false, as nothing of it goes to the recorder's settings
+// file.
+class TDefRGpsCForm : public TMasterForm {
+    Q_OBJECT
+public:
+    explicit TDefRGpsCForm(QWidget* AParent = nullptr);
+    void Load();
+    void Store();
+    QComboBox* NS = nullptr;     // "S", "N"
+    QComboBox* EW = nullptr;     // "W", "E"
+    QSpinBox* BK = nullptr;
+    QSpinBox* LK = nullptr;
+    QComboBox* Tmode = nullptr;
+};
+bool ExecuteDefRGpsCForm(QWidget* AParent = nullptr);

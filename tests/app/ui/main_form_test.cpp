@@ -753,3 +753,38 @@ TEST_F(MainFormTest, WindowMenuArrangesChildWindows)
     EXPECT_TRUE(form->MdiArea()->subWindowList().isEmpty());
     CloseWithOk(form);
 }
+
+TEST_F(MainFormTest, ReconversionDefinitionItemsOpenTheRecordersOwnDialog)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    UseAllRecorderTypes();
+    struct TCase {
+        TLoggerType Type;
+        const char* Item;
+        const char* Dialog;
+    };
+    const TCase cases[] = {
+        {TavikPRNr, "EditRecon2D", "TD2DRForm"},
+        {TavikLogicPRNr, "EditRecon2D", "TD2DRForm"},
+        {TavikCompassNr, "EditRecon2D", "TDCompassForm"},
+        {TavikMagneticNr, "EditRecon2D", "TDCompassForm"},
+        {PelluneCompassNr, "EditRecon2D", "TDCompassForm"},
+        {TavikMagneticNr, "Position", "TPosForm"},
+        {TavikBirdNr, "ReconLightDef", "TDRLForm"},
+        {TavikGPSNr, "EditReconGPS", "TDefRGpsCForm"},
+    };
+    for (const TCase& c : cases) {
+        form->SwitchRecorderType(c.Type, true);
+        QAction* action = form->Action(QLatin1String(c.Item));
+        ASSERT_NE(action, nullptr) << c.Item;
+        EXPECT_TRUE(action->isEnabled()) << c.Item << " type " << int(c.Type);
+        QString opened;
+        WhenModal<QDialog>([&opened](QDialog* dlg) {
+            opened = QLatin1String(dlg->metaObject()->className());
+            dlg->reject();
+        });
+        action->trigger();
+        EXPECT_EQ(opened.toStdString(), c.Dialog) << c.Item << " type " << int(c.Type);
+    }
+}

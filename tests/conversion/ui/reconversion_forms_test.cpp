@@ -30,7 +30,38 @@
 #include "foundation/message_box.h"
 #include "test_support.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "conversion/family_settings.h"
+#include "link/identity_flags.h"
+#include "foundation/register_image_ops.h"
+
 namespace {
+
+// Opens a dialog the way the menu does, lets AEdit change its controls and
+// answers it with OK or Cancel. The result is the dialog's own.
+template <class TForm>
+bool AnswerDialog(const std::function<bool()>& AExecute, const std::function<void(TForm&)>& AEdit, bool AOk)
+{
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TForm*>(QApplication::activeModalWidget());
+        if (!form) {
+            ADD_FAILURE() << "the dialog did not open";
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+            return;
+        }
+        AEdit(*form);
+        form->template findChild<QDialogButtonBox*>()
+            ->button(AOk ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+            ->click();
+    });
+    return AExecute();
+}
 
 class BoxRecorder : public IMessageBoxPresenter {
 public:
@@ -356,6 +387,328 @@ TEST_F(ReconversionFormsTest, ConductivityDefinitionDriftAndFixedDepth)
     EXPECT_TRUE(other.UserDefPressCor->isChecked());
     other.Store();
     EXPECT_FALSE(UserPressureReferenceOn());
+}
+
+TEST_F(ReconversionFormsTest, CompassDefinitionStoresHeadingOffsetRangeAndOptionsOnOkOnly)
+{
+    CurrentLogger().SetTypeNr(TavikMagneticNr);
+    CurrentLogger().SetRecVersion(8);
+    auto edit = [](TDCompassForm& f) {
+        // No user range yet: the compass channels' calibration, W shown, up to 65535.
+        EXPECT_TRUE(f.NewOr->isChecked());
+        EXPECT_EQ(f.Min[0]->value(), MagAxisLow()[0]);
+        EXPECT_EQ(f.Max[2]->value(), MagAxisHigh()[2]);
+        EXPECT_FALSE(f.Max[2]->isHidden());  // inside the range group, hidden until asked for
+        EXPECT_EQ(f.Max[0]->maximum(), 65535);
+        EXPECT_EQ(f.AxisLabel[0]->text(), QStringLiteral("U: (1-65535)"));
+        EXPECT_TRUE(f.CorComp->isVisibleTo(&f));
+        EXPECT_FALSE(f.PositionGroup->isVisibleTo(&f));
+        f.Aadj->setChecked(false);
+        f.XOV->setValue(5);
+        f.Xad->setCurrentIndex(1);  // Subtract
+        f.CB2->setChecked(true);
+        f.NewOr->setChecked(false);
+        f.Min[0]->setValue(1000);
+        f.Max[0]->setValue(2500);
+        f.Min[2]->setValue(40000);
+        f.Max[2]->setValue(20000);
+        f.CompBoundarySpn->setValue(12);
+        f.CorComp->setChecked(true);
+        f.BigGvectorLast->setChecked(true);
+    };
+    // Cancel changes nothing.
+    EXPECT_FALSE(AnswerDialog<TDCompassForm>([] { return ExecuteDCompassForm(); }, edit, false));
+    EXPECT_FALSE(CompassOffsetOn());
+    EXPECT_FALSE(CompassRangeOn());
+    EXPECT_EQ(CompassBoundary(), 0);
+
+    EXPECT_TRUE(AnswerDialog<TDCompassForm>([] { return ExecuteDCompassForm(); }, edit, true));
+    EXPECT_TRUE(CompassOffsetOn());
+    EXPECT_TRUE(CompassOffsetAtRetrieve());
+    EXPECT_EQ(CompassHeadingOffset(), -5.0);
+    EXPECT_TRUE(DeclinationOn());  // the headings get what the dialog stored
+    EXPECT_EQ(Declination(), -5.0);
+    EXPECT_TRUE(CompassRangeOn());
+    EXPECT_EQ(CompassRange()[0], (TAxisRange{1750, 1500, 1000, 2500}));
+    EXPECT_EQ(CompassRange()[2], (TAxisRange{30000, 20000, 40000, 20000}));
+    EXPECT_EQ(CompassBoundary(), 12);
+    EXPECT_TRUE(TiltCorrectsCompass());
+    EXPECT_FALSE(BigTiltUsesLastHeading());
+    EXPECT_TRUE(BigGUsesLastHeading());
+
+    // The next call shows 5 with "Subtract" and the stored range.
+    TDCompassForm next;
+    next.Load();
+    EXPECT_EQ(next.XOV->value(), 5);
+    EXPECT_EQ(next.Xad->currentIndex(), 1);
+    EXPECT_EQ(next.Min[2]->value(), 40000);
+    EXPECT_FALSE(next.NewOr->isChecked());
+}
+
+TEST_F(ReconversionFormsTest, CompassDefinitionPerType)
+{
+    // Type 39: heading offset only; its range settings are not stored.
+    CurrentLogger().SetTypeNr(PelluneCompassNr);
+    CompassRange()[0] = MakeAxisRange(100, 200);
+    TDCompassForm pellune;
+    pellune.Load();
+    for (QWidget* w : std::initializer_list<QWidget*>{pellune.RangeGroup, pellune.NewOr, pellune.CorComp,
+                                                       pellune.BigTiltLast, pellune.PositionGroup, pellune.Spike,
+                                                       pellune.BoundaryGroup})
+        EXPECT_FALSE(w->isVisibleTo(&pellune));
+    EXPECT_EQ(pellune.OffsetGroup->title(), QStringLiteral("Heading offset adjustment"));
+    pellune.NewOr->setChecked(false);
+    pellune.Store();
+    EXPECT_FALSE(CompassRangeOn());
+    EXPECT_EQ(CompassRange()[0], MakeAxisRange(100, 200));
+
+    // Type 10 from firmware 2: X and Y up to 4095, the position correction;
+    // the recorder button takes the tilt axes.
+    CurrentLogger().SetTypeNr(TavikCompassNr);
+    CurrentLogger().SetRecVersion(2);
+    TDCompassForm compass;
+    compass.Load();
+    EXPECT_TRUE(compass.Max[2]->isHidden());
+    EXPECT_FALSE(compass.CorComp->isVisibleTo(&compass));
+    EXPECT_EQ(compass.AxisLabel[1]->text(), QStringLiteral("Y: (1-4095)"));
+    EXPECT_EQ(compass.Max[0]->maximum(), 4095);
+    EXPECT_TRUE(compass.PositionGroup->isVisibleTo(&compass));
+    compass.RIDbtnClick();
+    EXPECT_EQ(compass.Min[1]->value(), TiltAxisLow()[1]);
+    compass.UPR2CC->setChecked(true);
+    compass.PCorr->setValue(-30);
+    compass.RCorr->setValue(15);
+    compass.Store();
+    EXPECT_TRUE(PitchRollCorrectsCompass());
+    EXPECT_EQ(CompassPitchCorrection(), -30);
+    EXPECT_EQ(CompassRollCorrection(), 15);
+
+    // Type 15: the compass channels, without W.
+    CurrentLogger().SetTypeNr(TavikCompTiltNr);
+    TDCompassForm compTilt;
+    compTilt.Load();
+    EXPECT_EQ(compTilt.Max[0]->maximum(), 32767);
+    EXPECT_TRUE(compTilt.Max[2]->isHidden());
+    EXPECT_FALSE(compTilt.PositionGroup->isVisibleTo(&compTilt));
+}
+
+TEST_F(ReconversionFormsTest, TwoAxisDefinitionStoresPitchRollOffsetsAndXYRange)
+{
+    CurrentLogger().SetTypeNr(TavikPRNr);
+    TiltRange()[2] = MakeAxisRange(10, 20);
+    auto edit = [](TD2DRForm& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Pitch & Roll Reconvert Definition"));
+        EXPECT_EQ(f.AxisGroup[0]->title(), QStringLiteral("Pitch"));
+        EXPECT_FALSE(f.AxisGroup[1]->isHidden());
+        EXPECT_EQ(f.X_min->value(), TiltAxisLow()[0]);
+        EXPECT_EQ(f.Y_max->value(), TiltAxisHigh()[1]);
+        f.Aadj->setChecked(false);
+        f.Offset[0]->setValue(5);
+        f.OffsetSign[0]->setCurrentIndex(1);  // Subtract
+        f.Offset[1]->setValue(3);
+        f.NewOr->setChecked(false);
+        f.X_min->setValue(1000);
+        f.X_max->setValue(2500);
+        f.Y_min->setValue(2500);
+        f.Y_max->setValue(1000);
+        f.CB3->setChecked(true);
+    };
+    EXPECT_FALSE(AnswerDialog<TD2DRForm>([] { return TD2DRForm::Execute(); }, edit, false));
+    EXPECT_FALSE(AngleOffset2DOn());
+    EXPECT_FALSE(TiltRangeOn());
+    EXPECT_EQ(AngleOffsetX(), 0.0);
+
+    EXPECT_TRUE(AnswerDialog<TD2DRForm>([] { return TD2DRForm::Execute(); }, edit, true));
+    EXPECT_TRUE(AngleOffset2DOn());
+    EXPECT_EQ(AngleOffsetX(), -5.0);
+    EXPECT_EQ(AngleOffsetY(), 3.0);
+    EXPECT_TRUE(TiltRangeOn());
+    EXPECT_TRUE(TiltRangeAtRetrieve());
+    EXPECT_EQ(TiltRange()[0], (TAxisRange{1750, 1500, 1000, 2500}));
+    EXPECT_EQ(TiltRange()[1], (TAxisRange{1750, 1500, 2500, 1000}));
+    EXPECT_EQ(TiltRange()[2], MakeAxisRange(10, 20));  // Z is not the two-axis recorder's
+
+    // The compass recorder: heading only; the last conversion's extremes.
+    CurrentLogger().SetTypeNr(TavikCompassNr);
+    LastTiltStatistics() = {1100, 1200, 2100, 2200, 0, 0};
+    TD2DRForm compass;
+    compass.Load();
+    EXPECT_EQ(compass.windowTitle(), QStringLiteral("Compass Reconvert Definition"));
+    EXPECT_EQ(compass.AxisGroup[0]->title(), QStringLiteral("Compass heading angle"));
+    EXPECT_TRUE(compass.AxisGroup[1]->isHidden());
+    EXPECT_EQ(compass.Offset[0]->value(), 5);
+    EXPECT_EQ(compass.OffsetSign[0]->currentIndex(), 1);
+    compass.LPbtnClick();
+    EXPECT_EQ(compass.X_min->value(), 1100);
+    EXPECT_EQ(compass.Y_min->value(), 1200);
+    EXPECT_EQ(compass.X_max->value(), 2100);
+    EXPECT_EQ(compass.Y_max->value(), 2200);
+    compass.Aadj->setChecked(true);
+    compass.Store();
+    EXPECT_FALSE(AngleOffset2DOn());
+    EXPECT_FALSE(AngleOffset2DAtRetrieve());
+}
+
+TEST_F(ReconversionFormsTest, MagneticFieldDefinitionStoresPositionAndRates)
+{
+    CurrentLogger().SetTypeNr(TavikMagneticNr);
+    MagneticNewFormat() = true;
+    DeploymentFieldVector() = 49999.6;
+    auto edit = [](TPosForm& f) {
+        EXPECT_TRUE(f.FieldGroup->isVisibleTo(&f));
+        EXPECT_TRUE(f.TcorrMag->isVisibleTo(&f));
+        EXPECT_EQ(f.UsePOS->text(), QStringLiteral("Use Position to correct absolute magnetic field vector F(nT)"));
+        EXPECT_EQ(f.recValLabel->text(), QStringLiteral("Recorder value:52379"));
+        EXPECT_EQ(f.DHVL->value(), 50000);
+        f.DDate->setDate(QDate(2026, 6, 1));
+        f.DH->setValue(12);
+        f.DM->setValue(30);
+        f.DLatD->setValue(64);
+        f.DLatM->setValue(30);
+        f.RDate->setDate(QDate(2026, 6, 2));
+        f.RH->setValue(12);
+        f.RM->setValue(30);
+        f.RLatD->setValue(0);
+        f.DHVL->setValue(50000);
+        f.RHVL->setValue(50864);
+        f.UsePOS->setChecked(true);
+        f.TcorrMag->setChecked(true);
+        f.UserOn->setChecked(true);
+        f.MagReference->setValue(48000);
+    };
+    EXPECT_FALSE(AnswerDialog<TPosForm>([] { return TPosForm::Execute(); }, edit, false));
+    EXPECT_EQ(DeploymentLatitude(), 0.0);
+    EXPECT_FALSE(UsePositionCorrection());
+    EXPECT_EQ(FieldVectorRate(), 0.0);
+
+    EXPECT_TRUE(AnswerDialog<TPosForm>([] { return TPosForm::Execute(); }, edit, true));
+    const TDateTime deployed = EncodeDateTime(2026, 6, 1, 12, 30, 0, 0);
+    EXPECT_DOUBLE_EQ(DeploymentLatitude(), 64.5);
+    EXPECT_DOUBLE_EQ(DeploymentTime(), deployed);
+    EXPECT_DOUBLE_EQ(RetrievalTime(), deployed + 1);
+    EXPECT_TRUE(UsePositionCorrection());
+    EXPECT_NEAR(DeploymentGravity(), 9.82254, 1e-5);
+    EXPECT_NEAR(GravityRate(), (9.7803267714 - 9.82254) / 86400.0, 2e-10);
+    EXPECT_NEAR(GravityTimeBase(), deployed * 86400.0, 1e-3);
+    EXPECT_EQ(FieldVectorStart(), 50000.0);
+    EXPECT_NEAR(FieldVectorRate(), 0.01, 1e-9);
+    EXPECT_NEAR(FieldTimeBase(), deployed * 86400.0, 1e-3);
+    EXPECT_TRUE(MagTempCorrectionOn());
+    EXPECT_TRUE(UserMagReferenceOn());
+    EXPECT_EQ(UserMagReference(), 48000);
+
+    // The next call shows what was stored.
+    TPosForm next;
+    next.Load();
+    EXPECT_EQ(next.DLatD->value(), 64);
+    EXPECT_EQ(next.DLatM->value(), 30);
+    EXPECT_EQ(next.DM->value(), 30);
+    EXPECT_EQ(next.RDate->date(), QDate(2026, 6, 2));
+    EXPECT_EQ(next.RHVL->value(), 50864);
+}
+
+TEST_F(ReconversionFormsTest, MagneticFieldDefinitionPerType)
+{
+    // Only the magnetometers have it.
+    CurrentLogger().SetTypeNr(TavikPRNr);
+    EXPECT_FALSE(TPosForm::Execute());
+
+    CurrentLogger().SetTypeNr(TavikCompTiltNr);
+    TPosForm compTilt;
+    compTilt.Load();
+    EXPECT_TRUE(compTilt.LocationGroup->isVisibleTo(&compTilt));
+    EXPECT_FALSE(compTilt.FieldGroup->isVisibleTo(&compTilt));
+    EXPECT_FALSE(compTilt.TcorrMag->isVisibleTo(&compTilt));
+    EXPECT_EQ(compTilt.UsePOS->text(), QStringLiteral("Use Position to correct/improve Magnetic Field calculations"));
+
+    // Type 16 of the old format has no temperature correction to offer: it stays.
+    CurrentLogger().SetTypeNr(TavikMagneticNr);
+    MagneticNewFormat() = false;
+    MagTempCorrectionOn() = true;
+    TPosForm oldMagnetic;
+    oldMagnetic.Load();
+    EXPECT_FALSE(oldMagnetic.TcorrMag->isVisibleTo(&oldMagnetic));
+    oldMagnetic.TcorrMag->setChecked(false);
+    oldMagnetic.Store();
+    EXPECT_TRUE(MagTempCorrectionOn());
+
+    CurrentLogger().SetTypeNr(TavikGeoMagNr);
+    TPosForm geo;
+    geo.Load();
+    EXPECT_FALSE(geo.LocationGroup->isVisibleTo(&geo));
+    EXPECT_FALSE(geo.FieldGroup->isVisibleTo(&geo));
+    EXPECT_TRUE(geo.TcorrMag->isVisibleTo(&geo));
+}
+
+TEST_F(ReconversionFormsTest, LightDefinitionDriftEstimationAndOffset)
+{
+    CurrentLogger().SetTypeNr(TavikBirdNr);
+    auto edit = [](TDRLForm& f) {
+        EXPECT_TRUE(f.LadRbt->isChecked());
+        EXPECT_FALSE(f.LAV->isEnabled());
+        f.TempcorCb->setChecked(true);
+        f.LdRbt->setChecked(true);
+        EXPECT_TRUE(f.LAV->isEnabled());
+        f.LMSub->setChecked(true);  // "Negative slope correction" is stored negative
+        f.LAV->setValue(10);
+        f.LAT->setValue(2);
+        f.COCR->setChecked(true);
+        f.Offset->OffsetOn->click();
+        f.Offset->Magnitude->setValue(500);
+        f.Offset->Add->setChecked(true);
+        f.Spike->ActiveChk->setChecked(true);
+    };
+    EXPECT_FALSE(AnswerDialog<TDRLForm>([] { return ExecuteDRLForm(); }, edit, false));
+    EXPECT_FALSE(NoLightTempCorrection());
+    EXPECT_FALSE(LightLinearCorrectionOn());
+    EXPECT_FALSE(LightOffset().FOn);
+
+    EXPECT_TRUE(AnswerDialog<TDRLForm>([] { return ExecuteDRLForm(); }, edit, true));
+    EXPECT_TRUE(NoLightTempCorrection());
+    EXPECT_TRUE(LightLinearCorrectionOn());
+    EXPECT_EQ(LightLinearValue(), -10);
+    EXPECT_EQ(LightLinearSpanDays(), 2);
+    EXPECT_DOUBLE_EQ(LightLinearRate(), -10.0 / 172800000.0);
+    EXPECT_TRUE(LightLinearEstimationOn());
+    EXPECT_TRUE(LightOffset().FOn);
+    EXPECT_DOUBLE_EQ(LightOffset().FValue, -0.5);  // the offset frame stores "Add the value" negative
+    EXPECT_TRUE(TSingleSpikeCorrection::GetRecord(QStringLiteral("Light"))->FDoCorrection);
+
+    // The next call shows the stored sign; "No linear adjustment" switches it off.
+    TDRLForm next;
+    next.Load();
+    EXPECT_TRUE(next.LMSub->isChecked());
+    EXPECT_EQ(next.LAV->value(), 10);
+    next.LMAdd->setChecked(true);
+    next.LAV->setValue(20);
+    next.Store();
+    EXPECT_EQ(LightLinearValue(), 20);
+    EXPECT_DOUBLE_EQ(LightLinearRate(), 20.0 / 172800000.0);
+    next.LadRbt->setChecked(true);
+    next.Store();
+    EXPECT_FALSE(LightLinearCorrectionOn());
+}
+
+TEST_F(ReconversionFormsTest, GpsReceiveCodeFormatStoresOnOkAndAnswersFalse)
+{
+    CurrentLogger().SetTypeNr(TavikGPSNr);
+    GpsReceiveFormat() = TFPS{1, 0, 60, 20, 0};
+    auto edit = [](TDefRGpsCForm& f) {
+        EXPECT_EQ(f.NS->currentText(), QStringLiteral("N"));
+        EXPECT_EQ(f.EW->currentText(), QStringLiteral("W"));
+        EXPECT_EQ(f.BK->value(), 60);
+        EXPECT_EQ(f.LK->value(), 20);
+        f.NS->setCurrentIndex(0);
+        f.EW->setCurrentIndex(1);
+        f.BK->setValue(30);
+        f.LK->setValue(170);
+        f.Tmode->setCurrentIndex(2);
+    };
+    EXPECT_FALSE(AnswerDialog<TDefRGpsCForm>([] { return ExecuteDefRGpsCForm(); }, edit, false));
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 60, 20, 0}));
+    // OK stores, yet the answer stays false: nothing for the recorder's file.
+    EXPECT_FALSE(AnswerDialog<TDefRGpsCForm>([] { return ExecuteDefRGpsCForm(); }, edit, true));
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{0, 1, 30, 170, 2}));
 }
 
 }  // namespace
