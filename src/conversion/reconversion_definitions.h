@@ -65,7 +65,8 @@ int32_t& LightLinearValue();
 int32_t& LightLinearSpanDays();
 bool& LightLinearEstimationAtRetrieve();
 
-// The conductivity switches of the salinity definition are kept with the
-// settings the conductivity conversion reads (conversion/family_settings.h).
+// The conductivity definition's entries besides the settings the conversion
+// reads (its two switches are in conversion/family_settings.h): the rate,
+// and the span it is given over.
 int32_t& ConductivityLinearValue();     // µS/cm, signed
 int32_t& ConductivityLinearSpanDays();
