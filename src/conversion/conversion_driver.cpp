@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <future>
+#include <vector>
 
 #include "conversion/calibration_loading.h"
 #include "conversion/conversion_clock.h"
@@ -64,6 +67,7 @@ void SaveDataSets(TPassState& S, TDataSets& ASets)
 {
     const bool heart = CurrentLogger().IsHeartType();
     const QString separator(FieldSeparatorChar());
+    std::vector<TData*> pending;
     for (int i = 0; i < DataKindCount; ++i) {
         TData* set = ASets[static_cast<size_t>(i)].get();
         if (!set)
@@ -74,8 +78,35 @@ void SaveDataSets(TPassState& S, TDataSets& ASets)
             set->SetMsInterval(static_cast<int>(std::trunc(static_cast<double>(HeartBurst) / rate * 1000 + 0.5)));
             set->SetFrequencyHz(rate);
         }
-        set->WriteToStagingFile(separator, DataFormatSettings());
+        pending.push_back(set);
     }
+    // The sets are written side by side: each has its own file and text, and
+    // together they are most of a large conversion's output. Every write is
+    // waited for; the first failure, in the order of the kinds, is passed on.
+    const TFormatSettings& format = DataFormatSettings();
+    std::vector<std::future<void>> writes;
+    writes.reserve(pending.size());
+    for (size_t i = 1; i < pending.size(); ++i)
+        writes.push_back(std::async(std::launch::async, [set = pending[i], &separator, &format] {
+            set->WriteToStagingFile(separator, format);
+        }));
+    std::exception_ptr failure;
+    try {
+        if (!pending.empty())
+            pending.front()->WriteToStagingFile(separator, format);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void>& write : writes) {
+        try {
+            write.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Puts the new results in place: text outputs first, then the data sets,

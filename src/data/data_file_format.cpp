@@ -10,6 +10,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -19,6 +20,9 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "data/data_set.h"
 #include "data/meta_template.h"
@@ -775,6 +779,46 @@ public:
         WriteDevice(FBuffer.get(), Used());
         FPos = FBuffer.get();
     }
+    // Appends the whole of ASource (from its start) to the device by the
+    // system's own file-to-file copy, the bytes never passing through this
+    // process. False, with nothing written, where that cannot be done (no
+    // file device, a system without it, files it cannot copy between); the
+    // caller then copies through memory.
+    bool AppendFile(QFileDevice& ASource)
+    {
+#if defined(__linux__)
+        auto* target = qobject_cast<QFileDevice*>(FDevice);
+        if (!target)
+            return false;
+        Flush();
+        if (!target->flush())
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, target->errorString()));
+        const int in = ASource.handle();
+        const int out = target->handle();
+        if (in < 0 || out < 0)
+            return false;
+        const qint64 size = ASource.size();
+        off64_t from = 0;
+        off64_t to = static_cast<off64_t>(target->pos());
+        while (from < size) {
+            const ssize_t n = copy_file_range(in, &from, out, &to, static_cast<size_t>(size - from), 0);
+            if (n > 0)
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (from == 0 && n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP))
+                return false;
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        // The device's own position follows the bytes the system wrote.
+        if (!target->seek(static_cast<qint64>(to)))
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, target->errorString()));
+        return true;
+#else
+        (void)ASource;
+        return false;
+#endif
+    }
     // The text collected in memory.
     TRowText TakeText()
     {
@@ -1049,6 +1093,10 @@ public:
     void WriteText(TRowWriter& AOut, const QString& APath)
     {
         if (FSpill) {
+            if (!FSpill->flush())
+                throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, FSpill->errorString()));
+            if (AOut.AppendFile(*FSpill))
+                return;
             if (!FSpill->seek(0))
                 throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, FSpill->errorString()));
             std::unique_ptr<char[]> buffer(new char[kSpillChunk]);
