@@ -91,8 +91,9 @@ bool GpsParityOk(const TGpsCode& ACode);
 // parity failed, "0" for none.
 QString GpsErrorCodeText(const TGpsCode& ACode, int AB1, int AMidRegister60);
 
-// Majority of each coordinate bit over three positions; E 1 when a pair of
-// latitudes or a pair of longitudes agrees, 4 when both, else 0.
+// Majority of each bit of the coordinates and of the hemispheres over three
+// positions; E 1 when a pair of latitudes or a pair of longitudes agrees, 4
+// when both, else 0.
 struct TGpsVote {
     TGpsRawPosition Position;
     int Agreement = 0;
@@ -100,7 +101,9 @@ struct TGpsVote {
 TGpsVote GpsBitwiseVote(const std::array<TGpsRawPosition, 3>& APositions);
 
 // The .POS columns of one series (HG or LG): codes (T), valid codes (P),
-// agreement (E), and the chosen position or identifier.
+// agreement (E), and the chosen position or identifier (format PRC 3). Of
+// three codes none passing the parity check, none is trusted: position 0,
+// identifier 0.
 struct TGpsSeriesChoice {
     int Total = 0;
     int Valid = 0;
