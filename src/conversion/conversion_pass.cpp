@@ -569,7 +569,9 @@ bool TConversionPass::ReadFrame()
     if ((R.TiltComp && S.TiltAxisFrame) || Type == 26 || Type == 28 || R.RecordReading ||
         (Type == 1 && Firmware >= 2))
         return true;
-    return D.ReadDadGroup3(false);
+    // A logic block's flags byte has begun the .DAC line with the block's
+    // place in the dump: the block's first frame follows it on that line.
+    return D.ReadDadGroup3(R.LogicBlocks && !D.DacLine.empty());
 }
 
 bool TConversionPass::UnpackFrame()

@@ -21,6 +21,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
+#include "foundation/interval_features.h"
 
 namespace {
 
@@ -180,10 +181,13 @@ double LoadOfBin(uint16_t ARaw, bool AOffsetAdjust)
 
 // ---------------------------------------------------------------- kind 17
 
+// The stationary kinds reserve no room for the whole memory: their data sets
+// are written out and emptied every chunk of rows, so room for a full
+// memory's rows (millions) would only be held, never used.
+
 bool DecodeStationaryTDRecord(TConversionPass& P)
 {
     TPassState& S = P.S;
-    PrepareDataSetRows(P, 0.25);
     std::array<uint16_t, 20> v{};
     if (!ReadRecord(P, v, 4, "temperature-pressure record"))
         return false;
@@ -213,7 +217,6 @@ bool DecodeStationaryTDRecord(TConversionPass& P)
 bool DecodeStationaryTRecord(TConversionPass& P)
 {
     TPassState& S = P.S;
-    PrepareDataSetRows(P, 0.5);
     std::array<uint16_t, 20> v{};
     if (!ReadRecord(P, v, 2, "temperature record"))
         return false;
@@ -378,7 +381,6 @@ bool DecodeStationaryCompassRecord(TConversionPass& P)
 {
     TPassState& S = P.S;
     TCompassState& C = compassState();
-    PrepareDataSetRows(P, 0.1);
     const uint8_t burstByte = BurstByte(S);
     std::array<uint16_t, 20> v{};
 
@@ -499,8 +501,263 @@ bool DecodeStationaryCompassRecord(TConversionPass& P)
     return true;
 }
 
+// ---------------------------------------------------------------- kind 23
+
+namespace {
+
+// A burst of the stationary tilt recorder's own: the tilt records of the
+// older firmware, the pressure-tilt records of the newer one. Each keeps its
+// count and rate apart from the temperature-pressure burst.
+struct TOwnBurst {
+    bool Running = false;
+    uint8_t Sample = 0;
+    int Rate = 1;  // samples a second, the burst's length
+};
+
+struct TTiltRecorderState {
+    TOwnBurst Tilt;
+    TOwnBurst PressureTilt;
+    TTiltResult Result;
+};
+
+TTiltRecorderState& tiltRecorderState()
+{
+    static TTiltRecorderState s;
+    return s;
+}
+
+void ResetTiltRecorderState()
+{
+    tiltRecorderState() = TTiltRecorderState();
+}
+
+// Selection byte values that make an interval's records tilt-only or
+// pressure-tilt records.
+constexpr uint8_t TiltOnlyControl = 4;
+constexpr uint8_t PressureTiltControl = 6;
+// The last firmware whose bursts are tilt-only; the later ones measure
+// the pressure with the tilt.
+constexpr uint8_t LastTiltOnlyBurstFirmware = 22;
+
+uint8_t IntervalControlByte()
+{
+    const uint8_t i = ConvIntervalIndex();
+    return i >= 1 && i <= 7 ? IntervalFeatures()[static_cast<size_t>(i - 1)].SelectionByte : 0;
+}
+
+// Steps the clock for one sample of ABurst, started by the burst byte
+// AIndex when none runs; returns the sample's milliseconds. A burst index
+// without a sample count is no burst: the sample takes the next time.
+uint16_t StepOwnBurst(TConversionPass& P, TOwnBurst& ABurst, uint8_t AIndex)
+{
+    TPassState& S = P.S;
+    if (!ABurst.Running) {
+        const int n = P.Logger.GetBurstIndexToMeasurements(AIndex);
+        NextMeasurement(S.MeasNr, true, false);
+        if (n <= 0)
+            return 0;
+        ABurst.Running = true;
+        ABurst.Sample = 0;
+        ABurst.Rate = n;
+    } else {
+        ++S.MeasNr;
+        ++S.ConvertedCount;
+    }
+    const auto ms = static_cast<uint16_t>(std::trunc(ABurst.Sample * 1000.0 / ABurst.Rate + 0.5));
+    if (++ABurst.Sample >= ABurst.Rate) {
+        ABurst.Running = false;
+        ABurst.Sample = 0;
+    }
+    return ms;
+}
+
+QString BurstTimeText(uint16_t AMs)
+{
+    return CurTimeText() + (DatFormatOptions().DecimalPointMode != 0 ? QLatin1Char('.') : QLatin1Char(',')) +
+           BurstMillisecondText(AMs);
+}
+
+void AddTiltAngleCells(TConversionPass& P, TDataKind AKind, TDateTime AWhen, TRowCell ATemp, TRowCell APress,
+                       const TTiltResult& R)
+{
+    AddFamilyRow(P, AKind, AWhen,
+                 {ATemp, APress, UnitCell(R.AngleX, &FormatAngle), UnitCell(R.AngleY, &FormatAngle),
+                  UnitCell(R.AngleZ, &FormatAngle), IntCell(R.ExternalAcceleration), UnitCell(R.Roll, &FormatAngle)});
+}
+
+// The row of a temperature-pressure-tilt record.
+void AddTiltTPRow(TConversionPass& P, uint16_t AReadTemp, const TTemperatureCorrectPressure& APressure,
+                  const TTiltResult& R, TDateTime AWhen)
+{
+    TPassState& S = P.S;
+    WriteTempPressLines(P, AReadTemp, APressure);
+    AddPressureBinRow(P, CurMeasDateTime(), APressure);
+    AddFamilyRow(P, dkDAB, AWhen,
+                 {IntCell(S.RawTemp), IntCell(S.RawPress), IntCell(S.RawAxisX), IntCell(S.RawAxisY),
+                  IntCell(S.RawAxisZ)});
+    AddTiltAngleCells(P, dkDAT, AWhen, UnitCell(S.Temp, &FormatTemperature),
+                      UnitCell(APressure.PressureUnit, &FormatPressure), R);
+    AddChannelStatistics(1, S.RawTemp, S.Temp);
+    AddChannelStatistics(2, S.RawPress, APressure.PressureUnit);
+}
+
+// The row of a tilt record: no temperature, no pressure.
+void AddTiltRow(TConversionPass& P, const TTiltResult& R, TDateTime AWhen)
+{
+    TPassState& S = P.S;
+    AddFamilyRow(P, dkDAB, AWhen,
+                 {NullCell(), NullCell(), IntCell(S.RawAxisX), IntCell(S.RawAxisY), IntCell(S.RawAxisZ)});
+    AddTiltAngleCells(P, dkDAT, AWhen, NullCell(), NullCell(), R);
+}
+
+// The row of a pressure-tilt record.
+void AddTiltPRow(TConversionPass& P, const TTemperatureCorrectPressure& APressure, const TTiltResult& R,
+                 TDateTime AWhen)
+{
+    TPassState& S = P.S;
+    WritePressureOOR(S, APressure.POOR_DV, APressure.POOR_UV, P.OOR_Press.DV.TcSt, P.OOR_Press.UV.Ori,
+                     APressure.Ptc, APressure.PressureUnit);
+    AddPressureBinRow(P, CurMeasDateTime(), APressure);
+    AddFamilyRow(P, dkDAB, AWhen,
+                 {NullCell(), IntCell(S.RawPress), IntCell(S.RawAxisX), IntCell(S.RawAxisY), IntCell(S.RawAxisZ)});
+    AddTiltAngleCells(P, dkDAT, AWhen, NullCell(), UnitCell(APressure.PressureUnit, &FormatPressure), R);
+    AddChannelStatistics(2, S.RawPress, APressure.PressureUnit);
+}
+
+// A temperature-pressure-tilt record read and converted into the pass
+// variables; false when the dump ends inside it.
+bool ReadTiltTPRecord(TConversionPass& P, uint16_t& AReadTemp, TTemperatureCorrectPressure& APressure)
+{
+    TPassState& S = P.S;
+    std::array<uint16_t, 20> v{};
+    if (!ReadRecord(P, v, 10, "temperature-pressure-tilt record"))
+        return false;
+    const TStationaryWords w = UnpackStationaryFrame(S, P.Type, v);
+    S.RawTemp = w.Temp;
+    S.RawPress = w.Press;
+    SetAxes(S, w.Axis);
+    AReadTemp = S.RawTemp;
+    ConvertTempPressStep(P);
+    APressure = NestedSteps().Sample[0].PressRecord;
+    return true;
+}
+
+// A tilt record (tilt-only, or the axis group after the pressure word of a
+// pressure-tilt record): the group is stored Y, X, Z.
+bool ReadTiltAxes(TConversionPass& P, int ACount, const char* AWhat, uint16_t* APressWord)
+{
+    TPassState& S = P.S;
+    std::array<uint16_t, 20> v{};
+    if (!ReadRecord(P, v, ACount, AWhat))
+        return false;
+    const int first = ACount - 6;
+    if (APressWord)
+        *APressWord = BinZeroCorrected(WordAt(v, 0), S.BinZeroLastWords[1]);
+    SetAxes(S, UnpackAxisWords(P.Type, v, first));
+    return true;
+}
+
+}  // namespace
+
+bool DecodeStationaryTiltRecord(TConversionPass& P)
+{
+    TPassState& S = P.S;
+    TTiltRecorderState& T = tiltRecorderState();
+    TTiltResult& R = T.Result;
+    const uint8_t burstByte = BurstByte(S);
+    const uint8_t control = IntervalControlByte();
+    const bool newerFirmware = P.Firmware > LastTiltOnlyBurstFirmware;
+    uint16_t readTemp = 0;
+    TTemperatureCorrectPressure pressure;
+
+    if (S.MeasNr == 0) {
+        // The first record of the dump: always temperature, pressure and tilt.
+        ++S.MeasNr;
+        ++S.ConvertedCount;
+        CalcTimeStamp(S.MeasNr);
+        UpdateDateTimeText();
+        if (!ReadTiltTPRecord(P, readTemp, pressure))
+            return false;
+        S.InBurst = false;
+        S.BurstSample = 0;
+        T.Tilt = TOwnBurst();
+        T.PressureTilt = TOwnBurst();
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, R, CurDateTimeText());
+        if (RowDue(P)) {
+            AddTiltMotionRows(P, CurMeasDateTime(), R);
+            AddTiltTPRow(P, readTemp, pressure, R, CurMeasDateTime());
+        }
+        EndRecord(S);
+        return true;
+    }
+
+    const bool tiltBurst =
+        T.Tilt.Running || (!S.InBurst && !newerFirmware && burstByte != 0 && control == TiltOnlyControl);
+    const bool pressureTiltBurst = !tiltBurst && (T.PressureTilt.Running || (!S.InBurst && newerFirmware &&
+                                                                             burstByte != 0 &&
+                                                                             control == PressureTiltControl));
+    if (tiltBurst || pressureTiltBurst) {
+        uint16_t pressWord = 0;
+        if (tiltBurst ? !ReadTiltAxes(P, 6, "tilt record", nullptr)
+                      : !ReadTiltAxes(P, 8, "pressure-tilt record", &pressWord))
+            return false;
+        if (pressureTiltBurst) {
+            // The record carries no temperature: the last one corrects it.
+            S.RawPress = pressWord;
+            pressure = CompensatedPressure(P, pressWord,
+                                           TUtilConv::GetTemperatureReference(S.TempRef, S.MeasNr, FreezeStepOn()),
+                                           S.TempDvFlag);
+        }
+        const uint16_t ms = StepOwnBurst(P, tiltBurst ? T.Tilt : T.PressureTilt, burstByte);
+        BuildDateTimeText(CurDateText(), BurstTimeText(ms));
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, R, CurDateTimeText());
+        if (RowDue(P)) {
+            const TDateTime when = CurMeasDateTime() + ms / 86400000.0;
+            AddTiltMotionRows(P, CurMeasDateTime(), R);
+            if (tiltBurst)
+                AddTiltRow(P, R, when);
+            else
+                AddTiltPRow(P, pressure, R, when);
+        }
+        EndRecord(S);
+        return true;
+    }
+
+    if (burstByte == 0 && control == TiltOnlyControl) {
+        // Tilt only, one record an interval.
+        if (!ReadTiltAxes(P, 6, "tilt record", nullptr))
+            return false;
+        NextMeasurement(S.MeasNr, true, false);
+        S.InBurst = false;
+        S.BurstSample = 0;
+        T.Tilt = TOwnBurst();
+        T.PressureTilt = TOwnBurst();
+        UpdateDateTimeText();
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, R, CurDateTimeText());
+        if (RowDue(P)) {
+            AddTiltMotionRows(P, CurMeasDateTime(), R);
+            AddTiltRow(P, R, CurMeasDateTime());
+        }
+        EndRecord(S);
+        return true;
+    }
+
+    if (!ReadTiltTPRecord(P, readTemp, pressure))
+        return false;
+    const TStationaryStep step = NextStationarySample(P);
+    ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, R, CurDateTimeText());
+    if (RowDue(P)) {
+        AddTiltMotionRows(P, CurMeasDateTime(), R);
+        AddTiltTPRow(P, readTemp, pressure, R, RowTime(step));
+    }
+    EndRecord(S);
+    return true;
+}
+
 void InstallStationaryDecoders()
 {
+    SetRecordDecoder(23, &DecodeStationaryTiltRecord);
+    AddDecoderPassReset(&ResetTiltRecorderState);
     SetRecordDecoder(26, &DecodeStationaryCompassRecord);
     AddDecoderPassReset(&ResetStationaryState);
     SetRecordDecoder(12, &DecodeStationaryCTDRecord);

@@ -157,6 +157,44 @@ TEST_F(FamilyDecodersTest, CtdWorkedCases)
     }
 }
 
+// The CTD tag with its temperature-conductivity sub-type (type 5, sub-type
+// 3): every 12-bit pair frame is one measurement, the temperature low, the
+// conductivity high; no pressure, so the salinity and the speed of sound
+// take the fixed depth (0). At the raw-value limit (4050) the user's zeroing
+// writes conductivity and salinity as 0, the speed of sound keeps the
+// salinity it was computed from. (Values by the rules of
+// make_family_goldens.py: PSS-78 and Mackenzie.)
+TEST_F(FamilyDecodersTest, CtSubTypeFramesAreOneMeasurementEach)
+{
+    struct TCase {
+        const char* Name;
+        bool ZeroAtLimit;
+        uint16_t Temp, Cond;
+        QStringList Dab, Dat;
+    };
+    const TCase cases[] = {
+        {"10 degC, 36 mS/cm", false, 1500, 3000, {"1500", "3000"}, {"10.000", "32.871", "36.000", "1487.17"}},
+        {"zeroed at the limit", true, 1500, 4050, {"1500", "4050"}, {"10.000", "0.000", "0.000", "1503.44"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        ConductivityZeroOnLowDvOor() = c.ZeroAtLimit;
+        TGenDumpSpec spec = CtdSpec();
+        spec.SubTypeIndex = 3;
+        spec.Records = {TGenRecord::Pair(c.Temp, c.Cond), TGenRecord::Pair(1750, 2000)};
+        TConversionRun run;
+        run.Run(spec);
+        ExpectConverted(run);
+        ASSERT_EQ(run.Rows("DAB").size(), 2);
+        EXPECT_EQ(run.Fields("DAB", 0).mid(2), c.Dab);
+        EXPECT_EQ(run.Fields("DAT", 0).mid(2), c.Dat);
+        // 12.5 degC, 24 mS/cm, a minute later.
+        EXPECT_EQ(run.Fields("DAT", 1).mid(1), QStringList({"01.03.26 12:01:00", "12.500", "19.643", "24.000", "1479.91"}));
+        EXPECT_EQ(run.Rows("BCD").size(), 2);
+    }
+}
+
 // The logic CTD (type 8): a record's first frame and its other two may lie
 // in different slots; the first measurement keeps the number and time of
 // its frame, the second takes the number after the slots passed.
@@ -259,6 +297,19 @@ TEST_F(FamilyDecodersTest, LogicBlocksSkipTheSlotsWithoutFrames)
     EXPECT_EQ(temps, QStringList({"1500", "1510", "1530", "1600", "1680"}));
     // Measurement 4 lies three minutes after measurement 1.
     EXPECT_EQ(run.Fields("DAB", 2).at(1), QStringLiteral("01.03.26 12:03:00"));
+
+    // The .DAC echo: the values of a frame right-aligned in three, four
+    // blanks before each frame; a flags byte ends the line, stands on a line
+    // of its own and begins the next one with the measurement number and
+    // the count of values read so far, which the block's frames follow.
+    const QStringList dac = run.Lines("DAC");
+    qsizetype first = 0;
+    while (first < dac.size() && !dac.at(first).startsWith(QLatin1String("\t    1 ")))
+        ++first;
+    EXPECT_EQ(dac.mid(first),
+              QStringList({"\t    1       6    220 200   5      8   8 119", "\t      5",
+                           "\t    1       7    230 200   5      8   8 119    250 200   5      8   8 119", "\t    129",
+                           "\t    9      20     64 200   6      8   8 119    144 200   6      8   8 119"}));
 }
 
 // The compass tag (type 10): an old firmware's axis words at the centres

@@ -1113,3 +1113,23 @@ void ApplySpecIni(const QString& fileName, TGenDumpSpec& spec)
 }
 
 }  // namespace gendump
+
+// --- The stationary tilt recorder (type 35)
+namespace gendump {
+
+TGenRecord TiltTPRecord(uint16_t ATemp, uint16_t APress, uint16_t AX, uint16_t AY, uint16_t AZ)
+{
+    return TGenRecord::Words({ATemp, APress, AY, AX, AZ});
+}
+
+TGenRecord TiltOnlyRecord(uint16_t AX, uint16_t AY, uint16_t AZ)
+{
+    return TGenRecord::Words({AY, AX, AZ});
+}
+
+TGenRecord PressureTiltRecord(uint16_t APress, uint16_t AX, uint16_t AY, uint16_t AZ)
+{
+    return TGenRecord::Words({APress, AY, AX, AZ});
+}
+
+}  // namespace gendump

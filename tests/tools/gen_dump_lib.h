@@ -317,3 +317,17 @@ TGenRecord ParseRecord(const QString& text);
 std::vector<double> ParseNumberList(const QString& text);
 
 }  // namespace gendump
+
+// --- The stationary tilt recorder (type 35): 16-bit words, low byte first,
+// its axis group stored Y, X, Z.
+namespace gendump {
+
+// Temperature word, pressure word, then the axis group (10 bytes): the first
+// record of a dump and the records of a temperature-pressure interval.
+TGenRecord TiltTPRecord(uint16_t ATemp, uint16_t APress, uint16_t AX, uint16_t AY, uint16_t AZ);
+// The axis group alone (6 bytes): a tilt-only interval.
+TGenRecord TiltOnlyRecord(uint16_t AX, uint16_t AY, uint16_t AZ);
+// Pressure word, then the axis group (8 bytes): a pressure-tilt burst.
+TGenRecord PressureTiltRecord(uint16_t APress, uint16_t AX, uint16_t AY, uint16_t AZ);
+
+}  // namespace gendump
