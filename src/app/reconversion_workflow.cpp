@@ -23,11 +23,15 @@
 #include "conversion/tsd_roc_files.h"
 #include "data/data_file_format.h"
 #include "data/data_set.h"
+#include "foundation/calibration.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
+#include "foundation/globals_registry.h"
+#include "foundation/interval_decoding.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
+#include "foundation/text_util.h"
 #include "foundation/veltara_utils.h"
 
 namespace {
@@ -68,6 +72,30 @@ bool writeReport(const QString& ADataFileName, TReconversionOOR& O)
     return WriteConversionReport(ADataFileName, true, O.Temp, O.Press, O.Cond, O.Angle, TemperatureOffset().FOn,
                                  PressureOffset().FOn, ConductivityOffset().FOn, TemperatureLinearEstimation().FOn,
                                  false);
+}
+
+// The raw extremes of the axis channels of the conversion just finished,
+// kept in the recorder's settings file: X and Y from the first two axis
+// channels (3 and 4), for types 16 and 17 W from the third (5). A channel
+// without values keeps the earlier figures.
+bool keepAxisStatistics(TLoggerType AType, QString* AError)
+{
+    const bool twoAxis = AType >= 9 && AType <= 11;
+    const bool magnetic = AType >= 15 && AType <= 17;
+    if (!twoAxis && !magnetic)
+        return true;
+    const auto& statistics = ChannelStatistics();
+    std::array<TRawAxisLimits, 6>& stat = RecorderIniSettings().Stat;
+    const auto take = [&](int AChannel, int AAxis) {
+        const TChannelStatistic& c = statistics[static_cast<size_t>(AChannel - 1)];
+        if (c.Count > 0)
+            stat[static_cast<size_t>(AAxis)] = {c.MinBin, c.MaxBin};
+    };
+    take(3, 0);
+    take(4, 1);
+    if (AType == TavikMagneticNr || AType == TavikGeoMagNr)
+        take(5, 5);
+    return WriteStatRecIniFile(AError);
 }
 
 // The compass-point series the heading is rounded into.
@@ -122,6 +150,40 @@ void StoreTsdRocOptions()
     o.RocUnit = RocTimeUnit();
     o.RocTU = RocDecimals();
     o.RocRateFactor = RocMilli() ? 1000 : 1;
+}
+
+TConvertCotSection& ConvertCOTHook()
+{
+    static TConvertCotSection hook;
+    return hook;
+}
+namespace {
+const GlobalsRegistrar convertCotReset("app", [] { ConvertCOTHook() = nullptr; });
+}  // namespace
+
+bool ConvertCotSection(const QString& ADataFileName, QString* AError)
+{
+    const QString dump = ChangeFileExt(ADataFileName, QStringLiteral(".COT")) + QStringLiteral(".DAD");
+    if (!QFileInfo::exists(dump) || !ConvertCOTHook())
+        return true;
+    QByteArray bytes;
+    try {
+        if (!ReadByteListFile(dump, bytes)) {
+            if (AError)
+                *AError = QStringLiteral("The convert section dump %1 cannot be read.").arg(dump);
+            return false;
+        }
+    } catch (const EFileError& e) {
+        if (AError)
+            *AError = e.Message();
+        return false;
+    } catch (const EConvertError& e) {
+        if (AError)
+            *AError = e.Message();
+        return false;
+    }
+    ConvertCOTHook()(ADataFileName, EncodeStartDateTime(StartTimeFields()), bytes);
+    return true;
 }
 
 bool ApplySpikeCorrectionAndCompassPoints(const QString& ADatFile, QString* AError)
@@ -185,6 +247,8 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
         TConversionReportFacts f;
         f.ReconversionCounter = ReconversionCounter();
         f.UserGravity = UserGravity();
+        f.SubTypeCorrectionOn = SubTypeCorrectionOn();
+        f.SubTypeCorrectionTemperature = SubTypeCorrectionTemperature();
         f.PressureLinearValue = PressureLinearValue();
         f.PressureLinearSpanDays = PressureLinearSpanDays();
         return f;
@@ -205,9 +269,17 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
         return result;
     }
 
-    // 5. The out-of-range summary.
+    // 4. Axis statistics.
+    QString statError;
+    if (!keepAxisStatistics(logger.TypeNr(), &statError))
+        result.Error = statError;
+
+    // 5. The out-of-range summary and the satellite tag's convert section.
     if (!ARequest.SuppressMessages)
         ShowOORSummary();
+    QString cotError;
+    if (!ConvertCotSection(dat, &cotError))
+        result.Error = cotError;
 
     // 6. Derived files.
     ApplyTsdRocOptions();

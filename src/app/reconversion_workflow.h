@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "foundation/date_time.h"
+
 #include "conversion/conversion_pass.h"
 #include "foundation/out_of_range.h"
 
@@ -66,6 +68,20 @@ TConvertParameters ReconversionParameters(const QString& ADataFileName, const QS
 
 // The whole command (the main window's _FileReconvertDataExecute).
 TReconversionResult FileReconvertDataExecute(const TReconversionRequest& ARequest, TReconversionSeams& ASeams);
+
+// The decoder of the satellite tag's convert section: the section's bytes
+// into the measurement's .COT files (AFilePath: the measurement), rows from
+// AStartTime. The satellite subsystem sets it; unset, the section is left
+// as it is. ResetGlobals("app") clears it.
+using TConvertCotSection = std::function<void(const QString& AFilePath, TDateTime AStartTime, const QByteArray& ABuffer)>;
+TConvertCotSection& ConvertCOTHook();
+
+// The satellite tag's convert section, when its dump is kept beside the
+// measurement (the measurement with ".COT.DAD"): read as one byte value a
+// line and decoded with ConvertCOTHook from the sequence start
+// (StartTimeFields). True when there is nothing to do; false, with AError
+// naming the file, when the dump cannot be read.
+bool ConvertCotSection(const QString& ADataFileName, QString* AError = nullptr);
 
 // Removes single spikes from the .DAT (when any channel has the correction
 // on) and rewrites the compass-point series from the heading. False, with

@@ -9,6 +9,8 @@
 #include "app/type_ini_file.h"
 #include "conversion/conversion_options.h"
 #include "conversion/conversion_utils.h"
+#include "conversion/family_settings.h"
+#include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
@@ -86,10 +88,18 @@ void writeOffset(TIniStore& ini, const char* prefix, const TSettingsOffset& o, b
     o.WriteToIni(ini, QLatin1String(prefix), withPoint);
 }
 
-TRetrieveSwitch readSwitch(const TIniStore& ini, const QString& key)
+// An at-retrieval choice: the dialog's setting ASetting and the switch the
+// next conversion after a retrieval applies both take the stored value.
+void readSwitch(const TIniStore& ini, const QString& key, bool& ASetting, TRetrieveSwitch& ASwitch)
 {
     const bool v = ini.ReadBool(sMeas, key, false);
-    return {v, v};
+    ASetting = v;
+    ASwitch = {v, v};
+}
+void writeSwitch(TIniStore& ini, const QString& key, bool ASetting, TRetrieveSwitch& ASwitch)
+{
+    ini.WriteBool(sMeas, key, ASetting);
+    ASwitch.Stored = ASetting;
 }
 
 uint16_t word(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
@@ -151,7 +161,7 @@ void readRecIni(const TIniStore& ini)
     }
     if (type == TavikBirdNr) {
         readOffset(ini, "L", LightOffset(), false);
-        s.LightEstimationAtRetrieve = ini.ReadBool(sMeas, QStringLiteral("LightOCRLinCalcAtRetrieve"), false);
+        LightLinearEstimationAtRetrieve() = ini.ReadBool(sMeas, QStringLiteral("LightOCRLinCalcAtRetrieve"), false);
     }
     if (logger.HasLoadCellSensor())
         readOffset(ini, "LC", LoadCellOffset(), false);
@@ -161,28 +171,27 @@ void readRecIni(const TIniStore& ini)
     }
 
     if (readsPitchRoll(type)) {
-        s.TiltAdjust[0] = ini.ReadFloat(sMeas, QStringLiteral("2D-XAdjust"), 0);
-        s.TiltAdjust[1] = ini.ReadFloat(sMeas, QStringLiteral("2D-YAdjust"), 0);
-        s.PitchRollAdjustAtRetrieve = readSwitch(ini, QStringLiteral("2DAdjusAtRetrieve"));
+        AngleOffsetX() = ini.ReadFloat(sMeas, QStringLiteral("2D-XAdjust"), 0);
+        AngleOffsetY() = ini.ReadFloat(sMeas, QStringLiteral("2D-YAdjust"), 0);
+        readSwitch(ini, QStringLiteral("2DAdjusAtRetrieve"), AngleOffset2DAtRetrieve(), s.PitchRollAdjustAtRetrieve);
     }
     if (hasTiltAdjust(type)) {
-        s.TiltAdjust[0] = ini.ReadFloat(sMeas, QStringLiteral("Tilt-XAdjust"), 0);
-        s.TiltAdjust[1] = ini.ReadFloat(sMeas, QStringLiteral("Tilt-YAdjust"), 0);
-        s.TiltAdjust[2] = ini.ReadFloat(sMeas, QStringLiteral("Tilt-ZAdjust"), 0);
-        s.TiltAdjustAtRetrieve = readSwitch(ini, QStringLiteral("TiltAdjusAtRetrieve"));
-        s.TiltNewOrigoAtRetrieve = readSwitch(ini, QStringLiteral("TiltNewOrigoRetrieve"));
+        AngleOffsetX() = ini.ReadFloat(sMeas, QStringLiteral("Tilt-XAdjust"), 0);
+        AngleOffsetY() = ini.ReadFloat(sMeas, QStringLiteral("Tilt-YAdjust"), 0);
+        AngleOffsetZ() = ini.ReadFloat(sMeas, QStringLiteral("Tilt-ZAdjust"), 0);
+        readSwitch(ini, QStringLiteral("TiltAdjusAtRetrieve"), TiltOffsetAtRetrieve(), s.TiltAdjustAtRetrieve);
+        readSwitch(ini, QStringLiteral("TiltNewOrigoRetrieve"), TiltRangeAtRetrieve(), s.TiltNewOrigoAtRetrieve);
     }
     if (isMagneticType(type)) {
-        s.MagneticAdjust = ini.ReadFloat(sMeas, QStringLiteral("Magnetic-Adjust"), 0);
-        s.MagneticAdjustAtRetrieve = readSwitch(ini, QStringLiteral("MagneticAdjusAtRetrieve"));
-        s.MagneticNOrigoAtRetrieve = readSwitch(ini, QStringLiteral("MagneticNOrigoAtRetrieve"));
+        CompassHeadingOffset() = ini.ReadFloat(sMeas, QStringLiteral("Magnetic-Adjust"), 0);
+        readSwitch(ini, QStringLiteral("MagneticAdjusAtRetrieve"), CompassOffsetAtRetrieve(), s.MagneticAdjustAtRetrieve);
+        readSwitch(ini, QStringLiteral("MagneticNOrigoAtRetrieve"), CompassRangeAtRetrieve(), s.MagneticNOrigoAtRetrieve);
+        // The raw ranges of U, V, W are the compass definition's X, Y, W.
         for (int a = 0; a < 3; ++a) {
             const QString axis = QLatin1String(MagneticAxes[a]);
-            TRawAxisLimits& r = s.MagneticRange[static_cast<size_t>(a)];
-            r.Min = ini.ReadInteger(sMeas, axis + QStringLiteral("min"), 15000);
-            r.Max = ini.ReadInteger(sMeas, axis + QStringLiteral("max"), 25000);
-            s.MagneticCentre[static_cast<size_t>(a)] = (r.Min + r.Max) / 2;
-            s.MagneticSpan[static_cast<size_t>(a)] = std::abs(r.Max - r.Min);
+            CompassRange()[static_cast<size_t>(a)] =
+                MakeAxisRange(word(ini.ReadInteger(sMeas, axis + QStringLiteral("min"), 15000)),
+                              word(ini.ReadInteger(sMeas, axis + QStringLiteral("max"), 25000)));
         }
         for (int a = 3; a < 6; ++a) {
             const QString axis = QLatin1String(StatAxes[a]);
@@ -193,12 +202,13 @@ void readRecIni(const TIniStore& ini)
         }
     }
     if (type == PelluneCompassNr) {
-        s.MagneticAdjust = ini.ReadFloat(sMeas, QStringLiteral("Head-Adjust"), 0);
-        s.MagneticAdjustAtRetrieve = readSwitch(ini, QStringLiteral("Head-AdjusAtRetrieve"));
+        CompassHeadingOffset() = ini.ReadFloat(sMeas, QStringLiteral("Head-Adjust"), 0);
+        readSwitch(ini, QStringLiteral("Head-AdjusAtRetrieve"), CompassOffsetAtRetrieve(), s.MagneticAdjustAtRetrieve);
     }
     if (pressureOnlyCorrection(logger)) {
-        s.TempCorrectionPressureOnly = ini.ReadBool(sMeas, QStringLiteral("TempCorPonly"), false);
-        FixedCorrectionTemperature() = ini.ReadFloat(sMeas, QStringLiteral("JustPTref"), 20.0);
+        // The pressure definition's fixed reference of the pressure-only sub-type.
+        SubTypeCorrectionOn() = ini.ReadBool(sMeas, QStringLiteral("TempCorPonly"), false);
+        SubTypeCorrectionTemperature() = ini.ReadFloat(sMeas, QStringLiteral("JustPTref"), 20.0);
     }
     if (readsCTPref(logger))
         s.ConductivityTempReference = ini.ReadFloat(sMeas, QStringLiteral("CTPref"), 0);
@@ -253,7 +263,7 @@ void readRecIni(const TIniStore& ini)
         TransmissionTime() = t;
     }
     ConvertAllMeasurements() = true;
-    s.TiltSwapXZ = false;
+    SwapTiltXZ() = false;
 
     mf.RecentMeasurements.clear();
     for (int i = 1; i <= RecentListMax; ++i) {
@@ -265,7 +275,7 @@ void readRecIni(const TIniStore& ini)
 
 void writeRecIni(TIniStore& ini)
 {
-    const TRecorderIniSettings& s = state();
+    TRecorderIniSettings& s = state();
     const TMainFormState& mf = MainFormState();
     const TCurrentLogger& logger = CurrentLogger();
     const TLoggerType type = logger.TypeNr();
@@ -286,24 +296,25 @@ void writeRecIni(TIniStore& ini)
     }
     if (type == TavikBirdNr) {
         writeOffset(ini, "L", LightOffset(), false);
-        ini.WriteBool(sMeas, QStringLiteral("LightOCRLinCalcAtRetrieve"), s.LightEstimationAtRetrieve);
+        ini.WriteBool(sMeas, QStringLiteral("LightOCRLinCalcAtRetrieve"), LightLinearEstimationAtRetrieve());
     }
     if (logger.HasLoadCellSensor())
         writeOffset(ini, "LC", LoadCellOffset(), false);
     if (isSalinityType(type))
         writeOffset(ini, "Sal", ConductivityOffset(), true);
     if (hasTiltAdjust(type)) {
-        ini.WriteFloat(sMeas, QStringLiteral("Tilt-XAdjust"), s.TiltAdjust[0]);
-        ini.WriteFloat(sMeas, QStringLiteral("Tilt-YAdjust"), s.TiltAdjust[1]);
-        ini.WriteFloat(sMeas, QStringLiteral("Tilt-ZAdjust"), s.TiltAdjust[2]);
-        ini.WriteBool(sMeas, QStringLiteral("TiltAdjusAtRetrieve"), s.TiltAdjustAtRetrieve.Stored);
-        ini.WriteBool(sMeas, QStringLiteral("TiltNewOrigoRetrieve"), s.TiltNewOrigoAtRetrieve.Stored);
+        ini.WriteFloat(sMeas, QStringLiteral("Tilt-XAdjust"), AngleOffsetX());
+        ini.WriteFloat(sMeas, QStringLiteral("Tilt-YAdjust"), AngleOffsetY());
+        ini.WriteFloat(sMeas, QStringLiteral("Tilt-ZAdjust"), AngleOffsetZ());
+        writeSwitch(ini, QStringLiteral("TiltAdjusAtRetrieve"), TiltOffsetAtRetrieve(), s.TiltAdjustAtRetrieve);
+        writeSwitch(ini, QStringLiteral("TiltNewOrigoRetrieve"), TiltRangeAtRetrieve(), s.TiltNewOrigoAtRetrieve);
     }
     if (writesPitchRoll(type)) {
-        ini.WriteFloat(sMeas, QStringLiteral("2D-XAdjust"), s.TiltAdjust[0]);
-        ini.WriteFloat(sMeas, QStringLiteral("2D-YAdjust"), s.TiltAdjust[1]);
-        ini.WriteBool(sMeas, QStringLiteral("2DAdjusAtRetrieve"), s.PitchRollAdjustAtRetrieve.Stored);
-        ini.WriteBool(sMeas, QStringLiteral("NOrigoAtRetrieve"), s.MagneticNOrigoAtRetrieve.Stored);
+        ini.WriteFloat(sMeas, QStringLiteral("2D-XAdjust"), AngleOffsetX());
+        ini.WriteFloat(sMeas, QStringLiteral("2D-YAdjust"), AngleOffsetY());
+        writeSwitch(ini, QStringLiteral("2DAdjusAtRetrieve"), AngleOffset2DAtRetrieve(), s.PitchRollAdjustAtRetrieve);
+        // The same flag as MagneticNOrigoAtRetrieve.
+        ini.WriteBool(sMeas, QStringLiteral("NOrigoAtRetrieve"), CompassRangeAtRetrieve());
         for (int a = 0; a < 3; ++a) {
             const QString axis = QLatin1String(NormAxes[a]);
             ini.WriteInteger(sMeas, QStringLiteral("N_") + axis + QStringLiteral("min"),
@@ -313,22 +324,22 @@ void writeRecIni(TIniStore& ini)
         }
     }
     if (isMagneticType(type)) {
-        ini.WriteFloat(sMeas, QStringLiteral("Magnetic-Adjust"), s.MagneticAdjust);
-        ini.WriteBool(sMeas, QStringLiteral("MagneticAdjusAtRetrieve"), s.MagneticAdjustAtRetrieve.Stored);
-        ini.WriteBool(sMeas, QStringLiteral("MagneticNOrigoAtRetrieve"), s.MagneticNOrigoAtRetrieve.Stored);
+        ini.WriteFloat(sMeas, QStringLiteral("Magnetic-Adjust"), CompassHeadingOffset());
+        writeSwitch(ini, QStringLiteral("MagneticAdjusAtRetrieve"), CompassOffsetAtRetrieve(), s.MagneticAdjustAtRetrieve);
+        writeSwitch(ini, QStringLiteral("MagneticNOrigoAtRetrieve"), CompassRangeAtRetrieve(), s.MagneticNOrigoAtRetrieve);
         for (int a = 0; a < 3; ++a) {
             const QString axis = QLatin1String(MagneticAxes[a]);
-            ini.WriteInteger(sMeas, axis + QStringLiteral("min"), s.MagneticRange[static_cast<size_t>(a)].Min);
-            ini.WriteInteger(sMeas, axis + QStringLiteral("max"), s.MagneticRange[static_cast<size_t>(a)].Max);
+            ini.WriteInteger(sMeas, axis + QStringLiteral("min"), CompassRange()[static_cast<size_t>(a)].Min);
+            ini.WriteInteger(sMeas, axis + QStringLiteral("max"), CompassRange()[static_cast<size_t>(a)].Max);
         }
     }
     if (type == PelluneCompassNr) {
-        ini.WriteFloat(sMeas, QStringLiteral("Head-Adjust"), s.MagneticAdjust);
-        ini.WriteBool(sMeas, QStringLiteral("Head-AdjusAtRetrieve"), s.MagneticAdjustAtRetrieve.Stored);
+        ini.WriteFloat(sMeas, QStringLiteral("Head-Adjust"), CompassHeadingOffset());
+        writeSwitch(ini, QStringLiteral("Head-AdjusAtRetrieve"), CompassOffsetAtRetrieve(), s.MagneticAdjustAtRetrieve);
     }
     if (pressureOnlyCorrection(logger)) {
-        ini.WriteBool(sMeas, QStringLiteral("TempCorPonly"), s.TempCorrectionPressureOnly);
-        ini.WriteFloat(sMeas, QStringLiteral("JustPTref"), FixedCorrectionTemperature());
+        ini.WriteBool(sMeas, QStringLiteral("TempCorPonly"), SubTypeCorrectionOn());
+        ini.WriteFloat(sMeas, QStringLiteral("JustPTref"), SubTypeCorrectionTemperature());
     }
     if (writesCTPref(logger))
         ini.WriteFloat(sMeas, QStringLiteral("CTPref"), s.ConductivityTempReference);

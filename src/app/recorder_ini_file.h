@@ -30,36 +30,33 @@ struct TRawAxisLimits {
 };
 
 // The per-recorder settings that have no other owner. Start values are the
-// file's defaults.
+// file's defaults. The definitions the dialogs edit (offsets and ranges of
+// the tilt, two-axis and compass definitions, the light estimation's
+// at-retrieval choice) are read into and written from their own settings
+// (conversion/tilt_settings.h, family_settings.h, reconversion_definitions.h),
+// so what a dialog stores is what the file keeps.
 struct TRecorderIniSettings {
     bool TempLinearEstimationOn = false;          // TempOCRLinCalcOn
     bool TempLinearEstimationAtRetrieve = false;  // TempOCRLinCalcAtRetrieve
     bool DensityAdjustAtRetrieve = true;
     bool PressureEstimationAtRetrieve = false;    // OCRLinCalcAtRetrieve
-    bool LightEstimationAtRetrieve = false;       // LightOCRLinCalcAtRetrieve
-    // Tilt adjustments of the three axes (X and Y also pitch and roll).
-    std::array<double, 3> TiltAdjust{};
-    TRetrieveSwitch TiltAdjustAtRetrieve;
-    TRetrieveSwitch TiltNewOrigoAtRetrieve;
-    TRetrieveSwitch PitchRollAdjustAtRetrieve;    // 2DAdjusAtRetrieve
+    // The at-retrieval choices of the tilt, two-axis and compass definitions:
+    // Stored as the file and the dialog have it, Active what the next
+    // conversion after a retrieval applies.
+    TRetrieveSwitch TiltAdjustAtRetrieve;         // TiltOffsetAtRetrieve
+    TRetrieveSwitch TiltNewOrigoAtRetrieve;       // TiltRangeAtRetrieve
+    TRetrieveSwitch PitchRollAdjustAtRetrieve;    // 2DAdjusAtRetrieve, AngleOffset2DAtRetrieve
     // Normalisation limits of the axes X, Y, Z (written only).
     std::array<TRawAxisLimits, 3> Normalisation{};
-    double MagneticAdjust = 0;                    // also the heading adjustment of type 39
-    TRetrieveSwitch MagneticAdjustAtRetrieve;
-    TRetrieveSwitch MagneticNOrigoAtRetrieve;
-    // Raw ranges of the magnetic axes U, V, W and what derives from them.
-    std::array<TRawAxisLimits, 3> MagneticRange{{{15000, 25000}, {15000, 25000}, {15000, 25000}}};
-    std::array<int, 3> MagneticCentre{{20000, 20000, 20000}};
-    std::array<int, 3> MagneticSpan{{10000, 10000, 10000}};
+    TRetrieveSwitch MagneticAdjustAtRetrieve;     // CompassOffsetAtRetrieve
+    TRetrieveSwitch MagneticNOrigoAtRetrieve;     // CompassRangeAtRetrieve
     // Axis statistics X, Y, Z, U, V, W.
     std::array<TRawAxisLimits, 6> Stat{};
-    bool TempCorrectionPressureOnly = false;      // TempCorPonly
     double ConductivityTempReference = 0;         // CTPref
     int RecorderNmsMeasDD = 0;                    // the recorder's own measured delay
     bool ShowOOR = false;                         // OOR/Show
     int LogicLevel = 1;                           // metres
     bool LogicLevelPresent = false;
-    bool TiltSwapXZ = false;                      // X-Z swap of the tilt reconversion
     bool operator==(const TRecorderIniSettings&) const = default;
 };
 TRecorderIniSettings& RecorderIniSettings();

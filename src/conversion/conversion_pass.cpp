@@ -15,6 +15,7 @@
 #include "conversion/frame_unpacking.h"
 #include "conversion/oor_report.h"
 #include "conversion/output_setup.h"
+#include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
 #include "foundation/calibration.h"
 #include "foundation/current_logger.h"
@@ -808,6 +809,8 @@ void TConversionPass::EndOfPass()
     WriteClosingOORCounts();
     S.Files.OorFile.Close();
     FinishChannelStatistics();
+    // The orientation definitions offer these extremes as a new range.
+    KeepLastAxisStatistics(Type, ChannelStatistics());
 }
 
 void TConversionPass::CheckDumpAgainstMemory()

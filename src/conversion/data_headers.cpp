@@ -444,6 +444,8 @@ TDataHeaderSettings CurrentDataHeaderSettings()
     s.PressureOffset = PressureOffset().FValue;
     s.TemperatureOffset = TemperatureOffset().FValue;
     s.ConductivityOffset = ConductivityOffset().FValue;
+    s.SubTypeCorrectionOn = SubTypeCorrectionOn();
+    s.SubTypeCorrectionTemperature = SubTypeCorrectionTemperature();
     s.FixedCorrectionTemperatureOn = FixedCorrectionTemperatureOn();
     s.FixedCorrectionTemperature = FixedCorrectionTemperature();
     s.PressureReference = PressureReference();

@@ -74,6 +74,38 @@ int32_t& LightLinearValue() { return d().LightLinearValue; }
 int32_t& LightLinearSpanDays() { return d().LightLinearSpanDays; }
 bool& LightLinearEstimationAtRetrieve() { return d().LightLinearEstimationAtRetrieve; }
 
+void KeepLastAxisStatistics(TLoggerType AType,
+                            const std::array<TChannelStatistic, MaxStatisticsChannels>& AStatistics)
+{
+    const bool twoAxis = AType >= 9 && AType <= 11;
+    const bool tiltCompass = AType >= 14 && AType <= 17;
+    if (!twoAxis && !tiltCompass)
+        return;
+    // Channel AChannel's extremes into the slots AMin and AMax of AInto.
+    const auto take = [&](std::array<uint16_t, 6>& AInto, int AChannel, int AMin, int AMax) {
+        const TChannelStatistic& c = AStatistics[static_cast<size_t>(AChannel - 1)];
+        if (c.Count <= 0)
+            return;
+        AInto[static_cast<size_t>(AMin)] = c.MinBin;
+        AInto[static_cast<size_t>(AMax)] = c.MaxBin;
+    };
+    // X min, Y min, X max, Y max, Z min, Z max.
+    std::array<uint16_t, 6>& tilt = LastTiltStatistics();
+    take(tilt, 3, 0, 2);
+    take(tilt, 4, 1, 3);
+    take(tilt, 5, 4, 5);
+    // X min, X max, Y min, Y max, W min, W max.
+    std::array<uint16_t, 6>& compass = LastCompassStatistics();
+    if (AType == TavikCompassNr) {
+        take(compass, 3, 0, 1);
+        take(compass, 4, 2, 3);
+    } else if (tiltCompass) {
+        take(compass, 6, 0, 1);
+        take(compass, 7, 2, 3);
+        take(compass, 8, 4, 5);
+    }
+}
+
 #include <QFileInfo>
 
 #include "conversion/conversion_utils.h"

@@ -2,7 +2,9 @@
 #include "conversion/family_settings.h"
 #include <cstdint>
 
+#include "foundation/calibration.h"
 #include "foundation/date_time.h"
+#include "foundation/logger_type.h"
 
 // What the reconversion definition dialogs keep besides the settings the
 // conversion reads: the range and start the data definition last accepted,
@@ -49,6 +51,14 @@ bool& CompassRangeAtRetrieve();
 // W min, W max. The conversion keeps them.
 std::array<uint16_t, 6>& LastTiltStatistics();
 std::array<uint16_t, 6>& LastCompassStatistics();
+// Takes them from the statistics of a conversion just finished: the tilt
+// axes X, Y, Z are channels 3, 4, 5 of the two-axis (9-11) and tilt and
+// compass (14-17) recorders; the compass axes are channels 3 and 4 of the
+// older compass (10) and the magnetometer channels 6, 7, 8 (U, V, W) of
+// 14-17. A channel without values leaves its axis as it was; other types
+// change nothing.
+void KeepLastAxisStatistics(TLoggerType AType,
+                            const std::array<TChannelStatistic, MaxStatisticsChannels>& AStatistics);
 
 // The magnetic field definition's entries: latitudes in degrees, times as
 // date-times, field vectors in nT.

@@ -267,5 +267,57 @@ std::vector<TFieldCorrection> PressureDefinitionCorrections(const TPressureDefin
         if (!t || !CorrectionTemperatureInRange(*t))
             c.push_back({QStringLiteral("T"), std::nullopt});
     }
+    if (E.TlcOverride && !ReadDecimal(E.Tlc))
+        c.push_back({QStringLiteral("TLC"), std::nullopt});
     return c;
+}
+
+TPressureCompensationLayout PressureCompensationLayout(TLoggerType AType, bool AProductionMode, bool ASubType2Active,
+                                                       bool AHasPressureSensor)
+{
+    TPressureCompensationLayout l;
+    const bool stationary = AType == 21 || AType == 27 || AType == 35 || AType == 39;
+    l.InnerCheckVisible = AType == 26;
+    l.TemperatureCheckVisible = AType != 26;
+    l.LoadsInnerCheck = stationary || AType == 26;
+    l.LoadsTemperatureCheck = AType != 2 && AType != 26;
+    l.LoadCorrection = stationary;
+    l.UserTlc = stationary && AProductionMode;
+    l.Temperature = ASubType2Active     ? TCompensationTemperature::SubTypeReference
+                    : AHasPressureSensor ? TCompensationTemperature::Fixed
+                                         : TCompensationTemperature::None;
+    return l;
+}
+
+TTlcEnabling TlcEnabling(bool ALoadCorrection, bool AOverride)
+{
+    return {ALoadCorrection, ALoadCorrection && AOverride};
+}
+
+QString TlcText(double AUserTlc) { return QString::number(AUserTlc * 100.0, 'f', 3); }
+
+double StoredUserTlc(bool AOverride, const QString& ATlcText, double AOld)
+{
+    if (!AOverride)
+        return DefaultTlc;
+    const std::optional<double> percent = ReadDecimal(ATlcText);
+    return percent ? *percent / 100.0 : AOld;
+}
+
+TCompensationTemperatureResult CompensationTemperatureOf(TCompensationTemperature AKind, const QString& AText)
+{
+    TCompensationTemperatureResult r;
+    if (AKind == TCompensationTemperature::None)
+        return r;
+    r.Value = ReadDecimal(AText);
+    if (!r.Value || !CorrectionTemperatureInRange(*r.Value)) {
+        if (AKind == TCompensationTemperature::SubTypeReference) {
+            r.ErrorCaption = QStringLiteral("Pressure Correction Temperatur");
+            r.ErrorText = QStringLiteral("Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)");
+        } else {
+            r.ErrorCaption = QStringLiteral("Fixed Pressure Correction Temperatur");
+            r.ErrorText = QStringLiteral("Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)");
+        }
+    }
+    return r;
 }

@@ -190,9 +190,60 @@ struct TPressureDefinitionEntries {
     QString Gravity;            // ReDepthG
     bool FixedTemperature = false;
     QString Temperature;        // T
+    bool TlcOverride = false;   // Override_Type_TLC checked and in use
+    QString Tlc;                // TLC
 };
-// Marks a rejected g and a fixed temperature outside -3..40 degrees.
+// Marks a rejected g, a fixed temperature outside -3..40 degrees and a
+// temperature load correction of the user's that is no number.
 std::vector<TFieldCorrection> PressureDefinitionCorrections(const TPressureDefinitionEntries& AEntries);
 
 // A number as the pressure dialog reads its edits: "." or "," as the point.
 std::optional<double> ReadDecimal(const QString& AText);
+
+// What the pressure definition shows of the pressure sensor's temperature
+// compensation. The check boxes: "Disable inner temperature correction ..."
+// for type 26 only, "Disable temperature correction ..." for the others;
+// type 2 neither loads nor stores it. The stationary recorders 21, 27, 35
+// and 39 have the temperature load correction, and in production mode its
+// factor of the user's. The compensation temperature: the pressure-only
+// sub-type (2) always uses its reference (the check box shown checked and
+// locked), a recorder with a pressure sensor may use a fixed temperature,
+// others have neither.
+enum class TCompensationTemperature { None, Fixed, SubTypeReference };
+struct TPressureCompensationLayout {
+    bool InnerCheckVisible = false;
+    bool TemperatureCheckVisible = true;
+    bool LoadsInnerCheck = false;
+    bool LoadsTemperatureCheck = true;
+    bool LoadCorrection = false;        // TempCorrWithPress
+    bool UserTlc = false;               // Override_Type_TLC, TLC and its label
+    TCompensationTemperature Temperature = TCompensationTemperature::None;
+    bool operator==(const TPressureCompensationLayout&) const = default;
+};
+TPressureCompensationLayout PressureCompensationLayout(TLoggerType AType, bool AProductionMode, bool ASubType2Active,
+                                                       bool AHasPressureSensor);
+
+// Which load-correction controls are enabled: the override while the load
+// correction is on, the factor while both are.
+struct TTlcEnabling {
+    bool Override = false;
+    bool Tlc = false;
+    bool operator==(const TTlcEnabling&) const = default;
+};
+TTlcEnabling TlcEnabling(bool ALoadCorrection, bool AOverride);
+// The user's factor per degree as the TLC edit shows it: percent, three
+// decimals (0.0023 shows "0.230").
+QString TlcText(double AUserTlc);
+// The factor OK stores: with the override the edit's percent / 100 ("," as
+// the point), AOld when the text is no number; without it DefaultTlc.
+double StoredUserTlc(bool AOverride, const QString& ATlcText, double AOld);
+
+// The compensation temperature OK stores from the edit T: the value (none:
+// the text is no number and the earlier value stays) and, outside -3..40
+// degrees or no number, the error box to show (the value is still kept).
+struct TCompensationTemperatureResult {
+    std::optional<double> Value;
+    QString ErrorCaption, ErrorText;
+    bool operator==(const TCompensationTemperatureResult&) const = default;
+};
+TCompensationTemperatureResult CompensationTemperatureOf(TCompensationTemperature AKind, const QString& AText);

@@ -22,6 +22,10 @@ struct TReconversionSettings {
     bool BinZeroCorrectionOn = false;
     bool TimeShiftCorrectionOn = false;
     bool RemoveFutureTimestamps = false;
+
+    // Pressure-only sub-type.
+    bool SubTypeCorrectionOn = false;
+    double SubTypeCorrectionTemperature = 20.0;
 };
 
 TReconversionSettings& settings()
@@ -51,3 +55,5 @@ bool& SkipInvalidMeasurements() { return settings().SkipInvalidMeasurements; }
 bool& BinZeroCorrectionOn() { return settings().BinZeroCorrectionOn; }
 bool& TimeShiftCorrectionOn() { return settings().TimeShiftCorrectionOn; }
 bool& RemoveFutureTimestamps() { return settings().RemoveFutureTimestamps; }
+bool& SubTypeCorrectionOn() { return settings().SubTypeCorrectionOn; }
+double& SubTypeCorrectionTemperature() { return settings().SubTypeCorrectionTemperature; }

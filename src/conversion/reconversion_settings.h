@@ -54,3 +54,8 @@ bool& BinZeroCorrectionOn();
 bool& TimeShiftCorrectionOn();
 // Measurements stamped after the connection time are not written.
 bool& RemoveFutureTimestamps();
+
+// The pressure-only sub-type (sub-type 2): the pressure is compensated at a
+// fixed reference temperature, as the pressure definition sets it.
+bool& SubTypeCorrectionOn();
+double& SubTypeCorrectionTemperature();  // degrees Celsius, 20.0

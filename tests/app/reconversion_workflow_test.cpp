@@ -11,8 +11,10 @@
 
 #include "app/main_form_state.h"
 #include "app/reconversion_workflow.h"
+#include "app/recorder_ini_file.h"
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
+#include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/reconversion_thread.h"
 #include "decoders/record_decoders.h"
@@ -68,10 +70,18 @@ protected:
         for (int k = 0; k < AFrames; ++k)
             spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1000 + k % 1000),
                                                                  static_cast<uint16_t>(2000 + k % 1000)));
-        gendump::GenerateDump(spec, Dir, QStringLiteral("7R0001"));
+        Open(spec, QStringLiteral("R0001"));
+    }
+
+    // The measurement 7 of the recorder ARecorder (letters and serial) from
+    // ASpec, opened as the main window opens it.
+    void Open(const gendump::TGenDumpSpec& spec, const QString& ARecorder)
+    {
+        const QString base = QStringLiteral("7") + ARecorder;
+        gendump::GenerateDump(spec, Dir, base);
         CurrentLogger().SetTypeNr(spec.Type);
-        ASSERT_TRUE(ReadImage(Dir + QStringLiteral("/7R0001.MID"), MIDImage()));
-        ASSERT_TRUE(ReadImage(Dir + QStringLiteral("/7R0001.RID"), RIDImage()));
+        ASSERT_TRUE(ReadImage(Dir + QLatin1Char('/') + base + QStringLiteral(".MID"), MIDImage()));
+        ASSERT_TRUE(ReadImage(Dir + QLatin1Char('/') + base + QStringLiteral(".RID"), RIDImage()));
         ApplyRidIdentity();
         CurrentLogger().SetRecorderName();
         ApplyMidIdentity();
@@ -81,8 +91,8 @@ protected:
         InstallRecordDecoders();
         InstallCalibrationRangeLoaders();
         TypePath() = Dir;
-        Request.DataFileName = Dir + QStringLiteral("/7R0001.MID");
-        Request.RecorderFileName = Dir + QStringLiteral("/R0001.RID");
+        Request.DataFileName = Dir + QLatin1Char('/') + base + QStringLiteral(".MID");
+        Request.RecorderFileName = Dir + QLatin1Char('/') + ARecorder + QStringLiteral(".RID");
         Request.DataPath = Dir;
         Request.SuppressMessages = true;
     }
@@ -228,3 +238,85 @@ TEST_F(ReconversionWorkflowTest, BackupImageMissingFallsBackToTheMeasurementImag
 }
 
 }  // namespace
+
+// A pitch-and-roll recorder: the raw extremes of its two axis channels are
+// kept for the two-axis definition's "Use Last Conversion Statistic values"
+// and written to the recorder's settings file as StatX and StatY; the other
+// figures there stay as they were.
+TEST_F(ReconversionWorkflowTest, AxisStatisticsOfThePitchRollRecorderAreKept)
+{
+    gendump::TGenDumpSpec spec;
+    spec.Type = TavikPRNr;
+    spec.Version = 3;
+    spec.Serial = 1;
+    spec.SequenceNumber = 7;
+    spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+    // Temperature and pressure, then X and Y, per measurement.
+    const uint16_t axes[][2] = {{1300, 2000}, {1800, 1400}, {1550, 2600}};
+    for (int k = 0; k < 3; ++k) {
+        spec.Records.push_back(gendump::TGenRecord::Pair(static_cast<uint16_t>(1500 + 10 * k), static_cast<uint16_t>(100 + 10 * k)));
+        spec.Records.push_back(gendump::TGenRecord::Pair(axes[k][0], axes[k][1]));
+    }
+    Open(spec, QStringLiteral("X0001"));
+    // As the recorder's settings file gave them.
+    RecorderIniSettings().Stat[5] = {15000, 17000};
+    ReconvCopy() = false;
+    TReconversionSeams seams;
+    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+
+    // X min, Y min, X max, Y max; no Z.
+    EXPECT_EQ(LastTiltStatistics(), (std::array<uint16_t, 6>{1300, 1400, 1800, 2600, 0, 0}));
+    EXPECT_EQ(LastCompassStatistics(), (std::array<uint16_t, 6>{}));
+    const TIniStore ini(Path(QStringLiteral("X0001.INI")));
+    const QString m = QStringLiteral("Measurments");
+    EXPECT_EQ(ini.ReadInteger(m, QStringLiteral("StatX_min")), 1300);
+    EXPECT_EQ(ini.ReadInteger(m, QStringLiteral("StatX_max")), 1800);
+    EXPECT_EQ(ini.ReadInteger(m, QStringLiteral("StatY_min")), 1400);
+    EXPECT_EQ(ini.ReadInteger(m, QStringLiteral("StatY_max")), 2600);
+    EXPECT_EQ(ini.ReadInteger(m, QStringLiteral("StatW_min")), 15000);
+    EXPECT_EQ(ini.ReadInteger(m, QStringLiteral("StatW_max")), 17000);
+}
+
+// The satellite tag's convert section kept beside the measurement is decoded
+// again from the sequence start; a dump that is no list of byte values is
+// named in the result while the reconversion itself completes.
+TEST_F(ReconversionWorkflowTest, TheConvertSectionIsDecodedAgainWhenItsDumpIsKept)
+{
+    Measurement(20);
+    ReconvCopy() = false;
+    QString path;
+    TDateTime start = 0;
+    QByteArray buffer;
+    int calls = 0;
+    ConvertCOTHook() = [&](const QString& AFilePath, TDateTime AStartTime, const QByteArray& ABuffer) {
+        ++calls;
+        path = AFilePath;
+        start = AStartTime;
+        buffer = ABuffer;
+    };
+    TReconversionSeams seams;
+    // No dump: nothing to decode.
+    ASSERT_TRUE(FileReconvertDataExecute(Request, seams).Ok);
+    EXPECT_EQ(calls, 0);
+
+    QFile dump(Path(QStringLiteral("7R0001.COT.DAD")));
+    ASSERT_TRUE(dump.open(QIODevice::WriteOnly));
+    dump.write("1\r\n2\r\n255\r\n");
+    dump.close();
+    TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(buffer, QByteArray("\x01\x02\xFF", 3));
+    EXPECT_EQ(QFileInfo(path).completeBaseName(), QStringLiteral("7R0001"));
+    EXPECT_DOUBLE_EQ(start, EncodeDateTime(2026, 3, 1, 12, 0, 0, 0));
+
+    ASSERT_TRUE(dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dump.write("1\r\nx\r\n");
+    dump.close();
+    r = FileReconvertDataExecute(Request, seams);
+    EXPECT_TRUE(r.Ok);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(r.Error.contains(QStringLiteral("7R0001.COT.DAD"))) << r.Error.toStdString();
+}

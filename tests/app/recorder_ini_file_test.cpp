@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QLocale>
 #include <clocale>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "app/main_form_state.h"
@@ -8,6 +10,9 @@
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
 #include "conversion/conversion_utils.h"
+#include "conversion/family_settings.h"
+#include "conversion/reconversion_definitions.h"
+#include "conversion/tilt_settings.h"
 #include "conversion/reconversion_settings.h"
 #include "foundation/current_logger.h"
 #include "foundation/general_type.h"
@@ -139,9 +144,9 @@ TEST_F(RecorderIniFile, TypeRulesOfTheReader)
     EXPECT_EQ(s.Stat[4].Max, 25000);  // V
     EXPECT_EQ(s.Stat[5].Max, 17000);  // W
     EXPECT_EQ(s.Stat[5].Min, 15000);
-    EXPECT_EQ(s.MagneticCentre[0], 2000);
-    EXPECT_EQ(s.MagneticSpan[0], 2000);
-    EXPECT_EQ(s.MagneticCentre[1], 20000);
+    EXPECT_EQ(CompassRange()[0].Mid, 2000);
+    EXPECT_EQ(CompassRange()[0].Span, 2000);
+    EXPECT_EQ(CompassRange()[1].Mid, 20000);
 
     // The statistics the reconversion writes come back.
     RecorderIniSettings().Stat[5] = {100, 900};
@@ -193,4 +198,129 @@ TEST_F(RecorderIniFile, ReconversionCounterErrorsKeepTheCounter)
     error.clear();
     EXPECT_FALSE(WriteSeqReconCounter(3, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The tilt, two-axis, compass and light definitions of one recorder: what the
+// dialogs store is written under the file's keys for the recorder's type and
+// comes back into the same settings when a fresh program reads the file.
+TEST_F(RecorderIniFile, DefinitionSettingsRoundTripUnderTheirKeysByType)
+{
+    struct Case {
+        TLoggerType Type;
+        std::vector<std::pair<const char*, const char*>> Keys;  // written text of [Measurments]
+        std::vector<const char*> Absent;
+        std::function<void()> Check;  // after reading back
+    };
+    const auto defined = [] {
+        AngleOffsetX() = -5;
+        AngleOffsetY() = 2.5;
+        AngleOffsetZ() = 7;
+        TiltOffsetAtRetrieve() = true;
+        TiltRangeAtRetrieve() = true;
+        AngleOffset2DAtRetrieve() = true;
+        CompassHeadingOffset() = -12.5;
+        CompassOffsetAtRetrieve() = true;
+        CompassRangeAtRetrieve() = true;
+        CompassRange() = {MakeAxisRange(1000, 3000), MakeAxisRange(14000, 26000), MakeAxisRange(700, 500)};
+        LightLinearEstimationAtRetrieve() = true;
+    };
+    const std::vector<Case> cases = {
+        {TavikBirdNr,
+         {{"LightOCRLinCalcAtRetrieve", "1"}},
+         {"Magnetic-Adjust", "Tilt-XAdjust", "2D-XAdjust"},
+         [] {
+             EXPECT_TRUE(LightLinearEstimationAtRetrieve());
+             EXPECT_FALSE(CompassOffsetAtRetrieve());
+             EXPECT_EQ(AngleOffsetX(), 0);
+         }},
+        {TavikPRNr,
+         {{"2D-XAdjust", "-5"}, {"2D-YAdjust", "2.5"}, {"2DAdjusAtRetrieve", "1"}, {"NOrigoAtRetrieve", "1"}},
+         {"Tilt-XAdjust", "Magnetic-Adjust", "LightOCRLinCalcAtRetrieve"},
+         [] {
+             EXPECT_EQ(AngleOffsetX(), -5);
+             EXPECT_EQ(AngleOffsetY(), 2.5);
+             EXPECT_TRUE(AngleOffset2DAtRetrieve());
+             EXPECT_TRUE(RecorderIniSettings().PitchRollAdjustAtRetrieve.Active);
+             EXPECT_FALSE(LightLinearEstimationAtRetrieve());
+         }},
+        {TavikCompassNr,
+         {{"Magnetic-Adjust", "-12.5"},
+          {"MagneticAdjusAtRetrieve", "1"},
+          {"MagneticNOrigoAtRetrieve", "1"},
+          {"Umin", "1000"},
+          {"Umax", "3000"},
+          {"Vmax", "26000"},
+          {"Wmin", "700"},
+          {"Wmax", "500"}},
+         {"Tilt-XAdjust", "2D-XAdjust"},
+         [] {
+             EXPECT_EQ(CompassHeadingOffset(), -12.5);
+             EXPECT_TRUE(CompassOffsetAtRetrieve());
+             EXPECT_TRUE(CompassRangeAtRetrieve());
+             EXPECT_TRUE(RecorderIniSettings().MagneticAdjustAtRetrieve.Active);
+             EXPECT_TRUE(RecorderIniSettings().MagneticNOrigoAtRetrieve.Active);
+             EXPECT_EQ(CompassRange()[0], (TAxisRange{2000, 2000, 1000, 3000}));
+             EXPECT_EQ(CompassRange()[1], (TAxisRange{20000, 12000, 14000, 26000}));
+             EXPECT_EQ(CompassRange()[2], (TAxisRange{600, 200, 700, 500}));
+         }},
+        {TavikMagneticNr,
+         {{"Tilt-XAdjust", "-5"},
+          {"Tilt-YAdjust", "2.5"},
+          {"Tilt-ZAdjust", "7"},
+          {"TiltAdjusAtRetrieve", "1"},
+          {"TiltNewOrigoRetrieve", "1"},
+          {"2D-XAdjust", "-5"},
+          {"Magnetic-Adjust", "-12.5"},
+          {"Vmin", "14000"}},
+         {"LightOCRLinCalcAtRetrieve", "Head-Adjust"},
+         [] {
+             EXPECT_EQ(AngleOffsetZ(), 7);
+             EXPECT_TRUE(TiltOffsetAtRetrieve());
+             EXPECT_TRUE(TiltRangeAtRetrieve());
+             EXPECT_TRUE(RecorderIniSettings().TiltNewOrigoAtRetrieve.Active);
+             // Written for the two-axis form but read only for types 9 and 11.
+             EXPECT_FALSE(AngleOffset2DAtRetrieve());
+             EXPECT_EQ(CompassHeadingOffset(), -12.5);
+             EXPECT_EQ(CompassRange()[1].Min, 14000);
+         }},
+        {PelluneCompassNr,
+         {{"Head-Adjust", "-12.5"}, {"Head-AdjusAtRetrieve", "1"}},
+         {"Magnetic-Adjust", "Umin", "Tilt-XAdjust"},
+         [] {
+             EXPECT_EQ(CompassHeadingOffset(), -12.5);
+             EXPECT_TRUE(CompassOffsetAtRetrieve());
+             EXPECT_FALSE(CompassRangeAtRetrieve());
+         }},
+    };
+    int serial = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Type));
+        ResetGlobals();
+        MainFormState().Dir = dir;
+        SelectOtherRecorder(c.Type, ++serial);
+        defined();
+        QString error;
+        ASSERT_TRUE(WriteRecIniFile(&error)) << error.toStdString();
+        const TIniStore written(CurrentLogger().RecIniFileName());
+        for (const auto& [key, text] : c.Keys)
+            EXPECT_EQ(written.ReadString(QStringLiteral("Measurments"), QLatin1String(key)), QLatin1String(text)) << key;
+        for (const char* key : c.Absent)
+            EXPECT_FALSE(written.ValueExists(QStringLiteral("Measurments"), QLatin1String(key))) << key;
+
+        ResetGlobals();
+        MainFormState().Dir = dir;
+        SelectOtherRecorder(c.Type, serial);
+        ASSERT_TRUE(ReadRecIniFile(&error)) << error.toStdString();
+        c.Check();
+    }
+}
+
+// Reading the file clears the X-Z swap of the tilt definition: it is chosen
+// for one reconversion only.
+TEST_F(RecorderIniFile, ReadingClearsTheTiltSwap)
+{
+    SelectOtherRecorder(TavikMagneticNr, 9);
+    SwapTiltXZ() = true;
+    ASSERT_TRUE(ReadRecIniFile());
+    EXPECT_FALSE(SwapTiltXZ());
 }

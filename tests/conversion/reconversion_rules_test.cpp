@@ -293,6 +293,94 @@ TEST(DefinitionCorrectionsTest, PressureDefinition)
     EXPECT_EQ(PressureDefinitionCorrections({true, QStringLiteral("9.75"), true, QStringLiteral("41")}), both);
     // Switched off: not checked.
     EXPECT_TRUE(PressureDefinitionCorrections({false, QStringLiteral("x"), false, QStringLiteral("x")}).empty());
+    // The user's load-correction factor is checked only while it is used.
+    const std::vector<TFieldCorrection> tlc = {{QStringLiteral("TLC"), std::nullopt}};
+    EXPECT_EQ(PressureDefinitionCorrections({false, {}, false, {}, true, QStringLiteral("0.2x")}), tlc);
+    EXPECT_TRUE(PressureDefinitionCorrections({false, {}, false, {}, true, QStringLiteral("0,25")}).empty());
+    EXPECT_TRUE(PressureDefinitionCorrections({false, {}, false, {}, false, QStringLiteral("x")}).empty());
+}
+
+// The pressure sensor's temperature compensation in the pressure definition,
+// by type, production mode, pressure-only sub-type and pressure sensor.
+TEST(PressureCompensationTest, LayoutByRecorder)
+{
+    using enum TCompensationTemperature;
+    struct TCase {
+        int Type;
+        bool Production, SubType2, Pressure;
+        TPressureCompensationLayout Expected;  // inner/temp visible, loads inner/temp, load corr., user TLC, temp.
+    } cases[] = {
+        {13, false, false, true, {false, true, false, true, false, false, Fixed}},
+        {2, false, false, true, {false, true, false, false, false, false, Fixed}},   // neither loaded nor stored
+        {26, true, false, true, {true, false, true, false, false, false, Fixed}},
+        {21, false, false, true, {false, true, true, true, true, false, Fixed}},
+        {21, true, false, true, {false, true, true, true, true, true, Fixed}},
+        {39, true, false, true, {false, true, true, true, true, true, Fixed}},
+        {27, true, false, true, {false, true, true, true, true, true, Fixed}},
+        {35, false, false, true, {false, true, true, true, true, false, Fixed}},
+        {13, true, true, true, {false, true, false, true, false, false, SubTypeReference}},  // production alone adds nothing
+        {20, false, false, false, {false, true, false, true, false, false, None}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Type << " production " << c.Production << " sub-type 2 " << c.SubType2);
+        EXPECT_EQ(PressureCompensationLayout(static_cast<TLoggerType>(c.Type), c.Production, c.SubType2, c.Pressure),
+                  c.Expected);
+    }
+}
+
+TEST(PressureCompensationTest, LoadCorrectionFactor)
+{
+    // Enabling: the override follows the load correction, the factor both.
+    EXPECT_EQ(TlcEnabling(true, true), (TTlcEnabling{true, true}));
+    EXPECT_EQ(TlcEnabling(true, false), (TTlcEnabling{true, false}));
+    EXPECT_EQ(TlcEnabling(false, true), (TTlcEnabling{false, false}));
+    // Shown in percent with three decimals.
+    EXPECT_EQ(TlcText(0.0023), QStringLiteral("0.230"));
+    EXPECT_EQ(TlcText(0.01234), QStringLiteral("1.234"));
+    // Stored per degree; without the override the sensor type's default.
+    struct TCase {
+        bool Override;
+        const char* Text;
+        double Expected;
+    } cases[] = {
+        {true, "0.5", 0.005},
+        {true, "0,25", 0.0025},   // a decimal comma
+        {true, "-0.1", -0.001},
+        {true, "", 0.0042},       // no number: the earlier factor stays
+        {true, "0.2x", 0.0042},
+        {false, "0.5", DefaultTlc},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_DOUBLE_EQ(StoredUserTlc(c.Override, QString::fromLatin1(c.Text), 0.0042), c.Expected);
+    }
+}
+
+TEST(PressureCompensationTest, CompensationTemperatureIsReportedOutsideItsRangeButKept)
+{
+    using enum TCompensationTemperature;
+    const QString subCaption = QStringLiteral("Pressure Correction Temperatur");
+    const QString subText = QStringLiteral("Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)");
+    const QString fixedCaption = QStringLiteral("Fixed Pressure Correction Temperatur");
+    const QString fixedText = QStringLiteral("Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)");
+    struct TCase {
+        TCompensationTemperature Kind;
+        const char* Text;
+        TCompensationTemperatureResult Expected;
+    } cases[] = {
+        {SubTypeReference, "4,5", {4.5, {}, {}}},
+        {SubTypeReference, "-3", {-3.0, {}, {}}},
+        {SubTypeReference, "40.0", {40.0, {}, {}}},
+        {SubTypeReference, "41", {41.0, subCaption, subText}},
+        {SubTypeReference, "abc", {std::nullopt, subCaption, subText}},
+        {Fixed, "-3.5", {-3.5, fixedCaption, fixedText}},
+        {Fixed, "12", {12.0, {}, {}}},
+        {None, "99", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(CompensationTemperatureOf(c.Kind, QString::fromLatin1(c.Text)), c.Expected);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "conversion/spike_correction.h"
 #include "foundation/crc.h"
 #include "foundation/general_type.h"
 #include "foundation/global_variables.h"
@@ -232,6 +233,21 @@ TEST_F(ConnectTest, FirstBadCrcThenGoodReadIsAccepted)
     EXPECT_TRUE(lines.contains(QStringLiteral("Making CRC test..     \tFault")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Making CRC test 2..     \tOK")));
     EXPECT_EQ(Read(QStringLiteral("1M1234.MED")), served.left(LoggerTypeTable[TavikTarvoNr].MaxInd));
+}
+
+// The spike settings of an earlier recorder do not carry over: each
+// connection starts from the defaults before the recorder's own settings
+// file is read.
+TEST_F(ConnectTest, SpikeSettingsStartFromTheDefaultsBeforeTheRecordersFileIsRead)
+{
+    Start(Measuring(TavikTarvoNr));
+    TSingleSpikeCorrection::GetRecord(QStringLiteral("Temp"))->FDoCorrection = true;
+    bool onWhenRead = true;
+    ConnectHooks().ReadRecorderSettings = [&onWhenRead] { onWhenRead = TSingleSpikeCorrection::DoCorrection(); };
+    const TConnectResult r = Connect();
+    ConnectHooks().ReadRecorderSettings = {};
+    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+    EXPECT_FALSE(onWhenRead);
 }
 
 TEST_F(ConnectTest, TwoDifferentBadReadsAreACrcErrorAndNothingIsWritten)

@@ -1,3 +1,4 @@
+#include "conversion/calibration_loading.h"
 #include "conversion/ui/data_definition_form.h"
 
 #include <QCheckBox>
@@ -248,7 +249,7 @@ void TDRForm::Load()
     (LinearTimeMinutes() < 0 ? LMSub : LMAdd)->setChecked(true);
 
     TOCR_box->setCurrentIndex(TemperatureClampOn() ? 1 : NoTempCorrectionOutsideCalRange() ? 2 : 0);
-    TOCR_box->setVisible((type == 18 || logger.HasPressureSensor()) && ApplicationType() != 3);
+    TOCR_box->setVisible((type == 18 || PressureSensorTypes[static_cast<size_t>(type)]) && ApplicationType() != 3);
 
     RemoveFutureChbox->setVisible(ConnectionTime() != 0);
     if (ConnectionTime() == 0)

@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "conversion/calibration_loading.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/heart_rate_filter_settings.h"
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_rules.h"
+#include "conversion/reconversion_settings.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
@@ -170,6 +172,18 @@ TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
     layout->addWidget(CorrectionTemperatureChk);
     layout->addWidget(CorrectionInnerTemperatureChk);
     layout->addWidget(UnitBarCorrectionChk);
+    auto* load = new QGridLayout;
+    TempCorrWithPress = new QCheckBox(QStringLiteral("Enable temperature load correction"), this);
+    Override_Type_TLC = new QCheckBox(QStringLiteral("Override_SensorType_TLC"), this);
+    TLClb = new QLabel(QStringLiteral("Temperature load correction (%)"), this);
+    TLC = new QLineEdit(QStringLiteral("0.23"), this);
+    TLC->setObjectName(QStringLiteral("TLC"));
+    TLC->setMaxLength(7);
+    load->addWidget(TempCorrWithPress, 0, 0, 1, 2);
+    load->addWidget(Override_Type_TLC, 1, 0, 1, 2);
+    load->addWidget(TLClb, 2, 0);
+    load->addWidget(TLC, 2, 1);
+    layout->addLayout(load);
 
     DepthBox = new QGroupBox(QStringLiteral("Depth calculation"), this);
     auto* dl = new QGridLayout(DepthBox);
@@ -204,7 +218,8 @@ TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
     T->setObjectName(QStringLiteral("T"));
     T->setMaxLength(5);
     tl->addWidget(TP, 0, 0, 1, 2);
-    tl->addWidget(new QLabel(QStringLiteral("Fixed reference temperature (°C)"), this), 1, 0);
+    Tl = new QLabel(QStringLiteral("Fixed reference temperature (°C)"), this);
+    tl->addWidget(Tl, 1, 0);
     tl->addWidget(T, 1, 1);
     layout->addLayout(tl);
 
@@ -263,7 +278,16 @@ TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
             DSBtn->setChecked(true);
         DepthControls();
     });
-    connect(TP, &QCheckBox::toggled, T, &QWidget::setEnabled);
+    connect(TP, &QCheckBox::toggled, this, [this](bool AOn) {
+        // The sub-type's reference is always used: its check box is locked.
+        if (FLayout.Temperature != TCompensationTemperature::Fixed)
+            return;
+        Tl->setEnabled(AOn);
+        T->setEnabled(AOn);
+    });
+    connect(TempCorrWithPress, &QCheckBox::toggled, this, [this] { TlcControls(); });
+    connect(Override_Type_TLC, &QCheckBox::toggled, this, [this] { TlcControls(); });
+    connect(TLC, &QLineEdit::textChanged, TLC, [this] { MarkEdit(TLC, false); });
     connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) {
         for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
             w->setEnabled(AOn);
@@ -279,17 +303,41 @@ void TDRPForm::DepthControls()
         s->setEnabled(DLatBtn->isChecked());
 }
 
+void TDRPForm::TlcControls()
+{
+    if (!FLayout.UserTlc)
+        return;
+    const TTlcEnabling e = TlcEnabling(TempCorrWithPress->isChecked(), Override_Type_TLC->isChecked());
+    Override_Type_TLC->setEnabled(e.Override);
+    TLC->setEnabled(e.Tlc);
+    TLClb->setEnabled(e.Tlc);
+}
+
 void TDRPForm::Load()
 {
     FOk.Reset();
     const TCurrentLogger& logger = CurrentLogger();
     const int type = logger.TypeNr();
-    CorrectionInnerTemperatureChk->setVisible(type == 26);
-    CorrectionTemperatureChk->setVisible(type != 26);
-    if (type == 26)
+    const bool subType2 = logger.GetSubTypeActive() && SubTypeIndex() == 2;
+    FLayout = PressureCompensationLayout(logger.TypeNr(), ProductionMode(), subType2, PressureSensorTypes[logger.TypeNr()]);
+    CorrectionInnerTemperatureChk->setVisible(FLayout.InnerCheckVisible);
+    CorrectionTemperatureChk->setVisible(FLayout.TemperatureCheckVisible);
+    if (FLayout.LoadsInnerCheck)
         CorrectionInnerTemperatureChk->setChecked(NoInnerTempPressureCorrection());
-    else if (type != 2)
+    if (FLayout.LoadsTemperatureCheck)
         CorrectionTemperatureChk->setChecked(NoPressureTemperatureCorrection());
+    TempCorrWithPress->setVisible(FLayout.LoadCorrection);
+    TempCorrWithPress->setEnabled(FLayout.LoadCorrection);
+    TempCorrWithPress->setChecked(FLayout.LoadCorrection && TemperatureLoadCorrectionOn());
+    for (QWidget* w : std::initializer_list<QWidget*>{Override_Type_TLC, TLC, TLClb}) {
+        w->setVisible(FLayout.UserTlc);
+        w->setEnabled(false);
+    }
+    if (FLayout.UserTlc) {
+        Override_Type_TLC->setChecked(OverrideSensorTypeTlc());
+        TLC->setText(TlcText(UserTlc()));
+        TlcControls();
+    }
     Offset->SetValues(PressureOffset(), false);
     UnitBarCorrectionChk->setVisible(type == 26);
     UnitBarCorrectionChk->setChecked(UnitBarCorrectionOn());
@@ -318,10 +366,36 @@ void TDRPForm::Load()
     }
     DepthControls();
 
-    TP->setVisible(logger.HasPressureSensor());
-    TP->setChecked(FixedCorrectionTemperatureOn());
-    T->setEnabled(FixedCorrectionTemperatureOn());
-    T->setText(FloatToStrWidth(4, 1, DecimalMode(), FixedCorrectionTemperature()).trimmed());
+    switch (FLayout.Temperature) {
+    case TCompensationTemperature::SubTypeReference:
+        SubTypeCorrectionOn() = true;
+        TP->setVisible(true);
+        TP->setChecked(true);
+        TP->setEnabled(false);
+        for (QWidget* w : std::initializer_list<QWidget*>{Tl, T}) {
+            w->setVisible(true);
+            w->setEnabled(true);
+        }
+        T->setText(FloatToStrWidth(4, 1, DecimalMode(), SubTypeCorrectionTemperature()).trimmed());
+        break;
+    case TCompensationTemperature::Fixed:
+        TP->setVisible(true);
+        TP->setEnabled(true);
+        TP->setChecked(FixedCorrectionTemperatureOn());
+        for (QWidget* w : std::initializer_list<QWidget*>{Tl, T}) {
+            w->setVisible(true);
+            w->setEnabled(FixedCorrectionTemperatureOn());
+        }
+        T->setText(FloatToStrWidth(4, 1, DecimalMode(), FixedCorrectionTemperature()).trimmed());
+        break;
+    case TCompensationTemperature::None:
+        TP->setChecked(false);
+        for (QWidget* w : std::initializer_list<QWidget*>{TP, Tl, T}) {
+            w->setVisible(false);
+            w->setEnabled(false);
+        }
+        break;
+    }
 
     (PressureLinearCorrectionOn() ? LdRbt : LadRbt)->setChecked(true);
     for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
@@ -338,13 +412,16 @@ void TDRPForm::Load()
     FTemp->setText(QString::number(FrozenTemperature(), 'g', 15));
     MarkEdit(ReDepthG, false);
     MarkEdit(T, false);
+    MarkEdit(TLC, false);
 }
 
 void TDRPForm::OKBtnClick()
 {
     const bool depth = !DepthBox->isHidden();
     const std::vector<TFieldCorrection> c = PressureDefinitionCorrections(
-        {depth && DUBtn->isChecked(), ReDepthG->text(), TP->isVisibleTo(this) && TP->isChecked(), T->text()});
+        {depth && DUBtn->isChecked(), ReDepthG->text(),
+         FLayout.Temperature != TCompensationTemperature::None && TP->isChecked(), T->text(),
+         FLayout.UserTlc && TempCorrWithPress->isChecked() && Override_Type_TLC->isChecked(), TLC->text()});
     if (!FOk.Confirm(this, c))
         return;
     Store();
@@ -359,6 +436,21 @@ void TDRPForm::Store()
         NoPressureTemperatureCorrection() = CorrectionTemperatureChk->isChecked();
     } else if (type != 2) {
         NoPressureTemperatureCorrection() = CorrectionTemperatureChk->isChecked();
+    }
+    if (FLayout.LoadCorrection) {
+        TemperatureLoadCorrectionOn() = TempCorrWithPress->isChecked();
+        if (FLayout.UserTlc && TempCorrWithPress->isChecked()) {
+            OverrideSensorTypeTlc() = Override_Type_TLC->isChecked();
+            if (OverrideSensorTypeTlc()) {
+                QString text = TLC->text();
+                const int comma = text.indexOf(QLatin1Char(','));
+                if (comma >= 0) {
+                    text[comma] = QLatin1Char('.');
+                    TLC->setText(text);
+                }
+            }
+            UserTlc() = StoredUserTlc(OverrideSensorTypeTlc(), TLC->text(), UserTlc());
+        }
     }
     PressureOffset() = Offset->GetValues();
     UnitBarCorrectionOn() = UnitBarCorrectionChk->isChecked();
@@ -392,16 +484,21 @@ void TDRPForm::Store()
     }
     Spike->CommitChanges();
 
-    if (TP->isVisibleTo(this) && TP->isChecked()) {
+    // Reported but kept (a text that is no number keeps the earlier value).
+    if (FLayout.Temperature == TCompensationTemperature::SubTypeReference) {
+        SubTypeCorrectionOn() = true;
+        const TCompensationTemperatureResult t = CompensationTemperatureOf(FLayout.Temperature, T->text());
+        if (!t.ErrorCaption.isEmpty())
+            ThreadSafeMessageBox(t.ErrorCaption, t.ErrorText, MB_OK | MB_ICONSTOP);
+        if (t.Value)
+            SubTypeCorrectionTemperature() = *t.Value;
+    } else if (FLayout.Temperature == TCompensationTemperature::Fixed && TP->isChecked()) {
         FixedCorrectionTemperatureOn() = true;
-        const std::optional<double> t = ReadDecimal(T->text());
-        if (!t || !CorrectionTemperatureInRange(*t))
-            ThreadSafeMessageBox(QStringLiteral("Fixed Pressure Correction Temperatur"),
-                                 QStringLiteral("Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"),
-                                 MB_OK | MB_ICONSTOP);
-        // Reported but kept (a text that is no number keeps the earlier value).
-        if (t)
-            FixedCorrectionTemperature() = *t;
+        const TCompensationTemperatureResult t = CompensationTemperatureOf(FLayout.Temperature, T->text());
+        if (!t.ErrorCaption.isEmpty())
+            ThreadSafeMessageBox(t.ErrorCaption, t.ErrorText, MB_OK | MB_ICONSTOP);
+        if (t.Value)
+            FixedCorrectionTemperature() = *t.Value;
     } else {
         FixedCorrectionTemperatureOn() = false;
     }

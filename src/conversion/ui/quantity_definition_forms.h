@@ -1,9 +1,11 @@
 #pragma once
+#include "conversion/reconversion_rules.h"
 #include "conversion/ui/reconversion_frames.h"
 #include "foundation/ui/master_form.h"
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -67,6 +69,10 @@ public:
     QCheckBox* CorrectionTemperatureChk = nullptr;
     QCheckBox* CorrectionInnerTemperatureChk = nullptr;
     QCheckBox* UnitBarCorrectionChk = nullptr;
+    QCheckBox* TempCorrWithPress = nullptr;
+    QCheckBox* Override_Type_TLC = nullptr;
+    QLineEdit* TLC = nullptr;
+    QLabel* TLClb = nullptr;
     QGroupBox* DepthBox = nullptr;
     QRadioButton* DSBtn = nullptr;
     QRadioButton* DUBtn = nullptr;
@@ -79,6 +85,7 @@ public:
     QCheckBox* USWD = nullptr;
     QCheckBox* AtRDcb = nullptr;
     QCheckBox* TP = nullptr;
+    QLabel* Tl = nullptr;
     QLineEdit* T = nullptr;
     QRadioButton* LadRbt = nullptr;
     QRadioButton* LdRbt = nullptr;
@@ -98,7 +105,9 @@ public:
 
 private:
     void DepthControls();
+    void TlcControls();
     TCorrectiveOk FOk;
+    TPressureCompensationLayout FLayout;
 };
 bool ExecuteDRPForm(QWidget* AParent = nullptr);
 

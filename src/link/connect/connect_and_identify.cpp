@@ -9,6 +9,7 @@
 
 #include "conversion/calibration_loading.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/spike_correction.h"
 #include "data/data_set.h"
 #include "foundation/calibration.h"
 #include "foundation/crc.h"
@@ -825,6 +826,9 @@ bool TConnectRun::Run()
         LoadCalibrationConstantsSatTag(RIDImage(), QStringLiteral("RID"), calibrationMessage);
     else
         ValidateRidCalibration(calibrationMessage);
+    // Spike settings belong to one connection: a new recorder starts from
+    // the defaults.
+    TSingleSpikeCorrection::DefaultValues();
 
     // 20. The recorder's own settings file.
     if (ConnectHooks().ReadRecorderSettings)

@@ -39,6 +39,8 @@
 #include "conversion/family_settings.h"
 #include "link/identity_flags.h"
 #include "foundation/register_image_ops.h"
+#include "foundation/format_helpers.h"
+#include "foundation/recorder_state.h"
 
 namespace {
 
@@ -282,6 +284,125 @@ TEST_F(ReconversionFormsTest, PressureDefinitionLatitudeAndDrift)
     bar.DLatBtn->setChecked(true);
     bar.Store();
     EXPECT_FALSE(LatitudeDepthOn());
+}
+
+// A stationary recorder in production mode: the temperature load correction
+// with the user's factor, enabled as the two check boxes are; a factor that
+// is no number is marked and, accepted on the second OK, keeps the earlier one.
+TEST_F(ReconversionFormsTest, PressureDefinitionLoadCorrectionOfTheStationaryRecorders)
+{
+    CurrentLogger().SetTypeNr(PelluneCTDnr);
+    ProductionMode() = true;
+    TemperatureLoadCorrectionOn() = true;
+    OverrideSensorTypeTlc() = false;
+    UserTlc() = 0.0023;
+    TDRPForm form;
+    form.Load();
+    form.show();
+    EXPECT_TRUE(form.TempCorrWithPress->isVisible());
+    EXPECT_TRUE(form.TempCorrWithPress->isChecked());
+    EXPECT_TRUE(form.Override_Type_TLC->isVisible());
+    EXPECT_TRUE(form.Override_Type_TLC->isEnabled());
+    EXPECT_EQ(form.TLC->text(), QStringLiteral("0.230"));
+    EXPECT_FALSE(form.TLC->isEnabled());
+    form.Override_Type_TLC->setChecked(true);
+    EXPECT_TRUE(form.TLC->isEnabled());
+    form.TempCorrWithPress->setChecked(false);
+    EXPECT_FALSE(form.Override_Type_TLC->isEnabled());
+    EXPECT_FALSE(form.TLC->isEnabled());
+    form.TempCorrWithPress->setChecked(true);
+    form.TLC->setText(QStringLiteral("0,5"));
+    form.OKBtnClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.TLC->text(), QStringLiteral("0.5"));
+    EXPECT_TRUE(OverrideSensorTypeTlc());
+    EXPECT_DOUBLE_EQ(UserTlc(), 0.005);
+
+    TDRPForm again;
+    again.Load();
+    again.show();
+    EXPECT_EQ(again.TLC->text(), QStringLiteral("0.500"));
+    EXPECT_TRUE(again.TLC->isEnabled());
+    again.TLC->setText(QStringLiteral("x"));
+    again.OKBtnClick();
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_TRUE(EditMarked(again.TLC));
+    again.OKBtnClick();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(UserTlc(), 0.005);
+
+    // Without the override the sensor type's factor applies again.
+    TDRPForm third;
+    third.Load();
+    third.Override_Type_TLC->setChecked(false);
+    third.Store();
+    EXPECT_FALSE(OverrideSensorTypeTlc());
+    EXPECT_DOUBLE_EQ(UserTlc(), DefaultTlc);
+
+    // Outside production mode only the switch is offered; the factor stays.
+    ProductionMode() = false;
+    UserTlc() = 0.004;
+    TDRPForm user;
+    user.Load();
+    EXPECT_FALSE(user.TempCorrWithPress->isHidden());
+    EXPECT_TRUE(user.TLC->isHidden());
+    EXPECT_TRUE(user.Override_Type_TLC->isHidden());
+    user.TempCorrWithPress->setChecked(false);
+    user.Store();
+    EXPECT_FALSE(TemperatureLoadCorrectionOn());
+    EXPECT_DOUBLE_EQ(UserTlc(), 0.004);
+
+    // Other recorders have no load correction.
+    CurrentLogger().SetTypeNr(TavikZibboNr);
+    TDRPForm other;
+    other.Load();
+    EXPECT_TRUE(other.TempCorrWithPress->isHidden());
+}
+
+// The pressure-only sub-type: its reference temperature is always used (the
+// check box locked on) and is kept even when it lies outside -3..40 degrees.
+TEST_F(ReconversionFormsTest, PressureDefinitionSubTypeReferenceTemperature)
+{
+    CurrentLogger().SetTypeNr(TavikZibboNr);
+    CurrentLogger().SetSubTypeActive(true);
+    SubTypeIndex() = 2;
+    SubTypeCorrectionOn() = false;
+    SubTypeCorrectionTemperature() = 4.5;
+    FixedCorrectionTemperature() = 12;
+    DatFormatOptions().DecimalPointMode = 1;  // the temperatures shown with a point
+    TDRPForm form;
+    form.Load();
+    form.show();
+    EXPECT_TRUE(SubTypeCorrectionOn());
+    EXPECT_TRUE(form.TP->isChecked());
+    EXPECT_FALSE(form.TP->isEnabled());
+    EXPECT_TRUE(form.T->isEnabled());
+    EXPECT_EQ(form.T->text(), QStringLiteral("4.5"));
+    form.T->setText(QStringLiteral("45"));
+    form.OKBtnClick();
+    EXPECT_TRUE(EditMarked(form.T));
+    form.OKBtnClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(Boxes.Boxes, QStringList{QStringLiteral("Pressure Correction Temperatur: Pressure Correction Temp. Ref. "
+                                                      "value outside range: (-3°C or 40°C)")});
+    EXPECT_DOUBLE_EQ(SubTypeCorrectionTemperature(), 45);
+    EXPECT_FALSE(FixedCorrectionTemperatureOn());
+    EXPECT_DOUBLE_EQ(FixedCorrectionTemperature(), 12);
+
+    // The full recorder: the fixed temperature, switched by its check box.
+    CurrentLogger().SetSubTypeActive(false);
+    TDRPForm full;
+    full.Load();
+    EXPECT_TRUE(full.TP->isEnabled());
+    EXPECT_FALSE(full.T->isEnabled());
+    EXPECT_EQ(full.T->text(), QStringLiteral("12.0"));
+    full.TP->setChecked(true);
+    EXPECT_TRUE(full.T->isEnabled());
+    full.T->setText(QStringLiteral("-2,5"));
+    full.Store();
+    EXPECT_TRUE(FixedCorrectionTemperatureOn());
+    EXPECT_DOUBLE_EQ(FixedCorrectionTemperature(), -2.5);
+    EXPECT_DOUBLE_EQ(SubTypeCorrectionTemperature(), 45);
 }
 
 TEST_F(ReconversionFormsTest, RateOfChangeSettingsTakeTheMilliPrefixWithoutDecimals)
