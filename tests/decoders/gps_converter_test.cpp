@@ -234,6 +234,30 @@ TEST_F(GpsConverterTest, AnLgSeriesInAOneMinuteRowTakesAMinuteAndAMeasurementOfT
                                        QStringLiteral("5\t01.03.26 12:04:10")}));
 }
 
+// A GPS row with a secondary series: a good receive code is followed by the
+// slot's half-minute measurement and the series, after which the clock goes
+// back to the slot.
+TEST_F(GpsConverterTest, AGoodCodeInAGpsRowRunsTheSecondarySeries)
+{
+    TGenInterval gpsRow = Row(600, 100, 1, true);
+    gpsRow.SecondaryPrimary = true;  // the secondary series bit
+    TGenDumpSpec spec = Spec({gpsRow});
+    // Two measurements 30 s apart.
+    spec.MidRegisters = {{170, 2}, {171, 0}, {166, 0}, {168, 0}, {169, 30}};
+    spec.Records = {Group(1000), Codes({21, 200, 100, 0x81, 0x03, 0x81, 0x05, 0, 10, 105}),
+                    Group(1010), Group(1020), Group(1030), Codes({0}), Group(1040)};
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted);
+    EXPECT_EQ(Times(run), (QStringList{QStringLiteral("1\t01.03.26 12:00:00"), QStringLiteral("2\t01.03.26 12:10:30"),
+                                       QStringLiteral("3\t01.03.26 12:10:30"), QStringLiteral("4\t01.03.26 12:11:00"),
+                                       QStringLiteral("5\t01.03.26 12:20:00")}));
+    EXPECT_EQ(GpsCounters().GpsHgCodeCount, 1);
+    EXPECT_EQ(GpsCounters().GpsGoodLcCount, 1);
+    EXPECT_EQ(GpsCounters().GpsReadPositionCount, 1);
+    EXPECT_EQ(run.Rows(QStringLiteral("POS")).size(), 2);  // the head and the record's line
+}
+
 TEST_F(GpsConverterTest, FathomsAreTestedAsMetresBeforeTheyAreDivided)
 {
     PressureUnits().FType = eFthm;
@@ -337,7 +361,8 @@ TEST_F(GpsConverterTest, ARetrievedDumpConvertsIntoItsFilesOverAPageEnd)
     ASSERT_TRUE(run.Converted) << run.Errors.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(run.ReportWritten);
     for (const QString& extension : {QStringLiteral("DAT"), QStringLiteral("DAB"), QStringLiteral("DAC"),
-                                     QStringLiteral("OOR")}) {
+                                     QStringLiteral("OOR"), QStringLiteral("GPS"), QStringLiteral("POS"),
+                                     QStringLiteral("AGF")}) {
         SCOPED_TRACE(extension.toStdString());
         const QString difference =
             CompareWithGolden(run.Text(extension), GoldenText(QStringLiteral("gps.") + extension));
