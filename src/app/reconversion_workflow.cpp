@@ -24,6 +24,7 @@
 #include "data/data_file_format.h"
 #include "data/data_set.h"
 #include "foundation/calibration.h"
+#include "decoders/gps/gps_converter.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
@@ -62,6 +63,25 @@ TReconversionRun runHere(const TConvertParameters& AParameters, TReconversionOOR
     } catch (const std::exception& e) {
         run.Error = QString::fromLocal8Bit(e.what());
     }
+    if (!run.Error.isEmpty())
+        ThreadSafeMessageBox(QStringLiteral("Conversion Error"), run.Error, MB_OK | MB_ICONERROR);
+    return run;
+}
+
+// The GPS recorder has a converter of its own; it runs on the calling thread.
+TReconversionRun runGpsHere(const TConvertParameters& AParameters, const QString& ADataFileName, TReconversionOOR& O)
+{
+    TReconversionRun run;
+    try {
+        run.Ok = ConvertGPS(true, AParameters.AOffsetAdjustTemp, AParameters.AOffsetAdjustPress, AParameters.ATestFile,
+                            ADataFileName);
+    } catch (const EFileError& e) {
+        run.Error = e.Message();
+    } catch (const std::exception& e) {
+        run.Error = QString::fromLocal8Bit(e.what());
+    }
+    O.Temp = GpsTemperatureOOR();
+    O.Press = GpsPressureOOR();
     if (!run.Error.isEmpty())
         ThreadSafeMessageBox(QStringLiteral("Conversion Error"), run.Error, MB_OK | MB_ICONERROR);
     return run;
@@ -251,6 +271,7 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
         f.SubTypeCorrectionTemperature = SubTypeCorrectionTemperature();
         f.PressureLinearValue = PressureLinearValue();
         f.PressureLinearSpanDays = PressureLinearSpanDays();
+        FillGpsReportFacts(f);
         return f;
     });
 
@@ -258,7 +279,10 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
     const TConvertParameters parameters = ReconversionParameters(ARequest.DataFileName, ARequest.TestFile);
     const QString dat = parameters.APath;
     TReconversionOOR oor;
-    const TReconversionRun run = ASeams.RunConversion ? ASeams.RunConversion(parameters, oor) : runHere(parameters, oor);
+    const bool gps = ConverterForCurrentRecorder() == TRecorderConverter::Gps;
+    const TReconversionRun run = gps                     ? runGpsHere(parameters, ARequest.DataFileName, oor)
+                                 : ASeams.RunConversion ? ASeams.RunConversion(parameters, oor)
+                                                        : runHere(parameters, oor);
     // 3. A failed or cancelled conversion changed nothing: no files, no counter.
     if (!run.Ok) {
         wait(ASeams, QString());

@@ -7,6 +7,7 @@
 #include "conversion/conversion_report.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/conversion_utils.h"
+#include "decoders/gps/gps_converter.h"
 #include "decoders/record_decoders.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
@@ -69,7 +70,21 @@ bool ConvertRetrievedDump(const QString& ADataFileName, QString& AError)
     p.AOffsetAdjustLoadCell = LoadCellOffset().FOnRetrieveData;
     p.AOffsetAdjustCond = ConductivityOffset().FOnRetrieveData;
     TRetrievalReporter reporter;
-    const bool ok = Convert(p, {c.Temp, c.Press, c.Ti, c.Cond, c.Light, c.Angle}, &reporter);
+    bool ok = false;
+    if (ConverterForCurrentRecorder() == TRecorderConverter::Gps) {
+        ok = ConvertGPS(false, TemperatureOffset().FOnRetrieveData, PressureOffset().FOnRetrieveData, QString(),
+                        ADataFileName, &reporter);
+        // The report prints the converter's out-of-range counts and GPS counters.
+        c.Temp = GpsTemperatureOOR();
+        c.Press = GpsPressureOOR();
+        SetConversionReportFactsSource([] {
+            TConversionReportFacts f;
+            FillGpsReportFacts(f);
+            return f;
+        });
+    } else {
+        ok = Convert(p, {c.Temp, c.Press, c.Ti, c.Cond, c.Light, c.Angle}, &reporter);
+    }
     if (!ok)
         AError = reporter.FirstError.isEmpty() ? QStringLiteral("The conversion stopped") : reporter.FirstError;
     return ok;

@@ -59,17 +59,22 @@ protected:
 
     // A temperature recorder's measurement 7R0001 in the data folder, the
     // recorder opened from its images as the main window opens it.
-    void Measurement(int AFrames)
+    // AGps: a GPS recorder of firmware 12 (temperature-pressure groups on a
+    // one-minute row) instead.
+    void Measurement(int AFrames, bool AGps = false)
     {
         gendump::TGenDumpSpec spec;
-        spec.Type = TavikQuelpRFNr;
-        spec.Version = 5;
+        spec.Type = AGps ? TavikGPSNr : TavikQuelpRFNr;
+        spec.Version = AGps ? 12 : 5;
         spec.Serial = 1;
         spec.SequenceNumber = 7;
         spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        if (AGps)
+            spec.Intervals = {gendump::TGenInterval{60, 1000}};
         for (int k = 0; k < AFrames; ++k)
-            spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1000 + k % 1000),
-                                                                 static_cast<uint16_t>(2000 + k % 1000)));
+            spec.Records.push_back(AGps ? gendump::TGenRecord::Primary(static_cast<uint16_t>(1000 + k), 200)
+                                        : gendump::TGenRecord::TempPair(static_cast<uint16_t>(1000 + k % 1000),
+                                                                        static_cast<uint16_t>(2000 + k % 1000)));
         Open(spec, QStringLiteral("R0001"));
     }
 
@@ -235,6 +240,34 @@ TEST_F(ReconversionWorkflowTest, BackupImageMissingFallsBackToTheMeasurementImag
     EXPECT_EQ(told, QStringList{QStringLiteral("RBD-file: The RBD-file was not found in datapath. MID-file used instead!")});
     EXPECT_EQ(CalibrationSource(), 0);
     EXPECT_FALSE(MainFormState().RBDLoaded);
+}
+
+// The GPS recorder goes through its own converter, on the calling thread,
+// and its report carries the converter's counts.
+TEST_F(ReconversionWorkflowTest, TheGpsRecorderIsReconvertedByItsOwnConverter)
+{
+    Measurement(20, true);
+    UseMidIntervals() = true;
+    ConvertAllMeasurements() = false;
+    ConvertFromMeasurement() = 3;
+    ConvertToMeasurement() = 6;
+    ReconvCopy() = false;
+    TReconversionSeams seams;
+    bool engineUsed = false;
+    seams.RunConversion = [&](const TConvertParameters&, TReconversionOOR&) {
+        engineUsed = true;
+        return TReconversionRun{};
+    };
+    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_FALSE(engineUsed);
+    const QByteArray dat = FileBytes(Path(QStringLiteral("7R0001.DAT")));
+    EXPECT_TRUE(dat.contains("\r\n3\t01.03.26 12:02:00\t")) << dat.constData();
+    EXPECT_TRUE(dat.contains("\r\n6\t01.03.26 12:05:00\t")) << dat.constData();
+    EXPECT_FALSE(dat.contains("\r\n7\t")) << dat.constData();
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("7R0001.GPS"))));
+    const QByteArray cit = FileBytes(r.ReportFile);
+    EXPECT_TRUE(cit.contains("\tNumber of TD measurements      : 6\r\n")) << cit.constData();
 }
 
 }  // namespace

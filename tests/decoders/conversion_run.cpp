@@ -10,7 +10,10 @@
 
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
+#include "decoders/gps/gps_converter.h"
 #include "decoders/record_decoders.h"
+#include "link/data_retrieval.h"
+#include "memory_reports/retrieval_services.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/format_helpers.h"
@@ -99,6 +102,23 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     parameters.APath = Path(QStringLiteral("DAT"));
     parameters.AIsReconvert = Reconvert;
     try {
+        if (ThroughRetrieval) {
+            InstallRetrievalServices();
+            QString error;
+            Converted = RetrievalServices().Convert(parameters.APath, error);
+            if (!Converted)
+                Errors << error;
+            if (Converted && WriteReport)
+                ReportWritten = RetrievalServices().WriteConversionReport(parameters.APath);
+            return;
+        }
+        // The retrieval's choice of converter.
+        if (ConverterForCurrentRecorder() == TRecorderConverter::Gps) {
+            Converted = ConvertGPS(Reconvert, false, false, QString(), parameters.APath, &reporter);
+            Temp = GpsTemperatureOOR();
+            Press = GpsPressureOOR();
+            return;
+        }
         Converted = Convert(parameters, {Temp, Press, Ti, Cond, Light, Angle}, &reporter);
 #ifdef HAVE_CONVERSION_REPORT
         if (Converted && WriteReport)

@@ -18,6 +18,7 @@
 
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
+#include "decoders/gps/gps_converter.h"
 #include "decoders/record_decoders.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
@@ -144,7 +145,11 @@ int main(int argc, char** argv)
     parameters.APath = out + QLatin1Char('/') + QFileInfo(dad).completeBaseName() + QStringLiteral(".DAT");
     parameters.ATestFile = dad;
     try {
-        if (!Convert(parameters, {temp, press, ti, cond, light, angle}, &reporter)) {
+        // The GPS recorder from firmware 10 has a converter of its own.
+        const bool ok = ConverterForCurrentRecorder() == TRecorderConverter::Gps
+                            ? ConvertGPS(false, false, false, dad, parameters.APath, &reporter)
+                            : Convert(parameters, {temp, press, ti, cond, light, angle}, &reporter);
+        if (!ok) {
             if (reporter.Errors() == 0)
                 PrintLine(stderr, QStringLiteral("convert_dump: the conversion stopped"));
             return 1;

@@ -497,6 +497,76 @@ long ToLong(const QString& text, const QString& what)
     return value;
 }
 
+// The GPS recorder from firmware 10 writes its memory in the units its
+// converter reads: a measurement (three bytes), a line-code byte, and the
+// receive-code block after a block marker in pieces of 1, 1, 3 and 3 bytes.
+// A page ends once the bytes written reach its length; the values up to the
+// page's end position (low bytes compared) are fillers, so a unit that runs
+// into them leaves fewer.
+bool IsGpsConverterLayout(const TGenDumpSpec& spec)
+{
+    return spec.Type == TavikGPSNr && spec.Version > 9;
+}
+
+bool IsGpsBlockMarker(uint8_t marker)
+{
+    return In(marker, {21, 22, 23, 31, 32, 33, 133});
+}
+
+TGenDump BuildGpsDump(const TGenDumpSpec& spec)
+{
+    TGenDump dump;
+    const bool large = spec.Version >= 17;
+    const int firstLength = large ? 65134 : 32366;
+    const int firstEnd = large ? 0xFE70 : 0x7E70;
+    const int laterLength = large ? 0xFFFD : 0x7FFD;
+    const int laterEnd = large ? 0xFFFF : 0x7FFF;
+    int page = 1;
+    int count = 0;
+    auto unit = [&](const uint8_t* bytes, int n) {
+        for (int i = 0; i < n; ++i)
+            dump.Values.push_back(bytes[i]);
+        count += n;
+        if (count < (page == 1 ? firstLength : laterLength))
+            return;
+        const int end = page == 1 ? firstEnd : laterEnd;
+        const int fillers = ((end % 256) - (count % 256) + 256) % 256;
+        for (int i = 0; i < fillers; ++i) {
+            dump.Values.push_back(spec.FillerValue);
+            dump.FillerLines.push_back(static_cast<int>(dump.Values.size()));
+        }
+        count = 0;
+        ++page;
+    };
+    for (const TGenRecord& record : spec.Records) {
+        dump.FrameStartLines.push_back(static_cast<int>(dump.Values.size()) + 1);
+        if (record.Kind != TFrameKind::Raw) {
+            const std::vector<uint8_t> bytes = FrameBytes(record);
+            if (bytes.size() != 3)
+                Fail(QStringLiteral("The GPS recorder stores three-byte measurements and raw GPS records"));
+            unit(bytes.data(), 3);
+            continue;
+        }
+        const std::vector<uint8_t>& b = record.Bytes;
+        size_t i = 0;
+        while (i < b.size()) {
+            const uint8_t marker = b[i];
+            unit(&b[i], 1);
+            ++i;
+            if (!IsGpsBlockMarker(marker))
+                continue;
+            if (i + 8 > b.size())
+                Fail(QStringLiteral("A GPS block marker %1 without its eight bytes").arg(marker));
+            unit(&b[i], 1);
+            unit(&b[i + 1], 1);
+            unit(&b[i + 2], 3);
+            unit(&b[i + 5], 3);
+            i += 8;
+        }
+    }
+    return dump;
+}
+
 }  // namespace
 
 std::vector<TGenRecord> CtdRecord(uint16_t AT1, uint16_t AP1, uint16_t AT2, uint16_t AP2, uint16_t AC1,
@@ -687,6 +757,14 @@ TGenLayoutInfo LayoutInfo(const TGenDumpSpec& spec)
 TGenDump BuildDump(const TGenDumpSpec& spec)
 {
     const TGenLayoutInfo info = LayoutInfo(spec);
+    if (IsGpsConverterLayout(spec)) {
+        TGenDump dump = BuildGpsDump(spec);
+        const int dataBytes = static_cast<int>(dump.Values.size() - dump.FillerLines.size());
+        const int limit = MemoryLimit(spec, info);
+        if (limit > 0 && dataBytes > limit)
+            Fail(QStringLiteral("The records hold %1 bytes, more than the memory of %2 bytes").arg(dataBytes).arg(limit));
+        return dump;
+    }
     TGenDump dump;
     TPager pager(spec, info.Pages, dump);
     // The two-bank memory starts each bank with a byte that is not data;

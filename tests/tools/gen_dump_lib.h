@@ -145,7 +145,11 @@ std::vector<TGenRecord> ActivitySecondaryRecord(const std::vector<std::array<uin
 std::vector<uint8_t> FrameBytes(const TGenRecord& record);
 
 // One row of the interval table (rows 1..7; the two-interval types use
-// rows 1 and 2 only).
+// rows 1 and 2 only). The GPS recorder (type 6) reads bit 3 as its GPS row,
+// bit 4 as its secondary series and SecondaryCount as its GPS count N; the
+// good-code and keep-clock bits go in Control. From firmware 10 its dump
+// holds Primary records and its GPS records as Raw records (line codes and
+// eight-byte blocks after the block markers).
 struct TGenInterval {
     uint32_t Seconds = 60;
     uint16_t Count = 65520;         // measurements per visit of the row

@@ -331,3 +331,37 @@ TEST_F(GenDumpTest, SecondGenerationActivityRecordsPackTheirFields)
     EXPECT_EQ(FrameBytes(records[0]), (std::vector<uint8_t>{2, 0, 1, 0, 3, 0}));
     EXPECT_EQ(FrameBytes(records[2]), (std::vector<uint8_t>{0x34, 0x12, 0xAB}));
 }
+
+// The GPS recorder from firmware 10 ends its first small page once 32366
+// values are written, with fillers up to position 0x7E70 (low bytes
+// compared): a measurement that runs into the page's last values leaves
+// fewer. Its GPS records are line codes, each block marker followed by
+// eight values.
+TEST(GenDumpGps, PagesEndAfterTheUnitThatReachesTheirLength)
+{
+    const struct {
+        std::vector<uint8_t> Prefix;  // a GPS record before the measurements
+        int Groups;
+        int Bytes;
+        std::vector<int> Fillers;
+    } cases[] = {
+        {{}, 10788, 32364, {}},
+        {{}, 10789, 32368, {32368}},                    // 32367 written: one filler
+        {{0}, 10789, 32368, {}},                         // 32368 written: none
+        {{21, 1, 2, 3, 4, 5, 6, 7, 8, 5, 0}, 10785, 32368, {32367, 32368}},  // 32366 written: two
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Prefix.size() << " + " << c.Groups);
+        TGenDumpSpec spec;
+        spec.Type = TavikGPSNr;
+        spec.Version = 12;
+        if (!c.Prefix.empty())
+            spec.Records.push_back(TGenRecord::Raw(c.Prefix));
+        for (int i = 0; i < c.Groups; ++i)
+            spec.Records.push_back(TGenRecord::Primary(100, 200));
+        const TGenDump dump = BuildDump(spec);
+        EXPECT_EQ(static_cast<int>(dump.Values.size()), c.Bytes);
+        EXPECT_EQ(dump.FillerLines, c.Fillers);
+        EXPECT_TRUE(std::equal(c.Prefix.begin(), c.Prefix.end(), dump.Values.begin()));
+    }
+}
