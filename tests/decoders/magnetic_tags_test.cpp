@@ -243,4 +243,106 @@ TEST_F(MagneticTagsTest, TiltTagBurstSamples)
     EXPECT_EQ(run.Fields("DAT", 1).mid(2, 2), QStringList({null, null}));
 }
 
+// Secondary records with the sensor on every second record: the
+// compass-tilt tag's temperature-pressure records keep the row width with
+// nulls and repeat the last sample's .MNR and .MHN values; the VorAvi's
+// axis records carry the magnetometer frame with null temperature and
+// pressure, and every record has its magnetic lines.
+TEST_F(MagneticTagsTest, SecondaryRecords)
+{
+    const QString null = QStringLiteral("____");
+    {
+        SCOPED_TRACE("type 15, temperature-pressure records");
+        TGenDumpSpec spec = Spec(TavikCompTiltNr, 5);
+        spec.Intervals[0].SecondaryOn = true;
+        spec.Intervals[0].SecondaryCount = 2;
+        AddRecords(spec, gendump::TiltTagRecord(1500, 200, {2000, 2000, 2450}, {2300, 1900}));
+        spec.Records.push_back(TGenRecord::Primary(1510, 210));
+        AddRecords(spec, gendump::TiltTagRecord(1520, 220, {2000, 2000, 2450}, {1700, 2100}));
+        TConversionRun run;
+        run.Run(spec);
+        ExpectConverted(run);
+        ASSERT_EQ(run.Rows("DAB").size(), 3);
+        EXPECT_EQ(run.Fields("DAB", 1).mid(2), QStringList({"1510", "210", null, null, null, null, null}));
+        EXPECT_EQ(run.Fields("DAT", 1).mid(2), QStringList({"10.100", "10.50", null, null, null, null, null, null}));
+        EXPECT_EQ(run.Fields("DAT", 0).size(), run.Fields("DAT", 1).size());
+        for (const char* extension : {"MNR", "MHN"}) {
+            SCOPED_TRACE(extension);
+            const QString ext = QString::fromLatin1(extension);
+            ASSERT_EQ(run.Rows(ext).size(), 3);
+            EXPECT_EQ(run.Fields(ext, 1).mid(0, 2), QStringList({"2", "01.03.26 12:01:00"}));
+            EXPECT_EQ(run.Fields(ext, 1).mid(2), run.Fields(ext, 0).mid(2));
+            EXPECT_NE(run.Fields(ext, 2).mid(2), run.Fields(ext, 0).mid(2));
+        }
+        EXPECT_EQ(run.Rows("MAG").size(), 2);
+    }
+    {
+        SCOPED_TRACE("type 17, axis records");
+        TGenDumpSpec spec = Spec(TavikGeoMagNr, 8);
+        spec.Intervals[0].SecondaryOn = true;
+        spec.Intervals[0].SecondaryPrimary = true;
+        spec.Intervals[0].SecondaryCount = 2;
+        AddRecords(spec, gendump::TiltTagRecord(1500, 200, {2000, 2000, 2450}, {2300, 1900, 2100}));
+        AddRecords(spec, gendump::TiltAxisFrame(2010, 2000, 2450));
+        AddRecords(spec, gendump::MagnetometerFrame(2310, 1910, 2110));
+        AddRecords(spec, gendump::TiltTagRecord(1520, 220, {2020, 2000, 2450}, {2320, 1920, 2120}));
+        TConversionRun run;
+        run.Run(spec);
+        ExpectConverted(run);
+        ASSERT_EQ(run.Rows("DAB").size(), 3);
+        EXPECT_EQ(run.Fields("DAB", 1).mid(2), QStringList({null, null, "2010", "2000", "2450", "2310", "1910", "2110"}));
+        const QStringList dat = run.Fields("DAT", 1);
+        ASSERT_EQ(dat.size(), 13);
+        EXPECT_EQ(dat.mid(2, 2), QStringList({null, null}));
+        for (const char* extension : {"MNR", "MHN", "MAG", "BMD"})
+            EXPECT_EQ(run.Rows(QString::fromLatin1(extension)).size(), 3) << extension;
+        // dX = 2310 - 2000, dY = -(1910 - 2000), dZ = 2110 - 2000; no correction.
+        EXPECT_EQ(run.Fields("BMD", 1).mid(2), QStringList({"310", "90", "110", "0", "0", "0"}));
+    }
+}
+
+// The magnetometer centres moved to the measurement's temperature: axis U's
+// set has c1 = 10 per degree around its reference of 10 °C (word 1500 at
+// 512); at 11 °C (bin 1600) its centre 2000 becomes 2000 + 10 x (10 - 11)
+// = 1990, a correction of -10 in the .BMD line. The newer type 16 reads
+// signed words (52 is 2100 in offset binary, 0 is 2048) and turns dZ round
+// below firmware 8; it writes the .BMD file only with the correction on.
+TEST_F(MagneticTagsTest, TemperatureCorrectedCentres)
+{
+    struct TCase {
+        TLoggerType Type;
+        uint8_t Version;
+        std::vector<uint16_t> Words;
+        QStringList Bmd;
+    };
+    const TCase cases[] = {
+        {TavikGeoMagNr, 8, {2100, 2000, 2000}, {"110", "0", "0", "-10", "0", "0"}},
+        {TavikMagneticNr, 5, {52, 0, 0}, {"110", "-48", "-48", "-10", "0", "0"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Type));
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(on);
+            MagTempCorrectionOn() = on;
+            TGenDumpSpec spec = Spec(c.Type, c.Version);
+            spec.Calibration.Blocks.push_back({360, {10, 0, 0, 0, 0, 0}});
+            SetWord(spec, 512, 1500);
+            AddRecords(spec, gendump::TiltTagRecord(1600, 200, {2000, 2000, 2450}, c.Words));
+            TConversionRun run;
+            run.Run(spec);
+            ExpectConverted(run);
+            if (on) {
+                ASSERT_EQ(run.Rows("BMD").size(), 1);
+                EXPECT_EQ(run.Fields("BMD", 0).mid(2), c.Bmd);
+            } else if (c.Type == TavikMagneticNr) {
+                EXPECT_TRUE(run.Text("BMD").isEmpty());
+            } else {
+                EXPECT_EQ(run.Fields("BMD", 0).mid(5), QStringList({"0", "0", "0"}));
+            }
+            if (c.Type == TavikGeoMagNr && on)  // the axis polynomial of the corrected bin 2110
+                EXPECT_EQ(run.Fields("MAG", 0).at(3), QStringLiteral("2750.00"));
+        }
+    }
+}
+
 }  // namespace
