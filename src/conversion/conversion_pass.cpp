@@ -11,6 +11,7 @@
 #include "conversion/conversion_reporter.h"
 #include "conversion/data_headers.h"
 #include "conversion/decoder_table.h"
+#include "conversion/family_settings.h"
 #include "conversion/formulas.h"
 #include "conversion/frame_unpacking.h"
 #include "conversion/oor_report.h"
@@ -394,9 +395,9 @@ bool TConversionPass::CreateExtraFiles()
         WriteMhnHeader(1, S.Files.MhnFile);
         WriteMagHeader(2, S.Files.MagFile);
     }
-    // The .BMD file also for types 15 and 16 under the magnetic temperature
-    // correction option, once that option exists.
-    if (Type == TavikGeoMagNr) {
+    // The .BMD file also for the newer magnetic tags when their centres
+    // are corrected for temperature.
+    if (Type == TavikGeoMagNr || (TypeIn({15, 16}) && MagneticNewFormat() && MagTempCorrectionOn())) {
         if (!CreateBmdFile(*this, path))
             return false;
         WriteBmdHeader(S.Files.BmdFile);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/out_of_range.h"
+
 // The magnetometer samples of the compass-tilt and magnetic tags: axis words
 // into offsets from the axis centres, normalized field components, the
 // tilt-compensated horizontal field, heading, compass point and
@@ -73,3 +75,39 @@ struct TMagneticResult {
 TMagneticResult MagneticHeading(const TMagneticAxes& AAxes, const double* AHz, double AFactor, double AReference,
                                 const std::array<double, 3>& AMg, double AVectorLength,
                                 const TMagneticHeadingSettings& ASettings, int64_t& ALastHeading);
+
+// ---- The conversion of one magnetometer sample inside a pass
+
+class TConversionPass;
+struct TTiltResult;
+
+// One converted sample with the words as used (signed words already turned
+// into offset binary), the offsets and the result the rows and lines take.
+struct TMagneticSample {
+    std::array<uint16_t, 3> Words{};
+    TMagneticAxes Axes;
+    TMagneticResult Result;
+};
+
+// The position factor of the field: 1 while the field definition has no
+// deployment time, else the field vector at the measurement's time over the
+// recorder's reference.
+double MagneticFieldFactor();
+
+// A magnetometer centre moved to the measurement's temperature AT (°C)
+// with the set's coefficients (degree 5) and reference temperature
+// ATref; limited to 0..65535.
+double TemperatureCorrectAxis(double ABin, const THC& ACoefficients, double ATref, double AT);
+
+// The three-axis sample of the magnetic tags (types 16 and 17).
+const TMagneticSample& ConvertMagneticRecord(TConversionPass& APass, uint16_t AMX, uint16_t AMY, uint16_t AMZ);
+// The two-axis sample of the compass-tilt tag (type 15); ATilt: the
+// accelerometer sample of the same record (its Z angle decides the sign
+// of the vertical component).
+const TMagneticSample& ConvertCompassTiltRecord(TConversionPass& APass, uint16_t AMX, uint16_t AMY,
+                                                const TTiltResult& ATilt);
+// The last sample of the pass (line values a temperature-only record of
+// type 15 writes again).
+const TMagneticSample& LastMagneticSample();
+// The start of a pass: no heading known, no sample yet.
+void ResetMagneticConversion();

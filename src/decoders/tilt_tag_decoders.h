@@ -2,13 +2,13 @@
 
 class TConversionPass;
 
-// Kind 9: the tags with a three-axis accelerometer. The tilt tag (type 14)
-// converts here: combined records of a temperature-pressure frame and an
-// axis frame, secondary axis records (with the burst samples that follow
-// them) and secondary temperature-pressure records. The magnetometer records
-// of the compass-tilt and magnetic tags (types 15 to 17) are not converted
-// by this build: such a conversion ends with an error, never with rows
-// that lack their magnetic values.
+// Kind 9: the tags with a three-axis accelerometer: the tilt tag (type 14),
+// the compass-tilt tag (type 15, two magnetometer axes) and the magnetic
+// tags (types 16 and 17, three axes). Combined records of a
+// temperature-pressure frame, an axis frame and the magnetometer frame;
+// secondary axis records (the tilt tag's burst samples follow them) with
+// their magnetometer frame; secondary temperature-pressure records. The
+// magnetometer samples also go to the .MNR, .MHN, .MAG and .BMD lines.
 bool DecodeTiltTagRecord(TConversionPass& APass);
 
 void InstallTiltTagDecoders();

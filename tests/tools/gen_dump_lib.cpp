@@ -1190,6 +1190,55 @@ void ApplySpecIni(const QString& fileName, TGenDumpSpec& spec)
     ApplySpecIniText(text, spec);
 }
 
+// --- Frames of the tilt, compass-tilt and magnetic tags
+
+namespace {
+
+uint8_t LowByte(uint16_t AWord)
+{
+    return static_cast<uint8_t>(AWord & 0xFF);
+}
+
+uint8_t HighByte(uint16_t AWord)
+{
+    return static_cast<uint8_t>(AWord >> 8);
+}
+
+}  // namespace
+
+std::vector<TGenRecord> TiltAxisFrame(uint16_t AX, uint16_t AY, uint16_t AZ)
+{
+    return {TGenRecord::Raw({LowByte(AX), HighByte(AX), LowByte(AY)}),
+            TGenRecord::Raw({HighByte(AY), LowByte(AZ), HighByte(AZ)})};
+}
+
+std::vector<TGenRecord> CompassTiltMagnetometerFrame(uint16_t AMX, uint16_t AMY)
+{
+    return {TGenRecord::Raw({LowByte(AMX), HighByte(AMX), LowByte(AMY)}), TGenRecord::Raw({HighByte(AMY)})};
+}
+
+std::vector<TGenRecord> MagnetometerFrame(uint16_t AMX, uint16_t AMY, uint16_t AMZ)
+{
+    return TiltAxisFrame(AMX, AMY, AMZ);
+}
+
+std::vector<TGenRecord> TiltTagRecord(uint16_t AT, uint16_t AP, const std::array<uint16_t, 3>& AAxes,
+                                      const std::vector<uint16_t>& AMagnetometer)
+{
+    std::vector<TGenRecord> records{TGenRecord::Primary(AT, AP)};
+    const auto append = [&records](const std::vector<TGenRecord>& AMore) {
+        records.insert(records.end(), AMore.begin(), AMore.end());
+    };
+    append(TiltAxisFrame(AAxes[0], AAxes[1], AAxes[2]));
+    if (AMagnetometer.size() == 2)
+        append(CompassTiltMagnetometerFrame(AMagnetometer[0], AMagnetometer[1]));
+    else if (AMagnetometer.size() == 3)
+        append(MagnetometerFrame(AMagnetometer[0], AMagnetometer[1], AMagnetometer[2]));
+    else if (!AMagnetometer.empty())
+        Fail(QStringLiteral("A magnetometer frame holds two or three words, not %1").arg(AMagnetometer.size()));
+    return records;
+}
+
 }  // namespace gendump
 
 // --- The stationary tilt recorder (type 35)

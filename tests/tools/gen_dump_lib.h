@@ -320,6 +320,25 @@ TGenRecord ParseRecord(const QString& text);
 // Comma-separated numbers.
 std::vector<double> ParseNumberList(const QString& text);
 
+// --- Frames of the tilt, compass-tilt and magnetic tags (types 14 to 17).
+// Their readers check the memory page's end inside a frame (after its
+// third value and at its end), so each frame is laid out as records of
+// those pieces: the fillers then land where the reader expects them.
+
+// The axis frame: X, Y, Z words, low byte first (6 values: 3 + 3).
+std::vector<TGenRecord> TiltAxisFrame(uint16_t AX, uint16_t AY, uint16_t AZ);
+// The magnetometer frame of the compass-tilt tag: MX, MY words, low byte
+// first (4 values: 3 + 1).
+std::vector<TGenRecord> CompassTiltMagnetometerFrame(uint16_t AMX, uint16_t AMY);
+// The magnetometer frame of the magnetic tags: MX, MY, MZ words, low byte
+// first (6 values: 3 + 3).
+std::vector<TGenRecord> MagnetometerFrame(uint16_t AMX, uint16_t AMY, uint16_t AMZ);
+// A combined record: the temperature-pressure frame, the axis frame and,
+// with AMagnetometer (two words for type 15, three for 16 and 17), the
+// magnetometer frame.
+std::vector<TGenRecord> TiltTagRecord(uint16_t AT, uint16_t AP, const std::array<uint16_t, 3>& AAxes,
+                                      const std::vector<uint16_t>& AMagnetometer);
+
 }  // namespace gendump
 
 // --- The stationary tilt recorder (type 35): 16-bit words, low byte first,
