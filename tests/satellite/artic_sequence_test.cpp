@@ -162,27 +162,47 @@ protected:
     QStringList lines;
 };
 
-TEST_F(ArticSequenceTest, NormalModeWritesTheTransceiverProgram)
+// Normal and simulation mode: the program goes to the tag before the
+// settings; in simulation mode the simulation data follow before the start.
+TEST_F(ArticSequenceTest, ProgramWrittenInNormalAndSimulationMode)
 {
-    ArticFiles();
-    ConnectTag(1);
-    ASSERT_EQ(PtHverixMode(), 0);
-    ASSERT_TRUE(Run()) << Trace().toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("Write artic program to recorder..\t\tOK"))) << Trace().toStdString();
-    EXPECT_EQ(sim->state().sequencesStarted, 1);
-    const recsim::RecorderState st = sim->state();
-    EXPECT_EQ(st.articHeader, Bytes({0x2C, 0x01, 100, 0, 112, 0}));
-    ASSERT_EQ(st.articProgram.size(), 512);
-    EXPECT_EQ(static_cast<uint8_t>(st.articProgram[0]), 1);
-    EXPECT_EQ(static_cast<uint8_t>(st.articProgram[300]), 2);
-    EXPECT_EQ(static_cast<uint8_t>(st.articProgram[400]), 3);
-    // The settings the tag now holds: header at 285, checksums at 291
-    // (459528 = 0x070308), version 2.11 at 317.
-    const QByteArray image = sim->image();
-    EXPECT_EQ(image.mid(284, 6), Bytes({0x2C, 0x01, 100, 0, 112, 0}));
-    EXPECT_EQ(image.mid(290, 9), Bytes({1, 2, 3, 4, 5, 6, 7, 3, 8}));
-    EXPECT_EQ(image.mid(316, 2), Bytes({2, 11}));
-    EXPECT_EQ(static_cast<uint8_t>(image[36]), 1);  // tag mode of a normal run
+    struct {
+        const char* Name;
+        uint8_t Register37;
+        int Mode;
+    } const cases[] = {{"normal", 1, 0}, {"simulation", 32, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ArticFiles();
+        // 300 values: only whole blocks of 256 go up.
+        QByteArray dad, values;
+        for (int i = 0; i < 300; ++i) {
+            dad += QByteArray::number((i * 3) & 0xFF) + "\r\n";
+            values.append(static_cast<char>((i * 3) & 0xFF));
+        }
+        WriteFile(home + QStringLiteral("/SimulationTest.DAD"), dad);
+        ConnectTag(c.Register37);
+        ASSERT_EQ(PtHverixMode(), c.Mode);
+        ASSERT_TRUE(Run()) << Trace().toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Write artic program to recorder..\t\tOK"))) << Trace().toStdString();
+        EXPECT_EQ(sim->state().sequencesStarted, 1);
+        const recsim::RecorderState st = sim->state();
+        EXPECT_EQ(st.articHeader, Bytes({0x2C, 0x01, 100, 0, 112, 0}));
+        ASSERT_EQ(st.articProgram.size(), 512);
+        EXPECT_EQ(static_cast<uint8_t>(st.articProgram[0]), 1);
+        EXPECT_EQ(static_cast<uint8_t>(st.articProgram[300]), 2);
+        EXPECT_EQ(static_cast<uint8_t>(st.articProgram[400]), 3);
+        EXPECT_EQ(st.upload, c.Mode == 2 ? values.left(256) : QByteArray());
+        // The settings the tag now holds: header at 285, checksums at 291
+        // (459528 = 0x070308), version 2.11 at 317.
+        const QByteArray image = sim->image();
+        EXPECT_EQ(image.mid(284, 6), Bytes({0x2C, 0x01, 100, 0, 112, 0}));
+        EXPECT_EQ(image.mid(290, 9), Bytes({1, 2, 3, 4, 5, 6, 7, 3, 8}));
+        EXPECT_EQ(image.mid(316, 2), Bytes({2, 11}));
+        EXPECT_EQ(static_cast<uint8_t>(image[36]), c.Register37);  // the run mode read at connect
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(ArticSequenceTest, ProgramStepEndings)
