@@ -13,7 +13,11 @@
 #include "foundation/sequence_settings.h"
 #include "foundation/type_sets.h"
 #include "link/identity_flags.h"
+#include "programming/argos_orbital.h"
+#include "programming/popup_tag_sequence.h"
 #include "programming/sequence_record.h"
+
+#include <cmath>
 
 namespace {
 
@@ -267,6 +271,63 @@ void EncodeBrakkaTxBlock()
         img[144 + i] = tail[i];
 }
 
+void EncodeHverixTagBlock()
+{
+    const TPopUpTagSettings& tag = PopUpTagSettings();
+    const TPopUpTagSequence& seq = PopUpTagSequence();
+    TRegisterImage& img = ParameterImage();
+    // Tag mode by run mode (normal, calibration, simulation); any other run
+    // mode leaves the register as the recorder holds it.
+    static constexpr uint8_t tagModes[3] = {0x01, 0x10, 0x20};
+    if (tag.RunMode < 3)
+        img[37] = tagModes[tag.RunMode];
+    img[133] = seq.TransmitMode;
+    img[134] = seq.TimeSlot;
+    img.SetWord(135, seq.BulkStorageCount);
+    const TDateTimeFields& r = tag.ReleaseTime;
+    const uint16_t release[5] = {static_cast<uint16_t>(r.Year % 100), r.Month, r.Day, r.Hour, r.Minute};
+    for (int i = 0; i < 5; ++i)
+        img[137 + i] = ByteToBcd(release[i]);
+    uint8_t flags = (img[37] == 1 && img[1] == 8) ? 1 : 0;
+    if (tag.SaltwaterStart)
+        flags |= 2;
+    img[142] = flags;
+    for (int a = 143; a <= 174; ++a)
+        img[a] = 0;
+    if (ProductionMode()) {
+        // The wet-dry limit (177) stays as the tag holds it.
+        img.SetWord(175, tag.TiltLimit);
+        img.SetWord(179, tag.ConstDepthMargin);
+        img.SetWord(181, tag.ConstDepthTimeLimit);
+        img.SetWord(183, tag.SurfaceDepthMargin);
+    } else {
+        img.SetWord(175, 1000);
+        img.SetWord(177, 3000);
+        img.SetWord(179, 20);
+        img.SetWord(181, 100);
+        img.SetWord(183, 20);
+    }
+    img.SetWord(185, 14400);
+    // The deployment position in whole degrees, rounded to nearest.
+    auto setLong = [&img](int AAddress, float ADegrees) {
+        const auto v = static_cast<uint32_t>(static_cast<int32_t>(std::nearbyint(ADegrees)));
+        for (int i = 0; i < 4; ++i)
+            img[AAddress + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    setLong(187, seq.Latitude);
+    setLong(191, seq.Longitude);
+    const auto& orbital = ArgosOrbital();
+    for (int i = 0; i < ArgosOrbitalSize; ++i)
+        img[195 + i] = orbital[static_cast<size_t>(i)];
+    img[300] = 5;
+    img[301] = 5;
+    img[302] = 10;
+    img[303] = 7;
+    img[304] = seq.GoodPass;
+    for (int a = 305; a <= 316; ++a)
+        img[a] = 0;
+}
+
 void EncodeTwoIntervalBlocks()
 {
     TRegisterImage& img = ParameterImage();
@@ -482,6 +543,8 @@ bool EncodeNmsSettings(QString* AError)
         EncodeTwoIntervalBlocks();
     else
         EncodeIntervalBlocks();
+    if (t == PTHverixNr)
+        EncodeHverixTagBlock();
     if (t == BrakkaTxNr)
         EncodeBrakkaTxBlock();
     return IsTwoIntervalType(t) || EncodeHeartFilterBlock(AError);

@@ -27,6 +27,9 @@ void EncodeTwoIntervalBlocks();
 void EncodeIntervalBlocks();
 void EncodeGpsSingleSettings();
 void EncodeGpsMultiSettings();
+// The pop-up tag's block (type 28): tag mode, release, limits, position,
+// the built-in orbit parameters and the pass settings.
+void EncodeHverixTagBlock();
 void EncodeBrakkaTxBlock();
 // The heart filter bytes (201-229 or 141-169) and the continuous setting.
 bool EncodeHeartFilterBlock(QString* AError = nullptr);

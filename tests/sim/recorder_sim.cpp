@@ -1179,6 +1179,7 @@ void RecorderSim::installDefaultCommands()
     table_[0x31] = MemoryDownloadHandler(true);
     table_[95] = BlockUpload;
     InstallProgrammingCommands(table_, config_.type);
+    InstallHverixCommands(table_, config_.type);
 }
 
 }  // namespace recsim

@@ -129,6 +129,10 @@ struct RecorderState {
     int totalErases = 0;            // completed total erases
     std::vector<int> erasedPages;   // Tarvo-F page and sector erases, in order
     std::vector<int> erasedSectors;
+    // Satellite pop-up tag (type 28): its transceiver program store.
+    QByteArray articHeader;   // last header written (0x65)
+    QByteArray articProgram;  // program stored by the block write (0x31)
+    int articBlockResends = 0;  // blocks the PC sent again after a CRC mismatch
 };
 
 class RecorderSim;
@@ -185,10 +189,15 @@ using CommandHandler = std::function<void(Session&)>;
 
 // The memory download (command 7, and '1' with a start address):
 // recorder_sim_download.cpp.
-CommandHandler MemoryDownloadHandler(bool withAddress);
+// `source` is what the packets carry: the data memory, or another store
+// of the recorder read the same way.
+CommandHandler MemoryDownloadHandler(bool withAddress, QByteArray RecorderState::*source = &RecorderState::memory);
 // Trim write, flash block erase and total erase for a type:
 // recorder_sim_programming.cpp.
 void InstallProgrammingCommands(std::map<uint8_t, CommandHandler>& table, int type);
+// The satellite pop-up tag's transceiver program commands (type 28 only):
+// recorder_sim_hverix.cpp.
+void InstallHverixCommands(std::map<uint8_t, CommandHandler>& table, int type);
 
 class RecorderSim {
 public:

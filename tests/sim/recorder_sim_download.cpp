@@ -153,9 +153,9 @@ void Session::sendPacket(const QByteArray& packet, qint64 index)
     send(out);
 }
 
-CommandHandler MemoryDownloadHandler(bool withAddress)
+CommandHandler MemoryDownloadHandler(bool withAddress, QByteArray RecorderState::*source)
 {
-    return [withAddress](Session& s) {
+    return [withAddress, source](Session& s) {
         if (!s.handshake())
             return;
         // The oldest stationary recorders stream their whole memory at once.
@@ -183,7 +183,7 @@ CommandHandler MemoryDownloadHandler(bool withAddress)
         {
             auto g = s.lock();
             plan = MakePlan(s.config(), s.state().image);
-            memory = s.state().memory;
+            memory = s.state().*source;
         }
         // Offset and number of every packet, up to the one asked for.
         qint64 offset = 0;

@@ -165,16 +165,18 @@ bool WriteArticProgramStep()
         return false;
     }
     if (!write(program, error)) {
+        // Unreadable program files end the run with their message alone.
         if (!error.isEmpty())
             AddLine(error);
-        LastLine(line + QStringLiteral("..\t\tFault"));
+        else
+            LastLine(line + QStringLiteral("..\t\tFault"));
         return false;
     }
     TRegisterImage& p = ParameterImage();
     for (int i = 0; i < 6; ++i)
         p[285 + i] = program.Header[static_cast<size_t>(i)];
-    p[291] = program.Crc[0];
-    p[292] = program.Crc[1];
+    for (size_t i = 0; i < program.Crc.size() && i < 9; ++i)
+        p[291 + static_cast<int>(i)] = program.Crc[i];
     p[317] = program.MajorVersion;
     p[318] = program.MinorVersion;
     LastLine(line + QStringLiteral("..\t\tOK"));

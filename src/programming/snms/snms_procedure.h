@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "foundation/date_time.h"
 #include "foundation/logger_type.h"
@@ -34,7 +35,9 @@ struct TSnmsRequest {
 // The satellite pop-up tag's chip program (type 28).
 struct TArticProgram {
     std::array<uint8_t, 6> Header{};
-    std::array<uint8_t, 2> Crc{};
+    // The chip's checksums of its three memories, 3 bytes each, or none
+    // when the release note gives none.
+    std::vector<uint8_t> Crc;
     uint8_t MajorVersion = 0;
     uint8_t MinorVersion = 0;
 };
@@ -64,7 +67,8 @@ struct TSnmsServices {
     // "Remove Recorder": returns when the user closed it.
     std::function<void(bool ABoxType, int ATimeout)> RemoveRecorderPrompt;
     // The chip program of the pop-up tag: loaded, then its header and its
-    // code written to the tag and verified. False with AError.
+    // code written to the tag and verified. False; AError is set when the
+    // program files could not be read (nothing was sent then).
     std::function<bool(TArticProgram& AProgram, QString& AError)> WriteArticProgram;
     // The open recorder group with the record of (sequence, serial, type),
     // when a group is open.

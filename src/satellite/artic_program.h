@@ -1,0 +1,54 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// The satellite pop-up tag's transceiver (ARTIC) program: built from the
+// three memory images and the release note in the "Artic" folder beside the
+// program (filled by the online download of the transceiver files), stored
+// in the tag with a block protocol that checks every 256 bytes, and read
+// back to verify. The tag is the current recorder on an open link; every
+// wait goes through GlobalDelay, so Cancel ends a transfer.
+
+struct TArticProgramBuffers {
+    QByteArray Header;   // 6 bytes: lengths of P, X, Y, each 16 bits little-endian
+    QByteArray Program;  // P, X, Y, zero-filled to a multiple of 256 bytes
+    QByteArray Crc;      // 9 bytes (P, X, Y, 24 bits each, high first) or empty
+    uint8_t MajorVersion = 255;
+    uint8_t MinorVersion = 255;
+};
+
+// The files, in AFolder (ending with '/'): "p1.c.x.PMEM", "p1.c.x.XMEM",
+// "p1.c.x.YMEM", "Release_README.txt".
+QString ArticFolder();
+
+// One memory image: from the ninth character of every line, pairs of
+// hexadecimal digits (a pair that is not hexadecimal gives 0; a last single
+// character is ignored). Throws EFileError naming the file when it cannot
+// be read.
+QByteArray ReadArticFile(const QString& APath);
+
+// Version from the release note's first line ("..._0v<number>_..."):
+// number div 100 and mod 100, 255 and 255 when there is none. Checksums
+// from the third to fifth lines after "CRC checksum values:" (last word of
+// each, decimal or hexadecimal with "$" or "0x"); empty when the marker is
+// missing. Throws EConvertError when a checksum is not a number.
+void ReadArticReleaseNote(const QString& APath, TArticProgramBuffers& ABuffers);
+
+// Everything above from AFolder. Throws on a file that cannot be read.
+TArticProgramBuffers LoadArticProgramToBuffer(const QString& AFolder = ArticFolder());
+
+// Command 0x65: the 6 header bytes, an acknowledged write.
+bool WriteArticProgramHeaderToLogger(const QByteArray& AHeader);
+// Command 0x31: the image in 256-byte blocks; after each block the tag
+// sends its CRC-16 (low byte first); a match is answered 'U' (the tag
+// answers 'U'), a mismatch '3' and the block goes again, three tries in
+// all. An image that is not a multiple of 256 bytes is refused unsent.
+bool WriteArticProgramToLogger(const QByteArray& AProgram);
+// Command 0x32: ACount bytes of the stored program by the packet download.
+bool ReadArticProgramFromLogger(int ACount, QByteArray& AProgram);
+// The write, then a read-back that must give the same bytes.
+bool WriteArticProgramToLoggerAndVerify(const QByteArray& AProgram);
+
+// Lets the new-sequence run of the pop-up tag write the program.
+void BindSatelliteProgrammingServices();
