@@ -13,6 +13,7 @@
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/settings_commands.h"
 #include "app/ui/sequence_start_commands.h"
+#include "app/ui/wizard_handler_form.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
@@ -47,6 +48,7 @@ TProgram::~TProgram()
     if (FKeyboardHook && qApp)
         qApp->removeEventFilter(FKeyboardHook.get());
     FKeyboardHook.reset();
+    FWizardHandlerForm.reset();
     FAboutBox.reset();
     FMainForm.reset();
     SetProgressWindow(nullptr);
@@ -101,6 +103,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
         ApplicationName(ApplicationType()), program->FStartup.AboutText,
         ApplicationType() == atKestrova ? nullptr : form->Menu(QStringLiteral("Help1")), form);
 
+    program->FWizardHandlerForm = std::make_unique<TWizardHandlerForm>(form);
     // The production log of the quick tests, shown in production mode only.
     if (ProductionMode()) {
         if (QMenu* logFiles = form->Menu(QStringLiteral("LogFiles1"))) {
