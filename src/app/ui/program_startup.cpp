@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/ui/about_box.h"
+#include "app/ui/connection_wizard_commands.h"
 #include "app/ui/group_commands.h"
 #include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
@@ -98,6 +99,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindEstimateCommands(*form);
     BindReconversionCommands(*form);
     BindSettingsCommands(*form);
+    BindConnectionWizard(*form);
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
         ApplicationName(ApplicationType()), program->FStartup.AboutText,
