@@ -77,7 +77,6 @@ private:
     bool TestProbe(uint8_t& AAnswer);
     uint8_t ProbeIdentity(bool AFirst);
     void TakeIdentity();
-    bool PortError() const { return FPortError; }
 
     TSerialTransport& FComPort;
     std::vector<int> FBaudrates;
