@@ -133,6 +133,40 @@ TEST_F(ConnectionWizardTest, AGreenTileIsPickedAndConnectedAtItsRate)
     EXPECT_EQ(BaudRate(), 4800);
 }
 
+// A connect that reports success but leaves no recorder connected: back to
+// the Connect page, with the ports listed anew and scanned again.
+TEST_F(ConnectionWizardTest, AConnectWithoutARecorderReturnsToTheTiles)
+{
+    CurrentLogger().SetTypeNr(TavikQuelpNr);
+    ConnectionWizardActions().ComPorts = [] {
+        return QStringList{QStringLiteral("/dev/orbanel-no-such-port"), QString()};
+    };
+    int connects = 0;
+    ConnectionWizardActions().ConnectToRecorder = [&] {
+        ++connects;
+        return true;
+    };
+    QTimer::singleShot(0, [&] {
+        TForm1* w = TForm1::Current();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->ComDevices().size(), 1);
+        TWizSimpleDeviceCOM* before = w->ComDevices()[0];
+        QTest::mouseClick(before, Qt::LeftButton);
+        w->NextBtn->click();
+        EXPECT_EQ(connects, 1);
+        EXPECT_EQ(w->PageControl1->currentWidget(), w->ConnectSht);
+        EXPECT_EQ(w->windowTitle().toStdString(), "Connection Wizard");
+        ASSERT_EQ(w->ComDevices().size(), 1);
+        EXPECT_FALSE(w->NextBtn->isEnabled());  // nothing selected any more
+        EXPECT_TRUE(w->Timer1->isActive());
+        ProcessUntil([&] { return w->ComDevices()[0]->TypeLbl->text() == QLatin1String("Unavailable"); }, 3000);
+        EXPECT_EQ(w->ComDevices()[0]->TypeLbl->text().toStdString(), "Unavailable");
+        w->CloseBtn->click();
+    });
+    TForm1::Execute();
+    EXPECT_EQ(TForm1::Current(), nullptr);
+}
+
 TEST_F(ConnectionWizardTest, AConnectedRecorderOpensTheRecorderPage)
 {
     CurrentLogger().SetTypeNr(TavikQuelpNr);
