@@ -103,3 +103,15 @@ QString BatteryPanelText(bool showBattInfo, bool recorderConnected, int remainin
     return QStringLiteral("Battery Remaining: ") + QString::number(remainingTenthsOfPercent / 10)
         + QLatin1Char('%');
 }
+
+TBatteryTimerPanels BatteryTimerPanels(bool recorderConnected, bool recorderBusy, bool usbActive,
+                                       int remainingTenthsOfPercent)
+{
+    TBatteryTimerPanels p;
+    p.Battery = BatteryPanelText(!recorderBusy, recorderConnected, remainingTenthsOfPercent);
+    if (usbActive) {
+        p.SetConnection = true;
+        p.Connection = QStringLiteral("USB");
+    }
+    return p;
+}

@@ -53,3 +53,15 @@ QString ConnectionPanelText(TLoggerType type, bool productionMode, bool portOpen
 // Battery panel (4): "Battery Remaining: " + tenths of a percent div 10 +
 // "%" when asked for and a recorder is connected; else empty.
 QString BatteryPanelText(bool showBattInfo, bool recorderConnected, int remainingTenthsOfPercent);
+
+// What the battery timer of the main window shows each time it fires:
+// panel 4 empty while no recorder is connected or a recorder operation talks
+// to it, else the remaining battery as BatteryPanelText has it; panel 3
+// "USB" while a USB device is active (left as it is otherwise).
+struct TBatteryTimerPanels {
+    QString Battery;
+    bool SetConnection = false;
+    QString Connection;
+};
+TBatteryTimerPanels BatteryTimerPanels(bool recorderConnected, bool recorderBusy, bool usbActive,
+                                       int remainingTenthsOfPercent);

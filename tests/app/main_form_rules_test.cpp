@@ -91,6 +91,34 @@ TEST(MainFormRules, CaptionDefaultTypeAndPanels)
     EXPECT_EQ(BatteryPanelText(true, false, 805).toStdString(), "");
 }
 
+TEST(MainFormRules, BatteryTimerPanels)
+{
+    struct Case {
+        bool connected, busy, usb;
+        int tenths;
+        const char* battery;
+        bool setsConnection;
+    };
+    const Case cases[] = {
+        {true, false, false, 805, "Battery Remaining: 80%", false},
+        {true, false, false, 1000, "Battery Remaining: 100%", false},
+        {true, false, false, 9, "Battery Remaining: 0%", false},  // div, not rounding
+        {false, false, false, 805, "", false},
+        {true, true, false, 805, "", false},  // a recorder operation is talking to it
+        {true, false, true, 500, "Battery Remaining: 50%", true},
+        {false, false, true, 500, "", true},
+    };
+    for (const Case& c : cases) {
+        const TBatteryTimerPanels p = BatteryTimerPanels(c.connected, c.busy, c.usb, c.tenths);
+        SCOPED_TRACE(c.tenths);
+        EXPECT_EQ(p.Battery.toStdString(), c.battery);
+        EXPECT_EQ(p.SetConnection, c.setsConnection);
+        if (c.setsConnection) {
+            EXPECT_EQ(p.Connection.toStdString(), "USB");
+        }
+    }
+}
+
 TEST(CommandLine, OptionsAndErrors)
 {
     struct Case {

@@ -851,14 +851,22 @@ void RecorderSim::handleByte(uint8_t byte)
             }
             nulsIgnored_ = 0;
             setMode(RecorderMode::Awake);
+            writeBytes(&byte, 1);
+            return;
         }
-        writeBytes(&byte, 1);
+        // Awake, a NUL is the presence test: echoed, then 'U'.
+        const uint8_t reply[2] = {WakeByte, AckByte};
+        writeBytes(reply, 2);
         return;
     }
     if (mode == RecorderMode::Asleep)
         return;
-    if (mode == RecorderMode::Awake && byte != PcModeCommand)
+    if (mode == RecorderMode::Awake && byte != PcModeCommand) {
+        // Out of PC mode the identity command is refused.
+        if (byte == IdentityCommand)
+            writeBytes(&RefuseByte, 1);
         return;
+    }
     CommandHandler handler;
     {
         std::lock_guard g(mutex_);

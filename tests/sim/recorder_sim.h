@@ -32,6 +32,7 @@ constexpr uint8_t StopByte = 0xCC;    // end or abort of a transfer
 constexpr uint8_t WakeByte = 0x00;    // NUL of the wake-up
 constexpr uint8_t PcModeCommand = 12; // answered with PcModeReply
 constexpr uint8_t PcModeReply = 2;
+constexpr uint8_t IdentityCommand = 10;  // refused with '3' out of PC mode
 
 enum class RecorderMode {
     Asleep,  // only NUL bytes are heard; the first answered one wakes it

@@ -108,9 +108,16 @@ TEST(RecorderSim, WakesOnNulAndEntersPcModeWithCommand12)
     EXPECT_EQ(port.read(1).size(), 1);
     EXPECT_EQ(sim.mode(), RecorderMode::Awake);
     EXPECT_EQ(sim.nulCount(), 2);
+    EXPECT_TRUE(port.read(1, 100).isEmpty());  // the waking NUL gets one byte only
 
-    // Awake, only command 12 counts; it is answered without 'U'.
+    // Awake, a NUL is answered with NUL and 'U' (the presence test), the
+    // identity command is refused, other commands are not heard; command
+    // 12 is answered without 'U'.
+    port.write(0x00);
+    EXPECT_EQ(port.read(2), Bytes({0x00, AckByte}));
     port.write(10);
+    EXPECT_EQ(port.read(1, 200), Bytes({RefuseByte}));
+    port.write(6);
     EXPECT_TRUE(port.read(1, 200).isEmpty());
     port.write(PcModeCommand);
     EXPECT_EQ(port.read(2), Bytes({12, 2}));

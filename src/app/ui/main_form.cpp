@@ -66,6 +66,8 @@ QString WithSeparator(const QString& path)
 const QString RecorderNrKey = QStringLiteral("Recorder/Nr");
 const QString RecorderTypeKey = QStringLiteral("Recorder/Type");
 const QString WizardStartupKey = QStringLiteral("Connection Wizard/Startup");
+// Often enough to follow a connect, rarely enough to cost nothing.
+constexpr int BatteryRemainingTimerMs = 1000;
 
 }  // namespace
 
@@ -189,6 +191,13 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
     TLogger::SetDisconnectHandler([this] {
         QMetaObject::invokeMethod(this, [this] { OnRecorderDisconnected(); }, Qt::AutoConnection);
     });
+    // The battery panel follows the connected recorder from now on.
+    FBatteryRemainingTimer = new QTimer(this);
+    FBatteryRemainingTimer->setObjectName(QStringLiteral("BatteryRemainingTimer"));
+    FBatteryRemainingTimer->setInterval(BatteryRemainingTimerMs);
+    connect(FBatteryRemainingTimer, &QTimer::timeout, this, &TMainForm::BatteryRemainingTimerTimer);
+    if (app != atKestrova)
+        FBatteryRemainingTimer->start();
     // Only a window that came to life whole is the program's main window.
     mainFormInstance() = this;
 }
@@ -449,6 +458,15 @@ void TMainForm::UpdateStatusBarConnectionInfo(bool ShowBattInfo)
     if (ShowBattInfo)
         FBatteryRemaining = BatteryCalcResult().BNP;
     SetStatusPanel(spBattery, BatteryPanelText(ShowBattInfo, RecorderConnected(), FBatteryRemaining));
+}
+
+void TMainForm::BatteryRemainingTimerTimer()
+{
+    const TBatteryTimerPanels p =
+        BatteryTimerPanels(RecorderConnected(), ShowComErrors().load(), Form2().UsbActive(), FBatteryRemaining);
+    SetStatusPanel(spBattery, p.Battery);
+    if (p.SetConnection)
+        SetStatusPanel(spConnection, p.Connection);
 }
 
 void TMainForm::SetStatusBarFromWorker(const RMainForm_StatusBar& record)

@@ -17,6 +17,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QSettings;
+class QTimer;
 
 // Start-up choices handed to the main window.
 struct TMainFormOptions {
@@ -78,6 +79,10 @@ public:
     void SetBatteryRemaining(int tenthsOfPercent) { FBatteryRemaining = tenthsOfPercent; }
     // The handler of a posted status text.
     void SetStatusBarFromWorker(const RMainForm_StatusBar& record);
+    // The periodic refresh of the battery panel (and of the USB mark),
+    // started once the window is created.
+    void BatteryRemainingTimerTimer();
+    QTimer* BatteryRemainingTimer() const { return FBatteryRemainingTimer; }
 
     // --- Recorder type
     // The recorder type dialog, then the switch; false on Cancel.
@@ -156,6 +161,7 @@ private:
     QHash<QString, bool> FRuleEnabled;
     QLabel* FPanels[StatusPanelCount] = {};
     int FBatteryRemaining = 0;
+    QTimer* FBatteryRemainingTimer = nullptr;
     bool FShown = false;
     bool FClosing = false;
     QList<QPointer<QThread>> FWorkers;

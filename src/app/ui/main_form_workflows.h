@@ -28,6 +28,9 @@ public:
     // Recorder > Retrieve Data (the menu passes true).
     bool Retrieve(std::optional<bool> AArg);
 
+    // The connection wizard has set the link up for the device it found.
+    void SetWizardDeviceChosen(bool AChosen) { FWizardDeviceChosen = AChosen; }
+
     TWorkflowFiles& Files() { return FFiles; }
     TRecorderWorkflowSeams& Seams() { return FSeams; }
     TOpenFilesSeams& OpenSeams() { return FOpenSeams; }

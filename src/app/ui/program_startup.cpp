@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/ui/about_box.h"
+#include "app/ui/connection_wizard_commands.h"
 #include "app/ui/group_commands.h"
 #include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
@@ -13,6 +14,7 @@
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/settings_commands.h"
 #include "app/ui/sequence_start_commands.h"
+#include "app/ui/wizard_handler_form.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
@@ -47,6 +49,7 @@ TProgram::~TProgram()
     if (FKeyboardHook && qApp)
         qApp->removeEventFilter(FKeyboardHook.get());
     FKeyboardHook.reset();
+    FWizardHandlerForm.reset();
     FAboutBox.reset();
     FMainForm.reset();
     SetProgressWindow(nullptr);
@@ -96,11 +99,13 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindEstimateCommands(*form);
     BindReconversionCommands(*form);
     BindSettingsCommands(*form);
+    BindConnectionWizard(*form);
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
         ApplicationName(ApplicationType()), program->FStartup.AboutText,
         ApplicationType() == atKestrova ? nullptr : form->Menu(QStringLiteral("Help1")), form);
 
+    program->FWizardHandlerForm = std::make_unique<TWizardHandlerForm>(form);
     // The production log of the quick tests, shown in production mode only.
     if (ProductionMode()) {
         if (QMenu* logFiles = form->Menu(QStringLiteral("LogFiles1"))) {

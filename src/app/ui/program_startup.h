@@ -11,6 +11,7 @@ class TAboutForm;
 class TMainForm;
 class TMessageBoxPresenter;
 class TMF;
+class TWizardHandlerForm;
 
 // The keys the program answers wherever the focus is: releasing Print
 // Screen saves a screenshot, releasing F1 opens the support ticket. Keys
@@ -32,6 +33,7 @@ public:
 
     TMainForm* MainForm() const { return FMainForm.get(); }
     TAboutForm* AboutBox() const { return FAboutBox.get(); }
+    TWizardHandlerForm* WizardHandlerForm() const { return FWizardHandlerForm.get(); }
     const TStartupResult& Startup() const { return FStartup; }
     const TCommandLineOptions& Options() const { return FOptions; }
 
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<TMainForm> FMainForm;
     std::unique_ptr<TAboutForm> FAboutBox;
     std::unique_ptr<TTicketKeyboardHook> FKeyboardHook;
+    std::unique_ptr<TWizardHandlerForm> FWizardHandlerForm;
 };
 
 // Starts the program once the application object exists: command line

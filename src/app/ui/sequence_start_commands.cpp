@@ -35,6 +35,7 @@
 #include "satellite/artic_program.h"
 #include "sequence_dialogs/nms_templates.h"
 #include "sequence_dialogs/ui/nms_definition_forms.h"
+#include "link/ui/connection_wizard.h"
 
 namespace {
 
@@ -190,15 +191,12 @@ std::shared_ptr<TSequenceStartSeams> MakeSeams(TMainForm& form, TMainFormWorkflo
     S->RecorderFileName = [] { return MainFormState().RecorderFileName; };
     S->WriteTypeIniFile = [f] { f->WriteTypeIniFile(); };
     S->SetCrcTestOnRid = [] { RitConnectionFacts().CrcTestOnRid = true; };
-    S->AskSingleOrMultiple = [f] {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Interval Definition"),
-                        QStringLiteral("Define the sequence with a single interval or with multiple intervals?"),
-                        QMessageBox::NoButton, f);
-        QAbstractButton* single = box.addButton(QStringLiteral("Single"), QMessageBox::AcceptRole);
-        QAbstractButton* multiple = box.addButton(QStringLiteral("Multiple"), QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Cancel);
-        box.exec();
-        return box.clickedButton() == single ? 1 : box.clickedButton() == multiple ? 2 : 0;
+    S->AskSingleOrMultiple = [] {
+        switch (TSingleOrMultipleInterval::Execute(CurrentLogger().TypeNr())) {
+        case nmsSingle: return 1;
+        case nmsMultiple: return 2;
+        default: return 0;
+        }
     };
     S->NmsReportFileName = [] { return ::NmsReportFileName(); };
     S->CalculateNmsUsage = [] { ::CalculateNmsUsage(CalcIntervalTable().Rows); };
@@ -228,6 +226,17 @@ void BindSequenceStartCommands(TMainForm& AForm)
     // template.
     NmsTemplateWriter() = [](int AKind, TDateTime AStart) { WriteNmsTemplate(AKind, AStart); };
 
+    // The connection wizard's "Program and start" and "Restart" actions.
+    TConnectionWizardActions& wizard = ConnectionWizardActions();
+    wizard.DefineMeasurementSequence = [seams](int AMultiple) { return DefineMeasurementSequence(*seams, AMultiple); };
+    wizard.ConfirmAndStartSequence = [seams] { return ConfirmAndStartSequence(*seams, false); };
+    wizard.HasNmsDefinitionForm = [seams] { return seams->FormChoice().HasForm; };
+    // The sequence of the recorder's own settings, from a new start time,
+    // without showing the dialog.
+    wizard.DefineSequenceFromWizard = [seams](TDateTime AStart) {
+        const TNmsFormChoice c = seams->FormChoice();
+        return c.HasForm && seams->ExecuteNmsDefinitionForm(c.Kind, false, true, AStart);
+    };
     // Multi-start: the connect programs the next recorder at once.
     workflows->Seams().ProgramAndStartSequence = [seams] { return ProgramAndStartSequence(*seams); };
     // The sequence found in a recorder or a measurement file is offered as

@@ -8,6 +8,7 @@
 #include "foundation/current_logger.h"
 #include "link/connect/connect_and_identify.h"
 #include "link/ui/connect_window.h"
+#include "link/ui/connection_wizard.h"
 #include "link/ui/retrieve_data_form.h"
 #include "link/ui/sleep_window.h"
 
@@ -45,6 +46,7 @@ void BindSleepCommands(TMainForm& AForm)
     InstallSleepWindowHooks();
     std::shared_ptr<TSleepSeams> seams = MakeSeams(AForm);
     AForm.BindAction(QStringLiteral("Disconnect1"), [seams] { SleepAndDisconnectRecorder(*seams, false); });
+    ConnectionWizardActions().SleepAndDisconnectRecorder = [seams] { return SleepAndDisconnectRecorder(*seams, false); };
     AForm.BindAction(QStringLiteral("RecorderF12Test"), [seams] { RunProductionTest(*seams, true); });
     AForm.BindAction(QStringLiteral("RecorderF8"), [seams] { RunProductionTest(*seams, false); });
 }

@@ -28,6 +28,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/new_rec_form.h"
 #include "app/ui/program_startup.h"
+#include "app/ui/wizard_handler_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
 #include "foundation/event_log.h"
@@ -634,6 +635,60 @@ TEST_F(MainFormTest, WorkersPostStatusTextsWhileTheMainThreadRuns)
     connectWorker->wait();
     delete connectWorker;
     EXPECT_EQ(CurrentLogger().TypeNr(), TavikZibboNr);
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, BatteryTimerFollowsTheConnectedRecorder)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->BatteryRemainingTimer(), nullptr);
+    EXPECT_TRUE(form->BatteryRemainingTimer()->isActive());
+    form->SetBatteryRemaining(734);
+
+    // The timer's own ticks, not a direct call: the panel follows the state.
+    RecorderConnected() = true;
+    ProcessUntil([&] { return !form->StatusPanelText(spBattery).isEmpty(); }, 3000);
+    EXPECT_EQ(form->StatusPanelText(spBattery).toStdString(), "Battery Remaining: 73%");
+    ShowComErrors() = true;  // a recorder operation is talking to it
+    ProcessUntil([&] { return form->StatusPanelText(spBattery).isEmpty(); }, 3000);
+    EXPECT_EQ(form->StatusPanelText(spBattery).toStdString(), "");
+    ShowComErrors() = false;
+    RecorderConnected() = false;
+    CloseWithOk(form);
+}
+
+TEST_F(MainFormTest, WizardPanelListsTheStepsWhileAWizardRuns)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    TWizardHandlerForm* panel = WizardHandlerForm();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->WizardPnl->isVisible());
+    QStringList boldSteps;
+    bool shown = false;
+    int repeats = 0;
+    auto step = [&]() -> TWizardActionResult {
+        shown = panel->WizardPnl->isVisible();
+        for (QLabel* l : panel->StepLabels())
+            if (l->font().bold())
+                boldSteps << l->text();
+        return repeats++ < 1 ? wrRepeatStep : wrOK;
+    };
+    const TWizardHandler first(QStringLiteral("SimpleWizard1"), {step, [] { return wrOK; }},
+                               {QStringLiteral("Connect"), QStringLiteral("Retrieve")}, QStringLiteral("First"));
+    panel->Run(first);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(boldSteps, (QStringList{QStringLiteral("Connect"), QStringLiteral("Connect")}));
+    EXPECT_EQ(panel->TitleLbl->text().toStdString(), "First");
+    EXPECT_FALSE(panel->WizardPnl->isVisible());
+
+    // A second wizard lists its own steps only.
+    const TWizardHandler second(QStringLiteral("SimpleWizard1"), {[] { return wrAbort; }},
+                                {QStringLiteral("Only step")}, QStringLiteral("Second"));
+    panel->Run(second);
+    ASSERT_EQ(panel->StepLabels().size(), 1);
+    EXPECT_EQ(panel->StepLabels()[0]->text().toStdString(), "Only step");
     CloseWithOk(form);
 }
 
