@@ -98,6 +98,7 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     TConvertParameters parameters;
     parameters.APath = Path(QStringLiteral("DAT"));
     parameters.AIsReconvert = Reconvert;
+    parameters.AOffsetAdjustLight = OffsetAdjustLight;
     try {
         Converted = Convert(parameters, {Temp, Press, Ti, Cond, Light, Angle}, &reporter);
 #ifdef HAVE_CONVERSION_REPORT

@@ -14,6 +14,8 @@ struct TConversionRun {
     bool Reconvert = false;
     bool WriteReport = true;
     QString BaseName = QStringLiteral("1A0001");
+    // The light offset switch the caller passes to the conversion.
+    bool OffsetAdjustLight = false;
 
     // Results.
     QString Dir;
