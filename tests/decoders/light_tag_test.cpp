@@ -237,6 +237,21 @@ TEST_F(LightTagTest, LightSettingsOfOnePair)
              LightOffset().FValue = 600;
          },
          true, "0.0", "\t1\t01.03.26 12:00:00\tLight\t-19.0\tUV-min  \t"},
+        // The light's raw limits from 400: the tested bin 300 fails. Its
+        // replacement (no correction: the tested bin) goes through the
+        // polynomial; the estimation line gives the light itself: fitted
+        // over the light range 1..1022 the recorder reports without a stored
+        // one (this image stores none), through (1022, 0 lux), (512, 1004 lux),
+        // (1, 10000 lux):
+        // slope -9.79687, intercept 8680.73, at 300.5: 5736.8 lux.
+        {"light outside its raw limits", 900, [] { LightAngleDvLimits()[0].Min.fill(400); }, false, "580.0",
+         "\t1\t01.03.26 12:00:00\tLight\t300\tDV-min  \t"},
+        {"light outside its raw limits, estimated", 900,
+         [] {
+             LightAngleDvLimits()[0].Min.fill(400);
+             LightLinearEstimationOn() = true;
+         },
+         false, "5736.8", "\t1\t01.03.26 12:00:00\tLight\t300\tDV-min  \t"},
         {"offset not passed", 900, [] { LightOffset().FValue = 600; }, false, "581.0", ""},
         // 581 lux x 0.09290304.
         {"foot-candles", 900, [] { LightUnits().FType = eFootCandle; }, false, "54.0", ""},
