@@ -51,6 +51,13 @@ void WriteLightLines(TConversionPass& P)
                   S.LightValue);
 }
 
+// Rows only inside the conversion range, and none for a frame the reader
+// found erased (all 255, skipped by the user's choice).
+bool RowDue(TConversionPass& P)
+{
+    return IsInConvertRange(P) && P.S.Dump.FrameHasData;
+}
+
 // A temperature sample of its own: converted, its rows, one more record of
 // the secondary cycle.
 void TemperatureMeasurement(TConversionPass& P, uint16_t ASample)
@@ -59,7 +66,7 @@ void TemperatureMeasurement(TConversionPass& P, uint16_t ASample)
     S.RawTemp = ASample;
     ConvertFirstTemperature(P);
     NextMeasurement(S.MeasNr, true, true);
-    if (IsInConvertRange(P)) {
+    if (RowDue(P)) {
         WriteTemperatureLines(P, ASample);
         AddFamilyRow(P, dkDAB, CurMeasDateTime(), {IntCell(ASample)});
         AddFamilyRow(P, dkDAT, CurMeasDateTime(), {UnitCell(S.Temp, &FormatTemperature)});
@@ -75,7 +82,7 @@ void LightMeasurement(TConversionPass& P, uint16_t ASample)
     S.RawLight = ASample;
     CalcLight(P);
     NextMeasurement(S.MeasNr, true, true);
-    if (IsInConvertRange(P)) {
+    if (RowDue(P)) {
         WriteLightLines(P);
         AddFamilyRow(P, dkDAB, CurMeasDateTime(), {NullCell(), IntCell(ASample)});
         AddFamilyRow(P, dkDAT, CurMeasDateTime(), {NullCell(), UnitCell(S.LightValue, &FormatLight)});
@@ -94,7 +101,7 @@ void PairMeasurement(TConversionPass& P, uint16_t ATemp, uint16_t ALight)
     S.RawLight = ALight;
     CalcLight(P);
     NextMeasurement(S.MeasNr, true, true);
-    if (IsInConvertRange(P)) {
+    if (RowDue(P)) {
         WriteTemperatureLines(P, ATemp);
         WriteLightLines(P);
         AddFamilyRow(P, dkDAB, CurMeasDateTime(), {IntCell(ATemp), IntCell(ALight)});

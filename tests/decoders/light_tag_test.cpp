@@ -239,11 +239,11 @@ TEST_F(LightTagTest, LightSettingsOfOnePair)
          true, "0.0", "\t1\t01.03.26 12:00:00\tLight\t-19.0\tUV-min  \t"},
         // The light's raw limits from 400: the tested bin 300 fails. Its
         // replacement (no correction: the tested bin) goes through the
-        // polynomial; the estimation line gives the light itself: fitted
-        // over the light range 1..1022 the recorder reports without a stored
-        // one (this image stores none), through (1022, 0 lux), (512, 1004 lux),
-        // (1, 10000 lux):
-        // slope -9.79687, intercept 8680.73, at 300.5: 5736.8 lux.
+        // polynomial; the estimation line gives the light itself. It is
+        // fitted over the light range the conversion takes for this image
+        // (1..1022, none stored) through (1022, 0 lux), (512, 1004 lux) and
+        // (1, 10000 lux): slope -9.79687, intercept 8680.73; at 300.5,
+        // 5736.8 lux.
         {"light outside its raw limits", 900, [] { LightAngleDvLimits()[0].Min.fill(400); }, false, "580.0",
          "\t1\t01.03.26 12:00:00\tLight\t300\tDV-min  \t"},
         {"light outside its raw limits, estimated", 900,
