@@ -205,6 +205,7 @@ bool TConversionPass::SetUp()
     S.Formula.TempEstimationCount = 0;
     S.Formula.TiEstimationCount = 0;
     S.Formula.LinearEstimationCount = 0;
+    S.Formula.LightEstimationCount = 0;
     S.TempPairFrame = S.PressPairFrame = false;
     S.PrPressFrame = S.PrAxisFrame = false;
     S.TiltSecondFrame = S.TiltAxisFrame = false;
@@ -341,6 +342,13 @@ void TConversionPass::FitEstimationLines()
         FitLine(range.Min, range.Max, -5.0, 100.0, TempConstants(), F.TempEstimationSlope,
                 F.TempEstimationIntercept);
     }
+    // Light: no light at the range's first word (its maximum), 10000 lux at
+    // its second.
+    if (Type == TavikBirdNr && LightLinearEstimationOn()) {
+        const TRawCalRange& range = LightRawRange();
+        FitLine(range.Max, range.Min, 0.0, 10000.0, LightConstants(), F.LightEstimationSlope,
+                F.LightEstimationIntercept);
+    }
 }
 
 bool TConversionPass::CheckDecoderInstalled()
@@ -471,8 +479,11 @@ void TConversionPass::SetFrameRules()
     R.WordFrames = (Type == 0 && LateFirmwareFrames()) || (Type == 37 && R.SubActive && R.SubIndex == 1);
     R.TiltComp = Logger.IsTiltCompType();
     R.RecordReading = IsRecordReadingType(Type);
+    // The pop-up tag (28) converts its temperature from its own float sets:
+    // a first temperature through the older sets would only count bogus
+    // out-of-range values.
     R.NoFirstTemperature = (R.SubSupported && R.SubActive && R.SubIndex == 2) ||
-                           TypeIn({18, 19, 21, 22, 25, 26, 27, 31, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}) ||
+                           TypeIn({18, 19, 21, 22, 25, 26, 27, 28, 31, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}) ||
                            (Type == 1 && Firmware >= 2);
     R.PageEnd = PageEndCheck();
 }

@@ -44,6 +44,10 @@ struct TFormulaPass {
     double LinearEstimationSlope = 1.0;
     double LinearEstimationIntercept = 0.0;
     int32_t LinearEstimationCount = 0;
+    // Light: the line gives the light itself, in lux.
+    double LightEstimationSlope = 1.0;
+    double LightEstimationIntercept = 0.0;
+    int32_t LightEstimationCount = 0;
 };
 
 // ---- Conversion settings (edited by the reconversion dialogs, stored in

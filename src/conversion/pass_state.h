@@ -77,6 +77,11 @@ struct TPassState {
     uint16_t RawCondCT = 0;
     uint16_t RawValue2 = 0;
     uint16_t RawAxisX = 0, RawAxisY = 0, RawAxisZ = 0;
+    uint16_t RawLight = 0;
+
+    // ---- Light of the light tag: the converted light and its test codes
+    double LightValue = 0;
+    uint8_t LightDvCode = 0, LightUvCode = 0;
 
     // ---- First and second temperature results
     double Temp = 0, TempC = 0, TempComp = 0, TempRef = 0, TempRawExt = 0;

@@ -9,6 +9,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/recorder_files_setup.h"
 #include "foundation/recorder_state.h"
+#include "foundation/register_image_ops.h"
 #include "foundation/veltara_utils.h"
 
 namespace {
@@ -27,7 +28,12 @@ const GlobalsRegistrar metaTemplateReset("data", [] { globals() = TMetaTemplateG
 TTemplateSelection CurrentSelection()
 {
     const auto& source = globals().selectionSource;
-    return source ? source() : TTemplateSelection();
+    if (source)
+        return source();
+    // Without a source, the tag's mode as decoded from its loaded image.
+    TTemplateSelection selection;
+    selection.SatTagMode = PopUpTagSettings().RunMode;
+    return selection;
 }
 
 QString TemperatureUnitText(TTemperature AUnit)

@@ -6,6 +6,7 @@
 #include "decoders/heart_activity_decoders.h"
 #include "decoders/ctd_decoders.h"
 #include "decoders/heart_decoders.h"
+#include "decoders/light_tag_decoders.h"
 #include "decoders/pitch_roll_decoders.h"
 #include "decoders/stationary_decoders.h"
 #include "decoders/tilt_tag_decoders.h"
@@ -24,4 +25,5 @@ void InstallRecordDecoders()
     InstallPitchRollDecoders();
     InstallStationaryDecoders();
     InstallTiltTagDecoders();
+    InstallLightTagDecoders();
 }

@@ -101,6 +101,7 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     TConvertParameters parameters;
     parameters.APath = Path(QStringLiteral("DAT"));
     parameters.AIsReconvert = Reconvert;
+    parameters.AOffsetAdjustLight = OffsetAdjustLight;
     try {
         if (ThroughRetrieval) {
             InstallRetrievalServices();

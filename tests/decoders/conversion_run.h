@@ -17,6 +17,8 @@ struct TConversionRun {
     // retrieval calls once the dump is written) instead of the engine.
     bool ThroughRetrieval = false;
     QString BaseName = QStringLiteral("1A0001");
+    // The light offset switch the caller passes to the conversion.
+    bool OffsetAdjustLight = false;
 
     // Results.
     QString Dir;

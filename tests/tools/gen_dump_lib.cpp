@@ -110,7 +110,7 @@ void CheckType(const TGenDumpSpec& spec)
 {
     if (!IsLoggerTypeOrdinal(spec.Type))
         Fail(QStringLiteral("Unknown recorder type %1").arg(int(spec.Type)));
-    if (LoggerTypeTable[spec.Type].MaxInd == 0 || spec.Type == PTHverixNr)
+    if (LoggerTypeTable[spec.Type].MaxInd == 0)
         Fail(QStringLiteral("Recorder type %1 is not supported by gen_dump").arg(int(spec.Type)));
 }
 
@@ -312,7 +312,15 @@ void WriteStartTime(const TGenDumpSpec& spec, const TGenLayoutInfo& info, TRegis
     image[23] = static_cast<uint8_t>(ih);
 
     const long delayMinutes = static_cast<long>(spec.StartDelaySeconds / 60);
-    if (info.StoredStartTime) {
+    if (spec.Type == PTHverixNr) {
+        // The pop-up tag keeps its start time in BCD at 61..65.
+        const auto bcd = [](int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); };
+        image[61] = bcd(y - 2000);
+        image[62] = bcd(mo);
+        image[63] = bcd(d);
+        image[64] = bcd(h);
+        image[65] = bcd(mi);
+    } else if (info.StoredStartTime) {
         image[24] = static_cast<uint8_t>(y - 2000);
         image[25] = static_cast<uint8_t>(mo);
         image[26] = static_cast<uint8_t>(d);
@@ -444,6 +452,22 @@ void WriteCalibration(const TGenDumpSpec& spec, TRegisterImage& image)
     if (!cal.Write)
         return;
     const TRec& rec = LoggerTypeTable[spec.Type];
+    for (const auto& [address, values] : cal.FloatBlocks) {
+        const int size = static_cast<int>(values.size()) * 4;
+        if (address <= 0 || !image.Contains(address + size - 1))
+            Fail(QStringLiteral("Float coefficient set at %1 lies beyond the register image").arg(address));
+        for (size_t i = 0; i < values.size(); ++i) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &values[i], 4);
+            for (int b = 0; b < 4; ++b)
+                image[address + 4 * static_cast<int>(i) + b] = static_cast<uint8_t>(bits >> (8 * b));
+        }
+    }
+    if (spec.Type == PTHverixNr) {
+        for (const TGenCalibration::TPackedRange& range : cal.PackedRanges)
+            WritePackedRange(image, range.Address, range.Max, range.Min);
+        return;
+    }
     WriteCoefficients(image, rec.TCA, cal.Temp);
     if (HasPressureSensor(spec.Type)) {
         WriteCoefficients(image, rec.PCA, cal.Press);
@@ -573,6 +597,26 @@ std::vector<TGenRecord> CtdRecord(uint16_t AT1, uint16_t AP1, uint16_t AT2, uint
                                   uint16_t AC2)
 {
     return {TGenRecord::Primary(AT1, AP1), TGenRecord::Primary(AT2, AP2), TGenRecord::Conductivity(AC1, AC2)};
+}
+
+TGenRecord LightRecord(uint16_t AS1, uint16_t AS2, uint16_t AS3, uint16_t AS4)
+{
+    const std::array<uint16_t, 4> s = {AS1, AS2, AS3, AS4};
+    std::vector<uint8_t> bytes(5, 0);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] > 1023)
+            Fail(QStringLiteral("Light tag samples are 10-bit values"));
+        bytes[i] = static_cast<uint8_t>(s[i] & 0xFF);
+        bytes[4] = static_cast<uint8_t>(bytes[4] | ((s[i] >> 8) << (6 - 2 * static_cast<int>(i))));
+    }
+    return TGenRecord::Raw(std::move(bytes));
+}
+
+TGenRecord SatTagRecord(const std::vector<uint16_t>& AWords)
+{
+    if (AWords.size() != 4 && AWords.size() != 8)
+        Fail(QStringLiteral("A pop-up tag record holds 4 or 8 words"));
+    return TGenRecord::Words(AWords);
 }
 
 std::vector<uint8_t> FrameBytes(const TGenRecord& record)
@@ -1017,6 +1061,8 @@ TGenRecord ParseRecord(const QString& text)
             words.push_back(value(i));
         return TGenRecord::Words(std::move(words));
     }
+    if (kind == QLatin1String("L") && parts.size() == 5)
+        return LightRecord(value(1), value(2), value(3), value(4));
     if (kind == QLatin1String("E") && parts.size() >= 2) {
         std::vector<uint16_t> samples;
         for (int i = 1; i < parts.size(); ++i)
@@ -1024,7 +1070,7 @@ TGenRecord ParseRecord(const QString& text)
         return TGenRecord::Ecg(std::move(samples));
     }
     Fail(QStringLiteral("\"%1\" is not a record (P:t:p, TP:a:b, PP:a:b, W:w, R:b b ..., H:t:rate:qi, "
-                        "E:s s s s ..., A:x:y:z, C:c1:c2, WS:w w ...)").arg(text));
+                        "E:s s s s ..., A:x:y:z, C:c1:c2, WS:w w ..., L:s1:s2:s3:s4)").arg(text));
 }
 
 std::vector<double> ParseNumberList(const QString& text)

@@ -140,6 +140,18 @@ std::vector<TGenRecord> ActivitySecondaryRecord(const std::vector<std::array<uin
                                                 const std::array<uint16_t, 3>& ABlockAxis, uint16_t AT1,
                                                 uint16_t AT2);
 
+// A later record of the light tag (type 18): four 10-bit samples in five
+// bytes, bytes 0..3 the low bytes of samples 1..4, byte 4 their high bits
+// (sample 1 in bits 7..6 down to sample 4 in bits 1..0). Its first record is
+// a Pair (temperature low, light high). Throws for a sample above 1023.
+TGenRecord LightRecord(uint16_t AS1, uint16_t AS2, uint16_t AS3, uint16_t AS4);
+
+// A record of the satellite pop-up tag (type 28): the words inner
+// temperature, temperature, pressure, light (8 bytes); the long record of
+// its mode 1 adds conductivity and the X, Y, Z tilt words (16 bytes).
+// Throws for another number of words.
+TGenRecord SatTagRecord(const std::vector<uint16_t>& AWords);
+
 // The frame bytes of a record. Throws EGenDumpError for a 12-bit value
 // above 4095.
 std::vector<uint8_t> FrameBytes(const TGenRecord& record);
@@ -184,6 +196,10 @@ struct TGenCalibration {
         uint16_t Max = 0, Min = 0;
     };
     std::vector<TPackedRange> PackedRanges;
+    // Coefficient sets stored as 32-bit IEEE floats, low byte first, from an
+    // image address (the satellite pop-up tag's sets). The pop-up tag keeps
+    // no extended-float blocks: for it only these and the ranges are written.
+    std::vector<std::pair<int, std::vector<float>>> FloatBlocks;
 };
 
 struct TGenDumpSpec {
@@ -315,7 +331,8 @@ TDateTime ParseStartTime(const QString& text);
 // One record: "P:t:p", "TP:a:b", "PP:a:b", "W:w", "R:b b b ...", a heart
 // group "H:t:rate:qi", an ECG burst "E:s s s s ..." or an acceleration
 // sample "A:x:y:z", a conductivity frame "C:c1:c2" or words "WS:w w ..."
-// (also blanks instead of colons).
+// or four light tag samples "L:s1:s2:s3:s4" (also blanks instead of colons;
+// a pop-up tag record is "WS:" with its words).
 TGenRecord ParseRecord(const QString& text);
 // Comma-separated numbers.
 std::vector<double> ParseNumberList(const QString& text);

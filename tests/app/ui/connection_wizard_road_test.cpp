@@ -30,18 +30,10 @@
 #include "link/ui/connect_window.h"
 #include "link/ui/connection_wizard.h"
 #include "recorder_sim.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 void ProcessUntil(const std::function<bool()>& done, int ms = 30000)
 {
@@ -165,7 +157,7 @@ TEST_F(ConnectionWizardRoadTest, StartUpWizardConnectsTheGreenTileAndDisconnects
     });
     driver.start(20);
 
-    program = StartProgram(QStringList{QStringLiteral("--home"), home}, Build(), &error);
+    program = StartProgram(QStringList{QStringLiteral("--home"), home}, TestBuildVersion(), &error);
     ASSERT_TRUE(program) << error.toStdString();
     TMainForm* form = program->MainForm();
     ASSERT_NE(program->WizardHandlerForm(), nullptr);

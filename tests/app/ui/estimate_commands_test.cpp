@@ -17,18 +17,10 @@
 #include "foundation/recorder_state.h"
 #include "programming/nms_estimate.h"
 #include "programming/ui/def_calc_form.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 class EstimateCommandsTest : public ::testing::Test {
 protected:
@@ -36,10 +28,7 @@ protected:
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.clear();
-        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
-        s.sync();
+        ResetProgramSettings(3);
     }
     void TearDown() override
     {
@@ -89,7 +78,7 @@ TEST_F(EstimateCommandsTest, ModeByRecorderState)
 TEST_F(EstimateCommandsTest, MenuItemOpensTheForm)
 {
     QString error;
-    program = StartProgram(QStringList{QStringLiteral("--home"), home}, Build(), &error);
+    program = StartProgram(QStringList{QStringLiteral("--home"), home}, TestBuildVersion(), &error);
     ASSERT_TRUE(program) << error.toStdString();
     TMainForm* form = program->MainForm();
     ASSERT_TRUE(form->IsBound(QStringLiteral("SetBattCalc")));

@@ -22,18 +22,10 @@
 #include "data/ui/group_viewer.h"
 #include "data/ui/new_group_input_form.h"
 #include "foundation/globals_registry.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 class GroupCommandsTest : public ::testing::Test {
 protected:
@@ -41,10 +33,7 @@ protected:
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.clear();
-        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
-        s.sync();
+        ResetProgramSettings(3);
     }
     void TearDown() override
     {
@@ -68,7 +57,7 @@ protected:
 TEST_F(GroupCommandsTest, TheGroupMenuIsTheSecondMenuAndCreatesAGroupInTheProgramFolder)
 {
     QString error;
-    program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+    program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
     ASSERT_TRUE(program) << error.toStdString();
     TMainForm* form = program->MainForm();
     TGroupViewerForm* viewer = TGroupViewerForm::Instance();

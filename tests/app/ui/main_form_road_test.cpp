@@ -38,18 +38,10 @@
 #include "gen_dump_lib.h"
 #include "link/data_retrieval.h"
 #include "recorder_sim.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 // Answers every message box the program shows while it is alive, in the
 // order they come, and keeps what they said.
@@ -114,10 +106,7 @@ protected:
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.clear();
-        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
-        s.sync();
+        ResetProgramSettings(3);
     }
     void TearDown() override
     {
@@ -174,7 +163,7 @@ protected:
     TMainForm* Start()
     {
         QString error;
-        program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
         EXPECT_TRUE(program) << error.toStdString();
         return program ? program->MainForm() : nullptr;
     }

@@ -39,18 +39,10 @@
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 void ProcessUntil(const std::function<bool()>& done, int ms = 5000)
 {
@@ -137,7 +129,7 @@ protected:
     TMainForm* Start(QStringList extra = {})
     {
         QString error;
-        program = StartProgram(QStringList{QStringLiteral("--home"), home} + extra, Build(), &error);
+        program = StartProgram(QStringList{QStringLiteral("--home"), home} + extra, TestBuildVersion(), &error);
         EXPECT_TRUE(program) << error.toStdString();
         return program ? program->MainForm() : nullptr;
     }
@@ -218,7 +210,7 @@ TEST_F(MainFormTest, AFolderThatCannotBeCreatedStopsTheStart)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString error;
-    program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+    program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
     EXPECT_FALSE(program);
     EXPECT_EQ(error.toStdString(), ("Cannot create " + blocker.fileName()).toStdString());
     EXPECT_EQ(MainForm(), nullptr);

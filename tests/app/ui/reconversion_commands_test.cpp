@@ -37,18 +37,10 @@
 #include "link/data_retrieval.h"
 #include "link/ui/connect_window.h"
 #include "recorder_sim.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 // Answers the program's modal windows while it runs: message boxes with OK
 // (Yes), and a definition dialog with what Fill does to it.
@@ -166,7 +158,7 @@ protected:
     TMainForm* Start()
     {
         QString error;
-        program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
         EXPECT_TRUE(program) << error.toStdString();
         return program ? program->MainForm() : nullptr;
     }

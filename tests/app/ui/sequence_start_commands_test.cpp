@@ -34,18 +34,10 @@
 #include "programming/snms_report.h"
 #include "programming/ui/nms_form.h"
 #include "recorder_sim.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 // Answers the program's boxes (Ok or Yes) and closes the remove-recorder
 // prompt once it can be closed; keeps what the boxes said.
@@ -98,10 +90,7 @@ protected:
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.clear();
-        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
-        s.sync();
+        ResetProgramSettings(3);
     }
     void TearDown() override
     {
@@ -155,7 +144,7 @@ TEST_F(SequenceStartCommandsTest, ConnectThenStartThroughTheMenu)
                       .arg(sim->slavePath())
                       .toLatin1());
     }
-    program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+    program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
     ASSERT_TRUE(program) << error.toStdString();
     TMainForm* form = program->MainForm();
     ASSERT_EQ(CurrentLogger().TypeNr(), type);

@@ -38,18 +38,10 @@
 #include "link/data_retrieval.h"
 #include "link/ui/connect_window.h"
 #include "recorder_sim.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 // Drives the modal windows the program shows: a dialog by its object name
 // gets the test's hands (which end it), a message box is noted and answered.
@@ -128,10 +120,7 @@ protected:
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.clear();
-        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
-        s.sync();
+        ResetProgramSettings(3);
     }
     void TearDown() override
     {
@@ -148,7 +137,7 @@ protected:
     TMainForm* Start()
     {
         QString error;
-        program = StartProgram(QStringList{QStringLiteral("--home"), home}, Build(), &error);
+        program = StartProgram(QStringList{QStringLiteral("--home"), home}, TestBuildVersion(), &error);
         EXPECT_TRUE(program) << error.toStdString();
         return program ? program->MainForm() : nullptr;
     }

@@ -25,18 +25,10 @@
 #include "link/connection.h"
 #include "link/link_test_support.h"
 #include "link/ui/sleep_window.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 // Answers every message box that shows while it lives, noting each.
 class BoxAnswerer {
@@ -68,10 +60,7 @@ protected:
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.clear();
-        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
-        s.sync();
+        ResetProgramSettings(3);
     }
     void TearDown() override
     {
@@ -85,7 +74,7 @@ protected:
     TMainForm* Start(QStringList extra = {})
     {
         QString error;
-        program = StartProgram(QStringList{QStringLiteral("--home"), home} + extra, Build(), &error);
+        program = StartProgram(QStringList{QStringLiteral("--home"), home} + extra, TestBuildVersion(), &error);
         EXPECT_TRUE(program) << error.toStdString();
         return program ? program->MainForm() : nullptr;
     }
