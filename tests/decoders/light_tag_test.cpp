@@ -280,8 +280,9 @@ TEST_F(LightTagTest, LightSettingsOfOnePair)
 }
 
 // The light drift: the user's 240000 mLux over one day is stored per
-// millisecond; one hour after the start the light has drifted by 10 lux,
-// two hours after it by 20 (581 lux without the drift).
+// millisecond, and the light drifts by 10 lux an hour (581 lux without it).
+// A light is computed before its measurement's time step, as the pressure
+// is, so it drifts by the time reached at the measurement before.
 TEST_F(LightTagTest, LightDriftsByTheUsersRate)
 {
     ResetGlobals();
@@ -292,14 +293,16 @@ TEST_F(LightTagTest, LightDriftsByTheUsersRate)
     LightLinearRate() = 240000.0 / (24.0 * 60 * 60 * 1000);
     TGenDumpSpec spec = LightSpec();
     spec.Intervals = {gendump::TGenInterval{3600, 1000}};
-    spec.Records = {TGenRecord::Pair(900, 300), gendump::LightRecord(900, 300, 900, 300)};
+    spec.Records = {TGenRecord::Pair(900, 300), gendump::LightRecord(900, 300, 900, 300),
+                    gendump::LightRecord(900, 300, 900, 300)};
     TConversionRun run;
     run.Run(spec);
     ExpectConverted(run);
-    ASSERT_EQ(run.Rows(QStringLiteral("DAT")).size(), 3);
-    EXPECT_EQ(run.Fields(QStringLiteral("DAT"), 0).value(3), QStringLiteral("581.0"));
-    EXPECT_EQ(run.Fields(QStringLiteral("DAT"), 1).value(3), QStringLiteral("591.0"));
-    EXPECT_EQ(run.Fields(QStringLiteral("DAT"), 2).value(3), QStringLiteral("601.0"));
+    const QString dat = run.Text(QStringLiteral("DAT"));
+    ASSERT_EQ(run.Rows(QStringLiteral("DAT")).size(), 5) << dat.toStdString();
+    const char* expected[] = {"581.0", "581.0", "591.0", "601.0", "611.0"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(run.Fields(QStringLiteral("DAT"), i).value(3), QLatin1String(expected[i])) << dat.toStdString();
 }
 
 // A record cut short by the end of the dump ends the pass: the records
