@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <exception>
 
+#include "app/online_downloads.h"
 #include "app/ui/about_box.h"
 #include "app/ui/connection_wizard_commands.h"
 #include "app/ui/group_commands.h"
@@ -100,6 +101,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindReconversionCommands(*form);
     BindSettingsCommands(*form);
     BindConnectionWizard(*form);
+    StartOnlineDownloads(form);  // in the background; failures go to the event log
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
         ApplicationName(ApplicationType()), program->FStartup.AboutText,

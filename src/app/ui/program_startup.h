@@ -54,6 +54,7 @@ private:
 // Starts the program once the application object exists: command line
 // (arguments without the program name), program folder, message boxes and
 // progress window, the start-up of the application type, the main window
-// and the splash, the keyboard commands. Null with error set when the
+// and the splash, the keyboard commands, the online downloads (in the
+// background). Null with error set when the
 // program cannot start (the caller shows or prints it).
 std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuildVersion& build, QString* error);

@@ -1,0 +1,419 @@
+#include "app/online_downloads.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <zip.h>
+
+#include "foundation/event_log.h"
+#include "foundation/program_folder.h"
+
+namespace {
+
+bool IsWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool ParseVersion(const QString& text, int parts[3])
+{
+    const QStringList fields = text.trimmed().split(QLatin1Char('.'));
+    if (fields.size() != 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        parts[i] = fields[i].trimmed().toInt(&ok);
+        if (!ok || parts[i] < 0)
+            return false;
+    }
+    return true;
+}
+
+QString FirstLine(const QByteArray& bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    if (end >= 0)
+        text.truncate(end);
+    return text.trimmed();
+}
+
+QString ZipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+// Extracts one entry whole into a new file.
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, const QString& path, QString* error)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        *error = QStringLiteral("cannot create the folder of %1").arg(path);
+        return false;
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    if (!entry) {
+        *error = QString::fromUtf8(zip_strerror(archive));
+        return false;
+    }
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        // The check sum is tested when the entry's end is read.
+        const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+        if (n < 0) {
+            *error = QString::fromUtf8(zip_file_strerror(entry));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+            ok = false;
+            break;
+        }
+    }
+    zip_fclose(entry);
+    return ok;
+}
+
+void RemoveFilterFiles(const QString& folder)
+{
+    // The filters of the new archive replace all earlier ones.
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.endsWith(QLatin1String(".HRF"), Qt::CaseInsensitive))
+            dir.remove(name);
+}
+
+}  // namespace
+
+QUrl UpdateServerUrl(const QString& setting)
+{
+    const QString text = setting.trimmed();
+    if (text.isEmpty())
+        return {};
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !IsWebScheme(url.scheme().toLower()) || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return {};
+    url.setQuery(QString());
+    url.setFragment(QString());
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path);
+    return url;
+}
+
+bool IsAllowedDownloadUrl(const QUrl& url, const QUrl& server)
+{
+    return url.isValid() && server.isValid() && IsWebScheme(url.scheme().toLower()) && url.userInfo().isEmpty() &&
+           url.host().compare(server.host(), Qt::CaseInsensitive) == 0 && url.port(-1) == server.port(-1);
+}
+
+QString SafeArchiveEntryPath(const QString& entryName)
+{
+    QString name = entryName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return {};
+    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())
+        return {};
+    QStringList kept;
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return {};
+        if (part != QLatin1String("."))
+            kept << part;
+    }
+    return kept.join(QLatin1Char('/'));
+}
+
+bool IsNewerVersion(const QString& online, const QString& local, bool* ok)
+{
+    int a[3], b[3];
+    const bool valid = ParseVersion(online, a) && ParseVersion(local, b);
+    if (ok)
+        *ok = valid;
+    if (!valid)
+        return false;
+    return std::lexicographical_compare(b, b + 3, a, a + 3);
+}
+
+TUnpackResult UnpackZipArchive(const QString& zipFile, const QString& targetDir, const TUnpackOptions& options)
+{
+    TUnpackResult result;
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive) {
+        result.Error = QStringLiteral("The archive %1 cannot be opened: %2").arg(zipFile, ZipErrorText(code));
+        return result;
+    }
+    const std::unique_ptr<zip_t, void (*)(zip_t*)> closer(archive, zip_discard);
+
+    const QString stagingParent = options.StagingFolder.isEmpty() ? targetDir : options.StagingFolder;
+    QDir().mkpath(stagingParent);
+    QTemporaryDir staging(stagingParent + QStringLiteral("/.unpack-XXXXXX"));
+    if (!staging.isValid()) {
+        result.Error = QStringLiteral("No temporary folder in %1: %2").arg(stagingParent, staging.errorString());
+        return result;
+    }
+
+    QStringList staged;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        QString path = SafeArchiveEntryPath(name);
+        if (path.isEmpty()) {
+            result.Refused << name;
+            continue;
+        }
+        if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
+            continue;  // folders are made for the files they hold
+        const qsizetype slash = path.indexOf(QLatin1Char('/'));
+        if (slash > 0)
+            for (const QString& spelling : options.FolderSpellings)
+                if (path.left(slash).compare(spelling, Qt::CaseInsensitive) == 0)
+                    path.replace(0, slash, spelling);
+        QString error;
+        if (!ExtractEntry(archive, static_cast<zip_uint64_t>(i), staging.filePath(path), &error)) {
+            result.Error = QStringLiteral("The archive %1 cannot be unpacked (%2): %3").arg(zipFile, name, error);
+            return result;
+        }
+        if (!staged.contains(path))
+            staged << path;
+    }
+
+    if (options.Prepare)
+        options.Prepare();
+    for (const QString& path : staged) {
+        const QString target = QDir(targetDir).filePath(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        std::error_code ec;
+        // One rename: an existing file is replaced whole or not at all.
+        std::filesystem::rename(QFile::encodeName(staging.filePath(path)).toStdString(),
+                                QFile::encodeName(target).toStdString(), ec);
+        if (ec) {
+            result.Error = QStringLiteral("%1 cannot be written: %2").arg(target, QString::fromStdString(ec.message()));
+            return result;
+        }
+        result.Extracted << path;
+    }
+    result.Ok = true;
+    return result;
+}
+
+TOnlineDownloads::TOnlineDownloads(const QString& programFolder, const QUrl& server, TApplicationType applicationType,
+                                   QObject* parent)
+    : QObject(parent), FProgramFolder(programFolder), FServer(server), FManager(new QNetworkAccessManager(this))
+{
+    if (applicationType == atOrbanel) {
+        FSteps.append({QStringLiteral("updates/filters/"), QStringLiteral("filters.zip"), QString(),
+                       FProgramFolder, false});
+        FSteps.append({QStringLiteral("updates/orbanel/NewHelpFiles/"), QStringLiteral("hlp.zip"),
+                       QStringLiteral("LastHelpFileUpdate.txt"), FProgramFolder + QStringLiteral("/Hlp"), true});
+    }
+}
+
+TOnlineDownloads::~TOnlineDownloads()
+{
+    if (FReply) {
+        FReply->disconnect(this);
+        FReply->abort();
+    }
+}
+
+void TOnlineDownloads::Start()
+{
+    FIndex = -1;
+    FFinished = false;
+    NextStep();
+}
+
+void TOnlineDownloads::NextStep()
+{
+    FFile.reset();
+    FBody.clear();
+    FOnlineVersion.clear();
+    if (++FIndex >= FSteps.size()) {
+        FFinished = true;
+        emit Finished();
+        return;
+    }
+    if (FSteps[FIndex].VersionFile.isEmpty())
+        FetchArchive();
+    else
+        FetchVersion();
+}
+
+void TOnlineDownloads::FetchVersion()
+{
+    const TStep& step = FSteps[FIndex];
+    Get(FServer.resolved(QUrl(step.Folder + step.VersionFile)), false);
+}
+
+void TOnlineDownloads::FetchArchive()
+{
+    const TStep& step = FSteps[FIndex];
+    // Downloaded beside the program under a temporary name: an interrupted
+    // download leaves nothing behind.
+    FFile = std::make_unique<QTemporaryFile>(FProgramFolder + QStringLiteral("/.download-XXXXXX.zip"));
+    if (!FFile->open()) {
+        Fail(QStringLiteral("%1: no temporary file in %2: %3").arg(step.Archive, FProgramFolder, FFile->errorString()));
+        return;
+    }
+    Get(FServer.resolved(QUrl(step.Folder + step.Archive)), true);
+}
+
+void TOnlineDownloads::Get(const QUrl& url, bool toFile)
+{
+    if (!IsAllowedDownloadUrl(url, FServer)) {
+        Fail(QStringLiteral("%1 is not on the update server").arg(url.toDisplayString()));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(60000);
+    FReply = FManager->get(request);
+    QNetworkReply* reply = FReply;
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+        if (IsAllowedDownloadUrl(target, FServer)) {
+            emit reply->redirectAllowed();
+        } else {
+            EventLog::RegisterEvent(
+                QStringLiteral("Online download: redirect to %1 refused").arg(target.toDisplayString()));
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, toFile] {
+        const QByteArray bytes = reply->readAll();
+        if (!toFile)
+            FBody += bytes;
+        else if (FFile && FFile->write(bytes) != bytes.size())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, &TOnlineDownloads::OnReplyFinished);
+}
+
+void TOnlineDownloads::OnReplyFinished()
+{
+    QNetworkReply* reply = FReply;
+    FReply = nullptr;
+    reply->deleteLater();
+    const TStep step = FSteps[FIndex];
+    const QString url = reply->url().toDisplayString();
+    if (reply->error() != QNetworkReply::NoError) {
+        Fail(QStringLiteral("%1: %2").arg(url, reply->errorString()));
+        return;
+    }
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        Fail(QStringLiteral("%1: HTTP status %2")
+                 .arg(url, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString()));
+        return;
+    }
+
+    if (!FFile) {
+        // The server's version line.
+        FOnlineVersion = FirstLine(FBody + reply->readAll());
+        const QString localFile = FProgramFolder + QLatin1Char('/') + step.VersionFile;
+        bool newer = true;
+        if (QFile::exists(localFile)) {
+            QFile f(localFile);
+            const QString local = f.open(QIODevice::ReadOnly) ? FirstLine(f.readAll()) : QString();
+            bool ok = false;
+            newer = IsNewerVersion(FOnlineVersion, local, &ok);
+            if (!ok) {
+                Fail(QStringLiteral("%1: version line \"%2\" or local \"%3\" is not major.minor.release")
+                         .arg(url, FOnlineVersion, local));
+                return;
+            }
+        } else {
+            int parts[3];
+            if (!ParseVersion(FOnlineVersion, parts)) {
+                Fail(QStringLiteral("%1: version line \"%2\" is not major.minor.release").arg(url, FOnlineVersion));
+                return;
+            }
+        }
+        if (newer && (!ConfirmHelpDownload || ConfirmHelpDownload()))
+            FetchArchive();
+        else
+            NextStep();
+        return;
+    }
+
+    const QByteArray rest = reply->readAll();
+    if (FFile->write(rest) != rest.size() || !FFile->flush()) {
+        Fail(QStringLiteral("%1: %2").arg(FFile->fileName(), FFile->errorString()));
+        return;
+    }
+    FFile->close();
+    TUnpackOptions options;
+    options.StagingFolder = FProgramFolder;
+    if (step.ReplaceFolder) {
+        options.Prepare = [target = step.Target] { QDir(target).removeRecursively(); };
+    } else {
+        const QString filters = FProgramFolder + QStringLiteral("/Filters");
+        options.Prepare = [filters] { RemoveFilterFiles(filters); };
+        options.FolderSpellings = {QStringLiteral("Filters")};
+    }
+    const TUnpackResult unpacked = UnpackZipArchive(FFile->fileName(), step.Target, options);
+    for (const QString& name : unpacked.Refused)
+        EventLog::RegisterEvent(QStringLiteral("Online download: %1: unsafe entry \"%2\" skipped").arg(url, name));
+    if (!unpacked.Ok) {
+        Fail(unpacked.Error);
+        return;
+    }
+    if (!step.VersionFile.isEmpty()) {
+        // Noted only now, so that a failed download is tried again.
+        QSaveFile version(FProgramFolder + QLatin1Char('/') + step.VersionFile);
+        if (!version.open(QIODevice::WriteOnly) || version.write((FOnlineVersion + QStringLiteral("\r\n")).toLatin1()) < 0 ||
+            !version.commit())
+            EventLog::RegisterEvent(
+                QStringLiteral("Online download: %1 cannot be written: %2").arg(version.fileName(), version.errorString()));
+    }
+    EventLog::RegisterEvent(
+        QStringLiteral("Online download: %1 unpacked (%2 files)").arg(url).arg(unpacked.Extracted.size()));
+    NextStep();
+}
+
+void TOnlineDownloads::Fail(const QString& what)
+{
+    EventLog::RegisterEvent(QStringLiteral("Online download failed: ") + what);
+    NextStep();
+}
+
+TOnlineDownloads* StartOnlineDownloads(QObject* owner)
+{
+    const QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
+    const QString setting = settings.value(QLatin1String(UpdateServerSettingKey)).toString();
+    if (setting.trimmed().isEmpty())
+        return nullptr;
+    const QUrl server = UpdateServerUrl(setting);
+    if (server.isEmpty()) {
+        EventLog::RegisterEvent(
+            QStringLiteral("Online download: the update server \"%1\" is not an http or https address").arg(setting));
+        return nullptr;
+    }
+    auto* downloads = new TOnlineDownloads(ProgramFolder(), server, ApplicationType(), owner);
+    QObject::connect(downloads, &TOnlineDownloads::Finished, downloads, &QObject::deleteLater);
+    downloads->Start();
+    return downloads;
+}
