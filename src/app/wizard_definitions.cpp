@@ -85,6 +85,58 @@ QString HarnelConnectionTitle(TLoggerType AType)
     return AType == PelluneRoderNr ? QStringLiteral("Cable Connection") : QStringLiteral("Harnel Connection");
 }
 
+QString PortCaption(const QString& APort)
+{
+    bool number = false;
+    APort.toInt(&number);
+    return number ? QStringLiteral("COM") + APort : APort;
+}
+
+TWizardActionResult ComPortWizardStep()
+{
+    const TWizardSteps& s = WizardSteps();
+    const QString question = IsBoxConnected(CurrentType()) ? QStringLiteral("Did the yellow PC-com light turn on?")
+                                                           : QStringLiteral("Is the Pellune cable connected to this port?");
+    const QString previous = s.ComPortNumber ? s.ComPortNumber() : QString();
+    const auto setPort = [&s](const QString& APort) {
+        if (s.SetComPortNumber)
+            s.SetComPortNumber(APort);
+    };
+    const auto status = [&s](const QString& AText) {
+        if (s.SetLinkStatus)
+            s.SetLinkStatus(AText);
+    };
+    if (s.DisconnectRecorder)
+        s.DisconnectRecorder();
+    const QStringList ports = s.PortNames ? s.PortNames() : QStringList();
+    for (const QString& port : ports) {
+        if (!s.ProbePort || !s.ProbePort(port))
+            continue;
+        setPort(port);
+        if (!Is(s.ConnectRecorder))
+            continue;
+        const int answer = Ask(QStringLiteral("Com Port Wizard"), PortCaption(port) + QLatin1Char('\r') + question,
+                               MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES) {
+            status(QStringLiteral("PowOn"));
+            if (s.WriteTypeIniFile)
+                s.WriteTypeIniFile();
+            return wrOK;
+        }
+        if (answer == IDCANCEL)
+            return wrAbort;  // the program stays on this port
+    }
+    setPort(previous);
+    if (s.DisconnectRecorder)
+        s.DisconnectRecorder();
+    status(QStringLiteral("-Off-"));
+    Ask(QString(),
+        QStringLiteral("There are no other ports available, make sure that the cable/box is connected to the computer, "
+                       "turned on and not in use by any other program"),
+        MB_OK | MB_ICONWARNING);
+    return wrAbort;
+}
+
 TWizardActionResult WizardStepRecorderType()
 {
     const TWizardSteps& s = WizardSteps();
@@ -141,7 +193,7 @@ TWizardActionResult WizardStepWriteBatteryLife()
 TWizardHandler& RegisterHarnelConnectionWizard(const QString& AMenuItem)
 {
     const TLoggerType t = CurrentType();
-    return Keep(AMenuItem, {Op(&TWizardSteps::ComPortWizardStep)},
+    return Keep(AMenuItem, {ComPortWizardStep},
                 {t == PelluneRoderNr ? QStringLiteral("Check Cable") : QStringLiteral("Check Yellow Light")},
                 HarnelConnectionTitle(t));
 }

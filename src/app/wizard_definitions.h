@@ -27,7 +27,16 @@ struct TWizardSteps {
     std::function<bool()> DefineMeasurementSequence;
     std::function<bool()> ConfirmAndStartSequence;
     std::function<bool()> SleepAndDisconnectRecorder;
-    std::function<bool()> ComPortWizardStep;
+    // ---- The port search
+    std::function<QStringList()> PortNames;  // the serial ports, in order
+    std::function<bool(const QString&)> ProbePort;  // the port exists and opens
+    std::function<bool()> ConnectRecorder;  // the link on ComPortNumber for the current type
+    std::function<void()> DisconnectRecorder;
+    std::function<QString()> ComPortNumber;
+    std::function<void(const QString&)> SetComPortNumber;
+    // Status panel 2 and the status bar's connection information.
+    std::function<void(const QString&)> SetLinkStatus;
+    std::function<void()> WriteTypeIniFile;
     std::function<bool()> SourcePath;
     std::function<bool()> ConvertFiles;
     // The battery-life form; true on OK with the word to store.
@@ -44,6 +53,9 @@ uint16_t& BatteryLifeWord();
 
 // ---- Steps that exist only in a wizard (unbound operations abort)
 TWizardActionResult WizardStepRecorderType();
+// Tries the ports one after the other until the user says the recorder's
+// light came on for one of them; without that the earlier port stays.
+TWizardActionResult ComPortWizardStep();
 TWizardActionResult WizardStepInsertRecorder();
 // AAlwaysAsk: the other wizards ask only in multi-start mode. Always wrOK:
 // the run ends after the last step and starts again if the user wants it.
@@ -54,6 +66,8 @@ TWizardActionResult WizardStepWriteBatteryLife();
 
 // The text of the insert question for a type (box or cable).
 QString InsertRecorderText(TLoggerType AType);
+// How a port is named in the search's question ("COM3", or the device).
+QString PortCaption(const QString& APort);
 // The port search's title and its one step for a type.
 QString HarnelConnectionTitle(TLoggerType AType);
 

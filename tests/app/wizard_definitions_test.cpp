@@ -148,3 +148,62 @@ TEST_F(WizardDefinitionsTest, InsertQuestionNamesTheBoxOrTheCable)
               QStringLiteral("Please put the recorder in the box\rAnd make sure the Tavik com light is green"));
     EXPECT_EQ(InsertRecorderText(PelluneRoderNr), QStringLiteral("Please connect the recorder with the cable"));
 }
+
+// The port search over three ports, the second of which does not open.
+TEST_F(WizardDefinitionsTest, PortSearchStopsOnTheConfirmedPortOrRestoresTheEarlierOne)
+{
+    struct Case {
+        const char* Name;
+        TLoggerType Type;
+        QList<int> Answers;  // to the question of each port that answered
+        TWizardActionResult Result;
+        QString Port;    // the port the program is left on
+        QString Status;  // last status panel text
+        QStringList Boxes;
+        bool IniWritten;
+    };
+    const QString found = QStringLiteral("COM1\rDid the yellow PC-com light turn on?");
+    const QString third = QStringLiteral("/dev/ttyUSB0\rDid the yellow PC-com light turn on?");
+    const QString none = QStringLiteral(
+        "There are no other ports available, make sure that the cable/box is connected to the computer, turned on "
+        "and not in use by any other program");
+    const Case cases[] = {
+        {"yes on the first port", TavikTarvoNr, {IDYES}, wrOK, "1", "PowOn", {found}, true},
+        {"no, then yes on the third", TavikTarvoNr, {IDNO, IDYES}, wrOK, "/dev/ttyUSB0", "PowOn", {found, third}, true},
+        {"cancel stays on the port", TavikTarvoNr, {IDCANCEL}, wrAbort, "1", "", {found}, false},
+        {"no everywhere restores the earlier port", TavikTarvoNr, {IDNO, IDNO}, wrAbort, "7", "-Off-",
+         {found, third, none}, false},
+        {"cable recorder", PelluneRoderNr, {IDYES}, wrOK, "1", "PowOn",
+         {"COM1\rIs the Pellune cable connected to this port?"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetGlobals("app");
+        TWizardSteps& s = WizardSteps();
+        QString port = QStringLiteral("7");
+        QString status;
+        QStringList boxes;
+        QList<int> answers = c.Answers;
+        bool iniWritten = false;
+        int disconnects = 0;
+        s.CurrentType = [&c] { return c.Type; };
+        s.PortNames = [] { return QStringList{"1", "2", "/dev/ttyUSB0"}; };
+        s.ProbePort = [](const QString& p) { return p != QLatin1String("2"); };
+        s.ComPortNumber = [&port] { return port; };
+        s.SetComPortNumber = [&port](const QString& p) { port = p; };
+        s.ConnectRecorder = [] { return true; };
+        s.DisconnectRecorder = [&disconnects] { ++disconnects; };
+        s.SetLinkStatus = [&status](const QString& t) { status = t; };
+        s.WriteTypeIniFile = [&iniWritten] { iniWritten = true; };
+        s.MessageBox = [&](const QString&, const QString& text, int) {
+            boxes << text;
+            return answers.isEmpty() ? IDOK : answers.takeFirst();
+        };
+        EXPECT_EQ(ComPortWizardStep(), c.Result);
+        EXPECT_EQ(port, c.Port);
+        EXPECT_EQ(status, c.Status);
+        EXPECT_EQ(boxes, c.Boxes);
+        EXPECT_EQ(iniWritten, c.IniWritten);
+        EXPECT_GE(disconnects, 1);  // the earlier link is closed first
+    }
+}

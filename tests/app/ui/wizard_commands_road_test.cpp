@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/main_form_messages.h"
 #include "app/main_form_state.h"
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
@@ -25,8 +26,10 @@
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
+#include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/ui/connect_window.h"
+#include "link/ui/connection_wizard.h"
 #include "recorder_sim.h"
 #include "test_support.h"
 
@@ -231,4 +234,39 @@ TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOn
     EXPECT_EQ(WizardHandlerForm()->TitleLbl->text(), QStringLiteral("Retrieve and View Data"));
     EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
     EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(WizardCommandsRoadTest, PortSearchSettlesOnThePortTheUserConfirms)
+{
+    Serve();
+    {
+        // The settings point at a port that is gone.
+        QFile ini(TypeIniFilePath(home, TavikTarvoNr));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1/ttyGone\r\n").arg(home).toLatin1());
+    }
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const QString simPort = sim->slavePath();
+    ConnectionWizardActions().ComPorts = [simPort, this] {
+        return QStringList{home + QStringLiteral("/ttyMissing"), QStringLiteral("serial"), simPort,
+                           QStringLiteral("serial")};
+    };
+
+    form->ApplyMenuOpenRules(QStringLiteral("Wizards1"));
+    QAction* item = form->Action(QStringLiteral("Wizard_HarnelConnection"));
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_EQ(item->text(), QStringLiteral("Harnel Connection"));
+    Answerer answers;  // Yes to the one port that opens
+    item->trigger();
+
+    EXPECT_EQ(answers.Seen,
+              QStringList{QStringLiteral("Com Port Wizard: ") + simPort + QStringLiteral("\nDid the yellow PC-com light turn on?")});
+    EXPECT_EQ(ComPortNumber(), simPort);
+    EXPECT_EQ(form->StatusPanelText(spLinkState), QStringLiteral("PowOn"));
+    // Kept in the type's settings for the next start.
+    QFile ini(TypeIniFilePath(home, TavikTarvoNr));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(ini.readAll()).contains(QStringLiteral("Port=") + simPort));
+    EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
 }
