@@ -15,6 +15,7 @@
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/settings_commands.h"
 #include "app/ui/sequence_start_commands.h"
+#include "app/ui/wizard_commands.h"
 #include "app/ui/wizard_handler_form.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
@@ -108,6 +109,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
         ApplicationType() == atKestrova ? nullptr : form->Menu(QStringLiteral("Help1")), form);
 
     program->FWizardHandlerForm = std::make_unique<TWizardHandlerForm>(form);
+    BindWizardCommands(*form);
     // The production log of the quick tests, shown in production mode only.
     if (ProductionMode()) {
         if (QMenu* logFiles = form->Menu(QStringLiteral("LogFiles1"))) {

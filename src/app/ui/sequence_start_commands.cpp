@@ -36,6 +36,7 @@
 #include "sequence_dialogs/nms_templates.h"
 #include "sequence_dialogs/ui/nms_definition_forms.h"
 #include "link/ui/connection_wizard.h"
+#include "app/wizard_definitions.h"
 
 namespace {
 
@@ -237,6 +238,10 @@ void BindSequenceStartCommands(TMainForm& AForm)
         const TNmsFormChoice c = seams->FormChoice();
         return c.HasForm && seams->ExecuteNmsDefinitionForm(c.Kind, false, true, AStart);
     };
+    // The wizards' steps (a wizard call asks single or multiple intervals and
+    // skips the start's confirmation).
+    WizardSteps().DefineMeasurementSequence = [seams] { return DefineMeasurementSequence(*seams, std::nullopt); };
+    WizardSteps().ConfirmAndStartSequence = [seams] { return ConfirmAndStartSequence(*seams, std::nullopt); };
     // Multi-start: the connect programs the next recorder at once.
     workflows->Seams().ProgramAndStartSequence = [seams] { return ProgramAndStartSequence(*seams); };
     // The sequence found in a recorder or a measurement file is offered as

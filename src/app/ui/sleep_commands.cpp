@@ -4,6 +4,7 @@
 
 #include "app/main_form_state.h"
 #include "app/sleep_workflow.h"
+#include "app/wizard_definitions.h"
 #include "app/ui/main_form.h"
 #include "foundation/current_logger.h"
 #include "link/connect/connect_and_identify.h"
@@ -47,6 +48,11 @@ void BindSleepCommands(TMainForm& AForm)
     std::shared_ptr<TSleepSeams> seams = MakeSeams(AForm);
     AForm.BindAction(QStringLiteral("Disconnect1"), [seams] { SleepAndDisconnectRecorder(*seams, false); });
     ConnectionWizardActions().SleepAndDisconnectRecorder = [seams] { return SleepAndDisconnectRecorder(*seams, false); };
+    WizardSteps().SleepAndDisconnectRecorder = [seams] { return SleepAndDisconnectRecorder(*seams, std::nullopt); };
+    // A new battery: the sleep that writes the battery life (and the PC time).
+    WizardSteps().WriteBatteryLife = [seams](uint16_t AWord) {
+        return seams->ActivateSleepMode(false, false, 1, AWord, true);
+    };
     AForm.BindAction(QStringLiteral("RecorderF12Test"), [seams] { RunProductionTest(*seams, true); });
     AForm.BindAction(QStringLiteral("RecorderF8"), [seams] { RunProductionTest(*seams, false); });
 }

@@ -1,0 +1,272 @@
+// The Wizards menu as the user meets it, against the simulated recorder on
+// a pseudo-terminal: the program started as main() starts it, a wizard
+// picked from the menu, its steps run one after the other.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/main_form_messages.h"
+#include "app/main_form_state.h"
+#include "app/type_ini_file.h"
+#include "app/ui/main_form.h"
+#include "app/ui/new_rec_form.h"
+#include "app/ui/program_startup.h"
+#include "app/ui/wizard_handler_form.h"
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/logger_type.h"
+#include "foundation/recorder_state.h"
+#include "link/connection.h"
+#include "link/data_retrieval.h"
+#include "link/ui/connect_window.h"
+#include "link/ui/connection_wizard.h"
+#include "recorder_sim.h"
+#include "test_support.h"
+
+namespace {
+
+TBuildVersion Build()
+{
+    TBuildVersion b;
+    b.Major = 2;
+    b.Minor = 3;
+    b.FileVersion = QStringLiteral("2.3.0.0");
+    return b;
+}
+
+// Answers the modal windows as they come: OK in the type dialog, Yes or OK
+// in every message box (or the policy's button), and keeps what was asked.
+class Answerer {
+public:
+    std::function<QMessageBox::StandardButton(const QString& title, const QString& text)> Policy;
+    QStringList Seen;  // "title: text"
+    QStringList StepsSeen;  // the bold step each time a box came up
+
+    Answerer()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start(20);
+    }
+    QString All() const { return Seen.join(QLatin1Char('\n')); }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == FLast)
+            return;
+        FLast = modal;
+        if (WizardHandlerForm() && WizardHandlerForm()->CurrentStep() >= 0)
+            StepsSeen << WizardHandlerForm()->StepLabels().value(WizardHandlerForm()->CurrentStep())->text();
+        if (auto* type = qobject_cast<TNewRecForm*>(modal)) {
+            Seen << QStringLiteral("type dialog");
+            type->Button1->click();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        Seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+        QMessageBox::StandardButton button = Policy ? Policy(box->windowTitle(), box->text()) : QMessageBox::NoButton;
+        if (button == QMessageBox::NoButton || !box->button(button))
+            button = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+    }
+    QTimer FTimer;
+    QPointer<QWidget> FLast;
+};
+
+QByteArray DumpValues(const QString& path)
+{
+    QFile f(path);
+    QByteArray values;
+    if (!f.open(QIODevice::ReadOnly))
+        return values;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            values.append(static_cast<char>(line.trimmed().toInt()));
+    return values;
+}
+
+class WizardCommandsRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.clear();
+        s.setValue(QStringLiteral("Connection Wizard/Startup"), 1);  // never at start
+        s.sync();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        DestroyF10Form();
+        if (sim)
+            sim->stop();
+        ResetGlobals();
+    }
+
+    // A temperature recorder asleep on the cable, measuring since its start
+    // and not yet connected, with a few hundred bytes of data; the program's
+    // type and port point at it.
+    void Serve()
+    {
+        recsim::RecorderConfig c;
+        c.type = TavikTarvoNr;
+        c.initialMode = recsim::RecorderMode::Asleep;
+        c.pacing = false;
+        c.serial = 1234;
+        QByteArray image = recsim::RecorderSim::BuildImage(c);
+        image[45 - 1] = 0;  // measuring, not yet connected
+        image[47 - 1] = 7;  // run status: measuring
+        c.image = image;
+        c.fixImageCrc = true;
+        // Memory pointer past the register area of the first bank, so that
+        // a few records follow.
+        CurrentLogger().SetTypeNr(TavikTarvoNr);
+        const int pointer = CurrentLogger().GetMaxIndSize() + 1 + 63;
+        QByteArray ram(LoggerTypeTable[TavikTarvoNr].MaxRam, '\0');
+        ram[48 - 1] = static_cast<char>(pointer >> 16);
+        ram[49 - 1] = static_cast<char>(pointer >> 8);
+        ram[50 - 1] = static_cast<char>(pointer);
+        c.ram = ram;
+        memory = QByteArray(63, '\0');  // 21 whole frames of three values
+        for (int i = 0; i < memory.size(); ++i)
+            memory[i] = static_cast<char>(0x10 + i);
+        c.memory = memory;
+        sim = std::make_unique<recsim::RecorderSim>(c);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), TavikTarvoNr + 1);
+        s.sync();
+        QFile ini(TypeIniFilePath(home, TavikTarvoNr));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
+                                 "[Def]\r\nAutoDataRetrieve=2\r\n")
+                      .arg(sim->slavePath())
+                      .toLatin1());
+    }
+
+    TMainForm* Start()
+    {
+        QString error;
+        program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        return program ? program->MainForm() : nullptr;
+    }
+
+    QString home;
+    QByteArray memory;
+    std::unique_ptr<recsim::RecorderSim> sim;
+    std::unique_ptr<TProgram> program;
+};
+
+}  // namespace
+
+TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOnDisk)
+{
+    Serve();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    RetrievalTiming().AfterConversionMs = 0;
+
+    // The wizards of this window are bound; the other subsystems' are not yet.
+    form->ApplyMenuOpenRules(QStringLiteral("Wizards1"));
+    for (const char* item : {"Wizard_StartRecorder", "Wizard_RetrieveandViewData",
+                             "Wizard_QuickRetrieveandRestartRecorder"})
+        EXPECT_TRUE(form->Action(QString::fromLatin1(item))->isEnabled()) << item;
+    EXPECT_FALSE(form->Action(QStringLiteral("InsertNewConstants"))->isEnabled());
+
+    Answerer answers;
+    // The connect's own offer to retrieve is declined: the wizard's next
+    // step retrieves.
+    answers.Policy = [](const QString&, const QString& text) {
+        return text == QLatin1String("Retrieve recorder data?") ? QMessageBox::No : QMessageBox::NoButton;
+    };
+    form->Action(QStringLiteral("Wizard_RetrieveandViewData"))->trigger();
+
+    // Type dialog, the insert question, then the connect's and the
+    // retrieval's own windows; the wizard ends after the sleep.
+    ASSERT_FALSE(answers.Seen.isEmpty());
+    EXPECT_EQ(answers.Seen.first(), QStringLiteral("type dialog")) << answers.All().toStdString();
+    EXPECT_TRUE(answers.Seen.contains(QStringLiteral("Wizard: Insert recorder: Please put the recorder in the box\n"
+                                                     "And make sure the Tavik com light is green")))
+        << answers.All().toStdString();
+    EXPECT_EQ(answers.StepsSeen.value(0), QStringLiteral("Recorder Type"));
+    EXPECT_EQ(answers.StepsSeen.value(1), QStringLiteral("Insert Recorder"));
+    EXPECT_FALSE(answers.All().contains(QStringLiteral("Repeat wizard")));  // single mode
+
+    const QString name = CurrentLogger().RecorderName;
+    EXPECT_EQ(name, QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234"));
+    const QString dataPath = MainFormState().DataPath;
+    EXPECT_EQ(DumpValues(dataPath + QStringLiteral("1") + name + QStringLiteral(".DAD")), memory)
+        << answers.All().toStdString();
+    EXPECT_EQ(sim->commandCount(7), 1) << answers.All().toStdString();  // downloaded once
+    EXPECT_FALSE(answers.All().contains(QStringLiteral("Data is already retrieved"))) << answers.All().toStdString();
+    EXPECT_FALSE(answers.All().contains(QStringLiteral("ends inside a frame"))) << answers.All().toStdString();
+    // The last step put the recorder to sleep: off-line, to sleep when taken
+    // out of the box.
+    EXPECT_FALSE(RecorderConnected());
+    EXPECT_TRUE(answers.All().contains(QStringLiteral("Sleep Mode Activation: The recorder is now off-line!")))
+        << answers.All().toStdString();
+    EXPECT_EQ(answers.StepsSeen.last(), QStringLiteral("Disconnect"));
+
+    // The panel listed the six steps and is hidden again.
+    QStringList steps;
+    for (QLabel* l : WizardHandlerForm()->StepLabels())
+        steps << l->text();
+    EXPECT_EQ(steps, (QStringList{"Recorder Type", "Insert Recorder", "Connection", "Retrieve Data", "Disconnect",
+                                  "Repeat Wizard"}));
+    EXPECT_EQ(WizardHandlerForm()->TitleLbl->text(), QStringLiteral("Retrieve and View Data"));
+    EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(WizardCommandsRoadTest, PortSearchSettlesOnThePortTheUserConfirms)
+{
+    Serve();
+    {
+        // The settings point at a port that is gone.
+        QFile ini(TypeIniFilePath(home, TavikTarvoNr));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1/ttyGone\r\n").arg(home).toLatin1());
+    }
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const QString simPort = sim->slavePath();
+    ConnectionWizardActions().ComPorts = [simPort, this] {
+        return QStringList{home + QStringLiteral("/ttyMissing"), QStringLiteral("serial"), simPort,
+                           QStringLiteral("serial")};
+    };
+
+    form->ApplyMenuOpenRules(QStringLiteral("Wizards1"));
+    QAction* item = form->Action(QStringLiteral("Wizard_HarnelConnection"));
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_EQ(item->text(), QStringLiteral("Harnel Connection"));
+    Answerer answers;  // Yes to the one port that opens
+    item->trigger();
+
+    EXPECT_EQ(answers.Seen,
+              QStringList{QStringLiteral("Com Port Wizard: ") + simPort + QStringLiteral("\nDid the yellow PC-com light turn on?")});
+    EXPECT_EQ(ComPortNumber(), simPort);
+    EXPECT_EQ(form->StatusPanelText(spLinkState), QStringLiteral("PowOn"));
+    // Kept in the type's settings for the next start.
+    QFile ini(TypeIniFilePath(home, TavikTarvoNr));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(ini.readAll()).contains(QStringLiteral("Port=") + simPort));
+    EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
+}
