@@ -5,6 +5,10 @@
 # by glob, so adding a unit is adding its .h/.cpp pair.
 
 set(ORBANEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# The test programs' own code is compiled without optimisation: what they
+# test (the engine, the forms) keeps the build's optimisation, and test code
+# compiles about a fifth faster so.
+set(ORBANEL_TEST_OPTIMIZATION -O0)
 
 function(_orbanel_pch target kind)
   if(kind STREQUAL "ui")
@@ -87,7 +91,7 @@ function(orbanel_tests name)
     add_executable(${t} ${engine_tests})
     target_link_libraries(${t} PRIVATE orbanel_test_main_core orbanel_${name} ${A_LIBS})
     target_compile_definitions(${t} PRIVATE ORBANEL_FIXTURES="${fixtures}")
-    target_compile_options(${t} PRIVATE ${ORBANEL_WARNINGS})
+    target_compile_options(${t} PRIVATE ${ORBANEL_WARNINGS} ${ORBANEL_TEST_OPTIMIZATION})
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
   endif()
@@ -96,7 +100,7 @@ function(orbanel_tests name)
     add_executable(${t} ${ui_tests})
     target_link_libraries(${t} PRIVATE orbanel_test_main_gui orbanel_${name}_ui ${A_UI_LIBS})
     target_compile_definitions(${t} PRIVATE ORBANEL_FIXTURES="${fixtures}")
-    target_compile_options(${t} PRIVATE ${ORBANEL_WARNINGS})
+    target_compile_options(${t} PRIVATE ${ORBANEL_WARNINGS} ${ORBANEL_TEST_OPTIMIZATION})
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
   endif()
