@@ -1,5 +1,6 @@
 #include "app/convert_directory.h"
 
+#include <QDir>
 #include <QSet>
 
 namespace {
@@ -59,4 +60,29 @@ TConvertDirectoryPlan PlanDirectoryConversion(const QStringList& AFileNames, boo
         plan.Items.push_back(item);
     }
     return plan;
+}
+
+bool ConvertDirectory(const QString& APath, const TConvertDirectoryOptions& AOptions,
+                      const TConvertDirectorySeams& ASeams)
+{
+    const QDir dir(APath);
+    // Any attributes: hidden and system files count too.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const TConvertDirectoryPlan plan = PlanDirectoryConversion(names, AOptions.ViewOld);
+    for (const TConvertDirectoryItem& item : plan.Items) {
+        if (!ASeams.OpenMeasurement
+            || !ASeams.OpenMeasurement(dir.filePath(item.RidFile), dir.filePath(item.MidFile)))
+            continue;  // refused: the open has said why
+        if (item.Reconvert && ASeams.Reconvert)
+            ASeams.Reconvert();
+        if (AOptions.ViewDAT && ASeams.ViewData)
+            ASeams.ViewData(dir.filePath(item.DatFile), 1);
+        if (AOptions.ViewDAB && ASeams.ViewData)
+            ASeams.ViewData(dir.filePath(item.DabFile), 4);
+    }
+    if (plan.Error.isEmpty())
+        return true;
+    if (ASeams.Error)
+        ASeams.Error(plan.Error);
+    return false;
 }

@@ -656,6 +656,22 @@ void TMainFormWorkflows::BindMenuItems()
     }
 }
 
+bool TMainFormWorkflows::OpenStoredMeasurement(const QString& ARidFile, const QString& AMidFile)
+{
+    PullFiles();
+    bool opened = OpenRecorderFile(FFiles, FOpenSeams, ARidFile, false, false, true, true);
+    if (opened) {
+        // The type's own choice comes back once this measurement is open.
+        bool& view = TypeIniOptions().AfterSSView;
+        const bool keep = view;
+        view = false;
+        opened = OpenMeasurement(FFiles, FOpenSeams, AMidFile, true);
+        TypeIniOptions().AfterSSView = keep;
+    }
+    PushFiles();
+    return opened;
+}
+
 // --- The window's side ------------------------------------------------------------------
 
 void TMainForm::SetRuleEnabled(const QString& name, bool enabled)

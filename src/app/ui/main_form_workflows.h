@@ -28,6 +28,12 @@ public:
     // Recorder > Retrieve Data (the menu passes true).
     bool Retrieve(std::optional<bool> AArg);
 
+    // A stored measurement opened as File > Open and Select Measurement open
+    // it, without questions and without showing its data (the folder
+    // conversion): the recorder file of the current type, then the
+    // measurement. False when either was refused.
+    bool OpenStoredMeasurement(const QString& ARidFile, const QString& AMidFile);
+
     // The connection wizard has set the link up for the device it found.
     void SetWizardDeviceChosen(bool AChosen) { FWizardDeviceChosen = AChosen; }
 

@@ -131,6 +131,11 @@ void Define(bool AConfirmed)
 
 }  // namespace
 
+void ReconvertCurrentMeasurement(TMainForm& AForm)
+{
+    Reconvert(AForm, QString());
+}
+
 void BindReconversionCommands(TMainForm& AForm)
 {
     TMainForm* form = &AForm;

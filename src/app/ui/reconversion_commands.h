@@ -7,3 +7,6 @@ class TMainForm;
 // settings written to the recorder's settings file on OK) and the
 // reconversion on its thread behind the progress window.
 void BindReconversionCommands(TMainForm& AForm);
+
+// File > Reconvert Data > Current on the measurement now selected.
+void ReconvertCurrentMeasurement(TMainForm& AForm);

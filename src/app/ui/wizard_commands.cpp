@@ -1,16 +1,24 @@
 #include "app/ui/wizard_commands.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <optional>
 
 #include "app/main_form_messages.h"
 #include "app/main_form_state.h"
 #include "app/recorder_type_switching.h"
 #include "app/ui/main_form.h"
+#include "app/convert_directory.h"
+#include "app/type_ini_file.h"
 #include "app/ui/main_form_workflows.h"
+#include "app/ui/reconversion_commands.h"
+#include "app/ui/wizard_convert_directory_form.h"
 #include "app/ui/wizard_handler_form.h"
 #include "app/wizard_definitions.h"
 #include "foundation/current_logger.h"
+#include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "foundation/windows_utils.h"
 #include "link/connection.h"
@@ -81,6 +89,38 @@ void BindWizardCommands(TMainForm& AForm)
             Qt::QueuedConnection);
     };
 
+    // The folder conversion: its form lives as long as the window, so the
+    // choices of the last run come back.
+    auto* source = new TWizardConvertDirectoryForm(form);
+    QPointer<TWizardConvertDirectoryForm> sourceForm(source);
+    s.SourcePath = [sourceForm] { return sourceForm && sourceForm->exec() == QDialog::Accepted; };
+    s.ConvertFiles = [form, sourceForm] {
+        TMainFormWorkflows* w = MainFormWorkflows();
+        if (!sourceForm || !w)
+            return false;
+        TConvertDirectoryOptions options;
+        options.ViewOld = sourceForm->ViewOld->isChecked();
+        options.ViewDAT = sourceForm->ViewDAT->isChecked();
+        options.ViewDAB = sourceForm->ViewDAB->isChecked();
+        TConvertDirectorySeams seams;
+        seams.OpenMeasurement = [w](const QString& ARid, const QString& AMid) {
+            return w->OpenStoredMeasurement(ARid, AMid);
+        };
+        seams.Reconvert = [form] {
+            // The wizard shows the files itself, as the user chose.
+            bool& view = TypeIniOptions().AfterReconViewDAT;
+            const bool keep = view;
+            view = false;
+            ReconvertCurrentMeasurement(*form);
+            TypeIniOptions().AfterReconViewDAT = keep;
+        };
+        seams.ViewData = [w](const QString& AFile, int AKind) { w->ViewData(AFile, AKind); };
+        seams.Error = [](const QString& AText) {
+            ThreadSafeMessageBox(QStringLiteral("Convert All Files In Directory"), AText, MB_OK | MB_ICONERROR);
+        };
+        return ConvertDirectory(sourceForm->PathTxt->text(), options, seams);
+    };
+
     TWizardHandler& ports = RegisterHarnelConnectionWizard(QStringLiteral("Wizard_HarnelConnection"));
     BindItem(AForm, ports);
     // The type's wording: the window sets the item's caption, the panel's
@@ -95,5 +135,6 @@ void BindWizardCommands(TMainForm& AForm)
     BindItem(AForm, RegisterStartRecorderWizard(QStringLiteral("Wizard_StartRecorder")));
     BindItem(AForm, RegisterRetrieveAndViewWizard(QStringLiteral("Wizard_RetrieveandViewData")));
     BindItem(AForm, RegisterQuickRetrieveWizard(QStringLiteral("Wizard_QuickRetrieveandRestartRecorder")));
+    BindItem(AForm, RegisterConvertDirectoryWizard(QStringLiteral("Wizard_ConvertAllFilesInDirectory")));
     BindItem(AForm, RegisterChangeBatteryWizard(QStringLiteral("Wizard_ChangeBatteryLife")));
 }

@@ -3,6 +3,9 @@
 // picked from the menu, its steps run one after the other.
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
@@ -21,6 +24,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/new_rec_form.h"
 #include "app/ui/program_startup.h"
+#include "app/ui/wizard_convert_directory_form.h"
 #include "app/ui/wizard_handler_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
@@ -30,6 +34,7 @@
 #include "link/data_retrieval.h"
 #include "link/ui/connect_window.h"
 #include "link/ui/connection_wizard.h"
+#include "gen_dump_lib.h"
 #include "recorder_sim.h"
 #include "test_support.h"
 
@@ -51,6 +56,8 @@ public:
     std::function<QMessageBox::StandardButton(const QString& title, const QString& text)> Policy;
     QStringList Seen;  // "title: text"
     QStringList StepsSeen;  // the bold step each time a box came up
+    // Any other modal window; true when it was answered.
+    std::function<bool(QWidget*)> Other;
 
     Answerer()
     {
@@ -73,6 +80,8 @@ private:
             type->Button1->click();
             return;
         }
+        if (Other && Other(modal))
+            return;
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return;
@@ -268,5 +277,91 @@ TEST_F(WizardCommandsRoadTest, PortSearchSettlesOnThePortTheUserConfirms)
     QFile ini(TypeIniFilePath(home, TavikTarvoNr));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromLatin1(ini.readAll()).contains(QStringLiteral("Port=") + simPort));
+    EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
+}
+
+TEST_F(WizardCommandsRoadTest, ConvertAllFilesInDirectoryConvertsEachRecordersNewestMeasurementOnce)
+{
+    // Three recorders' stored measurements: R0001 with sequences 2 and 10,
+    // R0002 with sequence 7, R0003 with sequence 5 converted before.
+    const QString dir = MakeTempDir(QStringLiteral("stored"));
+    const auto make = [&dir](uint16_t ASerial, uint16_t ASequence) {
+        gendump::TGenDumpSpec spec;
+        spec.Type = TavikQuelpRFNr;
+        spec.Version = 5;
+        spec.Serial = ASerial;
+        spec.SequenceNumber = ASequence;
+        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        // A real recorder's file names its type.
+        spec.RidRegisters = {{2, static_cast<uint8_t>(TypeCodes[TavikQuelpRFNr])}};
+        for (int k = 0; k < 20; ++k)
+            spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1000 + k),
+                                                                 static_cast<uint16_t>(2000 + k)));
+        const QString recorder = QStringLiteral("R%1").arg(ASerial, 4, 10, QLatin1Char('0'));
+        const QString base = QString::number(ASequence) + recorder;
+        gendump::GenerateDump(spec, dir, base);
+        // The recorder's file keeps the recorder's own name.
+        QFile::remove(dir + QLatin1Char('/') + recorder + QStringLiteral(".RID"));
+        QFile::rename(dir + QLatin1Char('/') + base + QStringLiteral(".RID"),
+                      dir + QLatin1Char('/') + recorder + QStringLiteral(".RID"));
+    };
+    make(1, 2);
+    make(1, 10);
+    make(2, 7);
+    make(3, 5);
+    {
+        QFile dab(dir + QStringLiteral("/5R0003.DAB"));
+        ASSERT_TRUE(dab.open(QIODevice::WriteOnly));
+        dab.write("converted before");
+    }
+    const QString path = [&] {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), TavikQuelpRFNr + 1);
+        s.sync();
+        return dir;
+    }();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(CurrentLogger().TypeNr(), TavikQuelpRFNr);
+
+    QAction* item = form->Action(QStringLiteral("Wizard_ConvertAllFilesInDirectory"));
+    ASSERT_TRUE(item->isEnabled());
+    Answerer answers;
+    QStringList sourceSeen;
+    answers.Other = [&](QWidget* AModal) {
+        auto* source = dynamic_cast<TWizardConvertDirectoryForm*>(AModal);
+        if (!source)
+            return false;
+        sourceSeen << source->windowTitle();
+        if (sourceSeen.size() == 1) {
+            // A folder that is not there keeps the form open; its warning
+            // is answered before the form is seen again.
+            source->PathTxt->setText(dir + QStringLiteral("/missing"));
+            QTimer::singleShot(0, source->Button1, &QPushButton::click);
+            return true;
+        }
+        source->PathTxt->setText(path);
+        source->Button1->click();
+        return true;
+    };
+    item->trigger();
+
+    EXPECT_EQ(sourceSeen, (QStringList{QStringLiteral("Source path"), QStringLiteral("Source path")})) << answers.All().toStdString();
+    EXPECT_TRUE(answers.All().contains(QStringLiteral(": Selected path is not a valid directory")))
+        << answers.All().toStdString();
+    const auto exists = [&dir](const char* AName) { return QFileInfo::exists(dir + QLatin1Char('/') + QLatin1String(AName)); };
+    // The newest measurement of each recorder, once; the older one and the
+    // one converted before are left alone.
+    EXPECT_TRUE(exists("10R0001.DAT")) << answers.All().toStdString();
+    EXPECT_TRUE(exists("7R0002.DAT")) << answers.All().toStdString();
+    EXPECT_FALSE(exists("2R0001.DAT"));
+    EXPECT_FALSE(exists("5R0003.DAT"));
+    EXPECT_EQ(QDir(dir + QStringLiteral("/10")).entryList({QStringLiteral("*.DAT")}, QDir::Files),
+              QStringList{QStringLiteral("1-10R0001.DAT")});
+    QFile dab(dir + QStringLiteral("/5R0003.DAB"));
+    ASSERT_TRUE(dab.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dab.readAll(), QByteArray("converted before"));
+    // The last measurement opened is the main window's.
+    EXPECT_EQ(QFileInfo(MainFormState().DataFileName).fileName(), QStringLiteral("7R0002.MID"));
     EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
 }
