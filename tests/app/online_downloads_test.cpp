@@ -79,6 +79,9 @@ public:
                     if (!buffer.contains("\r\n\r\n"))
                         return;
                     const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
+                    // A later connection may get this socket's address: its
+                    // request must not start from this one's bytes.
+                    FBuffers.remove(socket);
                     const QString path = line.size() > 1 ? QString::fromLatin1(line[1]) : QString();
                     Requests << path;
                     QByteArray reply;
