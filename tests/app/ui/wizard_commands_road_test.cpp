@@ -36,18 +36,10 @@
 #include "link/ui/connection_wizard.h"
 #include "gen_dump_lib.h"
 #include "recorder_sim.h"
+#include "main_form_test_support.h"
 #include "test_support.h"
 
 namespace {
-
-TBuildVersion Build()
-{
-    TBuildVersion b;
-    b.Major = 2;
-    b.Minor = 3;
-    b.FileVersion = QStringLiteral("2.3.0.0");
-    return b;
-}
 
 // Answers the modal windows as they come: OK in the type dialog, Yes or OK
 // in every message box (or the policy's button), and keeps what was asked.
@@ -114,10 +106,7 @@ protected:
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.clear();
-        s.setValue(QStringLiteral("Connection Wizard/Startup"), 1);  // never at start
-        s.sync();
+        ResetProgramSettings(1);  // the connection wizard never at start
     }
     void TearDown() override
     {
@@ -173,7 +162,7 @@ protected:
     TMainForm* Start()
     {
         QString error;
-        program = StartProgram({QStringLiteral("--home"), home}, Build(), &error);
+        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
         EXPECT_TRUE(program) << error.toStdString();
         return program ? program->MainForm() : nullptr;
     }
