@@ -14,6 +14,7 @@
 #include <zip.h>
 
 #include "foundation/event_log.h"
+#include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 
 namespace {
@@ -352,10 +353,14 @@ void TOnlineDownloads::OnReplyFinished()
                 return;
             }
         }
-        if (newer && (!ConfirmHelpDownload || ConfirmHelpDownload()))
+        if (newer && (!ConfirmHelpDownload || ConfirmHelpDownload())) {
             FetchArchive();
-        else
-            NextStep();
+            return;
+        }
+        // Declined manuals are not offered again: their version is noted.
+        if (newer)
+            NoteOnlineVersion(step.VersionFile);
+        NextStep();
         return;
     }
 
@@ -381,17 +386,21 @@ void TOnlineDownloads::OnReplyFinished()
         Fail(unpacked.Error);
         return;
     }
-    if (!step.VersionFile.isEmpty()) {
-        // Noted only now, so that a failed download is tried again.
-        QSaveFile version(FProgramFolder + QLatin1Char('/') + step.VersionFile);
-        if (!version.open(QIODevice::WriteOnly) || version.write((FOnlineVersion + QStringLiteral("\r\n")).toLatin1()) < 0 ||
-            !version.commit())
-            EventLog::RegisterEvent(
-                QStringLiteral("Online download: %1 cannot be written: %2").arg(version.fileName(), version.errorString()));
-    }
+    // Noted only now, so that a failed download is tried again.
+    if (!step.VersionFile.isEmpty())
+        NoteOnlineVersion(step.VersionFile);
     EventLog::RegisterEvent(
         QStringLiteral("Online download: %1 unpacked (%2 files)").arg(url).arg(unpacked.Extracted.size()));
     NextStep();
+}
+
+void TOnlineDownloads::NoteOnlineVersion(const QString& AVersionFile)
+{
+    QSaveFile version(FProgramFolder + QLatin1Char('/') + AVersionFile);
+    if (!version.open(QIODevice::WriteOnly) || version.write((FOnlineVersion + QStringLiteral("\r\n")).toLatin1()) < 0 ||
+        !version.commit())
+        EventLog::RegisterEvent(
+            QStringLiteral("Online download: %1 cannot be written: %2").arg(version.fileName(), version.errorString()));
 }
 
 void TOnlineDownloads::Fail(const QString& what)
@@ -413,6 +422,11 @@ TOnlineDownloads* StartOnlineDownloads(QObject* owner)
         return nullptr;
     }
     auto* downloads = new TOnlineDownloads(ProgramFolder(), server, ApplicationType(), owner);
+    downloads->ConfirmHelpDownload = [] {
+        return ThreadSafeMessageBox(QStringLiteral("Manual Update"),
+                                    QStringLiteral("There are new help manuals available. Do you want to download?"),
+                                    MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    };
     QObject::connect(downloads, &TOnlineDownloads::Finished, downloads, &QObject::deleteLater);
     downloads->Start();
     return downloads;

@@ -100,6 +100,8 @@ private:
     void FetchArchive();
     void Get(const QUrl& url, bool toFile);
     void OnReplyFinished();
+    // Writes the server's version line to the local version file.
+    void NoteOnlineVersion(const QString& AVersionFile);
     void Fail(const QString& what);
 
     QString FProgramFolder;

@@ -11,6 +11,7 @@
 
 #include "foundation/event_log.h"
 #include "foundation/general_type.h"
+#include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "test_support.h"
 
@@ -109,11 +110,25 @@ private:
     QHash<QTcpSocket*, QByteArray> FBuffers;
 };
 
+// Answers the boxes of a run with Answer and keeps their captions.
+class TAnsweringBoxes : public IMessageBoxPresenter {
+public:
+    int ShowMessageBox(const QString& caption, const QString& text, int) override
+    {
+        Shown << caption + QStringLiteral(": ") + text;
+        return Answer;
+    }
+    void ShowTimedNotice(const QString&, int) override {}
+    int Answer = IDOK;
+    QStringList Shown;
+};
+
 // A fresh program folder and the update-server setting for one test.
 class OnlineDownloadsRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SetMessageBoxPresenter(&Boxes);
         FOldFolder = ProgramFolder();
         FOldType = ApplicationType();
         SetApplicationType(atOrbanel);
@@ -125,6 +140,7 @@ protected:
         Settings().remove(QLatin1String(UpdateServerSettingKey));
         SetProgramFolder(FOldFolder);
         SetApplicationType(FOldType);
+        SetMessageBoxPresenter(nullptr);
     }
     static QSettings Settings() { return QSettings(QStringLiteral("Veltara"), QStringLiteral("Orbanel")); }
     QString Log() const { return QString::fromLatin1(FileBytes(EventLog::LogFileName())); }
@@ -139,6 +155,7 @@ protected:
     }
 
     QString Folder;
+    TAnsweringBoxes Boxes;
 
 private:
     QObject FOwner;
@@ -328,10 +345,33 @@ TEST_F(OnlineDownloadsRun, DownloadsFiltersAndNewHelpFilesFromTheServer)
     EXPECT_EQ(FileBytes(Folder + QStringLiteral("/Hlp/Manual.pdf")), QByteArray("%PDF new"));
     EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("/Hlp/Old.pdf")));
     EXPECT_EQ(FileBytes(Folder + QStringLiteral("/LastHelpFileUpdate.txt")), QByteArray("1.4.0\r\n"));
+    EXPECT_EQ(Boxes.Shown, QStringList(QStringLiteral(
+                               "Manual Update: There are new help manuals available. Do you want to download?")));
     EXPECT_TRUE(Log().contains(QStringLiteral("unsafe entry \"filters/../../evil\" skipped")));
     // Nothing temporary is left beside the program.
     for (const QString& name : QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+}
+
+// Declined manuals are not fetched, and not offered again: their version is noted.
+TEST_F(OnlineDownloadsRun, DeclinedManualsAreNotFetchedNorOfferedAgain)
+{
+    THttpStub stub;
+    stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/LastHelpFileUpdate.txt")] = "1.4.0\r\n";
+    stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip")] = ZipBytes({{"Manual.pdf", "%PDF new"}});
+    WriteFile(Folder + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
+    WriteFile(Folder + QStringLiteral("/LastHelpFileUpdate.txt"), "1.3.9\r\n");
+    Settings().setValue(QLatin1String(UpdateServerSettingKey), stub.Base());
+    Boxes.Answer = IDCANCEL;
+
+    RunDownloads();
+    EXPECT_FALSE(stub.Requests.contains(QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip")));
+    EXPECT_EQ(FileBytes(Folder + QStringLiteral("/Hlp/Old.pdf")), QByteArray("%PDF old"));
+    EXPECT_EQ(FileBytes(Folder + QStringLiteral("/LastHelpFileUpdate.txt")), QByteArray("1.4.0\r\n"));
+    EXPECT_EQ(Boxes.Shown.size(), 1);
+
+    RunDownloads();
+    EXPECT_EQ(Boxes.Shown.size(), 1);
 }
 
 TEST_F(OnlineDownloadsRun, FailedOrUnneededDownloadsChangeNothing)
