@@ -507,6 +507,22 @@ void TConversionPass::FrameLoop()
             continue;
         AfterDecoder();
     }
+    // The rows a worker still holds are added before the pass reads them;
+    // a stopped pass drops them (its outputs are discarded) and the worker
+    // ends before the files it writes are closed.
+    if (Worker) {
+        if (FStopped)
+            Worker.reset();
+        else
+            Worker->Finish();
+    }
+}
+
+// The worker's thread reads the pass's state and data sets: it is stopped
+// before they go.
+TConversionPass::~TConversionPass()
+{
+    Worker.reset();
 }
 
 // One turn up to the decoder; false ends it there.
@@ -755,6 +771,8 @@ void TConversionPass::ReportProgress(int ACount)
 
 void TConversionPass::FlushDataSets()
 {
+    if (Worker)
+        Worker->Finish();
     const QString separator(FieldSeparatorChar());
     for (auto& set : DataSets) {
         if (!set)

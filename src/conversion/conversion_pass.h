@@ -55,12 +55,26 @@ uint8_t SelectDecoderKind();
 // driver for each conversion; the record decoders receive it and reach the
 // parameters, the data sets, the shared state (S, and through it the dump
 // readers S.Dump and the text outputs S.Files) and the reporter from it.
+// Work a decoder family hands to a thread of its own while the frame loop
+// reads on. Until Finish returns, that thread alone adds the family's rows
+// and writes the files it was given; the pass finishes it when the loop
+// ends, before anything reads the rows. A pass that ends by an error or a
+// cancel drops the work left.
+class TPassWorker {
+public:
+    virtual ~TPassWorker() = default;
+    // Waits until every piece of work handed over is done; raises the
+    // thread's first failure.
+    virtual void Finish() = 0;
+};
+
 class TConversionPass {
 public:
     TConversionPass(const TConvertParameters& AParameters, const TConvertOOR& AOOR, TDataSets& ADataSets,
                     IConversionReporter& AReporter);
     TConversionPass(const TConversionPass&) = delete;
     TConversionPass& operator=(const TConversionPass&) = delete;
+    ~TConversionPass();
 
     // Runs the pass. True when the frame loop was entered and ended
     // (PassCompleted); false when the set-up stopped (its message was shown).
@@ -94,6 +108,9 @@ public:
     // The memory page-end check of this recorder type and firmware (a
     // decoder that reads a second frame runs it in between).
     TPageEndCheck PageEndCheck() const;
+
+    // The decoder family's worker of this pass, or null (see TPassWorker).
+    std::unique_ptr<TPassWorker> Worker;
 
 private:
     // Set-up steps; false stops the pass.

@@ -5,6 +5,15 @@
 #include <cstring>
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "conversion/activity_levels.h"
@@ -38,7 +47,6 @@ constexpr double MsPerDay = 86400000.0;
 
 struct TG2State {
     std::vector<uint8_t> Record;  // the bytes of one record, reused
-    TTiltResult Tilt;
 };
 
 TG2State& state()
@@ -47,11 +55,8 @@ TG2State& state()
     return s;
 }
 
-const GlobalsRegistrar g2Reset("conversion", [] { state().Tilt = TTiltResult(); });
-
 void ResetPass()
 {
-    state().Tilt = TTiltResult();
     ResetTiltConversion();
     const TAxisWords& spans = TiltAxisScale();
     if (spans[0] == 0 || spans[1] == 0 || spans[2] == 0)
@@ -97,11 +102,359 @@ TSummaryValues SummaryValues(const uint8_t* b, bool ACorrect, uint16_t ASamples)
     return v;
 }
 
+// ---- The worker of a pass
+
+// The rows of these tags and the conversion of their axis samples (with the
+// .A90 rows) are handed, in the order the records give them, to two threads
+// of the pass while the next records are read: the axis samples are most of
+// a full memory's work. The first thread converts the samples (the tilt
+// state, the remembered roll, the axis statistics and the .A90 file see them
+// in order), the second adds every row of these records to the data sets,
+// so each set gets its rows in the order the records made them.
+enum class TG2OpKind : uint8_t {
+    Row,              // a row whose values are known
+    Sample,           // an axis sample converted, then its rows when due
+    TiltRows,         // the TNR and ACC rows of the last sample converted
+    FullActivityRow,  // the record's ACT row: temperature, variance, category and the last sample's values
+};
+
+// What the rows take of a converted sample.
+struct TG2SampleValues {
+    double LengthMg = 0, LengthOut = 0, AccX = 0, AccY = 0, AccZ = 0;
+    double MgX = 0, MgY = 0, MgZ = 0, Activity = 0;
+    int RawLength = 0, XMg = 0, YMg = 0, ZMg = 0;
+    int AxisXInt = 0, AxisYInt = 0, AxisZInt = 0;
+    int ExternalAcceleration = 0;
+};
+
+struct TG2Op {
+    TG2OpKind What = TG2OpKind::Row;
+    uint8_t Set = 0;          // Row: the data kind
+    uint8_t Count = 0;        // Row: the values given
+    bool SampleRows = false;  // Sample: the sample's rows follow
+    uint16_t X = 0, Y = 0, Z = 0;  // Sample: raw axis words, as the DAB row shows them
+    TTiltSampleContext Context;    // Sample
+    uint32_t TextAt = 0, TextLength = 0;  // Sample: its date-time text in the batch's text
+    int MeasNr = 0;
+    TDateTime When = 0;
+    std::array<TRowValue, 11> Values;  // Row; FullActivityRow: temperature, variance, category
+    TG2SampleValues Converted;         // Sample: filled by the conversion
+};
+
+struct TG2Batch {
+    std::vector<TG2Op> Ops;
+    std::string Text;  // the samples' date-time texts
+    void Clear()
+    {
+        Ops.clear();
+        Text.clear();
+    }
+};
+
+class TG2Worker final : public TPassWorker {
+    static constexpr size_t kBatchOps = 1024;
+    static constexpr int kMaxInFlight = 8;  // batches handed over and not yet done
+    enum { kConvert = 0, kRows = 1, kStages = 2 };
+
+public:
+    TG2Worker(TConversionPass& APass, bool AHeart) : P(APass), Heart(AHeart)
+    {
+        FFilling = NewBatch();
+        for (int i = 0; i < kStages; ++i)
+            FStage[i].Thread = std::thread([this, i] { Run(i); });
+    }
+    ~TG2Worker() override { Stop(); }
+
+    // ---- The reading thread
+    TG2Op& Next()
+    {
+        if (FFilling->Ops.size() >= kBatchOps)
+            Submit();
+        return FFilling->Ops.emplace_back();
+    }
+    void Row(TDataKind AKind, int AMeasNr, TDateTime AWhen, std::initializer_list<TRowValue> AValues)
+    {
+        TG2Op& op = Next();
+        op.What = TG2OpKind::Row;
+        op.Set = AKind;
+        op.MeasNr = AMeasNr;
+        op.When = AWhen;
+        const size_t n = std::min(AValues.size(), op.Values.size());
+        std::copy_n(AValues.begin(), n, op.Values.begin());
+        op.Count = static_cast<uint8_t>(n);
+    }
+    // A sample whose text the caller appends to Text() after this call.
+    TG2Op& Sample(const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY, uint16_t AZ)
+    {
+        TG2Op& op = Next();
+        op.What = TG2OpKind::Sample;
+        op.Context = AContext;
+        op.X = AX;
+        op.Y = AY;
+        op.Z = AZ;
+        op.TextAt = static_cast<uint32_t>(FFilling->Text.size());
+        return op;
+    }
+    std::string& Text() { return FFilling->Text; }
+    void TiltRows(int AMeasNr, TDateTime AWhen)
+    {
+        TG2Op& op = Next();
+        op.What = TG2OpKind::TiltRows;
+        op.MeasNr = AMeasNr;
+        op.When = AWhen;
+    }
+    void FullActivityRow(int AMeasNr, TDateTime AWhen, TRowValue ATemp, double AVar, int ACat)
+    {
+        TG2Op& op = Next();
+        op.What = TG2OpKind::FullActivityRow;
+        op.MeasNr = AMeasNr;
+        op.When = AWhen;
+        op.Values[0] = ATemp;
+        op.Values[1] = AVar;
+        op.Values[2] = ACat;
+    }
+
+    void Finish() override
+    {
+        if (!FFilling->Ops.empty())
+            Submit();
+        std::unique_lock<std::mutex> lock(FLock);
+        FIdle.wait(lock, [this] { return FInFlight == 0; });
+        RaiseFailure();
+    }
+
+private:
+    struct TStage {
+        std::deque<std::unique_ptr<TG2Batch>> Queue;
+        std::condition_variable Wake;
+        std::thread Thread;
+    };
+
+    std::unique_ptr<TG2Batch> NewBatch()
+    {
+        std::unique_ptr<TG2Batch> batch;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            if (!FFree.empty()) {
+                batch = std::move(FFree.back());
+                FFree.pop_back();
+            }
+        }
+        if (!batch) {
+            batch = std::make_unique<TG2Batch>();
+            batch->Ops.reserve(kBatchOps);
+        }
+        batch->Clear();
+        return batch;
+    }
+    void Submit()
+    {
+        {
+            std::unique_lock<std::mutex> lock(FLock);
+            RaiseFailure();
+            // A worker that falls behind holds the reading back rather than
+            // have the batches pile up in memory.
+            FIdle.wait(lock, [this] { return FInFlight < kMaxInFlight || FFailure; });
+            RaiseFailure();
+            ++FInFlight;
+            FStage[kConvert].Queue.push_back(std::move(FFilling));
+        }
+        FStage[kConvert].Wake.notify_one();
+        FFilling = NewBatch();
+    }
+    // Under FLock.
+    void RaiseFailure()
+    {
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+    }
+
+    void Run(int AStage)
+    {
+        TStage& stage = FStage[AStage];
+        for (;;) {
+            std::unique_ptr<TG2Batch> batch;
+            bool failed = false;
+            {
+                std::unique_lock<std::mutex> lock(FLock);
+                stage.Wake.wait(lock, [&] { return FStopping || !stage.Queue.empty(); });
+                if (FStopping)
+                    return;
+                batch = std::move(stage.Queue.front());
+                stage.Queue.pop_front();
+                failed = static_cast<bool>(FFailure);
+            }
+            std::exception_ptr failure;
+            if (!failed) {
+                try {
+                    if (AStage == kConvert)
+                        Convert(*batch);
+                    else
+                        AddRows(*batch);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            {
+                const std::lock_guard<std::mutex> lock(FLock);
+                if (failure && !FFailure)
+                    FFailure = failure;
+                if (AStage + 1 < kStages) {
+                    FStage[AStage + 1].Queue.push_back(std::move(batch));
+                } else {
+                    FFree.push_back(std::move(batch));
+                    --FInFlight;
+                }
+            }
+            if (AStage + 1 < kStages)
+                FStage[AStage + 1].Wake.notify_one();
+            FIdle.notify_all();
+        }
+    }
+
+    // The first thread: the samples in order.
+    void Convert(TG2Batch& ABatch)
+    {
+        TTiltResult& R = FTilt;
+        for (TG2Op& op : ABatch.Ops) {
+            if (op.What != TG2OpKind::Sample)
+                continue;
+            const std::string_view text(ABatch.Text.data() + op.TextAt, op.TextLength);
+            ConvertTiltSample(P, op.Context, op.X, op.Y, op.Z, R, text);
+            const TTiltLast& last = TiltLast();
+            TG2SampleValues& v = op.Converted;
+            v.LengthMg = R.LengthMg;
+            v.LengthOut = R.LengthOut;
+            v.AccX = R.AccX;
+            v.AccY = R.AccY;
+            v.AccZ = R.AccZ;
+            v.MgX = R.MgX;
+            v.MgY = R.MgY;
+            v.MgZ = R.MgZ;
+            v.Activity = R.Activity;
+            v.RawLength = last.RawLength;
+            v.XMg = last.XMg;
+            v.YMg = last.YMg;
+            v.ZMg = last.ZMg;
+            v.AxisXInt = R.AxisXInt;
+            v.AxisYInt = R.AxisYInt;
+            v.AxisZInt = R.AxisZInt;
+            v.ExternalAcceleration = R.ExternalAcceleration;
+        }
+    }
+
+    // The second thread: every row in order; the tilt rows of a record take
+    // the last sample converted before them.
+    void Add(TDataKind AKind, int AMeasNr, TDateTime AWhen, std::initializer_list<TRowValue> AValues)
+    {
+        if (TData* set = P.DataSet(AKind))
+            set->Add(AMeasNr, AWhen, AValues);
+    }
+    void AddRows(const TG2Batch& ABatch)
+    {
+        for (const TG2Op& op : ABatch.Ops) {
+            const TG2SampleValues& v = FLast;
+            switch (op.What) {
+            case TG2OpKind::Row:
+                if (TData* set = P.DataSet(static_cast<TDataKind>(op.Set)))
+                    set->Add(op.MeasNr, op.When, std::span<const TRowValue>(op.Values.data(), op.Count));
+                break;
+            case TG2OpKind::Sample: {
+                FLast = op.Converted;
+                if (!op.SampleRows)
+                    break;
+                const TRowValue n;
+                if (Heart)
+                    Add(dkDAB, op.MeasNr, op.When, {n, n, n, n, n, n, n, op.X, op.Y, op.Z, n});
+                else
+                    Add(dkDAB, op.MeasNr, op.When, {n, n, n, n, n, n, n, op.X, op.Y, op.Z});
+                AddTiltRows(op.MeasNr, op.When);
+                Add(dkACT, op.MeasNr, op.When, {n, n, n, v.MgX, v.MgY, v.MgZ, v.Activity, v.ExternalAcceleration});
+                break;
+            }
+            case TG2OpKind::TiltRows:
+                AddTiltRows(op.MeasNr, op.When);
+                break;
+            case TG2OpKind::FullActivityRow:
+                Add(dkACT, op.MeasNr, op.When,
+                    {op.Values[0], op.Values[1], op.Values[2], v.MgX, v.MgY, v.MgZ, v.Activity,
+                     v.ExternalAcceleration});
+                break;
+            }
+        }
+    }
+    void AddTiltRows(int AMeasNr, TDateTime AWhen)
+    {
+        const TG2SampleValues& v = FLast;
+        Add(dkTNR, AMeasNr, AWhen, {v.LengthMg, v.RawLength, v.XMg, v.YMg, v.ZMg, v.AxisXInt, v.AxisYInt, v.AxisZInt});
+        Add(dkACC, AMeasNr, AWhen, {v.LengthOut, v.AccX, v.AccY, v.AccZ});
+    }
+
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FStopping = true;
+        }
+        for (TStage& stage : FStage) {
+            stage.Wake.notify_all();
+            if (stage.Thread.joinable())
+                stage.Thread.join();
+        }
+    }
+
+    TConversionPass& P;
+    const bool Heart;
+    TTiltResult FTilt;      // the converting thread's: the last sample
+    TG2SampleValues FLast;  // the rows' thread: the last sample converted
+    std::unique_ptr<TG2Batch> FFilling;  // the reading thread's
+    std::mutex FLock;
+    std::condition_variable FIdle;  // a batch is done
+    TStage FStage[kStages];
+    std::vector<std::unique_ptr<TG2Batch>> FFree;
+    int FInFlight = 0;
+    bool FStopping = false;
+    std::exception_ptr FFailure;
+};
+
+// The worker of this pass, made at its first record.
+TG2Worker& WorkerOf(TConversionPass& APass, bool AHeart)
+{
+    if (auto* worker = dynamic_cast<TG2Worker*>(APass.Worker.get()))
+        return *worker;
+    if (APass.Worker)
+        APass.Worker->Finish();
+    auto worker = std::make_unique<TG2Worker>(APass, AHeart);
+    TG2Worker& ref = *worker;
+    APass.Worker = std::move(worker);
+    return ref;
+}
+
+// The seconds of a sample's time text (SampleSecondsText) appended as bytes.
+void AppendSampleSeconds(std::string& AText, int AIndex, int ASamples, char ADecimalPoint)
+{
+    const int m = SampleMilliseconds(AIndex, ASamples);
+    char digits[16];
+    const int seconds = m / 1000;
+    if (seconds < 10)
+        AText += '0';
+    AText.append(digits, std::to_chars(digits, digits + sizeof digits, seconds).ptr);
+    if (ASamples > 60) {
+        const int ms = m % 1000;
+        AText += ADecimalPoint;
+        if (ms < 100)
+            AText += '0';
+        if (ms < 10)
+            AText += '0';
+        AText.append(digits, std::to_chars(digits, digits + sizeof digits, ms).ptr);
+    }
+}
+
 class TG2Decoder {
 public:
     explicit TG2Decoder(TConversionPass& APass)
         : P(APass), S(APass.S), St(state()), Row(CurrentRow()),
-          Heart(APass.Type == TavikTarvoHrtActNr || APass.Type == TavikKestoHrtActG2Nr)
+          Heart(APass.Type == TavikTarvoHrtActNr || APass.Type == TavikKestoHrtActG2Nr), W(WorkerOf(APass, Heart))
     {
     }
 
@@ -158,6 +511,7 @@ private:
     TG2State& St;
     const TIntervalFeatures Row;
     const bool Heart;  // types 38 and 41: heart columns present
+    TG2Worker& W;
 
     struct THeartValues {
         TRowValue Word;  // Null when the record holds no heart group
@@ -217,8 +571,8 @@ private:
     // ---- Rows
     void Add(TDataKind AKind, TDateTime AWhen, std::initializer_list<TRowValue> AValues)
     {
-        if (TData* set = P.DataSet(AKind))
-            set->Add(S.MeasNr, AWhen, AValues);
+        if (P.DataSet(AKind))
+            W.Row(AKind, S.MeasNr, AWhen, AValues);
     }
     void Finish()
     {
@@ -243,56 +597,60 @@ private:
             Add(dkDAT, AWhen, {S.Temp, v.S.Var, v.Cat, v.S.MinEA, v.S.MaxEA, v.S.AvgEA, v.S.Skew, v.S.Kurt});
         }
     }
-    void TiltRows(TDateTime AWhen)
-    {
-        const TTiltResult& R = St.Tilt;
-        const TTiltLast& last = TiltLast();
-        Add(dkTNR, AWhen, {R.LengthMg, last.RawLength, last.XMg, last.YMg, last.ZMg, R.AxisXInt, R.AxisYInt, R.AxisZInt});
-        Add(dkACC, AWhen, {R.LengthOut, R.AccX, R.AccY, R.AccZ});
-    }
+    void TiltRows(TDateTime AWhen) { W.TiltRows(S.MeasNr, AWhen); }
     void FullActivityRow(TDateTime AWhen, const TSummaryValues& v)
     {
-        const TTiltResult& R = St.Tilt;
-        Add(dkACT, AWhen, {S.Temp, v.S.Var, v.Cat, R.MgX, R.MgY, R.MgZ, R.Activity, R.ExternalAcceleration});
-    }
-    // The rows of an axis sample after the record's first.
-    void SampleRows(TDateTime AWhen)
-    {
-        const TTiltResult& R = St.Tilt;
-        if (Heart)
-            Add(dkDAB, AWhen, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, S.RawAxisX, S.RawAxisY, S.RawAxisZ, std::nullopt});
-        else
-            Add(dkDAB, AWhen, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, S.RawAxisX, S.RawAxisY, S.RawAxisZ});
-        TiltRows(AWhen);
-        Add(dkACT, AWhen, {std::nullopt, std::nullopt, std::nullopt, R.MgX, R.MgY, R.MgZ, R.Activity,
-                           R.ExternalAcceleration});
+        W.FullActivityRow(S.MeasNr, AWhen, S.Temp, v.S.Var, v.Cat);
     }
 
-    // Sample 0 uses the record's time; samples 1.. replace its seconds.
-    QString RecordTimeText() const { return CurDateText() + QLatin1Char(' ') + CurTimeText(); }
-    void ConvertSample0(const uint8_t* b, bool AExchange, const QString& AText)
+    // The sample at b converted (and its rows added when ARowsAt is set)
+    // on the worker; its date-time text is the head and then what
+    // AppendSeconds adds.
+    template <typename TSeconds>
+    void QueueSample(const uint8_t* b, bool AExchange, const TTiltSampleContext& AContext, std::string_view AHead,
+                     TSeconds AAppendSeconds, const TDateTime* ARowsAt)
     {
         AxisWords(b, AExchange);
-        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, St.Tilt, AText);
+        TG2Op& op = W.Sample(AContext, S.RawAxisX, S.RawAxisY, S.RawAxisZ);
+        std::string& text = W.Text();
+        text += AHead;
+        AAppendSeconds(text);
+        op.TextLength = static_cast<uint32_t>(text.size() - op.TextAt);
+        if (ARowsAt) {
+            op.SampleRows = true;
+            op.MeasNr = S.MeasNr;
+            op.When = *ARowsAt;
+        }
     }
-    // Samples 1..n-1 of a record dated ADate/ATime (texts) and AWhen.
+
+    // Sample 0 uses the record's time (ADate, one blank, ATime).
+    void ConvertSample0(const uint8_t* b, bool AExchange, const QString& ADate, const QString& ATime)
+    {
+        const QByteArray text = (ADate + QLatin1Char(' ') + ATime).toLatin1();
+        QueueSample(b, AExchange, TiltSampleContext(P), std::string_view(text.constData(), text.size()),
+                    [](std::string&) {}, nullptr);
+    }
+    // Samples 1..n-1 of a record dated ADate/ATime (texts) and AWhen:
+    // their seconds replace the record's.
     void LaterSamples(const uint8_t* b, int ASamples, bool AExchange, bool AValid, const QString& ADate,
                       const QString& ATime, TDateTime AWhen)
     {
-        const QChar point = DatFormatOptions().DecimalPointMode != 0 ? QLatin1Char('.') : QLatin1Char(',');
+        if (ASamples <= 1)
+            return;
+        const char point = DatFormatOptions().DecimalPointMode != 0 ? '.' : ',';
         // The minute of the record: its own seconds are replaced, not added to.
         const double day = std::floor(AWhen);
         const double msOfDay = std::round((AWhen - day) * MsPerDay);
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
-        const QString head = ADate + QLatin1Char(' ') + ATime.left(6);
+        const QByteArray head = (ADate + QLatin1Char(' ') + ATime.left(6)).toLatin1();
+        const std::string_view headText(head.constData(), head.size());
+        const TTiltSampleContext context = TiltSampleContext(P);
+        const bool rows = InRange() && AValid;
         for (int k = 1; k < ASamples; ++k) {
-            AxisWords(b + 6 * k, AExchange);
-            ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, St.Tilt,
-                              head + SampleSecondsText(k, ASamples, point));
-            if (InRange() && AValid)
-                SampleRows(day + (minuteMs + SampleMilliseconds(k, ASamples)) / MsPerDay);
+            const TDateTime when = day + (minuteMs + SampleMilliseconds(k, ASamples)) / MsPerDay;
+            QueueSample(
+                b + 6 * k, AExchange, context, headText,
+                [&](std::string& AText) { AppendSampleSeconds(AText, k, ASamples, point); }, rows ? &when : nullptr);
         }
     }
 
@@ -316,8 +674,9 @@ private:
         const bool valid = Heart || S.Dump.FrameHasData;
         const bool exchange = ExchangeXY();
         const TDateTime when = CurMeasDateTime();
-        ConvertSample0(b, exchange, RecordTimeText());
-        if (InRange() && valid) {
+        ConvertSample0(b, exchange, CurDateText(), CurTimeText());
+        const bool rows = InRange() && valid;
+        if (rows) {
             SummaryRows(when, v, true, Heart ? &h : nullptr);
             TiltRows(when);
             FullActivityRow(when, v);
@@ -328,13 +687,13 @@ private:
         const double day = std::floor(when);
         const double msOfDay = std::round((when - day) * MsPerDay);
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
-        const QString head = CurDateText() + QLatin1Char(' ') + CurTimeText().left(6);
+        const QByteArray head = (CurDateText() + QLatin1Char(' ') + CurTimeText().left(6)).toLatin1();
+        const TTiltSampleContext context = TiltSampleContext(P);
         for (int k = 1; k <= 3; ++k) {
-            AxisWords(b + 6 * k, exchange);
-            ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, St.Tilt,
-                              head + QLatin1String(seconds[k - 1]));
-            if (InRange() && valid)
-                SampleRows(day + (minuteMs + 15000.0 * k) / MsPerDay);
+            const TDateTime at = day + (minuteMs + 15000.0 * k) / MsPerDay;
+            QueueSample(
+                b + 6 * k, exchange, context, std::string_view(head.constData(), head.size()),
+                [k](std::string& AText) { AText += seconds[k - 1]; }, rows ? &at : nullptr);
         }
         return true;
     }
@@ -410,7 +769,7 @@ private:
         const bool exchange = ExchangeXY();
         const TDateTime when = CurMeasDateTime();
         if (n > 0)
-            ConvertSample0(b, exchange, RecordTimeText());
+            ConvertSample0(b, exchange, CurDateText(), CurTimeText());
         const TSummaryValues v = SummaryValues(b + 6 * n, true, static_cast<uint16_t>(n));
         const bool valid = S.Dump.FrameHasData;
         if (InRange() && valid) {
@@ -487,7 +846,7 @@ private:
         const QString time = CurTimeText();
         const TDateTime when = CurMeasDateTime();
         if (n > 0)
-            ConvertSample0(Bytes(), false, date + QLatin1Char(' ') + time);
+            ConvertSample0(Bytes(), false, date, time);
         if (!Burst())
             return false;
         std::array<uint8_t, 3> group{};

@@ -99,15 +99,17 @@ void AppendAngle(std::string& ALine, double AValue)
     ALine.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr);
 }
 
-QString A90DateTimeText(const QString& ADateTimeText)
+// The date and time of an .A90 row: apart, the blank between them becomes
+// the field separator (a tab) as in the data files.
+void AppendA90DateTime(std::string& ALine, std::string_view ADateTimeText)
 {
+    const size_t start = ALine.size();
+    ALine += ADateTimeText;
     if (DatHeader().DateAndTimeTogether)
-        return ADateTimeText;
-    QString text = ADateTimeText;
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    if (blank >= 0)
-        text[blank] = QLatin1Char('\t');
-    return text;
+        return;
+    const size_t blank = ALine.find(' ', start);
+    if (blank != std::string::npos)
+        ALine[blank] = '\t';
 }
 
 void MakeA90File(TConversionPass& P)
@@ -187,8 +189,25 @@ double WithAngleOffset(double AAngle, double AOffset)
     return std::abs(AAngle + AOffset) > 90 ? AAngle - AOffset : AAngle + AOffset;
 }
 
+TTiltSampleContext TiltSampleContext(TConversionPass& P)
+{
+    TTiltSampleContext c;
+    c.MeasNr = P.S.MeasNr;
+    c.InRange = IsInConvertRange(P);
+    if (UsePositionCorrection())
+        c.GravityFactor = GravityFactor();
+    return c;
+}
+
 void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& R,
                        const QString& ADateTimeText)
+{
+    const QByteArray text = ADateTimeText.toLatin1();
+    ConvertTiltSample(P, TiltSampleContext(P), AX, AY, AZ, R, std::string_view(text.constData(), text.size()));
+}
+
+void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
+                       uint16_t AZ, TTiltResult& R, std::string_view ADateTimeText)
 {
     TTiltState& st = state();
     TPassState& S = P.S;
@@ -201,7 +220,7 @@ void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ
     const TAxisWords& spans = TiltAxisScale();
     double gx = AxisGain(spans[0]), gy = AxisGain(spans[1]), gz = AxisGain(spans[2]);
     if (UsePositionCorrection()) {
-        const double f = GravityFactor();
+        const double f = AContext.GravityFactor;
         gx *= f;
         gy *= f;
         gz *= f;
@@ -266,15 +285,15 @@ void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ
     if (K90CorrectionOn())
         c = Corrected90(a, QuiescentCorrectionOn(), sumCor);
     // 10. The .A90 row.
-    if (IsInConvertRange(P)) {
+    if (AContext.InRange) {
         // A row for every axis sample: built as bytes (numbers, the date and
         // time, tabs), not through a text per field.
         std::string& line = st.A90Line;
         line.clear();
         char digits[16];
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, S.MeasNr).ptr);
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, AContext.MeasNr).ptr);
         line += '\t';
-        line += A90DateTimeText(ADateTimeText).toLatin1().toStdString();
+        AppendA90DateTime(line, ADateTimeText);
         for (const double v : {a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor}) {
             line += '\t';
             AppendAngle(line, v);

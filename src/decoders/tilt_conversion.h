@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 class TConversionPass;
 
@@ -39,6 +40,20 @@ TTiltLast& TiltLastState();
 // ADateTimeText: date text, one blank, time text.
 void ConvertTiltRecord(TConversionPass& APass, uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& AResult,
                        const QString& ADateTimeText);
+
+// What a sample's conversion takes of the measurement the pass stands at,
+// so that it can run apart from the pass's clock (on a decoder's worker).
+struct TTiltSampleContext {
+    int MeasNr = 0;
+    bool InRange = false;        // in the conversion range: the .A90 row is written
+    double GravityFactor = 1.0;  // the position correction's factor, when it is on
+};
+TTiltSampleContext TiltSampleContext(TConversionPass& APass);
+// ConvertTiltRecord for the measurement AContext describes; the date-time
+// text as Latin-1 bytes. Touches only the tilt state, the roll the pass
+// remembers, the axis statistics and the .A90 file.
+void ConvertTiltSample(TConversionPass& APass, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
+                       uint16_t AZ, TTiltResult& AResult, std::string_view ADateTimeText);
 
 // Angles of a unit vector component set (for tests and the online windows):
 // the three tilt angles in degrees, before the type's sign rules.

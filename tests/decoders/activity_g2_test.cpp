@@ -6,6 +6,7 @@
 // (tests/fixtures/conversion/e2e/make_activity_goldens.py).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QStringList>
 #include <cstring>
 
@@ -624,3 +625,44 @@ TEST_F(ActivityG2Test, Type34RecordCutShort)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the pass's worker
+
+// The samples are converted and the rows added on threads of the pass while
+// the records are read. A failure there still stops the conversion with its
+// message and keeps nothing; a cancel ends it without leftovers.
+TEST_F(ActivityG2Test, AFailureOrCancelWhileSamplesAreConvertedKeepsNothing)
+{
+    TGenDumpSpec spec = Spec(TavikTarvoActNr, 0x80 | 4);
+    spec.Records.push_back(TGenRecord::ActivityG2(Samples(0, 4), Summary(0), 1500));
+    for (int r = 1; r <= 1200; ++r)
+        spec.Records.push_back(TGenRecord::ActivityG2(Samples(r, 30), Summary(r), 1500 + r % 100));
+    struct {
+        const char* Name;
+        bool AngleFileBlocked;
+        int CancelAt;
+    } const cases[] = {
+        {"the .A90 file cannot be made", true, 0},
+        {"cancelled at measurement 1000", false, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConversionRun run;
+        run.ExpectRaise = c.AngleFileBlocked;
+        run.CancelAtProgress = c.CancelAt;
+        // A folder where the angle file's temporary file would go.
+        if (c.AngleFileBlocked)
+            run.BeforeConvert = [&run] { ASSERT_TRUE(QDir().mkpath(run.Path(QStringLiteral("A90")) + ".part")); };
+        run.Run(spec);
+        EXPECT_FALSE(run.Converted);
+        if (c.AngleFileBlocked)
+            EXPECT_TRUE(run.Raised.contains(QStringLiteral("tilt angle file"))) << run.Raised.toStdString();
+        else
+            EXPECT_TRUE(run.Raised.isEmpty()) << run.Raised.toStdString();
+        const QStringList left = QDir(run.Dir).entryList(QDir::Files);
+        for (const QString& name : left)
+            EXPECT_TRUE(name.endsWith(QStringLiteral(".DAD")) || name.endsWith(QStringLiteral(".MID")) ||
+                        name.endsWith(QStringLiteral(".RID")))
+                << name.toStdString();
+    }
+}

@@ -35,7 +35,12 @@ namespace {
 class TRecordingReporter : public IConversionReporter {
 public:
     explicit TRecordingReporter(TConversionRun& ARun) : FRun(ARun) {}
-    void Progress(int) override {}
+    void Progress(int ACount) override
+    {
+        if (FRun.CancelAtProgress > 0 && ACount >= FRun.CancelAtProgress)
+            FCancelled = true;
+    }
+    bool Cancelled() const override { return FCancelled; }
     void Message(const QString& ACaption, const QString& AText) override
     {
         FRun.Messages << ACaption + QStringLiteral(": ") + AText;
@@ -47,6 +52,7 @@ public:
 
 private:
     TConversionRun& FRun;
+    bool FCancelled = false;
 };
 
 bool ReadImage(const QString& APath, TRegisterImage& AImage)
@@ -96,6 +102,8 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     // Wiring the program's start-up does.
     InstallRecordDecoders();
     InstallCalibrationRangeLoaders();
+    if (BeforeConvert)
+        BeforeConvert();
 
     TRecordingReporter reporter(*this);
     TConvertParameters parameters;
@@ -127,12 +135,14 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
                                                   false, false, false, false, 0);
 #endif
     } catch (const EFileError& e) {
-        ADD_FAILURE() << "conversion raised: " << e.Message().toStdString();
+        Raised = e.Message();
     } catch (const EConvertError& e) {
-        ADD_FAILURE() << "conversion raised: " << e.Message().toStdString();
+        Raised = e.Message();
     } catch (const std::exception& e) {
-        ADD_FAILURE() << "conversion raised: " << e.what();
+        Raised = QString::fromLocal8Bit(e.what());
     }
+    if (!Raised.isEmpty() && !ExpectRaise)
+        ADD_FAILURE() << "conversion raised: " << Raised.toStdString();
 }
 
 QString TConversionRun::Path(const QString& AExtension) const

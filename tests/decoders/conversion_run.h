@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "foundation/out_of_range.h"
 #include "gen_dump_lib.h"
@@ -19,6 +20,14 @@ struct TConversionRun {
     QString BaseName = QStringLiteral("1A0001");
     // The light offset switch the caller passes to the conversion.
     bool OffsetAdjustLight = false;
+    // The user cancels once the conversion reports this many measurements
+    // (0: never).
+    int CancelAtProgress = 0;
+    // Runs after the dump is written to Dir, before the conversion.
+    std::function<void()> BeforeConvert;
+    // The conversion is expected to raise: its message goes to Raised
+    // instead of failing the test.
+    bool ExpectRaise = false;
 
     // Results.
     QString Dir;
@@ -26,11 +35,12 @@ struct TConversionRun {
     bool ReportWritten = false;
     QStringList Errors;
     QStringList Messages;
+    QString Raised;
     TOOR Temp, Press, Ti, Cond, Light;
     TOORArray Angle;
 
     // Generates, identifies, converts. Exceptions of the conversion fail the
-    // calling test (and leave Converted false).
+    // calling test unless ExpectRaise is set (and leave Converted false).
     void Run(const gendump::TGenDumpSpec& ASpec);
 
     QString Path(const QString& AExtension) const;
