@@ -695,13 +695,8 @@ bool TConversionPass::Dispatch()
         return NotAvailable(QStringLiteral("The record converter"));
     if (!decoder(*this))
         return false;
-    if (S.DecoderKind == 24 || S.DecoderKind == 27) {
-        const QString line = QLatin1Char('\t') + IntToStrWidth(5, S.MeasNr) + QLatin1Char(' ') +
-                             IntToStrWidth(7, S.Dump.DadLineCount) + QStringLiteral("  ");
-        S.Dump.WriteDac(line.toStdString());
-        S.Dump.WriteDacLn(S.Dump.DacLine);
-        S.Dump.DacLine.clear();
-    }
+    if (S.DecoderKind == 24 || S.DecoderKind == 27)
+        S.Dump.WriteNumberedDacLine(S.MeasNr);
     return true;
 }
 

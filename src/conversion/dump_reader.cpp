@@ -886,6 +886,19 @@ void TDumpReader::DacPrefix(int measNr, std::string& out) const
     AppendIntWidth(out, 7, DadByteCount);
 }
 
+void TDumpReader::WriteNumberedDacLine(int AMeasNr)
+{
+    FScratch.clear();
+    FScratch.push_back('\t');
+    AppendIntWidth(FScratch, 5, AMeasNr);
+    FScratch.push_back(' ');
+    AppendIntWidth(FScratch, 7, DadLineCount);
+    FScratch.append(2, ' ');
+    WriteDac(FScratch);
+    WriteDacLn(DacLine);
+    DacLine.clear();
+}
+
 void TDumpReader::WriteDacLine(int AMeasNr)
 {
     const TLoggerType t = FLayout.Type;

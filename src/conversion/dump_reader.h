@@ -206,6 +206,9 @@ public:
     // Writes DacLine by the line rules of the recorder type, prefixed with
     // the measurement number AMeasNr (the current MeasNr), and clears it.
     void WriteDacLine(int AMeasNr);
+    // The activity tags' record line: TAB, AMeasNr in 5 characters, a blank,
+    // the dump's line count in 7, two blanks, then DacLine (cleared).
+    void WriteNumberedDacLine(int AMeasNr);
 
     // --- Page-end checks
     void CheckPageEnd(TPageEndCheck ACheck);

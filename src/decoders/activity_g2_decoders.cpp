@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,6 +48,7 @@ constexpr double MsPerDay = 86400000.0;
 
 struct TG2State {
     std::vector<uint8_t> Record;  // the bytes of one record, reused
+    std::string Head;             // the record's samples' date and "hh:mm:", reused
 };
 
 TG2State& state()
@@ -141,12 +143,17 @@ struct TG2Op {
     TG2SampleValues Converted;         // Sample: filled by the conversion
 };
 
+// A batch's operations live in slots that are reused from batch to batch:
+// each operation sets every field its kind reads.
 struct TG2Batch {
-    std::vector<TG2Op> Ops;
+    std::vector<TG2Op> Slots;
+    size_t Used = 0;
     std::string Text;  // the samples' date-time texts
+    std::span<TG2Op> Ops() { return {Slots.data(), Used}; }
+    std::span<const TG2Op> Ops() const { return {Slots.data(), Used}; }
     void Clear()
     {
-        Ops.clear();
+        Used = 0;
         Text.clear();
     }
 };
@@ -168,9 +175,9 @@ public:
     // ---- The reading thread
     TG2Op& Next()
     {
-        if (FFilling->Ops.size() >= kBatchOps)
+        if (FFilling->Used >= kBatchOps)
             Submit();
-        return FFilling->Ops.emplace_back();
+        return FFilling->Slots[FFilling->Used++];
     }
     void Row(TDataKind AKind, int AMeasNr, TDateTime AWhen, std::initializer_list<TRowValue> AValues)
     {
@@ -188,6 +195,7 @@ public:
     {
         TG2Op& op = Next();
         op.What = TG2OpKind::Sample;
+        op.SampleRows = false;
         op.Context = AContext;
         op.X = AX;
         op.Y = AY;
@@ -216,7 +224,7 @@ public:
 
     void Finish() override
     {
-        if (!FFilling->Ops.empty())
+        if (FFilling->Used > 0)
             Submit();
         std::unique_lock<std::mutex> lock(FLock);
         FIdle.wait(lock, [this] { return FInFlight == 0; });
@@ -242,7 +250,7 @@ private:
         }
         if (!batch) {
             batch = std::make_unique<TG2Batch>();
-            batch->Ops.reserve(kBatchOps);
+            batch->Slots.resize(kBatchOps);
         }
         batch->Clear();
         return batch;
@@ -316,7 +324,7 @@ private:
     void Convert(TG2Batch& ABatch)
     {
         TTiltResult& R = FTilt;
-        for (TG2Op& op : ABatch.Ops) {
+        for (TG2Op& op : ABatch.Ops()) {
             if (op.What != TG2OpKind::Sample)
                 continue;
             const std::string_view text(ABatch.Text.data() + op.TextAt, op.TextLength);
@@ -352,7 +360,7 @@ private:
     }
     void AddRows(const TG2Batch& ABatch)
     {
-        for (const TG2Op& op : ABatch.Ops) {
+        for (const TG2Op& op : ABatch.Ops()) {
             const TG2SampleValues& v = FLast;
             switch (op.What) {
             case TG2OpKind::Row:
@@ -428,6 +436,14 @@ TG2Worker& WorkerOf(TConversionPass& APass, bool AHeart)
     TG2Worker& ref = *worker;
     APass.Worker = std::move(worker);
     return ref;
+}
+
+// A text of the conversion clock appended as Latin-1 bytes (what cannot be
+// written so becomes '?', as QString::toLatin1 has it).
+void AppendLatin1(std::string& AOut, QStringView AText)
+{
+    for (const QChar c : AText)
+        AOut += c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?';
 }
 
 // The seconds of a sample's time text (SampleSecondsText) appended as bytes.
@@ -603,18 +619,16 @@ private:
         W.FullActivityRow(S.MeasNr, AWhen, S.Temp, v.S.Var, v.Cat);
     }
 
-    // The sample at b converted (and its rows added when ARowsAt is set)
-    // on the worker; its date-time text is the head and then what
-    // AppendSeconds adds.
-    template <typename TSeconds>
-    void QueueSample(const uint8_t* b, bool AExchange, const TTiltSampleContext& AContext, std::string_view AHead,
-                     TSeconds AAppendSeconds, const TDateTime* ARowsAt)
+    // The sample at b converted on the worker (and its rows added at
+    // *ARowsAt when that is given); AText appends its date-time text.
+    template <typename TText>
+    void QueueSample(const uint8_t* b, bool AExchange, const TTiltSampleContext& AContext, TText AText,
+                     const TDateTime* ARowsAt)
     {
         AxisWords(b, AExchange);
         TG2Op& op = W.Sample(AContext, S.RawAxisX, S.RawAxisY, S.RawAxisZ);
         std::string& text = W.Text();
-        text += AHead;
-        AAppendSeconds(text);
+        AText(text);
         op.TextLength = static_cast<uint32_t>(text.size() - op.TextAt);
         if (ARowsAt) {
             op.SampleRows = true;
@@ -626,9 +640,14 @@ private:
     // Sample 0 uses the record's time (ADate, one blank, ATime).
     void ConvertSample0(const uint8_t* b, bool AExchange, const QString& ADate, const QString& ATime)
     {
-        const QByteArray text = (ADate + QLatin1Char(' ') + ATime).toLatin1();
-        QueueSample(b, AExchange, TiltSampleContext(P), std::string_view(text.constData(), text.size()),
-                    [](std::string&) {}, nullptr);
+        QueueSample(
+            b, AExchange, TiltSampleContext(P),
+            [&](std::string& AText) {
+                AppendLatin1(AText, ADate);
+                AText += ' ';
+                AppendLatin1(AText, ATime);
+            },
+            nullptr);
     }
     // Samples 1..n-1 of a record dated ADate/ATime (texts) and AWhen:
     // their seconds replace the record's.
@@ -642,16 +661,29 @@ private:
         const double day = std::floor(AWhen);
         const double msOfDay = std::round((AWhen - day) * MsPerDay);
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
-        const QByteArray head = (ADate + QLatin1Char(' ') + ATime.left(6)).toLatin1();
-        const std::string_view headText(head.constData(), head.size());
+        const std::string& head = MinuteHead(ADate, ATime);
         const TTiltSampleContext context = TiltSampleContext(P);
         const bool rows = InRange() && AValid;
         for (int k = 1; k < ASamples; ++k) {
             const TDateTime when = day + (minuteMs + SampleMilliseconds(k, ASamples)) / MsPerDay;
             QueueSample(
-                b + 6 * k, AExchange, context, headText,
-                [&](std::string& AText) { AppendSampleSeconds(AText, k, ASamples, point); }, rows ? &when : nullptr);
+                b + 6 * k, AExchange, context,
+                [&](std::string& AText) {
+                    AText += head;
+                    AppendSampleSeconds(AText, k, ASamples, point);
+                },
+                rows ? &when : nullptr);
         }
+    }
+    // The date and the time's "hh:mm:" of a record, the head of its samples' texts.
+    const std::string& MinuteHead(const QString& ADate, const QString& ATime)
+    {
+        std::string& head = St.Head;
+        head.clear();
+        AppendLatin1(head, ADate);
+        head += ' ';
+        AppendLatin1(head, QStringView(ATime).left(6));
+        return head;
     }
 
     // ---- Records
@@ -687,13 +719,17 @@ private:
         const double day = std::floor(when);
         const double msOfDay = std::round((when - day) * MsPerDay);
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
-        const QByteArray head = (CurDateText() + QLatin1Char(' ') + CurTimeText().left(6)).toLatin1();
+        const std::string& head = MinuteHead(CurDateText(), CurTimeText());
         const TTiltSampleContext context = TiltSampleContext(P);
         for (int k = 1; k <= 3; ++k) {
             const TDateTime at = day + (minuteMs + 15000.0 * k) / MsPerDay;
             QueueSample(
-                b + 6 * k, exchange, context, std::string_view(head.constData(), head.size()),
-                [k](std::string& AText) { AText += seconds[k - 1]; }, rows ? &at : nullptr);
+                b + 6 * k, exchange, context,
+                [&](std::string& AText) {
+                    AText += head;
+                    AText += seconds[k - 1];
+                },
+                rows ? &at : nullptr);
         }
         return true;
     }
