@@ -82,7 +82,10 @@ protected:
     {
         for (const QString& extension : AExtensions) {
             SCOPED_TRACE(extension.toStdString());
-            const QString actual = ARun.Rows(extension).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+            // The .DAC is a plain echo: its empty lines (before each burst) count.
+            const QStringList lines =
+                extension == QLatin1String("DAC") ? ARun.Lines(extension) : ARun.Rows(extension);
+            const QString actual = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
             const QString difference =
                 CompareWithGolden(actual, GoldenText(AGolden + QLatin1Char('.') + extension));
             EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
@@ -233,7 +236,9 @@ std::vector<uint16_t> BurstSamples(int ABurst)
 // Channel code 7 with the heart buffer and the activity buffer saved: each
 // record after the first holds 30 samples and the summary, an ECG burst and
 // the temperature and heart group (951 bytes; 36 records pass the dump's
-// byte 32768). The rows keep the record's own time across the burst.
+// byte 32768). The rows keep the record's own time across the burst; the
+// .DAC shows each burst block with the record's bytes on its first line and
+// the heart group as the measurement's line.
 TEST_F(ActivityG2Test, HeartBurstAndActivityBufferRecordsOfType38)
 {
     TGenDumpSpec spec = Spec(TavikTarvoHrtActNr, 0x80 | 4);
@@ -255,7 +260,7 @@ TEST_F(ActivityG2Test, HeartBurstAndActivityBufferRecordsOfType38)
     ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
     EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
     EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
-    ExpectRows(run, "heart_activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "A90", "HAT", "RQI"});
+    ExpectRows(run, "heart_activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "A90", "HAT", "RQI", "DAC"});
 }
 
 // ---------------------------------------------------------------- record choice
@@ -447,6 +452,47 @@ TEST_F(ActivityG2Test, RecordsCutShortKeepEarlierMeasurements)
         ASSERT_GE(run.Messages.size(), 1) << run.Messages.join('\n').toStdString();
         EXPECT_TRUE(run.Messages[0].contains(QString::fromLatin1(c.Record))) << run.Messages[0].toStdString();
         EXPECT_TRUE(run.Messages[0].contains(QStringLiteral(" ends at line "))) << run.Messages[0].toStdString();
+    }
+}
+
+// A summary burst record (type 38, channel code 7, heart buffer saved) cut
+// inside its burst or its heart group: the .DAC keeps what the burst wrote
+// and nothing after it, the message names the dump line where it ends, and
+// the record adds no row and no .RQI line.
+TEST_F(ActivityG2Test, SummaryBurstRecordCutShortEndsTheEcho)
+{
+    std::vector<uint16_t> sevenFrames = BurstSamples(1);
+    sevenFrames.resize(28);
+    const struct {
+        const char* Golden;
+        std::vector<TGenRecord> Tail;  // after the summary
+        const char* Message;
+        int HatRows;
+    } cases[] = {
+        // 45 + 18 + 7 x 5 + 2 lines.
+        {"heart_g2_cut_burst", {TGenRecord::Ecg(sevenFrames), TGenRecord::Raw({1, 2})},
+         "ends at line 100 inside the ECG burst of measurement 2", 28},
+        // 45 + 18 + 150 x 5 + 1 lines.
+        {"heart_g2_cut_group", {TGenRecord::Ecg(BurstSamples(1)), TGenRecord::Raw({1})},
+         "ends at line 814 inside the heart group of measurement 2", 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Golden);
+        TGenDumpSpec spec = Spec(TavikTarvoHrtActNr, 0);
+        spec.Intervals[0].Selection = 7;
+        spec.Intervals[0].Control = 16;
+        spec.Records = {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), -1), HeartGroup(), Plain(-1)};
+        spec.Records.insert(spec.Records.end(), c.Tail.begin(), c.Tail.end());
+        TConversionRun run;
+        run.Run(spec);
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        ExpectRows(run, QString::fromLatin1(c.Golden), {"DAC"});
+        EXPECT_EQ(run.Rows("DAT").size(), 1);
+        EXPECT_EQ(run.Rows("RQI").size(), 2);  // the head only
+        EXPECT_EQ(run.Rows("HAT").size(), c.HatRows);
+        // The pass may add its own note of the cut frame after this one.
+        ASSERT_GE(run.Messages.size(), 1);
+        EXPECT_TRUE(run.Messages[0].contains(QString::fromLatin1(c.Message))) << run.Messages[0].toStdString();
     }
 }
 
