@@ -891,23 +891,36 @@ private:
     const TData& FData;
 };
 
-// A copy of some rows of a data set, numbered from 0.
+// Some rows of a data set, read where they stand in the set's arrays: the
+// columns' storage as it was when the block was made, which the set keeps
+// until it is told the rows change (IRowObserver::RowsChanging).
 struct TRowBlock {
-    std::vector<uint32_t> Numbers;
-    std::vector<double> Dates;
-    std::vector<std::vector<double>> Values;  // a series may hold fewer rows than the block
-    std::vector<std::vector<uint8_t>> Nulls;
-    std::vector<int> DecimalsOf;
+    struct TColumn {
+        const double* Values = nullptr;
+        size_t Stored = 0;  // a series may hold fewer rows than the set
+        const uint8_t* Nulls = nullptr;
+        size_t Flagged = 0;  // rows past its flags are null
+        int Decimals = 0;
+    };
+    int From = 0;
+    int To = 0;
+    const uint32_t* Numbers = nullptr;
+    const double* Dates = nullptr;
+    std::vector<TColumn> Columns;
     // The parts of the set's arrays the rows after the block will take.
     std::vector<std::pair<const void*, size_t>> Ahead;
 
-    int Series() const { return static_cast<int>(Values.size()); }
-    int Decimals(int j) const { return DecimalsOf[static_cast<size_t>(j)]; }
-    uint32_t Number(int i) const { return Numbers[static_cast<size_t>(i)]; }
-    TDateTime Date(int i) const { return Dates[static_cast<size_t>(i)]; }
-    bool Stored(int j, int i) const { return static_cast<size_t>(i) < Values[static_cast<size_t>(j)].size(); }
-    double Value(int j, int i) const { return Values[static_cast<size_t>(j)][static_cast<size_t>(i)]; }
-    bool Null(int j, int i) const { return Nulls[static_cast<size_t>(j)][static_cast<size_t>(i)] != 0; }
+    int Series() const { return static_cast<int>(Columns.size()); }
+    int Decimals(int j) const { return Columns[static_cast<size_t>(j)].Decimals; }
+    uint32_t Number(int i) const { return Numbers[i]; }
+    TDateTime Date(int i) const { return Dates[i]; }
+    bool Stored(int j, int i) const { return static_cast<size_t>(i) < Columns[static_cast<size_t>(j)].Stored; }
+    double Value(int j, int i) const { return Columns[static_cast<size_t>(j)].Values[i]; }
+    bool Null(int j, int i) const
+    {
+        const TColumn& c = Columns[static_cast<size_t>(j)];
+        return static_cast<size_t>(i) >= c.Flagged || c.Nulls[i] != 0;
+    }
 };
 
 // Rows AFrom .. ATo - 1 of ARows.
@@ -1033,9 +1046,11 @@ struct TRowFormatKey {
 };
 
 // Formats the rows of a data set on a thread of its own while they are being
-// added: each block of rows is copied as it is complete (the set's arrays
-// are never read by the thread) and its text kept for the writing of the
-// set, which then only formats the rows after the last block. The text goes
+// added: each block of rows is handed over as it is complete, read by the
+// thread in the set's own arrays (Add never changes rows below the count,
+// and anything else that would waits first for the thread, RowsChanging),
+// and its text kept for the writing of the set, which then only formats the
+// rows after the last block. The text goes
 // to a temporary file beside the set's file (the file's header, which counts
 // the rows, can only be written at the end), so a full memory's text does
 // not sit in memory; where no such file can be made it is kept in memory.
@@ -1067,16 +1082,27 @@ public:
         // the writing of the set.
         if (!FSpill && FTextBytes.load(std::memory_order_relaxed) >= kMaxStreamedText)
             return std::numeric_limits<int>::max();
+        // Rows changed since the stream began are formatted again anyway.
+        if (AData.RowEdits() != FRowEdits)
+            return std::numeric_limits<int>::max();
         const int rows = AData.DataCount2();
         if (rows > FCopied && !FFailed.load(std::memory_order_relaxed)) {
             try {
-                Queue(Copy(AData, FCopied, rows));
+                Queue(Block(AData, FCopied, rows));
                 FCopied = rows;
             } catch (const std::bad_alloc&) {
                 FFailed = true;
             }
         }
         return FCopied + kRowsPerBlock;
+    }
+
+    void RowsChanging() override
+    {
+        if (FUnfinished.load(std::memory_order_acquire) == 0)
+            return;
+        std::unique_lock<std::mutex> lock(FLock);
+        FIdle.wait(lock, [this] { return FUnfinished.load(std::memory_order_acquire) == 0; });
     }
 
     // Waits for the thread. The text of the first Rows() rows of the set, in
@@ -1117,30 +1143,25 @@ public:
     }
 
 private:
-    static std::unique_ptr<TRowBlock> Copy(const TDataOld& AData, int AFrom, int ATo)
+    static std::unique_ptr<TRowBlock> Block(const TDataOld& AData, int AFrom, int ATo)
     {
         auto block = std::make_unique<TRowBlock>();
-        const auto from = static_cast<size_t>(AFrom);
         const auto to = static_cast<size_t>(ATo);
-        block->Numbers.assign(AData.Numbers().begin() + AFrom, AData.Numbers().begin() + ATo);
-        block->Dates.assign(AData.XValue().begin() + AFrom, AData.XValue().begin() + ATo);
+        block->From = AFrom;
+        block->To = ATo;
+        block->Numbers = AData.Numbers().data();
+        block->Dates = AData.XValue().data();
         const int series = AData.SeriesCount();
-        block->Values.resize(static_cast<size_t>(series));
-        block->Nulls.resize(static_cast<size_t>(series));
-        block->DecimalsOf.resize(static_cast<size_t>(series));
+        block->Columns.resize(static_cast<size_t>(series));
         for (int j = 0; j < series; ++j) {
+            TRowBlock::TColumn& c = block->Columns[static_cast<size_t>(j)];
             const auto& values = AData.YValue(j);
-            const size_t stored = std::min(values.size(), to);
-            if (stored > from)
-                block->Values[static_cast<size_t>(j)].assign(values.begin() + AFrom,
-                                                             values.begin() + static_cast<ptrdiff_t>(stored));
             const auto& nulls = AData.Nulls(j);
-            const size_t flagged = std::min(nulls.size(), to);
-            auto& copy = block->Nulls[static_cast<size_t>(j)];
-            copy.assign(to - from, 1);
-            if (flagged > from)
-                std::copy(nulls.begin() + AFrom, nulls.begin() + static_cast<ptrdiff_t>(flagged), copy.begin());
-            block->DecimalsOf[static_cast<size_t>(j)] = AData.GetDecimals(j);
+            c.Values = values.data();
+            c.Stored = values.size();
+            c.Nulls = nulls.data();
+            c.Flagged = nulls.size();
+            c.Decimals = AData.GetDecimals(j);
         }
         const auto ahead = [&](const auto& AColumn) {
             using T = typename std::decay_t<decltype(AColumn)>::value_type;
@@ -1161,10 +1182,11 @@ private:
     {
         {
             // A thread that falls behind holds the rows back rather than
-            // have their copies pile up in memory.
+            // have their text pile up.
             std::unique_lock<std::mutex> lock(FLock);
             FRoom.wait(lock, [this] { return FQueue.size() < kMaxQueuedBlocks; });
             FQueue.push_back(std::move(ABlock));
+            FUnfinished.fetch_add(1, std::memory_order_relaxed);
         }
         FWake.notify_one();
     }
@@ -1183,28 +1205,39 @@ private:
                 FQueue.pop_front();
             }
             FRoom.notify_one();
-            if (FFailed.load(std::memory_order_relaxed))
-                continue;
-            for (const auto& [start, bytes] : block->Ahead)
-                PrefaultRowStorage(start, bytes);
-            try {
-                const int rows = static_cast<int>(block->Numbers.size());
-                TRowWriter out(ExpectedTextSize(block->Series(), rows));
-                FormatRows(out, *block, layout, 0, rows);
-                TRowText text = out.TakeText();
-                if (FSpill) {
-                    // A text that cannot be kept leaves the rows to the
-                    // writing of the set.
-                    if (FSpill->write(text.Bytes.get(), static_cast<qint64>(text.Size)) !=
-                        static_cast<qint64>(text.Size))
-                        FFailed = true;
-                } else {
-                    FTextBytes.fetch_add(text.Size, std::memory_order_relaxed);
-                    FTexts.push_back(std::move(text));
-                }
-            } catch (...) {
-                FFailed = true;
+            Format(*block, layout);
+            {
+                // The set may change the block's rows from here on.
+                const std::lock_guard<std::mutex> lock(FLock);
+                FUnfinished.fetch_sub(1, std::memory_order_release);
             }
+            FIdle.notify_all();
+        }
+    }
+
+    void Format(const TRowBlock& ABlock, const TRowLayout& ALayout)
+    {
+        if (FFailed.load(std::memory_order_relaxed))
+            return;
+        for (const auto& [start, bytes] : ABlock.Ahead)
+            PrefaultRowStorage(start, bytes);
+        try {
+            const int rows = ABlock.To - ABlock.From;
+            TRowWriter out(ExpectedTextSize(ABlock.Series(), rows));
+            FormatRows(out, ABlock, ALayout, ABlock.From, ABlock.To);
+            TRowText text = out.TakeText();
+            if (FSpill) {
+                // A text that cannot be kept leaves the rows to the
+                // writing of the set.
+                if (FSpill->write(text.Bytes.get(), static_cast<qint64>(text.Size)) !=
+                    static_cast<qint64>(text.Size))
+                    FFailed = true;
+            } else {
+                FTextBytes.fetch_add(text.Size, std::memory_order_relaxed);
+                FTexts.push_back(std::move(text));
+            }
+        } catch (...) {
+            FFailed = true;
         }
     }
 
@@ -1231,6 +1264,8 @@ private:
     std::mutex FLock;
     std::condition_variable FWake;
     std::condition_variable FRoom;  // the queue has room for a block
+    std::condition_variable FIdle;  // no block handed over is being read
+    std::atomic<int> FUnfinished{0};  // blocks queued or being formatted
     static constexpr size_t kMaxQueuedBlocks = 4;
     std::deque<std::unique_ptr<TRowBlock>> FQueue;
     bool FStopping = false;

@@ -184,15 +184,38 @@ void PrefaultRowStorage(const void* AStart, size_t ABytes) noexcept
 
 // ---- TDataOld: capacity
 
+namespace {
+// Sizes a column to ARows rows. Rows it gains below the row count ACounted
+// read as zero (a column that was shorter than the count); the others are
+// left for the rows added to write.
+template <typename T>
+void ResizeColumn(TRowColumn<T>& AColumn, size_t ARows, size_t ACounted)
+{
+    const size_t before = AColumn.size();
+    AColumn.resize(ARows);
+    if (ARows > before && ACounted > before)
+        std::fill(AColumn.begin() + static_cast<ptrdiff_t>(before),
+                  AColumn.begin() + static_cast<ptrdiff_t>(std::min(ACounted, ARows)), T{});
+}
+}  // namespace
+
+TDataOld::~TDataOld()
+{
+    FRowObserver.reset();
+}
+
 void TDataOld::SetArrays(int ALength)
 {
+    RowsChanging();
     const size_t n = static_cast<size_t>(ALength <= 0 ? kDefaultCapacity : ALength);
-    FNumber.resize(n);
-    FDate.resize(n);
+    const size_t counted = static_cast<size_t>(std::max(FDataCount, 0));
+    ResizeColumn(FNumber, n, counted);
+    ResizeColumn(FDate, n, counted);
     for (int j = 0; j < FSeriesCount; ++j) {
-        FMeasurement[j].resize(n);
-        FIsNull[j].resize(n);
+        ResizeColumn(FMeasurement[j], n, counted);
+        ResizeColumn(FIsNull[j], n, counted);
     }
+    FStorageChecked = true;
     // Rows cut off are gone: the count must not point past the arrays.
     if (FDataCount > static_cast<int>(n)) {
         FDataCount = static_cast<int>(n);
@@ -202,17 +225,18 @@ void TDataOld::SetArrays(int ALength)
 
 void TDataOld::SetSeriesCount(int Value)
 {
-    ++FRowEdits;
+    RowsEdited();
     Value = std::max(Value, 0);
     FSeriesCount = Value;
     FMeasurement.resize(static_cast<size_t>(Value));
     FIsNull.resize(static_cast<size_t>(Value));
     FDecimals.resize(static_cast<size_t>(Value));
+    FStorageChecked = false;
 }
 
 void TDataOld::SetDataCount(int ACount)
 {
-    ++FRowEdits;
+    RowsEdited();
     const size_t before = FNumber.size();
     FDataCount = ACount;
     SetArrays(ACount);
@@ -221,8 +245,10 @@ void TDataOld::SetDataCount(int ACount)
     if (n > before) {
         std::fill(FNumber.begin() + before, FNumber.end(), 0);
         std::fill(FDate.begin() + before, FDate.end(), 0.0);
-        for (int j = 0; j < FSeriesCount; ++j)
+        for (int j = 0; j < FSeriesCount; ++j) {
             std::fill(FMeasurement[j].begin() + before, FMeasurement[j].end(), 0.0);
+            std::fill(FIsNull[j].begin() + before, FIsNull[j].end(), uint8_t{0});
+        }
     }
 }
 
@@ -236,18 +262,19 @@ void TDataOld::EnsureSeriesStorage()
 {
     const size_t n = FNumber.size();
     const size_t counted = static_cast<size_t>(std::max(FDataCount, 0));
-    for (int j = 0; j < FSeriesCount; ++j) {
-        auto& values = FMeasurement[j];
-        if (values.size() < n) {
+    const auto ensure = [&](auto& AColumn) {
+        if (AColumn.size() < n) {
+            RowsChanging();
             // Rows already counted read as zero in a series added late.
-            const size_t before = values.size();
-            values.resize(n);
-            if (counted > before)
-                std::fill(values.begin() + before, values.begin() + std::min(counted, n), 0.0);
+            ResizeColumn(AColumn, n, counted);
         }
-        if (FIsNull[j].size() < n)
-            FIsNull[j].resize(n);
+    };
+    ensure(FDate);
+    for (int j = 0; j < FSeriesCount; ++j) {
+        ensure(FMeasurement[j]);
+        ensure(FIsNull[j]);
     }
+    FStorageChecked = true;
 }
 
 // ---- TDataOld: rows
@@ -259,7 +286,8 @@ void TDataOld::Add(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValu
     // grow rather than being written past.
     if (FDataCount >= Capacity())
         GrowForNextRow();
-    EnsureSeriesStorage();
+    if (!FStorageChecked)
+        EnsureSeriesStorage();
     const size_t i = static_cast<size_t>(FDataCount);
     FNumber[i] = static_cast<uint32_t>(ANumber.value_or(0));
     FDate[i] = ADate;
@@ -283,7 +311,8 @@ void TDataOld::Add2Graph(TRowNumber ANumber, TDateTime ADate, std::span<const TR
 {
     if (FDataCount >= Capacity())
         GrowForNextRow();
-    EnsureSeriesStorage();
+    if (!FStorageChecked)
+        EnsureSeriesStorage();
     const size_t i = static_cast<size_t>(FDataCount);
     FNumber[i] = static_cast<uint32_t>(ANumber.value_or(0));
     FDate[i] = ADate;
@@ -304,17 +333,21 @@ void TDataOld::Add2Graph(TRowNumber ANumber, TDateTime ADate, std::span<const TR
 
 void TDataOld::SetValue(int ASeries, int AIndex, double AValue)
 {
-    ++FRowEdits;
+    RowsEdited();
     auto& values = FMeasurement[ASeries];
     auto& nulls = FIsNull[ASeries];
     const size_t index = static_cast<size_t>(AIndex);
     if (index >= values.size() || index >= nulls.size()) {
         // std::vector grows its reserve geometrically, so repeated calls stay linear.
-        const size_t before = values.size();
-        values.resize(index + 1000);
-        if (values.size() > before)
-            std::fill(values.begin() + before, values.end(), 0.0);
-        nulls.resize(index + 1000);
+        // The rows it gains read as zero, not null.
+        const auto grow = [index](auto& AColumn) {
+            using T = typename std::decay_t<decltype(AColumn)>::value_type;
+            const size_t before = AColumn.size();
+            AColumn.resize(std::max(before, index + 1000));
+            std::fill(AColumn.begin() + static_cast<ptrdiff_t>(before), AColumn.end(), T{});
+        };
+        grow(values);
+        grow(nulls);
     }
     values[index] = AValue;
     nulls[index] = 0;
@@ -322,30 +355,35 @@ void TDataOld::SetValue(int ASeries, int AIndex, double AValue)
 
 void TDataOld::SetYValues(int AIndex, std::vector<double> AValues)
 {
-    ++FRowEdits;
+    RowsEdited();
     FMeasurement[AIndex].assign(AValues.begin(), AValues.end());
+    FStorageChecked = false;
 }
 
 void TDataOld::SetNulls(int AIndex, std::span<const uint8_t> ANulls)
 {
-    ++FRowEdits;
+    RowsEdited();
     FIsNull[AIndex].assign(ANulls.begin(), ANulls.end());
+    FStorageChecked = false;
 }
 
 std::vector<uint8_t> TDataOld::GetNulls(int AIndex) const
 {
-    return FIsNull[AIndex];
+    const auto& nulls = FIsNull[AIndex];
+    return std::vector<uint8_t>(nulls.begin(), nulls.end());
 }
 
 void TDataOld::SetDates(const TDataOld& AData)
 {
-    ++FRowEdits;
+    RowsEdited();
     FDate = AData.FDate;
+    FStorageChecked = false;
 }
 
 void TDataOld::SetMeasurementNumbers(const TDataOld& AData)
 {
-    ++FRowEdits;
+    RowsEdited();
+    FStorageChecked = false;
     FNumber.assign(static_cast<size_t>(std::max(FDataCount, 0)), 0);
     const size_t n = std::min(FNumber.size(), AData.FNumber.size());
     std::copy_n(AData.FNumber.begin(), n, FNumber.begin());
@@ -438,7 +476,7 @@ void TDataOld::ApplyMeta(IMetaListener& AMetaListener)
 
 void TDataOld::Series(int AID, const QString&, TColor, int, const QString&, int ADecimals)
 {
-    ++FRowEdits;
+    RowsEdited();
     if (FSeriesCount < AID + 1)
         SetSeriesCount(AID + 1);
     FDecimals[AID] = ADecimals;

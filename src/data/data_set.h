@@ -141,17 +141,23 @@ class TDataOld;
 
 // Follows the rows of a data set as they are added (TData's row streaming):
 // called by Add once the row count reaches the threshold it last returned.
+// An observer may go on reading the rows it was told of from the set's own
+// arrays, on another thread, until RowsChanging.
 class IRowObserver {
 public:
     virtual ~IRowObserver() = default;
     // The next row count to be told of.
     virtual int RowsAdded(const TDataOld& AData) = 0;
+    // The rows told of are about to be changed, moved or freed: returns once
+    // nothing reads them any more.
+    virtual void RowsChanging() = 0;
 };
 
 class TDataOld : public IMetaListener {
 public:
     TDataOld() = default;
-    ~TDataOld() override = default;
+    // Ends the row streaming before the rows it reads are freed.
+    ~TDataOld() override;
     TDataOld(const TDataOld&) = delete;
     TDataOld& operator=(const TDataOld&) = delete;
 
@@ -169,12 +175,14 @@ public:
     int DataCount2() const { return FDataCount; }
     void SetDataCount2(int Value)
     {
+        RowsChanging();
         FDataCount = Value;
         ++FRowEdits;
     }
     // Row count 0; capacity and contents kept.
     void ClearDataCount()
     {
+        RowsChanging();
         FDataCount = 0;
         ++FRowEdits;
     }
@@ -212,15 +220,26 @@ public:
     TDateTime ReadDate(int AIndex) const { return FDate[AIndex]; }
 
     // The arrays themselves (charts bind them with DataCount2, no copy).
-    TRowColumn<double>& XValue() { return FDate; }
+    // The writable ones count as a change of the rows (they may be written
+    // through): read through a const set.
+    TRowColumn<double>& XValue()
+    {
+        RowsEdited();
+        return FDate;
+    }
     const TRowColumn<double>& XValue() const { return FDate; }
-    TRowColumn<double>& YValue(int AIndex) { return FMeasurement[AIndex]; }
+    TRowColumn<double>& YValue(int AIndex)
+    {
+        RowsEdited();
+        return FMeasurement[AIndex];
+    }
     const TRowColumn<double>& YValue(int AIndex) const { return FMeasurement[AIndex]; }
     const TRowColumn<uint32_t>& Numbers() const { return FNumber; }
-    const std::vector<uint8_t>& Nulls(int AIndex) const { return FIsNull[AIndex]; }
+    // Rows at or above the row count may hold anything.
+    const TRowColumn<uint8_t>& Nulls(int AIndex) const { return FIsNull[AIndex]; }
     // Counts the changes that can alter rows already added (row count set,
-    // values, flags, times or numbers replaced, series changed). Writing
-    // through XValue or YValue is not counted.
+    // values, flags, times or numbers replaced, series changed, the arrays
+    // handed out for writing).
     int RowEdits() const { return FRowEdits; }
 
     void SetYValues(int AIndex, std::vector<double> AValues);
@@ -277,19 +296,34 @@ public:
 protected:
     // Capacity for one more row: doubles (at least 1024 rows more).
     void GrowForNextRow();
-    // Gives every series the row storage of the numbers.
+    // Gives the times and every series the row storage of the numbers.
     void EnsureSeriesStorage();
+    // Before rows already added are changed, moved or freed: the row
+    // streaming stops reading them.
+    void RowsChanging()
+    {
+        if (FRowObserver)
+            FRowObserver->RowsChanging();
+    }
+    void RowsEdited()
+    {
+        RowsChanging();
+        ++FRowEdits;
+    }
 
     // Rows below FDataCount are always initialised; rows above it only once
     // written (or zeroed by SetDataCount / SetValue).
     TRowColumn<uint32_t> FNumber;
     TRowColumn<double> FDate;
     std::vector<TRowColumn<double>> FMeasurement;
-    std::vector<std::vector<uint8_t>> FIsNull;
+    std::vector<TRowColumn<uint8_t>> FIsNull;
     std::vector<int> FDecimals;
     int FSeriesCount = 0;
     int FDataCount = 0;
     int FRowEdits = 0;
+    // Every column is known to hold the rows of the numbers (Add then needs
+    // no check); cleared whenever a column or the series count changes size.
+    bool FStorageChecked = false;
     // Told of the rows as they are added, from row count FObserverAt on.
     std::unique_ptr<IRowObserver> FRowObserver;
     int FObserverAt = 0;
@@ -390,10 +424,10 @@ public:
     TDataIteratorSkipNulls(TDataOld& AData, int ASeries) : FData(AData), FSeries(ASeries) {}
     // Moves to the next non-null row; false once past the row count.
     bool Next();
-    TDateTime GetTime() const { return FData.XValue()[FIndex]; }
+    TDateTime GetTime() const { return FData.ReadDate(FIndex); }
     double GetValue() const { return FData.ReadMeas(FSeries, FIndex); }
     // Overwrites the current row's value (null flag unchanged).
-    void SetValue(double AValue) { FData.YValue(FSeries)[FIndex] = AValue; }
+    void SetValue(double AValue) { FData.YValue(FSeries)[static_cast<size_t>(FIndex)] = AValue; }
 
     TDataOld& FData;
     int FSeries;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <random>
 
 #include "data/data_file_format.h"
@@ -139,12 +140,18 @@ namespace {
 // series and -i / 2 in the second, which is null on every seventh row.
 constexpr int kLargeRows = 3 * 16384 + 123;
 
-void AddLargeRows(TData& d)
+// Rows AFrom .. ATo - 1 of that set.
+void AddLargeRowRange(TData& d, int AFrom, int ATo)
 {
     const TDateTime start = EncodeDateTime(2026, 3, 1, 0, 0, 0, 0);
-    for (int i = 0; i < kLargeRows; ++i)
+    for (int i = AFrom; i < ATo; ++i)
         d.Add(i + 1, start + i / 86400.0,
               {i * 0.25, i % 7 == 0 ? TRowValue() : TRowValue(-i / 2.0)});
+}
+
+void AddLargeRows(TData& d)
+{
+    AddLargeRowRange(d, 0, kLargeRows);
 }
 
 TData& LargeSetHead(TData& d, const QString& APath)
@@ -255,6 +262,64 @@ TEST_F(DataFileTest, LargeSetsAreWrittenWholeAndInOrder)
     const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_EQ(left, QStringList({QStringLiteral("comma.DAT"), QStringLiteral("edited.DAT"),
                                  QStringLiteral("plain.DAT"), QStringLiteral("streamed.DAT")}));
+}
+
+// The rows streamed so far are read by the formatting thread where they
+// stand: whatever changes them, moves them or cuts them off halfway through
+// the conversion must neither race that thread nor leave its stale text in
+// the file.
+TEST_F(DataFileTest, RowsChangedWhileStreamedAreWrittenAsTheyEnd)
+{
+    DatHeader().DateAndTimeTogether = false;
+    const TFormatSettings point = Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"),
+                                         QLatin1Char(':'));
+    // Two blocks of rows handed over, and some of the third.
+    constexpr int kMidway = 2 * 16384 + 100;
+    const QByteArray plain = LargeRowsText('.');
+    const auto replaced = [&](const char* AFrom, const char* ATo) {
+        QByteArray rows = plain;
+        EXPECT_EQ(rows.count(AFrom), 1);
+        rows.replace(AFrom, ATo);
+        return rows;
+    };
+    struct TCase {
+        const char* Name;
+        // Done after kMidway rows; returns the row the adding goes on from.
+        std::function<int(TData&)> Midway;
+        QByteArray Rows;
+    };
+    const std::vector<TCase> cases = {
+        // The first room (20000 rows) is outgrown twice while blocks are out.
+        {"grown past its room", [](TData&) { return kMidway; }, plain},
+        {"value set", [](TData& d) { d.SetValue(0, 5, 99.5); return kMidway; },
+         replaced("\r\n6\t01/03/2026\t00:00:05\t1.25\t", "\r\n6\t01/03/2026\t00:00:05\t99.50\t")},
+        {"written through the values",
+         [](TData& d) { d.YValue(1)[8] = 4.0; return kMidway; },
+         replaced("\r\n9\t01/03/2026\t00:00:08\t2.00\t-4.0\r\n", "\r\n9\t01/03/2026\t00:00:08\t2.00\t4.0\r\n")},
+        // The rows already streamed are added again over the old ones.
+        {"count cleared",
+         [](TData& d) {
+             AddLargeRowRange(d, 0, 500);
+             d.ClearDataCount();
+             return 0;
+         },
+         plain},
+        {"rows cut off", [](TData& d) { d.SetArrays(16000); return 16000; }, plain},
+        {"count set back", [](TData& d) { d.SetDataCount2(20000); return 20000; }, plain},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TData d;
+        LargeSetHead(d, dir + QStringLiteral("/changed.DAT"));
+        d.SetArrays(20000);
+        d.BeginRowStreaming(QStringLiteral("\t"), point);
+        AddLargeRowRange(d, 0, kMidway);
+        AddLargeRowRange(d, c.Midway(d), kLargeRows);
+        d.WriteToStagingFile(QStringLiteral("\t"), point);
+        const QByteArray file = ReadAll(d.FullPath());
+        EXPECT_TRUE(file.contains(QByteArray("#D\tData:\t") + QByteArray::number(kLargeRows) + '\t'));
+        EXPECT_TRUE(RowsOf(file) == c.Rows);
+    }
 }
 
 TEST_F(DataFileTest, EmptySetAndAppendMode)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "data/data_set.h"
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
@@ -102,6 +105,62 @@ TEST_F(DataSetTest, SetValueGrowsItsSeriesOnly)
     EXPECT_EQ(d.ReadMeas(1, 16), 5.5);
     EXPECT_FALSE(d.IsNull(1, 16));
     EXPECT_EQ(d.DataCount2(), 0);
+}
+
+// Row storage is not zero-filled when it is made: only the rows Add writes
+// and the rows a change brings under the count may be read, and those must
+// hold what was written or zero, never a stale flag.
+TEST_F(DataSetTest, RowsBelowTheCountAreAlwaysSet)
+{
+    // A set outgrowing its first room keeps every row, flags included.
+    TData grown;
+    AddSeries(grown, 2);
+    grown.SetArrays(100);
+    for (int i = 0; i < 5000; ++i)
+        grown.Add(i, i * 0.5, {i % 3 == 0 ? TRowValue() : TRowValue(i), 1.0});
+    for (int i = 0; i < 5000; i += 7)
+        grown.Add(i, 0, {});
+    ASSERT_EQ(grown.DataCount2(), 5000 + 715);
+    bool same = true;
+    for (int i = 0; i < 5000; ++i)
+        same = same && grown.MeasurementNumber(i) == static_cast<uint32_t>(i) && grown.ReadDate(i) == i * 0.5 &&
+               grown.ReadMeas(0, i) == (i % 3 == 0 ? NullSentinel : i) && !grown.IsNull(0, i) &&
+               !grown.IsNull(1, i);
+    for (int i = 5000; i < grown.DataCount2(); ++i)
+        same = same && grown.IsNull(0, i) && grown.IsNull(1, i);
+    EXPECT_TRUE(same);
+
+    // Rows counted before a series existed, or brought under the count,
+    // read as zero and not null.
+    struct TCase {
+        const char* Name;
+        std::function<void(TData&)> Change;
+        int Row;  // of series 1
+    };
+    const std::vector<TCase> cases = {
+        {"series added after rows", [](TData& d) { AddSeries(d, 1); d.Add(4, 4, {1.0, 2.0}); }, 2},
+        {"series added, then room set",
+         [](TData& d) {
+             AddSeries(d, 1);
+             d.SetArrays(5000);
+         },
+         2},
+        {"count set past the room", [](TData& d) { AddSeries(d, 1); d.SetDataCount(3000); }, 2500},
+        {"value set past the room", [](TData& d) { AddSeries(d, 1); d.SetValue(1, 4000, 1.0); }, 3500},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TData d;
+        AddSeries(d, 1);
+        d.SetArrays(2048);
+        for (int i = 0; i < 3; ++i)
+            d.Add(i, i, {1.0});
+        c.Change(d);
+        ASSERT_GE(d.SeriesCount(), 2);
+        ASSERT_GT(d.YValue(1).size(), static_cast<size_t>(c.Row));
+        EXPECT_EQ(d.ReadMeas(1, c.Row), 0.0);
+        EXPECT_FALSE(d.IsNull(1, c.Row));
+    }
 }
 
 TEST_F(DataSetTest, MetaBuildersAndApplyMeta)
