@@ -1,10 +1,14 @@
 #include "decoders/activity_g2_decoders.h"
 
 #include <QFileInfo>
+#include <QStringView>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/activity_levels.h"
@@ -36,9 +40,73 @@ constexpr uint16_t EaCorrectionLimit = 20;
 constexpr int SummaryBytes = 18;
 constexpr double MsPerDay = 86400000.0;
 
+// Appends ANumber with at least AWidth digits, zeros in front.
+void AppendPadded(std::string& AOut, int ANumber, int AWidth)
+{
+    char digits[16];
+    const auto size = std::to_chars(digits, digits + sizeof digits, ANumber).ptr - digits;
+    for (auto n = size; n < AWidth; ++n)
+        AOut += '0';
+    AOut.append(digits, static_cast<size_t>(size));
+}
+
+void AppendSampleSeconds(std::string& AOut, int AIndex, int ASamples, char ADecimalPoint)
+{
+    const int m = SampleMilliseconds(AIndex, ASamples);
+    AppendPadded(AOut, m / 1000, 2);
+    if (ASamples > 60) {
+        AOut += ADecimalPoint;
+        AppendPadded(AOut, m % 1000, 3);
+    }
+}
+
+// The date-time texts of a record's axis samples, as Latin-1 bytes for the
+// .A90 rows: the record's date and "hh:mm:" are set once per record, each
+// later sample puts its own seconds behind them. One buffer, its room kept,
+// so a sample costs no allocation.
+class TSampleTimeText {
+public:
+    // The record's date and time; sample 0 shows them as they are.
+    std::string_view Record(const QString& ADate, const QString& ATime)
+    {
+        FText.clear();
+        AppendLatin1(ADate);
+        FText += ' ';
+        const QStringView time(ATime);
+        AppendLatin1(time.left(6));
+        FHead = FText.size();
+        AppendLatin1(time.mid(6));
+        return FText;
+    }
+    std::string_view WithSeconds(std::string_view ASeconds)
+    {
+        FText.resize(FHead);
+        FText.append(ASeconds);
+        return FText;
+    }
+    std::string_view Sample(int AIndex, int ASamples, char ADecimalPoint)
+    {
+        FText.resize(FHead);
+        AppendSampleSeconds(FText, AIndex, ASamples, ADecimalPoint);
+        return FText;
+    }
+
+private:
+    // As QString::toLatin1: a character beyond Latin-1 becomes '?'.
+    void AppendLatin1(QStringView AText)
+    {
+        for (const QChar c : AText)
+            FText += c.unicode() > 0xFF ? '?' : static_cast<char>(c.unicode());
+    }
+
+    std::string FText;
+    size_t FHead = 0;
+};
+
 struct TG2State {
     std::vector<uint8_t> Record;  // the bytes of one record, reused
     TTiltResult Tilt;
+    TSampleTimeText SampleTime;
 };
 
 TG2State& state()
@@ -270,27 +338,27 @@ private:
                            R.ExternalAcceleration});
     }
 
-    // Sample 0 uses the record's time; samples 1.. replace its seconds.
-    QString RecordTimeText() const { return CurDateText() + QLatin1Char(' ') + CurTimeText(); }
-    void ConvertSample0(const uint8_t* b, bool AExchange, const QString& AText)
+    // Sample 0 uses the record's date ADate and time ATime (texts); samples
+    // 1.. replace its seconds.
+    void ConvertSample0(const uint8_t* b, bool AExchange, const QString& ADate, const QString& ATime)
     {
         AxisWords(b, AExchange);
-        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, St.Tilt, AText);
+        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, St.Tilt, St.SampleTime.Record(ADate, ATime));
     }
     // Samples 1..n-1 of a record dated ADate/ATime (texts) and AWhen.
     void LaterSamples(const uint8_t* b, int ASamples, bool AExchange, bool AValid, const QString& ADate,
                       const QString& ATime, TDateTime AWhen)
     {
-        const QChar point = DatFormatOptions().DecimalPointMode != 0 ? QLatin1Char('.') : QLatin1Char(',');
+        const char point = DatFormatOptions().DecimalPointMode != 0 ? '.' : ',';
         // The minute of the record: its own seconds are replaced, not added to.
         const double day = std::floor(AWhen);
         const double msOfDay = std::round((AWhen - day) * MsPerDay);
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
-        const QString head = ADate + QLatin1Char(' ') + ATime.left(6);
+        St.SampleTime.Record(ADate, ATime);
         for (int k = 1; k < ASamples; ++k) {
             AxisWords(b + 6 * k, AExchange);
             ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, St.Tilt,
-                              head + SampleSecondsText(k, ASamples, point));
+                              St.SampleTime.Sample(k, ASamples, point));
             if (InRange() && AValid)
                 SampleRows(day + (minuteMs + SampleMilliseconds(k, ASamples)) / MsPerDay);
         }
@@ -316,7 +384,7 @@ private:
         const bool valid = Heart || S.Dump.FrameHasData;
         const bool exchange = ExchangeXY();
         const TDateTime when = CurMeasDateTime();
-        ConvertSample0(b, exchange, RecordTimeText());
+        ConvertSample0(b, exchange, CurDateText(), CurTimeText());
         if (InRange() && valid) {
             SummaryRows(when, v, true, Heart ? &h : nullptr);
             TiltRows(when);
@@ -324,15 +392,15 @@ private:
             Finish();
         }
         // The first record's samples lie at seconds 15, 30 and 45.
-        static const char* const seconds[] = {"15", "30", "45"};
+        static constexpr std::string_view seconds[] = {"15", "30", "45"};
         const double day = std::floor(when);
         const double msOfDay = std::round((when - day) * MsPerDay);
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
-        const QString head = CurDateText() + QLatin1Char(' ') + CurTimeText().left(6);
+        St.SampleTime.Record(CurDateText(), CurTimeText());
         for (int k = 1; k <= 3; ++k) {
             AxisWords(b + 6 * k, exchange);
             ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, St.Tilt,
-                              head + QLatin1String(seconds[k - 1]));
+                              St.SampleTime.WithSeconds(seconds[k - 1]));
             if (InRange() && valid)
                 SampleRows(day + (minuteMs + 15000.0 * k) / MsPerDay);
         }
@@ -410,7 +478,7 @@ private:
         const bool exchange = ExchangeXY();
         const TDateTime when = CurMeasDateTime();
         if (n > 0)
-            ConvertSample0(b, exchange, RecordTimeText());
+            ConvertSample0(b, exchange, CurDateText(), CurTimeText());
         const TSummaryValues v = SummaryValues(b + 6 * n, true, static_cast<uint16_t>(n));
         const bool valid = S.Dump.FrameHasData;
         if (InRange() && valid) {
@@ -487,7 +555,7 @@ private:
         const QString time = CurTimeText();
         const TDateTime when = CurMeasDateTime();
         if (n > 0)
-            ConvertSample0(Bytes(), false, date + QLatin1Char(' ') + time);
+            ConvertSample0(Bytes(), false, date, time);
         if (!Burst())
             return false;
         std::array<uint8_t, 3> group{};
@@ -552,14 +620,9 @@ int SampleMilliseconds(int AIndex, int ASamples)
 
 QString SampleSecondsText(int AIndex, int ASamples, QChar ADecimalPoint)
 {
-    const int m = SampleMilliseconds(AIndex, ASamples);
-    QString text = QString::number(m / 1000).rightJustified(2, QLatin1Char('0'));
-    if (ASamples > 60) {
-        int ms = m % 1000;
-        text += ADecimalPoint;
-        text += QString::number(ms).rightJustified(3, QLatin1Char('0'));
-    }
-    return text;
+    std::string text;
+    AppendSampleSeconds(text, AIndex, ASamples, ADecimalPoint.toLatin1());
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool DecodeActivityG2Kind24(TConversionPass& APass)

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
 #include <numbers>
+#include <string>
+#include <string_view>
 
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_pass.h"
@@ -99,15 +100,17 @@ void AppendAngle(std::string& ALine, double AValue)
     ALine.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr);
 }
 
-QString A90DateTimeText(const QString& ADateTimeText)
+// Appends the date-time text of a row: with date and time in columns of
+// their own, the blank between them becomes a tab.
+void AppendA90DateTime(std::string& ALine, std::string_view ADateTime)
 {
+    const size_t at = ALine.size();
+    ALine.append(ADateTime);
     if (DatHeader().DateAndTimeTogether)
-        return ADateTimeText;
-    QString text = ADateTimeText;
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    if (blank >= 0)
-        text[blank] = QLatin1Char('\t');
-    return text;
+        return;
+    const size_t blank = ALine.find(' ', at);
+    if (blank != std::string::npos)
+        ALine[blank] = '\t';
 }
 
 void MakeA90File(TConversionPass& P)
@@ -189,6 +192,13 @@ double WithAngleOffset(double AAngle, double AOffset)
 
 void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& R,
                        const QString& ADateTimeText)
+{
+    const QByteArray text = ADateTimeText.toLatin1();
+    ConvertTiltRecord(P, AX, AY, AZ, R, std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& R,
+                       std::string_view ADateTimeLatin1)
 {
     TTiltState& st = state();
     TPassState& S = P.S;
@@ -274,7 +284,7 @@ void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ
         char digits[16];
         line.append(digits, std::to_chars(digits, digits + sizeof digits, S.MeasNr).ptr);
         line += '\t';
-        line += A90DateTimeText(ADateTimeText).toLatin1().toStdString();
+        AppendA90DateTime(line, ADateTimeLatin1);
         for (const double v : {a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor}) {
             line += '\t';
             AppendAngle(line, v);

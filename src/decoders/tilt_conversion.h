@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 class TConversionPass;
 
@@ -39,6 +40,10 @@ TTiltLast& TiltLastState();
 // ADateTimeText: date text, one blank, time text.
 void ConvertTiltRecord(TConversionPass& APass, uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& AResult,
                        const QString& ADateTimeText);
+// The same with the date-time text as Latin-1 bytes (characters beyond
+// Latin-1 as '?'), for decoders that build it per sample without a QString.
+void ConvertTiltRecord(TConversionPass& APass, uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& AResult,
+                       std::string_view ADateTimeLatin1);
 
 // Angles of a unit vector component set (for tests and the online windows):
 // the three tilt angles in degrees, before the type's sign rules.
