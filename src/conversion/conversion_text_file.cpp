@@ -1,17 +1,77 @@
 #include "conversion/conversion_text_file.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "foundation/text_codec.h"
 
+namespace {
+
+std::atomic<int> runningWriters{0};
+
+}  // namespace
+
+// The thread that writes a file's full buffers. Job belongs to the thread
+// while Busy; the owner swaps its filled buffer in only when it is not.
+struct TConversionTextFile::TWriter {
+    explicit TWriter(QFile& AFile) : File(AFile)
+    {
+        ++runningWriters;
+        Thread = std::thread([this] { Run(); });
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        for (;;) {
+            Changed.wait(lock, [this] { return Busy || Stop; });
+            if (Busy) {
+                // After a failure nothing more is written: the file would
+                // have a gap.
+                if (Error.isEmpty() && !Drop) {
+                    lock.unlock();
+                    QString error;
+                    if (File.write(Job.data(), static_cast<qint64>(Job.size())) != static_cast<qint64>(Job.size()))
+                        error = File.errorString();
+                    lock.lock();
+                    if (!error.isEmpty())
+                        Error = error;
+                }
+                Job.clear();
+                Busy = false;
+                Changed.notify_all();
+            } else {
+                break;
+            }
+        }
+        --runningWriters;
+    }
+
+    QFile& File;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::string Job;
+    bool Busy = false;
+    bool Stop = false;
+    bool Drop = false;  // a discard: what is left is not written
+    QString Error;
+    std::thread Thread;
+};
+
+TConversionTextFile::TConversionTextFile() = default;
+
 TConversionTextFile::~TConversionTextFile()
 {
-    if (FPending) {
-        try {
+    try {
+        if (FPending)
             Discard();
-        } catch (...) {
-        }
+        else
+            StopWriter(false);
+    } catch (...) {
     }
 }
 
@@ -20,27 +80,98 @@ QString TConversionTextFile::TemporaryPathOf(const QString& ATargetPath)
     return ATargetPath + QStringLiteral(".part");
 }
 
+int TConversionTextFile::RunningWriters()
+{
+    return runningWriters.load();
+}
+
 bool TConversionTextFile::Create(const QString& ATargetPath)
 {
     if (FPending)
         Discard();
     FTarget = ATargetPath;
+    FError.clear();
+    FBuffer.clear();
+    // Unbuffered: the buffering is ours, whole buffers go to the file.
     FFile = std::make_unique<QFile>(TemporaryPathOf(ATargetPath));
-    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         FFile.reset();
         return false;
     }
+    FOpen = true;
     FPending = true;
     return true;
 }
 
+void TConversionTextFile::CheckOpen() const
+{
+    if (!FOpen)
+        throw EFileError(QStringLiteral("File not open for writing: %1").arg(FTarget));
+}
+
+void TConversionTextFile::ThrowWriteError() const
+{
+    throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FError));
+}
+
+void TConversionTextFile::Append(const char* AData, qsizetype ASize)
+{
+    if (!FBuffer.empty() && static_cast<qsizetype>(FBuffer.size()) + ASize > BufferBytes)
+        HandOver();
+    FBuffer.append(AData, static_cast<size_t>(ASize));
+    if (static_cast<qsizetype>(FBuffer.size()) >= BufferBytes)
+        HandOver();
+}
+
+void TConversionTextFile::HandOver()
+{
+    if (!FWriter) {
+        if (!FError.isEmpty())
+            ThrowWriteError();
+        FWriter = std::make_unique<TWriter>(*FFile);
+    }
+    TWriter& w = *FWriter;
+    {
+        std::unique_lock<std::mutex> lock(w.Lock);
+        w.Changed.wait(lock, [&w] { return !w.Busy; });
+        if (!w.Error.isEmpty()) {
+            if (FError.isEmpty())
+                FError = w.Error;
+        } else {
+            w.Job.swap(FBuffer);
+            w.Busy = true;
+            w.Changed.notify_all();
+        }
+    }
+    FBuffer.clear();
+    if (!FError.isEmpty())
+        ThrowWriteError();
+    // Both buffers keep their room from now on: no regrowth per hand-over.
+    FBuffer.reserve(static_cast<size_t>(BufferBytes));
+}
+
+void TConversionTextFile::StopWriter(bool AWriteRest)
+{
+    if (!FWriter)
+        return;
+    TWriter& w = *FWriter;
+    {
+        std::lock_guard<std::mutex> lock(w.Lock);
+        w.Stop = true;
+        w.Drop = !AWriteRest;
+        w.Changed.notify_all();
+    }
+    w.Thread.join();
+    if (FError.isEmpty())
+        FError = w.Error;
+    FWriter.reset();
+}
+
 void TConversionTextFile::Write(const QString& AText)
 {
-    if (!IsOpen())
-        throw EFileError(QStringLiteral("File not open for writing: %1").arg(FTarget));
+    CheckOpen();
     const QByteArray bytes = EncodeWindows1252(AText);
-    if (FFile->write(bytes) != bytes.size())
-        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FFile->errorString()));
+    Append(bytes.constData(), bytes.size());
 }
 
 void TConversionTextFile::WriteLatin1(const char* AData, qsizetype ASize)
@@ -52,18 +183,14 @@ void TConversionTextFile::WriteLatin1(const char* AData, qsizetype ASize)
             return;
         }
     }
-    if (!IsOpen())
-        throw EFileError(QStringLiteral("File not open for writing: %1").arg(FTarget));
-    if (FFile->write(AData, ASize) != ASize)
-        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FFile->errorString()));
+    CheckOpen();
+    Append(AData, ASize);
 }
 
 void TConversionTextFile::WriteBytes(const QByteArray& ABytes)
 {
-    if (!IsOpen())
-        throw EFileError(QStringLiteral("File not open for writing: %1").arg(FTarget));
-    if (FFile->write(ABytes) != ABytes.size())
-        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FFile->errorString()));
+    CheckOpen();
+    Append(ABytes.constData(), ABytes.size());
 }
 
 void TConversionTextFile::WriteLn(const QString& AText)
@@ -73,13 +200,22 @@ void TConversionTextFile::WriteLn(const QString& AText)
 
 void TConversionTextFile::Close()
 {
-    if (!IsOpen())
+    if (!FOpen)
         return;
-    const bool flushed = FFile->flush();
-    const QString error = FFile->errorString();
+    FOpen = false;
+    // The rest goes after the writer's last buffer, in order: once the
+    // thread has ended, the file is ours again.
+    StopWriter(true);
+    if (FError.isEmpty() && !FBuffer.empty()) {
+        if (FFile->write(FBuffer.data(), static_cast<qint64>(FBuffer.size())) != static_cast<qint64>(FBuffer.size()))
+            FError = FFile->errorString();
+    }
+    std::string().swap(FBuffer);
+    if (!FFile->flush() && FError.isEmpty())
+        FError = FFile->errorString();
     FFile->close();
-    if (!flushed)
-        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, error));
+    if (!FError.isEmpty())
+        ThrowWriteError();
 }
 
 void TConversionTextFile::Commit()
@@ -87,6 +223,10 @@ void TConversionTextFile::Commit()
     if (!FPending)
         return;
     Close();
+    // A file whose writing failed is never put in place, even when the
+    // failure was raised by an earlier Close.
+    if (!FError.isEmpty())
+        ThrowWriteError();
     ReplaceFile(TemporaryPathOf(FTarget), FTarget);
     FPending = false;
     FFile.reset();
@@ -94,11 +234,15 @@ void TConversionTextFile::Commit()
 
 void TConversionTextFile::Discard()
 {
+    StopWriter(false);
+    std::string().swap(FBuffer);
     if (FFile && FFile->isOpen())
         FFile->close();
+    FOpen = false;
     if (FPending)
         QFile::remove(TemporaryPathOf(FTarget));
     FPending = false;
+    FError.clear();
     FFile.reset();
 }
 
