@@ -120,16 +120,14 @@ TDRForm::TDRForm(QWidget* AParent) : TMasterForm(AParent)
     form->addRow(LCND);
     layout->addLayout(form);
 
-    TLinearAdjustmentLook look;
-    look.Title = QStringLiteral("Time linear adjustment");
-    look.NoneText = QStringLiteral("No Linear Time Adjustment");
-    look.ValueText = QStringLiteral("Linear adjustment time (min)");
-    look.SubText = QStringLiteral("Subtract the value");
-    look.AddText = QStringLiteral("Add the value");
-    look.SpanMin = 0;
-    look.SpanMax = 99999;
-    look.HideWhenOff = true;
-    layout->addWidget(BuildLinearAdjustment(this, look));
+    layout->addWidget(BuildLinearAdjustment(this, {.Title = QStringLiteral("Time linear adjustment"),
+                                                   .NoneText = QStringLiteral("No Linear Time Adjustment"),
+                                                   .ValueText = QStringLiteral("Linear adjustment time (min)"),
+                                                   .SubText = QStringLiteral("Subtract the value"),
+                                                   .AddText = QStringLiteral("Add the value"),
+                                                   .SpanMin = 0,
+                                                   .SpanMax = 99999,
+                                                   .HideWhenOff = true}));
 
     TOCR_box = new QComboBox(this);
     TOCR_box->setObjectName(QStringLiteral("TOCR_box"));

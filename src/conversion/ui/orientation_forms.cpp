@@ -117,10 +117,12 @@ void TOffsetRangeFields::ShowOffsetSwitch(bool AOn, bool AAtRetrieve)
     CB2->setChecked(AAtRetrieve);
 }
 
-void TOffsetRangeFields::ShowRangeSwitch(bool AOn, bool AAtRetrieve)
+void TOffsetRangeFields::ShowRangeSwitch(bool AOn, bool AAtRetrieve, const std::function<void()>& AShowStored,
+                                         const std::function<void()>& AShowRecorder)
 {
     NewOr->setChecked(!AOn);
     RangeGroup->setVisible(RangeOffered() && AOn);
+    (AOn ? AShowStored : AShowRecorder)();
     CB3->setChecked(AAtRetrieve);
 }
 
@@ -210,11 +212,7 @@ void TTiltForm::Load()
     const double offsets[3] = {AngleOffsetX(), AngleOffsetY(), AngleOffsetZ()};
     for (int a = 0; a < 3; ++a)
         ShowSignedOffset(offsets[a], Offset[a], OffsetSign[a]);
-    ShowRangeSwitch(TiltRangeOn(), TiltRangeAtRetrieve());
-    if (TiltRangeOn())
-        CURbtnClick();
-    else
-        RIDbtnClick();
+    ShowRangeSwitch(TiltRangeOn(), TiltRangeAtRetrieve(), [this] { CURbtnClick(); }, [this] { RIDbtnClick(); });
     K90Option->setChecked(K90CorrectionOn());
     QuiescentOptionChb->setChecked(QuiescentCorrectionOn());
     SwapXZ->setVisible(type == 16);
@@ -364,11 +362,8 @@ void TDCompassForm::Load()
     AxisLabel[2]->setVisible(FLayout.WAxis);
     Min[2]->setVisible(FLayout.WAxis);
     Max[2]->setVisible(FLayout.WAxis);
-    ShowRangeSwitch(CompassRangeOn(), CompassRangeAtRetrieve());
-    if (CompassRangeOn())
-        CURbtnClick();
-    else
-        ShowRange(RecorderRanges(CompassOpensWithChannelRanges(type)));
+    ShowRangeSwitch(CompassRangeOn(), CompassRangeAtRetrieve(), [this] { CURbtnClick(); },
+                    [this, type] { ShowRange(RecorderRanges(CompassOpensWithChannelRanges(type))); });
 
     PositionGroup->setVisible(FLayout.PositionCorrection);
     UPR2CC->setChecked(PitchRollCorrectsCompass());
@@ -479,11 +474,7 @@ void TD2DRForm::Load()
     const double offsets[2] = {AngleOffsetX(), AngleOffsetY()};
     for (int a = 0; a < 2; ++a)
         ShowSignedOffset(offsets[a], Offset[a], OffsetSign[a]);
-    ShowRangeSwitch(TiltRangeOn(), TiltRangeAtRetrieve());
-    if (TiltRangeOn())
-        CURbtnClick();
-    else
-        RIDbtnClick();
+    ShowRangeSwitch(TiltRangeOn(), TiltRangeAtRetrieve(), [this] { CURbtnClick(); }, [this] { RIDbtnClick(); });
 }
 
 void TD2DRForm::Store()

@@ -38,7 +38,10 @@ protected:
     void AddRangeButtons(QGridLayout* AGrid, int ARow, int AColumn, const std::function<void()>& ARecorder,
                          const std::function<void()>& ALastDefined, const std::function<void()>& ALastStatistics = {});
     void ShowOffsetSwitch(bool AOn, bool AAtRetrieve);
-    void ShowRangeSwitch(bool AOn, bool AAtRetrieve);
+    // On shows the stored range (AShowStored), off the recorder's
+    // (AShowRecorder).
+    void ShowRangeSwitch(bool AOn, bool AAtRetrieve, const std::function<void()>& AShowStored,
+                         const std::function<void()>& AShowRecorder);
     // The switch into AOn and the companion, which holds only while on;
     // returns AOn.
     bool StoreOffsetSwitch(bool& AOn, bool& AAtRetrieve) const;

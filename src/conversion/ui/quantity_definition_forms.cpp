@@ -54,14 +54,12 @@ void AddLinearEstimationChecks(QWidget* AOwner, QBoxLayout* ALayout, QCheckBox*&
 // value negative.
 TLinearAdjustmentLook SlopeLook(const QString& ATitle, const QString& AValueText, int AValueMax)
 {
-    TLinearAdjustmentLook look;
-    look.Title = ATitle;
-    look.NoneText = QStringLiteral("No linear adjustment");
-    look.ValueText = AValueText;
-    look.SubText = QStringLiteral("Negative slope correction");
-    look.AddText = QStringLiteral("Positive slope correction");
-    look.ValueMax = AValueMax;
-    return look;
+    return {.Title = ATitle,
+            .NoneText = QStringLiteral("No linear adjustment"),
+            .ValueText = AValueText,
+            .SubText = QStringLiteral("Negative slope correction"),
+            .AddText = QStringLiteral("Positive slope correction"),
+            .ValueMax = AValueMax};
 }
 
 TLinearDriftSettings PressureDrift()

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <type_traits>
+#include <utility>
 
 #include "conversion/ui/dialog_parts.h"
 #include "foundation/current_logger.h"
@@ -299,6 +300,20 @@ void TDefOorForm::ApplyBounds()
         Second.DvMax->setMaximum(FLayout.SecondDvMaxTop);
 }
 
+namespace {
+// The rows of the limits dialog and the limits each shows, in one order for
+// showing and reading back.
+const std::pair<TOorRowControls TDefOorForm::*, TOorPair TOorValues::*> OorRows[] = {
+    {&TDefOorForm::Temperature, &TOorValues::Temperature},
+    {&TDefOorForm::InnerTemperature, &TOorValues::InnerTemperature},
+    {&TDefOorForm::Second, &TOorValues::Second},
+    {&TDefOorForm::Conductivity, &TOorValues::Conductivity},
+    {&TDefOorForm::Salinity, &TOorValues::Salinity},
+    {&TDefOorForm::AxisX, &TOorValues::AxisX},
+    {&TDefOorForm::AxisY, &TOorValues::AxisY},
+};
+}  // namespace
+
 void TDefOorForm::Show(const TOorValues& AValues)
 {
     auto put = [](TOorRowControls& r, const TOorPair& p) {
@@ -311,13 +326,8 @@ void TDefOorForm::Show(const TOorValues& AValues)
             r.UvMax->setValue(p.UvMax);
         }
     };
-    put(Temperature, AValues.Temperature);
-    put(InnerTemperature, AValues.InnerTemperature);
-    put(Second, AValues.Second);
-    put(Conductivity, AValues.Conductivity);
-    put(Salinity, AValues.Salinity);
-    put(AxisX, AValues.AxisX);
-    put(AxisY, AValues.AxisY);
+    for (const auto& [row, pair] : OorRows)
+        put(this->*row, AValues.*pair);
     DisplayOor->setChecked(AValues.DisplayAfterConversion);
 }
 
@@ -334,13 +344,8 @@ TOorValues TDefOorForm::Values() const
             p.UvMax = r.UvMax->value();
         }
     };
-    get(Temperature, v.Temperature);
-    get(InnerTemperature, v.InnerTemperature);
-    get(Second, v.Second);
-    get(Conductivity, v.Conductivity);
-    get(Salinity, v.Salinity);
-    get(AxisX, v.AxisX);
-    get(AxisY, v.AxisY);
+    for (const auto& [row, pair] : OorRows)
+        get(this->*row, v.*pair);
     v.DisplayAfterConversion = DisplayOor->isChecked();
     return v;
 }
