@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "conversion/tilt_settings.h"
+#include "conversion/ui/dialog_parts.h"
 #include "foundation/current_logger.h"
 
 namespace {
@@ -52,12 +53,9 @@ TActivityForm::TActivityForm(QWidget* parent) : TMasterForm(parent)
     FEaCorrection = new QCheckBox(QStringLiteral("Use AvgEA and MaxEA correction (0.5Hz min Fs)"), this);
     layout->addWidget(FEaCorrection);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton* defaults = buttons->addButton(QStringLiteral("Default"), QDialogButtonBox::ResetRole);
+    QPushButton* defaults =
+        AddOkCancel(this, layout)->addButton(QStringLiteral("Default"), QDialogButtonBox::ResetRole);
     connect(defaults, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
 
     connect(FGrid, &QTableWidget::cellChanged, this, [this](int r, int c) { CellChanged(r, c); });
     connect(FGrid, &QTableWidget::cellClicked, this, [this](int r, int c) { CellClicked(r, c); });

@@ -22,6 +22,7 @@
 #include "conversion/reconversion_rules.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/conversion_utils.h"
+#include "conversion/ui/dialog_parts.h"
 #include "foundation/calibration.h"
 #include "foundation/current_logger.h"
 #include "foundation/general_type.h"
@@ -37,21 +38,6 @@ bool TypeIn(int AType, std::initializer_list<int> ATypes)
         if (t == AType)
             return true;
     return false;
-}
-
-QSpinBox* Spin(QWidget* AParent, const char* AName, int AMin, int AMax)
-{
-    auto* s = new QSpinBox(AParent);
-    s->setObjectName(QLatin1String(AName));
-    s->setRange(AMin, AMax);
-    return s;
-}
-
-QRadioButton* Radio(QWidget* AParent, const char* AName, const QString& AText)
-{
-    auto* r = new QRadioButton(AText, AParent);
-    r->setObjectName(QLatin1String(AName));
-    return r;
 }
 
 }  // namespace
@@ -73,8 +59,8 @@ TDRForm::TDRForm(QWidget* AParent) : TMasterForm(AParent)
     DatePicker->setObjectName(QStringLiteral("DatePicker"));
     DatePicker->setCalendarPopup(true);
     DatePicker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    SHSpin = Spin(start, "SHSpin", 0, 23);
-    SMSpin = Spin(start, "SMSpin", 0, 59);
+    SHSpin = NamedSpin(start, QStringLiteral("SHSpin"), 0, 23);
+    SMSpin = NamedSpin(start, QStringLiteral("SMSpin"), 0, 59);
     MidBt = new QPushButton(QStringLiteral("MID def."), start);
     PrevBt = new QPushButton(QStringLiteral("Previous"), start);
     sl->addWidget(DatePicker);
@@ -86,33 +72,31 @@ TDRForm::TDRForm(QWidget* AParent) : TMasterForm(AParent)
 
     auto* intervals = new QGroupBox(QStringLiteral("Interval definition"), this);
     auto* il = new QVBoxLayout(intervals);
-    URIbtn = Radio(intervals, "URIbtn", QStringLiteral("Interval definition in MID file"));
-    UNIbtn = Radio(intervals, "UNIbtn", QStringLiteral("Current new measurement sequence definition"));
+    URIbtn = NamedRadio(intervals, QStringLiteral("URIbtn"), QStringLiteral("Interval definition in MID file"));
+    UNIbtn = NamedRadio(intervals, QStringLiteral("UNIbtn"), QStringLiteral("Current new measurement sequence definition"));
     il->addWidget(URIbtn);
     il->addWidget(UNIbtn);
     layout->addWidget(intervals);
 
     auto* range = new QGroupBox(QStringLiteral("Data to convert"), this);
     auto* rl = new QGridLayout(range);
-    Abtn = Radio(range, "Abtn", QStringLiteral("All the data in the DAD file"));
-    UBtn = Radio(range, "UBtn", QStringLiteral("User defined number of data"));
-    ReConSD = Spin(range, "ReConSD", 0, 99999999);
-    ReConND = Spin(range, "ReConND", 0, 99999999);
+    Abtn = NamedRadio(range, QStringLiteral("Abtn"), QStringLiteral("All the data in the DAD file"));
+    UBtn = NamedRadio(range, QStringLiteral("UBtn"), QStringLiteral("User defined number of data"));
+    ReConSD = NamedSpin(range, QStringLiteral("ReConSD"), 0, 99999999);
+    ReConND = NamedSpin(range, QStringLiteral("ReConND"), 0, 99999999);
     DiscardEmpty = new QCheckBox(QStringLiteral("Discard empty cells"), range);
     rl->addWidget(Abtn, 0, 0, 1, 2);
     rl->addWidget(UBtn, 1, 0, 1, 2);
-    rl->addWidget(new QLabel(QStringLiteral("From measurement number:"), range), 2, 0);
-    rl->addWidget(ReConSD, 2, 1);
-    rl->addWidget(new QLabel(QStringLiteral("To measurement number:"), range), 3, 0);
-    rl->addWidget(ReConND, 3, 1);
+    AddLabelledRow(rl, 2, QStringLiteral("From measurement number:"), ReConSD);
+    AddLabelledRow(rl, 3, QStringLiteral("To measurement number:"), ReConND);
     rl->addWidget(DiscardEmpty, 4, 0, 1, 2);
     layout->addWidget(range);
 
     auto* constants = new QGroupBox(QStringLiteral("Calibration constants"), this);
     auto* cl = new QHBoxLayout(constants);
-    CCMid = Radio(constants, "CCMid", QStringLiteral("MID file"));
-    CCRID = Radio(constants, "CCRID", QStringLiteral("RID file"));
-    CCRBD = Radio(constants, "CCRBD", QStringLiteral("RBD file"));
+    CCMid = NamedRadio(constants, QStringLiteral("CCMid"), QStringLiteral("MID file"));
+    CCRID = NamedRadio(constants, QStringLiteral("CCRID"), QStringLiteral("RID file"));
+    CCRBD = NamedRadio(constants, QStringLiteral("CCRBD"), QStringLiteral("RBD file"));
     cl->addWidget(CCMid);
     cl->addWidget(CCRID);
     cl->addWidget(CCRBD);
@@ -120,10 +104,10 @@ TDRForm::TDRForm(QWidget* AParent) : TMasterForm(AParent)
 
     auto* oor = new QGroupBox(QStringLiteral("OOR DV-limits"), this);
     auto* ol = new QVBoxLayout(oor);
-    OorRb0 = Radio(oor, "OorRb0", QStringLiteral("Full scale (No boundaries)"));
-    OorRb1 = Radio(oor, "OorRb1", QStringLiteral("User definition"));
-    OorRb2 = Radio(oor, "OorRb2", QStringLiteral("RBD values"));
-    OorRb3 = Radio(oor, "OorRb3", QStringLiteral("RID values"));
+    OorRb0 = NamedRadio(oor, QStringLiteral("OorRb0"), QStringLiteral("Full scale (No boundaries)"));
+    OorRb1 = NamedRadio(oor, QStringLiteral("OorRb1"), QStringLiteral("User definition"));
+    OorRb2 = NamedRadio(oor, QStringLiteral("OorRb2"), QStringLiteral("RBD values"));
+    OorRb3 = NamedRadio(oor, QStringLiteral("OorRb3"), QStringLiteral("RID values"));
     for (QRadioButton* b : {OorRb0, OorRb1, OorRb2, OorRb3})
         ol->addWidget(b);
     layout->addWidget(oor);
@@ -136,25 +120,14 @@ TDRForm::TDRForm(QWidget* AParent) : TMasterForm(AParent)
     form->addRow(LCND);
     layout->addLayout(form);
 
-    auto* linear = new QGroupBox(QStringLiteral("Time linear adjustment"), this);
-    auto* ll = new QGridLayout(linear);
-    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No Linear Time Adjustment"));
-    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment time (min)"));
-    LMGBox = new QGroupBox(linear);
-    auto* sign = new QVBoxLayout(LMGBox);
-    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Subtract the value"));
-    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Add the value"));
-    sign->addWidget(LMSub);
-    sign->addWidget(LMAdd);
-    LAV = Spin(linear, "LAV", 0, 99999);
-    LAT = Spin(linear, "LAT", 0, 99999);
-    ll->addWidget(LadRbt, 0, 0, 1, 2);
-    ll->addWidget(LdRbt, 1, 0);
-    ll->addWidget(LAV, 1, 1);
-    ll->addWidget(LMGBox, 2, 0, 1, 2);
-    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
-    ll->addWidget(LAT, 3, 1);
-    layout->addWidget(linear);
+    layout->addWidget(BuildLinearAdjustment(this, {.Title = QStringLiteral("Time linear adjustment"),
+                                                   .NoneText = QStringLiteral("No Linear Time Adjustment"),
+                                                   .ValueText = QStringLiteral("Linear adjustment time (min)"),
+                                                   .SubText = QStringLiteral("Subtract the value"),
+                                                   .AddText = QStringLiteral("Add the value"),
+                                                   .SpanMin = 0,
+                                                   .SpanMax = 99999,
+                                                   .HideWhenOff = true}));
 
     TOCR_box = new QComboBox(this);
     TOCR_box->setObjectName(QStringLiteral("TOCR_box"));
@@ -169,28 +142,25 @@ TDRForm::TDRForm(QWidget* AParent) : TMasterForm(AParent)
     for (QCheckBox* c : {RemoveFutureChbox, SkipInvalidMeasurementsChk, EnableBinZeroCorrChBox, CalSekCorrectChk})
         layout->addWidget(c);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OKBtnClick(); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AddOkCancel(this, layout, [this] { OKBtnClick(); });
     connect(MidBt, &QPushButton::clicked, this, [this] { MidBtClick(); });
     connect(PrevBt, &QPushButton::clicked, this, [this] { PrevBtClick(); });
     connect(Abtn, &QRadioButton::toggled, this, [this](bool AOn) {
         ReConSD->setEnabled(!AOn);
         ReConND->setEnabled(!AOn);
     });
-    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) { LinearTimeControls(AOn); });
     // An edit the user changes again loses its mark.
     for (QSpinBox* s : {SHSpin, SMSpin, ReConSD, ReConND, LAV, LAT})
         connect(s, &QSpinBox::valueChanged, s, [s] { MarkEdit(s, false); });
 }
 
-void TDRForm::LinearTimeControls(bool AOn)
+void TDRForm::ShowStart(TDateTime ADate, TDateTime ATime)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT}) {
-        w->setEnabled(AOn);
-        w->setVisible(AOn);
-    }
+    DatePicker->setDate(DateTimeToQDate(DateOf(ADate)));
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(ATime, h, m, s, ms);
+    SHSpin->setValue(h);
+    SMSpin->setValue(m);
 }
 
 void TDRForm::Load()
@@ -209,11 +179,7 @@ void TDRForm::Load()
     FStartDate = ReconvertStartDate();
     FStartTime = ReconvertStartTime();
 
-    DatePicker->setDate(DateTimeToQDate(DateOf(ReconvertStartDate())));
-    int h = 0, m = 0, s = 0, ms = 0;
-    DecodeTime(ReconvertStartTime(), h, m, s, ms);
-    SHSpin->setValue(h);
-    SMSpin->setValue(m);
+    ShowStart(ReconvertStartDate(), ReconvertStartTime());
     (UseMidIntervals() ? URIbtn : UNIbtn)->setChecked(true);
     (ConvertAllMeasurements() ? Abtn : UBtn)->setChecked(true);
     ReConSD->setEnabled(!ConvertAllMeasurements());
@@ -242,11 +208,7 @@ void TDRForm::Load()
     LCND->setText(QStringLiteral("Last calc. meas. time (days):  ") +
                   (LastMeasurementDays() < 2 ? QStringLiteral("1") : QString::number(LastMeasurementDays())));
 
-    (LinearTimeAdjust() ? LdRbt : LadRbt)->setChecked(true);
-    LinearTimeControls(LinearTimeAdjust());
-    LAV->setValue(std::abs(LinearTimeMinutes()));
-    LAT->setValue(std::abs(LinearTimeSpanDays()));
-    (LinearTimeMinutes() < 0 ? LMSub : LMAdd)->setChecked(true);
+    ShowLinearAdjustment(LinearTimeAdjust(), LinearTimeMinutes(), LinearTimeSpanDays());
 
     TOCR_box->setCurrentIndex(TemperatureClampOn() ? 1 : NoTempCorrectionOutsideCalRange() ? 2 : 0);
     TOCR_box->setVisible((type == 18 || PressureSensorTypes[static_cast<size_t>(type)]) && ApplicationType() != 3);
@@ -276,20 +238,12 @@ void TDRForm::MidBtClick()
 {
     if (MidToReconTime())
         MidToReconTime()();
-    DatePicker->setDate(DateTimeToQDate(DateOf(ReconvertStartDate())));
-    int h = 0, m = 0, s = 0, ms = 0;
-    DecodeTime(ReconvertStartTime(), h, m, s, ms);
-    SHSpin->setValue(h);
-    SMSpin->setValue(m);
+    ShowStart(ReconvertStartDate(), ReconvertStartTime());
 }
 
 void TDRForm::PrevBtClick()
 {
-    DatePicker->setDate(DateTimeToQDate(DateOf(PrevReconvertStartDate())));
-    int h = 0, m = 0, s = 0, ms = 0;
-    DecodeTime(PrevReconvertStartTime(), h, m, s, ms);
-    SHSpin->setValue(h);
-    SMSpin->setValue(m);
+    ShowStart(PrevReconvertStartDate(), PrevReconvertStartTime());
 }
 
 void TDRForm::OKBtnClick()

@@ -18,7 +18,7 @@ class QGroupBox;
 // start, interval and calibration source, out-of-range limits, comment) and
 // its time corrections. OK corrects the entries that need it, marks them and
 // stays open; a second OK stores.
-class TDRForm : public TMasterForm {
+class TDRForm : public TMasterForm, public TLinearAdjustmentFields {
     Q_OBJECT
 public:
     explicit TDRForm(QWidget* AParent = nullptr);
@@ -56,13 +56,6 @@ public:
     QRadioButton* OorRb3 = nullptr;
     QLineEdit* CommentBox = nullptr;
     QLabel* LCND = nullptr;
-    QRadioButton* LadRbt = nullptr;
-    QRadioButton* LdRbt = nullptr;
-    QGroupBox* LMGBox = nullptr;
-    QRadioButton* LMSub = nullptr;
-    QRadioButton* LMAdd = nullptr;
-    QSpinBox* LAV = nullptr;
-    QSpinBox* LAT = nullptr;
     QComboBox* TOCR_box = nullptr;
     QCheckBox* RemoveFutureChbox = nullptr;
     QCheckBox* SkipInvalidMeasurementsChk = nullptr;
@@ -70,7 +63,7 @@ public:
     QCheckBox* CalSekCorrectChk = nullptr;
 
 private:
-    void LinearTimeControls(bool AOn);
+    void ShowStart(TDateTime ADate, TDateTime ATime);
     TCorrectiveOk FOk;
     TDateTime FStartDate = 0;
     TDateTime FStartTime = 0;

@@ -16,48 +16,151 @@
 #include "conversion/reconversion_rules.h"
 #include "conversion/spike_correction.h"
 #include "conversion/tilt_settings.h"
+#include "conversion/ui/dialog_parts.h"
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "link/identity_flags.h"
 
 namespace {
+
 const char* const AxisNames[3] = {"X", "Y", "Z"};
+
+// An angle offset is shown as a whole magnitude and "Add" or "Subtract".
+QComboBox* SignCombo(QWidget* AParent)
+{
+    auto* c = new QComboBox(AParent);
+    c->addItems({QStringLiteral("Add"), QStringLiteral("Subtract")});
+    return c;
 }
+
+QSpinBox* RangeSpin(QWidget* AParent, int AMin, int AMax)
+{
+    auto* s = new QSpinBox(AParent);
+    s->setRange(AMin, AMax);
+    return s;
+}
+
+void ShowSignedOffset(double AValue, QSpinBox* AMagnitude, QComboBox* ASign)
+{
+    AMagnitude->setValue(static_cast<int>(std::fabs(std::trunc(AValue))));
+    ASign->setCurrentIndex(AValue < 0 ? 1 : 0);
+}
+
+double SignedOffsetOf(const QSpinBox* AMagnitude, const QComboBox* ASign)
+{
+    return SignedOffset(AMagnitude->value(), ASign->currentIndex() == 1);
+}
+
+// A group holding one limit from 0 to AMax, and the spike correction below it.
+void AddLimitAndSpike(QWidget* AOwner, QBoxLayout* ALayout, const QString& ATitle, const QString& ACaption, int AMax,
+                      QGroupBox*& AGroup, QSpinBox*& ALimit, TSingleSpikeFrame*& ASpike)
+{
+    AGroup = new QGroupBox(ATitle, AOwner);
+    auto* grid = new QGridLayout(AGroup);
+    ALimit = RangeSpin(AGroup, 0, AMax);
+    AddLabelledRow(grid, 0, ACaption, ALimit);
+    ALayout->addWidget(AGroup);
+    ASpike = new TSingleSpikeFrame(AOwner);
+    ALayout->addWidget(ASpike);
+}
+
+}  // namespace
+
+// ---- Offset and range switches
+
+void TOffsetRangeFields::BuildOffsetSwitch(QWidget* AOwner, QBoxLayout* ALayout, const QString& ATitle)
+{
+    Aadj = new QCheckBox(QStringLiteral("No angle offset adjustment"), AOwner);
+    ALayout->addWidget(Aadj);
+    OffsetGroup = new QGroupBox(ATitle, AOwner);
+    ALayout->addWidget(OffsetGroup);
+    QObject::connect(Aadj, &QCheckBox::toggled, OffsetGroup, [this](bool AOff) { OffsetGroup->setVisible(!AOff); });
+}
+
+void TOffsetRangeFields::BuildRangeSwitch(QWidget* AOwner, QBoxLayout* ALayout, const QString& ATitle,
+                                          std::function<bool()> ARangeOffered)
+{
+    FRangeOffered = std::move(ARangeOffered);
+    NewOr = new QCheckBox(QStringLiteral("No New Range"), AOwner);
+    ALayout->addWidget(NewOr);
+    RangeGroup = new QGroupBox(ATitle, AOwner);
+    ALayout->addWidget(RangeGroup);
+    QObject::connect(NewOr, &QCheckBox::toggled, RangeGroup,
+                     [this](bool AOff) { RangeGroup->setVisible(RangeOffered() && !AOff); });
+}
+
+void TOffsetRangeFields::AddRangeButtons(QGridLayout* AGrid, int ARow, int AColumn,
+                                         const std::function<void()>& ARecorder,
+                                         const std::function<void()>& ALastDefined,
+                                         const std::function<void()>& ALastStatistics)
+{
+    auto* rid = new QPushButton(QStringLiteral("Calibration values from recorder "), RangeGroup);
+    auto* cur = new QPushButton(QStringLiteral("Last defined values"), RangeGroup);
+    AGrid->addWidget(rid, ARow, AColumn);
+    AGrid->addWidget(cur, ARow, AColumn + 1);
+    QObject::connect(rid, &QPushButton::clicked, rid, ARecorder);
+    QObject::connect(cur, &QPushButton::clicked, cur, ALastDefined);
+    if (ALastStatistics) {
+        auto* lp = new QPushButton(QStringLiteral("Use Last Conversion Statistic values"), RangeGroup);
+        AGrid->addWidget(lp, ARow, AColumn + 2);
+        QObject::connect(lp, &QPushButton::clicked, lp, ALastStatistics);
+    }
+    CB3 = AtRetrieveCheck(RangeGroup);
+    AGrid->addWidget(CB3, ARow + 1, 0, 1, 3);
+}
+
+void TOffsetRangeFields::ShowOffsetSwitch(bool AOn, bool AAtRetrieve)
+{
+    Aadj->setChecked(!AOn);
+    OffsetGroup->setVisible(AOn);
+    CB2->setChecked(AAtRetrieve);
+}
+
+void TOffsetRangeFields::ShowRangeSwitch(bool AOn, bool AAtRetrieve, const std::function<void()>& AShowStored,
+                                         const std::function<void()>& AShowRecorder)
+{
+    NewOr->setChecked(!AOn);
+    RangeGroup->setVisible(RangeOffered() && AOn);
+    (AOn ? AShowStored : AShowRecorder)();
+    CB3->setChecked(AAtRetrieve);
+}
+
+bool TOffsetRangeFields::StoreOffsetSwitch(bool& AOn, bool& AAtRetrieve) const
+{
+    AOn = !Aadj->isChecked();
+    AAtRetrieve = AOn && CB2->isChecked();
+    return AOn;
+}
+
+bool TOffsetRangeFields::StoreRangeSwitch(bool& AOn, bool& AAtRetrieve) const
+{
+    AOn = !NewOr->isChecked();
+    AAtRetrieve = AOn && CB3->isChecked();
+    return AOn;
+}
+
+// ---- Tilt
 
 TTiltForm::TTiltForm(QWidget* AParent) : TMasterForm(AParent)
 {
     auto* layout = new QVBoxLayout(this);
-    EalGroup = new QGroupBox(QStringLiteral("External Acceleration Limit (EAL)"), this);
-    auto* eal = new QGridLayout(EalGroup);
-    TiltBoundarySpn = new QSpinBox(EalGroup);
-    TiltBoundarySpn->setRange(0, 100000);
-    eal->addWidget(new QLabel(QStringLiteral("Limit (mg)"), EalGroup), 0, 0);
-    eal->addWidget(TiltBoundarySpn, 0, 1);
-    layout->addWidget(EalGroup);
-    Spike = new TSingleSpikeFrame(this);
-    layout->addWidget(Spike);
+    AddLimitAndSpike(this, layout, QStringLiteral("External Acceleration Limit (EAL)"), QStringLiteral("Limit (mg)"),
+                     100000, EalGroup, TiltBoundarySpn, Spike);
 
-    Aadj = new QCheckBox(QStringLiteral("No angle offset adjustment"), this);
-    layout->addWidget(Aadj);
-    OffsetGroup = new QGroupBox(QStringLiteral("Angle offset"), this);
+    BuildOffsetSwitch(this, layout, QStringLiteral("Angle offset"));
     auto* og = new QGridLayout(OffsetGroup);
     for (int a = 0; a < 3; ++a) {
-        Offset[a] = new QSpinBox(OffsetGroup);
-        Offset[a]->setRange(0, 90);
-        OffsetSign[a] = new QComboBox(OffsetGroup);
-        OffsetSign[a]->addItems({QStringLiteral("Add"), QStringLiteral("Subtract")});
+        Offset[a] = RangeSpin(OffsetGroup, 0, 90);
+        OffsetSign[a] = SignCombo(OffsetGroup);
         og->addWidget(new QLabel(QLatin1String(AxisNames[a]), OffsetGroup), a, 0);
         og->addWidget(Offset[a], a, 1);
         og->addWidget(OffsetSign[a], a, 2);
     }
-    CB2 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), OffsetGroup);
+    CB2 = AtRetrieveCheck(OffsetGroup);
     og->addWidget(CB2, 3, 0, 1, 3);
-    layout->addWidget(OffsetGroup);
 
-    NewOr = new QCheckBox(QStringLiteral("No New Range"), this);
-    layout->addWidget(NewOr);
-    RangeGroup = new QGroupBox(QStringLiteral("New Tilt Range Values"), this);
+    BuildRangeSwitch(this, layout, QStringLiteral("New Tilt Range Values"));
     auto* rg = new QGridLayout(RangeGroup);
     for (int a = 0; a < 3; ++a) {
         Min[a] = new QSpinBox(RangeGroup);
@@ -70,13 +173,7 @@ TTiltForm::TTiltForm(QWidget* AParent) : TMasterForm(AParent)
         rg->addWidget(Min[a], a, 1);
         rg->addWidget(Max[a], a, 2);
     }
-    auto* rid = new QPushButton(QStringLiteral("Calibration values from recorder "), RangeGroup);
-    auto* cur = new QPushButton(QStringLiteral("Last defined values"), RangeGroup);
-    rg->addWidget(rid, 3, 1);
-    rg->addWidget(cur, 3, 2);
-    CB3 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), RangeGroup);
-    rg->addWidget(CB3, 4, 0, 1, 3);
-    layout->addWidget(RangeGroup);
+    AddRangeButtons(rg, 3, 1, [this] { RIDbtnClick(); }, [this] { CURbtnClick(); });
 
     K90Option = new QCheckBox(QStringLiteral("Use 90° sum correction"), this);
     QuiescentOptionChb = new QCheckBox(QStringLiteral("Use Quiescent 2° level correction"), this);
@@ -85,17 +182,7 @@ TTiltForm::TTiltForm(QWidget* AParent) : TMasterForm(AParent)
     for (QCheckBox* c : {K90Option, QuiescentOptionChb, SwapXZ, DisablePitchLimitChk})
         layout->addWidget(c);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(Aadj, &QCheckBox::toggled, this, [this](bool AOff) { OffsetGroup->setVisible(!AOff); });
-    connect(NewOr, &QCheckBox::toggled, this, [this](bool AOff) { RangeGroup->setVisible(!AOff); });
-    connect(rid, &QPushButton::clicked, this, [this] { RIDbtnClick(); });
-    connect(cur, &QPushButton::clicked, this, [this] { CURbtnClick(); });
+    AddStoringOkCancel(this, layout);
 }
 
 void TTiltForm::RIDbtnClick()
@@ -121,21 +208,11 @@ void TTiltForm::Load()
     EalGroup->setVisible(type != 39);
     TiltBoundarySpn->setValue(TiltBoundary());
     Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Tilt-X")));
-    Aadj->setChecked(!TiltOffsetOn());
-    OffsetGroup->setVisible(TiltOffsetOn());
+    ShowOffsetSwitch(TiltOffsetOn(), TiltOffsetAtRetrieve());
     const double offsets[3] = {AngleOffsetX(), AngleOffsetY(), AngleOffsetZ()};
-    for (int a = 0; a < 3; ++a) {
-        Offset[a]->setValue(static_cast<int>(std::fabs(std::trunc(offsets[a]))));
-        OffsetSign[a]->setCurrentIndex(offsets[a] < 0 ? 1 : 0);
-    }
-    CB2->setChecked(TiltOffsetAtRetrieve());
-    NewOr->setChecked(!TiltRangeOn());
-    RangeGroup->setVisible(TiltRangeOn());
-    if (TiltRangeOn())
-        CURbtnClick();
-    else
-        RIDbtnClick();
-    CB3->setChecked(TiltRangeAtRetrieve());
+    for (int a = 0; a < 3; ++a)
+        ShowSignedOffset(offsets[a], Offset[a], OffsetSign[a]);
+    ShowRangeSwitch(TiltRangeOn(), TiltRangeAtRetrieve(), [this] { CURbtnClick(); }, [this] { RIDbtnClick(); });
     K90Option->setChecked(K90CorrectionOn());
     QuiescentOptionChb->setChecked(QuiescentCorrectionOn());
     SwapXZ->setVisible(type == 16);
@@ -150,16 +227,12 @@ void TTiltForm::Store()
     Spike->CommitChanges();
     if (!EalGroup->isHidden())
         TiltBoundary() = TiltBoundarySpn->value();
-    TiltOffsetOn() = !Aadj->isChecked();
-    TiltOffsetAtRetrieve() = TiltOffsetOn() && CB2->isChecked();
-    if (TiltOffsetOn()) {
+    if (StoreOffsetSwitch(TiltOffsetOn(), TiltOffsetAtRetrieve())) {
         double* targets[3] = {&AngleOffsetX(), &AngleOffsetY(), &AngleOffsetZ()};
         for (int a = 0; a < 3; ++a)
-            *targets[a] = SignedOffset(Offset[a]->value(), OffsetSign[a]->currentIndex() == 1);
+            *targets[a] = SignedOffsetOf(Offset[a], OffsetSign[a]);
     }
-    TiltRangeOn() = !NewOr->isChecked();
-    TiltRangeAtRetrieve() = TiltRangeOn() && CB3->isChecked();
-    if (TiltRangeOn())
+    if (StoreRangeSwitch(TiltRangeOn(), TiltRangeAtRetrieve()))
         for (int a = 0; a < 3; ++a)
             TiltRange()[a] = MakeAxisRange(static_cast<uint16_t>(Min[a]->value()), static_cast<uint16_t>(Max[a]->value()));
     K90CorrectionOn() = K90Option->isChecked();
@@ -168,12 +241,7 @@ void TTiltForm::Store()
     DisablePitchLimit() = (type == 14 || type == 16 || type == 35) && DisablePitchLimitChk->isChecked();
 }
 
-bool ExecuteTiltForm(QWidget* AParent)
-{
-    TTiltForm form(AParent);
-    form.Load();
-    return form.ShowModal() == QDialog::Accepted;
-}
+bool ExecuteTiltForm(QWidget* AParent) { return ExecuteLoaded<TTiltForm>(AParent); }
 
 // ---- Compass
 
@@ -198,24 +266,17 @@ TDCompassForm::TDCompassForm(QWidget* AParent) : TMasterForm(AParent)
     setWindowTitle(QStringLiteral("Compass Reconvert Definition"));
     auto* layout = new QVBoxLayout(this);
 
-    Aadj = new QCheckBox(QStringLiteral("No angle offset adjustment"), this);
-    layout->addWidget(Aadj);
-    OffsetGroup = new QGroupBox(QStringLiteral("Angle offset and midrange adjustment"), this);
+    BuildOffsetSwitch(this, layout, QStringLiteral("Angle offset and midrange adjustment"));
     auto* og = new QGridLayout(OffsetGroup);
-    XOV = new QSpinBox(OffsetGroup);
-    XOV->setRange(0, 999999);
-    Xad = new QComboBox(OffsetGroup);
-    Xad->addItems({QStringLiteral("Add"), QStringLiteral("Subtract")});
-    og->addWidget(new QLabel(QStringLiteral("Compass Heading angle"), OffsetGroup), 0, 0);
-    og->addWidget(XOV, 0, 1);
+    XOV = RangeSpin(OffsetGroup, 0, 999999);
+    Xad = SignCombo(OffsetGroup);
+    AddLabelledRow(og, 0, QStringLiteral("Compass Heading angle"), XOV);
     og->addWidget(Xad, 0, 2);
-    CB2 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), OffsetGroup);
+    CB2 = AtRetrieveCheck(OffsetGroup);
     og->addWidget(CB2, 1, 0, 1, 3);
-    layout->addWidget(OffsetGroup);
 
-    NewOr = new QCheckBox(QStringLiteral("No New Range"), this);
-    layout->addWidget(NewOr);
-    RangeGroup = new QGroupBox(QStringLiteral("New Compass Range Values"), this);
+    // Type 39 has no range of its own: its range group never shows.
+    BuildRangeSwitch(this, layout, QStringLiteral("New Compass Range Values"), [this] { return FLayout.Full; });
     auto* rg = new QGridLayout(RangeGroup);
     for (int a = 0; a < 3; ++a) {
         AxisLabel[a] = new QLabel(RangeGroup);
@@ -225,15 +286,7 @@ TDCompassForm::TDCompassForm(QWidget* AParent) : TMasterForm(AParent)
         rg->addWidget(Min[a], a, 1);
         rg->addWidget(Max[a], a, 2);
     }
-    auto* rid = new QPushButton(QStringLiteral("Calibration values from recorder "), RangeGroup);
-    auto* cur = new QPushButton(QStringLiteral("Last defined values"), RangeGroup);
-    auto* lp = new QPushButton(QStringLiteral("Use Last Conversion Statistic values"), RangeGroup);
-    rg->addWidget(rid, 3, 0);
-    rg->addWidget(cur, 3, 1);
-    rg->addWidget(lp, 3, 2);
-    CB3 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), RangeGroup);
-    rg->addWidget(CB3, 4, 0, 1, 3);
-    layout->addWidget(RangeGroup);
+    AddRangeButtons(rg, 3, 0, [this] { RIDbtnClick(); }, [this] { CURbtnClick(); }, [this] { LPbtnClick(); });
 
     CorComp = new QCheckBox(QStringLiteral("Use Tilt to correct Compass values "), this);
     BigTiltLast = new QCheckBox(QStringLiteral("Use last heading value if Pitch or Roll > 45°"), this);
@@ -244,40 +297,17 @@ TDCompassForm::TDCompassForm(QWidget* AParent) : TMasterForm(AParent)
     PositionGroup = new QGroupBox(QStringLiteral("Correct for recorder position "), this);
     auto* pg = new QGridLayout(PositionGroup);
     UPR2CC = new QCheckBox(QStringLiteral("Use Pitch & Roll  to correct Compass "), PositionGroup);
-    PCorr = new QSpinBox(PositionGroup);
-    RCorr = new QSpinBox(PositionGroup);
-    PCorr->setRange(-90, 90);
-    RCorr->setRange(-90, 90);
+    PCorr = RangeSpin(PositionGroup, -90, 90);
+    RCorr = RangeSpin(PositionGroup, -90, 90);
     pg->addWidget(UPR2CC, 0, 0, 1, 2);
-    pg->addWidget(new QLabel(QStringLiteral("Pitch angle (-90° --  90°)"), PositionGroup), 1, 0);
-    pg->addWidget(PCorr, 1, 1);
-    pg->addWidget(new QLabel(QStringLiteral("Roll angle (-90° --  90°)"), PositionGroup), 2, 0);
-    pg->addWidget(RCorr, 2, 1);
+    AddLabelledRow(pg, 1, QStringLiteral("Pitch angle (-90° --  90°)"), PCorr);
+    AddLabelledRow(pg, 2, QStringLiteral("Roll angle (-90° --  90°)"), RCorr);
     layout->addWidget(PositionGroup);
 
-    BoundaryGroup = new QGroupBox(this);
-    auto* bg = new QGridLayout(BoundaryGroup);
-    CompBoundarySpn = new QSpinBox(BoundaryGroup);
-    CompBoundarySpn->setRange(0, 45);
-    bg->addWidget(new QLabel(QStringLiteral("Boundary Round Off"), BoundaryGroup), 0, 0);
-    bg->addWidget(CompBoundarySpn, 0, 1);
-    layout->addWidget(BoundaryGroup);
-    Spike = new TSingleSpikeFrame(this);
-    layout->addWidget(Spike);
+    AddLimitAndSpike(this, layout, QString(), QStringLiteral("Boundary Round Off"), 45, BoundaryGroup,
+                     CompBoundarySpn, Spike);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(Aadj, &QCheckBox::toggled, this, [this](bool AOff) { OffsetGroup->setVisible(!AOff); });
-    connect(NewOr, &QCheckBox::toggled, this,
-            [this](bool AOff) { RangeGroup->setVisible(FLayout.Full && !AOff); });
-    connect(rid, &QPushButton::clicked, this, [this] { RIDbtnClick(); });
-    connect(cur, &QPushButton::clicked, this, [this] { CURbtnClick(); });
-    connect(lp, &QPushButton::clicked, this, [this] { LPbtnClick(); });
+    AddStoringOkCancel(this, layout);
 }
 
 void TDCompassForm::ShowRange(const std::array<uint16_t, 6>& AMinMax)
@@ -324,24 +354,16 @@ void TDCompassForm::Load()
 
     Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Comp.Head")));
     Spike->setVisible(FLayout.Full);
-    Aadj->setChecked(!CompassOffsetOn());
-    OffsetGroup->setVisible(CompassOffsetOn());
+    ShowOffsetSwitch(CompassOffsetOn(), CompassOffsetAtRetrieve());
     // The stored offset is shown for every type, so that OK without a change
     // keeps it.
-    XOV->setValue(static_cast<int>(std::fabs(std::trunc(CompassHeadingOffset()))));
-    Xad->setCurrentIndex(CompassHeadingOffset() < 0 ? 1 : 0);
-    CB2->setChecked(CompassOffsetAtRetrieve());
+    ShowSignedOffset(CompassHeadingOffset(), XOV, Xad);
 
     AxisLabel[2]->setVisible(FLayout.WAxis);
     Min[2]->setVisible(FLayout.WAxis);
     Max[2]->setVisible(FLayout.WAxis);
-    NewOr->setChecked(!CompassRangeOn());
-    RangeGroup->setVisible(FLayout.Full && CompassRangeOn());
-    if (CompassRangeOn())
-        CURbtnClick();
-    else
-        ShowRange(RecorderRanges(CompassOpensWithChannelRanges(type)));
-    CB3->setChecked(CompassRangeAtRetrieve());
+    ShowRangeSwitch(CompassRangeOn(), CompassRangeAtRetrieve(), [this] { CURbtnClick(); },
+                    [this, type] { ShowRange(RecorderRanges(CompassOpensWithChannelRanges(type))); });
 
     PositionGroup->setVisible(FLayout.PositionCorrection);
     UPR2CC->setChecked(PitchRollCorrectsCompass());
@@ -354,15 +376,11 @@ void TDCompassForm::Store()
     Spike->CommitChanges();
     if (FLayout.Full)
         CompassBoundary() = CompBoundarySpn->value();
-    CompassOffsetOn() = !Aadj->isChecked();
-    CompassOffsetAtRetrieve() = CompassOffsetOn() && CB2->isChecked();
-    if (CompassOffsetOn())
-        CompassHeadingOffset() = SignedOffset(XOV->value(), Xad->currentIndex() == 1);
+    if (StoreOffsetSwitch(CompassOffsetOn(), CompassOffsetAtRetrieve()))
+        CompassHeadingOffset() = SignedOffsetOf(XOV, Xad);
     // Type 39 has no range of its own: its range settings stay as they are.
     if (FLayout.Full) {
-        CompassRangeOn() = !NewOr->isChecked();
-        CompassRangeAtRetrieve() = CompassRangeOn() && CB3->isChecked();
-        if (CompassRangeOn())
+        if (StoreRangeSwitch(CompassRangeOn(), CompassRangeAtRetrieve()))
             for (int a = 0; a < (FLayout.WAxis ? 3 : 2); ++a)
                 CompassRange()[a] =
                     MakeAxisRange(static_cast<uint16_t>(Min[a]->value()), static_cast<uint16_t>(Max[a]->value()));
@@ -381,12 +399,7 @@ void TDCompassForm::Store()
     }
 }
 
-bool ExecuteDCompassForm(QWidget* AParent)
-{
-    TDCompassForm form(AParent);
-    form.Load();
-    return form.ShowModal() == QDialog::Accepted;
-}
+bool ExecuteDCompassForm(QWidget* AParent) { return ExecuteLoaded<TDCompassForm>(AParent); }
 
 // ---- Two axes
 
@@ -394,66 +407,33 @@ TD2DRForm::TD2DRForm(QWidget* AParent) : TMasterForm(AParent)
 {
     setWindowTitle(QStringLiteral("2D Reconvert Definition"));
     auto* layout = new QVBoxLayout(this);
-    Aadj = new QCheckBox(QStringLiteral("No angle offset adjustment"), this);
-    layout->addWidget(Aadj);
-    OffsetGroup = new QGroupBox(QStringLiteral("Angle offset adjustment"), this);
+    BuildOffsetSwitch(this, layout, QStringLiteral("Angle offset adjustment"));
     auto* og = new QVBoxLayout(OffsetGroup);
     for (int a = 0; a < 2; ++a) {
         AxisGroup[a] = new QGroupBox(OffsetGroup);
         auto* ag = new QGridLayout(AxisGroup[a]);
-        Offset[a] = new QSpinBox(AxisGroup[a]);
-        Offset[a]->setRange(0, 90);
-        OffsetSign[a] = new QComboBox(AxisGroup[a]);
-        OffsetSign[a]->addItems({QStringLiteral("Add"), QStringLiteral("Subtract")});
+        Offset[a] = RangeSpin(AxisGroup[a], 0, 90);
+        OffsetSign[a] = SignCombo(AxisGroup[a]);
         ag->addWidget(Offset[a], 0, 0);
         ag->addWidget(OffsetSign[a], 0, 1);
         og->addWidget(AxisGroup[a]);
     }
-    CB2 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), OffsetGroup);
+    CB2 = AtRetrieveCheck(OffsetGroup);
     og->addWidget(CB2);
-    layout->addWidget(OffsetGroup);
 
-    NewOr = new QCheckBox(QStringLiteral("No New Range"), this);
-    layout->addWidget(NewOr);
-    RangeGroup = new QGroupBox(QStringLiteral("New Range Values"), this);
+    BuildRangeSwitch(this, layout, QStringLiteral("New Range Values"));
     auto* rg = new QGridLayout(RangeGroup);
-    auto spin = [this](int AMin) {
-        auto* s = new QSpinBox(RangeGroup);
-        s->setRange(AMin, 4095);
-        return s;
-    };
-    X_min = spin(1);
-    X_max = spin(0);
-    Y_min = spin(1);
-    Y_max = spin(0);
-    rg->addWidget(new QLabel(QStringLiteral("X"), RangeGroup), 0, 0);
-    rg->addWidget(X_min, 0, 1);
+    X_min = RangeSpin(RangeGroup, 1, 4095);
+    X_max = RangeSpin(RangeGroup, 0, 4095);
+    Y_min = RangeSpin(RangeGroup, 1, 4095);
+    Y_max = RangeSpin(RangeGroup, 0, 4095);
+    AddLabelledRow(rg, 0, QStringLiteral("X"), X_min);
     rg->addWidget(X_max, 0, 2);
-    rg->addWidget(new QLabel(QStringLiteral("Y"), RangeGroup), 1, 0);
-    rg->addWidget(Y_min, 1, 1);
+    AddLabelledRow(rg, 1, QStringLiteral("Y"), Y_min);
     rg->addWidget(Y_max, 1, 2);
-    auto* rid = new QPushButton(QStringLiteral("Calibration values from recorder "), RangeGroup);
-    auto* cur = new QPushButton(QStringLiteral("Last defined values"), RangeGroup);
-    auto* lp = new QPushButton(QStringLiteral("Use Last Conversion Statistic values"), RangeGroup);
-    rg->addWidget(rid, 2, 0);
-    rg->addWidget(cur, 2, 1);
-    rg->addWidget(lp, 2, 2);
-    CB3 = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), RangeGroup);
-    rg->addWidget(CB3, 3, 0, 1, 3);
-    layout->addWidget(RangeGroup);
+    AddRangeButtons(rg, 2, 0, [this] { RIDbtnClick(); }, [this] { CURbtnClick(); }, [this] { LPbtnClick(); });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(Aadj, &QCheckBox::toggled, this, [this](bool AOff) { OffsetGroup->setVisible(!AOff); });
-    connect(NewOr, &QCheckBox::toggled, this, [this](bool AOff) { RangeGroup->setVisible(!AOff); });
-    connect(rid, &QPushButton::clicked, this, [this] { RIDbtnClick(); });
-    connect(cur, &QPushButton::clicked, this, [this] { CURbtnClick(); });
-    connect(lp, &QPushButton::clicked, this, [this] { LPbtnClick(); });
+    AddStoringOkCancel(this, layout);
 }
 
 void TD2DRForm::RIDbtnClick()
@@ -490,57 +470,31 @@ void TD2DRForm::Load()
     AxisGroup[0]->setTitle(pitchRoll ? QStringLiteral("Pitch") : QStringLiteral("Compass heading angle"));
     AxisGroup[1]->setTitle(QStringLiteral("Roll-angle "));
     AxisGroup[1]->setVisible(pitchRoll);
-    Aadj->setChecked(!AngleOffset2DOn());
-    OffsetGroup->setVisible(AngleOffset2DOn());
+    ShowOffsetSwitch(AngleOffset2DOn(), AngleOffset2DAtRetrieve());
     const double offsets[2] = {AngleOffsetX(), AngleOffsetY()};
-    for (int a = 0; a < 2; ++a) {
-        Offset[a]->setValue(static_cast<int>(std::fabs(std::trunc(offsets[a]))));
-        OffsetSign[a]->setCurrentIndex(offsets[a] < 0 ? 1 : 0);
-    }
-    CB2->setChecked(AngleOffset2DAtRetrieve());
-    NewOr->setChecked(!TiltRangeOn());
-    RangeGroup->setVisible(TiltRangeOn());
-    if (TiltRangeOn())
-        CURbtnClick();
-    else
-        RIDbtnClick();
-    CB3->setChecked(TiltRangeAtRetrieve());
+    for (int a = 0; a < 2; ++a)
+        ShowSignedOffset(offsets[a], Offset[a], OffsetSign[a]);
+    ShowRangeSwitch(TiltRangeOn(), TiltRangeAtRetrieve(), [this] { CURbtnClick(); }, [this] { RIDbtnClick(); });
 }
 
 void TD2DRForm::Store()
 {
-    AngleOffset2DOn() = !Aadj->isChecked();
-    AngleOffset2DAtRetrieve() = AngleOffset2DOn() && CB2->isChecked();
-    if (AngleOffset2DOn()) {
-        AngleOffsetX() = SignedOffset(Offset[0]->value(), OffsetSign[0]->currentIndex() == 1);
-        AngleOffsetY() = SignedOffset(Offset[1]->value(), OffsetSign[1]->currentIndex() == 1);
+    if (StoreOffsetSwitch(AngleOffset2DOn(), AngleOffset2DAtRetrieve())) {
+        AngleOffsetX() = SignedOffsetOf(Offset[0], OffsetSign[0]);
+        AngleOffsetY() = SignedOffsetOf(Offset[1], OffsetSign[1]);
     }
-    TiltRangeOn() = !NewOr->isChecked();
-    TiltRangeAtRetrieve() = TiltRangeOn() && CB3->isChecked();
-    if (TiltRangeOn()) {
+    if (StoreRangeSwitch(TiltRangeOn(), TiltRangeAtRetrieve())) {
         // Z is not the two-axis recorder's: it stays as it is.
         TiltRange()[0] = MakeAxisRange(static_cast<uint16_t>(X_min->value()), static_cast<uint16_t>(X_max->value()));
         TiltRange()[1] = MakeAxisRange(static_cast<uint16_t>(Y_min->value()), static_cast<uint16_t>(Y_max->value()));
     }
 }
 
-bool TD2DRForm::Execute(QWidget* AParent)
-{
-    TD2DRForm form(AParent);
-    form.Load();
-    return form.ShowModal() == QDialog::Accepted;
-}
+bool TD2DRForm::Execute(QWidget* AParent) { return ExecuteLoaded<TD2DRForm>(AParent); }
 
 // ---- Magnetic field definition
 
 namespace {
-
-QSpinBox* RangeSpin(QWidget* AParent, int AMin, int AMax)
-{
-    auto* s = new QSpinBox(AParent);
-    s->setRange(AMin, AMax);
-    return s;
-}
 
 void ShowDateTime(TDateTime AValue, QDateEdit* ADate, QSpinBox* AHour, QSpinBox* AMinute)
 {
@@ -580,8 +534,7 @@ TPosForm::TPosForm(QWidget* AParent) : TMasterForm(AParent)
         lg->addWidget(ADate, ARow, 1);
         lg->addWidget(AH, ARow, 2);
         lg->addWidget(AM, ARow, 3);
-        lg->addWidget(new QLabel(QStringLiteral("Latitude"), LocationGroup), ARow + 1, 0);
-        lg->addWidget(ALatD, ARow + 1, 1);
+        AddLabelledRow(lg, ARow + 1, QStringLiteral("Latitude"), ALatD);
         lg->addWidget(ALatM, ARow + 1, 2);
         lg->addWidget(ALatS, ARow + 1, 3);
     };
@@ -595,10 +548,8 @@ TPosForm::TPosForm(QWidget* AParent) : TMasterForm(AParent)
     auto* fg = new QGridLayout(FieldGroup);
     DHVL = RangeSpin(FieldGroup, 20000, 70000);
     RHVL = RangeSpin(FieldGroup, 20000, 70000);
-    fg->addWidget(new QLabel(QStringLiteral("Magnetic field vector (nT):"), FieldGroup), 0, 0);
-    fg->addWidget(DHVL, 0, 1);
-    fg->addWidget(new QLabel(QStringLiteral("Magnetic field vector (nT):"), FieldGroup), 1, 0);
-    fg->addWidget(RHVL, 1, 1);
+    AddLabelledRow(fg, 0, QStringLiteral("Magnetic field vector (nT):"), DHVL);
+    AddLabelledRow(fg, 1, QStringLiteral("Magnetic field vector (nT):"), RHVL);
     layout->addWidget(FieldGroup);
 
     TcorrMag = new QCheckBox(QStringLiteral("Use temperature correction of the magnetic values"), this);
@@ -610,13 +561,7 @@ TPosForm::TPosForm(QWidget* AParent) : TMasterForm(AParent)
     layout->addWidget(UserOn);
     layout->addWidget(MagReference);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AddStoringOkCancel(this, layout);
 }
 
 bool TPosForm::TemperatureCorrectionOffered() const
@@ -685,7 +630,5 @@ bool TPosForm::Execute(QWidget* AParent)
     const TLoggerType type = CurrentLogger().TypeNr();
     if (type != TavikCompTiltNr && type != TavikMagneticNr && type != TavikGeoMagNr)
         return false;
-    TPosForm form(AParent);
-    form.Load();
-    return form.ShowModal() == QDialog::Accepted;
+    return ExecuteLoaded<TPosForm>(AParent);
 }

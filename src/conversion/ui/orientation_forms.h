@@ -1,19 +1,62 @@
 #pragma once
 #include <array>
+#include <functional>
 
 #include "conversion/ui/reconversion_frames.h"
 #include "foundation/ui/master_form.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QSpinBox;
+
+// The angle offset and the new range the orientation dialogs share, each
+// switched off by a check box that hides its group, each with its
+// at-retrieval companion.
+class TOffsetRangeFields {
+public:
+    QCheckBox* Aadj = nullptr;        // "No angle offset adjustment"
+    QGroupBox* OffsetGroup = nullptr;
+    QCheckBox* CB2 = nullptr;
+    QCheckBox* NewOr = nullptr;       // "No New Range"
+    QGroupBox* RangeGroup = nullptr;
+    QCheckBox* CB3 = nullptr;
+
+protected:
+    // The switches and their groups, added to ALayout; the form fills the
+    // groups and ends the offset group with CB2 (AtRetrieveCheck) and the
+    // range group with AddRangeButtons. While ARangeOffered says no, the
+    // range group stays hidden.
+    void BuildOffsetSwitch(QWidget* AOwner, QBoxLayout* ALayout, const QString& ATitle);
+    void BuildRangeSwitch(QWidget* AOwner, QBoxLayout* ALayout, const QString& ATitle,
+                          std::function<bool()> ARangeOffered = {});
+    // "Calibration values from recorder ", "Last defined values" and, with
+    // ALastStatistics, "Use Last Conversion Statistic values" in row ARow
+    // from AColumn; CB3 below them.
+    void AddRangeButtons(QGridLayout* AGrid, int ARow, int AColumn, const std::function<void()>& ARecorder,
+                         const std::function<void()>& ALastDefined, const std::function<void()>& ALastStatistics = {});
+    void ShowOffsetSwitch(bool AOn, bool AAtRetrieve);
+    // On shows the stored range (AShowStored), off the recorder's
+    // (AShowRecorder).
+    void ShowRangeSwitch(bool AOn, bool AAtRetrieve, const std::function<void()>& AShowStored,
+                         const std::function<void()>& AShowRecorder);
+    // The switch into AOn and the companion, which holds only while on;
+    // returns AOn.
+    bool StoreOffsetSwitch(bool& AOn, bool& AAtRetrieve) const;
+    bool StoreRangeSwitch(bool& AOn, bool& AAtRetrieve) const;
+
+private:
+    bool RangeOffered() const { return !FRangeOffered || FRangeOffered(); }
+    std::function<bool()> FRangeOffered;
+};
 
 // "Tilt Definition" ("3D-Tilt Definition" for type 39): the external
 // acceleration limit, the spike correction of the tilt channels, angle
 // offsets per axis, a new range per axis (from which centre and span follow)
 // and the tilt options. OK stores; Cancel changes nothing.
-class TTiltForm : public TMasterForm {
+class TTiltForm : public TMasterForm, public TOffsetRangeFields {
     Q_OBJECT
 public:
     explicit TTiltForm(QWidget* AParent = nullptr);
@@ -27,16 +70,10 @@ public:
     QGroupBox* EalGroup = nullptr;
     QSpinBox* TiltBoundarySpn = nullptr;
     TSingleSpikeFrame* Spike = nullptr;
-    QCheckBox* Aadj = nullptr;            // "No angle offset adjustment"
-    QGroupBox* OffsetGroup = nullptr;
     std::array<QSpinBox*, 3> Offset{};    // XOV, YOV, ZOV
     std::array<QComboBox*, 3> OffsetSign{};  // Xad, Yad, Zad: "Add", "Subtract"
-    QCheckBox* CB2 = nullptr;
-    QCheckBox* NewOr = nullptr;           // "No New Range"
-    QGroupBox* RangeGroup = nullptr;
     std::array<QSpinBox*, 3> Min{};
     std::array<QSpinBox*, 3> Max{};
-    QCheckBox* CB3 = nullptr;
     QCheckBox* K90Option = nullptr;
     QCheckBox* QuiescentOptionChb = nullptr;
     QCheckBox* SwapXZ = nullptr;
@@ -50,7 +87,7 @@ class QLabel;
 // new range per compass axis, the rounding boundary, the heading options of
 // the magnetometers, the fixed pitch and roll that correct the older compass
 // and the spike correction of the heading. OK stores; Cancel changes nothing.
-class TDCompassForm : public TMasterForm {
+class TDCompassForm : public TMasterForm, public TOffsetRangeFields {
     Q_OBJECT
 public:
     explicit TDCompassForm(QWidget* AParent = nullptr);
@@ -63,17 +100,11 @@ public:
     QGroupBox* BoundaryGroup = nullptr;
     QSpinBox* CompBoundarySpn = nullptr;
     TSingleSpikeFrame* Spike = nullptr;
-    QCheckBox* Aadj = nullptr;            // "No angle offset adjustment"
-    QGroupBox* OffsetGroup = nullptr;
     QSpinBox* XOV = nullptr;
     QComboBox* Xad = nullptr;             // "Add", "Subtract"
-    QCheckBox* CB2 = nullptr;
-    QCheckBox* NewOr = nullptr;           // "No New Range"
-    QGroupBox* RangeGroup = nullptr;
     std::array<QLabel*, 3> AxisLabel{};
     std::array<QSpinBox*, 3> Min{};       // X (U), Y (V), W
     std::array<QSpinBox*, 3> Max{};
-    QCheckBox* CB3 = nullptr;
     QCheckBox* CorComp = nullptr;
     QCheckBox* BigTiltLast = nullptr;
     QCheckBox* BigGvectorLast = nullptr;
@@ -91,7 +122,7 @@ bool ExecuteDCompassForm(QWidget* AParent = nullptr);
 // "2D Reconvert Definition": the pitch and roll offsets of the two-axis
 // recorders (types 9 and 11; other types the compass heading offset only)
 // and a new X and Y range. OK stores; Cancel changes nothing.
-class TD2DRForm : public TMasterForm {
+class TD2DRForm : public TMasterForm, public TOffsetRangeFields {
     Q_OBJECT
 public:
     explicit TD2DRForm(QWidget* AParent = nullptr);
@@ -102,19 +133,13 @@ public:
     void CURbtnClick();
     void LPbtnClick();
 
-    QCheckBox* Aadj = nullptr;            // "No angle offset adjustment"
-    QGroupBox* OffsetGroup = nullptr;
     std::array<QGroupBox*, 2> AxisGroup{};  // "Pitch", "Roll-angle "
     std::array<QSpinBox*, 2> Offset{};
     std::array<QComboBox*, 2> OffsetSign{};  // "Add", "Subtract"
-    QCheckBox* CB2 = nullptr;
-    QCheckBox* NewOr = nullptr;           // "No New Range"
-    QGroupBox* RangeGroup = nullptr;
     QSpinBox* X_min = nullptr;
     QSpinBox* Y_min = nullptr;
     QSpinBox* X_max = nullptr;
     QSpinBox* Y_max = nullptr;
-    QCheckBox* CB3 = nullptr;
 };
 
 class QDateEdit;

@@ -18,6 +18,7 @@
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_rules.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/ui/dialog_parts.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
@@ -28,40 +29,56 @@
 
 namespace {
 
-QDialogButtonBox* OkCancel(QDialog* AForm, QVBoxLayout* ALayout)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, AForm);
-    ALayout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, AForm, &QDialog::reject);
-    return buttons;
-}
-
-template <class TForm>
-bool RunForm(QWidget* AParent)
-{
-    TForm form(AParent);
-    form.Load();
-    if (form.ShowModal() != QDialog::Accepted)
-        return false;
-    return true;
-}
-
-QSpinBox* Spin(QWidget* AParent, const char* AName, int AMin, int AMax)
-{
-    auto* s = new QSpinBox(AParent);
-    s->setObjectName(QLatin1String(AName));
-    s->setRange(AMin, AMax);
-    return s;
-}
-
-QRadioButton* Radio(QWidget* AParent, const char* AName, const QString& AText)
-{
-    auto* r = new QRadioButton(AText, AParent);
-    r->setObjectName(QLatin1String(AName));
-    return r;
-}
-
 int DecimalMode() { return DatFormatOptions().DecimalPointMode; }
+
+// A quantity's offset and, below it, the spike correction of its channel.
+void AddOffsetAndSpike(QWidget* AOwner, QBoxLayout* ALayout, const QString& ACaption, const QString& AValueCaption,
+                       TOffSetFrame*& AOffset, TSingleSpikeFrame*& ASpike)
+{
+    AOffset = new TOffSetFrame(ACaption, AValueCaption, AOwner);
+    ASpike = new TSingleSpikeFrame(AOwner);
+    ALayout->addWidget(AOffset);
+    ALayout->addWidget(ASpike);
+}
+
+// "Use linear estimation outside calibration " and its at-retrieval companion.
+void AddLinearEstimationChecks(QWidget* AOwner, QBoxLayout* ALayout, QCheckBox*& AOn, QCheckBox*& AAtRetrieve)
+{
+    AOn = new QCheckBox(QStringLiteral("Use linear estimation outside calibration "), AOwner);
+    AAtRetrieve = AtRetrieveCheck(AOwner);
+    ALayout->addWidget(AOn);
+    ALayout->addWidget(AAtRetrieve);
+}
+
+// The drift adjustments of pressure and light: the negative slope stores the
+// value negative.
+TLinearAdjustmentLook SlopeLook(const QString& ATitle, const QString& AValueText, int AValueMax)
+{
+    return {.Title = ATitle,
+            .NoneText = QStringLiteral("No linear adjustment"),
+            .ValueText = AValueText,
+            .SubText = QStringLiteral("Negative slope correction"),
+            .AddText = QStringLiteral("Positive slope correction"),
+            .ValueMax = AValueMax};
+}
+
+TLinearDriftSettings PressureDrift()
+{
+    return {PressureLinearCorrectionOn(), PressureLinearValue(), PressureLinearSpanDays(), PressureLinearRate(),
+            PerMillisecondRateOf};
+}
+
+TLinearDriftSettings LightDrift()
+{
+    return {LightLinearCorrectionOn(), LightLinearValue(), LightLinearSpanDays(), LightLinearRate(),
+            PerMillisecondRateOf};
+}
+
+TLinearDriftSettings ConductivityDrift()
+{
+    return {ConductivityLinearCorrectionOn(), ConductivityLinearValue(), ConductivityLinearSpanDays(),
+            ConductivityLinearRate(), ConductivityLinearRateOf};
+}
 
 }  // namespace
 
@@ -80,10 +97,7 @@ TDRTForm::TDRTForm(QWidget* AParent) : TMasterForm(AParent)
     layout->addWidget(Estimation);
     layout->addWidget(Spike);
     layout->addWidget(CorrectionInnerTemperatureChk);
-    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
+    AddStoringOkCancel(this, layout);
 }
 
 void TDRTForm::Load()
@@ -104,7 +118,7 @@ void TDRTForm::Store()
         NoInnerTempCorrection() = CorrectionInnerTemperatureChk->isChecked();
 }
 
-bool ExecuteDRTForm(QWidget* AParent) { return RunForm<TDRTForm>(AParent); }
+bool ExecuteDRTForm(QWidget* AParent) { return ExecuteLoaded<TDRTForm>(AParent); }
 
 // ---- Inner temperature
 
@@ -112,15 +126,9 @@ TDRTiForm::TDRTiForm(QWidget* AParent) : TMasterForm(AParent)
 {
     setWindowTitle(QStringLiteral("Temp. Inner Reconvert Definition "));
     auto* layout = new QVBoxLayout(this);
-    Offset = new TOffSetFrame(QStringLiteral("Inner temperature offset adjustment"),
-                              QStringLiteral("Offset adjustment value"), this);
-    Spike = new TSingleSpikeFrame(this);
-    layout->addWidget(Offset);
-    layout->addWidget(Spike);
-    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
+    AddOffsetAndSpike(this, layout, QStringLiteral("Inner temperature offset adjustment"),
+                      QStringLiteral("Offset adjustment value"), Offset, Spike);
+    AddStoringOkCancel(this, layout);
 }
 
 void TDRTiForm::Load()
@@ -135,7 +143,7 @@ void TDRTiForm::Store()
     Spike->CommitChanges();
 }
 
-bool ExecuteDRTiForm(QWidget* AParent) { return RunForm<TDRTiForm>(AParent); }
+bool ExecuteDRTiForm(QWidget* AParent) { return ExecuteLoaded<TDRTiForm>(AParent); }
 
 // ---- Load cell
 
@@ -146,17 +154,14 @@ TLoadCellReconvertDefinitionForm::TLoadCellReconvertDefinitionForm(QWidget* APar
     Offset = new TOffSetFrame(QStringLiteral("Load cell offset adjustment"), QStringLiteral("Offset adjustment value [g]"),
                               this);
     layout->addWidget(Offset);
-    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
+    AddStoringOkCancel(this, layout);
 }
 
 void TLoadCellReconvertDefinitionForm::Load() { Offset->SetValues(LoadCellOffset(), false); }
 void TLoadCellReconvertDefinitionForm::Store() { LoadCellOffset() = Offset->GetValues(); }
 bool TLoadCellReconvertDefinitionForm::Execute(QWidget* AParent)
 {
-    return RunForm<TLoadCellReconvertDefinitionForm>(AParent);
+    return ExecuteLoaded<TLoadCellReconvertDefinitionForm>(AParent);
 }
 
 // ---- Pressure
@@ -187,14 +192,14 @@ TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
 
     DepthBox = new QGroupBox(QStringLiteral("Depth calculation"), this);
     auto* dl = new QGridLayout(DepthBox);
-    DSBtn = Radio(DepthBox, "DSBtn", QStringLiteral("Use standard acceleration of gravity : 9.81"));
-    DUBtn = Radio(DepthBox, "DUBtn", QStringLiteral("User defined g:  ( 9.78 - 9.832 )"));
-    DLatBtn = Radio(DepthBox, "DLatBtn", QStringLiteral("Use location, Latitude enhancement "));
+    DSBtn = NamedRadio(DepthBox, QStringLiteral("DSBtn"), QStringLiteral("Use standard acceleration of gravity : 9.81"));
+    DUBtn = NamedRadio(DepthBox, QStringLiteral("DUBtn"), QStringLiteral("User defined g:  ( 9.78 - 9.832 )"));
+    DLatBtn = NamedRadio(DepthBox, QStringLiteral("DLatBtn"), QStringLiteral("Use location, Latitude enhancement "));
     ReDepthG = new QLineEdit(DepthBox);
     ReDepthG->setObjectName(QStringLiteral("ReDepthG"));
-    DLatD = Spin(DepthBox, "DLatD", -90, 90);
-    DLatM = Spin(DepthBox, "DLatM", 0, 60);
-    DLatS = Spin(DepthBox, "DLatS", 0, 59);
+    DLatD = NamedSpin(DepthBox, QStringLiteral("DLatD"), -90, 90);
+    DLatM = NamedSpin(DepthBox, QStringLiteral("DLatM"), 0, 60);
+    DLatS = NamedSpin(DepthBox, QStringLiteral("DLatS"), 0, 59);
     dl->addWidget(DSBtn, 0, 0, 1, 4);
     dl->addWidget(DUBtn, 1, 0);
     dl->addWidget(ReDepthG, 1, 1, 1, 3);
@@ -207,7 +212,7 @@ TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
     DensityBox = new QGroupBox(QStringLiteral("Seawater density"), this);
     auto* sl = new QVBoxLayout(DensityBox);
     USWD = new QCheckBox(QStringLiteral("Recorder measures in seawater"), DensityBox);
-    AtRDcb = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), DensityBox);
+    AtRDcb = AtRetrieveCheck(DensityBox);
     sl->addWidget(USWD);
     sl->addWidget(AtRDcb);
     layout->addWidget(DensityBox);
@@ -223,35 +228,15 @@ TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
     tl->addWidget(T, 1, 1);
     layout->addLayout(tl);
 
-    auto* linear = new QGroupBox(QStringLiteral("Linear pressure adjustment"), this);
-    auto* ll = new QGridLayout(linear);
-    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No linear adjustment"));
-    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment value (mBAR)"));
-    LMGBox = new QGroupBox(linear);
-    auto* sign = new QVBoxLayout(LMGBox);
-    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Negative slope correction"));
-    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Positive slope correction"));
-    sign->addWidget(LMSub);
-    sign->addWidget(LMAdd);
-    LAV = Spin(linear, "LAV", 0, 999999);
-    LAT = Spin(linear, "LAT", 1, 9999);
-    ll->addWidget(LadRbt, 0, 0, 1, 2);
-    ll->addWidget(LdRbt, 1, 0);
-    ll->addWidget(LAV, 1, 1);
-    ll->addWidget(LMGBox, 2, 0, 1, 2);
-    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
-    ll->addWidget(LAT, 3, 1);
-    layout->addWidget(linear);
-
-    COCR = new QCheckBox(QStringLiteral("Use linear estimation outside calibration "), this);
-    UCOCRNt = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), this);
-    layout->addWidget(COCR);
-    layout->addWidget(UCOCRNt);
+    layout->addWidget(BuildLinearAdjustment(
+        this, SlopeLook(QStringLiteral("Linear pressure adjustment"), QStringLiteral("Linear adjustment value (mBAR)"),
+                        999999)));
+    AddLinearEstimationChecks(this, layout, COCR, UCOCRNt);
 
     auto* fl = new QGridLayout;
     FreezeStep = new QCheckBox(QStringLiteral("Use fixed temperatur correction in pressure step"), this);
-    FromPoint = Spin(this, "FromPoint", 0, 9999999);
-    ToPoint = Spin(this, "ToPoint", 0, 9999999);
+    FromPoint = NamedSpin(this, QStringLiteral("FromPoint"), 0, 9999999);
+    ToPoint = NamedSpin(this, QStringLiteral("ToPoint"), 0, 9999999);
     FTemp = new QLineEdit(this);
     FTemp->setObjectName(QStringLiteral("FTemp"));
     fl->addWidget(FreezeStep, 0, 0, 1, 4);
@@ -261,13 +246,10 @@ TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
     fl->addWidget(FTemp, 1, 3);
     layout->addLayout(fl);
 
-    Offset = new TOffSetFrame(QStringLiteral("Pressure offset adjustment"), QStringLiteral("Offset adjustment value [mBAR]"),
-                              this);
-    Spike = new TSingleSpikeFrame(this);
-    layout->addWidget(Offset);
-    layout->addWidget(Spike);
+    AddOffsetAndSpike(this, layout, QStringLiteral("Pressure offset adjustment"),
+                      QStringLiteral("Offset adjustment value [mBAR]"), Offset, Spike);
 
-    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] { OKBtnClick(); });
+    AddOkCancel(this, layout, [this] { OKBtnClick(); });
     connect(DSBtn, &QRadioButton::clicked, this, [this] { DepthControls(); });
     connect(DUBtn, &QRadioButton::clicked, this, [this] { DepthControls(); });
     connect(DLatBtn, &QRadioButton::clicked, this, [this] { DepthControls(); });
@@ -288,10 +270,6 @@ TDRPForm::TDRPForm(QWidget* AParent) : TMasterForm(AParent)
     connect(TempCorrWithPress, &QCheckBox::toggled, this, [this] { TlcControls(); });
     connect(Override_Type_TLC, &QCheckBox::toggled, this, [this] { TlcControls(); });
     connect(TLC, &QLineEdit::textChanged, TLC, [this] { MarkEdit(TLC, false); });
-    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) {
-        for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
-            w->setEnabled(AOn);
-    });
     connect(ReDepthG, &QLineEdit::textChanged, ReDepthG, [this] { MarkEdit(ReDepthG, false); });
     connect(T, &QLineEdit::textChanged, T, [this] { MarkEdit(T, false); });
 }
@@ -397,12 +375,7 @@ void TDRPForm::Load()
         break;
     }
 
-    (PressureLinearCorrectionOn() ? LdRbt : LadRbt)->setChecked(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
-        w->setEnabled(PressureLinearCorrectionOn());
-    LAV->setValue(std::abs(PressureLinearValue()));
-    LAT->setValue(std::max(1, std::abs(PressureLinearSpanDays())));
-    (PressureLinearValue() < 0 ? LMSub : LMAdd)->setChecked(true);
+    LoadLinearDrift(PressureDrift());
 
     UCOCRNt->setChecked(PressureLinearEstimationAtRetrieve());
     COCR->setChecked(PressureLinearEstimationOn());
@@ -503,14 +476,7 @@ void TDRPForm::Store()
         FixedCorrectionTemperatureOn() = false;
     }
 
-    if (LdRbt->isChecked()) {
-        PressureLinearCorrectionOn() = true;
-        PressureLinearValue() = LMSub->isChecked() ? -LAV->value() : LAV->value();
-        PressureLinearSpanDays() = LAT->value();
-        PressureLinearRate() = PerMillisecondRateOf(PressureLinearValue(), LAT->value());
-    } else {
-        PressureLinearCorrectionOn() = false;
-    }
+    StoreLinearDrift(PressureDrift());
     PressureLinearEstimationOn() = COCR->isChecked();
     PressureLinearEstimationAtRetrieve() = UCOCRNt->isChecked();
     if (FreezeStep->isChecked()) {
@@ -525,7 +491,7 @@ void TDRPForm::Store()
     }
 }
 
-bool ExecuteDRPForm(QWidget* AParent) { return RunForm<TDRPForm>(AParent); }
+bool ExecuteDRPForm(QWidget* AParent) { return ExecuteLoaded<TDRPForm>(AParent); }
 
 // ---- Heart rate
 
@@ -543,22 +509,17 @@ TDRHForm::TDRHForm(QWidget* AParent) : TMasterForm(AParent)
     OUTbox = new QComboBox(this);
     OUTbox->addItems({QStringLiteral("Last good value"), QStringLiteral("Remove")});
     OUTbox->hide();
-    HighLim = Spin(this, "HighLim", 0, 1024);
-    LowLim = Spin(this, "LowLim", 0, 1024);
+    HighLim = NamedSpin(this, QStringLiteral("HighLim"), 0, 1024);
+    LowLim = NamedSpin(this, QStringLiteral("LowLim"), 0, 1024);
     grid->addWidget(HRQIon, 0, 0, 1, 2);
     grid->addWidget(QIdef, 1, 0, 1, 2);
     grid->addWidget(AndOrLimits, 2, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("High limit"), this), 3, 0);
-    grid->addWidget(HighLim, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Low limit"), this), 4, 0);
-    grid->addWidget(LowLim, 4, 1);
+    AddLabelledRow(grid, 3, QStringLiteral("High limit"), HighLim);
+    AddLabelledRow(grid, 4, QStringLiteral("Low limit"), LowLim);
     layout->addLayout(grid);
     Spike = new TSingleSpikeFrame(this);
     layout->addWidget(Spike);
-    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
+    AddStoringOkCancel(this, layout);
 }
 
 void TDRHForm::Load()
@@ -583,7 +544,7 @@ void TDRHForm::Store()
     Spike->CommitChanges();
 }
 
-bool ExecuteDRHForm(QWidget* AParent) { return RunForm<TDRHForm>(AParent); }
+bool ExecuteDRHForm(QWidget* AParent) { return ExecuteLoaded<TDRHForm>(AParent); }
 
 // ---- Conductivity and salinity
 
@@ -602,52 +563,28 @@ TDRSForm::TDRSForm(QWidget* AParent) : TMasterForm(AParent)
     auto* layout = new QVBoxLayout(this);
     TempcorCb = new QCheckBox(QStringLiteral("Disable circuit temperature correction in conductivity calculation"), this);
     UserDefPressCor = new QCheckBox(QStringLiteral("Use fixed depth in Salinity  and sound calculation"), this);
-    CTP = Spin(this, "CTP", 0, 99999);
+    CTP = NamedSpin(this, QStringLiteral("CTP"), 0, 99999);
     SetConducToZero = new QCheckBox(QStringLiteral("Set Conductivity to zero when DV is OOR (low end) "), this);
     layout->addWidget(TempcorCb);
     auto* depth = new QGridLayout;
     depth->addWidget(UserDefPressCor, 0, 0, 1, 2);
-    depth->addWidget(new QLabel(QStringLiteral("Fixed depth  (m)"), this), 1, 0);
-    depth->addWidget(CTP, 1, 1);
+    AddLabelledRow(depth, 1, QStringLiteral("Fixed depth  (m)"), CTP);
     layout->addLayout(depth);
     layout->addWidget(SetConducToZero);
 
-    auto* linear = new QGroupBox(QStringLiteral("Linear conductivity adjustment"), this);
-    auto* ll = new QGridLayout(linear);
-    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No linear adjustment"));
-    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment value (µS/cm)"));
-    LMGBox = new QGroupBox(linear);
-    auto* sign = new QVBoxLayout(LMGBox);
-    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Negative slope correction"));
-    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Positive slope correction"));
-    sign->addWidget(LMSub);
-    sign->addWidget(LMAdd);
-    LAV = Spin(linear, "LAV", 0, 99999);
-    LAT = Spin(linear, "LAT", 1, 9999);
-    CondLinearFromPoint = Spin(linear, "CondLinearFromPoint", 0, 999999);
-    ll->addWidget(LadRbt, 0, 0, 1, 2);
-    ll->addWidget(LdRbt, 1, 0);
-    ll->addWidget(LAV, 1, 1);
-    ll->addWidget(LMGBox, 2, 0, 1, 2);
-    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
-    ll->addWidget(LAT, 3, 1);
-    ll->addWidget(new QLabel(QStringLiteral("Start in point nr."), linear), 4, 0);
-    ll->addWidget(CondLinearFromPoint, 4, 1);
+    // The conductivity drift is stored negative for a positive slope.
+    TLinearAdjustmentLook look = SlopeLook(QStringLiteral("Linear conductivity adjustment"),
+                                           QStringLiteral("Linear adjustment value (µS/cm)"), 99999);
+    look.AddStoresNegative = true;
+    QGroupBox* linear = BuildLinearAdjustment(this, look);
+    CondLinearFromPoint = NamedSpin(linear, QStringLiteral("CondLinearFromPoint"), 0, 999999);
+    auto* ll = static_cast<QGridLayout*>(linear->layout());
+    AddLabelledRow(ll, 4, QStringLiteral("Start in point nr."), CondLinearFromPoint);
     layout->addWidget(linear);
-    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) {
-        for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
-            w->setEnabled(AOn);
-    });
 
-    Offset = new TOffSetFrame(QStringLiteral("Conductivity offset adjustment"), QStringLiteral("Offset adjustment value"),
-                              this);
-    Spike = new TSingleSpikeFrame(this);
-    layout->addWidget(Offset);
-    layout->addWidget(Spike);
-    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
+    AddOffsetAndSpike(this, layout, QStringLiteral("Conductivity offset adjustment"),
+                      QStringLiteral("Offset adjustment value"), Offset, Spike);
+    AddStoringOkCancel(this, layout);
 }
 
 void TDRSForm::Load()
@@ -661,13 +598,7 @@ void TDRSForm::Load()
     UserDefPressCor->setChecked(UserPressureReferenceOn());
     CTP->setValue(static_cast<int>(std::lround(PressureReference())));
     SetConducToZero->setChecked(ConductivityZeroOnLowDvOor());
-    (ConductivityLinearCorrectionOn() ? LdRbt : LadRbt)->setChecked(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
-        w->setEnabled(ConductivityLinearCorrectionOn());
-    LAV->setValue(std::abs(ConductivityLinearValue()));
-    LAT->setValue(std::max(1, std::abs(ConductivityLinearSpanDays())));
-    // The sign of the conductivity drift is stored negative for a positive slope.
-    (ConductivityLinearValue() < 0 ? LMAdd : LMSub)->setChecked(true);
+    LoadLinearDrift(ConductivityDrift());
     CondLinearFromPoint->setValue(ConductivityLinearFromPoint());
     Offset->SetValues(ConductivityOffset(), true);
     Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Salinity")));
@@ -679,20 +610,13 @@ void TDRSForm::Store()
     UserPressureReferenceOn() = FixedDepthOffered() && UserDefPressCor->isChecked();
     PressureReference() = CTP->value();
     ConductivityZeroOnLowDvOor() = SetConducToZero->isChecked();
-    if (LdRbt->isChecked()) {
-        ConductivityLinearCorrectionOn() = true;
-        ConductivityLinearValue() = LMAdd->isChecked() ? -LAV->value() : LAV->value();
-        ConductivityLinearSpanDays() = LAT->value();
+    if (StoreLinearDrift(ConductivityDrift()))
         ConductivityLinearFromPoint() = CondLinearFromPoint->value();
-        ConductivityLinearRate() = ConductivityLinearRateOf(ConductivityLinearValue(), LAT->value());
-    } else {
-        ConductivityLinearCorrectionOn() = false;
-    }
     ConductivityOffset() = Offset->GetValues();
     Spike->CommitChanges();
 }
 
-bool ExecuteDRSForm(QWidget* AParent) { return RunForm<TDRSForm>(AParent); }
+bool ExecuteDRSForm(QWidget* AParent) { return ExecuteLoaded<TDRSForm>(AParent); }
 
 // ---- Light
 
@@ -703,54 +627,19 @@ TDRLForm::TDRLForm(QWidget* AParent) : TMasterForm(AParent)
     TempcorCb = new QCheckBox(QStringLiteral("Disable temperature correction in light calculation"), this);
     layout->addWidget(TempcorCb);
 
-    auto* linear = new QGroupBox(QStringLiteral("Linear light adjustment"), this);
-    auto* ll = new QGridLayout(linear);
-    LadRbt = Radio(linear, "LadRbt", QStringLiteral("No linear adjustment"));
-    LdRbt = Radio(linear, "LdRbt", QStringLiteral("Linear adjustment value (mLux)"));
-    LMGBox = new QGroupBox(linear);
-    auto* sign = new QVBoxLayout(LMGBox);
-    LMSub = Radio(LMGBox, "LMSub", QStringLiteral("Negative slope correction"));
-    LMAdd = Radio(LMGBox, "LMAdd", QStringLiteral("Positive slope correction"));
-    sign->addWidget(LMSub);
-    sign->addWidget(LMAdd);
-    LAV = Spin(linear, "LAV", 0, 99999);
-    LAT = Spin(linear, "LAT", 1, 9999);
-    ll->addWidget(LadRbt, 0, 0, 1, 2);
-    ll->addWidget(LdRbt, 1, 0);
-    ll->addWidget(LAV, 1, 1);
-    ll->addWidget(LMGBox, 2, 0, 1, 2);
-    ll->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 3, 0);
-    ll->addWidget(LAT, 3, 1);
-    layout->addWidget(linear);
-    connect(LdRbt, &QRadioButton::toggled, this, [this](bool AOn) {
-        for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
-            w->setEnabled(AOn);
-    });
-
-    COCR = new QCheckBox(QStringLiteral("Use linear estimation outside calibration "), this);
-    UCOCRNt = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), this);
-    layout->addWidget(COCR);
-    layout->addWidget(UCOCRNt);
-    Offset = new TOffSetFrame(QStringLiteral("Light offset adjustment"), QStringLiteral("Offset adjustment value"), this);
-    Spike = new TSingleSpikeFrame(this);
-    layout->addWidget(Offset);
-    layout->addWidget(Spike);
-    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
+    layout->addWidget(BuildLinearAdjustment(
+        this, SlopeLook(QStringLiteral("Linear light adjustment"), QStringLiteral("Linear adjustment value (mLux)"),
+                        99999)));
+    AddLinearEstimationChecks(this, layout, COCR, UCOCRNt);
+    AddOffsetAndSpike(this, layout, QStringLiteral("Light offset adjustment"), QStringLiteral("Offset adjustment value"),
+                      Offset, Spike);
+    AddStoringOkCancel(this, layout);
 }
 
 void TDRLForm::Load()
 {
     TempcorCb->setChecked(NoLightTempCorrection());
-    (LightLinearCorrectionOn() ? LdRbt : LadRbt)->setChecked(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT})
-        w->setEnabled(LightLinearCorrectionOn());
-    LAV->setValue(std::abs(LightLinearValue()));
-    LAT->setValue(std::max(1, std::abs(LightLinearSpanDays())));
-    // The light drift is stored negative for a negative slope.
-    (LightLinearValue() < 0 ? LMSub : LMAdd)->setChecked(true);
+    LoadLinearDrift(LightDrift());
     COCR->setChecked(LightLinearEstimationOn());
     UCOCRNt->setChecked(LightLinearEstimationAtRetrieve());
     Offset->SetValues(LightOffset(), false);
@@ -760,21 +649,14 @@ void TDRLForm::Load()
 void TDRLForm::Store()
 {
     NoLightTempCorrection() = TempcorCb->isChecked();
-    if (LdRbt->isChecked()) {
-        LightLinearCorrectionOn() = true;
-        LightLinearValue() = LMSub->isChecked() ? -LAV->value() : LAV->value();
-        LightLinearSpanDays() = LAT->value();
-        LightLinearRate() = PerMillisecondRateOf(LightLinearValue(), LAT->value());
-    } else {
-        LightLinearCorrectionOn() = false;
-    }
+    StoreLinearDrift(LightDrift());
     LightLinearEstimationOn() = COCR->isChecked();
     LightLinearEstimationAtRetrieve() = UCOCRNt->isChecked();
     LightOffset() = Offset->GetValues();
     Spike->CommitChanges();
 }
 
-bool ExecuteDRLForm(QWidget* AParent) { return RunForm<TDRLForm>(AParent); }
+bool ExecuteDRLForm(QWidget* AParent) { return ExecuteLoaded<TDRLForm>(AParent); }
 
 // ---- GPS receive-code format
 
@@ -787,9 +669,9 @@ TDefRGpsCForm::TDefRGpsCForm(QWidget* AParent) : TMasterForm(AParent)
     NS->addItems({QStringLiteral("S"), QStringLiteral("N")});
     EW = new QComboBox(this);
     EW->addItems({QStringLiteral("W"), QStringLiteral("E")});
-    BK = Spin(this, "BK", 0, 90);
+    BK = NamedSpin(this, QStringLiteral("BK"), 0, 90);
     BK->setSingleStep(10);
-    LK = Spin(this, "LK", 0, 180);
+    LK = NamedSpin(this, QStringLiteral("LK"), 0, 180);
     LK->setSingleStep(10);
     Tmode = new QComboBox(this);
     Tmode->addItems({QStringLiteral("Global              "), QStringLiteral("FPS-1              (Known hemisphere)"),
@@ -803,10 +685,7 @@ TDefRGpsCForm::TDefRGpsCForm(QWidget* AParent) : TMasterForm(AParent)
     grid->addWidget(new QLabel(QStringLiteral("Receive Code Format"), this), 2, 0);
     grid->addWidget(Tmode, 2, 1, 1, 2);
     layout->addLayout(grid);
-    connect(OkCancel(this, layout), &QDialogButtonBox::accepted, this, [this] {
-        Store();
-        accept();
-    });
+    AddStoringOkCancel(this, layout);
 }
 
 void TDefRGpsCForm::Load()
@@ -832,6 +711,6 @@ void TDefRGpsCForm::Store()
 
 bool ExecuteDefRGpsCForm(QWidget* AParent)
 {
-    RunForm<TDefRGpsCForm>(AParent);
+    ExecuteLoaded<TDefRGpsCForm>(AParent);
     return false;
 }

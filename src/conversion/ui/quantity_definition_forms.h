@@ -58,7 +58,7 @@ public:
 // OK marks a rejected g or compensation temperature and stays open; a
 // second OK stores them with the standard g or the entered temperature and
 // reports them.
-class TDRPForm : public TMasterForm {
+class TDRPForm : public TMasterForm, public TLinearAdjustmentFields {
     Q_OBJECT
 public:
     explicit TDRPForm(QWidget* AParent = nullptr);
@@ -87,13 +87,6 @@ public:
     QCheckBox* TP = nullptr;
     QLabel* Tl = nullptr;
     QLineEdit* T = nullptr;
-    QRadioButton* LadRbt = nullptr;
-    QRadioButton* LdRbt = nullptr;
-    QGroupBox* LMGBox = nullptr;
-    QRadioButton* LMSub = nullptr;
-    QRadioButton* LMAdd = nullptr;
-    QSpinBox* LAV = nullptr;
-    QSpinBox* LAT = nullptr;
     QCheckBox* COCR = nullptr;
     QCheckBox* UCOCRNt = nullptr;
     QCheckBox* FreezeStep = nullptr;
@@ -137,7 +130,7 @@ bool ExecuteDRHForm(QWidget* AParent = nullptr);
 // an active sub-type only), zero conductivity on a low raw value, a linear
 // drift from a measurement on, the offset from a measurement on and the
 // spike correction of salinity.
-class TDRSForm : public TMasterForm {
+class TDRSForm : public TMasterForm, public TLinearAdjustmentFields {
     Q_OBJECT
 public:
     explicit TDRSForm(QWidget* AParent = nullptr);
@@ -147,13 +140,6 @@ public:
     QCheckBox* UserDefPressCor = nullptr;
     QSpinBox* CTP = nullptr;
     QCheckBox* SetConducToZero = nullptr;
-    QRadioButton* LadRbt = nullptr;
-    QRadioButton* LdRbt = nullptr;
-    QGroupBox* LMGBox = nullptr;
-    QRadioButton* LMSub = nullptr;
-    QRadioButton* LMAdd = nullptr;
-    QSpinBox* LAV = nullptr;
-    QSpinBox* LAT = nullptr;
     QSpinBox* CondLinearFromPoint = nullptr;
     TOffSetFrame* Offset = nullptr;
     TSingleSpikeFrame* Spike = nullptr;
@@ -163,20 +149,13 @@ bool ExecuteDRSForm(QWidget* AParent = nullptr);
 // "Light Reconvertion Definition ": circuit temperature correction, a
 // linear drift in mLux over a span of days, linear estimation outside the
 // calibration, the offset and the spike correction of light.
-class TDRLForm : public TMasterForm {
+class TDRLForm : public TMasterForm, public TLinearAdjustmentFields {
     Q_OBJECT
 public:
     explicit TDRLForm(QWidget* AParent = nullptr);
     void Load();
     void Store();
     QCheckBox* TempcorCb = nullptr;
-    QRadioButton* LadRbt = nullptr;
-    QRadioButton* LdRbt = nullptr;
-    QGroupBox* LMGBox = nullptr;
-    QRadioButton* LMSub = nullptr;
-    QRadioButton* LMAdd = nullptr;
-    QSpinBox* LAV = nullptr;
-    QSpinBox* LAT = nullptr;
     QCheckBox* COCR = nullptr;
     QCheckBox* UCOCRNt = nullptr;
     TOffSetFrame* Offset = nullptr;

@@ -9,6 +9,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+
+#include "conversion/ui/dialog_parts.h"
 
 namespace {
 const QColor Maroon(128, 0, 0);
@@ -67,7 +71,7 @@ TOffSetFrame::TOffSetFrame(const QString& ACaption, const QString& AValueCaption
     Magnitude = new QSpinBox(this);
     Magnitude->setObjectName(QStringLiteral("OffsetValue"));
     Magnitude->setRange(0, 99999);
-    AtRetrieve = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), this);
+    AtRetrieve = AtRetrieveCheck(this);
     AtRetrieve->setChecked(true);
     FromPointLabel = new QLabel(QStringLiteral("Start in point nr."), this);
     FromPoint = new QSpinBox(this);
@@ -121,7 +125,7 @@ TLinearEstimationFrame::TLinearEstimationFrame(QWidget* AParent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Note: This overrides OOR  correction definition"), this));
     On = new QCheckBox(QStringLiteral("Use linear estimation outside calibration "), this);
-    AtRetrieve = new QCheckBox(QStringLiteral("Use at next data retrieval for this recorder"), this);
+    AtRetrieve = AtRetrieveCheck(this);
     On->setChecked(true);
     AtRetrieve->setChecked(true);
     layout->addWidget(On);
@@ -139,6 +143,75 @@ TSettingsLinearEstimation TLinearEstimationFrame::GetValues() const
     return {On->isChecked(), AtRetrieve->isChecked()};
 }
 
+// ---- Linear adjustment
+
+QGroupBox* TLinearAdjustmentFields::BuildLinearAdjustment(QWidget* AOwner, const TLinearAdjustmentLook& ALook)
+{
+    FAddStoresNegative = ALook.AddStoresNegative;
+    FHideWhenOff = ALook.HideWhenOff;
+    auto* linear = new QGroupBox(ALook.Title, AOwner);
+    auto* ll = new QGridLayout(linear);
+    LadRbt = NamedRadio(linear, QStringLiteral("LadRbt"), ALook.NoneText);
+    LdRbt = NamedRadio(linear, QStringLiteral("LdRbt"), ALook.ValueText);
+    LMGBox = new QGroupBox(linear);
+    auto* sign = new QVBoxLayout(LMGBox);
+    LMSub = NamedRadio(LMGBox, QStringLiteral("LMSub"), ALook.SubText);
+    LMAdd = NamedRadio(LMGBox, QStringLiteral("LMAdd"), ALook.AddText);
+    sign->addWidget(LMSub);
+    sign->addWidget(LMAdd);
+    LAV = NamedSpin(linear, QStringLiteral("LAV"), 0, ALook.ValueMax);
+    LAT = NamedSpin(linear, QStringLiteral("LAT"), ALook.SpanMin, ALook.SpanMax);
+    ll->addWidget(LadRbt, 0, 0, 1, 2);
+    ll->addWidget(LdRbt, 1, 0);
+    ll->addWidget(LAV, 1, 1);
+    ll->addWidget(LMGBox, 2, 0, 1, 2);
+    AddLabelledRow(ll, 3, QStringLiteral("Time span (days)"), LAT);
+    QObject::connect(LdRbt, &QRadioButton::toggled, LdRbt, [this](bool AOn) { LinearAdjustmentControls(AOn); });
+    return linear;
+}
+
+void TLinearAdjustmentFields::LinearAdjustmentControls(bool AOn)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{LMGBox, LAV, LAT}) {
+        w->setEnabled(AOn);
+        if (FHideWhenOff)
+            w->setVisible(AOn);
+    }
+}
+
+void TLinearAdjustmentFields::ShowLinearAdjustment(bool AOn, int32_t AValue, int32_t ASpanDays)
+{
+    (AOn ? LdRbt : LadRbt)->setChecked(true);
+    LinearAdjustmentControls(AOn);
+    LAV->setValue(std::abs(AValue));
+    LAT->setValue(std::max(LAT->minimum(), std::abs(ASpanDays)));
+    QRadioButton* negative = FAddStoresNegative ? LMAdd : LMSub;
+    QRadioButton* positive = FAddStoresNegative ? LMSub : LMAdd;
+    (AValue < 0 ? negative : positive)->setChecked(true);
+}
+
+int32_t TLinearAdjustmentFields::SignedLinearValue() const
+{
+    const QRadioButton* negative = FAddStoresNegative ? LMAdd : LMSub;
+    return negative->isChecked() ? -LAV->value() : LAV->value();
+}
+
+void TLinearAdjustmentFields::LoadLinearDrift(const TLinearDriftSettings& ADrift)
+{
+    ShowLinearAdjustment(ADrift.On, ADrift.Value, ADrift.SpanDays);
+}
+
+bool TLinearAdjustmentFields::StoreLinearDrift(const TLinearDriftSettings& ADrift) const
+{
+    ADrift.On = LdRbt->isChecked();
+    if (!ADrift.On)
+        return false;
+    ADrift.Value = SignedLinearValue();
+    ADrift.SpanDays = LAT->value();
+    ADrift.Rate = ADrift.RateOf(ADrift.Value, LAT->value());
+    return true;
+}
+
 // ---- Single-spike frame
 
 TSingleSpikeFrame::TSingleSpikeFrame(QWidget* AParent) : QGroupBox(QStringLiteral("Single spike correction"), AParent)
@@ -153,11 +226,9 @@ TSingleSpikeFrame::TSingleSpikeFrame(QWidget* AParent) : QGroupBox(QStringLitera
     LimitTxt = new QLineEdit(this);
     LimitTxt->setObjectName(QStringLiteral("LimitTxt"));
     grid->addWidget(ActiveChk, 0, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Time"), this), 1, 0);
-    grid->addWidget(TimeTxt, 1, 1);
+    AddLabelledRow(grid, 1, QStringLiteral("Time"), TimeTxt);
     grid->addWidget(UnitCbo, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Limit"), this), 2, 0);
-    grid->addWidget(LimitTxt, 2, 1);
+    AddLabelledRow(grid, 2, QStringLiteral("Limit"), LimitTxt);
     grid->addWidget(SlopeChk, 3, 0, 1, 3);
     connect(TimeTxt, &QLineEdit::textChanged, this, [this] { NumberFieldChange(TimeTxt); });
     connect(LimitTxt, &QLineEdit::textChanged, this, [this] { NumberFieldChange(LimitTxt); });

@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "conversion/conversion_utils.h"
@@ -69,6 +70,61 @@ public:
     QComboBox* UnitCbo = nullptr;
     QLineEdit* TimeTxt = nullptr;   // Tag 0
     QLineEdit* LimitTxt = nullptr;  // Tag 1
+};
+
+// The linear drift adjustment several definition dialogs share: none, or a
+// value to take away or add over a span of days. The dialogs inherit the
+// controls, so that they carry the same names in each.
+struct TLinearAdjustmentLook {
+    QString Title;      // the group's caption
+    QString NoneText;   // LadRbt
+    QString ValueText;  // LdRbt
+    QString SubText;    // LMSub
+    QString AddText;    // LMAdd
+    int ValueMax = 99999;
+    int SpanMin = 1;
+    int SpanMax = 9999;
+    // Which sign button stores the value negative: LMSub, or LMAdd where
+    // the quantity counts its drift the other way round.
+    bool AddStoresNegative = false;
+    // Off hides the value, sign and span as well as disabling them.
+    bool HideWhenOff = false;
+};
+
+// One quantity's stored drift; the rate follows from value and span.
+struct TLinearDriftSettings {
+    bool& On;
+    int32_t& Value;
+    int32_t& SpanDays;
+    double& Rate;
+    double (*RateOf)(double AValue, int ASpanDays);
+};
+
+class TLinearAdjustmentFields {
+public:
+    QRadioButton* LadRbt = nullptr;
+    QRadioButton* LdRbt = nullptr;
+    QGroupBox* LMGBox = nullptr;
+    QRadioButton* LMSub = nullptr;
+    QRadioButton* LMAdd = nullptr;
+    QSpinBox* LAV = nullptr;
+    QSpinBox* LAT = nullptr;
+
+protected:
+    // The group box owned by AOwner; rows 0 to 3 of its grid are taken.
+    QGroupBox* BuildLinearAdjustment(QWidget* AOwner, const TLinearAdjustmentLook& ALook);
+    void ShowLinearAdjustment(bool AOn, int32_t AValue, int32_t ASpanDays);
+    // The value with the sign the chosen button stands for.
+    int32_t SignedLinearValue() const;
+    void LoadLinearDrift(const TLinearDriftSettings& ADrift);
+    // Stores the entries when the adjustment is chosen (true), else only
+    // switches it off.
+    bool StoreLinearDrift(const TLinearDriftSettings& ADrift) const;
+
+private:
+    void LinearAdjustmentControls(bool AOn);
+    bool FAddStoresNegative = false;
+    bool FHideWhenOff = false;
 };
 
 // Marks an edit that OK corrected or rejected (maroon, white text), or

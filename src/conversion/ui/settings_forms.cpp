@@ -11,7 +11,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <type_traits>
+#include <utility>
 
+#include "conversion/ui/dialog_parts.h"
 #include "foundation/current_logger.h"
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
@@ -19,54 +22,10 @@
 
 namespace {
 
-// A group of radio buttons; the ids are the item indexes.
-QButtonGroup* AddChoice(QWidget* AOwner, QBoxLayout* ALayout, const QString& ATitle, const QStringList& AItems,
-                        const QString& AName, QGroupBox** ABox = nullptr)
-{
-    auto* box = new QGroupBox(ATitle, AOwner);
-    box->setObjectName(AName + QStringLiteral("Box"));
-    auto* lay = new QVBoxLayout(box);
-    auto* group = new QButtonGroup(box);
-    group->setObjectName(AName);
-    for (int i = 0; i < AItems.size(); ++i) {
-        auto* b = new QRadioButton(AItems[i], box);
-        lay->addWidget(b);
-        group->addButton(b, i);
-    }
-    ALayout->addWidget(box);
-    if (ABox)
-        *ABox = box;
-    return group;
-}
-
-QSpinBox* MakeSpin(QWidget* AOwner, int ALow, int AHigh, int AStep, const QString& AName)
-{
-    auto* s = new QSpinBox(AOwner);
-    s->setRange(ALow, AHigh);
-    s->setSingleStep(AStep);
-    s->setObjectName(AName);
-    return s;
-}
-
 void Check(QButtonGroup* AGroup, int AId)
 {
     if (QAbstractButton* b = AGroup->button(AId))
         b->setChecked(true);
-}
-
-// OK and Cancel at the foot; OK runs AOk (accept by default).
-QDialogButtonBox* AddButtons(QDialog* ADialog, QBoxLayout* ALayout, std::function<void()> AOk = {})
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, ADialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKBtn"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelBtn"));
-    if (AOk)
-        QObject::connect(buttons, &QDialogButtonBox::accepted, ADialog, AOk);
-    else
-        QObject::connect(buttons, &QDialogButtonBox::accepted, ADialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, ADialog, &QDialog::reject);
-    ALayout->addWidget(buttons);
-    return buttons;
 }
 
 // A units frame: optional unit choice, then the decimals.
@@ -84,11 +43,24 @@ TUnitsFrameControls UnitsFrame(QWidget* AOwner, QBoxLayout* ALayout, const QStri
     }
     f.DecimalsLabel = new QLabel(ADecimalsLabel, f.Box);
     lay->addWidget(f.DecimalsLabel);
-    f.Decimals = MakeSpin(f.Box, 0, AMaxDecimals, 1, AName + QStringLiteral("Decimals"));
+    f.Decimals = NamedSpin(f.Box, AName + QStringLiteral("Decimals"), 0, AMaxDecimals, 1);
     f.Decimals->setValue(std::min(4, AMaxDecimals));
     lay->addWidget(f.Decimals);
     ALayout->addWidget(f.Box);
     return f;
+}
+
+// A dialog of one kind: loads the settings, shows them modally and stores
+// them back on OK only.
+template <class TForm, class TKind>
+bool ExecuteKind(TKind AKind, QWidget* parent)
+{
+    TForm form(AKind, parent);
+    form.LoadSettings();
+    if (form.ShowModal() != QDialog::Accepted)
+        return false;
+    form.StoreSettings();
+    return true;
 }
 
 const QStringList TemperatureItems = {QStringLiteral("Celsius [°C]"), QStringLiteral("Fahrenheit [°F]")};
@@ -145,7 +117,7 @@ TUnitsForm::TUnitsForm(TUnitsDialogKind AKind, QWidget* parent) : TMasterForm(pa
         auto* con = new QGroupBox(QStringLiteral("Conductivity [mS/cm]"), Salinity.Box);
         auto* conLay = new QVBoxLayout(con);
         conLay->addWidget(new QLabel(QStringLiteral("Number of decimals(0-4)"), con));
-        Salinity.Decimals2 = MakeSpin(con, 0, 4, 1, QStringLiteral("UnitsSConDecimals"));
+        Salinity.Decimals2 = NamedSpin(con, QStringLiteral("UnitsSConDecimals"), 0, 4, 1);
         Salinity.Decimals2->setValue(4);
         conLay->addWidget(Salinity.Decimals2);
         Salinity.Box->layout()->addWidget(con);
@@ -153,17 +125,12 @@ TUnitsForm::TUnitsForm(TUnitsDialogKind AKind, QWidget* parent) : TMasterForm(pa
     if (f.Velocity)
         Velocity = UnitsFrame(this, lay, QStringLiteral("UnitsV"), QStringLiteral("Sound Velocity [m/sec]"), {},
                               QStringLiteral("Number of decimals(0-4):"), 4);
-    AddButtons(this, lay);
+    AddOkCancel(this, lay);
 }
 
 bool TUnitsForm::Execute(TUnitsDialogKind AKind, QWidget* parent)
 {
-    TUnitsForm form(AKind, parent);
-    form.LoadSettings();
-    if (form.ShowModal() != QDialog::Accepted)
-        return false;
-    form.StoreSettings();
-    return true;
+    return ExecuteKind<TUnitsForm>(AKind, parent);
 }
 
 void TUnitsForm::LoadSettings()
@@ -204,33 +171,21 @@ void TUnitsForm::LoadSettings()
 TUnitsValues TUnitsForm::Values() const
 {
     TUnitsValues v = FLoaded;
-    auto type = [](const TUnitsFrameControls& f, int AOld) {
-        return f.Choice && f.Choice->checkedId() >= 0 ? f.Choice->checkedId() : AOld;
+    // A frame the dialog does not show keeps the loaded unit and decimals;
+    // no choice made keeps the loaded unit.
+    auto read = [](const TUnitsFrameControls& f, auto& AUnit) {
+        if (!f.Box)
+            return;
+        if (f.Choice && f.Choice->checkedId() >= 0)
+            AUnit.FType = static_cast<std::remove_reference_t<decltype(AUnit.FType)>>(f.Choice->checkedId());
+        AUnit.FDecimals = f.Decimals->value();
     };
-    if (Temperature.Box) {
-        v.Temperature.FType = static_cast<TTemperature>(type(Temperature, v.Temperature.FType));
-        v.Temperature.FDecimals = Temperature.Decimals->value();
-    }
-    if (InnerTemperature.Box) {
-        v.InnerTemperature.FType = static_cast<TTemperature>(type(InnerTemperature, v.InnerTemperature.FType));
-        v.InnerTemperature.FDecimals = InnerTemperature.Decimals->value();
-    }
-    if (Pressure.Box) {
-        v.Pressure.FType = static_cast<TPressure>(type(Pressure, v.Pressure.FType));
-        v.Pressure.FDecimals = Pressure.Decimals->value();
-    }
-    if (Light.Box) {
-        v.Light.FType = static_cast<TLight>(type(Light, v.Light.FType));
-        v.Light.FDecimals = Light.Decimals->value();
-    }
-    if (LoadCell.Box) {
-        v.LoadCell.FType = static_cast<TLoadCell>(type(LoadCell, v.LoadCell.FType));
-        v.LoadCell.FDecimals = LoadCell.Decimals->value();
-    }
-    if (Compass.Box) {
-        v.Compass.FType = static_cast<TCompassPoints>(type(Compass, v.Compass.FType));
-        v.Compass.FDecimals = Compass.Decimals->value();
-    }
+    read(Temperature, v.Temperature);
+    read(InnerTemperature, v.InnerTemperature);
+    read(Pressure, v.Pressure);
+    read(Light, v.Light);
+    read(LoadCell, v.LoadCell);
+    read(Compass, v.Compass);
     if (Salinity.Box) {
         v.Salinity.FSalDecimals = Salinity.Decimals->value();
         v.Salinity.FConDecimals = Salinity.Decimals2->value();
@@ -267,13 +222,13 @@ TDefOorForm::TDefOorForm(TOorDialogKind AKind, QWidget* parent) : TMasterForm(pa
         r.Label = new QLabel(label, this);
         grid->addWidget(r.Label, row, 0);
         if (withDv) {
-            r.DvMin = MakeSpin(this, 0, dvMinHi, 10, name + QStringLiteral("DvMin"));
-            r.DvMax = MakeSpin(this, dvMaxLo, 4095, 10, name + QStringLiteral("DvMax"));
+            r.DvMin = NamedSpin(this, name + QStringLiteral("DvMin"), 0, dvMinHi, 10);
+            r.DvMax = NamedSpin(this, name + QStringLiteral("DvMax"), dvMaxLo, 4095, 10);
             grid->addWidget(r.DvMin, row, 1);
             grid->addWidget(r.DvMax, row, 2);
         }
-        r.UvMin = MakeSpin(this, uvMinLo, uvMinHi, 10, name + QStringLiteral("UvMin"));
-        r.UvMax = MakeSpin(this, uvMaxLo, uvMaxHi, 10, name + QStringLiteral("UvMax"));
+        r.UvMin = NamedSpin(this, name + QStringLiteral("UvMin"), uvMinLo, uvMinHi, 10);
+        r.UvMax = NamedSpin(this, name + QStringLiteral("UvMax"), uvMaxLo, uvMaxHi, 10);
         grid->addWidget(r.UvMin, row, 3);
         grid->addWidget(r.UvMax, row, 4);
         r.Hint = new QLabel(hint, this);
@@ -328,19 +283,14 @@ TDefOorForm::TDefOorForm(TOorDialogKind AKind, QWidget* parent) : TMasterForm(pa
     row2->addWidget(def);
     row2->addWidget(prev);
     lay->addLayout(row2);
-    AddButtons(this, lay, [this] { OkClick(); });
+    AddOkCancel(this, lay, [this] { OkClick(); });
 }
 
 bool TDefOorForm::Execute(TOorDialogKind AKind, QWidget* parent)
 {
     if (AKind == TOorDialogKind::None)
         return false;
-    TDefOorForm form(AKind, parent);
-    form.LoadSettings();
-    if (form.ShowModal() != QDialog::Accepted)
-        return false;
-    form.StoreSettings();
-    return true;
+    return ExecuteKind<TDefOorForm>(AKind, parent);
 }
 
 void TDefOorForm::ApplyBounds()
@@ -349,6 +299,20 @@ void TDefOorForm::ApplyBounds()
     if (Second.DvMax && !FLayout.SecondIsLight)
         Second.DvMax->setMaximum(FLayout.SecondDvMaxTop);
 }
+
+namespace {
+// The rows of the limits dialog and the limits each shows, in one order for
+// showing and reading back.
+const std::pair<TOorRowControls TDefOorForm::*, TOorPair TOorValues::*> OorRows[] = {
+    {&TDefOorForm::Temperature, &TOorValues::Temperature},
+    {&TDefOorForm::InnerTemperature, &TOorValues::InnerTemperature},
+    {&TDefOorForm::Second, &TOorValues::Second},
+    {&TDefOorForm::Conductivity, &TOorValues::Conductivity},
+    {&TDefOorForm::Salinity, &TOorValues::Salinity},
+    {&TDefOorForm::AxisX, &TOorValues::AxisX},
+    {&TDefOorForm::AxisY, &TOorValues::AxisY},
+};
+}  // namespace
 
 void TDefOorForm::Show(const TOorValues& AValues)
 {
@@ -362,13 +326,8 @@ void TDefOorForm::Show(const TOorValues& AValues)
             r.UvMax->setValue(p.UvMax);
         }
     };
-    put(Temperature, AValues.Temperature);
-    put(InnerTemperature, AValues.InnerTemperature);
-    put(Second, AValues.Second);
-    put(Conductivity, AValues.Conductivity);
-    put(Salinity, AValues.Salinity);
-    put(AxisX, AValues.AxisX);
-    put(AxisY, AValues.AxisY);
+    for (const auto& [row, pair] : OorRows)
+        put(this->*row, AValues.*pair);
     DisplayOor->setChecked(AValues.DisplayAfterConversion);
 }
 
@@ -385,13 +344,8 @@ TOorValues TDefOorForm::Values() const
             p.UvMax = r.UvMax->value();
         }
     };
-    get(Temperature, v.Temperature);
-    get(InnerTemperature, v.InnerTemperature);
-    get(Second, v.Second);
-    get(Conductivity, v.Conductivity);
-    get(Salinity, v.Salinity);
-    get(AxisX, v.AxisX);
-    get(AxisY, v.AxisY);
+    for (const auto& [row, pair] : OorRows)
+        get(this->*row, v.*pair);
     v.DisplayAfterConversion = DisplayOor->isChecked();
     return v;
 }
@@ -447,7 +401,7 @@ TDefOorCorrForm::TDefOorCorrForm(QWidget* parent) : TMasterForm(parent)
                              QStringLiteral("UvCorrection"));
     Check(DvCorrection, DvCorrectionMode());
     Check(UvCorrection, UvCorrectionMode());
-    AddButtons(this, lay);
+    AddOkCancel(this, lay);
 }
 
 bool TDefOorCorrForm::Execute(QWidget* parent)
@@ -487,7 +441,7 @@ TCPForm::TCPForm(bool AStationary, QWidget* parent) : TMasterForm(parent), FStat
                           QStringLiteral("CommandDelay"));
     auto spin = [this, lay](const QString& label, const QString& name) {
         lay->addWidget(new QLabel(label, this));
-        QSpinBox* s = MakeSpin(this, 10, 2000, 50, name);
+        QSpinBox* s = NamedSpin(this, name, 10, 2000, 50);
         lay->addWidget(s);
         return s;
     };
@@ -501,7 +455,7 @@ TCPForm::TCPForm(bool AStationary, QWidget* parent) : TMasterForm(parent), FStat
     def->setObjectName(QStringLiteral("DefaultBtn"));
     connect(def, &QPushButton::clicked, this, [this] { DefaultClick(); });
     lay->addWidget(def);
-    AddButtons(this, lay);
+    AddOkCancel(this, lay);
     Show(LoadComParameters(AStationary));
 }
 
@@ -586,7 +540,7 @@ TDatDefForm::TDatDefForm(QWidget* parent) : TMasterForm(parent)
     connect(DateTimeColumns->button(0), &QAbstractButton::clicked, this,
             [this] { Show(ChooseJoinedDateTime(Choice())); });
     connect(FieldSeparation->button(1), &QAbstractButton::clicked, this, [this] { Show(ChooseFieldSpace(Choice())); });
-    AddButtons(this, lay);
+    AddOkCancel(this, lay);
 }
 
 bool TDatDefForm::Execute(QWidget* parent)

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "conversion/ui/dialog_parts.h"
 #include "foundation/veltara_utils.h"
 
 // ---- Select previous conversion
@@ -22,11 +23,7 @@ TSelectPreviousDatForm::TSelectPreviousDatForm(QWidget* parent) : TMasterForm(pa
     Files = new QComboBox(this);
     Files->setEditable(false);
     layout->addWidget(Files);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    OkButton = buttons->button(QDialogButtonBox::Ok);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    OkButton = AddOkCancel(this, layout)->button(QDialogButtonBox::Ok);
     connect(Files, &QComboBox::currentIndexChanged, this,
             [this](int AIndex) { OkButton->setEnabled(AIndex >= 0); });
     OkButton->setEnabled(false);
@@ -104,10 +101,7 @@ bool TDisplayFrameForm::Execute(QWidget* AFrame, const QString& ACaption, QWidge
     layout->addWidget(AFrame, 0, Qt::AlignTop);
     AFrame->show();
     layout->addStretch();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &form);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &form, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &form, &QDialog::reject);
+    AddOkCancel(&form, layout);
     form.resize(std::max(frameSize.width() + 6, 230), frameSize.height() + 63);
     const bool ok = form.ShowModal() == QDialog::Accepted;
     // The frame goes back where it came from before the dialog is freed.

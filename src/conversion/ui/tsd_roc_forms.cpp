@@ -12,35 +12,7 @@
 #include <functional>
 
 #include "conversion/tsd_roc_files.h"
-
-namespace {
-
-QButtonGroup* RadioGroup(QWidget* AParent, QVBoxLayout* ALayout, const QString& ACaption, const QStringList& AItems)
-{
-    auto* box = new QGroupBox(ACaption, AParent);
-    auto* layout = new QVBoxLayout(box);
-    auto* group = new QButtonGroup(box);
-    for (int i = 0; i < AItems.size(); ++i) {
-        auto* b = new QRadioButton(AItems[i], box);
-        group->addButton(b, i);
-        layout->addWidget(b);
-    }
-    ALayout->addWidget(box);
-    return group;
-}
-
-void Buttons(QDialog* AForm, QVBoxLayout* ALayout, const std::function<void()>& AStore)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, AForm);
-    ALayout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, AForm, [AForm, AStore] {
-        AStore();
-        AForm->accept();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, AForm, &QDialog::reject);
-}
-
-}  // namespace
+#include "conversion/ui/dialog_parts.h"
 
 TTSDForm::TTSDForm(QWidget* AParent) : TMasterForm(AParent)
 {
@@ -51,10 +23,10 @@ TTSDForm::TTSDForm(QWidget* AParent) : TMasterForm(AParent)
     EmptyCells->setToolTip(QStringLiteral("An empty cell is where no measurement was. taken"));
     layout->addWidget(MakeTsd);
     layout->addWidget(EmptyCells);
-    Interval = RadioGroup(this, layout, QStringLiteral("Sample Interval"),
+    Interval = AddChoice(this, layout, QStringLiteral("Sample Interval"),
                           {QStringLiteral("   1 Hour"), QStringLiteral("10 Minutes"), QStringLiteral("  5 Minutes"),
                            QStringLiteral("  1 Minute")});
-    Buttons(this, layout, [this] { Store(); });
+    AddStoringOkCancel(this, layout);
 }
 
 void TTSDForm::Load()
@@ -71,12 +43,7 @@ void TTSDForm::Store()
     TsdInterval() = static_cast<uint8_t>(std::max(0, Interval->checkedId()));
 }
 
-bool ExecuteTSDForm(QWidget* AParent)
-{
-    TTSDForm form(AParent);
-    form.Load();
-    return form.ShowModal() == QDialog::Accepted;
-}
+bool ExecuteTSDForm(QWidget* AParent) { return ExecuteLoaded<TTSDForm>(AParent); }
 
 TROCForm::TROCForm(QWidget* AParent) : TMasterForm(AParent)
 {
@@ -84,7 +51,7 @@ TROCForm::TROCForm(QWidget* AParent) : TMasterForm(AParent)
     auto* layout = new QVBoxLayout(this);
     MakeRoc = new QCheckBox(QStringLiteral("Make ROC file when converting DAD->DAT"), this);
     layout->addWidget(MakeRoc);
-    TimeUnit = RadioGroup(this, layout, QStringLiteral("Time Unit Selection"),
+    TimeUnit = AddChoice(this, layout, QStringLiteral("Time Unit Selection"),
                           {QStringLiteral("hour"), QStringLiteral("minute"), QStringLiteral("sec"),
                            QStringLiteral("no unit (constant = 1)")});
     Milli = new QCheckBox(QStringLiteral("Units are expressed with a prefix milli (E-3) "), this);
@@ -100,7 +67,7 @@ TROCForm::TROCForm(QWidget* AParent) : TMasterForm(AParent)
         DecimalsLabel->setEnabled(!AOn);
         Decimals->setEnabled(!AOn);
     });
-    Buttons(this, layout, [this] { Store(); });
+    AddStoringOkCancel(this, layout);
 }
 
 void TROCForm::Load()
@@ -124,9 +91,4 @@ void TROCForm::Store()
     RocDecimals() = RocMilli() ? 0 : static_cast<uint8_t>(Decimals->value());
 }
 
-bool ExecuteROCForm(QWidget* AParent)
-{
-    TROCForm form(AParent);
-    form.Load();
-    return form.ShowModal() == QDialog::Accepted;
-}
+bool ExecuteROCForm(QWidget* AParent) { return ExecuteLoaded<TROCForm>(AParent); }

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "conversion/family_settings.h"
 #include "link/identity_flags.h"
@@ -833,3 +834,148 @@ TEST_F(ReconversionFormsTest, GpsReceiveCodeFormatStoresOnOkAndAnswersFalse)
 }
 
 }  // namespace
+
+namespace {
+
+struct OpenedForm {
+    std::unique_ptr<QDialog> Form;
+    std::function<void()> Store;
+};
+
+template <class TForm, class TFields>
+OpenedForm OpenLoaded(TFields*& AFields)
+{
+    auto form = std::make_unique<TForm>();
+    form->Load();
+    AFields = form.get();
+    TForm* f = form.get();
+    return {std::move(form), [f] { f->Store(); }};
+}
+
+}  // namespace
+
+// The linear adjustment block of the definition dialogs: a stored drift
+// opens with its magnitude under the sign button it stands for, no
+// adjustment disables value, sign and span (the data definition also hides
+// them), and a chosen drift is stored with its sign, span and rate.
+TEST_F(ReconversionFormsTest, LinearAdjustmentBlockBehavesAlikeInEachDialog)
+{
+    struct Stored {
+        bool* On;
+        int32_t* Value;
+        int32_t* SpanDays;
+        double* Rate;  // none for the time adjustment: it stores through its own rules
+    };
+    struct Case {
+        const char* Name;
+        Stored Settings;
+        std::function<OpenedForm(TLinearAdjustmentFields*&)> Open;
+        bool NegativeUnderAdd;  // which sign button a negative stored value shows
+        int SpanShownForZero;
+        bool OffHides;
+        double RateOf12Over3Days;
+    };
+    const Case cases[] = {
+        {"pressure",
+         {&PressureLinearCorrectionOn(), &PressureLinearValue(), &PressureLinearSpanDays(), &PressureLinearRate()},
+         [](TLinearAdjustmentFields*& f) { return OpenLoaded<TDRPForm>(f); }, false, 1, false,
+         12.0 / (3 * 86400000.0)},
+        {"light", {&LightLinearCorrectionOn(), &LightLinearValue(), &LightLinearSpanDays(), &LightLinearRate()},
+         [](TLinearAdjustmentFields*& f) { return OpenLoaded<TDRLForm>(f); }, false, 1, false,
+         12.0 / (3 * 86400000.0)},
+        // Conductivity counts its drift the other way round.
+        {"conductivity",
+         {&ConductivityLinearCorrectionOn(), &ConductivityLinearValue(), &ConductivityLinearSpanDays(),
+          &ConductivityLinearRate()},
+         [](TLinearAdjustmentFields*& f) { return OpenLoaded<TDRSForm>(f); }, true, 1, false,
+         12.0 / (3 * 86400.0) / 1000.0},
+        {"time", {&LinearTimeAdjust(), &LinearTimeMinutes(), &LinearTimeSpanDays(), nullptr},
+         [](TLinearAdjustmentFields*& f) { return OpenLoaded<TDRForm>(f); }, false, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        *c.Settings.On = true;
+        *c.Settings.Value = -7;
+        *c.Settings.SpanDays = 0;
+        TLinearAdjustmentFields* f = nullptr;
+        OpenedForm opened = c.Open(f);
+        EXPECT_TRUE(f->LdRbt->isChecked());
+        EXPECT_EQ(f->LAV->value(), 7);
+        EXPECT_EQ(f->LAT->value(), c.SpanShownForZero);
+        EXPECT_TRUE((c.NegativeUnderAdd ? f->LMAdd : f->LMSub)->isChecked());
+
+        f->LadRbt->setChecked(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{f->LMGBox, f->LAV, f->LAT}) {
+            EXPECT_FALSE(w->isEnabled());
+            EXPECT_EQ(w->isHidden(), c.OffHides);
+        }
+        f->LdRbt->setChecked(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{f->LMGBox, f->LAV, f->LAT}) {
+            EXPECT_TRUE(w->isEnabled());
+            EXPECT_FALSE(w->isHidden());
+        }
+        if (!c.Settings.Rate)
+            continue;
+        // The positive choice, 12 over 3 days.
+        (c.NegativeUnderAdd ? f->LMSub : f->LMAdd)->setChecked(true);
+        f->LAV->setValue(12);
+        f->LAT->setValue(3);
+        opened.Store();
+        EXPECT_TRUE(*c.Settings.On);
+        EXPECT_EQ(*c.Settings.Value, 12);
+        EXPECT_EQ(*c.Settings.SpanDays, 3);
+        EXPECT_DOUBLE_EQ(*c.Settings.Rate, c.RateOf12Over3Days);
+        // No adjustment keeps the entries but switches the drift off.
+        f->LadRbt->setChecked(true);
+        opened.Store();
+        EXPECT_FALSE(*c.Settings.On);
+        EXPECT_EQ(*c.Settings.Value, 12);
+    }
+}
+
+// The offset and range switches of the orientation dialogs: each hides its
+// group, and a group switched off stores its setting and its at-retrieval
+// companion off.
+TEST_F(ReconversionFormsTest, OffsetAndRangeSwitchesBehaveAlikeInEachOrientationDialog)
+{
+    struct Case {
+        const char* Name;
+        TLoggerType Type;
+        bool* OffsetOn;
+        bool* OffsetAtRetrieve;
+        bool* RangeOn;
+        bool* RangeAtRetrieve;
+        std::function<OpenedForm(TOffsetRangeFields*&)> Open;
+    };
+    const Case cases[] = {
+        {"tilt", TavikCompTiltNr, &TiltOffsetOn(), &TiltOffsetAtRetrieve(), &TiltRangeOn(), &TiltRangeAtRetrieve(),
+         [](TOffsetRangeFields*& f) { return OpenLoaded<TTiltForm>(f); }},
+        {"compass", TavikMagneticNr, &CompassOffsetOn(), &CompassOffsetAtRetrieve(), &CompassRangeOn(),
+         &CompassRangeAtRetrieve(), [](TOffsetRangeFields*& f) { return OpenLoaded<TDCompassForm>(f); }},
+        {"two axes", TavikPRNr, &AngleOffset2DOn(), &AngleOffset2DAtRetrieve(), &TiltRangeOn(),
+         &TiltRangeAtRetrieve(), [](TOffsetRangeFields*& f) { return OpenLoaded<TD2DRForm>(f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CurrentLogger().SetTypeNr(c.Type);
+        CurrentLogger().SetRecVersion(8);
+        for (bool* b : {c.OffsetOn, c.OffsetAtRetrieve, c.RangeOn, c.RangeAtRetrieve})
+            *b = true;
+        TOffsetRangeFields* f = nullptr;
+        OpenedForm opened = c.Open(f);
+        EXPECT_FALSE(f->Aadj->isChecked());
+        EXPECT_FALSE(f->OffsetGroup->isHidden());
+        EXPECT_TRUE(f->CB2->isChecked());
+        EXPECT_FALSE(f->NewOr->isChecked());
+        EXPECT_FALSE(f->RangeGroup->isHidden());
+        EXPECT_TRUE(f->CB3->isChecked());
+
+        f->Aadj->setChecked(true);
+        f->NewOr->setChecked(true);
+        EXPECT_TRUE(f->OffsetGroup->isHidden());
+        EXPECT_TRUE(f->RangeGroup->isHidden());
+        opened.Store();
+        for (bool* b : {c.OffsetOn, c.OffsetAtRetrieve, c.RangeOn, c.RangeAtRetrieve})
+            EXPECT_FALSE(*b);
+    }
+}
