@@ -1,5 +1,6 @@
 #include "conversion/conversion_text_file.h"
 
+#include <pthread.h>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -21,7 +22,10 @@ struct TConversionTextFile::TWriter {
     explicit TWriter(QFile& AFile) : File(AFile)
     {
         ++runningWriters;
-        Thread = std::thread([this] { Run(); });
+        Thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "text-file");
+            Run();
+        });
     }
 
     void Run()

@@ -817,21 +817,21 @@ bool TDumpReader::ReadDadWordTriple(bool AAppend, uint16_t& AW1, uint16_t& AW2, 
 
 bool TDumpReader::ReadDadValues(uint8_t* ABuffer, uint16_t ACount)
 {
-    for (int i = 0; i < ACount; ++i) {
+    const int got = DadFile.Read(ABuffer, ACount);
+    // Each value of a record read this way counts two lines; a record cut
+    // short counts the one asked for at the end as well.
+    DadLineCount += 2 * got;
+    if (got < ACount) {
         ++DadLineCount;
-        const int v = DadFile.Next();
-        if (v < 0) {
-            NoteTruncated(i, ACount);
-            return false;
-        }
-        ABuffer[i] = static_cast<uint8_t>(v);
-        ++DadLineCount;  // each value of a record read this way counts two
+        NoteTruncated(got, ACount);
+        return false;
     }
-    DacLine.clear();
+    // " vvv" for each value: the blank and the value's three characters.
+    DacLine.resize(4 * static_cast<size_t>(ACount));
+    char* out = DacLine.data();
     bool allFF = true;
-    for (int i = 0; i < ACount; ++i) {
-        DacLine.push_back(' ');
-        AppendValue3(DacLine, ABuffer[i]);
+    for (int i = 0; i < ACount; ++i, out += 4) {
+        std::memcpy(out, ValueTexts.Text[ABuffer[i]], 4);
         allFF = allFF && ABuffer[i] == 0xFF;
     }
     FrameHasData = !(FLayout.SkipInvalidMeasurements && allFF);

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstring>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -106,6 +108,27 @@ public:
         if (FNext < FCount)
             return FValues[FNext++];
         return NextSlow();
+    }
+
+    // Up to ACount next values into AOut, as many as Next would give one by
+    // one (fewer only at the end of the dump); their count.
+    int Read(uint8_t* AOut, int ACount)
+    {
+        int got = 0;
+        while (got < ACount) {
+            const int ready = std::min(FCount - FNext, ACount - got);
+            if (ready > 0) {
+                std::memcpy(AOut + got, FValues.get() + FNext, static_cast<size_t>(ready));
+                FNext += ready;
+                got += ready;
+                continue;
+            }
+            const int v = NextSlow();
+            if (v < 0)
+                break;
+            AOut[got++] = static_cast<uint8_t>(v);
+        }
+        return got;
     }
 
     // Lines consumed so far.

@@ -1,5 +1,6 @@
 #include "data/data_file_format.h"
 
+#include <pthread.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -1072,7 +1073,10 @@ public:
             if (spill->open())
                 FSpill = std::move(spill);
         }
-        FThread = std::thread([this] { Run(); });
+        FThread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "set-rows");
+            Run();
+        });
     }
     ~TRowStream() override { Stop(); }
 

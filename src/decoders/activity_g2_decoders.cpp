@@ -1,5 +1,6 @@
 #include "decoders/activity_g2_decoders.h"
 
+#include <pthread.h>
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
@@ -168,7 +169,10 @@ public:
     {
         FFilling = NewBatch();
         for (int i = 0; i < kStages; ++i)
-            FStage[i].Thread = std::thread([this, i] { Run(i); });
+            FStage[i].Thread = std::thread([this, i] {
+                pthread_setname_np(pthread_self(), i == kConvert ? "samples" : "sample-rows");
+                Run(i);
+            });
     }
     ~TG2Worker() override { Stop(); }
 
