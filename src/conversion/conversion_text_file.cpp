@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -178,14 +180,34 @@ void TConversionTextFile::Write(const QString& AText)
     Append(bytes.constData(), bytes.size());
 }
 
+namespace {
+
+// Only 0x80..0x9F differ between Latin-1 and Windows-1252: bit 7 set, bits
+// 6 and 5 clear. Eight bytes are tested at a time (a row per axis sample
+// passes here).
+bool HasC1Byte(const char* AData, qsizetype ASize)
+{
+    constexpr uint64_t high = 0x8080808080808080ULL;
+    qsizetype i = 0;
+    for (; i + 8 <= ASize; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, AData + i, sizeof w);
+        if (w & ~(w << 1) & ~(w << 2) & high)
+            return true;
+    }
+    for (; i < ASize; ++i)
+        if ((static_cast<unsigned char>(AData[i]) & 0xE0) == 0x80)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void TConversionTextFile::WriteLatin1(const char* AData, qsizetype ASize)
 {
-    for (qsizetype i = 0; i < ASize; ++i) {
-        // Only 0x80..0x9F differ between Latin-1 and Windows-1252.
-        if ((static_cast<unsigned char>(AData[i]) & 0xE0) == 0x80) {
-            Write(QString::fromLatin1(AData, ASize));
-            return;
-        }
+    if (HasC1Byte(AData, ASize)) {
+        Write(QString::fromLatin1(AData, ASize));
+        return;
     }
     CheckOpen();
     Append(AData, ASize);

@@ -78,6 +78,37 @@ TEST_F(ConversionTextFileTest, WritesOverSeveralBuffersArriveWholeAndInOrder)
     EXPECT_TRUE(written == expected);
 }
 
+// Latin-1 bytes 0x80..0x9F are C1 controls, which Windows-1252 lacks: they
+// are written as '?', wherever they stand in a write. Their neighbours in
+// bit pattern (0x7F, 0xA0, 0xC0, 0xE0, 0xFF) are the same in both code pages
+// and go out unchanged.
+TEST_F(ConversionTextFileTest, Latin1BytesWithoutAWindows1252CharacterAreWrittenAsQuestionMarks)
+{
+    struct Case {
+        unsigned char byte;
+        char written;
+    };
+    const Case cases[] = {{0x80, '?'}, {0x9F, '?'}, {0x7F, '\x7F'}, {0xA0, '\xA0'},
+                          {0xC0, '\xC0'}, {0xE0, '\xE0'}, {0xFF, '\xFF'}};
+    const QString target = Target("bytes.A90");
+    TConversionTextFile file;
+    ASSERT_TRUE(file.Create(target));
+    QByteArray expected;
+    const std::string plain = "01.02.26 10:00:15\t";  // 18 bytes: two words and a tail
+    for (const Case& c : cases) {
+        for (size_t at = 0; at < plain.size(); ++at) {
+            std::string bytes = plain;
+            bytes[at] = static_cast<char>(c.byte);
+            file.WriteLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            QByteArray row(plain.c_str());
+            row[static_cast<qsizetype>(at)] = c.written;
+            expected += row;
+        }
+    }
+    file.Commit();
+    EXPECT_TRUE(ReadAll(target) == expected);
+}
+
 // Discarding, or dropping the object uncommitted, keeps the earlier result,
 // removes the temporary file and ends the writer thread.
 TEST_F(ConversionTextFileTest, DiscardKeepsTheOldResultAndEndsTheWriter)
