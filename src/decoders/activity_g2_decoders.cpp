@@ -951,14 +951,10 @@ int SampleMilliseconds(int AIndex, int ASamples)
 
 QString SampleSecondsText(int AIndex, int ASamples, QChar ADecimalPoint)
 {
-    const int m = SampleMilliseconds(AIndex, ASamples);
-    QString text = QString::number(m / 1000).rightJustified(2, QLatin1Char('0'));
-    if (ASamples > 60) {
-        int ms = m % 1000;
-        text += ADecimalPoint;
-        text += QString::number(ms).rightJustified(3, QLatin1Char('0'));
-    }
-    return text;
+    // The conversion's own routine, which writes the text as bytes.
+    std::string text;
+    AppendSampleSeconds(text, AIndex, ASamples, ADecimalPoint.toLatin1());
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool DecodeActivityG2Kind24(TConversionPass& APass)
