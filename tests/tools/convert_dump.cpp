@@ -42,11 +42,7 @@ private:
     int FErrors = 0;
 };
 
-int Fail(const QString& AText)
-{
-    PrintLine(stderr, QStringLiteral("convert_dump: ") + AText);
-    return 2;
-}
+int Fail(const QString& AText) { return DumpToolFailure("convert_dump", AText); }
 
 }  // namespace
 
@@ -54,10 +50,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Converts a raw recorder dump."));
-    parser.addHelpOption();
     const TDumpToolOptions options(QStringLiteral("Result folder."));
-    parser.addOptions(options.All());
+    options.AddTo(parser, QStringLiteral("Converts a raw recorder dump."));
     parser.process(app);
 
     TDumpToolArguments arguments;

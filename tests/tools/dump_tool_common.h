@@ -26,6 +26,14 @@ inline void PrintLine(FILE* AStream, const QString& AText)
     std::fprintf(AStream, "%s\n", text.toLocal8Bit().constData());
 }
 
+// The error line "AProgram: AText"; returns the exit code of bad arguments
+// or files.
+inline int DumpToolFailure(const char* AProgram, const QString& AText)
+{
+    PrintLine(stderr, QLatin1String(AProgram) + QStringLiteral(": ") + AText);
+    return 2;
+}
+
 // The recorder and its files as the command line names them.
 struct TDumpToolArguments {
     int Type = 0;
@@ -50,7 +58,14 @@ public:
     {
     }
 
-    QList<QCommandLineOption> All() const { return {Type, Version, Mid, Rid, Dad, Out}; }
+    // The tool's description, --help and these options, before any of the
+    // tool's own.
+    void AddTo(QCommandLineParser& AParser, const QString& ADescription) const
+    {
+        AParser.setApplicationDescription(ADescription);
+        AParser.addHelpOption();
+        AParser.addOptions({Type, Version, Mid, Rid, Dad, Out});
+    }
 
     // The values, checked, and the result folder made; false with AError.
     bool Read(const QCommandLineParser& AParser, TDumpToolArguments& AArguments, QString& AError) const

@@ -38,11 +38,7 @@ public:
     void ShowTimedNotice(const QString& text, int) override { PrintLine(stdout, text); }
 };
 
-int Fail(const QString& AText)
-{
-    PrintLine(stderr, QStringLiteral("reconvert_dump: ") + AText);
-    return 2;
-}
+int Fail(const QString& AText) { return DumpToolFailure("reconvert_dump", AText); }
 
 }  // namespace
 
@@ -50,16 +46,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Reconverts a stored recorder dump."));
-    parser.addHelpOption();
     const TDumpToolOptions common(QStringLiteral("Data folder."));
+    common.AddTo(parser, QStringLiteral("Reconverts a stored recorder dump."));
     const QCommandLineOption definitionsOption(QStringLiteral("definitions"),
                                                QStringLiteral("Reconversion definitions."), QStringLiteral("FILE"));
     const QCommandLineOption tsdOption(QStringLiteral("tsd"), QStringLiteral("Make the .TSD file."),
                                        QStringLiteral("INTERVAL"));
     const QCommandLineOption rocOption(QStringLiteral("roc"), QStringLiteral("Make the .ROC file."),
                                        QStringLiteral("UNIT"));
-    parser.addOptions(common.All() + QList<QCommandLineOption>{definitionsOption, tsdOption, rocOption});
+    parser.addOptions({definitionsOption, tsdOption, rocOption});
     parser.process(app);
 
     TDumpToolArguments arguments;
