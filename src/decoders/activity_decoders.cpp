@@ -1,25 +1,12 @@
 #include "decoders/activity_decoders.h"
 
-#include <QFileInfo>
 #include <array>
 #include <initializer_list>
 #include <optional>
 
-#include "conversion/conversion_clock.h"
-#include "conversion/conversion_pass.h"
-#include "conversion/conversion_reporter.h"
 #include "conversion/decoder_table.h"
-#include "conversion/frame_unpacking.h"
-#include "conversion/oor_report.h"
-#include "conversion/pass_state.h"
-#include "conversion/reconversion_settings.h"
-#include "data/data_set.h"
-#include "decoders/activity_aggregation.h"
-#include "decoders/heart_decoders.h"
-#include "decoders/tilt_conversion.h"
-#include "foundation/calibration_ranges.h"
+#include "decoders/activity_record_decoder.h"
 #include "foundation/globals_registry.h"
-#include "foundation/interval_features.h"
 
 namespace {
 
@@ -59,15 +46,14 @@ void ResetPass()
     ResetActivityPass();
 }
 
-class TKind22 {
+class TKind22 : private TActivityRecordDecoder {
 public:
-    explicit TKind22(TConversionPass& APass) : P(APass), S(APass.S), St(state()), Row(CurrentIntervalRow()) {}
+    explicit TKind22(TConversionPass& APass) : TActivityRecordDecoder(APass), St(state()) {}
 
     bool Decode()
     {
         if (S.MeasNr == 0) {
-            TActivityConvertion::SetFirstRowMeasurement(
-                P.AIsReconvert && !ConvertAllMeasurements() ? ConvertFromMeasurement() : 1);
+            StartActivityRows();
             const bool ok = FirstRecord();
             St.SecondaryRecordCounter = 0;
             St.FullRecordTarget = FirstFullRecord;
@@ -91,80 +77,20 @@ public:
             }
             return SecondaryLongRecord(false);
         }
-        // No record layout for this interval: the rest of the dump cannot
-        // be read. Say so rather than end as if the dump were complete.
-        S.EndOfDump = true;
-        P.Reporter.Message(QStringLiteral("Conversion"),
-                           QStringLiteral("The records of the dump %1 from line %2 on belong to interval %3, which "
-                                          "selects neither of its measurements; the conversion ends after "
-                                          "measurement %4.")
-                               .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
-                               .arg(S.Dump.DadFile.LineNumber() + 1)
-                               .arg(ConvIntervalIndex())
-                               .arg(S.MeasNr));
-        return false;
+        return EndWithoutRecordLayout();
     }
 
 private:
-    TConversionPass& P;
-    TPassState& S;
     TKind22State& St;
-    const TIntervalFeatures Row;
 
-    bool Read(uint8_t* ABuffer, int ACount, bool AAppend, const char* AWhat)
-    {
-        if (S.Dump.ReadDadFrame(ABuffer, ACount - 1, AAppend) == ACount)
-            return true;
-        ReportRecordCutShort(P, QString::fromLatin1(AWhat));
-        return false;
-    }
-    void Next() { NextMeasurement(S.MeasNr, true, true); }
-    bool InRange() { return IsInConvertRange(P); }
-
-    // The Y, X, Z words of an axis frame, each plus 4096 (16-bit wrap).
-    void AxisWords(const uint8_t* b)
-    {
-        const auto word = [b](int i) { return static_cast<uint16_t>(b[i] + 256 * b[i + 1]); };
-        S.RawAxisY = static_cast<uint16_t>(word(0) + 4096);
-        S.RawAxisX = static_cast<uint16_t>(word(2) + 4096);
-        S.RawAxisZ = static_cast<uint16_t>(word(4) + 4096);
-    }
     static uint16_t PairFirst(const uint8_t* b) { return static_cast<uint16_t>((b[2] >> 4) * 256 + b[1]); }
     static uint16_t PairSecond(const uint8_t* b) { return static_cast<uint16_t>((b[2] & 0x0F) * 256 + b[0]); }
-    void FirstTemperature(uint16_t ARaw)
-    {
-        S.RawTemp = ARaw;
-        ConvertFirstTemperature(P);
-    }
     // T2 converted; the rows of its sample carry it as their temperature.
     void SecondTemperature(uint16_t ARaw)
     {
-        S.RawTemp2 = ARaw;
-        ConvertSecondTemperature(P);
+        TActivityRecordDecoder::SecondTemperature(ARaw);
         S.RawTemp = S.RawTemp2;
         S.Temp = S.Temp2;
-    }
-
-    void Add(TDataKind AKind, std::initializer_list<TRowValue> AValues)
-    {
-        if (TData* set = P.DataSet(AKind))
-            set->Add(S.MeasNr, CurMeasDateTime(), AValues);
-    }
-    void SetValue(TDataKind AKind, int ASeries, int AIndex, double AValue)
-    {
-        TData* set = P.DataSet(AKind);
-        if (set && AIndex >= 0 && AIndex < set->DataCount2())
-            set->SetValue(ASeries, AIndex, AValue);
-    }
-    int RowCount(TDataKind AKind) const
-    {
-        const TData* set = P.DataSet(AKind);
-        return set ? set->DataCount2() : 0;
-    }
-    void Finish()
-    {
-        S.LastRowMeasNr = S.MeasNr;
-        S.LastRowCount = S.ConvertedCount;
     }
 
     // One measurement with acceleration; AWithT: it has a temperature.
@@ -173,17 +99,8 @@ private:
     void AxisSample(bool AWithT, double AActivityShift = 0)
     {
         TTiltResult& R = St.Tilt;
-        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, R, CurDateText() + QLatin1Char(' ') + CurTimeText());
-        const bool closed = TActivityConvertion::Add(S.MeasNr - 1, RowCount(dkACT) - 1,
-                                                     CurMeasDateTime() - AActivityShift, R.Activity);
-        if (!InRange())
+        if (!TiltAndActivity(R, AActivityShift, 1))
             return;
-        if (closed) {
-            SetValue(dkDAT, 1, ActOutIndexDAT(), ActOutVariance());
-            SetValue(dkDAT, 2, ActOutIndexDAT(), ActOutCategory());
-            SetValue(dkACT, 1, ActOutIndexACT(), ActOutVariance());
-            SetValue(dkACT, 2, ActOutIndexACT(), ActOutCategory());
-        }
         const TTiltLast& last = TiltLast();
         const TRowValue t = AWithT ? TRowValue(S.Temp) : TRowValue();
         const TRowValue rawT = AWithT ? TRowValue(S.RawTemp) : TRowValue();

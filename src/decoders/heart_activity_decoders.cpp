@@ -1,30 +1,17 @@
 #include "decoders/heart_activity_decoders.h"
 
-#include <QFileInfo>
 #include <array>
 #include <initializer_list>
 #include <optional>
 
-#include "conversion/conversion_clock.h"
-#include "conversion/conversion_pass.h"
-#include "conversion/conversion_reporter.h"
 #include "conversion/decoder_table.h"
-#include "conversion/frame_unpacking.h"
-#include "conversion/oor_report.h"
-#include "conversion/pass_state.h"
-#include "conversion/reconversion_settings.h"
-#include "data/data_set.h"
-#include "decoders/activity_aggregation.h"
-#include "decoders/heart_decoders.h"
+#include "decoders/activity_record_decoder.h"
 #include "decoders/heart_quality_filter.h"
-#include "decoders/tilt_conversion.h"
 #include "foundation/calibration.h"
-#include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
-#include "foundation/interval_features.h"
-#include "foundation/register_image.h"
 #include "foundation/interval_decoding.h"
+#include "foundation/register_image.h"
 
 namespace {
 
@@ -59,51 +46,15 @@ struct THeart {
 
 using TAxisBytes = std::array<uint8_t, 6>;
 
-// The Y, X, Z words of an axis frame, each plus 4096 (16-bit wrap).
-void StoreAxisWords(TPassState& S, const uint8_t* b)
-{
-    const auto word = [b](int i) { return static_cast<uint16_t>(b[i] + 256 * b[i + 1]); };
-    S.RawAxisY = static_cast<uint16_t>(word(0) + 4096);
-    S.RawAxisX = static_cast<uint16_t>(word(2) + 4096);
-    S.RawAxisZ = static_cast<uint16_t>(word(4) + 4096);
-}
-
-class TKind21 {
+class TKind21 : private TActivityRecordDecoder {
 public:
-    explicit TKind21(TConversionPass& APass) : P(APass), S(APass.S), St(state()), Row(CurrentIntervalRow()) {}
+    explicit TKind21(TConversionPass& APass) : TActivityRecordDecoder(APass), St(state()) {}
 
     bool Decode();
 
 private:
-    TConversionPass& P;
-    TPassState& S;
     TKind21State& St;
-    const TIntervalFeatures Row;
 
-    // ---- Reading. The pass runs the decoder only while a value is left,
-    // so a part that cannot be read whole means the record was cut short.
-    bool Read(uint8_t* ABuffer, int ACount, bool AAppend, const char* AWhat)
-    {
-        if (S.Dump.ReadDadFrame(ABuffer, ACount - 1, AAppend) == ACount)
-            return true;
-        ReportRecordCutShort(P, QString::fromLatin1(AWhat));
-        return false;
-    }
-
-    void Next() { NextMeasurement(S.MeasNr, true, true); }
-    bool InRange() { return IsInConvertRange(P); }
-
-    // ---- Values
-    void FirstTemperature(uint16_t ARaw)
-    {
-        S.RawTemp = ARaw;
-        ConvertFirstTemperature(P);
-    }
-    void SecondTemperature(uint16_t ARaw)
-    {
-        S.RawTemp2 = ARaw;
-        ConvertSecondTemperature(P);
-    }
     // Heart group: temperature low nibble, heart word high nibble.
     void HeartValue(const uint8_t* b, THeart& H)
     {
@@ -119,37 +70,12 @@ private:
         }
     }
 
-    // ---- Rows
-    void Add(TDataKind AKind, std::initializer_list<TRowValue> AValues)
-    {
-        if (TData* set = P.DataSet(AKind))
-            set->Add(S.MeasNr, CurMeasDateTime(), AValues);
-    }
-    void SetValue(TDataKind AKind, int ASeries, int AIndex, double AValue)
-    {
-        TData* set = P.DataSet(AKind);
-        // A minute closed by the first measurement of a range has its rows
-        // outside the range: nothing to store.
-        if (set && AIndex >= 0 && AIndex < set->DataCount2())
-            set->SetValue(ASeries, AIndex, AValue);
-    }
-
     // An axis sample of kind A (with T and heart), B (with T) or C.
     void AxisSample(TSampleKind AKind, const THeart* H = nullptr)
     {
         TTiltResult& R = St.Tilt;
-        ConvertTiltRecord(P, S.RawAxisX, S.RawAxisY, S.RawAxisZ, R, CurDateText() + QLatin1Char(' ') + CurTimeText());
-        TData* act = P.DataSet(dkACT);
-        const int actLast = act ? act->DataCount2() - 1 : -1;
-        const bool closed = TActivityConvertion::Add(S.MeasNr - 1, actLast, CurMeasDateTime(), R.Activity);
-        if (!InRange())
+        if (!TiltAndActivity(R, 0, 3))
             return;
-        if (closed) {
-            SetValue(dkDAT, 3, ActOutIndexDAT(), ActOutVariance());
-            SetValue(dkDAT, 4, ActOutIndexDAT(), ActOutCategory());
-            SetValue(dkACT, 1, ActOutIndexACT(), ActOutVariance());
-            SetValue(dkACT, 2, ActOutIndexACT(), ActOutCategory());
-        }
         const TTiltLast& last = TiltLast();
         const bool withT = AKind != TSampleKind::C;
         const TRowValue t = withT ? TRowValue(S.Temp) : TRowValue();
@@ -178,12 +104,6 @@ private:
         Finish();
     }
 
-    void Finish()
-    {
-        S.LastRowMeasNr = S.MeasNr;
-        S.LastRowCount = S.ConvertedCount;
-    }
-
     // ---- Record parts
     // The heart block that ends a record: one measurement.
     bool HeartBlock(bool AWithAxis, bool ANewDacLine)
@@ -207,7 +127,7 @@ private:
         THeart h;
         HeartValue(group.data(), h);
         if (AWithAxis) {
-            StoreAxisWords(S, axis.data());
+            AxisWords(axis.data());
             AxisSample(TSampleKind::A, &h);
         } else if (InRange()) {
             Add(dkDAB, {S.RawTemp, h.Word});
@@ -271,7 +191,7 @@ private:
             Next();
             if (!Read(axis.data(), 6, true, "acceleration sample"))
                 return false;
-            StoreAxisWords(S, axis.data());
+            AxisWords(axis.data());
             AxisSample(TSampleKind::C);
         }
         if (c > 0) {
@@ -295,14 +215,14 @@ private:
             const uint16_t t2 = static_cast<uint16_t>((b[14] & 0x0F) * 256 + b[12]);
             Next();
             FirstTemperature(t1);
-            StoreAxisWords(S, b.data());
+            AxisWords(b.data());
             AxisSample(TSampleKind::B);
             Next();
             SecondTemperature(t2);
             // The second sample's rows carry T2.
             S.RawTemp = S.RawTemp2;
             S.Temp = S.Temp2;
-            StoreAxisWords(S, b.data() + 6);
+            AxisWords(b.data() + 6);
             AxisSample(TSampleKind::B);
         }
         if (!HeartBlock(true, true))
@@ -324,7 +244,7 @@ private:
         SecondTemperature(t2);
         S.RawTemp = S.RawTemp2;
         S.Temp = S.Temp2;
-        StoreAxisWords(S, b.data());
+        AxisWords(b.data());
         AxisSample(TSampleKind::B);
         return Finished(true);
     }
@@ -344,9 +264,7 @@ bool TKind21::Decode()
     if (S.MeasNr == 0) {
         St.FirstHeartValue = true;
         TimeShiftPending() = true;
-        // Every measurement is written unless a reconversion range is in force.
-        TActivityConvertion::SetFirstRowMeasurement(
-            P.AIsReconvert && !ConvertAllMeasurements() ? ConvertFromMeasurement() : 1);
+        StartActivityRows();
         return St.LastResult = FirstRecord();
     }
     if (Row.Continuous) {
@@ -368,18 +286,7 @@ bool TKind21::Decode()
         return St.LastResult = PrimaryRecord();
     if (Row.SelectSecond)
         return St.LastResult = SecondaryRecord();
-    // No record layout for this interval: the rest of the dump cannot be
-    // read. Say so rather than end as if the dump were complete.
-    S.EndOfDump = true;
-    P.Reporter.Message(QStringLiteral("Conversion"),
-                       QStringLiteral("The records of the dump %1 from line %2 on belong to interval %3, which "
-                                      "selects neither of its measurements; the conversion ends after "
-                                      "measurement %4.")
-                           .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
-                           .arg(S.Dump.DadFile.LineNumber() + 1)
-                           .arg(ConvIntervalIndex())
-                           .arg(S.MeasNr));
-    return false;
+    return EndWithoutRecordLayout();
 }
 
 }  // namespace

@@ -38,8 +38,11 @@ public:
     virtual int GetProgress() = 0;
 };
 
-// A status that shows nothing: for downloads without a progress window.
-class TIgnoreDataStats : public IDataStatus {
+// A status that shows nothing: for downloads without a progress window. A
+// status that shows only some of it derives from TIgnoreDataStatsOf<its
+// interface> and overrides those.
+template <class TInterface = IDataStatus>
+class TIgnoreDataStatsOf : public TInterface {
 public:
     void SetTByte(const QString&) override {}
     void SetRByte(const QString&) override {}
@@ -54,6 +57,7 @@ public:
     void SetProgress(int) override {}
     int GetProgress() override { return 0; }
 };
+using TIgnoreDataStats = TIgnoreDataStatsOf<>;
 
 // --- Limits of one download
 constexpr int MaxEmptyPackets = 2;    // reads that brought fewer than 2 bytes

@@ -65,35 +65,13 @@ uint16_t RidWord(int AAddress)
     return ImageWordOrZero(RIDImage(), AAddress);
 }
 
-QString TypeSuffix()
-{
-    const TCurrentLogger& logger = CurrentLogger();
-    const TLoggerType type = logger.TypeNr();
-    if (type == TavikQuelpNr && QuelpSubType2())
-        return QStringLiteral("16");
-    if (type == TavikQuelpHRTNr && QuelpHrtV30())
-        return QStringLiteral(" (G2)");
-    if (type == TavikKestoHrtActG2Nr && KestoHrtActG2V37())
-        return QStringLiteral(" (Fenno)");
-    if (logger.IsReChargeableType() && TiltSerialVariant())
-        return QStringLiteral(" recharge");
-    if (type == TavikQuelpRfHrtNr && QuelpRfHrtV30())
-        return QStringLiteral(" (G2)");
-    return QString();
-}
-
 void AppendRunStatus(QStringList& ALines)
 {
-    static const char* const texts[] = {
-        "Initiated without starting", "Started but no meas. taken", "Data memory full", nullptr, nullptr, nullptr,
-        nullptr, "Measuring OK", "Fatal address write error", "Initiation fault in SNMS",
-        "Restart fault: CLK error", "POR before start measuring",
-    };
     const uint8_t status = RidByte(47);
-    if (status < std::size(texts) && texts[status]) {
+    if (const char* text = RunStatusText(status)) {
         QString head = QStringLiteral("\tStatus (") + QString::number(status) + QLatin1Char(')');
         PadRightSpaces(31, head);
-        ALines << head + QStringLiteral(": ") + QLatin1String(texts[status]);
+        ALines << head + QStringLiteral(": ") + QLatin1String(text);
     } else {
         ALines << QStringLiteral("\tStatus (") + QString::number(status) + QStringLiteral(")     : Unknown");
     }
@@ -116,14 +94,7 @@ void AppendMeasurementTable(QStringList& ALines)
         ALines << head << rule;
         ALines << ReportTableRow(r.P1St, r.P1_Meas, r.P1_MUP) << ReportTableRow(r.P2St, r.P2_Meas, r.P2_MUP);
     } else if (In(type, {7, 8, 11})) {
-        ALines << QStringLiteral("\tNumber of measurements taken  : ") + QString::number(r.Total_Meas);
-        ALines << QStringLiteral("\tNumber of measurements saved  : ") + QString::number(MeasurementsTaken());
-        ALines << QStringLiteral("\tPressure limit (decimal)      : ")
-                      + QString::number(TFeatureLogicLevel::GetWorkingSettingBin(RIDImage()));
-        if (type == TavikLogicCTDNr)
-            ALines << (IsSalinitySwitchOn(RIDImage(), RIDImage().Size())
-                           ? QStringLiteral("\tSalinity Switch               : ON")
-                           : QStringLiteral("\tSalinity Switch               : OFF"));
+        AppendLogicRecorderCounts(ALines, RIDImage());
     } else {
         ALines << head << rule;
         const uint8_t kinds = EstimateSetup().CaptionMode;
@@ -142,49 +113,6 @@ void AppendMeasurementTable(QStringList& ALines)
     }
     if (In(type, {36, 38, 40, 41, 43}))
         ALines << ReportTableRow(QStringLiteral("Acc data"), r.Acc_Buff_Cnt, heartActivity ? r.P4_MUP : r.P3_MUP);
-}
-
-void AppendGpsBlock(QStringList& ALines)
-{
-    ALines << QStringLiteral("\tDigital filter : ");
-    const uint8_t check = RidByte(59);
-    QString good = (check & 0x02) ? QStringLiteral("Three equal codes")
-                   : (check & 0x01) ? QStringLiteral("Two equal codes")
-                                    : QStringLiteral("Sync and parity OK");
-    ALines << QStringLiteral("\tGood definition: ") + good;
-    if (CurrentLogger().SerialNumber() <= 645) {
-        ALines << QStringLiteral("\tPrim. receive code: Global position");
-        ALines << QStringLiteral("\tResolution approx.: 1220 (m)");
-        return;
-    }
-    auto hemispheres = [&] {
-        ALines << QStringLiteral("\tLatitude hemisphere : ") + (RidByte(25) > 0 ? QStringLiteral("N") : QStringLiteral("S"));
-        ALines << QStringLiteral("\tLongitude hemisphere: ") + (RidByte(26) > 0 ? QStringLiteral("E") : QStringLiteral("W"));
-    };
-    switch (RidByte(29)) {
-    case 0:
-        ALines << QStringLiteral("\tPrim. receive code: Global position");
-        ALines << QStringLiteral("\tResolution approx.: 1220(m)");
-        break;
-    case 1:
-        ALines << QStringLiteral("\tPrim. receive code  : FPS-1. Known N/S and E/W");
-        ALines << QStringLiteral("\tResolution approx.  : 610(m)");
-        hemispheres();
-        break;
-    case 2:
-        ALines << QStringLiteral("\tPrim. receive code  : FPS-2. Known N/S, E/W and sector");
-        ALines << QStringLiteral("\tResolution approx.  : 70(m)");
-        hemispheres();
-        ALines << QStringLiteral("\tSector:");
-        ALines << QStringLiteral("\t   Latitude         : ") + QString::number(RidByte(27));
-        ALines << QStringLiteral("\t   Longitude        : ") + QString::number(RidByte(28));
-        break;
-    case 3:
-        ALines << QStringLiteral("\tPrim. receive code: Fixed FPS-ID code");
-        break;
-    default:
-        break;
-    }
 }
 
 void LoadFPSFromImage(const TRegisterImage& AImage)
@@ -265,7 +193,7 @@ bool WriteRITFile(bool AFromFile)
     lines << QLatin1Char('\t') + ReportApplicationTitle();
     lines << QStringLiteral("\tFile creation Date & Time: ") + ReportDateTimeText(Now());
     lines << Rule54;
-    lines << QStringLiteral("\tRecorder type              : ") + logger.LoggerTypeName() + TypeSuffix();
+    lines << QStringLiteral("\tRecorder type              : ") + logger.LoggerTypeName() + ReportTypeSuffix(true);
     lines << QStringLiteral("\tRecorder number            : ") + logger.RecorderName;
     lines << QStringLiteral("\tRecorder version           : ") + ReportVersionText(QString::number(logger.RecVersion()), DmMinVersion);
     lines << QStringLiteral("\tRecorder measures          : ") + measures;
@@ -319,17 +247,7 @@ bool WriteRITFile(bool AFromFile)
                           QStringLiteral("\tOccured first after meas. nr: "),
                           QStringLiteral("\tOccured last after meas. nr : ")});
 
-    if (facts.CrcTestOnRid) {
-        lines << QStringLiteral("\tCRC test on RID          : Enabled");
-        if (facts.RidComparedAfterCrcFault)
-            lines << QStringLiteral("\tCRC fault, passed on compare 2xRID");
-    } else {
-        lines << QStringLiteral("\tCRC test on RID          : Disabled");
-        if (facts.MddFound)
-            lines << QStringLiteral("\tRID v.s. MDD mismatches  : ") + QString::number(DmdErrorCount());
-        else
-            lines << QStringLiteral("\t                         : MDD file not found");
-    }
+    AppendCrcTestLines(lines, facts, QStringLiteral("RID"), true);
 
     if (logger.IsReChargeableType() && TiltSerialVariant()) {
         lines << QString();
@@ -348,7 +266,7 @@ bool WriteRITFile(bool AFromFile)
         lines << QString();
         WriteMeasurementSettings(lines, rid, QStringLiteral("RIT"), false, false, start, initiation);
         if (type == TavikGPSNr)
-            AppendGpsBlock(lines);
+            AppendGpsReceiveLines(lines, rid, QStringLiteral("\tDigital filter : "));
     }
 
     try {

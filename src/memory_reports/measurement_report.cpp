@@ -54,33 +54,13 @@ QString Rule(int ACount)
     return QLatin1Char('\t') + QString(ACount, QLatin1Char('-'));
 }
 
-QString TypeSuffix()
-{
-    const TCurrentLogger& logger = CurrentLogger();
-    const int type = logger.TypeNr();
-    if (type == TavikQuelpNr && QuelpSubType2())
-        return QStringLiteral("16");
-    if (type == TavikQuelpHRTNr && QuelpHrtV30())
-        return QStringLiteral(" (G2)");
-    if (type == TavikKestoHrtActG2Nr && KestoHrtActG2V37())
-        return QStringLiteral(" (Fenno)");
-    if (logger.IsReChargeableType() && TiltSerialVariant())
-        return QStringLiteral(" recharge");
-    return QString();
-}
-
 void AppendRunStatus(QStringList& L)
 {
-    static const char* const texts[] = {
-        "Initiated without starting", "Started but no meas. taken", "Data memory full", nullptr, nullptr, nullptr,
-        nullptr, "Measuring OK", "Fatal address write error", "Initiation fault in SNMS",
-        "Restart fault: CLK error", "POR before start measuring",
-    };
     const uint8_t status = MidByte(47);
-    if (status < std::size(texts) && texts[status]) {
+    if (const char* text = RunStatusText(status)) {
         QString head = QStringLiteral("Status (") + QString::number(status) + QLatin1Char(')');
         PadRightSpaces(25, head);
-        L << QLatin1Char('\t') + head + QStringLiteral(": ") + QLatin1String(texts[status]);
+        L << QLatin1Char('\t') + head + QStringLiteral(": ") + QLatin1String(text);
     } else {
         L << QStringLiteral("\tStatus ") + QString::number(status) + QStringLiteral("               : Unknown");
     }
@@ -100,14 +80,7 @@ void AppendCounts(QStringList& L)
         L << QStringLiteral("\tNumber of GOOD GPS meas.      : ") + QString::number(MidByte(163) | (MidByte(164) << 8));
         L << head << ReportTableRow(r.P1St, r.P1_Meas, r.P1_MUP) << ReportTableRow(r.P2St, r.P2_Meas, r.P2_MUP);
     } else if (In(type, {7, 8, 11})) {
-        L << QStringLiteral("\tNumber of measurements taken  : ") + QString::number(r.Total_Meas);
-        L << QStringLiteral("\tNumber of measurements saved  : ") + QString::number(MeasurementsTaken());
-        L << QStringLiteral("\tPressure limit (decimal)      : ") +
-                 QString::number(TFeatureLogicLevel::GetWorkingSettingBin(MIDImage()));
-        if (type == TavikLogicCTDNr)
-            L << (IsSalinitySwitchOn(MIDImage(), MIDImage().Size())
-                      ? QStringLiteral("\tSalinity Switch               : ON")
-                      : QStringLiteral("\tSalinity Switch               : OFF"));
+        AppendLogicRecorderCounts(L, MIDImage());
     } else {
         L << head << Rule(46);
         const uint8_t parts = EstimateSetup().CaptionMode;
@@ -125,50 +98,6 @@ void AppendCounts(QStringList& L)
     }
     if (In(type, {36, 38, 40, 41, 43}))
         L << ReportTableRow(QStringLiteral("Acc data"), r.Acc_Buff_Cnt, heartActivity ? r.P4_MUP : r.P3_MUP);
-}
-
-void AppendGps(QStringList& L)
-{
-    L << QStringLiteral("\tDigital filter: ");
-    const uint8_t check = MidByte(59);
-    L << QStringLiteral("\tGood definition: ") + ((check & 0x02)   ? QStringLiteral("Three equal codes")
-                                                  : (check & 0x01) ? QStringLiteral("Two equal codes")
-                                                                   : QStringLiteral("Sync and parity OK"));
-    if (CurrentLogger().SerialNumber() < 646) {
-        L << QStringLiteral("\tPrim. receive code: Global position");
-        L << QStringLiteral("\tResolution approx.: 1220 (m)");
-        return;
-    }
-    // The receive code format stores the hemispheres as 1 north / east,
-    // 0 south / west (as the recorder information report reads them).
-    auto hemispheres = [&] {
-        L << QStringLiteral("\tLatitude hemisphere : ") + (MidByte(25) != 0 ? QStringLiteral("N") : QStringLiteral("S"));
-        L << QStringLiteral("\tLongitude hemisphere: ") + (MidByte(26) != 0 ? QStringLiteral("E") : QStringLiteral("W"));
-    };
-    switch (MidByte(29)) {
-    case 0:
-        L << QStringLiteral("\tPrim. receive code: Global position");
-        L << QStringLiteral("\tResolution approx.: 1220(m)");
-        break;
-    case 1:
-        L << QStringLiteral("\tPrim. receive code  : FPS-1. Known N/S and E/W");
-        L << QStringLiteral("\tResolution approx.  : 610(m)");
-        hemispheres();
-        break;
-    case 2:
-        L << QStringLiteral("\tPrim. receive code  : FPS-2. Known N/S, E/W and sector");
-        L << QStringLiteral("\tResolution approx.  : 70(m)");
-        hemispheres();
-        L << QStringLiteral("\tSector:");
-        L << QStringLiteral("\t   Latitude         : ") + QString::number(MidByte(27));
-        L << QStringLiteral("\t   Longitude        : ") + QString::number(MidByte(28));
-        break;
-    case 3:
-        L << QStringLiteral("\tPrim. receive code: Fixed FPS-ID code");
-        break;
-    default:
-        break;
-    }
 }
 
 void AppendLogicLevel(QStringList& L)
@@ -196,7 +125,7 @@ QStringList MeasurementReportLines(const QString& AFileName)
     L << QLatin1Char('\t') + ReportApplicationTitle();
     L << QStringLiteral("\tDate & Time: ") + ReportDateTimeText(Now());
     L << Rule(52);
-    L << QStringLiteral("\tRecorder type             : ") + logger.LoggerTypeName() + TypeSuffix();
+    L << QStringLiteral("\tRecorder type             : ") + logger.LoggerTypeName() + ReportTypeSuffix(false);
     L << QStringLiteral("\tRecorder number           : ") + logger.RecorderName;
     L << QStringLiteral("\tRecorder version          : ") + ReportVersionText(RecVersionText(), LargeMemoryMinVersion);
 
@@ -272,15 +201,7 @@ QStringList MeasurementReportLines(const QString& AFileName)
     AppendMemoryUseLines(L);
     AppendBatteryLines(L, QStringLiteral("\t     At connection time (%) : "));
 
-    if (facts.CrcTestOnRid) {
-        L << QStringLiteral("\tCRC test on MID          : Enabled");
-    } else {
-        L << QStringLiteral("\tCRC test on MID          : Disabled");
-        if (facts.MddFound)
-            L << QStringLiteral("\tMID v.s. MDD mismatches  : ") + QString::number(DmdErrorCount());
-        else
-            L << QStringLiteral("\t                         : MDD file not found");
-    }
+    AppendCrcTestLines(L, facts, QStringLiteral("MID"), false);
 
     if (In(type, {27, 35, 39, 42}) && TiltSerialVariant()) {
         L << QString();
@@ -299,7 +220,7 @@ QStringList MeasurementReportLines(const QString& AFileName)
 
     WriteMeasurementSettings(L, MIDImage(), QStringLiteral("MIT"), false, false, start, initiation);
     if (type == TavikGPSNr)
-        AppendGps(L);
+        AppendGpsReceiveLines(L, MIDImage(), QStringLiteral("\tDigital filter: "));
     if (In(type, {7, 8, 11}))
         AppendLogicLevel(L);
     return L;

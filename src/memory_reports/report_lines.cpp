@@ -2,6 +2,7 @@
 
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
+#include "foundation/feature.h"
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
@@ -10,7 +11,10 @@
 #include "foundation/text_util.h"
 #include "foundation/type_sets.h"
 #include "link/connection.h"
+#include "link/identity_flags.h"
 #include "link/memory_pointer.h"
+#include "memory_reports/information_report.h"
+#include "memory_reports/register_listings.h"
 #include "programming/battery_estimate.h"
 
 QString ReportDateTimeText(TDateTime AValue)
@@ -138,4 +142,104 @@ void AppendBatteryLines(QStringList& ALines, const QString& AAtConnectionLabel)
     if (!AAtConnectionLabel.isEmpty())
         ALines << AAtConnectionLabel + FloatToStrWidth(5, 1, mode, r.BCP / 10.0);
     ALines << QStringLiteral("\t            Remaining now (%) : ") + FloatToStrWidth(5, 1, mode, r.BNP / 10.0);
+}
+
+QString ReportTypeSuffix(bool AWithQuelpRfG2)
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const TLoggerType type = logger.TypeNr();
+    if (type == TavikQuelpNr && QuelpSubType2())
+        return QStringLiteral("16");
+    if (type == TavikQuelpHRTNr && QuelpHrtV30())
+        return QStringLiteral(" (G2)");
+    if (type == TavikKestoHrtActG2Nr && KestoHrtActG2V37())
+        return QStringLiteral(" (Fenno)");
+    if (logger.IsReChargeableType() && TiltSerialVariant())
+        return QStringLiteral(" recharge");
+    if (AWithQuelpRfG2 && type == TavikQuelpRfHrtNr && QuelpRfHrtV30())
+        return QStringLiteral(" (G2)");
+    return QString();
+}
+
+const char* RunStatusText(uint8_t AStatus)
+{
+    static const char* const texts[] = {
+        "Initiated without starting", "Started but no meas. taken", "Data memory full", nullptr, nullptr, nullptr,
+        nullptr, "Measuring OK", "Fatal address write error", "Initiation fault in SNMS",
+        "Restart fault: CLK error", "POR before start measuring",
+    };
+    return AStatus < std::size(texts) ? texts[AStatus] : nullptr;
+}
+
+void AppendLogicRecorderCounts(QStringList& ALines, const TRegisterImage& AImage)
+{
+    ALines << QStringLiteral("\tNumber of measurements taken  : ") + QString::number(BatteryCalcResult().Total_Meas);
+    ALines << QStringLiteral("\tNumber of measurements saved  : ") + QString::number(MeasurementsTaken());
+    ALines << QStringLiteral("\tPressure limit (decimal)      : ")
+                  + QString::number(TFeatureLogicLevel::GetWorkingSettingBin(AImage));
+    if (CurrentLogger().TypeNr() == TavikLogicCTDNr)
+        ALines << (IsSalinitySwitchOn(AImage, AImage.Size()) ? QStringLiteral("\tSalinity Switch               : ON")
+                                                             : QStringLiteral("\tSalinity Switch               : OFF"));
+}
+
+void AppendGpsReceiveLines(QStringList& ALines, const TRegisterImage& AImage, const QString& AFilterHead)
+{
+    const auto byte = [&AImage](int AAddress) { return ImageByteOrZero(AImage, AAddress); };
+    ALines << AFilterHead;
+    const uint8_t check = byte(59);
+    ALines << QStringLiteral("\tGood definition: ") + ((check & 0x02)   ? QStringLiteral("Three equal codes")
+                                                       : (check & 0x01) ? QStringLiteral("Two equal codes")
+                                                                        : QStringLiteral("Sync and parity OK"));
+    if (CurrentLogger().SerialNumber() <= 645) {
+        ALines << QStringLiteral("\tPrim. receive code: Global position");
+        ALines << QStringLiteral("\tResolution approx.: 1220 (m)");
+        return;
+    }
+    // The receive code format stores the hemispheres as 1 north / east,
+    // 0 south / west.
+    const auto hemispheres = [&] {
+        ALines << QStringLiteral("\tLatitude hemisphere : ") + (byte(25) != 0 ? QStringLiteral("N") : QStringLiteral("S"));
+        ALines << QStringLiteral("\tLongitude hemisphere: ") + (byte(26) != 0 ? QStringLiteral("E") : QStringLiteral("W"));
+    };
+    switch (byte(29)) {
+    case 0:
+        ALines << QStringLiteral("\tPrim. receive code: Global position");
+        ALines << QStringLiteral("\tResolution approx.: 1220(m)");
+        break;
+    case 1:
+        ALines << QStringLiteral("\tPrim. receive code  : FPS-1. Known N/S and E/W");
+        ALines << QStringLiteral("\tResolution approx.  : 610(m)");
+        hemispheres();
+        break;
+    case 2:
+        ALines << QStringLiteral("\tPrim. receive code  : FPS-2. Known N/S, E/W and sector");
+        ALines << QStringLiteral("\tResolution approx.  : 70(m)");
+        hemispheres();
+        ALines << QStringLiteral("\tSector:");
+        ALines << QStringLiteral("\t   Latitude         : ") + QString::number(byte(27));
+        ALines << QStringLiteral("\t   Longitude        : ") + QString::number(byte(28));
+        break;
+    case 3:
+        ALines << QStringLiteral("\tPrim. receive code: Fixed FPS-ID code");
+        break;
+    default:
+        break;
+    }
+}
+
+void AppendCrcTestLines(QStringList& ALines, const TRitConnectionFacts& AFacts, const QString& AImageName,
+                        bool AWithCompareLine)
+{
+    if (AFacts.CrcTestOnRid) {
+        ALines << QStringLiteral("\tCRC test on ") + AImageName + QStringLiteral("          : Enabled");
+        if (AWithCompareLine && AFacts.RidComparedAfterCrcFault)
+            ALines << QStringLiteral("\tCRC fault, passed on compare 2xRID");
+    } else {
+        ALines << QStringLiteral("\tCRC test on ") + AImageName + QStringLiteral("          : Disabled");
+        if (AFacts.MddFound)
+            ALines << QLatin1Char('\t') + AImageName + QStringLiteral(" v.s. MDD mismatches  : ")
+                          + QString::number(DmdErrorCount());
+        else
+            ALines << QStringLiteral("\t                         : MDD file not found");
+    }
 }

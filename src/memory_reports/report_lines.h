@@ -42,3 +42,25 @@ void AppendMemoryUseLines(QStringList& ALines);
 // The battery estimate of BatteryCalcResult; the value at connection time
 // after AAtConnectionLabel, none when it is empty.
 void AppendBatteryLines(QStringList& ALines, const QString& AAtConnectionLabel);
+
+// The suffix of the recorder type's name for its variants (G2, Fenno,
+// recharge ...); AWithQuelpRfG2: the radio heart tag's G2 too.
+QString ReportTypeSuffix(bool AWithQuelpRfG2);
+
+// The text of a run status (byte 47); nullptr for a status without one.
+const char* RunStatusText(uint8_t AStatus);
+
+// The counts of a logic-level recorder (types 7, 8, 11) from AImage: taken,
+// saved, the pressure limit and, for the CTD, its salinity switch.
+void AppendLogicRecorderCounts(QStringList& ALines, const TRegisterImage& AImage);
+
+// The receive code format of the GPS recorder in AImage (bytes 25..29,
+// digital filter byte 59), after the filter line AFilterHead.
+void AppendGpsReceiveLines(QStringList& ALines, const TRegisterImage& AImage, const QString& AFilterHead);
+
+// Whether the image (AImageName: "RID", "MID") was CRC-tested, else how it
+// compared with the sequence's .MDD; AWithCompareLine: the line of a CRC
+// fault passed by two equal reads.
+struct TRitConnectionFacts;
+void AppendCrcTestLines(QStringList& ALines, const TRitConnectionFacts& AFacts, const QString& AImageName,
+                        bool AWithCompareLine);

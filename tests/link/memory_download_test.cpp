@@ -382,20 +382,8 @@ TEST_F(MemoryDownloadTest, BulkReadOfTheOldestRecorders)
 
 namespace {
 
-class TLines : public IRetrieveStatus {
+class TLines : public TIgnoreDataStatsOf<IRetrieveStatus> {
 public:
-    void SetTByte(const QString&) override {}
-    void SetRByte(const QString&) override {}
-    void SetTPacks(const QString&) override {}
-    void SetErrors(const QString&) override {}
-    void SetResent(const QString&) override {}
-    void SetRPacks(const QString&) override {}
-    void SetRTime(const QString&) override {}
-    void SetTTime(const QString&) override {}
-    int GetMaxValue() override { return 0; }
-    void SetMaxValue(int) override {}
-    void SetProgress(int) override {}
-    int GetProgress() override { return 0; }
     void AddLine(const QString& l) override { lines.append(l); }
     void LastLine(const QString& l) override
     {

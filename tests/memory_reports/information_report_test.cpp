@@ -267,6 +267,16 @@ TEST_F(InformationReportTest, StatusPowerDownAndGpsLines)
          "\tPrim. receive code  : FPS-2. Known N/S, E/W and sector\r\n\tResolution approx.  : 70(m)\r\n"
          "\tLatitude hemisphere : N\r\n\tLongitude hemisphere: W\r\n\tSector:\r\n"
          "\t   Latitude         : 44\r\n\t   Longitude        : 12\r\n"},
+        // This report's wording of the filter line (the .MIT has no blank
+        // before the colon).
+        {TavikGPSNr, 645, [](TRegisterImage&) {}, "\tDigital filter : \r\n\tGood definition: Sync and parity OK\r\n"},
+        // The CTD's salinity switch is bit 7 of its flag byte A.
+        {TavikLogicCTDNr, 125, [](TRegisterImage& r) { r[LoggerTypeTable[TavikLogicCTDNr].FlagA] = 0x80; },
+         "\tSalinity Switch               : ON\r\n"},
+        {TavikLogicCTDNr, 125, [](TRegisterImage&) {}, "\tSalinity Switch               : OFF\r\n"},
+        // Only this report tells of a CRC fault passed by two equal reads.
+        {TavikZibboNr, 125, [](TRegisterImage&) { RitConnectionFacts().RidComparedAfterCrcFault = true; },
+         "\tCRC test on RID          : Enabled\r\n\tCRC fault, passed on compare 2xRID\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

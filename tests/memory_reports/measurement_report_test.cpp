@@ -12,6 +12,7 @@
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
+#include "foundation/identity_flags.h"
 #include "foundation/register_image.h"
 #include "foundation/text_codec.h"
 #include "link/connection.h"
@@ -20,6 +21,7 @@
 #include "link/memory_download.h"
 #include "memory_reports/information_report.h"
 #include "memory_reports/measurement_report.h"
+#include "memory_reports/register_listings.h"
 #include "programming/battery_estimate.h"
 #include "test_support.h"
 
@@ -114,6 +116,42 @@ TEST_F(MeasurementReportTest, TransferAndRegisterLines)
          {QStringLiteral("\tPrim. receive code  : FPS-1. Known N/S and E/W"),
           QStringLiteral("\tLatitude hemisphere : N"), QStringLiteral("\tLongitude hemisphere: W")},
          {}},
+        {"GPS recorder, old receiver",
+         [] {
+             CurrentLogger().SetTypeNr(TavikGPSNr);
+             CurrentLogger().SetSerialNumber(600);
+             MIDImage()[59] = 0;
+         },
+         {QStringLiteral("\tDigital filter: "), QStringLiteral("\tGood definition: Sync and parity OK"),
+          QStringLiteral("\tPrim. receive code: Global position"), QStringLiteral("\tResolution approx.: 1220 (m)")},
+         {QStringLiteral("\tDigital filter : ")}},
+        {"logic CTD, salinity switch on",
+         [] {
+             CurrentLogger().SetTypeNr(TavikLogicCTDNr);
+             MIDImage() = TRegisterImage(LoggerTypeTable[TavikLogicCTDNr].MaxInd);
+             MIDImage()[LoggerTypeTable[TavikLogicCTDNr].FlagA] = 0x80;
+         },
+         {QStringLiteral("\tSalinity Switch               : ON")},
+         {QStringLiteral("\tSalinity Switch               : OFF")}},
+        {"no CRC test, compared with the MDD",
+         [] {
+             RitConnectionFacts().CrcTestOnRid = false;
+             RitConnectionFacts().MddFound = true;
+             DmdErrorCount() = 3;
+         },
+         {QStringLiteral("\tCRC test on MID          : Disabled"), QStringLiteral("\tMID v.s. MDD mismatches  : 3")},
+         {QStringLiteral("\tCRC test on MID          : Enabled")}},
+        {"CRC fault passed on compare: not a line of this report",
+         [] { RitConnectionFacts().RidComparedAfterCrcFault = true; },
+         {QStringLiteral("\tCRC test on MID          : Enabled")},
+         {QStringLiteral("\tCRC fault, passed on compare 2xRID")}},
+        {"radio heart tag of the second generation: no suffix in this report",
+         [] {
+             CurrentLogger().SetTypeNr(TavikQuelpRfHrtNr);
+             QuelpRfHrtV30() = true;
+         },
+         {QStringLiteral("\tRecorder type             : ") + TypeName(TavikQuelpRfHrtNr)},
+         {QStringLiteral("\tRecorder type             : ") + TypeName(TavikQuelpRfHrtNr) + QStringLiteral(" (G2)")}},
         {"measuring, one power-down",
          [] {
              MIDImage()[45] = 0;

@@ -14,21 +14,10 @@
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
 #include "programming/battery_estimate.h"
+#include "programming/recorded_boxes.h"
 #include "test_support.h"
 
 namespace {
-
-// Records the boxes the estimate asks for.
-class TRecordingPresenter : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Boxes << caption + QLatin1Char('|') + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Boxes;
-};
 
 class BatteryEstimateTest : public ::testing::Test {
 protected:
@@ -86,7 +75,7 @@ protected:
         EstimateMemoryAndBattery(1, EstimateIntervals(), false);
     }
 
-    TRecordingPresenter presenter;
+    TRecordedBoxes presenter;
 };
 
 constexpr double Minute = 1.0 / 1440.0;
@@ -285,13 +274,13 @@ TEST_F(BatteryEstimateTest, TwoIntervalLoadCell)
 TEST_F(BatteryEstimateTest, UnsupportedTypes)
 {
     for (TLoggerType type : {ltRimolog, BrakkaRxNr}) {
-        presenter.Boxes.clear();
+        presenter.Shown.clear();
         BatteryCalcResult().P1St = QStringLiteral("earlier");
         TRegisterImage& rid = Rid(type, 1, 500);
         Sequence(rid, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
         Estimate();
-        ASSERT_EQ(presenter.Boxes.size(), 1);
-        EXPECT_EQ(presenter.Boxes[0], QStringLiteral("Batt. calc. Error|This is not supported in battery "
+        ASSERT_EQ(presenter.Shown.size(), 1);
+        EXPECT_EQ(presenter.Shown[0], QStringLiteral("Batt. calc. Error|This is not supported in battery "
                                                      "calculation\rTerminating battery calculation"));
         const TMBC_RES& r = BatteryCalcResult();
         EXPECT_EQ(r.BSP, 1000);
@@ -338,8 +327,8 @@ TEST_F(BatteryEstimateTest, ActivityStallEnds)
     EXPECT_EQ(EstimateIntervals()[0].Kind, 2);
     EXPECT_GT(EstimateSetup().BytesUsed, 2);
     EXPECT_EQ(BatteryCalcResult().Total_Byte, EstimateSetup().BytesUsed);
-    ASSERT_EQ(presenter.Boxes.size(), 1);
-    EXPECT_TRUE(presenter.Boxes[0].startsWith(QStringLiteral("Batt. calc. Error|")));
+    ASSERT_EQ(presenter.Shown.size(), 1);
+    EXPECT_TRUE(presenter.Shown[0].startsWith(QStringLiteral("Batt. calc. Error|")));
 }
 
 // A burst index outside the recorder's list has no samples: the replay ends
@@ -357,8 +346,8 @@ TEST_F(BatteryEstimateTest, ActivityBurstOutsideTheListEnds)
 
     Estimate();
 
-    ASSERT_EQ(presenter.Boxes.size(), 1);
-    EXPECT_TRUE(presenter.Boxes[0].startsWith(QStringLiteral("Batt. calc. Error|")));
+    ASSERT_EQ(presenter.Shown.size(), 1);
+    EXPECT_TRUE(presenter.Shown[0].startsWith(QStringLiteral("Batt. calc. Error|")));
     EXPECT_EQ(BurstMeasurements(), 0);
 }
 

@@ -12,22 +12,12 @@
 #include "link/smart_erase.h"
 #include "programming/memory_erase.h"
 #include "programming/nms_progress.h"
+#include "programming/sequence_sim_test_support.h"
 #include "programming/snms_report.h"
 
 namespace {
 
 constexpr int Block = 65536;
-
-class TBoxes : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Shown << caption + QLatin1Char('|') + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Shown;
-};
 
 class MemoryEraseTest : public SimLinkTest {
 protected:
@@ -39,14 +29,7 @@ protected:
         SetProgramFolder(folder);
         SnmsBaseName() = folder + QStringLiteral("/1T0001");
         SnmsPostEraseTest() = false;
-        QObject::connect(&NmsProgress(), &TNmsProgress::lineAdded, &receiver,
-                         [this](const QString& l) { lines << l; });
-        QObject::connect(&NmsProgress(), &TNmsProgress::lastLineReplaced, &receiver, [this](const QString& l) {
-            if (lines.isEmpty())
-                lines << l;
-            else
-                lines.last() = l;
-        });
+        RecordNmsLines(receiver, lines);
     }
     void TearDown() override
     {
@@ -66,7 +49,7 @@ protected:
     }
     QObject receiver;
     QStringList lines;
-    TBoxes boxes;
+    TRecordedBoxes boxes;
     QString folder;
 };
 

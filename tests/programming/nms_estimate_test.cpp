@@ -21,20 +21,10 @@
 #include "programming/battery_estimate.h"
 #include "programming/nms_estimate.h"
 #include "programming/settings_report.h"
+#include "programming/recorded_boxes.h"
 #include "test_support.h"
 
 namespace {
-
-class TRecordingPresenter : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Boxes << caption + QLatin1Char('|') + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Boxes;
-};
 
 // Golden lines: "{block}" stands for the measurement-settings block (its
 // own tests check it) and matches every line up to the two golden lines
@@ -159,7 +149,7 @@ protected:
         Run();
     }
 
-    TRecordingPresenter presenter;
+    TRecordedBoxes presenter;
     QString dir;
     QString savedName;
     QString savedVersion;
@@ -355,8 +345,8 @@ TEST_F(NmsEstimateTest, UnsupportedTypeLeavesAnEmptyReport)
     NewSequenceRecord().CalculatorDays = 0;
     Define(ltRimolog, 1, Row(0, 5, 0, 60, 1), 600, Now());
     Run();
-    ASSERT_EQ(presenter.Boxes.size(), 1);
-    EXPECT_EQ(presenter.Boxes[0], QStringLiteral("Batt. calc. Error|This is not supported in battery "
+    ASSERT_EQ(presenter.Shown.size(), 1);
+    EXPECT_EQ(presenter.Shown[0], QStringLiteral("Batt. calc. Error|This is not supported in battery "
                                                  "calculation\rTerminating battery calculation"));
     const QString file = NmsReportFileName();
     ASSERT_TRUE(QFile::exists(file));
@@ -373,13 +363,13 @@ TEST_F(NmsEstimateTest, ActivityRowsThatCannotRun)
         uint8_t burstIndex;
     } cases[] = {{0, 200}, {2, 1}};
     for (const Case& c : cases) {
-        presenter.Boxes.clear();
+        presenter.Shown.clear();
         TCalcInterval row = Row(c.kind, 10, 0, 60, 1);
         row.Settings.BurstIndex = c.burstIndex;
         Define(TavikTarvoActNr, 2, row, 100000, Now());
         Run();
-        ASSERT_EQ(presenter.Boxes.size(), 1) << int(c.kind);
-        EXPECT_TRUE(presenter.Boxes[0].startsWith(QStringLiteral("Batt. calc. Error|"))) << int(c.kind);
+        ASSERT_EQ(presenter.Shown.size(), 1) << int(c.kind);
+        EXPECT_TRUE(presenter.Shown[0].startsWith(QStringLiteral("Batt. calc. Error|"))) << int(c.kind);
         EXPECT_FALSE(NmsCalcResult().MemoryFull);
     }
 }
@@ -397,7 +387,7 @@ TEST_F(NmsEstimateTest, ReportGolden)
     PitchAndRoll(100);
 
     EXPECT_EQ(ParameterImage(), before);
-    EXPECT_TRUE(presenter.Boxes.isEmpty()) << presenter.Boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(presenter.Shown.isEmpty()) << presenter.Shown.join(QLatin1Char('\n')).toStdString();
     const TNmsCalcResult& result = NmsCalcResult();
     EXPECT_TRUE(result.MemoryFull);
     EXPECT_FALSE(result.BatteryOut);
@@ -432,14 +422,14 @@ TEST_F(NmsEstimateTest, DefinitionReportBody)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         PitchAndRoll(c.days);
-        presenter.Boxes.clear();
+        presenter.Shown.clear();
         QStringList lines;
         WriteSettingsReportBody(lines, QLatin1String(c.file), CalcIntervalTable().Rows, image, image.Size());
         if (c.box) {
-            ASSERT_EQ(presenter.Boxes.size(), 1);
-            EXPECT_EQ(presenter.Boxes[0], QLatin1String(c.box));
+            ASSERT_EQ(presenter.Shown.size(), 1);
+            EXPECT_EQ(presenter.Shown[0], QLatin1String(c.box));
         } else {
-            EXPECT_TRUE(presenter.Boxes.isEmpty());
+            EXPECT_TRUE(presenter.Shown.isEmpty());
         }
         if (c.days == 100 && QLatin1String(c.file) == QLatin1String("17X.RDT"))
             ExpectLines(lines, "rdt_tavik_pr.RDT");

@@ -30,54 +30,21 @@
 #include "programming/snms/snms_procedure.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
+#include "programming/sequence_sim_test_support.h"
 
 namespace {
 
 using recsim::Fault;
 using recsim::FaultKind;
 
-class TBoxes : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Shown << caption + QLatin1Char('|') + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Shown;
-};
-
-class SnmsProcedureTest : public SimLinkTest {
+class SnmsProcedureTest : public NewSequenceSimTest {
 protected:
+    SnmsProcedureTest() : NewSequenceSimTest("snms_home") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dataRoot.isValid());
-        ResetGlobals("memory_reports");
-        ResetGlobals("programming");
-        ResetGlobals("foundation");
-        SetApplicationType(atOrbanel);
-        SetMessageBoxPresenter(&boxes);
-        home = MakeTempDir(QStringLiteral("snms_home"));
-        SetProgramFolder(home);
-        SleepTiming().ClockCommandWait = 5;
+        NewSequenceSimTest::SetUp();
         SleepTiming().ZibboIdentityWait = 5;
-        SnmsPostEraseTest() = false;
-        QObject::connect(&NmsProgress(), &TNmsProgress::lineAdded, &receiver, [this](const QString& l) { lines << l; });
-        QObject::connect(&NmsProgress(), &TNmsProgress::lastLineReplaced, &receiver, [this](const QString& l) {
-            if (lines.isEmpty())
-                lines << l;
-            else
-                lines.last() = l;
-        });
-    }
-    void TearDown() override
-    {
-        QObject::disconnect(&NmsProgress(), nullptr, &receiver, nullptr);
-        SetMessageBoxPresenter(nullptr);
-        SimLinkTest::TearDown();
-        ResetGlobals("programming");
-        ResetGlobals("foundation");
-        ResetGlobals("memory_reports");
     }
 
     void ConnectTo(TLoggerType type, uint8_t version)
@@ -85,40 +52,12 @@ protected:
         recsim::RecorderConfig c = Config(type, recsim::RecorderMode::Asleep);
         c.version = version;
         c.serial = 1234;
-        StartSim(c, 100);
-        CreateCurrentLogger(SupportedRecorderTypes());
-        CurrentLogger().SetTypeNr(type);
-        DelBRetrys() = 5;
-        Retrys() = 2;
-        TConnectTiming& t = ConnectTiming();
-        t.RamReadWait = 5;
-        t.ClockCommandGap = 5;
-        t.SettingsWriteWait = 5;
-        TConnectRequest request;
-        request.DataRoot = dataRoot.path();
-        request.Quiet = 1;
-        connected = ConnectAndIdentify(request, TConnectProgressSink());
-        ASSERT_TRUE(connected.Success()) << connected.ErrorText.toStdString();
-        boxes.Shown.clear();
-        sim->clearLog();
+        ConnectForSequence(c, SupportedRecorderTypes(), type);
         // A start far enough ahead for every start-time rule; the types with
         // the synchronised start wait out the odd seconds (here about one).
-        NmsCommDelay() = 0;
-        const TDateTime start = Now() + (UsesSynchronizedStart() ? 4 * 60 + 1.5 : 10 * 60) / 86400.0;
-        NewSequenceRecord().SequenceStartDate = DateOf(start);
-        NewSequenceRecord().SequenceStartTime = start - DateOf(start);
+        StartSequenceIn(UsesSynchronizedStart() ? 4 * 60 + 1.5 : 10 * 60);
         // The one heart filter whose bytes the program holds.
         NewSequenceRecord().HeartFilterNumber = 1;
-    }
-
-    bool Run()
-    {
-        TSnmsRequest r;
-        r.DataPath = connected.DataPath;
-        r.LastUplMeasNr = connected.LastUplMeasNr;
-        const bool ok = StartNewMeasurementSequence(r);
-        QCoreApplication::processEvents();
-        return ok;
     }
 
     QString Base() const { return connected.DataPath + CurrentLogger().RecorderName; }
@@ -129,13 +68,6 @@ protected:
                                     .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         return all.mid(3);  // after the header
     }
-
-    QTemporaryDir dataRoot;
-    QString home;
-    TConnectResult connected;
-    TBoxes boxes;
-    QObject receiver;
-    QStringList lines;
 };
 
 // A started sequence: the recorder measures and holds the image the files

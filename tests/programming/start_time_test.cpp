@@ -14,6 +14,7 @@
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "foundation/register_image.h"
+#include "programming/recorded_boxes.h"
 #include "programming/sequence_record.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
@@ -22,17 +23,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class TBoxes : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Shown << caption + QLatin1Char('|') + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Shown;
-};
 
 class StartTimeTest : public ::testing::Test {
 protected:
@@ -67,7 +57,7 @@ protected:
         return b;
     }
     const TDateTime now = EncodeDateTime(2026, 12, 14, 10, 0, 0, 0);
-    TBoxes boxes;
+    TRecordedBoxes boxes;
 };
 
 TDateTime Later(TDateTime AFrom, int h, int m, int s, int ms = 0) { return AFrom + EncodeTime(h, m, s, ms); }

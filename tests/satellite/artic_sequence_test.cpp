@@ -27,20 +27,10 @@
 #include "programming/snms/snms_procedure.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
+#include "programming/sequence_sim_test_support.h"
 #include "satellite/artic_program.h"
 
 namespace {
-
-class TBoxes : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Shown << caption + QLatin1Char('|') + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Shown;
-};
 
 void WriteFile(const QString& APath, const QByteArray& AText)
 {
@@ -49,37 +39,14 @@ void WriteFile(const QString& APath, const QByteArray& AText)
     f.write(AText);
 }
 
-class ArticSequenceTest : public SimLinkTest {
+class ArticSequenceTest : public NewSequenceSimTest {
 protected:
+    ArticSequenceTest() : NewSequenceSimTest("artic_home") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dataRoot.isValid());
-        ResetGlobals("memory_reports");
-        ResetGlobals("programming");
-        ResetGlobals("foundation");
-        SetApplicationType(atOrbanel);
-        SetMessageBoxPresenter(&boxes);
-        home = MakeTempDir(QStringLiteral("artic_home"));
-        SetProgramFolder(home);
-        SleepTiming().ClockCommandWait = 5;
-        SnmsPostEraseTest() = false;
+        NewSequenceSimTest::SetUp();
         BindSatelliteProgrammingServices();
-        QObject::connect(&NmsProgress(), &TNmsProgress::lineAdded, &receiver, [this](const QString& l) { lines << l; });
-        QObject::connect(&NmsProgress(), &TNmsProgress::lastLineReplaced, &receiver, [this](const QString& l) {
-            if (lines.isEmpty())
-                lines << l;
-            else
-                lines.last() = l;
-        });
-    }
-    void TearDown() override
-    {
-        QObject::disconnect(&NmsProgress(), nullptr, &receiver, nullptr);
-        SetMessageBoxPresenter(nullptr);
-        SimLinkTest::TearDown();
-        ResetGlobals("programming");
-        ResetGlobals("foundation");
-        ResetGlobals("memory_reports");
     }
 
     // The transceiver files beside the program: P 300 bytes, X 100, Y 112
@@ -115,51 +82,21 @@ protected:
         c.image = recsim::RecorderSim::BuildImage(c);
         c.image[36] = static_cast<char>(ARegister37);
         c.fixImageCrc = true;
-        StartSim(c, 100);
         // The tag is not among this program's own recorder types: the
         // current recorder is made as for a program that serves it.
         RArrayOfLoggerType types = SupportedRecorderTypes();
         types.push_back(PTHverixNr);
-        CreateCurrentLogger(types);
-        CurrentLogger().SetTypeNr(PTHverixNr);
-        DelBRetrys() = 5;
-        Retrys() = 2;
-        TConnectTiming& t = ConnectTiming();
-        t.RamReadWait = 5;
-        t.ClockCommandGap = 5;
-        t.SettingsWriteWait = 5;
-        TConnectRequest request;
-        request.DataRoot = dataRoot.path();
-        request.Quiet = 1;
-        connected = ConnectAndIdentify(request, TConnectProgressSink());
-        ASSERT_TRUE(connected.Success()) << connected.ErrorText.toStdString();
-        boxes.Shown.clear();
-        sim->clearLog();
-        NmsCommDelay() = 0;
-        const TDateTime start = Now() + 10 * 60 / 86400.0;
-        NewSequenceRecord().SequenceStartDate = DateOf(start);
-        NewSequenceRecord().SequenceStartTime = start - DateOf(start);
+        ConnectForSequence(c, types, PTHverixNr);
+        StartSequenceIn(10 * 60);
     }
 
     bool Run()
     {
-        TSnmsRequest r;
-        r.DataPath = connected.DataPath;
-        r.LastUplMeasNr = connected.LastUplMeasNr;
         lines.clear();
-        const bool ok = StartNewMeasurementSequence(r);
-        QCoreApplication::processEvents();
-        return ok;
+        return NewSequenceSimTest::Run();
     }
 
     QString Trace() const { return (lines + boxes.Shown).join(QLatin1Char('|')); }
-
-    QTemporaryDir dataRoot;
-    QString home;
-    TConnectResult connected;
-    TBoxes boxes;
-    QObject receiver;
-    QStringList lines;
 };
 
 // Normal and simulation mode: the program goes to the tag before the

@@ -4,11 +4,11 @@
 // cannot convert.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "foundation/date_time.h"
 #include "foundation/globals_registry.h"
+#include "dump_tool_test_support.h"
 #include "gen_dump_lib.h"
 #include "test_support.h"
 
@@ -16,26 +16,9 @@ using namespace gendump;
 
 namespace {
 
-struct TToolRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
 TToolRun ConvertDump(const TGenDumpResult& AFiles, const TGenDumpSpec& ASpec, const QString& AOut)
 {
-    QProcess run;
-    run.start(QStringLiteral(CONVERT_DUMP_PROGRAM),
-              {QStringLiteral("--type"), QString::number(int(ASpec.Type)), QStringLiteral("--version"),
-               QString::number(ASpec.Version), QStringLiteral("--mid"), AFiles.MidPath, QStringLiteral("--rid"),
-               AFiles.RidPath, QStringLiteral("--dad"), AFiles.DadPath, QStringLiteral("--out"), AOut});
-    TToolRun result;
-    if (!run.waitForFinished(60000))
-        return result;
-    result.ExitCode = run.exitCode();
-    result.Out = QString::fromLocal8Bit(run.readAllStandardOutput());
-    result.Err = QString::fromLocal8Bit(run.readAllStandardError());
-    return result;
+    return RunDumpTool(QStringLiteral(CONVERT_DUMP_PROGRAM), AFiles, ASpec, AOut);
 }
 
 class ConvertDumpTool : public ::testing::Test {

@@ -140,6 +140,29 @@ void TConsoleProgress::Flush()
     hasPending_ = false;
 }
 
+TConsoleSessionBoxes::TConsoleSessionBoxes() : previous_(MessageBoxPresenter())
+{
+    SetMessageBoxPresenter(this);
+}
+
+TConsoleSessionBoxes::~TConsoleSessionBoxes()
+{
+    SetMessageBoxPresenter(previous_);
+}
+
+int TConsoleSessionBoxes::ShowMessageBox(const QString& caption, const QString& text, int)
+{
+    progress_.Flush();
+    PrintSessionLine(stdout, caption + QStringLiteral(": ") + text);
+    return IDOK;
+}
+
+void TConsoleSessionBoxes::ShowTimedNotice(const QString& text, int)
+{
+    progress_.Flush();
+    PrintSessionLine(stdout, text);
+}
+
 TConnectResult ConnectSession(const TLinkSessionOptions& AOptions)
 {
     TConnectRequest request;
@@ -155,16 +178,38 @@ TConnectResult ConnectSession(const TLinkSessionOptions& AOptions)
     return result;
 }
 
-int RunConnectCommand(const TLinkSessionOptions& AOptions)
+int MakeCommandOut(const char* ACommand, const TLinkSessionOptions& AOptions)
 {
     if (AOptions.Out.isEmpty()) {
-        PrintSessionLine(stderr, QStringLiteral("link_session: connect needs --out DIR"));
+        PrintSessionLine(stderr, QStringLiteral("link_session: %1 needs --out DIR").arg(QLatin1String(ACommand)));
         return LinkSessionBadArguments;
     }
     if (!QDir().mkpath(AOptions.Out)) {
         PrintSessionLine(stderr, QStringLiteral("link_session: cannot create ") + AOptions.Out);
         return LinkSessionFailed;
     }
+    return LinkSessionOK;
+}
+
+int ConnectCommandSession(const char* ACommand, const TLinkSessionOptions& AOptions, TConnectResult& AConnected)
+{
+    if (const int code = MakeCommandOut(ACommand, AOptions); code != LinkSessionOK)
+        return code;
+    AConnected = ConnectSession(AOptions);
+    if (AConnected.Success())
+        return LinkSessionOK;
+    EndConnection(CurrentLogger().TypeNr());
+    DisconnectRecorder();
+    PrintSessionLine(stderr, QStringLiteral("link_session: ") + (AConnected.ErrorText.isEmpty()
+                                                                     ? QStringLiteral("connect failed")
+                                                                     : AConnected.ErrorText));
+    return LinkSessionFailed;
+}
+
+int RunConnectCommand(const TLinkSessionOptions& AOptions)
+{
+    if (const int code = MakeCommandOut("connect", AOptions); code != LinkSessionOK)
+        return code;
     const TConnectResult result = ConnectSession(AOptions);
     EndConnection(CurrentLogger().TypeNr());
     DisconnectRecorder();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "foundation/message_box.h"
 #include "link/connect/connect_and_identify.h"
 
 struct TLinkSessionOptions {
@@ -65,10 +66,39 @@ private:
     bool hasPending_ = false;
 };
 
+// While it lives, the boxes of a procedure are printed as lines
+// "caption: text" on stdout and answered OK. The progress line waiting to be
+// printed goes first, so the output keeps the order of the procedure. The
+// box presenter it found is set again when it ends.
+class TConsoleSessionBoxes : public IMessageBoxPresenter {
+public:
+    TConsoleSessionBoxes();
+    ~TConsoleSessionBoxes() override;
+    TConsoleSessionBoxes(const TConsoleSessionBoxes&) = delete;
+    TConsoleSessionBoxes& operator=(const TConsoleSessionBoxes&) = delete;
+
+    int ShowMessageBox(const QString& caption, const QString& text, int type) override;
+    void ShowTimedNotice(const QString& text, int ms) override;
+    // The procedure's progress lines.
+    TConnectProgressSink Sink() { return progress_.Sink(); }
+
+private:
+    TConsoleProgress progress_;
+    IMessageBoxPresenter* previous_;
+};
+
 // Connect-and-identify into AOptions.Out (the recorder's files directly in
 // that folder), progress on stdout, the boxes the run asked for on stdout
 // as "caption: text". The link stays open on success.
 TConnectResult ConnectSession(const TLinkSessionOptions& AOptions);
+
+// The folder AOptions.Out of the command ACommand made: LinkSessionOK, or
+// the exit code with the error printed.
+int MakeCommandOut(const char* ACommand, const TLinkSessionOptions& AOptions);
+
+// MakeCommandOut, then ConnectSession: LinkSessionOK with the link open, or
+// the exit code with the link released and the error printed.
+int ConnectCommandSession(const char* ACommand, const TLinkSessionOptions& AOptions, TConnectResult& AConnected);
 
 // "connect": ConnectSession, then the link is released. Exit 1 with the
 // error text on stderr when the recorder was not identified or its state

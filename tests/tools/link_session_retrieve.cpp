@@ -17,7 +17,7 @@ namespace {
 
 // Step lines as they are made, and the download's progress with its rate,
 // one line per change of the byte count.
-class TConsoleRetrieveStatus : public IRetrieveStatus {
+class TConsoleRetrieveStatus : public TIgnoreDataStatsOf<IRetrieveStatus> {
 public:
     explicit TConsoleRetrieveStatus(QTextStream& AOut) : out_(AOut) {}
     void SetTByte(const QString& v) override { total_ = v; }
@@ -34,8 +34,6 @@ public:
             out_ << ", " << bytes * 1000 / ms << " bytes/s";
         out_ << Qt::endl;
     }
-    void SetTPacks(const QString&) override {}
-    void SetErrors(const QString&) override {}
     void SetResent(const QString& v) override
     {
         if (v.toInt() > resent_) {
@@ -43,13 +41,6 @@ public:
             out_ << "  resent packets: " << v << Qt::endl;
         }
     }
-    void SetRPacks(const QString&) override {}
-    void SetRTime(const QString&) override {}
-    void SetTTime(const QString&) override {}
-    int GetMaxValue() override { return 0; }
-    void SetMaxValue(int) override {}
-    void SetProgress(int) override {}
-    int GetProgress() override { return 0; }
     void AddLine(const QString& l) override { out_ << Printable(l) << Qt::endl; }
     void LastLine(const QString& l) override { out_ << Printable(l) << Qt::endl; }
     void EnablePacketTexts(bool) override {}

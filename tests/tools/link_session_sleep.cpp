@@ -1,39 +1,10 @@
 #include "link_session_sleep.h"
 
-#include <QDir>
-
 #include "foundation/current_logger.h"
-#include "foundation/message_box.h"
 #include "link/connect/sleep_mode.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/wake_up.h"
-
-namespace {
-
-// The sequence's boxes as lines; every box is answered OK.
-// The progress line waiting to be printed goes first, so the output keeps
-// the order of the sequence.
-class TConsolePresenter : public IMessageBoxPresenter {
-public:
-    explicit TConsolePresenter(TConsoleProgress& AProgress) : progress_(AProgress) {}
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        progress_.Flush();
-        PrintSessionLine(stdout, caption + QStringLiteral(": ") + text);
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString& text, int) override
-    {
-        progress_.Flush();
-        PrintSessionLine(stdout, text);
-    }
-
-private:
-    TConsoleProgress& progress_;
-};
-
-}  // namespace
 
 int RunSleepCommand(const TLinkSessionOptions& AOptions)
 {
@@ -58,31 +29,14 @@ int RunSleepCommand(const TLinkSessionOptions& AOptions)
             return LinkSessionBadArguments;
         }
     }
-    if (AOptions.Out.isEmpty()) {
-        PrintSessionLine(stderr, QStringLiteral("link_session: sleep needs --out DIR"));
-        return LinkSessionBadArguments;
-    }
-    if (!QDir().mkpath(AOptions.Out)) {
-        PrintSessionLine(stderr, QStringLiteral("link_session: cannot create ") + AOptions.Out);
-        return LinkSessionFailed;
-    }
-    const TConnectResult connected = ConnectSession(AOptions);
-    if (!connected.Success()) {
-        EndConnection(CurrentLogger().TypeNr());
-        DisconnectRecorder();
-        PrintSessionLine(stderr, QStringLiteral("link_session: ") + (connected.ErrorText.isEmpty()
-                                                                         ? QStringLiteral("connect failed")
-                                                                         : connected.ErrorText));
-        return LinkSessionFailed;
-    }
+    TConnectResult connected;
+    if (const int code = ConnectCommandSession("sleep", AOptions, connected); code != LinkSessionOK)
+        return code;
 
-    IMessageBoxPresenter* previous = MessageBoxPresenter();
     bool ok = false;
     {
-        TConsoleProgress progress;
-        TConsolePresenter console(progress);
-        SetMessageBoxPresenter(&console);
-        const TConnectProgressSink sink = progress.Sink();
+        TConsoleSessionBoxes console;
+        const TConnectProgressSink sink = console.Sink();
         TSleepWindowHooks& hooks = SleepWindowHooks();
         const TSleepWindowHooks kept = hooks;
         hooks = TSleepWindowHooks();
@@ -90,7 +44,6 @@ int RunSleepCommand(const TLinkSessionOptions& AOptions)
         hooks.ReplaceLastLine = sink.LastLine;
         ok = ActivateSleepMode(clockTest, clearSequence, static_cast<uint8_t>(state), 0, false);
         hooks = kept;
-        SetMessageBoxPresenter(previous);
     }
     const TLinkErrorCode error = LastComError();
     DisconnectRecorder();

@@ -1,14 +1,12 @@
 #include "link_session_start.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QObject>
 #include <optional>
 
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
-#include "foundation/message_box.h"
 #include "foundation/sequence_settings.h"
 #include "link/connection.h"
 #include "link/wake_up.h"
@@ -18,25 +16,6 @@
 #include "programming/snms_report.h"
 
 namespace {
-
-class TConsolePresenter : public IMessageBoxPresenter {
-public:
-    explicit TConsolePresenter(TConsoleProgress& AProgress) : progress_(AProgress) {}
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        progress_.Flush();
-        PrintSessionLine(stdout, caption + QStringLiteral(": ") + text);
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString& text, int) override
-    {
-        progress_.Flush();
-        PrintSessionLine(stdout, text);
-    }
-
-private:
-    TConsoleProgress& progress_;
-};
 
 bool ParseInterval(const QString& AText, TSingleInterval& AInterval)
 {
@@ -88,21 +67,9 @@ int RunStartCommand(const TLinkSessionOptions& AOptions)
             return Bad(QStringLiteral("start does not know ") + a);
         }
     }
-    if (AOptions.Out.isEmpty())
-        return Bad(QStringLiteral("start needs --out DIR"));
-    if (!QDir().mkpath(AOptions.Out)) {
-        PrintSessionLine(stderr, QStringLiteral("link_session: cannot create ") + AOptions.Out);
-        return LinkSessionFailed;
-    }
-    const TConnectResult connected = ConnectSession(AOptions);
-    if (!connected.Success()) {
-        EndConnection(CurrentLogger().TypeNr());
-        DisconnectRecorder();
-        PrintSessionLine(stderr, QStringLiteral("link_session: ") + (connected.ErrorText.isEmpty()
-                                                                         ? QStringLiteral("connect failed")
-                                                                         : connected.ErrorText));
-        return LinkSessionFailed;
-    }
+    TConnectResult connected;
+    if (const int code = ConnectCommandSession("start", AOptions, connected); code != LinkSessionOK)
+        return code;
 
     const TDateTime start = Now() + startIn / 1440.0;
     NewSequenceRecord().SequenceStartDate = DateOf(start);
@@ -111,13 +78,10 @@ int RunStartCommand(const TLinkSessionOptions& AOptions)
         SingleInterval() = *interval;
     SnmsCompareTest() = compare;
 
-    IMessageBoxPresenter* previous = MessageBoxPresenter();
     bool ok = false;
     {
-        TConsoleProgress progress;
-        TConsolePresenter console(progress);
-        SetMessageBoxPresenter(&console);
-        const TConnectProgressSink sink = progress.Sink();
+        TConsoleSessionBoxes console;
+        const TConnectProgressSink sink = console.Sink();
         // The worker's lines arrive on this thread while it waits for it.
         QObject receiver;
         QObject::connect(&NmsProgress(), &TNmsProgress::lineAdded, &receiver, sink.AddLine, Qt::QueuedConnection);
@@ -128,7 +92,6 @@ int RunStartCommand(const TLinkSessionOptions& AOptions)
         request.LastUplMeasNr = connected.LastUplMeasNr;
         ok = StartNewMeasurementSequence(request);
         QCoreApplication::processEvents();
-        SetMessageBoxPresenter(previous);
     }
     DisconnectRecorder();
     if (ok) {

@@ -14,7 +14,6 @@
 // when the reconversion stopped; 2 for bad arguments or files.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -23,23 +22,10 @@
 #include "app/type_ini_file.h"
 #include "conversion/reconversion_definitions.h"
 #include "decoders/record_decoders.h"
-#include "foundation/current_logger.h"
-#include "foundation/global_variables.h"
-#include "foundation/logger_type.h"
+#include "dump_tool_common.h"
 #include "foundation/message_box.h"
-#include "foundation/register_image_ops.h"
-#include "foundation/veltara_utils.h"
-#include "link/identity_flags.h"
-#include "memory_reports/production_identity.h"
 
 namespace {
-
-void PrintLine(FILE* AStream, const QString& AText)
-{
-    QString text = AText;
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    std::fprintf(AStream, "%s\n", text.toLocal8Bit().constData());
-}
 
 // Message boxes go to the console and are answered with their default.
 class TConsoleBoxes : public IMessageBoxPresenter {
@@ -52,18 +38,7 @@ public:
     void ShowTimedNotice(const QString& text, int) override { PrintLine(stdout, text); }
 };
 
-int Fail(const QString& AText)
-{
-    PrintLine(stderr, QStringLiteral("reconvert_dump: ") + AText);
-    return 2;
-}
-
-bool ReadImage(const QString& APath, TRegisterImage& AImage)
-{
-    AImage.Clear();
-    int count = 0;
-    return TVLFile::ReadBinaryFileToBufferStartingFromIndex1(APath, AImage, count) && count > 0;
-}
+int Fail(const QString& AText) { return DumpToolFailure("reconvert_dump", AText); }
 
 }  // namespace
 
@@ -71,75 +46,37 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Reconverts a stored recorder dump."));
-    parser.addHelpOption();
-    const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("Recorder type 0..44."),
-                                        QStringLiteral("N"));
-    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Firmware version."),
-                                           QStringLiteral("V"));
-    const QCommandLineOption midOption(QStringLiteral("mid"), QStringLiteral("Measurement image."),
-                                       QStringLiteral("FILE"));
-    const QCommandLineOption ridOption(QStringLiteral("rid"), QStringLiteral("Recorder image."),
-                                       QStringLiteral("FILE"));
-    const QCommandLineOption dadOption(QStringLiteral("dad"), QStringLiteral("Raw dump."), QStringLiteral("FILE"));
-    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
+    const TDumpToolOptions common(QStringLiteral("Data folder."));
+    common.AddTo(parser, QStringLiteral("Reconverts a stored recorder dump."));
     const QCommandLineOption definitionsOption(QStringLiteral("definitions"),
                                                QStringLiteral("Reconversion definitions."), QStringLiteral("FILE"));
     const QCommandLineOption tsdOption(QStringLiteral("tsd"), QStringLiteral("Make the .TSD file."),
                                        QStringLiteral("INTERVAL"));
     const QCommandLineOption rocOption(QStringLiteral("roc"), QStringLiteral("Make the .ROC file."),
                                        QStringLiteral("UNIT"));
-    parser.addOptions(
-        {typeOption, versionOption, midOption, ridOption, dadOption, outOption, definitionsOption, tsdOption, rocOption});
+    parser.addOptions({definitionsOption, tsdOption, rocOption});
     parser.process(app);
 
-    for (const QCommandLineOption* option : {&typeOption, &versionOption, &midOption, &ridOption, &dadOption,
-                                             &outOption})
-        if (!parser.isSet(*option))
-            return Fail(QStringLiteral("--%1 is required").arg(option->names().constFirst()));
-    bool ok = false;
-    const int type = parser.value(typeOption).toInt(&ok);
-    if (!ok || !IsLoggerTypeOrdinal(type))
-        return Fail(QStringLiteral("--type must be 0..44"));
-    const int version = parser.value(versionOption).toInt(&ok);
-    if (!ok || version < 0 || version > 255)
-        return Fail(QStringLiteral("--version must be 0..255"));
-    const QString dad = QFileInfo(parser.value(dadOption)).absoluteFilePath();
-    const QString out = QFileInfo(parser.value(outOption)).absoluteFilePath();
-    if (!QDir().mkpath(out))
-        return Fail(QStringLiteral("cannot create %1").arg(out));
+    TDumpToolArguments arguments;
+    QString error;
+    if (!common.Read(parser, arguments, error))
+        return Fail(error);
+    const QString& dad = arguments.Dad;
+    const QString& out = arguments.Out;
 
     TConsoleBoxes boxes;
     SetMessageBoxPresenter(&boxes);
-
-    RArrayOfLoggerType types;
-    for (int t = 0; t < LoggerTypeCount; ++t)
-        types.push_back(static_cast<TLoggerType>(t));
-    CreateCurrentLogger(types);
-    CurrentLogger().SetTypeNr(static_cast<TLoggerType>(type));
-    if (!ReadImage(parser.value(midOption), MIDImage()))
-        return Fail(QStringLiteral("cannot read %1").arg(parser.value(midOption)));
-    if (!ReadImage(parser.value(ridOption), RIDImage()))
-        return Fail(QStringLiteral("cannot read %1").arg(parser.value(ridOption)));
-    ApplyRidIdentity();
-    CurrentLogger().SetRecorderName();
-    ApplyMidIdentity();
-    if (CurrentLogger().RecVersion() != version)
-        return Fail(QStringLiteral("the measurement image is of firmware %1, not %2")
-                        .arg(CurrentLogger().RecVersion())
-                        .arg(version));
-    CurrentLogger().SetSequenceNumber(ImageSequenceNumber());
-    SetMagneticVersionFlags();
-    ReadImageExtras(MIDImage());
+    if (!LoadDumpToolRecorder(arguments, error))
+        return Fail(error);
     StoreReconversionStartFromMid();
     TypePath() = out;
 
     if (parser.isSet(definitionsOption)) {
-        QString error;
         if (!ReadReconversionDefinitionsFile(parser.value(definitionsOption), &error))
             return Fail(error);
     }
     TTypeIniOptions& options = TypeIniOptions();
+    bool ok = false;
     if (parser.isSet(tsdOption)) {
         options.TsdMake = true;
         options.TsdIES = true;

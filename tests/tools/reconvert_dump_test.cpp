@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "foundation/date_time.h"
 #include "foundation/globals_registry.h"
 #include "foundation/text_codec.h"
+#include "dump_tool_test_support.h"
 #include "gen_dump_lib.h"
 #include "test_support.h"
 
@@ -18,29 +18,10 @@ using namespace gendump;
 
 namespace {
 
-struct TToolRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
 TToolRun Reconvert(const TGenDumpResult& AFiles, const TGenDumpSpec& ASpec, const QString& AOut,
                    const QStringList& AExtra)
 {
-    QProcess run;
-    run.start(QStringLiteral(RECONVERT_DUMP_PROGRAM),
-              QStringList{QStringLiteral("--type"), QString::number(int(ASpec.Type)), QStringLiteral("--version"),
-                          QString::number(ASpec.Version), QStringLiteral("--mid"), AFiles.MidPath,
-                          QStringLiteral("--rid"), AFiles.RidPath, QStringLiteral("--dad"), AFiles.DadPath,
-                          QStringLiteral("--out"), AOut} +
-                  AExtra);
-    TToolRun result;
-    if (!run.waitForFinished(60000))
-        return result;
-    result.ExitCode = run.exitCode();
-    result.Out = QString::fromLocal8Bit(run.readAllStandardOutput());
-    result.Err = QString::fromLocal8Bit(run.readAllStandardError());
-    return result;
+    return RunDumpTool(QStringLiteral(RECONVERT_DUMP_PROGRAM), AFiles, ASpec, AOut, AExtra);
 }
 
 QStringList Lines(const QString& APath)

@@ -39,6 +39,7 @@
 #include "link/data_retrieval.h"
 #include "recorder_sim.h"
 #include "main_form_test_support.h"
+#include "program_road_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -100,21 +101,13 @@ QString ReadText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
 }
 
-class MainFormRoadTest : public ::testing::Test {
+class MainFormRoadTest : public ProgramRoadTest {
 protected:
     void SetUp() override
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
         ResetProgramSettings(3);
-    }
-    void TearDown() override
-    {
-        program.reset();
-        DestroyF10Form();
-        if (sim)
-            sim->stop();
-        ResetGlobals();
     }
 
     // A recorder of the type, asleep on the cable, measuring since its
@@ -144,56 +137,13 @@ protected:
     // file, as the user sets them.
     void Serve(const recsim::RecorderConfig& config, int autoDataRetrieve = 2)
     {
-        sim = std::make_unique<recsim::RecorderSim>(config);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        const auto type = static_cast<TLoggerType>(config.type);
+        ASSERT_NO_FATAL_FAILURE(ServeOnPty(config, autoDataRetrieve));
         QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
         s.setValue(QStringLiteral("Recorder/Nr"), config.type + 1);
         s.sync();
-        QFile ini(TypeIniFilePath(home, type));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
-                                 "[Def]\r\nAutoDataRetrieve=%2\r\n")
-                      .arg(sim->slavePath())
-                      .arg(autoDataRetrieve)
-                      .toLatin1());
-    }
-
-    TMainForm* Start()
-    {
-        QString error;
-        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
-        EXPECT_TRUE(program) << error.toStdString();
-        return program ? program->MainForm() : nullptr;
-    }
-
-    // Opens a top menu as the user does (its rules run), then runs the item.
-    void Run(TMainForm* form, const QString& menu, const QString& item)
-    {
-        form->ApplyMenuOpenRules(menu);
-        QAction* action = form->Action(item);
-        ASSERT_NE(action, nullptr) << item.toStdString();
-        ASSERT_TRUE(action->isEnabled()) << item.toStdString();
-        action->trigger();
-    }
-
-    // The files shown in the window's text and chart windows.
-    QStringList ShownFiles(TMainForm* form) const
-    {
-        QStringList files;
-        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
-            if (auto* t = qobject_cast<TTabularForm*>(w->widget()))
-                for (int i = 0; i < t->TabCount(); ++i)
-                    files << QFileInfo(t->FilePath(i)).fileName() + QLatin1Char(':') + t->GetType();
-        return files;
     }
 
     QString EventLogText() const { return ReadText(EventLog::LogFileName()); }
-
-    QString home;
-    std::unique_ptr<recsim::RecorderSim> sim;
-    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(MainFormRoadTest, ConnectThroughTheMenuBringsTheWindowUpToDate)
@@ -231,7 +181,7 @@ TEST_F(MainFormRoadTest, ConnectThroughTheMenuBringsTheWindowUpToDate)
                                        QStringLiteral(" - ") + name + QStringLiteral(" - ") + dataPath);
 
     // The recorder information and calibration reports are open.
-    const QStringList shown = ShownFiles(form);
+    const QStringList shown = ShownFiles(form, true);
     EXPECT_TRUE(shown.contains(name + QStringLiteral(".RIT:Text"))) << shown.join(' ').toStdString();
     EXPECT_TRUE(shown.contains(name + QStringLiteral(".RCI:Text"))) << shown.join(' ').toStdString();
 
@@ -298,33 +248,8 @@ protected:
         spec.SubTypeIndex = c.subType;
         spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
         spec.Records = c.records;
-        const gendump::TGenDump dump = gendump::BuildDump(spec);
-        memory = QByteArray(reinterpret_cast<const char*>(dump.Values.data()),
-                            static_cast<qsizetype>(dump.Values.size()));
-        recsim::RecorderConfig config;
-        config.type = c.type;
-        config.version = c.version;
-        config.serial = 1234;
-        config.initialMode = recsim::RecorderMode::Asleep;
-        config.pacing = false;
-        config.memory = memory;
-        config.image = gendump::BuildImage(spec, true).ToByteArray();
-        config.image[45 - 1] = 0;  // measuring, not yet connected
-        config.image[47 - 1] = 7;
-        config.fixImageCrc = true;
-        // The memory pointer: the heart tags count data bytes; the others
-        // point into their first bank, past its register area.
-        int n = static_cast<int>(memory.size());
-        if (c.type != TavikKestoHrtNr) {
-            CurrentLogger().SetTypeNr(c.type);
-            CurrentLogger().SetRecVersion(c.version);
-            n += CurrentLogger().GetMaxIndSize() + 1;
-        }
-        QByteArray ram(LoggerTypeTable[c.type].MaxRam, '\0');
-        ram[48 - 1] = static_cast<char>(n >> 16);
-        ram[49 - 1] = static_cast<char>(n >> 8);
-        ram[50 - 1] = static_cast<char>(n);
-        config.ram = ram;
+        const recsim::RecorderConfig config = MeasuringWithDump(spec);
+        memory = config.memory;
         return config;
     }
     QByteArray memory;
@@ -375,7 +300,7 @@ TEST_P(MainFormRetrieveTest, ConnectRetrievesAndTheMenuRetrievesAgainLosingNothi
 
     // The reports and the chart of the data are open; the measurement is
     // first in the recent list.
-    const QStringList shown = ShownFiles(form);
+    const QStringList shown = ShownFiles(form, true);
     for (const QString& f : {measurement + QStringLiteral(".MIT:Text"), measurement + QStringLiteral(".CIT:Text"),
                              measurement + QStringLiteral(".DAT:Chart")})
         EXPECT_TRUE(shown.contains(f)) << f.toStdString() << " in " << shown.join(' ').toStdString();

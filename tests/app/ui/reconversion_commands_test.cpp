@@ -38,6 +38,7 @@
 #include "link/ui/connect_window.h"
 #include "recorder_sim.h"
 #include "main_form_test_support.h"
+#include "program_road_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -86,7 +87,7 @@ QByteArray Bytes(const QString& APath)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class ReconversionCommandsTest : public ::testing::Test {
+class ReconversionCommandsTest : public ProgramRoadTest {
 protected:
     void SetUp() override
     {
@@ -97,14 +98,6 @@ protected:
         s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
         s.setValue(QStringLiteral("Recorder/Nr"), int(TavikTarvoNr) + 1);
         s.sync();
-    }
-    void TearDown() override
-    {
-        program.reset();
-        DestroyF10Form();
-        if (sim)
-            sim->stop();
-        ResetGlobals();
     }
 
     // A temperature tag measuring since 02.11.2026 08:00, 80 measurements in
@@ -122,69 +115,9 @@ protected:
         for (int k = 0; k < 40; ++k)
             spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1500 + 3 * k),
                                                                  static_cast<uint16_t>(1501 + 3 * k)));
-        const gendump::TGenDump dump = gendump::BuildDump(spec);
-        const QByteArray memory(reinterpret_cast<const char*>(dump.Values.data()),
-                                static_cast<qsizetype>(dump.Values.size()));
-        recsim::RecorderConfig config;
-        config.type = spec.Type;
-        config.version = spec.Version;
-        config.serial = 1234;
-        config.initialMode = recsim::RecorderMode::Asleep;
-        config.pacing = false;
-        config.memory = memory;
-        config.image = gendump::BuildImage(spec, true).ToByteArray();
-        config.image[45 - 1] = 0;
-        config.image[47 - 1] = 7;
-        config.fixImageCrc = true;
-        CurrentLogger().SetTypeNr(spec.Type);
-        CurrentLogger().SetRecVersion(spec.Version);
-        const int n = static_cast<int>(memory.size()) + CurrentLogger().GetMaxIndSize() + 1;
-        QByteArray ram(LoggerTypeTable[spec.Type].MaxRam, '\0');
-        ram[48 - 1] = static_cast<char>(n >> 16);
-        ram[49 - 1] = static_cast<char>(n >> 8);
-        ram[50 - 1] = static_cast<char>(n);
-        config.ram = ram;
-        sim = std::make_unique<recsim::RecorderSim>(config);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        QFile ini(TypeIniFilePath(home, spec.Type));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
-                                 "[Def]\r\nAutoDataRetrieve=0\r\n")
-                      .arg(sim->slavePath())
-                      .toLatin1());
+        const recsim::RecorderConfig config = MeasuringWithDump(spec);
+        ServeOnPty(config, 0);
     }
-
-    TMainForm* Start()
-    {
-        QString error;
-        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
-        EXPECT_TRUE(program) << error.toStdString();
-        return program ? program->MainForm() : nullptr;
-    }
-
-    void Run(TMainForm* form, const QString& menu, const QString& item)
-    {
-        form->ApplyMenuOpenRules(menu);
-        QAction* action = form->Action(item);
-        ASSERT_NE(action, nullptr) << item.toStdString();
-        ASSERT_TRUE(action->isEnabled()) << item.toStdString();
-        action->trigger();
-    }
-
-    QStringList ShownFiles(TMainForm* form) const
-    {
-        QStringList files;
-        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
-            if (auto* t = qobject_cast<TTabularForm*>(w->widget()))
-                for (int i = 0; i < t->TabCount(); ++i)
-                    files << QFileInfo(t->FilePath(i)).fileName();
-        return files;
-    }
-
-    QString home;
-    std::unique_ptr<recsim::RecorderSim> sim;
-    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(ReconversionCommandsTest, AMeasurementIsReconvertedThroughTheMenu)
