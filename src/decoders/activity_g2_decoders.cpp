@@ -108,12 +108,13 @@ TSummaryValues SummaryValues(const uint8_t* b, bool ACorrect, uint16_t ASamples)
 // ---- The worker of a pass
 
 // The rows of these tags and the conversion of their axis samples (with the
-// .A90 rows) are handed, in the order the records give them, to two threads
-// of the pass while the next records are read: the axis samples are most of
-// a full memory's work. The first thread converts the samples (the tilt
-// state, the remembered roll, the axis statistics and the .A90 file see them
-// in order), the second adds every row of these records to the data sets,
-// so each set gets its rows in the order the records made them.
+// .A90 rows) are handed, in the order the records give them, to three
+// threads of the pass while the next records are read: the axis samples are
+// most of a full memory's work. A batch passes the three in turn. The first
+// converts the samples (the tilt state, the remembered roll and the axis
+// statistics see them in order), the second adds every row of these records
+// to the data sets, so each set gets its rows in the order the records made
+// them, and the third writes the samples' .A90 rows.
 enum class TG2OpKind : uint8_t {
     Row,              // a row whose values are known
     Sample,           // an axis sample converted, then its rows when due
@@ -123,25 +124,36 @@ enum class TG2OpKind : uint8_t {
 
 // What the rows take of a converted sample.
 struct TG2SampleValues {
-    double LengthMg = 0, LengthOut = 0, AccX = 0, AccY = 0, AccZ = 0;
-    double MgX = 0, MgY = 0, MgZ = 0, Activity = 0;
-    int RawLength = 0, XMg = 0, YMg = 0, ZMg = 0;
-    int AxisXInt = 0, AxisYInt = 0, AxisZInt = 0;
-    int ExternalAcceleration = 0;
+    double LengthMg, LengthOut, AccX, AccY, AccZ, Activity;
+    int32_t MgX, MgY, MgZ, RawLength;
+    int32_t AxisXInt, AxisYInt, AxisZInt, ExternalAcceleration;
 };
 
+// The values of a row: a null is flagged in Nulls (bit j for value j).
+struct TG2RowValues {
+    double Values[11];
+    uint16_t Nulls;
+    uint8_t Count;
+};
+
+// Kept small: the reading thread writes every operation and both threads
+// of the worker read it.
 struct TG2Op {
-    TG2OpKind What = TG2OpKind::Row;
-    uint8_t Set = 0;          // Row: the data kind
-    uint8_t Count = 0;        // Row: the values given
-    bool SampleRows = false;  // Sample: the sample's rows follow
-    uint16_t X = 0, Y = 0, Z = 0;  // Sample: raw axis words, as the DAB row shows them
-    TTiltSampleContext Context;    // Sample
-    uint32_t TextAt = 0, TextLength = 0;  // Sample: its date-time text in the batch's text
-    int MeasNr = 0;
-    TDateTime When = 0;
-    std::array<TRowValue, 11> Values;  // Row; FullActivityRow: temperature, variance, category
-    TG2SampleValues Converted;         // Sample: filled by the conversion
+    TG2OpKind What;
+    uint8_t Set;          // Row: the data kind
+    bool SampleRows;      // Sample: the sample's rows follow
+    uint16_t X, Y, Z;     // Sample: raw axis words, as the DAB row shows them
+    int MeasNr;
+    TDateTime When;
+    TTiltSampleContext Context;  // Sample
+    uint32_t TextAt, TextLength;  // Sample: its date-time text in the batch's text
+    union {
+        TG2RowValues Row;  // Row; FullActivityRow: temperature, variance, category
+        struct {
+            TG2SampleValues Converted;  // filled by the conversion
+            TA90Angles Angles;          // the .A90 row's numbers, when Context.InRange
+        } Sample;
+    };
 };
 
 // A batch's operations live in slots that are reused from batch to batch:
@@ -149,6 +161,7 @@ struct TG2Op {
 struct TG2Batch {
     std::vector<TG2Op> Slots;
     size_t Used = 0;
+    int Pending = 0;   // the threads still to take it after its conversion
     std::string Text;  // the samples' date-time texts
     std::span<TG2Op> Ops() { return {Slots.data(), Used}; }
     std::span<const TG2Op> Ops() const { return {Slots.data(), Used}; }
@@ -162,7 +175,9 @@ struct TG2Batch {
 class TG2Worker final : public TPassWorker {
     static constexpr size_t kBatchOps = 1024;
     static constexpr int kMaxInFlight = 8;  // batches handed over and not yet done
-    enum { kConvert = 0, kRows = 1, kStages = 2 };
+    // The converting thread, then three that take each converted batch side
+    // by side: the rows of two groups of data sets, and the .A90 rows.
+    enum { kConvert = 0, kRowsA = 1, kRowsB = 2, kAngles = 3, kStages = 4 };
 
 public:
     TG2Worker(TConversionPass& APass, bool AHeart) : P(APass), Heart(AHeart)
@@ -170,7 +185,8 @@ public:
         FFilling = NewBatch();
         for (int i = 0; i < kStages; ++i)
             FStage[i].Thread = std::thread([this, i] {
-                pthread_setname_np(pthread_self(), i == kConvert ? "samples" : "sample-rows");
+                static const char* const names[kStages] = {"samples", "sample-rows", "sample-rows", "sample-angles"};
+                pthread_setname_np(pthread_self(), names[i]);
                 Run(i);
             });
     }
@@ -190,9 +206,7 @@ public:
         op.Set = AKind;
         op.MeasNr = AMeasNr;
         op.When = AWhen;
-        const size_t n = std::min(AValues.size(), op.Values.size());
-        std::copy_n(AValues.begin(), n, op.Values.begin());
-        op.Count = static_cast<uint8_t>(n);
+        SetValues(op.Row, AValues);
     }
     // A sample whose text the caller appends to Text() after this call.
     TG2Op& Sample(const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY, uint16_t AZ)
@@ -221,9 +235,7 @@ public:
         op.What = TG2OpKind::FullActivityRow;
         op.MeasNr = AMeasNr;
         op.When = AWhen;
-        op.Values[0] = ATemp;
-        op.Values[1] = AVar;
-        op.Values[2] = ACat;
+        SetValues(op.Row, {ATemp, AVar, ACat});
     }
 
     void Finish() override
@@ -236,28 +248,41 @@ public:
     }
 
 private:
+    static void SetValues(TG2RowValues& ARow, std::initializer_list<TRowValue> AValues)
+    {
+        const size_t n = std::min(AValues.size(), std::size(ARow.Values));
+        ARow.Nulls = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const TRowValue& v = AValues.begin()[j];
+            ARow.Values[j] = v.value_or(0);
+            if (!v)
+                ARow.Nulls = static_cast<uint16_t>(ARow.Nulls | 1u << j);
+        }
+        ARow.Count = static_cast<uint8_t>(n);
+    }
+    static TRowValue ValueOf(const TG2RowValues& ARow, int AIndex)
+    {
+        return ARow.Nulls & 1u << AIndex ? TRowValue() : TRowValue(ARow.Values[AIndex]);
+    }
+
     struct TStage {
-        std::deque<std::unique_ptr<TG2Batch>> Queue;
+        std::deque<TG2Batch*> Queue;
         std::condition_variable Wake;
         std::thread Thread;
     };
 
-    std::unique_ptr<TG2Batch> NewBatch()
+    TG2Batch* NewBatch()
     {
-        std::unique_ptr<TG2Batch> batch;
-        {
-            const std::lock_guard<std::mutex> lock(FLock);
-            if (!FFree.empty()) {
-                batch = std::move(FFree.back());
-                FFree.pop_back();
-            }
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (!FFree.empty()) {
+            TG2Batch* batch = FFree.back();
+            FFree.pop_back();
+            batch->Clear();
+            return batch;
         }
-        if (!batch) {
-            batch = std::make_unique<TG2Batch>();
-            batch->Slots.resize(kBatchOps);
-        }
-        batch->Clear();
-        return batch;
+        FAll.push_back(std::make_unique<TG2Batch>());
+        FAll.back()->Slots.resize(kBatchOps);
+        return FAll.back().get();
     }
     void Submit()
     {
@@ -269,7 +294,7 @@ private:
             FIdle.wait(lock, [this] { return FInFlight < kMaxInFlight || FFailure; });
             RaiseFailure();
             ++FInFlight;
-            FStage[kConvert].Queue.push_back(std::move(FFilling));
+            FStage[kConvert].Queue.push_back(FFilling);
         }
         FStage[kConvert].Wake.notify_one();
         FFilling = NewBatch();
@@ -285,24 +310,34 @@ private:
     {
         TStage& stage = FStage[AStage];
         for (;;) {
-            std::unique_ptr<TG2Batch> batch;
+            TG2Batch* batch = nullptr;
             bool failed = false;
             {
                 std::unique_lock<std::mutex> lock(FLock);
                 stage.Wake.wait(lock, [&] { return FStopping || !stage.Queue.empty(); });
                 if (FStopping)
                     return;
-                batch = std::move(stage.Queue.front());
+                batch = stage.Queue.front();
                 stage.Queue.pop_front();
                 failed = static_cast<bool>(FFailure);
             }
             std::exception_ptr failure;
             if (!failed) {
                 try {
-                    if (AStage == kConvert)
+                    switch (AStage) {
+                    case kConvert:
                         Convert(*batch);
-                    else
-                        AddRows(*batch);
+                        break;
+                    case kRowsA:
+                        AddRows(*batch, FLastA, true);
+                        break;
+                    case kRowsB:
+                        AddRows(*batch, FLastB, false);
+                        break;
+                    default:
+                        WriteAngleRows(*batch);
+                        break;
+                    }
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -311,15 +346,18 @@ private:
                 const std::lock_guard<std::mutex> lock(FLock);
                 if (failure && !FFailure)
                     FFailure = failure;
-                if (AStage + 1 < kStages) {
-                    FStage[AStage + 1].Queue.push_back(std::move(batch));
-                } else {
-                    FFree.push_back(std::move(batch));
+                if (AStage == kConvert) {
+                    batch->Pending = kStages - 1;
+                    for (int next = kConvert + 1; next < kStages; ++next)
+                        FStage[next].Queue.push_back(batch);
+                } else if (--batch->Pending == 0) {
+                    FFree.push_back(batch);
                     --FInFlight;
                 }
             }
-            if (AStage + 1 < kStages)
-                FStage[AStage + 1].Wake.notify_one();
+            if (AStage == kConvert)
+                for (int next = kConvert + 1; next < kStages; ++next)
+                    FStage[next].Wake.notify_one();
             FIdle.notify_all();
         }
     }
@@ -332,22 +370,21 @@ private:
             if (op.What != TG2OpKind::Sample)
                 continue;
             const std::string_view text(ABatch.Text.data() + op.TextAt, op.TextLength);
-            ConvertTiltSample(P, op.Context, op.X, op.Y, op.Z, R, text);
+            ConvertTiltSample(P, op.Context, op.X, op.Y, op.Z, R, text, &op.Sample.Angles);
             const TTiltLast& last = TiltLast();
-            TG2SampleValues& v = op.Converted;
+            // The components in mg are the integers the TNR row shows
+            // (TTiltResult keeps them as doubles of the same value).
+            TG2SampleValues& v = op.Sample.Converted;
             v.LengthMg = R.LengthMg;
             v.LengthOut = R.LengthOut;
             v.AccX = R.AccX;
             v.AccY = R.AccY;
             v.AccZ = R.AccZ;
-            v.MgX = R.MgX;
-            v.MgY = R.MgY;
-            v.MgZ = R.MgZ;
+            v.MgX = last.XMg;
+            v.MgY = last.YMg;
+            v.MgZ = last.ZMg;
             v.Activity = R.Activity;
             v.RawLength = last.RawLength;
-            v.XMg = last.XMg;
-            v.YMg = last.YMg;
-            v.ZMg = last.ZMg;
             v.AxisXInt = R.AxisXInt;
             v.AxisYInt = R.AxisYInt;
             v.AxisZInt = R.AxisZInt;
@@ -355,50 +392,72 @@ private:
         }
     }
 
-    // The second thread: every row in order; the tilt rows of a record take
-    // the last sample converted before them.
+    // The rows' threads: each adds the rows of its group of data sets in
+    // order (the DAT, DAB and ACT rows, or the TNR and ACC rows); the tilt
+    // rows of a record take the last sample converted before them.
+    static bool InGroupA(TDataKind AKind) { return AKind != dkTNR && AKind != dkACC; }
     void Add(TDataKind AKind, int AMeasNr, TDateTime AWhen, std::initializer_list<TRowValue> AValues)
     {
         if (TData* set = P.DataSet(AKind))
             set->Add(AMeasNr, AWhen, AValues);
     }
-    void AddRows(const TG2Batch& ABatch)
+    void AddRows(const TG2Batch& ABatch, TG2SampleValues& ALast, bool AGroupA)
     {
         for (const TG2Op& op : ABatch.Ops()) {
-            const TG2SampleValues& v = FLast;
+            const TG2SampleValues& v = ALast;
             switch (op.What) {
-            case TG2OpKind::Row:
-                if (TData* set = P.DataSet(static_cast<TDataKind>(op.Set)))
-                    set->Add(op.MeasNr, op.When, std::span<const TRowValue>(op.Values.data(), op.Count));
+            case TG2OpKind::Row: {
+                const auto kind = static_cast<TDataKind>(op.Set);
+                if (InGroupA(kind) != AGroupA)
+                    break;
+                if (TData* set = P.DataSet(kind)) {
+                    std::array<TRowValue, std::size(TG2RowValues{}.Values)> values;
+                    for (int j = 0; j < op.Row.Count; ++j)
+                        values[static_cast<size_t>(j)] = ValueOf(op.Row, j);
+                    set->Add(op.MeasNr, op.When, std::span<const TRowValue>(values.data(), op.Row.Count));
+                }
                 break;
+            }
             case TG2OpKind::Sample: {
-                FLast = op.Converted;
+                ALast = op.Sample.Converted;
                 if (!op.SampleRows)
                     break;
                 const TRowValue n;
+                if (!AGroupA) {
+                    AddTiltRows(v, op.MeasNr, op.When);
+                    break;
+                }
                 if (Heart)
                     Add(dkDAB, op.MeasNr, op.When, {n, n, n, n, n, n, n, op.X, op.Y, op.Z, n});
                 else
                     Add(dkDAB, op.MeasNr, op.When, {n, n, n, n, n, n, n, op.X, op.Y, op.Z});
-                AddTiltRows(op.MeasNr, op.When);
                 Add(dkACT, op.MeasNr, op.When, {n, n, n, v.MgX, v.MgY, v.MgZ, v.Activity, v.ExternalAcceleration});
                 break;
             }
             case TG2OpKind::TiltRows:
-                AddTiltRows(op.MeasNr, op.When);
+                if (!AGroupA)
+                    AddTiltRows(v, op.MeasNr, op.When);
                 break;
             case TG2OpKind::FullActivityRow:
-                Add(dkACT, op.MeasNr, op.When,
-                    {op.Values[0], op.Values[1], op.Values[2], v.MgX, v.MgY, v.MgZ, v.Activity,
-                     v.ExternalAcceleration});
+                if (AGroupA)
+                    Add(dkACT, op.MeasNr, op.When,
+                        {ValueOf(op.Row, 0), ValueOf(op.Row, 1), ValueOf(op.Row, 2), v.MgX, v.MgY, v.MgZ,
+                         v.Activity, v.ExternalAcceleration});
                 break;
             }
         }
     }
-    void AddTiltRows(int AMeasNr, TDateTime AWhen)
+    // The third thread: the .A90 rows of the samples in order.
+    void WriteAngleRows(const TG2Batch& ABatch)
     {
-        const TG2SampleValues& v = FLast;
-        Add(dkTNR, AMeasNr, AWhen, {v.LengthMg, v.RawLength, v.XMg, v.YMg, v.ZMg, v.AxisXInt, v.AxisYInt, v.AxisZInt});
+        for (const TG2Op& op : ABatch.Ops())
+            if (op.What == TG2OpKind::Sample && op.Context.InRange)
+                WriteA90Row(P, FAngleLine, op.Context.MeasNr,
+                            std::string_view(ABatch.Text.data() + op.TextAt, op.TextLength), op.Sample.Angles);
+    }
+    void AddTiltRows(const TG2SampleValues& v, int AMeasNr, TDateTime AWhen)
+    {
+        Add(dkTNR, AMeasNr, AWhen, {v.LengthMg, v.RawLength, v.MgX, v.MgY, v.MgZ, v.AxisXInt, v.AxisYInt, v.AxisZInt});
         Add(dkACC, AMeasNr, AWhen, {v.LengthOut, v.AccX, v.AccY, v.AccZ});
     }
 
@@ -417,13 +476,15 @@ private:
 
     TConversionPass& P;
     const bool Heart;
-    TTiltResult FTilt;      // the converting thread's: the last sample
-    TG2SampleValues FLast;  // the rows' thread: the last sample converted
-    std::unique_ptr<TG2Batch> FFilling;  // the reading thread's
+    TTiltResult FTilt;                                // the converting thread's: the last sample
+    TG2SampleValues FLastA{}, FLastB{};               // each rows' thread's: the last sample converted
+    std::string FAngleLine;                           // the angle thread's room for a row
+    TG2Batch* FFilling = nullptr;                     // the reading thread's
+    std::vector<std::unique_ptr<TG2Batch>> FAll;      // every batch made
     std::mutex FLock;
     std::condition_variable FIdle;  // a batch is done
     TStage FStage[kStages];
-    std::vector<std::unique_ptr<TG2Batch>> FFree;
+    std::vector<TG2Batch*> FFree;
     int FInFlight = 0;
     bool FStopping = false;
     std::exception_ptr FFailure;

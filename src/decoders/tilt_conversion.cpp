@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <numbers>
 
@@ -206,8 +207,71 @@ void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ
     ConvertTiltSample(P, TiltSampleContext(P), AX, AY, AZ, R, std::string_view(text.constData(), text.size()));
 }
 
+// An angle no row can show as whole degrees of a sane size takes the text route.
+bool PlainAngle(double AValue)
+{
+    return std::isfinite(AValue) && std::abs(AValue) < 1e15;
+}
+
+// The angle as AppendAngle writes a plain one: whole degrees, halves away
+// from zero (as std::round, worked out on the integer part: exact below 1e15).
+char* PutPlainAngle(char* AOut, double AValue)
+{
+    long long whole = static_cast<long long>(AValue);
+    const double fraction = AValue - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return std::to_chars(AOut, AOut + 24, whole).ptr;
+}
+
+void WriteA90Row(TConversionPass& P, std::string& ALine, int AMeasNr, std::string_view ADateTimeText,
+                 const TA90Angles& AAngles)
+{
+    bool plain = true;
+    for (const double v : AAngles.Values)
+        plain = plain && PlainAngle(v);
+    if (!plain) {
+        // A row for every axis sample: built as bytes (numbers, the date and
+        // time, tabs), not through a text per field.
+        ALine.clear();
+        char digits[16];
+        ALine.append(digits, std::to_chars(digits, digits + sizeof digits, AMeasNr).ptr);
+        ALine += '\t';
+        AppendA90DateTime(ALine, ADateTimeText);
+        for (const double v : AAngles.Values) {
+            ALine += '\t';
+            AppendAngle(ALine, v);
+        }
+        ALine += "\r\n";
+        P.S.Files.A90File.WriteLatin1(ALine.data(), static_cast<qsizetype>(ALine.size()));
+        return;
+    }
+    // The usual row, written straight into the room kept in ALine: the
+    // number, the text, eight angles of at most 20 characters, tabs, CR LF.
+    const size_t room = 16 + ADateTimeText.size() + 8 * 24 + 2;
+    if (ALine.size() < room)
+        ALine.resize(room);
+    char* const start = ALine.data();
+    char* p = std::to_chars(start, start + 16, AMeasNr).ptr;
+    *p++ = '\t';
+    std::memcpy(p, ADateTimeText.data(), ADateTimeText.size());
+    if (!DatHeader().DateAndTimeTogether)
+        if (void* blank = std::memchr(p, ' ', ADateTimeText.size()))
+            *static_cast<char*>(blank) = '\t';
+    p += ADateTimeText.size();
+    for (const double v : AAngles.Values) {
+        *p++ = '\t';
+        p = PutPlainAngle(p, v);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    P.S.Files.A90File.WriteLatin1(start, static_cast<qsizetype>(p - start));
+}
+
 void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
-                       uint16_t AZ, TTiltResult& R, std::string_view ADateTimeText)
+                       uint16_t AZ, TTiltResult& R, std::string_view ADateTimeText, TA90Angles* AAnglesOut)
 {
     TTiltState& st = state();
     TPassState& S = P.S;
@@ -286,20 +350,11 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
         c = Corrected90(a, QuiescentCorrectionOn(), sumCor);
     // 10. The .A90 row.
     if (AContext.InRange) {
-        // A row for every axis sample: built as bytes (numbers, the date and
-        // time, tabs), not through a text per field.
-        std::string& line = st.A90Line;
-        line.clear();
-        char digits[16];
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, AContext.MeasNr).ptr);
-        line += '\t';
-        AppendA90DateTime(line, ADateTimeText);
-        for (const double v : {a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor}) {
-            line += '\t';
-            AppendAngle(line, v);
-        }
-        line += "\r\n";
-        S.Files.A90File.WriteLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        const TA90Angles angles{{a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor}};
+        if (AAnglesOut)
+            *AAnglesOut = angles;
+        else
+            WriteA90Row(P, st.A90Line, AContext.MeasNr, ADateTimeText, angles);
     }
     // 11. Final angles.
     R.AngleX = c.X;

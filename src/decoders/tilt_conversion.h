@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class TConversionPass;
@@ -49,11 +50,23 @@ struct TTiltSampleContext {
     double GravityFactor = 1.0;  // the position correction's factor, when it is on
 };
 TTiltSampleContext TiltSampleContext(TConversionPass& APass);
+// The numbers of a sample's .A90 row: the three angles, the three corrected
+// angles, the sum of the angles and the corrected sum.
+struct TA90Angles {
+    double Values[8];
+};
 // ConvertTiltRecord for the measurement AContext describes; the date-time
 // text as Latin-1 bytes. Touches only the tilt state, the roll the pass
-// remembers, the axis statistics and the .A90 file.
+// remembers, the axis statistics and the .A90 file (made at the first
+// sample). With AAnglesOut the row's numbers go there and the caller
+// writes the row (WriteA90Row), in the order of the samples.
 void ConvertTiltSample(TConversionPass& APass, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
-                       uint16_t AZ, TTiltResult& AResult, std::string_view ADateTimeText);
+                       uint16_t AZ, TTiltResult& AResult, std::string_view ADateTimeText,
+                       TA90Angles* AAnglesOut = nullptr);
+// Writes the .A90 row of a sample of measurement AMeasNr; ALine is the
+// caller's room for it.
+void WriteA90Row(TConversionPass& APass, std::string& ALine, int AMeasNr, std::string_view ADateTimeText,
+                 const TA90Angles& AAngles);
 
 // Angles of a unit vector component set (for tests and the online windows):
 // the three tilt angles in degrees, before the type's sign rules.
