@@ -47,9 +47,25 @@ constexpr uint16_t EaCorrectionLimit = 20;
 constexpr int SummaryBytes = 18;
 constexpr double MsPerDay = 86400000.0;
 
+// The seconds texts of the samples 1..Samples-1 of a minute (one after the
+// other in Texts) and their milliseconds after the minute's start.
+struct TSampleSeconds {
+    int Samples = 0;
+    char Point = 0;
+    std::string Texts;
+    std::vector<size_t> Starts;  // Texts of sample k: Starts[k - 1] .. Starts[k]
+    std::vector<int> Ms;         // of sample k at k (0 for sample 0)
+    std::string_view Text(int AIndex) const
+    {
+        const size_t from = Starts[static_cast<size_t>(AIndex - 1)];
+        return std::string_view(Texts).substr(from, Starts[static_cast<size_t>(AIndex)] - from);
+    }
+};
+
 struct TG2State {
     std::vector<uint8_t> Record;  // the bytes of one record, reused
     std::string Head;             // the record's samples' date and "hh:mm:", reused
+    TSampleSeconds Seconds;
 };
 
 TG2State& state()
@@ -727,18 +743,38 @@ private:
         const double msOfDay = std::round((AWhen - day) * MsPerDay);
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
         const std::string& head = MinuteHead(ADate, ATime);
+        const TSampleSeconds& seconds = SecondsOf(ASamples, point);
         const TTiltSampleContext context = TiltSampleContext(P);
         const bool rows = InRange() && AValid;
         for (int k = 1; k < ASamples; ++k) {
-            const TDateTime when = day + (minuteMs + SampleMilliseconds(k, ASamples)) / MsPerDay;
+            const TDateTime when = day + (minuteMs + seconds.Ms[static_cast<size_t>(k)]) / MsPerDay;
             QueueSample(
                 b + 6 * k, AExchange, context,
                 [&](std::string& AText) {
                     AText += head;
-                    AppendSampleSeconds(AText, k, ASamples, point);
+                    AText += seconds.Text(k);
                 },
                 rows ? &when : nullptr);
         }
+    }
+    // The seconds texts and milliseconds of the samples of a minute of
+    // ASamples samples: the same for every record of an interval.
+    const TSampleSeconds& SecondsOf(int ASamples, char APoint)
+    {
+        TSampleSeconds& c = St.Seconds;
+        if (c.Samples != ASamples || c.Point != APoint) {
+            c.Samples = ASamples;
+            c.Point = APoint;
+            c.Texts.clear();
+            c.Starts.assign(1, 0);
+            c.Ms.assign(1, 0);
+            for (int k = 1; k < ASamples; ++k) {
+                AppendSampleSeconds(c.Texts, k, ASamples, APoint);
+                c.Starts.push_back(c.Texts.size());
+                c.Ms.push_back(SampleMilliseconds(k, ASamples));
+            }
+        }
+        return c;
     }
     // The date and the time's "hh:mm:" of a record, the head of its samples' texts.
     const std::string& MinuteHead(const QString& ADate, const QString& ATime)
