@@ -7,8 +7,12 @@
 // conversion entry), then the .CIT report.
 // Times are wall-clock times of the conversion and report.
 // Counters: measurements (records) and converted values (axis samples and
-// summaries) per second, the peak resident memory of the process (VmHWM,
-// target: under 200 MB) and its growth over the conversion.
+// summaries) per second; recorded values per second, counting every value
+// the recorder stored (the three axes of a sample, the six values of a
+// minute's summary and its temperature); the peak resident memory of the
+// process (VmHWM, target: under 200 MB) and its growth over the conversion.
+// The first run of a process also pays for the memory its threads take
+// for the first time: compare it with the best run.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -100,6 +104,11 @@ void BM_ConvertFullActivityG2Memory(benchmark::State& state)
     const double values = 5.0 + static_cast<double>(Records()) * (kSamples + 1);
     state.counters["values_per_s"] = benchmark::Counter(values, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["best_values_per_s"] = runs.Best > 0 ? values / runs.Best : 0;
+    // The first record holds four samples, every other one kSamples.
+    const double recorded = 4 * 3 + 6 + 1 + static_cast<double>(Records()) * (kSamples * 3 + 6 + 1);
+    state.counters["recorded_values_per_s"] =
+        benchmark::Counter(recorded, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["best_recorded_values_per_s"] = runs.Best > 0 ? recorded / runs.Best : 0;
 }
 BENCHMARK(BM_ConvertFullActivityG2Memory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
