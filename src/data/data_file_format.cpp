@@ -1070,8 +1070,12 @@ public:
         if (!AFilePath.isEmpty() && target.absoluteDir().exists()) {
             auto spill = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
                                                           target.fileName() + QStringLiteral(".XXXXXX"));
-            if (spill->open())
+            if (spill->open()) {
                 FSpill = std::move(spill);
+                // One block of room for all the set's text, reused: the
+                // thread's memory stays the same however many rows come.
+                FSpillOut = std::make_unique<TRowWriter>(*FSpill, AFilePath);
+            }
         }
         FThread = std::thread([this] {
             pthread_setname_np(pthread_self(), "set-rows");
@@ -1115,6 +1119,13 @@ public:
     bool Finish(const TDataOld& AData, const TRowFormatKey& AKey)
     {
         Stop();
+        if (FSpillOut && !FFailed) {
+            try {
+                FSpillOut->Flush();
+            } catch (...) {
+                FFailed = true;
+            }
+        }
         return !FFailed && AData.RowEdits() == FRowEdits && AKey == FKey && FCopied <= AData.DataCount2();
     }
     int Rows() const { return FCopied; }
@@ -1226,17 +1237,17 @@ private:
         for (const auto& [start, bytes] : ABlock.Ahead)
             PrefaultRowStorage(start, bytes);
         try {
+            if (FSpillOut) {
+                // A text that cannot be kept (the writer raises) leaves the
+                // rows to the writing of the set.
+                FormatRows(*FSpillOut, ABlock, ALayout, ABlock.From, ABlock.To);
+                return;
+            }
             const int rows = ABlock.To - ABlock.From;
             TRowWriter out(ExpectedTextSize(ABlock.Series(), rows));
             FormatRows(out, ABlock, ALayout, ABlock.From, ABlock.To);
             TRowText text = out.TakeText();
-            if (FSpill) {
-                // A text that cannot be kept leaves the rows to the
-                // writing of the set.
-                if (FSpill->write(text.Bytes.get(), static_cast<qint64>(text.Size)) !=
-                    static_cast<qint64>(text.Size))
-                    FFailed = true;
-            } else {
+            {
                 FTextBytes.fetch_add(text.Size, std::memory_order_relaxed);
                 FTexts.push_back(std::move(text));
             }
@@ -1264,6 +1275,7 @@ private:
     std::atomic<size_t> FTextBytes{0};  // in FTexts
     static constexpr size_t kSpillChunk = size_t{4} << 20;
     std::unique_ptr<QTemporaryFile> FSpill;  // the text, when it could be made
+    std::unique_ptr<TRowWriter> FSpillOut;   // the thread's writer into FSpill
     std::vector<TRowText> FTexts;  // else the text in memory; written by the thread until it ends
     std::mutex FLock;
     std::condition_variable FWake;
