@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include "conversion_bench_support.h"
+#include "foundation/heap_tuning.h"
 #include "foundation/logger_type.h"
 
 namespace {
@@ -116,6 +117,8 @@ BENCHMARK(BM_ConvertFullActivityG2Memory)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
+    // As the program does at its start.
+    UseHeapForWorkBuffers();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "conversion_bench_support.h"
+#include "foundation/heap_tuning.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ BENCHMARK(BM_ReconvertOverResults)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 int main(int argc, char** argv)
 {
+    // As the program does at its start.
+    UseHeapForWorkBuffers();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "conversion_bench_support.h"
+#include "foundation/heap_tuning.h"
 #include "foundation/logger_type.h"
 
 namespace {
@@ -77,6 +78,8 @@ BENCHMARK(BM_ConvertFullHeartMemory)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
+    // As the program does at its start.
+    UseHeapForWorkBuffers();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

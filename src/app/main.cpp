@@ -6,9 +6,11 @@
 #include "app/ui/program_startup.h"
 #include "app/version.h"
 #include "foundation/general_type.h"
+#include "foundation/heap_tuning.h"
 
 int main(int argc, char** argv)
 {
+    UseHeapForWorkBuffers();
     // --help works without a display.
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
