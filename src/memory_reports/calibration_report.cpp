@@ -33,6 +33,7 @@
 #include "memory_reports/clock_record.h"
 #include "memory_reports/production_identity.h"
 #include "memory_reports/register_map.h"
+#include "memory_reports/report_lines.h"
 
 namespace {
 
@@ -361,21 +362,6 @@ bool TCalibrationWriter::Finish()
         }
     }
     return ok;
-}
-
-QString TypeSuffixOfGeneralWriter()
-{
-    const TCurrentLogger& logger = CurrentLogger();
-    const TLoggerType type = logger.TypeNr();
-    if (type == TavikQuelpNr && QuelpSubType2())
-        return QStringLiteral("16");
-    if (type == TavikQuelpHRTNr && QuelpHrtV30())
-        return QStringLiteral(" (G2)");
-    if (type == TavikKestoHrtActG2Nr && KestoHrtActG2V37())
-        return QStringLiteral(" (Fenno)");
-    if (logger.IsReChargeableType() && TiltSerialVariant())
-        return QStringLiteral(" recharge");
-    return QString();
 }
 
 // --- The satellite pop-up tag
@@ -1015,7 +1001,7 @@ bool WriteCalibrationReport()
 {
     TCalibrationWriter W;
     FillUOIData();
-    W.IdentityHeader(TypeSuffixOfGeneralWriter());
+    W.IdentityHeader(ReportTypeSuffix(false));
     if (CurrentLogger().TypeNr() == PTHverixNr)
         WriteSatelliteTagLayout(W);
     else

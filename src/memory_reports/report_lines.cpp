@@ -16,6 +16,7 @@
 #include "memory_reports/information_report.h"
 #include "memory_reports/register_listings.h"
 #include "programming/battery_estimate.h"
+#include "programming/nms_report.h"
 
 QString ReportDateTimeText(TDateTime AValue)
 {
@@ -146,17 +147,12 @@ void AppendBatteryLines(QStringList& ALines, const QString& AAtConnectionLabel)
 
 QString ReportTypeSuffix(bool AWithQuelpRfG2)
 {
-    const TCurrentLogger& logger = CurrentLogger();
-    const TLoggerType type = logger.TypeNr();
-    if (type == TavikQuelpNr && QuelpSubType2())
-        return QStringLiteral("16");
-    if (type == TavikQuelpHRTNr && QuelpHrtV30())
-        return QStringLiteral(" (G2)");
-    if (type == TavikKestoHrtActG2Nr && KestoHrtActG2V37())
-        return QStringLiteral(" (Fenno)");
-    if (logger.IsReChargeableType() && TiltSerialVariant())
-        return QStringLiteral(" recharge");
-    if (AWithQuelpRfG2 && type == TavikQuelpRfHrtNr && QuelpRfHrtV30())
+    // The variants every report names come first; the radio heart tag's G2
+    // is checked only after them, as before.
+    const QString suffix = EstimateTypeSuffix();
+    if (!suffix.isEmpty() || !AWithQuelpRfG2)
+        return suffix;
+    if (CurrentLogger().TypeNr() == TavikQuelpRfHrtNr && QuelpRfHrtV30())
         return QStringLiteral(" (G2)");
     return QString();
 }

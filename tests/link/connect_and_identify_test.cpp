@@ -16,7 +16,7 @@
 #include "link/connect/connect_and_identify.h"
 #include "link/memory_pointer.h"
 #include "link/wake_up.h"
-#include "link_test_support.h"
+#include "connect_sim_test_support.h"
 #include "memory_reports/clock_record.h"
 #include "memory_reports/information_report.h"
 
@@ -26,7 +26,7 @@ using recsim::Fault;
 using recsim::FaultKind;
 using recsim::RecorderMode;
 
-class ConnectTest : public SimLinkTest {
+class ConnectTest : public ConnectSimTest {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        SimLinkTest::TearDown();
+        ConnectSimTest::TearDown();
         ResetGlobals("foundation");
         ResetGlobals("memory_reports");
     }
@@ -67,15 +67,7 @@ protected:
     // the start-up sets them.
     void Start(const recsim::RecorderConfig& config)
     {
-        StartSim(config, 100);
-        CreateCurrentLogger(SupportedRecorderTypes());
-        CurrentLogger().SetTypeNr(static_cast<TLoggerType>(config.type));
-        DelBRetrys() = 5;
-        Retrys() = 2;
-        TConnectTiming& t = ConnectTiming();
-        t.RamReadWait = 5;
-        t.ClockCommandGap = 5;
-        t.SettingsWriteWait = 5;
+        StartForConnect(config, SupportedRecorderTypes(), static_cast<TLoggerType>(config.type));
     }
 
     TConnectResult Connect(int quiet = 0, bool wizard = false)
@@ -292,7 +284,7 @@ TEST_F(ConnectTest, RefusesWhatThisProgramDoesNotServe)
         EXPECT_TRUE(HasNotice(r, QStringLiteral("Please use ") + ApplicationName(atMarivox),
                               QStringLiteral("This recorder is not supported by Orbanel")));
         ExpectReleased(TavikTarvoNr);
-        SimLinkTest::TearDown();
+        ConnectSimTest::TearDown();
     }
     {
         SCOPED_TRACE("a recorder type the program does not serve");
@@ -306,7 +298,7 @@ TEST_F(ConnectTest, RefusesWhatThisProgramDoesNotServe)
         EXPECT_TRUE(HasNotice(r, QStringLiteral("Please use ") + ApplicationName(atMarivox),
                               QStringLiteral("This recorder is not supported by Orbanel")));
         ExpectReleased(TavikTarvoNr);
-        SimLinkTest::TearDown();
+        ConnectSimTest::TearDown();
     }
     {
         SCOPED_TRACE("a type code no type has: the user is asked, and No (the default) ends it");
@@ -437,7 +429,7 @@ TEST_F(ConnectTest, AClockFaultIsMarkedAndTheConnectionGoesOn)
         EXPECT_TRUE(lines.contains(QStringLiteral("Reading Clk-data     \tFault")));
         EXPECT_EQ(CurrentClockRecord().ClockReadOK, 0);
         EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("M1234.CLK"))));
-        SimLinkTest::TearDown();
+        ConnectSimTest::TearDown();
     }
 }
 
@@ -483,7 +475,7 @@ TEST_F(ConnectTest, WakeUpFindsTheRecordersRate)
         ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
         EXPECT_EQ(BaudRate(), c.expectedBaud);
         EXPECT_EQ(lines.first(), QStringLiteral("Connecting to recorder 1\tOK"));
-        SimLinkTest::TearDown();
+        ConnectSimTest::TearDown();
     }
 }
 

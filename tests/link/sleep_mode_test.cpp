@@ -12,7 +12,7 @@
 #include "link/connect/connect_and_identify.h"
 #include "link/connect/sleep_mode.h"
 #include "link/data_retrieval.h"
-#include "link_test_support.h"
+#include "connect_sim_test_support.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ public:
     QList<QPair<QString, QString>> boxes;
 };
 
-class SleepTest : public SimLinkTest {
+class SleepTest : public ConnectSimTest {
 protected:
     void SetUp() override
     {
@@ -54,7 +54,7 @@ protected:
     {
         SleepWindowHooks() = TSleepWindowHooks();
         SetMessageBoxPresenter(nullptr);
-        SimLinkTest::TearDown();
+        ConnectSimTest::TearDown();
         ResetGlobals("foundation");
         ResetGlobals("memory_reports");
     }
@@ -77,19 +77,8 @@ protected:
 
     void ConnectTo(const recsim::RecorderConfig& config)
     {
-        StartSim(config, 100);
-        CreateCurrentLogger(SupportedRecorderTypes());
-        CurrentLogger().SetTypeNr(static_cast<TLoggerType>(config.type));
-        DelBRetrys() = 5;
-        Retrys() = 2;
-        TConnectTiming& t = ConnectTiming();
-        t.RamReadWait = 5;
-        t.ClockCommandGap = 5;
-        t.SettingsWriteWait = 5;
-        TConnectRequest request;
-        request.DataRoot = dataRoot.path();
-        request.Quiet = 1;
-        const TConnectResult r = ConnectAndIdentify(request, TConnectProgressSink());
+        StartForConnect(config, SupportedRecorderTypes(), static_cast<TLoggerType>(config.type));
+        const TConnectResult r = ConnectQuietly(dataRoot.path());
         ASSERT_TRUE(r.Success()) << r.ErrorText.toStdString();
         presenter.boxes.clear();
         sim->clearLog();

@@ -277,6 +277,9 @@ TEST_F(InformationReportTest, StatusPowerDownAndGpsLines)
         // Only this report tells of a CRC fault passed by two equal reads.
         {TavikZibboNr, 125, [](TRegisterImage&) { RitConnectionFacts().RidComparedAfterCrcFault = true; },
          "\tCRC test on RID          : Enabled\r\n\tCRC fault, passed on compare 2xRID\r\n"},
+        // Only this report names the radio heart tag's second generation.
+        {TavikQuelpRfHrtNr, 125, [](TRegisterImage&) { QuelpRfHrtV30() = true; },
+         "\tRecorder type              : Tavik QuelpRF-HRT (G2)\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -13,5 +13,13 @@ public:
         return IDOK;
     }
     void ShowTimedNotice(const QString&, int) override {}
+    // Whether a box so far holds AText in its caption or text.
+    bool Contains(const QString& AText) const
+    {
+        for (const QString& s : Shown)
+            if (s.contains(AText))
+                return true;
+        return false;
+    }
     QStringList Shown;
 };

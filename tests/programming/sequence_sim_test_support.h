@@ -15,7 +15,7 @@
 #include "foundation/program_folder.h"
 #include "link/connect/connect_and_identify.h"
 #include "link/connect/sleep_mode.h"
-#include "link/link_test_support.h"
+#include "link/connect_sim_test_support.h"
 #include "programming/memory_erase.h"
 #include "programming/recorded_boxes.h"
 #include "programming/nms_progress.h"
@@ -39,7 +39,7 @@ inline void RecordNmsLines(QObject& AReceiver, QStringList& ALines)
 
 // A new sequence against the simulated recorder, in a program folder of
 // its own (AHomeName names the temporary folder).
-class NewSequenceSimTest : public SimLinkTest {
+class NewSequenceSimTest : public ConnectSimTest {
 protected:
     explicit NewSequenceSimTest(const char* AHomeName) : homeName(QString::fromLatin1(AHomeName)) {}
 
@@ -61,7 +61,7 @@ protected:
     {
         QObject::disconnect(&NmsProgress(), nullptr, &receiver, nullptr);
         SetMessageBoxPresenter(nullptr);
-        SimLinkTest::TearDown();
+        ConnectSimTest::TearDown();
         ResetGlobals("programming");
         ResetGlobals("foundation");
         ResetGlobals("memory_reports");
@@ -71,19 +71,8 @@ protected:
     // connected and identified with short waits.
     void ConnectForSequence(const recsim::RecorderConfig& AConfig, const RArrayOfLoggerType& ATypes, TLoggerType AType)
     {
-        StartSim(AConfig, 100);
-        CreateCurrentLogger(ATypes);
-        CurrentLogger().SetTypeNr(AType);
-        DelBRetrys() = 5;
-        Retrys() = 2;
-        TConnectTiming& t = ConnectTiming();
-        t.RamReadWait = 5;
-        t.ClockCommandGap = 5;
-        t.SettingsWriteWait = 5;
-        TConnectRequest request;
-        request.DataRoot = dataRoot.path();
-        request.Quiet = 1;
-        connected = ConnectAndIdentify(request, TConnectProgressSink());
+        StartForConnect(AConfig, ATypes, AType);
+        connected = ConnectQuietly(dataRoot.path());
         ASSERT_TRUE(connected.Success()) << connected.ErrorText.toStdString();
         boxes.Shown.clear();
         sim->clearLog();

@@ -8,21 +8,11 @@
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "link/link_test_support.h"
+#include "programming/recorded_boxes.h"
 #include "programming/snms_report.h"
 #include "sequence_dialogs/flash_erase.h"
 
 namespace {
-
-class TBoxes : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Shown << caption + QLatin1Char('|') + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Shown;
-};
 
 class FlashErase : public SimLinkTest {
 protected:
@@ -63,7 +53,7 @@ protected:
     }
     TFlashEraseWorker worker;
     QStringList lines;
-    TBoxes boxes;
+    TRecordedBoxes boxes;
     QString folder;
 };
 

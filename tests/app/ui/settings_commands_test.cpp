@@ -39,6 +39,7 @@
 #include "link/ui/connect_window.h"
 #include "recorder_sim.h"
 #include "main_form_test_support.h"
+#include "program_road_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -114,7 +115,7 @@ QString ReadText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
 }
 
-class SettingsCommandsTest : public ::testing::Test {
+class SettingsCommandsTest : public ProgramRoadTest {
 protected:
     void SetUp() override
     {
@@ -124,37 +125,14 @@ protected:
     }
     void TearDown() override
     {
+        // The closing window may still ask; its boxes are answered.
         if (program && program->MainForm()) {
             ModalDriver ok;
             program->MainForm()->close();
         }
-        program.reset();
-        DestroyF10Form();
-        if (sim)
-            sim->stop();
-        ResetGlobals();
-    }
-    TMainForm* Start()
-    {
-        QString error;
-        program = StartProgram(QStringList{QStringLiteral("--home"), home}, TestBuildVersion(), &error);
-        EXPECT_TRUE(program) << error.toStdString();
-        return program ? program->MainForm() : nullptr;
-    }
-    // Opens the item's menu as the user does (its rules run), then the item.
-    void Run(TMainForm* form, const QString& menu, const QString& item)
-    {
-        form->ApplyMenuOpenRules(menu);
-        QAction* action = form->Action(item);
-        ASSERT_NE(action, nullptr) << item.toStdString();
-        ASSERT_TRUE(action->isEnabled()) << item.toStdString();
-        action->trigger();
+        ProgramRoadTest::TearDown();
     }
     QString TypeIni() const { return ReadText(MainFormState().TypeIniFileName); }
-
-    QString home;
-    std::unique_ptr<recsim::RecorderSim> sim;
-    std::unique_ptr<TProgram> program;
 };
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "gen_dump_lib.h"
 #include "recorder_sim.h"
 #include "main_form_test_support.h"
+#include "program_road_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -100,21 +101,13 @@ QByteArray DumpValues(const QString& path)
     return values;
 }
 
-class WizardCommandsRoadTest : public ::testing::Test {
+class WizardCommandsRoadTest : public ProgramRoadTest {
 protected:
     void SetUp() override
     {
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
         ResetProgramSettings(1);  // the connection wizard never at start
-    }
-    void TearDown() override
-    {
-        program.reset();
-        DestroyF10Form();
-        if (sim)
-            sim->stop();
-        ResetGlobals();
     }
 
     // A temperature recorder asleep on the cable, measuring since its start
@@ -145,32 +138,15 @@ protected:
         for (int i = 0; i < memory.size(); ++i)
             memory[i] = static_cast<char>(0x10 + i);
         c.memory = memory;
-        sim = std::make_unique<recsim::RecorderSim>(c);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        ServeOnPty(c, 2);
+        if (HasFatalFailure())
+            return;
         QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
         s.setValue(QStringLiteral("Recorder/Nr"), TavikTarvoNr + 1);
         s.sync();
-        QFile ini(TypeIniFilePath(home, TavikTarvoNr));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
-                                 "[Def]\r\nAutoDataRetrieve=2\r\n")
-                      .arg(sim->slavePath())
-                      .toLatin1());
     }
 
-    TMainForm* Start()
-    {
-        QString error;
-        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
-        EXPECT_TRUE(program) << error.toStdString();
-        return program ? program->MainForm() : nullptr;
-    }
-
-    QString home;
     QByteArray memory;
-    std::unique_ptr<recsim::RecorderSim> sim;
-    std::unique_ptr<TProgram> program;
 };
 
 }  // namespace

@@ -11,26 +11,9 @@
 #include "foundation/feature.h"
 #include "foundation/message_box.h"
 #include "foundation/sequence_settings.h"
+#include "programming/recorded_boxes.h"
 #include "programming/sequence_record.h"
 #include "sequence_dialogs/nms_template_set.h"
-
-class TRecordedBoxes : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Shown << caption + QLatin1Char('|') + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    bool Contains(const QString& AText) const
-    {
-        for (const QString& s : Shown)
-            if (s.contains(AText))
-                return true;
-        return false;
-    }
-    QStringList Shown;
-};
 
 // Runs AAction on the next modal dialog other than AExcept once it is shown.
 inline void OnModal(std::function<void(QDialog*)> AAction, QWidget* AExcept = nullptr)
