@@ -718,11 +718,19 @@ private:
         }
     }
 
+    // The rows of these tags show neither pitch nor roll.
+    TTiltSampleContext SampleContext()
+    {
+        TTiltSampleContext context = TiltSampleContext(P);
+        context.PitchAndRoll = false;
+        return context;
+    }
+
     // Sample 0 uses the record's time (ADate, one blank, ATime).
     void ConvertSample0(const uint8_t* b, bool AExchange, const QString& ADate, const QString& ATime)
     {
         QueueSample(
-            b, AExchange, TiltSampleContext(P),
+            b, AExchange, SampleContext(),
             [&](std::string& AText) {
                 AppendLatin1(AText, ADate);
                 AText += ' ';
@@ -744,7 +752,7 @@ private:
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
         const std::string& head = MinuteHead(ADate, ATime);
         const TSampleSeconds& seconds = SecondsOf(ASamples, point);
-        const TTiltSampleContext context = TiltSampleContext(P);
+        const TTiltSampleContext context = SampleContext();
         const bool rows = InRange() && AValid;
         for (int k = 1; k < ASamples; ++k) {
             const TDateTime when = day + (minuteMs + seconds.Ms[static_cast<size_t>(k)]) / MsPerDay;
@@ -821,7 +829,7 @@ private:
         const double msOfDay = std::round((when - day) * MsPerDay);
         const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
         const std::string& head = MinuteHead(CurDateText(), CurTimeText());
-        const TTiltSampleContext context = TiltSampleContext(P);
+        const TTiltSampleContext context = SampleContext();
         for (int k = 1; k <= 3; ++k) {
             const TDateTime at = day + (minuteMs + 15000.0 * k) / MsPerDay;
             QueueSample(

@@ -332,12 +332,14 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
     }
     st.Last.VectorLength = R.LengthOut;
     // 7. Pitch and roll; a steep pitch keeps the last roll.
-    R.Roll = std::atan2(-Ay, Az) * DegreesPerRadian;
-    R.Pitch = std::atan2(-Ax, std::sqrt(Ay * Ay + Az * Az)) * DegreesPerRadian;
-    if (std::abs(R.Pitch) <= 65 || S.RememberedRoll == 1000.0 || DisablePitchLimit())
-        S.RememberedRoll = R.Roll;
-    else
-        R.Roll = S.RememberedRoll;
+    if (AContext.PitchAndRoll) {
+        R.Roll = std::atan2(-Ay, Az) * DegreesPerRadian;
+        R.Pitch = std::atan2(-Ax, std::sqrt(Ay * Ay + Az * Az)) * DegreesPerRadian;
+        if (std::abs(R.Pitch) <= 65 || S.RememberedRoll == 1000.0 || DisablePitchLimit())
+            S.RememberedRoll = R.Roll;
+        else
+            R.Roll = S.RememberedRoll;
+    }
     // 8. Tilt angles.
     TTiltAngles a = TiltAngles(Ax, Ay, Az);
     if (P.Type == TavikKestoHrtActivityNr || P.Type == TavikKestoActivityNr)

@@ -48,6 +48,9 @@ struct TTiltSampleContext {
     int MeasNr = 0;
     bool InRange = false;        // in the conversion range: the .A90 row is written
     double GravityFactor = 1.0;  // the position correction's factor, when it is on
+    // Pitch and roll worked out (and the roll remembered); a decoder whose
+    // rows show neither leaves them out.
+    bool PitchAndRoll = true;
 };
 TTiltSampleContext TiltSampleContext(TConversionPass& APass);
 // The numbers of a sample's .A90 row: the three angles, the three corrected
