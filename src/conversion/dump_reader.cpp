@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QIODevice>
 #include <charconv>
+#include <vector>
+#include <thread>
+#include <mutex>
+#include <exception>
+#include <deque>
+#include <condition_variable>
 #include <cstring>
 #include <cstdlib>
 #if defined(__SSE2__)
@@ -200,13 +206,161 @@ EDumpError::EDumpError(const QString& message, const QString& fileName, qint64 l
 
 // ---------------------------------------------------------------- TDadInput
 
+// A large dump's text is decoded on a thread of its own while the
+// conversion takes its values: a second reader of the same file runs ahead
+// and hands over its values in chunks of consecutive lines, each with the
+// line number of its last value, so that the values, the line numbers, the
+// end of the dump and an unreadable line (raised when the conversion reaches
+// it) are exactly those of reading the file directly.
+struct TDadInput::TReadAhead {
+    struct TChunk {
+        std::vector<uint8_t> Values;
+        qint64 LastLine = 0;        // LineNumber after its last value
+        std::exception_ptr Failure;  // instead of values: what reading raised here
+    };
+    static constexpr size_t kChunkValues = DumpBatchSize;
+    static constexpr size_t kMaxChunks = 16;
+
+    TDadInput Input;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<std::unique_ptr<TChunk>> Ready;
+    std::vector<std::unique_ptr<TChunk>> Free;
+    bool Ended = false;    // the reader met the end of the dump
+    qint64 EndLine = 0;    // its LineNumber then
+    bool Stopping = false;
+    std::thread Thread;
+
+    std::unique_ptr<TChunk> NewChunk()
+    {
+        std::unique_ptr<TChunk> chunk;
+        {
+            const std::lock_guard<std::mutex> lock(Lock);
+            if (!Free.empty()) {
+                chunk = std::move(Free.back());
+                Free.pop_back();
+            }
+        }
+        if (!chunk) {
+            chunk = std::make_unique<TChunk>();
+            chunk->Values.reserve(kChunkValues);
+        }
+        chunk->Values.clear();
+        chunk->Failure = nullptr;
+        return chunk;
+    }
+    // False when the reader is to stop.
+    bool Hand(std::unique_ptr<TChunk> AChunk)
+    {
+        {
+            std::unique_lock<std::mutex> lock(Lock);
+            Changed.wait(lock, [this] { return Stopping || Ready.size() < kMaxChunks; });
+            if (Stopping)
+                return false;
+            Ready.push_back(std::move(AChunk));
+        }
+        Changed.notify_all();
+        return true;
+    }
+    void Run()
+    {
+        std::unique_ptr<TChunk> chunk = NewChunk();
+        try {
+            for (;;) {
+                const int v = Input.Next();
+                if (v < 0) {
+                    if (!chunk->Values.empty() && !Hand(std::move(chunk)))
+                        return;
+                    {
+                        const std::lock_guard<std::mutex> lock(Lock);
+                        Ended = true;
+                        EndLine = Input.LineNumber();
+                    }
+                    Changed.notify_all();
+                    return;
+                }
+                const qint64 line = Input.LineNumber();
+                // A chunk holds values of consecutive line numbers only.
+                if (!chunk->Values.empty() &&
+                    (line != chunk->LastLine + 1 || chunk->Values.size() >= kChunkValues)) {
+                    if (!Hand(std::move(chunk)))
+                        return;
+                    chunk = NewChunk();
+                }
+                chunk->Values.push_back(static_cast<uint8_t>(v));
+                chunk->LastLine = line;
+            }
+        } catch (...) {
+            if (chunk && !chunk->Values.empty()) {
+                if (!Hand(std::move(chunk)))
+                    return;
+                chunk = NewChunk();
+            }
+            chunk->Failure = std::current_exception();
+            Hand(std::move(chunk));
+        }
+    }
+};
+
 TDadInput::TDadInput()
     : FBuf(new char[DumpBlockSize + DumpBlockPad]()), FValues(new uint8_t[DumpBatchSize])
 {
     FPos = FLimit = FEnd = FBuf.get();
 }
 
-TDadInput::~TDadInput() = default;
+TDadInput::~TDadInput()
+{
+    StopAhead();
+}
+
+void TDadInput::StopAhead()
+{
+    if (!FAhead)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(FAhead->Lock);
+        FAhead->Stopping = true;
+    }
+    FAhead->Changed.notify_all();
+    if (FAhead->Thread.joinable())
+        FAhead->Thread.join();
+    FAhead.reset();
+}
+
+// The next chunk of the reader into FValues. False at the end of the dump
+// (LineNumber then counts to its end). An unreadable place is raised, or,
+// asked for AtEnd, left for the next read (a value follows).
+bool TDadInput::TakeAhead(bool AForAtEnd)
+{
+    TReadAhead& a = *FAhead;
+    std::unique_ptr<TReadAhead::TChunk> chunk;
+    {
+        std::unique_lock<std::mutex> lock(a.Lock);
+        a.Changed.wait(lock, [&] { return !a.Ready.empty() || a.Ended; });
+        if (a.Ready.empty()) {
+            FLineNo = a.EndLine;
+            FNext = FCount = 0;
+            return false;
+        }
+        if (a.Ready.front()->Failure) {
+            if (AForAtEnd)
+                return true;
+            std::rethrow_exception(a.Ready.front()->Failure);
+        }
+        chunk = std::move(a.Ready.front());
+        a.Ready.pop_front();
+    }
+    a.Changed.notify_all();
+    FCount = static_cast<int>(chunk->Values.size());
+    std::memcpy(FValues.get(), chunk->Values.data(), chunk->Values.size());
+    FNext = 0;
+    FLineNo = chunk->LastLine;
+    {
+        const std::lock_guard<std::mutex> lock(a.Lock);
+        a.Free.push_back(std::move(chunk));
+    }
+    return true;
+}
 
 bool TDadInput::Open(const QString& fileName, QString* error)
 {
@@ -225,6 +379,17 @@ bool TDadInput::Open(const QString& fileName, QString* error)
     }
     FFile = std::move(file);
     FEof = false;
+    // The dump is decoded ahead where the file can be opened a second time;
+    // else it is read here.
+    if (!FReadsItself) {
+        auto ahead = std::make_unique<TReadAhead>();
+        ahead->Input.FReadsItself = true;
+        if (ahead->Input.Open(fileName)) {
+            FAhead = std::move(ahead);
+            FAhead->Thread = std::thread([a = FAhead.get()] { a->Run(); });
+            return true;
+        }
+    }
     // A byte-order mark in front of the first line is not part of a value.
     Fill();
     if (FEnd - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
@@ -234,6 +399,7 @@ bool TDadInput::Open(const QString& fileName, QString* error)
 
 void TDadInput::Close()
 {
+    StopAhead();
     if (FFile)
         FFile->close();
     FFile.reset();
@@ -292,6 +458,8 @@ bool TDadInput::AtEndSlow()
 {
     if (!FFile)
         return true;
+    if (FAhead)
+        return !TakeAhead(true);
     if (DecodeBatch() > 0)
         return false;
     for (;;) {
@@ -334,6 +502,8 @@ int TDadInput::NextSlow()
 {
     if (!FFile)
         return -1;
+    if (FAhead)
+        return TakeAhead(false) ? FValues[FNext++] : -1;
     if (DecodeBatch() > 0)
         return FValues[FNext++];
     return NextGeneral();

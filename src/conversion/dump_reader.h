@@ -144,6 +144,14 @@ private:
     void SkipLineEnd();  // the line end at the position (CR LF, LF or CR)
     [[noreturn]] void BadLine(qint64 line, const QByteArray& token);
 
+    // Values decoded ahead by a thread of the dump's own (see TReadAhead in
+    // the source); null while this object reads the file itself.
+    struct TReadAhead;
+    bool TakeAhead(bool AForAtEnd);
+    void StopAhead();
+    std::unique_ptr<TReadAhead> FAhead;
+    bool FReadsItself = false;  // the read-ahead's own reader
+
     std::unique_ptr<QFile> FFile;
     QString FFileName;
     std::unique_ptr<char[]> FBuf;
