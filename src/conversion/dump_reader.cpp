@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <charconv>
+#include <pthread.h>
 #include <vector>
 #include <thread>
 #include <mutex>
@@ -386,7 +387,10 @@ bool TDadInput::Open(const QString& fileName, QString* error)
         ahead->Input.FReadsItself = true;
         if (ahead->Input.Open(fileName)) {
             FAhead = std::move(ahead);
-            FAhead->Thread = std::thread([a = FAhead.get()] { a->Run(); });
+            FAhead->Thread = std::thread([a = FAhead.get()] {
+                pthread_setname_np(pthread_self(), "dump-read");
+                a->Run();
+            });
             return true;
         }
     }
