@@ -270,16 +270,9 @@ void WriteA90Row(TConversionPass& P, std::string& ALine, int AMeasNr, std::strin
     P.S.Files.A90File.WriteLatin1(start, static_cast<qsizetype>(p - start));
 }
 
-void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
-                       uint16_t AZ, TTiltResult& R, std::string_view ADateTimeText, TA90Angles* AAnglesOut)
+void TiltSampleValues(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
+                      uint16_t AZ, TTiltResult& R, TTiltLast& ALast, TA90Angles& AAngles)
 {
-    TTiltState& st = state();
-    TPassState& S = P.S;
-    // 1. The angle file, at the first sample of the pass.
-    if (!st.A90Made) {
-        MakeA90File(P);
-        st.A90Made = true;
-    }
     // 2, 3. Gains.
     const TAxisWords& spans = TiltAxisScale();
     double gx = AxisGain(spans[0]), gy = AxisGain(spans[1]), gz = AxisGain(spans[2]);
@@ -303,7 +296,7 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
         R.AxisZ = -R.AxisZ;
     const double Ax = R.AxisX * gx, Ay = R.AxisY * gy, Az = R.AxisZ * gz;
     // 5. Length and activity.
-    st.Last.RawLength = static_cast<int>(
+    ALast.RawLength = static_cast<int>(
         RoundEven(std::sqrt(R.AxisX * R.AxisX + R.AxisY * R.AxisY + R.AxisZ * R.AxisZ)));
     R.Length = std::sqrt(Ax * Ax + Ay * Ay + Az * Az);
     R.LengthMg = RoundEven(R.Length * 1000);
@@ -312,12 +305,12 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
     R.AxisXInt = static_cast<int>(RoundEven(R.AxisX));
     R.AxisYInt = static_cast<int>(RoundEven(R.AxisY));
     R.AxisZInt = static_cast<int>(RoundEven(R.AxisZ));
-    st.Last.XMg = static_cast<int>(RoundEven(1000 * Ax));
-    st.Last.YMg = static_cast<int>(RoundEven(1000 * Ay));
-    st.Last.ZMg = static_cast<int>(RoundEven(1000 * Az));
-    R.MgX = st.Last.XMg;
-    R.MgY = st.Last.YMg;
-    R.MgZ = st.Last.ZMg;
+    ALast.XMg = static_cast<int>(RoundEven(1000 * Ax));
+    ALast.YMg = static_cast<int>(RoundEven(1000 * Ay));
+    ALast.ZMg = static_cast<int>(RoundEven(1000 * Az));
+    R.MgX = ALast.XMg;
+    R.MgY = ALast.YMg;
+    R.MgZ = ALast.ZMg;
     // 6. Output units.
     R.AccX = Ax;
     R.AccY = Ay;
@@ -330,15 +323,11 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
         R.AccZ *= g;
         R.LengthOut *= g;
     }
-    st.Last.VectorLength = R.LengthOut;
-    // 7. Pitch and roll; a steep pitch keeps the last roll.
+    ALast.VectorLength = R.LengthOut;
+    // 7. Pitch and roll (the caller keeps the roll of a steep pitch).
     if (AContext.PitchAndRoll) {
         R.Roll = std::atan2(-Ay, Az) * DegreesPerRadian;
         R.Pitch = std::atan2(-Ax, std::sqrt(Ay * Ay + Az * Az)) * DegreesPerRadian;
-        if (std::abs(R.Pitch) <= 65 || S.RememberedRoll == 1000.0 || DisablePitchLimit())
-            S.RememberedRoll = R.Roll;
-        else
-            R.Roll = S.RememberedRoll;
     }
     // 8. Tilt angles.
     TTiltAngles a = TiltAngles(Ax, Ay, Az);
@@ -350,14 +339,7 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
     double sumCor = sum;
     if (K90CorrectionOn())
         c = Corrected90(a, QuiescentCorrectionOn(), sumCor);
-    // 10. The .A90 row.
-    if (AContext.InRange) {
-        const TA90Angles angles{{a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor}};
-        if (AAnglesOut)
-            *AAnglesOut = angles;
-        else
-            WriteA90Row(P, st.A90Line, AContext.MeasNr, ADateTimeText, angles);
-    }
+    AAngles = TA90Angles{{a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor}};
     // 11. Final angles.
     R.AngleX = c.X;
     R.AngleY = c.Y;
@@ -367,8 +349,48 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
         R.AngleY = WithAngleOffset(R.AngleY, AngleOffsetY());
         R.AngleZ = WithAngleOffset(R.AngleZ, AngleOffsetZ());
     }
+}
+
+void MakeA90FileOnce(TConversionPass& P)
+{
+    TTiltState& st = state();
+    if (!st.A90Made) {
+        MakeA90File(P);
+        st.A90Made = true;
+    }
+}
+
+void AddTiltStatistics(uint16_t AX, uint16_t AY, uint16_t AZ, const TTiltResult& AResult)
+{
+    AddChannelStatistics(3, AX, AResult.AngleX);
+    AddChannelStatistics(4, AY, AResult.AngleY);
+    AddChannelStatistics(5, AZ, AResult.AngleZ);
+}
+
+void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
+                       uint16_t AZ, TTiltResult& R, std::string_view ADateTimeText, TA90Angles* AAnglesOut)
+{
+    TTiltState& st = state();
+    TPassState& S = P.S;
+    // 1. The angle file, at the first sample of the pass.
+    MakeA90FileOnce(P);
+    // 2.-9., 11.
+    TA90Angles angles;
+    TiltSampleValues(P, AContext, AX, AY, AZ, R, st.Last, angles);
+    // 7. A steep pitch keeps the last roll.
+    if (AContext.PitchAndRoll) {
+        if (std::abs(R.Pitch) <= 65 || S.RememberedRoll == 1000.0 || DisablePitchLimit())
+            S.RememberedRoll = R.Roll;
+        else
+            R.Roll = S.RememberedRoll;
+    }
+    // 10. The .A90 row.
+    if (AContext.InRange) {
+        if (AAnglesOut)
+            *AAnglesOut = angles;
+        else
+            WriteA90Row(P, st.A90Line, AContext.MeasNr, ADateTimeText, angles);
+    }
     // 12. Statistics.
-    AddChannelStatistics(3, AX, R.AngleX);
-    AddChannelStatistics(4, AY, R.AngleY);
-    AddChannelStatistics(5, AZ, R.AngleZ);
+    AddTiltStatistics(AX, AY, AZ, R);
 }
