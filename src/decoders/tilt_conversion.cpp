@@ -270,8 +270,11 @@ void WriteA90Row(TConversionPass& P, std::string& ALine, int AMeasNr, std::strin
     P.S.Files.A90File.WriteLatin1(start, static_cast<qsizetype>(p - start));
 }
 
-void TiltSampleValues(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
-                      uint16_t AZ, TTiltResult& R, TTiltLast& ALast, TA90Angles& AAngles)
+// The arithmetic of a sample, touching no state of the pass: AResult (pitch
+// and roll as computed, before the remembered roll), ALast and the .A90
+// row's numbers.
+static void TiltSampleValues(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
+                             uint16_t AZ, TTiltResult& R, TTiltLast& ALast, TA90Angles& AAngles)
 {
     // 2, 3. Gains.
     const TAxisWords& spans = TiltAxisScale();
@@ -351,7 +354,7 @@ void TiltSampleValues(TConversionPass& P, const TTiltSampleContext& AContext, ui
     }
 }
 
-void MakeA90FileOnce(TConversionPass& P)
+static void MakeA90FileOnce(TConversionPass& P)
 {
     TTiltState& st = state();
     if (!st.A90Made) {
@@ -360,7 +363,7 @@ void MakeA90FileOnce(TConversionPass& P)
     }
 }
 
-void AddTiltStatistics(uint16_t AX, uint16_t AY, uint16_t AZ, const TTiltResult& AResult)
+static void AddTiltStatistics(uint16_t AX, uint16_t AY, uint16_t AZ, const TTiltResult& AResult)
 {
     AddChannelStatistics(3, AX, AResult.AngleX);
     AddChannelStatistics(4, AY, AResult.AngleY);

@@ -66,16 +66,6 @@ struct TA90Angles {
 void ConvertTiltSample(TConversionPass& APass, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
                        uint16_t AZ, TTiltResult& AResult, std::string_view ADateTimeText,
                        TA90Angles* AAnglesOut = nullptr);
-// The arithmetic of ConvertTiltSample alone, touching no state (so that
-// several threads can share a pass's samples): AResult (with pitch and roll
-// as computed, before the remembered roll), ALast and the .A90 row's
-// numbers. The caller then makes the .A90 file at the pass's first sample
-// (MakeA90FileOnce), writes the rows and adds the statistics
-// (AddTiltStatistics) in the order of the samples.
-void TiltSampleValues(TConversionPass& APass, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
-                      uint16_t AZ, TTiltResult& AResult, TTiltLast& ALast, TA90Angles& AAngles);
-void MakeA90FileOnce(TConversionPass& APass);
-void AddTiltStatistics(uint16_t AX, uint16_t AY, uint16_t AZ, const TTiltResult& AResult);
 // Writes the .A90 row of a sample of measurement AMeasNr; ALine is the
 // caller's room for it.
 void WriteA90Row(TConversionPass& APass, std::string& ALine, int AMeasNr, std::string_view ADateTimeText,
