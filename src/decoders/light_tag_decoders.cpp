@@ -149,18 +149,6 @@ bool TryPolynomial(const IConstantsPtr& ASet, double AValue, double& AResult)
     return true;
 }
 
-void AddMotionRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)
-{
-    const TTiltLast& last = TiltLast();
-    if (TData* tnr = P.DataSet(dkTNR))
-        tnr->Add(P.S.MeasNr, AWhen,
-                 {R.LengthMg, static_cast<double>(last.RawLength), static_cast<double>(last.XMg),
-                  static_cast<double>(last.YMg), static_cast<double>(last.ZMg), static_cast<double>(R.AxisXInt),
-                  static_cast<double>(R.AxisYInt), static_cast<double>(R.AxisZInt)});
-    if (TData* acc = P.DataSet(dkACC))
-        acc->Add(P.S.MeasNr, AWhen, {R.LengthOut, R.AccX, R.AccY, R.AccZ});
-}
-
 }  // namespace
 
 std::array<uint16_t, 4> UnpackLightSamples(const std::array<uint8_t, 5>& b)
@@ -368,7 +356,7 @@ bool DecodeSatTagRecord(TConversionPass& P)
                           UnitCell(tiShown, &FormatTemperature), UnitCell(light, &FormatLight), IntCell(S.RawCond),
                           UnitCell(R.AngleX, &FormatAngle), UnitCell(R.AngleY, &FormatAngle),
                           UnitCell(R.AngleZ, &FormatAngle)});
-            AddMotionRows(P, when, R);
+            AddTiltMotionRows(P, when, R);
         } else {
             AddFamilyRow(P, dkDAT, when,
                          {UnitCell(tShown, &FormatTemperature), UnitCell(pressure.PressureUnit, &FormatPressure),

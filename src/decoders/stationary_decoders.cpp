@@ -85,18 +85,6 @@ uint8_t BurstByte(const TPassState& S)
     return i >= 1 && i <= 7 ? S.IntervalSettings[static_cast<size_t>(i - 1)].BurstIndex : 0;
 }
 
-void AddTiltMotionRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)
-{
-    const TTiltLast& last = TiltLast();
-    if (TData* tnr = P.DataSet(dkTNR))
-        tnr->Add(P.S.MeasNr, AWhen,
-                 {R.LengthMg, static_cast<double>(last.RawLength), static_cast<double>(last.XMg),
-                  static_cast<double>(last.YMg), static_cast<double>(last.ZMg), static_cast<double>(R.AxisXInt),
-                  static_cast<double>(R.AxisYInt), static_cast<double>(R.AxisZInt)});
-    if (TData* acc = P.DataSet(dkACC))
-        acc->Add(P.S.MeasNr, AWhen, {R.LengthOut, R.AccX, R.AccY, R.AccZ});
-}
-
 // Axis words as the unpacking gives them: Z, Y, X.
 void SetAxes(TPassState& S, const std::array<uint16_t, 3>& AAxis)
 {

@@ -9,6 +9,7 @@
 
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_pass.h"
+#include "data/data_set.h"
 #include "conversion/channel_file.h"
 #include "conversion/oor_report.h"
 #include "conversion/output_setup.h"
@@ -396,4 +397,16 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
     }
     // 12. Statistics.
     AddTiltStatistics(AX, AY, AZ, R);
+}
+
+void AddTiltMotionRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)
+{
+    const TTiltLast& last = TiltLast();
+    if (TData* tnr = P.DataSet(dkTNR))
+        tnr->Add(P.S.MeasNr, AWhen,
+                 {R.LengthMg, static_cast<double>(last.RawLength), static_cast<double>(last.XMg),
+                  static_cast<double>(last.YMg), static_cast<double>(last.ZMg), static_cast<double>(R.AxisXInt),
+                  static_cast<double>(R.AxisYInt), static_cast<double>(R.AxisZInt)});
+    if (TData* acc = P.DataSet(dkACC))
+        acc->Add(P.S.MeasNr, AWhen, {R.LengthOut, R.AccX, R.AccY, R.AccZ});
 }

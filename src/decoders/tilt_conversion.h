@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/date_time.h"
+
 class TConversionPass;
 
 // The conversion of one three-axis accelerometer sample, shared by every
@@ -70,6 +72,11 @@ void ConvertTiltSample(TConversionPass& APass, const TTiltSampleContext& AContex
 // caller's room for it.
 void WriteA90Row(TConversionPass& APass, std::string& ALine, int AMeasNr, std::string_view ADateTimeText,
                  const TA90Angles& AAngles);
+
+// The TNR row (vector length, the last sample's integers) and the ACC row
+// (output units) of a sample converted for the measurement the pass stands
+// at, timed AWhen.
+void AddTiltMotionRows(TConversionPass& APass, TDateTime AWhen, const TTiltResult& AResult);
 
 // Angles of a unit vector component set (for tests and the online windows):
 // the three tilt angles in degrees, before the type's sign rules.

@@ -76,14 +76,7 @@ void AddAxisRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)
 // sample closes gets its variance and category in its last ACT row.
 void AddMotionRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)
 {
-    const TTiltLast& last = TiltLast();
-    if (TData* tnr = P.DataSet(dkTNR))
-        tnr->Add(P.S.MeasNr, AWhen,
-                 {R.LengthMg, static_cast<double>(last.RawLength), static_cast<double>(last.XMg),
-                  static_cast<double>(last.YMg), static_cast<double>(last.ZMg), static_cast<double>(R.AxisXInt),
-                  static_cast<double>(R.AxisYInt), static_cast<double>(R.AxisZInt)});
-    if (TData* acc = P.DataSet(dkACC))
-        acc->Add(P.S.MeasNr, AWhen, {R.LengthOut, R.AccX, R.AccY, R.AccZ});
+    AddTiltMotionRows(P, AWhen, R);
     TData* act = P.DataSet(dkACT);
     const int actLast = act ? act->DataCount2() - 1 : -1;
     if (TActivityConvertion::Add(-1, actLast, AWhen, R.Activity) && act && ActOutIndexACT() >= 0 &&
