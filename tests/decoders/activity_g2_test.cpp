@@ -31,19 +31,8 @@ using gendump::TGenRecord;
 
 namespace {
 
-class ActivityG2Test : public ::testing::Test {
+class ActivityG2Test : public ConversionRunTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
-    }
-    void TearDown() override
-    {
-        SetClockOverride({});
-        ResetGlobals();
-    }
 
     // One record a minute; axis ranges 3096..5096 (centre 4096, 1 g = 1000
     // bins), so a stored word w reads w / 1000 g. AActivityByte: the
@@ -51,12 +40,7 @@ protected:
     // samples-per-minute list 2, 4, 6, 12, 30, 60, 120, 240, 30, 60).
     static TGenDumpSpec Spec(TLoggerType AType, uint8_t AActivityByte)
     {
-        TGenDumpSpec spec;
-        spec.Type = AType;
-        spec.Version = 20;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        TGenDumpSpec spec = BaseSpec(AType, 20);
         spec.Intervals[0].Seconds = 60;
         for (int axis = 0; axis < 3; ++axis) {
             const int at = 201 + 4 * axis;

@@ -24,30 +24,8 @@ using gendump::TGenRecord;
 
 namespace {
 
-class ConversionEndToEndTest : public ::testing::Test {
+class ConversionEndToEndTest : public ConversionRunTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
-    }
-    void TearDown() override
-    {
-        SetClockOverride({});
-        ResetGlobals();
-    }
-
-    static TGenDumpSpec Spec(TLoggerType AType, uint8_t AVersion)
-    {
-        TGenDumpSpec spec;
-        spec.Type = AType;
-        spec.Version = AVersion;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
-        return spec;
-    }
 
     // Every result file AExtensions of the run against its golden AName.<ext>.
     static void ExpectGoldens(const TConversionRun& ARun, const QString& AName, const QStringList& AExtensions)
@@ -66,7 +44,7 @@ protected:
 // temperatures.
 TEST_F(ConversionEndToEndTest, TemperatureRecorderOverTwoMemoryPages)
 {
-    TGenDumpSpec spec = Spec(TavikQuelpRFNr, 5);
+    TGenDumpSpec spec = BaseSpec(TavikQuelpRFNr, 5);
     for (int k = 0; k < 10819; ++k)
         spec.Records.push_back(TGenRecord::TempPair(static_cast<uint16_t>(1000 + k % 1000),
                                                     static_cast<uint16_t>(2000 + k % 1000)));
@@ -84,7 +62,7 @@ TEST_F(ConversionEndToEndTest, TemperatureRecorderOverTwoMemoryPages)
 // secondaries of row 2's first cycle.
 TEST_F(ConversionEndToEndTest, TemperatureDepthRecorderWithSecondaryFrames)
 {
-    TGenDumpSpec spec = Spec(TavikZibboNr, 9);
+    TGenDumpSpec spec = BaseSpec(TavikZibboNr, 9);
     TGenInterval row1;
     row1.Seconds = 60;
     row1.Count = 6;
@@ -123,7 +101,7 @@ TEST_F(ConversionEndToEndTest, TemperatureDepthRecorderWithSecondaryFrames)
 // ordinary first measurement, then two bursts.
 TEST_F(ConversionEndToEndTest, BurstMeasurementsWithMillisecondTimes)
 {
-    TGenDumpSpec spec = Spec(TavikKestoNr, 14);
+    TGenDumpSpec spec = BaseSpec(TavikKestoNr, 14);
     spec.Intervals[0].Seconds = 60;
     spec.Intervals[0].BurstIndex = 1;
     for (int i = 0; i < 21; ++i)
@@ -146,7 +124,7 @@ TEST_F(ConversionEndToEndTest, OutOfRangeValuesAreListedAndCounted)
     TemperatureUvLimits() = {0, 30};
     DvCorrectionMode() = 2;
     UvCorrectionMode() = 1;
-    TGenDumpSpec spec = Spec(TavikTarvoFNr, 15);
+    TGenDumpSpec spec = BaseSpec(TavikTarvoFNr, 15);
     spec.Calibration.TempRangeMax = 4000;
     spec.Calibration.TempRangeMin = 100;
     spec.Records = {

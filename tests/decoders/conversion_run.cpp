@@ -18,6 +18,7 @@
 #include "foundation/date_time.h"
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
@@ -256,4 +257,28 @@ QString GoldenText(const QString& AName)
         return QString();
     }
     return DecodeTextFileBytes(file.readAll());
+}
+
+void ConversionRunTest::SetUp()
+{
+    ResetGlobals();
+    UseAllRecorderTypes();
+    ResetConversionSettings();
+}
+
+void ConversionRunTest::TearDown()
+{
+    SetClockOverride({});
+    ResetGlobals();
+}
+
+gendump::TGenDumpSpec ConversionRunTest::BaseSpec(TLoggerType AType, uint8_t AVersion)
+{
+    gendump::TGenDumpSpec spec;
+    spec.Type = AType;
+    spec.Version = AVersion;
+    spec.Serial = 1;
+    spec.SequenceNumber = 7;
+    spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+    return spec;
 }

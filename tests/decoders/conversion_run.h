@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -67,3 +69,15 @@ void ResetConversionSettings();
 QString CompareWithGolden(const QString& AActual, const QString& AGolden);
 // The golden file tests/fixtures/conversion/e2e/ANAME as text.
 QString GoldenText(const QString& AName);
+
+// The fixture of the conversion tests: every recorder type served and the
+// settings of ResetConversionSettings; the clock override and the globals
+// cleared afterwards.
+class ConversionRunTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A recorder of AType with firmware AVersion, serial 1, sequence 7, its
+    // first measurement on 01.03.2026 at 12:00.
+    static gendump::TGenDumpSpec BaseSpec(TLoggerType AType, uint8_t AVersion);
+};

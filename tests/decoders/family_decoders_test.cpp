@@ -31,41 +31,22 @@ using gendump::TGenRecord;
 
 namespace {
 
-class FamilyDecodersTest : public ::testing::Test {
+class FamilyDecodersTest : public ConversionRunTest {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
+        ConversionRunTest::SetUp();
         SalinityUnits() = {3, 3};
         SoundVelocityUnits().FDecimals = 2;
         AngleDecimals() = 2;
         LoadCellUnits().FDecimals = 2;
-    }
-    void TearDown() override
-    {
-        SetClockOverride({});
-        ResetGlobals();
-    }
-
-    // One measurement a minute from 01.03.2026 12:00.
-    static TGenDumpSpec Spec(TLoggerType AType, uint8_t AVersion)
-    {
-        TGenDumpSpec spec;
-        spec.Type = AType;
-        spec.Version = AVersion;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
-        return spec;
     }
 
     // A CTD tag (type 5, firmware 8): conductivity 0.012 x bin mS/cm, the
     // conductivity reference at bin 1500 (10 degC) without temperature terms.
     static TGenDumpSpec CtdSpec()
     {
-        TGenDumpSpec spec = Spec(TavikCTDNr, 8);
+        TGenDumpSpec spec = BaseSpec(TavikCTDNr, 8);
         spec.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}};
         // The reference ranges of the two compensation sets.
         spec.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
@@ -200,7 +181,7 @@ TEST_F(FamilyDecodersTest, CtSubTypeFramesAreOneMeasurementEach)
 // its frame, the second takes the number after the slots passed.
 TEST_F(FamilyDecodersTest, LogicCtdMeasurementsFollowTheirSlots)
 {
-    TGenDumpSpec spec = Spec(TavikLogicCTDNr, 5);
+    TGenDumpSpec spec = BaseSpec(TavikLogicCTDNr, 5);
     spec.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}, {530, {0, 0.012, 0, 0, 0, 0}}};
     spec.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
     const auto record = [](uint16_t t) { return gendump::CtdRecord(t, 200, t + 1, 201, 3000, 3001); };
@@ -256,7 +237,7 @@ TEST_F(FamilyDecodersTest, CtdDumpEndingInsideARecordKeepsEarlierRows)
 // values).
 TEST_F(FamilyDecodersTest, PitchRollRecordsConvertOverAPageBoundary)
 {
-    TGenDumpSpec spec = Spec(TavikPRNr, 3);
+    TGenDumpSpec spec = BaseSpec(TavikPRNr, 3);
     for (int i = 0; i < 5500; ++i) {
         spec.Records.push_back(TGenRecord::Pair(static_cast<uint16_t>(1500 + i % 400), static_cast<uint16_t>(100 + i % 500)));
         spec.Records.push_back(
@@ -273,7 +254,7 @@ TEST_F(FamilyDecodersTest, PitchRollRecordsConvertOverAPageBoundary)
 // measurement number.
 TEST_F(FamilyDecodersTest, LogicBlocksSkipTheSlotsWithoutFrames)
 {
-    TGenDumpSpec spec = Spec(TavikLogicPRNr, 1);
+    TGenDumpSpec spec = BaseSpec(TavikLogicPRNr, 1);
     const auto record = [&spec](uint16_t t) {
         spec.Records.push_back(TGenRecord::Pair(t, 200));
         spec.Records.push_back(TGenRecord::Pair(1800, 1800));
@@ -334,7 +315,7 @@ TEST_F(FamilyDecodersTest, CompassHeadingsOfTheAxisWords)
         ResetGlobals();
         UseAllRecorderTypes();
         ResetConversionSettings();
-        TGenDumpSpec spec = Spec(TavikCompassNr, c.Version);
+        TGenDumpSpec spec = BaseSpec(TavikCompassNr, c.Version);
         spec.Records = {TGenRecord::Pair(1500, 200), TGenRecord::Pair(c.X, c.Y)};
         TConversionRun run;
         run.Run(spec);
@@ -351,7 +332,7 @@ TEST_F(FamilyDecodersTest, CompassHeadingsOfTheAxisWords)
 // 11000 frames pass the first page's end (32292 values).
 TEST_F(FamilyDecodersTest, LoadCellFramesConvertOverAPageBoundary)
 {
-    TGenDumpSpec spec = Spec(PelluneLCnr, 2);
+    TGenDumpSpec spec = BaseSpec(PelluneLCnr, 2);
     spec.Calibration.Blocks = {{LoggerTypeTable[PelluneLCnr].PCA, {-10, 0.5, 0, 0, 0, 0}}};
     for (int i = 0; i < 11000; ++i)
         spec.Records.push_back(
@@ -368,7 +349,7 @@ TEST_F(FamilyDecodersTest, LoadCellFramesConvertOverAPageBoundary)
 TEST_F(FamilyDecodersTest, StationaryWordsWithTheZeroCorrection)
 {
     BinZeroCorrectionOn() = true;
-    TGenDumpSpec spec = Spec(PelluneTDNr, 1);
+    TGenDumpSpec spec = BaseSpec(PelluneTDNr, 1);
     spec.Records = {TGenRecord::Words({3000, 2000}), TGenRecord::Words({3010, 0}), TGenRecord::Words({3020, 2020})};
     TConversionRun run;
     run.Run(spec);
@@ -390,7 +371,7 @@ TEST_F(FamilyDecodersTest, StationaryWordsWithTheZeroCorrection)
 // sets write four-digit years and milliseconds.)
 TEST_F(FamilyDecodersTest, StationaryBurstSamplesTakeMilliseconds)
 {
-    TGenDumpSpec spec = Spec(PelluneTDNr, 1);
+    TGenDumpSpec spec = BaseSpec(PelluneTDNr, 1);
     spec.Intervals[0].Seconds = 60;
     spec.Intervals[0].BurstIndex = 1;
     for (int i = 0; i < 11; ++i)
@@ -414,7 +395,7 @@ TEST_F(FamilyDecodersTest, StationaryBurstSamplesTakeMilliseconds)
 TEST_F(FamilyDecodersTest, StationaryTemperatureWords)
 {
     BinZeroCorrectionOn() = true;
-    TGenDumpSpec spec = Spec(PelluneRoderUsbNr, 1);
+    TGenDumpSpec spec = BaseSpec(PelluneRoderUsbNr, 1);
     spec.Records = {TGenRecord::Words({1500}), TGenRecord::Words({0}), TGenRecord::Words({2500})};
     TConversionRun run;
     run.Run(spec);
@@ -430,7 +411,7 @@ TEST_F(FamilyDecodersTest, StationaryTemperatureWords)
 // line, the records before stay.
 TEST_F(FamilyDecodersTest, StationaryRecordCutShortNamesTheLine)
 {
-    TGenDumpSpec spec = Spec(PelluneTDNr, 1);
+    TGenDumpSpec spec = BaseSpec(PelluneTDNr, 1);
     spec.Records = {TGenRecord::Words({3000, 2000}), TGenRecord::Words({3010, 2010}), TGenRecord::Raw({1, 2, 3})};
     TConversionRun run;
     run.Run(spec);
@@ -444,7 +425,7 @@ TEST_F(FamilyDecodersTest, StationaryRecordCutShortNamesTheLine)
 // written as 0.
 TEST_F(FamilyDecodersTest, StationaryCtZeroesAConductivityBelow200)
 {
-    TGenDumpSpec spec = Spec(PelluneCTDnr, 1);
+    TGenDumpSpec spec = BaseSpec(PelluneCTDnr, 1);
     spec.SubTypeIndex = 4;
     spec.Calibration.Blocks = {{530, {0, 0.01, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}, {700, {-5, 0.01, 0, 0, 0, 0}}};
     // The reference ranges of the compensation sets: word pairs at 452 and 524.
@@ -478,7 +459,7 @@ TEST_F(FamilyDecodersTest, StationaryCtZeroesAConductivityBelow200)
 // one. The image's axis ranges are 1500..2500 (Max word, then Min word).
 TEST_F(FamilyDecodersTest, TiltTagRecordsConvertOverAPageBoundary)
 {
-    TGenDumpSpec spec = Spec(TavikTiltNr, 5);
+    TGenDumpSpec spec = BaseSpec(TavikTiltNr, 5);
     for (int axis = 0; axis < 3; ++axis)
         for (const auto& [offset, value] : {std::pair{0, 2500}, std::pair{2, 1500}}) {
             const int address = 326 + 4 * axis + offset;
@@ -511,7 +492,7 @@ TEST_F(FamilyDecodersTest, TiltTagRecordsConvertOverAPageBoundary)
 // keeps the records before it and names the line.
 TEST_F(FamilyDecodersTest, TiltTagCombinedRecords)
 {
-    TGenDumpSpec spec = Spec(TavikTiltNr, 5);
+    TGenDumpSpec spec = BaseSpec(TavikTiltNr, 5);
     const auto axis = [&spec](uint16_t x, uint16_t y, uint16_t z) {
         spec.Records.push_back(TGenRecord::Raw({static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(x >> 8),
                                                 static_cast<uint8_t>(y & 0xFF)}));
@@ -560,7 +541,7 @@ TEST(CompassModule, HeadingOfTheHeadingWord)
 // decimal.)
 TEST_F(FamilyDecodersTest, StationaryCompassRecords)
 {
-    TGenDumpSpec spec = Spec(PelluneCompassNr, 1);
+    TGenDumpSpec spec = BaseSpec(PelluneCompassNr, 1);
     const TGenRecord module = TGenRecord::Words({100, 200, 300, 1024, static_cast<uint16_t>(-512), 0, 3595,
                                                  static_cast<uint16_t>(-15), 25, 2000});
     spec.Records = {TGenRecord::Words({3000, 2000, 1, 2, 3}), module, TGenRecord::Words({3010, 2010, 4, 5, 6}), module};
@@ -582,7 +563,7 @@ TEST_F(FamilyDecodersTest, StationaryCompassRecords)
 // burst; the temperature and pressure are not repeated.
 TEST_F(FamilyDecodersTest, StationaryCompassTiltBurst)
 {
-    TGenDumpSpec spec = Spec(PelluneCompassNr, 1);
+    TGenDumpSpec spec = BaseSpec(PelluneCompassNr, 1);
     spec.Intervals[0].BurstIndex = 3;
     const TGenRecord module = TGenRecord::Words({0, 0, 0, 0, 0, 0, 900, 0, 0, 0});
     spec.Records = {TGenRecord::Words({3000, 2000, 1, 2, 3}), module, TGenRecord::Words({11, 12, 13}),
@@ -602,7 +583,7 @@ TEST_F(FamilyDecodersTest, StationaryCompassTiltBurst)
 // 0x10 0x20 0x53: the loads 0x520 (1312), then 0x310 (784).
 TEST_F(FamilyDecodersTest, LoadCellFrameTakesHighThenLow)
 {
-    TGenDumpSpec spec = Spec(PelluneLCnr, 2);
+    TGenDumpSpec spec = BaseSpec(PelluneLCnr, 2);
     spec.Calibration.Blocks = {{LoggerTypeTable[PelluneLCnr].PCA, {0, 1, 0, 0, 0, 0}}};
     spec.Records = {TGenRecord::Raw({0x10, 0x20, 0x53})};
     TConversionRun run;

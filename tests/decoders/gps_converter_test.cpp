@@ -35,31 +35,15 @@ public:
     QStringList Messages, Errors;
 };
 
-class GpsConverterTest : public ::testing::Test {
+class GpsConverterTest : public ConversionRunTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
-    }
-    void TearDown() override
-    {
-        SetClockOverride({});
-        ResetGlobals();
-    }
 
     // A GPS recorder of firmware 12 (small memory pages, no measurement of
     // its own after a receive code) whose first measurement is at 12:00:00
     // on 1 March 2026.
     static TGenDumpSpec Spec(std::vector<TGenInterval> AIntervals, std::vector<uint8_t> ASequence = {})
     {
-        TGenDumpSpec spec;
-        spec.Type = TavikGPSNr;
-        spec.Version = 12;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        TGenDumpSpec spec = BaseSpec(TavikGPSNr, 12);
         spec.Intervals = std::move(AIntervals);
         spec.Sequence = std::move(ASequence);
         return spec;

@@ -32,29 +32,13 @@ using gendump::TGenRecord;
 
 namespace {
 
-class HeartDecodersTest : public ::testing::Test {
+class HeartDecodersTest : public ConversionRunTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
-    }
-    void TearDown() override
-    {
-        SetClockOverride({});
-        ResetGlobals();
-    }
 
     // A type 33 recorder (firmware 20) with an ECG rate of 100 Hz.
     static TGenDumpSpec HeartSpec()
     {
-        TGenDumpSpec spec;
-        spec.Type = TavikKestoHrtNr;
-        spec.Version = 20;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        TGenDumpSpec spec = BaseSpec(TavikKestoHrtNr, 20);
         spec.Intervals[0].Seconds = 60;
         spec.MidRegisters = {{201, 100}, {202, 0}};
         spec.RidRegisters = spec.MidRegisters;

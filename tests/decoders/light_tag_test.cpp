@@ -28,31 +28,12 @@ using gendump::TGenRecord;
 
 namespace {
 
-class LightTagTest : public ::testing::Test {
+class LightTagTest : public ConversionRunTest {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
+        ConversionRunTest::SetUp();
         LightUnits().FDecimals = 1;
-    }
-    void TearDown() override
-    {
-        SetClockOverride({});
-        ResetGlobals();
-    }
-
-    // One measurement a minute from 01.03.2026 12:00.
-    static TGenDumpSpec Spec(TLoggerType AType, uint8_t AVersion)
-    {
-        TGenDumpSpec spec;
-        spec.Type = AType;
-        spec.Version = AVersion;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
-        return spec;
     }
 
     // The light tag: temperature -5 + 0.01 x bin; light 2 x value - 20 lux,
@@ -60,7 +41,7 @@ protected:
     // by 0.5 x (5 - T).
     static TGenDumpSpec LightSpec()
     {
-        TGenDumpSpec spec = Spec(TavikBirdNr, 1);
+        TGenDumpSpec spec = BaseSpec(TavikBirdNr, 1);
         spec.Calibration.Blocks = {{200, {-20, 2, 0, 0, 0, 0}}, {260, {1000, 0.5, 0, 0, 0, 0}}};
         return spec;
     }
@@ -76,7 +57,7 @@ protected:
     // 2 x (5 - T), lux = 10 ^ (-1 + bin / 256).
     static TGenDumpSpec SatSpec()
     {
-        TGenDumpSpec spec = Spec(PTHverixNr, 4);
+        TGenDumpSpec spec = BaseSpec(PTHverixNr, 4);
         auto& f = spec.Calibration.FloatBlocks;
         PutFloats(f, 401, {-10, 1.0f / 512, 0, 0, 0, 0});  // T5
         PutFloats(f, 329, {-10, 1.0f / 512, 0, 0, 0, 0});  // Ti5

@@ -22,24 +22,17 @@ using gendump::TGenRecord;
 
 namespace {
 
-class MagneticTagsTest : public ::testing::Test {
+class MagneticTagsTest : public ConversionRunTest {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
+        ConversionRunTest::SetUp();
         AngleDecimals() = 2;
         CompassUnits().FType = e8Points;
         TiltCorrectsCompass() = true;
         BigTiltUsesLastHeading() = true;
         BigGUsesLastHeading() = true;
         CompassBoundary() = 5;
-    }
-    void TearDown() override
-    {
-        SetClockOverride({});
-        ResetGlobals();
     }
 
     static void SetWord(TGenDumpSpec& ASpec, int AAddress, uint16_t AValue)
@@ -55,12 +48,7 @@ protected:
     // V 1200..2800, W 1500..2500 (each range: maximum word, then minimum).
     static TGenDumpSpec Spec(TLoggerType AType, uint8_t AVersion)
     {
-        TGenDumpSpec spec;
-        spec.Type = AType;
-        spec.Version = AVersion;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        TGenDumpSpec spec = BaseSpec(AType, AVersion);
         for (int axis = 0; axis < 3; ++axis) {
             SetWord(spec, 326 + 4 * axis, 2500);
             SetWord(spec, 328 + 4 * axis, 1500);

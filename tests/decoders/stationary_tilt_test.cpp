@@ -19,27 +19,19 @@ using gendump::TGenRecord;
 
 namespace {
 
-class StationaryTiltTest : public ::testing::Test {
+class StationaryTiltTest : public ConversionRunTest {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
+        ConversionRunTest::SetUp();
         CompassUnits().FDecimals = 2;
     }
-    void TearDown() override { ResetGlobals(); }
 
     // One interval of a minute from 01.03.2026 12:00; the image's axis
     // ranges are 15000..25000 (centre 20000, span 10000).
     static TGenDumpSpec Spec(uint8_t AVersion, uint8_t ABurstIndex, uint8_t ASelection)
     {
-        TGenDumpSpec spec;
-        spec.Type = PelluneTiltNr;
-        spec.Version = AVersion;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        TGenDumpSpec spec = BaseSpec(PelluneTiltNr, AVersion);
         spec.Intervals[0].Seconds = 60;
         spec.Intervals[0].BurstIndex = ABurstIndex;
         spec.Intervals[0].Selection = ASelection;

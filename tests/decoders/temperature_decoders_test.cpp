@@ -20,19 +20,8 @@ using gendump::TGenRecord;
 
 namespace {
 
-class TemperatureDecodersTest : public ::testing::Test {
+class TemperatureDecodersTest : public ConversionRunTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
-    }
-    void TearDown() override
-    {
-        SetClockOverride({});
-        ResetGlobals();
-    }
 
     static TGenDumpSpec Spec(TLoggerType AType, uint8_t AVersion, std::vector<TGenRecord> ARecords)
     {
