@@ -64,6 +64,9 @@ struct TFullMemoryConversion {
 struct TConversionRuns {
     int Converted = 0;
     double Best = 1e9;  // the fastest run, seconds
+    double First = 0;   // the first run of the process, seconds
+    double Later = 0;   // the other runs together, seconds
+    int LaterRuns = 0;
     double RssBefore = 0;
 };
 
@@ -113,6 +116,7 @@ inline bool ConvertEachIteration(benchmark::State& AState, const gendump::TGenDu
     ResetPeak();
     ARuns.RssBefore = StatusKb("VmRSS");
     int run = 0;
+    bool firstRun = true;
     for (auto _ : AState) {
         // A new folder for each run after a download; one folder for all
         // runs over earlier results. Folders are made and removed untimed.
@@ -133,6 +137,13 @@ inline bool ConvertEachIteration(benchmark::State& AState, const gendump::TGenDu
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         AState.SetIterationTime(seconds);
         ARuns.Best = std::min(ARuns.Best, seconds);
+        if (firstRun) {
+            ARuns.First = seconds;
+            firstRun = false;
+        } else {
+            ARuns.Later += seconds;
+            ++ARuns.LaterRuns;
+        }
         ARuns.Converted = PassState().MeasNr;
         if (!AConversion.OverEarlierResults)
             QDir(out).removeRecursively();
@@ -149,6 +160,10 @@ inline void SetConversionCounters(benchmark::State& AState, const TConversionRun
     AState.counters["measurements"] = ARuns.Converted;
     AState.counters["meas_per_s"] =
         benchmark::Counter(static_cast<double>(ARuns.Converted), benchmark::Counter::kIsIterationInvariantRate);
+    // The first conversion of a process pays for memory it takes for the
+    // first time; a user's first conversion after starting the program does.
+    AState.counters["first_ms"] = ARuns.First * 1000;
+    AState.counters["later_mean_ms"] = ARuns.LaterRuns > 0 ? ARuns.Later / ARuns.LaterRuns * 1000 : 0;
     AState.counters["VmHWM_MB"] = StatusKb("VmHWM") / 1024;
     AState.counters["peak_growth_MB"] = (StatusKb("VmHWM") - ARuns.RssBefore) / 1024;
 }
