@@ -5,13 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -780,12 +781,12 @@ public:
         WriteDevice(FBuffer.get(), Used());
         FPos = FBuffer.get();
     }
-    // Appends the whole of ASource (from its start) to the device by the
+    // Appends ASource from byte AFrom to its end to the device by the
     // system's own file-to-file copy, the bytes never passing through this
     // process. False, with nothing written, where that cannot be done (no
     // file device, a system without it, files it cannot copy between); the
     // caller then copies through memory.
-    bool AppendFile(QFileDevice& ASource)
+    bool AppendFile(QFileDevice& ASource, qint64 AFrom)
     {
 #if defined(__linux__)
         auto* target = qobject_cast<QFileDevice*>(FDevice);
@@ -799,7 +800,8 @@ public:
         if (in < 0 || out < 0)
             return false;
         const qint64 size = ASource.size();
-        off64_t from = 0;
+        const off64_t start = static_cast<off64_t>(AFrom);
+        off64_t from = start;
         off64_t to = static_cast<off64_t>(target->pos());
         while (from < size) {
             const ssize_t n = copy_file_range(in, &from, out, &to, static_cast<size_t>(size - from), 0);
@@ -807,7 +809,7 @@ public:
                 continue;
             if (n < 0 && errno == EINTR)
                 continue;
-            if (from == 0 && n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP))
+            if (from == start && n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP))
                 return false;
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(errno))));
         }
@@ -817,6 +819,7 @@ public:
         return true;
 #else
         (void)ASource;
+        (void)AFrom;
         return false;
 #endif
     }
@@ -1046,6 +1049,46 @@ struct TRowFormatKey {
     bool operator==(const TRowFormatKey&) const = default;
 };
 
+// The digits of a row count.
+qsizetype CountDigits(int ACount)
+{
+    qsizetype digits = 1;
+    for (int n = ACount; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+// A file of a set's text beside the set's file: removed with the object
+// unless it became the set's file. Made as the set's file itself would be
+// (QFile, the process's file-creation mask), so that it can take its place.
+class TSpillFile final : public QFile {
+public:
+    using QFile::QFile;
+    ~TSpillFile() override
+    {
+        if (!Kept)
+            remove();
+    }
+    // A new file of a name no other file has, beside ATarget.
+    static std::unique_ptr<TSpillFile> Create(const QFileInfo& ATarget)
+    {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QString suffix = QString::number(QRandomGenerator::global()->generate(), 36);
+            auto file = std::make_unique<TSpillFile>(ATarget.absolutePath() + QStringLiteral("/.") +
+                                                     ATarget.fileName() + QLatin1Char('.') + suffix);
+            if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly))
+                return file;
+            // Not made: another file's name (then another name), or no file
+            // can be made there. Either way nothing of ours to remove.
+            file->Kept = true;
+            if (!QFileInfo::exists(file->fileName()))
+                return nullptr;
+        }
+        return nullptr;
+    }
+    bool Kept = false;
+};
+
 // Formats the rows of a data set on a thread of its own while they are being
 // added: each block of rows is handed over as it is complete, read by the
 // thread in the set's own arrays (Add never changes rows below the count,
@@ -1055,6 +1098,11 @@ struct TRowFormatKey {
 // to a temporary file beside the set's file (the file's header, which counts
 // the rows, can only be written at the end), so a full memory's text does
 // not sit in memory; where no such file can be made it is kept in memory.
+// The temporary file starts with room for the header as foreseen when its
+// first block comes (only the row count and the last row's time are unknown
+// then); when the header written at the end fits that room exactly, it is
+// written into it, the last rows are added, and the temporary file becomes
+// the set's file: the text is written once.
 class TRowStream final : public IRowObserver {
     // The most text one set keeps in memory before it is written.
     static constexpr size_t kMaxStreamedText = size_t{64} << 20;
@@ -1063,14 +1111,14 @@ class TRowStream final : public IRowObserver {
     static constexpr size_t kPrefaultRows = 4 * kRowsPerBlock;
 
 public:
-    TRowStream(TRowFormatKey AKey, int ARowEdits, const QString& AFilePath)
-        : FKey(std::move(AKey)), FRowEdits(ARowEdits)
+    // AHeader: the set's header when the stream begins; the header's room is
+    // foreseen from it when the set has no rows yet.
+    TRowStream(TRowFormatKey AKey, int ARowEdits, const QString& AFilePath, const QByteArray& AHeader)
+        : FKey(std::move(AKey)), FRowEdits(ARowEdits), FFilePath(AFilePath), FEmptyHeaderSize(AHeader.size())
     {
         const QFileInfo target(AFilePath);
         if (!AFilePath.isEmpty() && target.absoluteDir().exists()) {
-            auto spill = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
-                                                          target.fileName() + QStringLiteral(".XXXXXX"));
-            if (spill->open()) {
+            if (auto spill = TSpillFile::Create(target)) {
                 FSpill = std::move(spill);
                 // One block of room for all the set's text, reused: the
                 // thread's memory stays the same however many rows come.
@@ -1096,6 +1144,8 @@ public:
         const int rows = AData.DataCount2();
         if (rows > FCopied && !FFailed.load(std::memory_order_relaxed)) {
             try {
+                if (FCopied == 0 && FSpillOut)
+                    LeaveHeaderRoom(AData);
                 Queue(Block(AData, FCopied, rows));
                 FCopied = rows;
             } catch (const std::bad_alloc&) {
@@ -1136,9 +1186,9 @@ public:
         if (FSpill) {
             if (!FSpill->flush())
                 throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, FSpill->errorString()));
-            if (AOut.AppendFile(*FSpill))
+            if (AOut.AppendFile(*FSpill, FHeaderRoom))
                 return;
-            if (!FSpill->seek(0))
+            if (!FSpill->seek(FHeaderRoom))
                 throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, FSpill->errorString()));
             std::unique_ptr<char[]> buffer(new char[kSpillChunk]);
             for (;;) {
@@ -1157,7 +1207,62 @@ public:
         }
     }
 
+    // Whether the set's file, of this header, can be made of the text in
+    // place (after Finish): the header fits the room left for it, and the
+    // set is still to be written where the text was kept.
+    bool FitsInPlace(const QByteArray& AHeader, const QString& APath) const
+    {
+        return FSpill && FHeaderRoom > 0 && AHeader.size() == FHeaderRoom && APath == FFilePath;
+    }
+    // The header into its room, the rows from Rows() on after the text,
+    // and the temporary file renamed to APath (replacing a file there).
+    // Raises EFileError, the temporary file then removed with the stream.
+    void WriteInPlace(const QByteArray& AHeader, const TData& AData, const TRowLayout& ALayout, const QString& APath)
+    {
+        const auto fail = [&](const QString& AWhy) {
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, AWhy));
+        };
+        const qint64 end = FSpill->pos();
+        if (!FSpill->seek(0) || FSpill->write(AHeader) != AHeader.size() || !FSpill->seek(end))
+            fail(FSpill->errorString());
+        WriteRows(*FSpillOut, AData, ALayout, FCopied);
+        if (!FSpill->flush())
+            fail(FSpill->errorString());
+        FSpill->close();
+        if (FSpill->error() != QFileDevice::NoError)
+            fail(FSpill->errorString());
+        // rename replaces an earlier file of that name in one step, as the
+        // truncating write it stands for would have.
+        if (std::rename(QFile::encodeName(FSpill->fileName()).constData(), QFile::encodeName(APath).constData()) != 0)
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
+        FSpill->Kept = true;
+    }
+
 private:
+    // The first block of text starts after room for the header as far as it
+    // can be foreseen: the row count with the digits of the set's capacity
+    // (a conversion sizes its sets for the dump), and the last row's time
+    // as long as the first row's.
+    void LeaveHeaderRoom(const TDataOld& AData)
+    {
+        if (FEmptyHeaderSize == 0)
+            return;
+        qsizetype whenBytes = 0;
+        try {
+            const QString when = FormatDateTime(QStringLiteral("ddddd tt"), AData.ReadDate(0), FKey.Format);
+            whenBytes = FKey.Utf8 ? when.toUtf8().size() : EncodeWindows1252(when).size();
+        } catch (...) {
+            return;  // no room: the set is written as before
+        }
+        // The empty set's header ends in a row count of 0 and no times.
+        const qsizetype room = FEmptyHeaderSize - 1 + CountDigits(std::max(AData.Capacity(), AData.DataCount2())) +
+                               2 * (1 + whenBytes);
+        // Into the writer's block: the thread has not begun writing.
+        const std::string zeros(static_cast<size_t>(room), '\0');
+        FSpillOut->Write(zeros.data(), zeros.size());
+        FHeaderRoom = room;
+    }
+
     static std::unique_ptr<TRowBlock> Block(const TDataOld& AData, int AFrom, int ATo)
     {
         auto block = std::make_unique<TRowBlock>();
@@ -1270,11 +1375,14 @@ private:
 
     const TRowFormatKey FKey;
     const int FRowEdits;
+    const QString FFilePath;
+    const qsizetype FEmptyHeaderSize;
+    qint64 FHeaderRoom = 0;  // bytes before the text in FSpill
     int FCopied = 0;  // rows handed to the thread
     std::atomic<bool> FFailed{false};
     std::atomic<size_t> FTextBytes{0};  // in FTexts
     static constexpr size_t kSpillChunk = size_t{4} << 20;
-    std::unique_ptr<QTemporaryFile> FSpill;  // the text, when it could be made
+    std::unique_ptr<TSpillFile> FSpill;  // the text, when it could be made
     std::unique_ptr<TRowWriter> FSpillOut;   // the thread's writer into FSpill
     std::vector<TRowText> FTexts;  // else the text in memory; written by the thread until it ends
     std::mutex FLock;
@@ -1451,8 +1559,9 @@ void TData::BeginRowStreaming(const QString& AFieldSeperator, const TFormatSetti
     FRowObserver.reset();
     QByteArray header;
     try {
-        FRowObserver = std::make_unique<TRowStream>(RowFormatKey(*this, AFieldSeperator, AFormatSettings, header),
-                                                    FRowEdits, FFilePath);
+        TRowFormatKey key = RowFormatKey(*this, AFieldSeperator, AFormatSettings, header);
+        FRowObserver = std::make_unique<TRowStream>(std::move(key), FRowEdits, FFilePath,
+                                                    FDataCount == 0 ? header : QByteArray());
     } catch (const std::system_error&) {
         // No thread to be had: the rows are formatted when written.
         return;
@@ -1479,6 +1588,11 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
         file.close();
         if (file.error() != QFileDevice::NoError)
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
+        return;
+    }
+
+    if (streamed && !AAtomic && stream->FitsInPlace(header, FFilePath)) {
+        stream->WriteInPlace(header, *this, layout, FFilePath);
         return;
     }
 

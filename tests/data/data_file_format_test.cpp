@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <random>
+#include <sys/stat.h>
 
 #include "data/data_file_format.h"
 #include "data/data_set.h"
@@ -319,6 +321,114 @@ TEST_F(DataFileTest, RowsChangedWhileStreamedAreWrittenAsTheyEnd)
         const QByteArray file = ReadAll(d.FullPath());
         EXPECT_TRUE(file.contains(QByteArray("#D\tData:\t") + QByteArray::number(kLargeRows) + '\t'));
         EXPECT_TRUE(RowsOf(file) == c.Rows);
+    }
+}
+
+// The inode of a file: a file replaced by another has a new one, a file
+// written over keeps its own.
+ino_t FileIdOf(const QString& APath)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(APath).constData(), &st), 0) << APath.toStdString();
+    return st.st_ino;
+}
+
+// A set streamed over several blocks is written once: the text made while
+// its rows were added becomes the set's file, the header put in the room
+// left before it. Where that does not hold the set is written as before.
+// Either way the file is the one a plain write of the same set gives.
+TEST_F(DataFileTest, StreamedSetsAreWrittenOnceWhereTheHeaderFits)
+{
+    DatHeader().DateAndTimeTogether = false;
+    const TFormatSettings point = Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"),
+                                         QLatin1Char(':'));
+    const TFormatSettings comma = Format(QLatin1Char(','), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"),
+                                         QLatin1Char(':'));
+    QByteArray edited = LargeRowsText('.');
+    edited.replace("\r\n6\t01/03/2026\t00:00:05\t1.25\t", "\r\n6\t01/03/2026\t00:00:05\t99.50\t");
+    const auto none = [](TData&) {};
+    struct TCase {
+        const char* Name;
+        std::function<void(TData&)> Before;  // before the streaming begins
+        std::function<void(TData&)> After;   // after the rows are added
+        const TFormatSettings& Written;
+        QByteArray Rows;
+        bool Once;
+    };
+    const std::vector<TCase> cases = {
+        // Room grown to 16384 rows by the first block: five digits, as the
+        // 49275 rows take.
+        {"header fits", none, none, point, LargeRowsText('.'), true},
+        {"sized for six digits", [](TData& d) { d.SetArrays(100000); }, none, point, LargeRowsText('.'), false},
+        // A header line more than the stream began with.
+        {"interval set after streaming", none, [](TData& d) { d.SetMsInterval(250); }, point, LargeRowsText('.'),
+         false},
+        {"row edited after streaming", none, [](TData& d) { d.SetValue(0, 5, 99.5); }, point, edited, false},
+        {"format changed", none, none, comma, LargeRowsText(','), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TData plain;
+        LargeSetHead(plain, dir + QStringLiteral("/plain.DAT"));
+        c.Before(plain);
+        AddLargeRows(plain);
+        c.After(plain);
+        plain.WriteToFile(QStringLiteral("\t"), c.Written);
+        const QByteArray expected = ReadAll(plain.FullPath());
+        ASSERT_TRUE(RowsOf(expected) == c.Rows);
+
+        // An earlier file of the staging name: replaced when the text is
+        // written once, written over otherwise.
+        const QString staged = dir + QStringLiteral("/staged.DAT");
+        {
+            QFile f(staged);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write("earlier"), 7);
+        }
+        const ino_t earlier = FileIdOf(staged);
+        TData d;
+        LargeSetHead(d, staged);
+        c.Before(d);
+        d.BeginRowStreaming(QStringLiteral("\t"), point);
+        AddLargeRows(d);
+        c.After(d);
+        d.WriteToStagingFile(QStringLiteral("\t"), c.Written);
+        EXPECT_TRUE(ReadAll(staged) == expected);
+        EXPECT_EQ(FileIdOf(staged) != earlier, c.Once);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  QStringList({QStringLiteral("plain.DAT"), QStringLiteral("staged.DAT")}));
+    }
+}
+
+// A streamed set that cannot be written raises and leaves nothing of its
+// text behind, and what stood at its name stays: written once or not.
+TEST_F(DataFileTest, StreamedSetThatCannotBeWrittenLeavesNothing)
+{
+    DatHeader().DateAndTimeTogether = false;
+    const TFormatSettings point = Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"),
+                                         QLatin1Char(':'));
+    struct TCase {
+        const char* Name;
+        int Capacity;  // 0: grown as the rows come
+    };
+    for (const TCase& c : {TCase{"header fits", 0}, TCase{"header does not fit", 100000}}) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = dir + QLatin1Char('/') + QString::fromLatin1(c.Name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString staged = folder + QStringLiteral("/staged.DAT");
+        TData d;
+        LargeSetHead(d, staged);
+        if (c.Capacity > 0)
+            d.SetArrays(c.Capacity);
+        d.BeginRowStreaming(QStringLiteral("\t"), point);
+        AddLargeRows(d);
+        // The staging name taken by a folder while the rows were added.
+        ASSERT_TRUE(QDir().mkdir(staged));
+        EXPECT_THROW(d.WriteToStagingFile(QStringLiteral("\t"), point), EFileError);
+        EXPECT_TRUE(QFileInfo(staged).isDir());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({QStringLiteral("staged.DAT")}));
+        EXPECT_TRUE(QDir(staged).isEmpty());
     }
 }
 
