@@ -1,6 +1,7 @@
 #include "data/row_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -94,30 +95,54 @@ void AppendLatin1(std::string& AOut, const QString& AText)
     AOut.append(b.constData(), static_cast<size_t>(b.size()));
 }
 
-// AValue in decimal digits; byte by byte, since the texts are too short
-// for a copy call to pay.
-char* WriteUnsigned(char* AOut, uint32_t AValue)
+// The digits of 0..99 in pairs: a pair per division halves the divisions
+// of a number's text.
+struct TDigitPairs {
+    char Pairs[200];
+    constexpr TDigitPairs() : Pairs()
+    {
+        for (int k = 0; k < 100; ++k) {
+            Pairs[2 * k] = static_cast<char>('0' + k / 10);
+            Pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+        }
+    }
+};
+constexpr TDigitPairs kDigits;
+
+// The decimal digits of AValue, without a division: the bit length gives
+// the power of ten within one.
+int DigitCount(uint32_t AValue)
 {
-    char buf[20];
-    char* const end = buf + sizeof buf;
-    char* first = end;
-    do {
-        *--first = static_cast<char>('0' + AValue % 10);
+    static constexpr uint32_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                            1000000000};
+    const int t = (std::bit_width(AValue | 1) * 1233) >> 12;
+    return t + 1 - (AValue < kPow10[t] ? 1 : 0);
+}
+
+// The last ADigits digits of AValue, zeros in front, written backwards to
+// end at AEnd; what is left of AValue.
+uint32_t WriteDigitsBack(char* AEnd, uint32_t AValue, int ADigits)
+{
+    for (; ADigits >= 2; ADigits -= 2) {
+        AEnd -= 2;
+        std::memcpy(AEnd, kDigits.Pairs + 2 * (AValue % 100), 2);
+        AValue /= 100;
+    }
+    if (ADigits == 1) {
+        *--AEnd = static_cast<char>('0' + AValue % 10);
         AValue /= 10;
-    } while (AValue != 0);
-    while (first < end)
-        *AOut++ = *first++;
-    return AOut;
+    }
+    return AValue;
 }
 
 // AValue with zeros in front up to ADigits characters.
 char* WriteNumber(char* AOut, int AValue, int ADigits)
 {
-    if (AValue >= 0 && AValue < 100 && ADigits <= 2) {
-        if (AValue >= 10 || ADigits == 2)
-            *AOut++ = static_cast<char>('0' + AValue / 10);
-        *AOut++ = static_cast<char>('0' + AValue % 10);
-        return AOut;
+    if (AValue >= 0 && AValue < 1000 && ADigits <= 3) {
+        // The fields of a date-time: one to three digits.
+        const int length = std::max(ADigits, DigitCount(static_cast<uint32_t>(AValue)));
+        WriteDigitsBack(AOut + length, static_cast<uint32_t>(AValue), length);
+        return AOut + length;
     }
     char buf[16];
     const auto r = std::to_chars(buf, buf + sizeof buf, AValue);
@@ -131,6 +156,9 @@ char* WriteNumber(char* AOut, int AValue, int ADigits)
 
 // The most bytes WriteNumber gives for an int with up to 4 padding digits.
 constexpr size_t kMaxNumberBytes = 11;
+
+// The bytes TRowDateTimeFormatter::Write copies of a short minute's text.
+constexpr size_t kPrefixCopy = 32;
 
 bool AsciiChar(QChar c, char& out)
 {
@@ -204,7 +232,6 @@ char* WriteFixedValueFast(char* AOut, double AValue, int ADecimals, char ADecima
     // double and not near a half, rounding the scaled value is rounding its
     // 15-digit decimal form.
     static constexpr double kScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    static constexpr uint32_t kIntScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const double scaled = std::fabs(AValue) * kScale[dec];
     if (!(scaled < 1e9))
         return nullptr;
@@ -214,32 +241,21 @@ char* WriteFixedValueFast(char* AOut, double AValue, int ADecimals, char ADecima
         return nullptr;
     // Below 1e9 + 1: 32-bit arithmetic is exact and quicker.
     const uint32_t n = static_cast<uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    // The length is known from the digits of n, so the text is written
+    // backwards in place: the decimals, the separator, the whole part (at
+    // least "0").
+    const int wholeDigits = std::max(DigitCount(n) - dec, 1);
     char* p = AOut;
     if (AValue < 0 && n > 0)
         *p++ = '-';
-    // Constant divisors: a division by a table entry costs more than the rest.
-    uint32_t integral = 0;
-    switch (dec) {
-    case 0: integral = n; break;
-    case 1: integral = n / 10; break;
-    case 2: integral = n / 100; break;
-    case 3: integral = n / 1000; break;
-    case 4: integral = n / 10000; break;
-    case 5: integral = n / 100000; break;
-    default: integral = n / 1000000; break;
-    }
-    p = WriteUnsigned(p, integral);
+    char* const end = p + wholeDigits + (dec > 0 ? dec + 1 : 0);
+    uint32_t integral = n;
     if (dec > 0) {
-        *p++ = ADecimalSeparator;
-        // Exactly dec digits, zeros in front.
-        uint32_t rest = n - integral * kIntScale[dec];
-        for (int k = dec - 1; k >= 0; --k) {
-            p[k] = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        p += dec;
+        integral = WriteDigitsBack(end, n, dec);
+        end[-dec - 1] = ADecimalSeparator;
     }
-    return p;
+    WriteDigitsBack(p + wholeDigits, integral, wholeDigits);
+    return end;
 }
 
 void AppendFixedValue(std::string& AOut, double AValue, int ADecimals, const TFormatSettings& ASettings)
@@ -286,8 +302,9 @@ TRowDateTimeFormatter::TRowDateTimeFormatter(const QString& AFormat, const TForm
         FSteps.clear();
     for (const TStep& step : FSteps)
         FMaxBytes += step.Op == opLiteral ? step.Text.size() : kMaxNumberBytes;
-    while (FFirstTimeStep < FSteps.size() && FSteps[FFirstTimeStep].Op <= opYear4)
-        ++FFirstTimeStep;
+    FMaxBytes += kPrefixCopy;  // room for Write's fixed copy of the minute's text
+    while (FFirstSecondStep < FSteps.size() && FSteps[FFirstSecondStep].Op < opSec1)
+        ++FFirstSecondStep;
 }
 
 void TRowDateTimeFormatter::AddLiteral(const QString& AText)
@@ -425,18 +442,25 @@ void TRowDateTimeFormatter::Append(std::string& AOut, TDateTime AValue)
     AOut.resize(static_cast<size_t>(end - AOut.data()));
 }
 
-int64_t TRowDateTimeFormatter::SelectDay(TDateTime AValue)
+int64_t TRowDateTimeFormatter::SelectMinute(TDateTime AValue)
 {
     const int64_t ms = DateTimeToMSecs(AValue);
-    int64_t day = ms / MSecsPerDayInt;
-    if (ms % MSecsPerDayInt != 0 && ms < 0)
+    int64_t minute = ms / 60000;
+    if (ms % 60000 != 0 && ms < 0)
+        --minute;
+    // A day is a whole number of minutes: the day follows from the minute.
+    int64_t day = minute / 1440;
+    if (minute % 1440 != 0 && minute < 0)
         --day;
-    if (day != FCachedDay) {
-        DecodeDate(MSecsToDateTime(day * MSecsPerDayInt), FYear, FMonth, FDay);
-        FCachedDay = day;
-        FDayPrefix.resize(FMaxBytes);
-        char* end = WriteSteps(FDayPrefix.data(), 0, FFirstTimeStep, 0);
-        FDayPrefix.resize(static_cast<size_t>(end - FDayPrefix.data()));
+    if (minute != FCachedMinute) {
+        if (day != FCachedDay) {
+            DecodeDate(MSecsToDateTime(day * MSecsPerDayInt), FYear, FMonth, FDay);
+            FCachedDay = day;
+        }
+        FCachedMinute = minute;
+        FMinutePrefix.assign(FMaxBytes, '\0');
+        char* end = WriteSteps(FMinutePrefix.data(), 0, FFirstSecondStep, (minute - day * 1440) * 60000);
+        FMinutePrefixLength = static_cast<size_t>(end - FMinutePrefix.data());
     }
     return ms - day * MSecsPerDayInt;
 }
@@ -445,9 +469,14 @@ char* TRowDateTimeFormatter::Write(char* AOut, TDateTime AValue)
 {
     if (!FCompiled)
         return nullptr;
-    const int64_t msOfDay = SelectDay(AValue);
-    std::memcpy(AOut, FDayPrefix.data(), FDayPrefix.size());
-    return WriteSteps(AOut + FDayPrefix.size(), FFirstTimeStep, FSteps.size(), msOfDay);
+    const int64_t msOfDay = SelectMinute(AValue);
+    // The usual date and minute ("dd.mm.yyyy hh:nn:") fit a fixed copy, which
+    // is a few moves rather than a library call; AOut has room for it.
+    if (FMinutePrefixLength <= kPrefixCopy)
+        std::memcpy(AOut, FMinutePrefix.data(), kPrefixCopy);
+    else
+        std::memcpy(AOut, FMinutePrefix.data(), FMinutePrefixLength);
+    return WriteSteps(AOut + FMinutePrefixLength, FFirstSecondStep, FSteps.size(), msOfDay);
 }
 
 char* TRowDateTimeFormatter::WriteSteps(char* AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const

@@ -51,8 +51,9 @@ private:
     bool Compile(const QString& AFormat, int ALevel);
     void AddLiteral(const QString& AText);
     char* WriteSteps(char* AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const;
-    // Brings the day fields to the day of AValue; the milliseconds of its day.
-    int64_t SelectDay(TDateTime AValue);
+    // Brings the day fields and the minute's text to the minute of AValue;
+    // the milliseconds of its day.
+    int64_t SelectMinute(TDateTime AValue);
 
     QString FFormat;
     TFormatSettings FSettings;
@@ -61,9 +62,12 @@ private:
     std::vector<TStep> FSteps;
     int64_t FCachedDay = INT64_MIN;
     int FYear = 0, FMonth = 0, FDay = 0;
-    // The text of the leading steps that need no time of day, built once per day.
-    std::string FDayPrefix;
-    size_t FFirstTimeStep = 0;
+    // The text of the leading steps that need no seconds, built once per
+    // minute (rows come in time order, many to a minute).
+    int64_t FCachedMinute = INT64_MIN;
+    std::string FMinutePrefix;  // kPrefixCopy bytes at least, the text first
+    size_t FMinutePrefixLength = 0;
+    size_t FFirstSecondStep = 0;
     // The longest text one value can give.
     size_t FMaxBytes = 0;
 };
