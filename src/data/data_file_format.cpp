@@ -941,10 +941,30 @@ void FormatRows(TRowWriter& AOut, const TRows& ARows, const TRowLayout& ALayout,
     const char* sep = ALayout.Sep.data();
     const size_t sepLength = ALayout.Sep.size();
     const size_t nullLength = std::strlen(NullTextValue);
+    // A separator, or a separator and the null text, is copied as a fixed
+    // kShortText bytes (a few moves, not a library call) and the row goes on
+    // after its real length; the row's room has the bytes to spare.
+    constexpr size_t kShortText = 16;
+    const bool shortTexts = sepLength + nullLength <= kShortText;
+    char shortSep[kShortText] = {};
+    char shortSepNull[kShortText] = {};
+    if (shortTexts) {
+        std::memcpy(shortSep, sep, sepLength);
+        std::memcpy(shortSepNull, sep, sepLength);
+        std::memcpy(shortSepNull + sepLength, NullTextValue, nullLength);
+    }
+    auto putSep = [&](char* APos) {
+        if (shortTexts)
+            std::memcpy(APos, shortSep, kShortText);
+        else
+            std::memcpy(APos, sep, sepLength);
+        return APos + sepLength;
+    };
     // The most one row takes when every field has its fast form; a field
     // that does not goes through a text of its own.
     const size_t rowBytes = 10 + 2 + sepLength * (2 + static_cast<size_t>(series)) + date.MaxBytes() +
-                            time.MaxBytes() + static_cast<size_t>(series) * std::max(MaxFastValueBytes, nullLength);
+                            time.MaxBytes() + static_cast<size_t>(series) * std::max(MaxFastValueBytes, nullLength) +
+                            kShortText;
     std::string slow;
     auto writeSlow = [&](char*& APos) {
         AOut.Commit(APos);
@@ -963,24 +983,28 @@ void FormatRows(TRowWriter& AOut, const TRows& ARows, const TRowLayout& ALayout,
     for (int i = AFrom; i < ATo; ++i) {
         char* p = AOut.Reserve(rowBytes);
         p = std::to_chars(p, p + 10, ARows.Number(i)).ptr;
-        std::memcpy(p, sep, sepLength);
-        p += sepLength;
+        p = putSep(p);
         const TDateTime when = ARows.Date(i);
         writeTime(p, date, when);
         if (!together) {
-            std::memcpy(p, sep, sepLength);
-            p += sepLength;
+            p = putSep(p);
             writeTime(p, time, when);
         }
         for (int j = 0; j < series; ++j) {
-            std::memcpy(p, sep, sepLength);
-            p += sepLength;
             const bool stored = ARows.Stored(j, i);
             const double v = stored ? ARows.Value(j, i) : 0;
             if (!stored || ARows.Null(j, i) || v > NullThreshold) {
-                std::memcpy(p, NullTextValue, nullLength);
-                p += nullLength;
-            } else if (char* end = WriteFixedValueFast(p, v, ARows.Decimals(j), decimalSeparator)) {
+                if (shortTexts) {
+                    std::memcpy(p, shortSepNull, kShortText);
+                } else {
+                    std::memcpy(p, sep, sepLength);
+                    std::memcpy(p + sepLength, NullTextValue, nullLength);
+                }
+                p += sepLength + nullLength;
+                continue;
+            }
+            p = putSep(p);
+            if (char* end = WriteFixedValueFast(p, v, ARows.Decimals(j), decimalSeparator)) {
                 p = end;
             } else {
                 AppendFixedValue(slow, v, ARows.Decimals(j), format);

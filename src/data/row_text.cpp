@@ -94,30 +94,37 @@ void AppendLatin1(std::string& AOut, const QString& AText)
     AOut.append(b.constData(), static_cast<size_t>(b.size()));
 }
 
-// AValue in decimal digits; byte by byte, since the texts are too short
-// for a copy call to pay.
-char* WriteUnsigned(char* AOut, uint32_t AValue)
-{
-    char buf[20];
-    char* const end = buf + sizeof buf;
-    char* first = end;
-    do {
-        *--first = static_cast<char>('0' + AValue % 10);
-        AValue /= 10;
-    } while (AValue != 0);
-    while (first < end)
-        *AOut++ = *first++;
-    return AOut;
-}
+// The digits of 0..99 in pairs: a pair per division halves the divisions
+// of a number's text.
+struct TDigitPairs {
+    char Pairs[200];
+    constexpr TDigitPairs() : Pairs()
+    {
+        for (int k = 0; k < 100; ++k) {
+            Pairs[2 * k] = static_cast<char>('0' + k / 10);
+            Pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+        }
+    }
+};
+constexpr TDigitPairs kDigits;
 
 // AValue with zeros in front up to ADigits characters.
 char* WriteNumber(char* AOut, int AValue, int ADigits)
 {
+    // The fields of a date-time: two digits, one where it has one, three
+    // for the milliseconds.
     if (AValue >= 0 && AValue < 100 && ADigits <= 2) {
-        if (AValue >= 10 || ADigits == 2)
-            *AOut++ = static_cast<char>('0' + AValue / 10);
-        *AOut++ = static_cast<char>('0' + AValue % 10);
-        return AOut;
+        if (AValue >= 10 || ADigits == 2) {
+            std::memcpy(AOut, kDigits.Pairs + 2 * AValue, 2);
+            return AOut + 2;
+        }
+        *AOut = static_cast<char>('0' + AValue);
+        return AOut + 1;
+    }
+    if (AValue >= 0 && AValue < 1000 && ADigits == 3) {
+        *AOut = static_cast<char>('0' + AValue / 100);
+        std::memcpy(AOut + 1, kDigits.Pairs + 2 * (AValue % 100), 2);
+        return AOut + 3;
     }
     char buf[16];
     const auto r = std::to_chars(buf, buf + sizeof buf, AValue);
@@ -131,6 +138,9 @@ char* WriteNumber(char* AOut, int AValue, int ADigits)
 
 // The most bytes WriteNumber gives for an int with up to 4 padding digits.
 constexpr size_t kMaxNumberBytes = 11;
+
+// The bytes TRowDateTimeFormatter::Write copies of a short minute's text.
+constexpr size_t kPrefixCopy = 32;
 
 bool AsciiChar(QChar c, char& out)
 {
@@ -195,51 +205,79 @@ char FastDecimalSeparator(const TFormatSettings& ASettings)
     return AsciiChar(ASettings.DecimalSeparator, sep) ? sep : 0;
 }
 
+namespace {
+// The last ADigits digits of AValue, zeros in front, written backwards to
+// end at AEnd (unrolled for each count of decimals); what is left of AValue.
+template <int ADigits>
+uint32_t WriteDecimalsBack(char* AEnd, uint32_t AValue)
+{
+    if constexpr (ADigits >= 2) {
+        std::memcpy(AEnd - 2, kDigits.Pairs + 2 * (AValue % 100), 2);
+        return WriteDecimalsBack<ADigits - 2>(AEnd - 2, AValue / 100);
+    } else if constexpr (ADigits == 1) {
+        AEnd[-1] = static_cast<char>('0' + AValue % 10);
+        return AValue / 10;
+    } else {
+        return AValue;
+    }
+}
+}  // namespace
+
 char* WriteFixedValueFast(char* AOut, double AValue, int ADecimals, char ADecimalSeparator)
 {
-    if (ADecimalSeparator == 0 || !std::isfinite(AValue) || std::fabs(AValue) >= 1e15)
+    if (ADecimalSeparator == 0)
         return nullptr;
     const int dec = std::clamp(ADecimals, 0, 6);
     // Most values: scaled to an integer well inside the exact range of a
     // double and not near a half, rounding the scaled value is rounding its
     // 15-digit decimal form.
     static constexpr double kScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    static constexpr uint32_t kIntScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const double scaled = std::fabs(AValue) * kScale[dec];
+    // Also false for infinities and NaN, and for every value at or above
+    // 1e15, which the general routine writes in its own way.
     if (!(scaled < 1e9))
         return nullptr;
-    const double whole = std::floor(scaled);
+    // Below 1e9 the conversion truncates, which for a value that is not
+    // negative is its floor, and the fraction is exact.
+    const uint32_t whole = static_cast<uint32_t>(scaled);
     const double fraction = scaled - whole;
     if (!(std::fabs(fraction - 0.5) > 1e-4))
         return nullptr;
     // Below 1e9 + 1: 32-bit arithmetic is exact and quicker.
-    const uint32_t n = static_cast<uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    char* p = AOut;
-    if (AValue < 0 && n > 0)
-        *p++ = '-';
-    // Constant divisors: a division by a table entry costs more than the rest.
-    uint32_t integral = 0;
+    const uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
+    // Written backwards from the end of a scratch text (the decimals, the
+    // separator, the whole part, at least "0", and the sign), then copied as
+    // a fixed MaxFastValueBytes: no length to work out first and no copy call.
+    char text[2 * MaxFastValueBytes];
+    char* const end = text + MaxFastValueBytes;
+    char* p = end;
+    uint32_t integral = n;
     switch (dec) {
-    case 0: integral = n; break;
-    case 1: integral = n / 10; break;
-    case 2: integral = n / 100; break;
-    case 3: integral = n / 1000; break;
-    case 4: integral = n / 10000; break;
-    case 5: integral = n / 100000; break;
-    default: integral = n / 1000000; break;
+    case 0: break;
+    case 1: integral = WriteDecimalsBack<1>(p, n); p -= 1; break;
+    case 2: integral = WriteDecimalsBack<2>(p, n); p -= 2; break;
+    case 3: integral = WriteDecimalsBack<3>(p, n); p -= 3; break;
+    case 4: integral = WriteDecimalsBack<4>(p, n); p -= 4; break;
+    case 5: integral = WriteDecimalsBack<5>(p, n); p -= 5; break;
+    default: integral = WriteDecimalsBack<6>(p, n); p -= 6; break;
     }
-    p = WriteUnsigned(p, integral);
-    if (dec > 0) {
-        *p++ = ADecimalSeparator;
-        // Exactly dec digits, zeros in front.
-        uint32_t rest = n - integral * kIntScale[dec];
-        for (int k = dec - 1; k >= 0; --k) {
-            p[k] = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        p += dec;
+    if (dec > 0)
+        *--p = ADecimalSeparator;
+    while (integral >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigits.Pairs + 2 * (integral % 100), 2);
+        integral /= 100;
     }
-    return p;
+    if (integral >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigits.Pairs + 2 * integral, 2);
+    } else {
+        *--p = static_cast<char>('0' + integral);
+    }
+    if (AValue < 0 && n > 0)
+        *--p = '-';
+    std::memcpy(AOut, p, MaxFastValueBytes);
+    return AOut + (end - p);
 }
 
 void AppendFixedValue(std::string& AOut, double AValue, int ADecimals, const TFormatSettings& ASettings)
@@ -286,8 +324,22 @@ TRowDateTimeFormatter::TRowDateTimeFormatter(const QString& AFormat, const TForm
         FSteps.clear();
     for (const TStep& step : FSteps)
         FMaxBytes += step.Op == opLiteral ? step.Text.size() : kMaxNumberBytes;
+    FMaxBytes += kPrefixCopy;  // room for the fixed copies of the prefixes
+    FDayPrefix.assign(FMaxBytes, '\0');
+    FMinutePrefix.assign(FMaxBytes, '\0');
     while (FFirstTimeStep < FSteps.size() && FSteps[FFirstTimeStep].Op <= opYear4)
         ++FFirstTimeStep;
+    FFirstSecondStep = FFirstTimeStep;
+    while (FFirstSecondStep < FSteps.size() && FSteps[FFirstSecondStep].Op < opSec1)
+        ++FFirstSecondStep;
+    const size_t tail = FSteps.size() - FFirstSecondStep;
+    if (tail == 1 && FSteps[FFirstSecondStep].Op == opSec2) {
+        FTail = tailSeconds;
+    } else if (tail == 3 && FSteps[FFirstSecondStep].Op == opSec2 && FSteps[FFirstSecondStep + 1].Op == opLiteral &&
+               FSteps[FFirstSecondStep + 1].Text.size() == 1 && FSteps[FFirstSecondStep + 2].Op == opMsec3) {
+        FTail = tailSecondsMs;
+        FTailSep = FSteps[FFirstSecondStep + 1].Text[0];
+    }
 }
 
 void TRowDateTimeFormatter::AddLiteral(const QString& AText)
@@ -425,29 +477,60 @@ void TRowDateTimeFormatter::Append(std::string& AOut, TDateTime AValue)
     AOut.resize(static_cast<size_t>(end - AOut.data()));
 }
 
-int64_t TRowDateTimeFormatter::SelectDay(TDateTime AValue)
+int64_t TRowDateTimeFormatter::SelectMinute(TDateTime AValue)
 {
     const int64_t ms = DateTimeToMSecs(AValue);
-    int64_t day = ms / MSecsPerDayInt;
-    if (ms % MSecsPerDayInt != 0 && ms < 0)
+    int64_t minute = ms / 60000;
+    if (ms % 60000 != 0 && ms < 0)
+        --minute;
+    // A day is a whole number of minutes: the day follows from the minute.
+    int64_t day = minute / 1440;
+    if (minute % 1440 != 0 && minute < 0)
         --day;
-    if (day != FCachedDay) {
-        DecodeDate(MSecsToDateTime(day * MSecsPerDayInt), FYear, FMonth, FDay);
-        FCachedDay = day;
-        FDayPrefix.resize(FMaxBytes);
-        char* end = WriteSteps(FDayPrefix.data(), 0, FFirstTimeStep, 0);
-        FDayPrefix.resize(static_cast<size_t>(end - FDayPrefix.data()));
+    if (minute != FCachedMinute) {
+        if (day != FCachedDay) {
+            DecodeDate(MSecsToDateTime(day * MSecsPerDayInt), FYear, FMonth, FDay);
+            FCachedDay = day;
+            char* end = WriteSteps(FDayPrefix.data(), 0, FFirstTimeStep, 0);
+            FDayPrefixLength = static_cast<size_t>(end - FDayPrefix.data());
+        }
+        FCachedMinute = minute;
+        char* end = CopyPrefix(FMinutePrefix.data(), FDayPrefix, FDayPrefixLength);
+        end = WriteSteps(end, FFirstTimeStep, FFirstSecondStep, (minute - day * 1440) * 60000);
+        FMinutePrefixLength = static_cast<size_t>(end - FMinutePrefix.data());
     }
     return ms - day * MSecsPerDayInt;
+}
+
+char* TRowDateTimeFormatter::CopyPrefix(char* AOut, const std::string& APrefix, size_t ALength)
+{
+    // The usual date and minute ("dd.mm.yyyy hh:nn:") fit a fixed copy, which
+    // is a few moves rather than a library call; AOut has room for it.
+    if (ALength <= kPrefixCopy)
+        std::memcpy(AOut, APrefix.data(), kPrefixCopy);
+    else
+        std::memcpy(AOut, APrefix.data(), ALength);
+    return AOut + ALength;
 }
 
 char* TRowDateTimeFormatter::Write(char* AOut, TDateTime AValue)
 {
     if (!FCompiled)
         return nullptr;
-    const int64_t msOfDay = SelectDay(AValue);
-    std::memcpy(AOut, FDayPrefix.data(), FDayPrefix.size());
-    return WriteSteps(AOut + FDayPrefix.size(), FFirstTimeStep, FSteps.size(), msOfDay);
+    const int64_t msOfDay = SelectMinute(AValue);
+    char* end = CopyPrefix(AOut, FMinutePrefix, FMinutePrefixLength);
+    if (FTail == tailSteps)
+        return WriteSteps(end, FFirstSecondStep, FSteps.size(), msOfDay);
+    const int msOfMinute = static_cast<int>(msOfDay % 60000);
+    const int sec = msOfMinute / 1000;
+    std::memcpy(end, kDigits.Pairs + 2 * sec, 2);
+    if (FTail == tailSeconds)
+        return end + 2;
+    const int msec = msOfMinute - sec * 1000;
+    end[2] = FTailSep;
+    end[3] = static_cast<char>('0' + msec / 100);
+    std::memcpy(end + 4, kDigits.Pairs + 2 * (msec % 100), 2);
+    return end + 6;
 }
 
 char* TRowDateTimeFormatter::WriteSteps(char* AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const

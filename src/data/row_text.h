@@ -20,8 +20,9 @@
 void AppendFixedValue(std::string& AOut, double AValue, int ADecimals, const TFormatSettings& ASettings);
 
 // The common values of AppendFixedValue written straight to AOut, which has
-// room for MaxFastValueBytes: the end of the text, or nullptr when the value
-// needs AppendFixedValue. ADecimalSeparator 0: the separator is not ASCII.
+// room for MaxFastValueBytes (all of it may be written): the end of the
+// text, or nullptr when the value needs AppendFixedValue. ADecimalSeparator
+// 0: the separator is not ASCII.
 inline constexpr size_t MaxFastValueBytes = 24;
 char* WriteFixedValueFast(char* AOut, double AValue, int ADecimals, char ADecimalSeparator);
 // The decimal separator WriteFixedValueFast takes for these settings.
@@ -51,8 +52,11 @@ private:
     bool Compile(const QString& AFormat, int ALevel);
     void AddLiteral(const QString& AText);
     char* WriteSteps(char* AOut, size_t AFrom, size_t ATo, int64_t AMsOfDay) const;
-    // Brings the day fields to the day of AValue; the milliseconds of its day.
-    int64_t SelectDay(TDateTime AValue);
+    // Brings the day fields and the minute's text to the minute of AValue;
+    // the milliseconds of its day.
+    int64_t SelectMinute(TDateTime AValue);
+    // Writes the first ALength bytes of APrefix (which holds FMaxBytes) to AOut; their end.
+    static char* CopyPrefix(char* AOut, const std::string& APrefix, size_t ALength);
 
     QString FFormat;
     TFormatSettings FSettings;
@@ -61,9 +65,22 @@ private:
     std::vector<TStep> FSteps;
     int64_t FCachedDay = INT64_MIN;
     int FYear = 0, FMonth = 0, FDay = 0;
-    // The text of the leading steps that need no time of day, built once per day.
+    // The text of the leading steps that need no time of day, built once
+    // per day, and of those that need no seconds, built once per minute from
+    // it (rows come in time order, often many to a minute). Both buffers hold
+    // FMaxBytes, the text first.
     std::string FDayPrefix;
+    size_t FDayPrefixLength = 0;
     size_t FFirstTimeStep = 0;
+    int64_t FCachedMinute = INT64_MIN;
+    std::string FMinutePrefix;
+    size_t FMinutePrefixLength = 0;
+    size_t FFirstSecondStep = 0;
+    // The steps after the minute's text in the usual forms ("ss", "ss.zzz"),
+    // written without going through the steps.
+    enum TTail : uint8_t { tailSteps, tailSeconds, tailSecondsMs };
+    TTail FTail = tailSteps;
+    char FTailSep = 0;
     // The longest text one value can give.
     size_t FMaxBytes = 0;
 };
