@@ -210,6 +210,7 @@ TTiltSampleSetup TiltSampleSetup(const TConversionPass& P)
     s.OffsetX = AngleOffsetX();
     s.OffsetY = AngleOffsetY();
     s.OffsetZ = AngleOffsetZ();
+    s.Statistics = &ChannelStatistics()[2];
     return s;
 }
 
@@ -382,11 +383,12 @@ static void MakeA90FileOnce(TConversionPass& P)
     }
 }
 
-static void AddTiltStatistics(uint16_t AX, uint16_t AY, uint16_t AZ, const TTiltResult& AResult)
+static void AddTiltStatistics(const TTiltSampleSetup& ASetup, uint16_t AX, uint16_t AY, uint16_t AZ,
+                              const TTiltResult& AResult)
 {
-    AddChannelStatistics(3, AX, AResult.AngleX);
-    AddChannelStatistics(4, AY, AResult.AngleY);
-    AddChannelStatistics(5, AZ, AResult.AngleZ);
+    ASetup.Statistics[0].Add(AX, AResult.AngleX);
+    ASetup.Statistics[1].Add(AY, AResult.AngleY);
+    ASetup.Statistics[2].Add(AZ, AResult.AngleZ);
 }
 
 void ConvertTiltSample(TConversionPass& P, const TTiltSampleSetup& ASetup, const TTiltSampleContext& AContext,
@@ -415,7 +417,7 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleSetup& ASetup, const
             WriteA90Row(P, st.A90Line, AContext.MeasNr, ADateTimeText, angles);
     }
     // 12. Statistics.
-    AddTiltStatistics(AX, AY, AZ, R);
+    AddTiltStatistics(ASetup, AX, AY, AZ, R);
 }
 
 void AddTiltMotionRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)

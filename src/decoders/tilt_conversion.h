@@ -8,6 +8,7 @@
 #include "foundation/date_time.h"
 
 class TConversionPass;
+struct TChannelStatistic;
 
 // The conversion of one three-axis accelerometer sample, shared by every
 // recorder with an accelerometer: acceleration components, the vector length
@@ -71,6 +72,7 @@ struct TTiltSampleSetup {
     bool K90 = false, Quiescent = false, PitchLimitOff = false;
     bool Offsets = false;
     double OffsetX = 0, OffsetY = 0, OffsetZ = 0;
+    TChannelStatistic* Statistics = nullptr;  // channels 3, 4 and 5: the axes
 };
 TTiltSampleSetup TiltSampleSetup(const TConversionPass& APass);
 // The numbers of a sample's .A90 row: the three angles, the three corrected
