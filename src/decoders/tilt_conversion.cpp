@@ -319,18 +319,17 @@ static void TiltSampleValues(const TTiltSampleSetup& U, const TTiltSampleContext
         R.AxisZ = -R.AxisZ;
     const double Ax = R.AxisX * gx, Ay = R.AxisY * gy, Az = R.AxisZ * gz;
     // 5. Length and activity.
-    ALast.RawLength = static_cast<int>(
-        RoundHalfToEven(std::sqrt(R.AxisX * R.AxisX + R.AxisY * R.AxisY + R.AxisZ * R.AxisZ)));
+    ALast.RawLength = RoundHalfToEvenInt(std::sqrt(R.AxisX * R.AxisX + R.AxisY * R.AxisY + R.AxisZ * R.AxisZ));
     R.Length = std::sqrt(Ax * Ax + Ay * Ay + Az * Az);
     R.LengthMg = RoundHalfToEven(R.Length * 1000);
     R.Activity = std::abs(R.LengthMg - 1000);
     R.ExternalAcceleration = R.Activity >= U.Boundary ? 1 : 0;
-    R.AxisXInt = static_cast<int>(RoundHalfToEven(R.AxisX));
-    R.AxisYInt = static_cast<int>(RoundHalfToEven(R.AxisY));
-    R.AxisZInt = static_cast<int>(RoundHalfToEven(R.AxisZ));
-    ALast.XMg = static_cast<int>(RoundHalfToEven(1000 * Ax));
-    ALast.YMg = static_cast<int>(RoundHalfToEven(1000 * Ay));
-    ALast.ZMg = static_cast<int>(RoundHalfToEven(1000 * Az));
+    R.AxisXInt = RoundHalfToEvenInt(R.AxisX);
+    R.AxisYInt = RoundHalfToEvenInt(R.AxisY);
+    R.AxisZInt = RoundHalfToEvenInt(R.AxisZ);
+    ALast.XMg = RoundHalfToEvenInt(1000 * Ax);
+    ALast.YMg = RoundHalfToEvenInt(1000 * Ay);
+    ALast.ZMg = RoundHalfToEvenInt(1000 * Az);
     R.MgX = ALast.XMg;
     R.MgY = ALast.YMg;
     R.MgZ = ALast.ZMg;
@@ -374,9 +373,8 @@ static void TiltSampleValues(const TTiltSampleSetup& U, const TTiltSampleContext
     }
 }
 
-static void MakeA90FileOnce(TConversionPass& P)
+static void MakeA90FileOnce(TConversionPass& P, TTiltState& st)
 {
-    TTiltState& st = state();
     if (!st.A90Made) {
         MakeA90File(P);
         st.A90Made = true;
@@ -398,7 +396,7 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleSetup& ASetup, const
     TTiltState& st = state();
     TPassState& S = P.S;
     // 1. The angle file, at the first sample of the pass.
-    MakeA90FileOnce(P);
+    MakeA90FileOnce(P, st);
     // 2.-9., 11.
     TA90Angles angles;
     TiltSampleValues(ASetup, AContext, AX, AY, AZ, R, st.Last, angles);

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/date_time.h"
 
@@ -125,6 +128,17 @@ inline double RoundHalfToEven(double AValue)
     if (!(magnitude < TwoTo52))
         return AValue;  // whole, infinite or not a number
     return std::copysign(magnitude + TwoTo52 - TwoTo52, AValue);
+}
+// RoundHalfToEven of a value well inside the int range, as an int. The
+// processor's conversion rounds so in the default rounding mode: one
+// instruction where it is there.
+inline int RoundHalfToEvenInt(double AValue)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(AValue));
+#else
+    return static_cast<int>(RoundHalfToEven(AValue));
+#endif
 }
 
 // Clears the tilt state of a pass (the .A90 file is made again).
