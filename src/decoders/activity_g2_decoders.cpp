@@ -382,12 +382,14 @@ private:
     void Convert(TG2Batch& ABatch)
     {
         TTiltResult& R = FTilt;
+        // The settings hold still during a pass: read once a batch, not per sample.
+        const TTiltSampleSetup setup = TiltSampleSetup(P);
+        const TTiltLast& last = TiltLast();  // the sample just converted
         for (TG2Op& op : ABatch.Ops()) {
             if (op.What != TG2OpKind::Sample)
                 continue;
             const std::string_view text(ABatch.Text.data() + op.TextAt, op.TextLength);
-            ConvertTiltSample(P, op.Context, op.X, op.Y, op.Z, R, text, &op.Sample.Angles);
-            const TTiltLast& last = TiltLast();
+            ConvertTiltSample(P, setup, op.Context, op.X, op.Y, op.Z, R, text, &op.Sample.Angles);
             // The components in mg are the integers the TNR row shows
             // (TTiltResult keeps them as doubles of the same value).
             TG2SampleValues& v = op.Sample.Converted;

@@ -43,12 +43,6 @@ TTiltState& state()
 
 const GlobalsRegistrar tiltReset("conversion", [] { state() = TTiltState(); });
 
-// Rounding of the conversion: halves to the even neighbour.
-double RoundEven(double AValue)
-{
-    return std::nearbyint(AValue);
-}
-
 double ClampUnit(double AValue)
 {
     return std::clamp(AValue, -1.0, 1.0);
@@ -159,7 +153,7 @@ TTiltAngles Corrected90(TTiltAngles A, bool AQuiescent, double& ASum)
     Normalize90(A, s);
     for (int k = 0; k < 3 && s != 90; ++k)
         Normalize90(A, s);
-    if (RoundEven(s) != 90) {
+    if (RoundHalfToEven(s) != 90) {
         const double d = 90 - s;
         const auto adjust = [d](double& a) { a += a < 0 ? -d : d; };
         const double ax = std::abs(A.X), ay = std::abs(A.Y), az = std::abs(A.Z);
@@ -191,6 +185,35 @@ double WithAngleOffset(double AAngle, double AOffset)
     return std::abs(AAngle + AOffset) > 90 ? AAngle - AOffset : AAngle + AOffset;
 }
 
+TTiltSampleSetup TiltSampleSetup(const TConversionPass& P)
+{
+    TTiltSampleSetup s;
+    const TAxisWords& spans = TiltAxisScale();
+    s.GainX = AxisGain(spans[0]);
+    s.GainY = AxisGain(spans[1]);
+    s.GainZ = AxisGain(spans[2]);
+    s.PositionCorrection = UsePositionCorrection();
+    const bool user = TiltRangeOn();
+    s.CentreX = user ? TiltRange()[0].Mid : TiltAxisCentre()[0];
+    s.CentreY = user ? TiltRange()[1].Mid : TiltAxisCentre()[1];
+    s.CentreZ = user ? TiltRange()[2].Mid : TiltAxisCentre()[2];
+    s.NegateY = P.Type == PelluneTiltNr;
+    s.NegateZ = P.Type == PelluneCompassNr;
+    s.NegateAngleX = P.Type == TavikKestoHrtActivityNr || P.Type == TavikKestoActivityNr;
+    s.Boundary = TiltBoundary();
+    s.InMs2 = AccelerationInMs2();
+    s.Gravity = AccelerationGravity();
+    s.K90 = K90CorrectionOn();
+    s.Quiescent = QuiescentCorrectionOn();
+    s.PitchLimitOff = DisablePitchLimit();
+    s.Offsets = TiltOffsetOn();
+    s.OffsetX = AngleOffsetX();
+    s.OffsetY = AngleOffsetY();
+    s.OffsetZ = AngleOffsetZ();
+    s.Statistics = &ChannelStatistics()[2];
+    return s;
+}
+
 TTiltSampleContext TiltSampleContext(TConversionPass& P)
 {
     TTiltSampleContext c;
@@ -205,7 +228,8 @@ void ConvertTiltRecord(TConversionPass& P, uint16_t AX, uint16_t AY, uint16_t AZ
                        const QString& ADateTimeText)
 {
     const QByteArray text = ADateTimeText.toLatin1();
-    ConvertTiltSample(P, TiltSampleContext(P), AX, AY, AZ, R, std::string_view(text.constData(), text.size()));
+    ConvertTiltSample(P, TiltSampleSetup(P), TiltSampleContext(P), AX, AY, AZ, R,
+                      std::string_view(text.constData(), text.size()));
 }
 
 // An angle no row can show as whole degrees of a sane size takes the text route.
@@ -274,44 +298,38 @@ void WriteA90Row(TConversionPass& P, std::string& ALine, int AMeasNr, std::strin
 // The arithmetic of a sample, touching no state of the pass: AResult (pitch
 // and roll as computed, before the remembered roll), ALast and the .A90
 // row's numbers.
-static void TiltSampleValues(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
-                             uint16_t AZ, TTiltResult& R, TTiltLast& ALast, TA90Angles& AAngles)
+static void TiltSampleValues(const TTiltSampleSetup& U, const TTiltSampleContext& AContext, uint16_t AX,
+                             uint16_t AY, uint16_t AZ, TTiltResult& R, TTiltLast& ALast, TA90Angles& AAngles)
 {
     // 2, 3. Gains.
-    const TAxisWords& spans = TiltAxisScale();
-    double gx = AxisGain(spans[0]), gy = AxisGain(spans[1]), gz = AxisGain(spans[2]);
-    if (UsePositionCorrection()) {
+    double gx = U.GainX, gy = U.GainY, gz = U.GainZ;
+    if (U.PositionCorrection) {
         const double f = AContext.GravityFactor;
         gx *= f;
         gy *= f;
         gz *= f;
     }
     // 4. Centres and components.
-    const bool user = TiltRangeOn();
-    const double cx = user ? TiltRange()[0].Mid : TiltAxisCentre()[0];
-    const double cy = user ? TiltRange()[1].Mid : TiltAxisCentre()[1];
-    const double cz = user ? TiltRange()[2].Mid : TiltAxisCentre()[2];
-    R.AxisX = AX - cx;
-    R.AxisY = AY - cy;
-    R.AxisZ = AZ - cz;
-    if (P.Type == PelluneTiltNr)
+    R.AxisX = AX - U.CentreX;
+    R.AxisY = AY - U.CentreY;
+    R.AxisZ = AZ - U.CentreZ;
+    if (U.NegateY)
         R.AxisY = -R.AxisY;
-    if (P.Type == PelluneCompassNr)
+    if (U.NegateZ)
         R.AxisZ = -R.AxisZ;
     const double Ax = R.AxisX * gx, Ay = R.AxisY * gy, Az = R.AxisZ * gz;
     // 5. Length and activity.
-    ALast.RawLength = static_cast<int>(
-        RoundEven(std::sqrt(R.AxisX * R.AxisX + R.AxisY * R.AxisY + R.AxisZ * R.AxisZ)));
+    ALast.RawLength = RoundHalfToEvenInt(std::sqrt(R.AxisX * R.AxisX + R.AxisY * R.AxisY + R.AxisZ * R.AxisZ));
     R.Length = std::sqrt(Ax * Ax + Ay * Ay + Az * Az);
-    R.LengthMg = RoundEven(R.Length * 1000);
+    R.LengthMg = RoundHalfToEven(R.Length * 1000);
     R.Activity = std::abs(R.LengthMg - 1000);
-    R.ExternalAcceleration = R.Activity >= TiltBoundary() ? 1 : 0;
-    R.AxisXInt = static_cast<int>(RoundEven(R.AxisX));
-    R.AxisYInt = static_cast<int>(RoundEven(R.AxisY));
-    R.AxisZInt = static_cast<int>(RoundEven(R.AxisZ));
-    ALast.XMg = static_cast<int>(RoundEven(1000 * Ax));
-    ALast.YMg = static_cast<int>(RoundEven(1000 * Ay));
-    ALast.ZMg = static_cast<int>(RoundEven(1000 * Az));
+    R.ExternalAcceleration = R.Activity >= U.Boundary ? 1 : 0;
+    R.AxisXInt = RoundHalfToEvenInt(R.AxisX);
+    R.AxisYInt = RoundHalfToEvenInt(R.AxisY);
+    R.AxisZInt = RoundHalfToEvenInt(R.AxisZ);
+    ALast.XMg = RoundHalfToEvenInt(1000 * Ax);
+    ALast.YMg = RoundHalfToEvenInt(1000 * Ay);
+    ALast.ZMg = RoundHalfToEvenInt(1000 * Az);
     R.MgX = ALast.XMg;
     R.MgY = ALast.YMg;
     R.MgZ = ALast.ZMg;
@@ -320,8 +338,8 @@ static void TiltSampleValues(TConversionPass& P, const TTiltSampleContext& ACont
     R.AccY = Ay;
     R.AccZ = Az;
     R.LengthOut = R.Length;
-    if (AccelerationInMs2()) {
-        const double g = AccelerationGravity();
+    if (U.InMs2) {
+        const double g = U.Gravity;
         R.AccX *= g;
         R.AccY *= g;
         R.AccZ *= g;
@@ -335,55 +353,56 @@ static void TiltSampleValues(TConversionPass& P, const TTiltSampleContext& ACont
     }
     // 8. Tilt angles.
     TTiltAngles a = TiltAngles(Ax, Ay, Az);
-    if (P.Type == TavikKestoHrtActivityNr || P.Type == TavikKestoActivityNr)
+    if (U.NegateAngleX)
         a.X = -a.X;
     const double sum = std::abs(a.X) + std::abs(a.Y) + std::abs(a.Z);
     // 9. Corrected angles.
     TTiltAngles c = a;
     double sumCor = sum;
-    if (K90CorrectionOn())
-        c = Corrected90(a, QuiescentCorrectionOn(), sumCor);
+    if (U.K90)
+        c = Corrected90(a, U.Quiescent, sumCor);
     AAngles = TA90Angles{{a.X, a.Y, a.Z, c.X, c.Y, c.Z, sum, sumCor}};
     // 11. Final angles.
     R.AngleX = c.X;
     R.AngleY = c.Y;
     R.AngleZ = c.Z;
-    if (TiltOffsetOn()) {
-        R.AngleX = WithAngleOffset(R.AngleX, AngleOffsetX());
-        R.AngleY = WithAngleOffset(R.AngleY, AngleOffsetY());
-        R.AngleZ = WithAngleOffset(R.AngleZ, AngleOffsetZ());
+    if (U.Offsets) {
+        R.AngleX = WithAngleOffset(R.AngleX, U.OffsetX);
+        R.AngleY = WithAngleOffset(R.AngleY, U.OffsetY);
+        R.AngleZ = WithAngleOffset(R.AngleZ, U.OffsetZ);
     }
 }
 
-static void MakeA90FileOnce(TConversionPass& P)
+static void MakeA90FileOnce(TConversionPass& P, TTiltState& st)
 {
-    TTiltState& st = state();
     if (!st.A90Made) {
         MakeA90File(P);
         st.A90Made = true;
     }
 }
 
-static void AddTiltStatistics(uint16_t AX, uint16_t AY, uint16_t AZ, const TTiltResult& AResult)
+static void AddTiltStatistics(const TTiltSampleSetup& ASetup, uint16_t AX, uint16_t AY, uint16_t AZ,
+                              const TTiltResult& AResult)
 {
-    AddChannelStatistics(3, AX, AResult.AngleX);
-    AddChannelStatistics(4, AY, AResult.AngleY);
-    AddChannelStatistics(5, AZ, AResult.AngleZ);
+    ASetup.Statistics[0].Add(AX, AResult.AngleX);
+    ASetup.Statistics[1].Add(AY, AResult.AngleY);
+    ASetup.Statistics[2].Add(AZ, AResult.AngleZ);
 }
 
-void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
-                       uint16_t AZ, TTiltResult& R, std::string_view ADateTimeText, TA90Angles* AAnglesOut)
+void ConvertTiltSample(TConversionPass& P, const TTiltSampleSetup& ASetup, const TTiltSampleContext& AContext,
+                       uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& R, std::string_view ADateTimeText,
+                       TA90Angles* AAnglesOut)
 {
     TTiltState& st = state();
     TPassState& S = P.S;
     // 1. The angle file, at the first sample of the pass.
-    MakeA90FileOnce(P);
+    MakeA90FileOnce(P, st);
     // 2.-9., 11.
     TA90Angles angles;
-    TiltSampleValues(P, AContext, AX, AY, AZ, R, st.Last, angles);
+    TiltSampleValues(ASetup, AContext, AX, AY, AZ, R, st.Last, angles);
     // 7. A steep pitch keeps the last roll.
     if (AContext.PitchAndRoll) {
-        if (std::abs(R.Pitch) <= 65 || S.RememberedRoll == 1000.0 || DisablePitchLimit())
+        if (std::abs(R.Pitch) <= 65 || S.RememberedRoll == 1000.0 || ASetup.PitchLimitOff)
             S.RememberedRoll = R.Roll;
         else
             R.Roll = S.RememberedRoll;
@@ -396,7 +415,7 @@ void ConvertTiltSample(TConversionPass& P, const TTiltSampleContext& AContext, u
             WriteA90Row(P, st.A90Line, AContext.MeasNr, ADateTimeText, angles);
     }
     // 12. Statistics.
-    AddTiltStatistics(AX, AY, AZ, R);
+    AddTiltStatistics(ASetup, AX, AY, AZ, R);
 }
 
 void AddTiltMotionRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)

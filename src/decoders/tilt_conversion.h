@@ -1,12 +1,17 @@
 #pragma once
 #include <QString>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/date_time.h"
 
 class TConversionPass;
+struct TChannelStatistic;
 
 // The conversion of one three-axis accelerometer sample, shared by every
 // recorder with an accelerometer: acceleration components, the vector length
@@ -55,18 +60,37 @@ struct TTiltSampleContext {
     bool PitchAndRoll = true;
 };
 TTiltSampleContext TiltSampleContext(TConversionPass& APass);
+// What a sample's conversion takes of the recorder's type, its axis
+// calibration and the user's tilt settings: the same for every sample of a
+// pass, so a caller converting many samples works it out once for them.
+struct TTiltSampleSetup {
+    double GainX = 1, GainY = 1, GainZ = 1;        // 2 / span, before the position correction
+    double CentreX = 0, CentreY = 0, CentreZ = 0;  // the axes' centres, bins
+    bool NegateY = false, NegateZ = false;         // axes mounted the other way round
+    bool NegateAngleX = false;                     // the activity tags' X angle sign
+    bool PositionCorrection = false;
+    int32_t Boundary = 0;  // the external acceleration limit, mg
+    bool InMs2 = false;
+    double Gravity = 1;
+    bool K90 = false, Quiescent = false, PitchLimitOff = false;
+    bool Offsets = false;
+    double OffsetX = 0, OffsetY = 0, OffsetZ = 0;
+    TChannelStatistic* Statistics = nullptr;  // channels 3, 4 and 5: the axes
+};
+TTiltSampleSetup TiltSampleSetup(const TConversionPass& APass);
 // The numbers of a sample's .A90 row: the three angles, the three corrected
 // angles, the sum of the angles and the corrected sum.
 struct TA90Angles {
     double Values[8];
 };
-// ConvertTiltRecord for the measurement AContext describes; the date-time
-// text as Latin-1 bytes. Touches only the tilt state, the roll the pass
+// ConvertTiltRecord for the measurement AContext describes, with ASetup
+// worked out for the pass (TiltSampleSetup); the date-time text as Latin-1
+// bytes. Touches only the tilt state, the roll the pass
 // remembers, the axis statistics and the .A90 file (made at the first
 // sample). With AAnglesOut the row's numbers go there and the caller
 // writes the row (WriteA90Row), in the order of the samples.
-void ConvertTiltSample(TConversionPass& APass, const TTiltSampleContext& AContext, uint16_t AX, uint16_t AY,
-                       uint16_t AZ, TTiltResult& AResult, std::string_view ADateTimeText,
+void ConvertTiltSample(TConversionPass& APass, const TTiltSampleSetup& ASetup, const TTiltSampleContext& AContext,
+                       uint16_t AX, uint16_t AY, uint16_t AZ, TTiltResult& AResult, std::string_view ADateTimeText,
                        TA90Angles* AAnglesOut = nullptr);
 // Writes the .A90 row of a sample of measurement AMeasNr; ALine is the
 // caller's room for it.
@@ -90,6 +114,32 @@ TTiltAngles Corrected90(TTiltAngles AAngles, bool AQuiescent, double& ASum);
 // An angle with the user's offset: a + offset, or a - offset when that
 // would pass 90°.
 double WithAngleOffset(double AAngle, double AOffset);
+
+// Rounding of the conversion's values: halves to the even neighbour, as
+// nearbyint rounds in the default rounding mode, the sign kept (-0.4 gives
+// -0). In line, as a sample rounds eight of its values: below 2^52 adding
+// 2^52 leaves no room for fraction bits, so the sum is rounded to the
+// nearest integer with ties to even (2^52 is even) and taking 2^52 away
+// again is exact; larger magnitudes are whole already.
+inline double RoundHalfToEven(double AValue)
+{
+    constexpr double TwoTo52 = 4503599627370496.0;
+    const double magnitude = std::fabs(AValue);
+    if (!(magnitude < TwoTo52))
+        return AValue;  // whole, infinite or not a number
+    return std::copysign(magnitude + TwoTo52 - TwoTo52, AValue);
+}
+// RoundHalfToEven of a value well inside the int range, as an int. The
+// processor's conversion rounds so in the default rounding mode: one
+// instruction where it is there.
+inline int RoundHalfToEvenInt(double AValue)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(AValue));
+#else
+    return static_cast<int>(RoundHalfToEven(AValue));
+#endif
+}
 
 // Clears the tilt state of a pass (the .A90 file is made again).
 void ResetTiltConversion();

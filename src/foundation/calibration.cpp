@@ -287,14 +287,7 @@ void AddChannelStatistics(uint8_t AChannel, uint16_t ABin, double AValue)
 {
     if (AChannel < 1 || AChannel > MaxStatisticsChannels)
         return;
-    TChannelStatistic& st = state().Statistics[AChannel - 1];
-    ++st.Count;
-    st.SumBin += ABin;
-    st.SumValue += AValue;
-    st.MinBin = std::min(st.MinBin, ABin);
-    st.MaxBin = std::max(st.MaxBin, ABin);
-    st.MinValue = std::min(st.MinValue, AValue);
-    st.MaxValue = std::max(st.MaxValue, AValue);
+    state().Statistics[AChannel - 1].Add(ABin, AValue);
 }
 
 void FinishChannelStatistics()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -110,6 +111,18 @@ struct TChannelStatistic {
     int32_t Result1 = 0;   // left to the conversion that prints it
     int32_t Result2 = 0;   // Count x 15 div 10
     bool operator==(const TChannelStatistic&) const = default;
+    // One measured value: its bin and the value in units. In line, as the
+    // three axes of every accelerometer sample come here.
+    void Add(uint16_t ABin, double AValue)
+    {
+        ++Count;
+        SumBin += ABin;
+        SumValue += AValue;
+        MinBin = std::min(MinBin, ABin);
+        MaxBin = std::max(MaxBin, ABin);
+        MinValue = std::min(MinValue, AValue);
+        MaxValue = std::max(MaxValue, AValue);
+    }
 };
 constexpr int MaxStatisticsChannels = 12;
 // Channel c (1..12) is element c - 1.

@@ -80,6 +80,38 @@ TEST_F(ActivityTiltTest, AngleOffsetNeverPassesNinety)
     EXPECT_EQ(WithAngleOffset(80, 10), 90);
 }
 
+TEST_F(ActivityTiltTest, RoundingTakesHalvesToTheEvenNeighbour)
+{
+    // 2^52: from there on every double is whole.
+    const double big = 4503599627370496.0;
+    struct {
+        double Value, Rounded;
+    } cases[] = {
+        {0.5, 0},       {1.5, 2},       {2.5, 2},   {-2.5, -2}, {-3.5, -4},
+        {1000.5, 1000}, {1001.5, 1002}, {-0.4, 0},  {-0.6, -1}, {131070.5, 131070},
+        {2.4999999999999996, 2},  // just below a half
+        {0.49999999999999994, 0}, // adding a half first would give 1
+        {2.5000000000000004, 3},
+        {big - 0.5, big},         // a tie whose lower neighbour is odd
+        {big - 1.5, big - 2},
+        {big + 1, big + 1},       // whole: unchanged
+        {1e300, 1e300},
+        {-1e300, -1e300},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundHalfToEven(c.Value), c.Rounded) << std::hexfloat << c.Value;
+        if (std::abs(c.Value) < 1e9) {
+            EXPECT_EQ(RoundHalfToEvenInt(c.Value), static_cast<int>(c.Rounded)) << std::hexfloat << c.Value;
+        }
+    }
+    // The sign is kept, also on a zero, and what is not a number stays so.
+    EXPECT_TRUE(std::signbit(RoundHalfToEven(-0.4)));
+    EXPECT_TRUE(std::signbit(RoundHalfToEven(-0.0)));
+    EXPECT_FALSE(std::signbit(RoundHalfToEven(0.4)));
+    EXPECT_TRUE(std::isinf(RoundHalfToEven(-HUGE_VAL)));
+    EXPECT_TRUE(std::isnan(RoundHalfToEven(std::nan(""))));
+}
+
 TDateTime At(int AHour, int AMinute, int ASecond, int AMs = 0)
 {
     return EncodeDateTime(2026, 3, 1, AHour, AMinute, ASecond, AMs);
