@@ -79,11 +79,16 @@ struct TIntervalBurst {
     uint16_t Samples = 0;
 };
 
+class TG2Worker;
+
 struct TG2State {
     std::vector<uint8_t> Record;  // the bytes of one record, reused
     TRecordStamp Stamp;           // the texts of the record's time, reused
     TSampleSeconds Seconds;
     std::array<TIntervalBurst, 256> Bursts;  // by interval index
+    // The pass's worker (WorkerOf) as the pass holds it, and as ours.
+    const void* WorkerBase = nullptr;
+    TG2Worker* Worker = nullptr;
 };
 
 TG2State& state()
@@ -95,6 +100,8 @@ TG2State& state()
 void ResetPass()
 {
     state().Bursts = {};
+    state().WorkerBase = nullptr;
+    state().Worker = nullptr;
     ResetTiltConversion();
     const TAxisWords& spans = TiltAxisScale();
     if (spans[0] == 0 || spans[1] == 0 || spans[2] == 0)
@@ -138,6 +145,18 @@ TSummaryValues SummaryValues(const uint8_t* b, bool ACorrect, uint16_t ASamples)
     v.KurtI = static_cast<int>(std::trunc(v.S.Kurt));
     v.Cat = ActivityLevels().Category(v.S.Var);
     return v;
+}
+
+// The start of the minute that holds AWhen, in milliseconds after the
+// start of its day ADay. The milliseconds of a day are whole numbers far
+// below 2^53: their remainder in integers is fmod's, exactly.
+double MinuteStartMs(double ADay, TDateTime AWhen)
+{
+    const double msOfDay = std::round((AWhen - ADay) * MsPerDay);
+    if (!(msOfDay >= 0 && msOfDay <= MsPerDay))
+        return msOfDay - std::fmod(msOfDay, 60000.0);
+    const auto ms = static_cast<int64_t>(msOfDay);
+    return static_cast<double>(ms - ms % 60000);
 }
 
 // ---- The worker of a pass
@@ -527,17 +546,39 @@ private:
     std::exception_ptr FFailure;
 };
 
-// The worker of this pass, made at its first record.
+// The worker of this pass, made at its first record. The pass's state
+// remembers it: every record asks for it.
 TG2Worker& WorkerOf(TConversionPass& APass, bool AHeart)
 {
-    if (auto* worker = dynamic_cast<TG2Worker*>(APass.Worker.get()))
+    TG2State& st = state();
+    if (st.Worker && APass.Worker.get() == st.WorkerBase)
+        return *st.Worker;
+    if (auto* worker = dynamic_cast<TG2Worker*>(APass.Worker.get())) {
+        st.WorkerBase = APass.Worker.get();
+        st.Worker = worker;
         return *worker;
+    }
     if (APass.Worker)
         APass.Worker->Finish();
     auto worker = std::make_unique<TG2Worker>(APass, AHeart);
     TG2Worker& ref = *worker;
     APass.Worker = std::move(worker);
     return ref;
+}
+
+// ASize bytes from AFrom to ATo: a head of a sample's text, mostly 15
+// bytes, takes two overlapping 8-byte moves.
+inline void CopyShort(char* ATo, const char* AFrom, size_t ASize)
+{
+    if (ASize < 8 || ASize > 16) {
+        std::memcpy(ATo, AFrom, ASize);
+        return;
+    }
+    uint64_t first, last;
+    std::memcpy(&first, AFrom, 8);
+    std::memcpy(&last, AFrom + ASize - 8, 8);
+    std::memcpy(ATo, &first, 8);
+    std::memcpy(ATo + ASize - 8, &last, 8);
 }
 
 // A text of the conversion clock appended as Latin-1 bytes (what cannot be
@@ -633,6 +674,8 @@ private:
     const TIntervalFeatures Row;
     const bool Heart;  // types 38 and 41: heart columns present
     TG2Worker& W;
+    TTiltSampleContext FContext;  // SampleContext
+    bool FContextMade = false;
 
     struct THeartValues {
         TRowValue Word;  // Null when the record holds no heart group
@@ -756,12 +799,16 @@ private:
         }
     }
 
-    // The rows of these tags show neither pitch nor roll.
-    TTiltSampleContext SampleContext()
+    // The rows of these tags show neither pitch nor roll. The same for
+    // every sample of the record (its measurement), so made once.
+    const TTiltSampleContext& SampleContext()
     {
-        TTiltSampleContext context = TiltSampleContext(P);
-        context.PitchAndRoll = false;
-        return context;
+        if (!FContextMade) {
+            FContext = TiltSampleContext(P);
+            FContext.PitchAndRoll = false;
+            FContextMade = true;
+        }
+        return FContext;
     }
 
     // The record's time as its samples' texts take it (CurDateText, one
@@ -793,13 +840,12 @@ private:
         const char point = DatFormatOptions().DecimalPointMode != 0 ? '.' : ',';
         // The minute of the record: its own seconds are replaced, not added to.
         const double day = std::floor(AWhen);
-        const double msOfDay = std::round((AWhen - day) * MsPerDay);
-        const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
+        const double minuteMs = MinuteStartMs(day, AWhen);
         const std::string_view head = AStamp.Head();
         TSampleSeconds& seconds = SecondsOf(ASamples, point, head.size());
         for (int k = 1; k < ASamples; ++k)
-            std::memcpy(seconds.Block.data() + seconds.Starts[static_cast<size_t>(k - 1)], head.data(), head.size());
-        const TTiltSampleContext context = SampleContext();
+            CopyShort(seconds.Block.data() + seconds.Starts[static_cast<size_t>(k - 1)], head.data(), head.size());
+        const TTiltSampleContext& context = SampleContext();
         const bool rows = InRange() && AValid;
         // The texts go to the batch as one block when its samples all go to
         // the batch being filled.
@@ -881,10 +927,9 @@ private:
         // The first record's samples lie at seconds 15, 30 and 45.
         static const char* const seconds[] = {"15", "30", "45"};
         const double day = std::floor(when);
-        const double msOfDay = std::round((when - day) * MsPerDay);
-        const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
+        const double minuteMs = MinuteStartMs(day, when);
         const std::string_view head = stamp.Head();
-        const TTiltSampleContext context = SampleContext();
+        const TTiltSampleContext& context = SampleContext();
         for (int k = 1; k <= 3; ++k) {
             const TDateTime at = day + (minuteMs + 15000.0 * k) / MsPerDay;
             QueueSample(
