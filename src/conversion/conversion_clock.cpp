@@ -299,6 +299,17 @@ TClockOutputs& TextOutputs()
     return out;
 }
 
+// The date and time texts of the last stamp, made now if they are still due.
+TClockOutputs& StampTexts()
+{
+    TClockOutputs& out = state().Out;
+    if (out.TextsDue) {
+        MakeTexts(out);
+        out.TextsDue = false;
+    }
+    return out;
+}
+
 // The value of the clock's stamp; its texts are made when first asked for.
 // Runs once per measurement, so the day number is made only when the date
 // changed.
@@ -401,6 +412,11 @@ TConvClock& ConvClock() { return state().Clock; }
 QString& CurDateText() { return TextOutputs().CurDateText; }
 QString& CurTimeText() { return TextOutputs().CurTimeText; }
 QString& CurDateTimeText() { return TextOutputs().CurDateTimeText; }
+
+// The texts alone: the joined text, still due, is made when it is asked for
+// or at the next stamp, from these same texts.
+const QString& StampDateText() { return StampTexts().CurDateText; }
+const QString& StampTimeText() { return StampTexts().CurTimeText; }
 TDateTime& CurMeasDateTime() { return state().Out.CurMeasDateTime; }
 // The two time totals are the program's measurement-time totals, which the
 // conversion report and the main window read.
@@ -548,6 +564,10 @@ void CalcTimeStamp(int AMeasNr)
 void NextMeasurement(int& AMeasNr, bool ACountSecond, bool AUpdateText)
 {
     ++AMeasNr;
+    // A joined text still due is not made for the stamp before: this
+    // stamp's takes its place.
+    if (AUpdateText)
+        state().Out.DateTimeTextDue = false;
     CalcTimeStamp(AMeasNr);
     if (ACountSecond)
         ++PassState().ConvertedCount;

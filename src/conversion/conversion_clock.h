@@ -72,6 +72,10 @@ QString& CurDateText();
 QString& CurTimeText();
 QString& CurDateTimeText();
 TDateTime& CurMeasDateTime();
+// CurDateText and CurTimeText for a reader that only reads them (the texts
+// of a measurement's samples): CurDateTimeText is left to be made when asked.
+const QString& StampDateText();
+const QString& StampTimeText();
 // Seconds since the start, and its whole minutes, hours and days.
 TTimeTotal& ElapsedTotal();
 // Reconversion only: the same counted from the first converted measurement

@@ -184,11 +184,18 @@ namespace {
 
 // Only 0x80..0x9F differ between Latin-1 and Windows-1252: bit 7 set, bits
 // 6 and 5 clear. Eight bytes are tested at a time (a row per axis sample
-// passes here).
+// passes here), and 32 at a time while they are plain ASCII, as the text
+// almost always is (the .DAC echo of a whole dump passes here).
 bool HasC1Byte(const char* AData, qsizetype ASize)
 {
     constexpr uint64_t high = 0x8080808080808080ULL;
     qsizetype i = 0;
+    for (; i + 32 <= ASize; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, AData + i, sizeof w);
+        if (((w[0] | w[1] | w[2] | w[3]) & high) != 0)
+            break;
+    }
     for (; i + 8 <= ASize; i += 8) {
         uint64_t w;
         std::memcpy(&w, AData + i, sizeof w);

@@ -1,5 +1,7 @@
 #include "conversion/dump_reader.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QIODevice>
 #include <charconv>
@@ -1003,12 +1005,12 @@ bool TDumpReader::ReadDadValues(uint8_t* ABuffer, uint16_t ACount)
     // " vvv" for each value: the blank and the value's three characters.
     DacLine.resize(4 * static_cast<size_t>(ACount));
     char* out = DacLine.data();
-    bool allFF = true;
-    for (int i = 0; i < ACount; ++i, out += 4) {
+    for (int i = 0; i < ACount; ++i, out += 4)
         std::memcpy(out, ValueTexts.Text[ABuffer[i]], 4);
-        allFF = allFF && ABuffer[i] == 0xFF;
-    }
-    FrameHasData = !(FLayout.SkipInvalidMeasurements && allFF);
+    // Only a skipped measurement asks whether every value is 0xFF; the
+    // first other value answers it.
+    FrameHasData = !(FLayout.SkipInvalidMeasurements &&
+                     std::all_of(ABuffer, ABuffer + ACount, [](uint8_t AValue) { return AValue == 0xFF; }));
     return true;
 }
 

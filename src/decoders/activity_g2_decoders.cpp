@@ -47,25 +47,48 @@ constexpr uint16_t EaCorrectionLimit = 20;
 constexpr int SummaryBytes = 18;
 constexpr double MsPerDay = 86400000.0;
 
-// The seconds texts of the samples 1..Samples-1 of a minute (one after the
-// other in Texts) and their milliseconds after the minute's start.
+// The date-time texts of the samples 1..Samples-1 of a minute, one after
+// the other in Block: each is the record's head (its date and "hh:mm:",
+// HeadLength bytes) and the sample's seconds. The seconds stay from record
+// to record; a record writes its head into each text. Also the samples'
+// milliseconds after the minute's start.
 struct TSampleSeconds {
     int Samples = 0;
     char Point = 0;
-    std::string Texts;
-    std::vector<size_t> Starts;  // Texts of sample k: Starts[k - 1] .. Starts[k]
-    std::vector<int> Ms;         // of sample k at k (0 for sample 0)
-    std::string_view Text(int AIndex) const
-    {
-        const size_t from = Starts[static_cast<size_t>(AIndex - 1)];
-        return std::string_view(Texts).substr(from, Starts[static_cast<size_t>(AIndex)] - from);
-    }
+    size_t HeadLength = 0;
+    std::string Block;
+    std::vector<uint32_t> Starts;  // text of sample k: Starts[k - 1] .. Starts[k]
+    std::vector<int> Ms;           // of sample k at k (0 for sample 0)
 };
+
+// A record's date and time as Latin-1 bytes, one blank between; its first
+// HeadLength bytes (the date, the blank and "hh:mm:") head the texts of the
+// record's later samples.
+struct TRecordStamp {
+    std::string Text;
+    size_t HeadLength = 0;
+    std::string_view Head() const { return std::string_view(Text).substr(0, HeadLength); }
+};
+
+// Whether an interval saves its activity buffer and how many axis samples a
+// minute it holds: settings of the pass, looked up at an interval's first
+// record rather than at every record.
+struct TIntervalBurst {
+    bool Known = false;
+    bool Saved = false;
+    uint16_t Samples = 0;
+};
+
+class TG2Worker;
 
 struct TG2State {
     std::vector<uint8_t> Record;  // the bytes of one record, reused
-    std::string Head;             // the record's samples' date and "hh:mm:", reused
+    TRecordStamp Stamp;           // the texts of the record's time, reused
     TSampleSeconds Seconds;
+    std::array<TIntervalBurst, 256> Bursts;  // by interval index
+    // The pass's worker (WorkerOf) as the pass holds it, and as ours.
+    const void* WorkerBase = nullptr;
+    TG2Worker* Worker = nullptr;
 };
 
 TG2State& state()
@@ -76,6 +99,9 @@ TG2State& state()
 
 void ResetPass()
 {
+    state().Bursts = {};
+    state().WorkerBase = nullptr;
+    state().Worker = nullptr;
     ResetTiltConversion();
     const TAxisWords& spans = TiltAxisScale();
     if (spans[0] == 0 || spans[1] == 0 || spans[2] == 0)
@@ -119,6 +145,18 @@ TSummaryValues SummaryValues(const uint8_t* b, bool ACorrect, uint16_t ASamples)
     v.KurtI = static_cast<int>(std::trunc(v.S.Kurt));
     v.Cat = ActivityLevels().Category(v.S.Var);
     return v;
+}
+
+// The start of the minute that holds AWhen, in milliseconds after the
+// start of its day ADay. The milliseconds of a day are whole numbers far
+// below 2^53: their remainder in integers is fmod's, exactly.
+double MinuteStartMs(double ADay, TDateTime AWhen)
+{
+    const double msOfDay = std::round((AWhen - ADay) * MsPerDay);
+    if (!(msOfDay >= 0 && msOfDay <= MsPerDay))
+        return msOfDay - std::fmod(msOfDay, 60000.0);
+    const auto ms = static_cast<int64_t>(msOfDay);
+    return static_cast<double>(ms - ms % 60000);
 }
 
 // ---- The worker of a pass
@@ -238,6 +276,8 @@ public:
         return op;
     }
     std::string& Text() { return FFilling->Text; }
+    // The operations that still go to the batch being filled.
+    size_t Room() const { return kBatchOps - FFilling->Used; }
     void TiltRows(int AMeasNr, TDateTime AWhen)
     {
         TG2Op& op = Next();
@@ -508,11 +548,18 @@ private:
     std::exception_ptr FFailure;
 };
 
-// The worker of this pass, made at its first record.
+// The worker of this pass, made at its first record. The pass's state
+// remembers it: every record asks for it.
 TG2Worker& WorkerOf(TConversionPass& APass, bool AHeart)
 {
-    if (auto* worker = dynamic_cast<TG2Worker*>(APass.Worker.get()))
+    TG2State& st = state();
+    if (st.Worker && APass.Worker.get() == st.WorkerBase)
+        return *st.Worker;
+    if (auto* worker = dynamic_cast<TG2Worker*>(APass.Worker.get())) {
+        st.WorkerBase = APass.Worker.get();
+        st.Worker = worker;
         return *worker;
+    }
     if (APass.Worker)
         APass.Worker->Finish();
     auto worker = std::make_unique<TG2Worker>(APass, AHeart);
@@ -521,12 +568,30 @@ TG2Worker& WorkerOf(TConversionPass& APass, bool AHeart)
     return ref;
 }
 
+// ASize bytes from AFrom to ATo: a head of a sample's text, mostly 15
+// bytes, takes two overlapping 8-byte moves.
+inline void CopyShort(char* ATo, const char* AFrom, size_t ASize)
+{
+    if (ASize < 8 || ASize > 16) {
+        std::memcpy(ATo, AFrom, ASize);
+        return;
+    }
+    uint64_t first, last;
+    std::memcpy(&first, AFrom, 8);
+    std::memcpy(&last, AFrom + ASize - 8, 8);
+    std::memcpy(ATo, &first, 8);
+    std::memcpy(ATo + ASize - 8, &last, 8);
+}
+
 // A text of the conversion clock appended as Latin-1 bytes (what cannot be
 // written so becomes '?', as QString::toLatin1 has it).
 void AppendLatin1(std::string& AOut, QStringView AText)
 {
+    const size_t at = AOut.size();
+    AOut.resize(at + static_cast<size_t>(AText.size()));
+    char* out = AOut.data() + at;
     for (const QChar c : AText)
-        AOut += c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?';
+        *out++ = c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?';
 }
 
 // The seconds of a sample's time text (SampleSecondsText) appended as bytes.
@@ -564,7 +629,7 @@ public:
             return FirstRecord();
         if (Row.SecondaryOn && !S.ActCycleEndFrame)
             return TemperatureRecord(false);
-        if (IsActBufferSaved())
+        if (BufferSaved())
             return BufferRecord(false, false);
         return PlainRecord(false, false);
     }
@@ -579,11 +644,11 @@ public:
         case 3:
             return saved ? HeartBurstRecord() : HeartRecord();
         case 5:
-            return IsActBufferSaved() ? BufferRecord(true, false) : PlainRecord(true, false);
+            return BufferSaved() ? BufferRecord(true, false) : PlainRecord(true, false);
         case 7:
             if (saved)
-                return IsActBufferSaved() ? SummaryBurstRecord(true) : SummaryBurstRecord(false);
-            return IsActBufferSaved() ? BufferRecord(true, true) : PlainRecord(true, true);
+                return BufferSaved() ? SummaryBurstRecord(true) : SummaryBurstRecord(false);
+            return BufferSaved() ? BufferRecord(true, true) : PlainRecord(true, true);
         case 65:
             return TemperatureRecord(true);
         default:
@@ -611,12 +676,28 @@ private:
     const TIntervalFeatures Row;
     const bool Heart;  // types 38 and 41: heart columns present
     TG2Worker& W;
+    TTiltSampleContext FContext;  // SampleContext
+    bool FContextMade = false;
 
     struct THeartValues {
         TRowValue Word;  // Null when the record holds no heart group
         uint16_t Rate = 0, QI = 0;
         TRowValue FilteredHR, FilteredQI;
     };
+
+    // The activity buffer settings of the interval in force.
+    const TIntervalBurst& IntervalBurst()
+    {
+        TIntervalBurst& burst = St.Bursts[ConvIntervalIndex()];
+        if (!burst.Known) {
+            burst.Saved = IsActBufferSaved();
+            burst.Samples = GetActBurstSampleCount();
+            burst.Known = true;
+        }
+        return burst;
+    }
+    bool BufferSaved() { return IntervalBurst().Saved; }
+    uint16_t BurstSamples() { return IntervalBurst().Samples; }
 
     // ---- Reading
     bool Read(int ACount, const char* AWhat)
@@ -720,81 +801,100 @@ private:
         }
     }
 
-    // The rows of these tags show neither pitch nor roll.
-    TTiltSampleContext SampleContext()
+    // The rows of these tags show neither pitch nor roll. The same for
+    // every sample of the record (its measurement), so made once.
+    const TTiltSampleContext& SampleContext()
     {
-        TTiltSampleContext context = TiltSampleContext(P);
-        context.PitchAndRoll = false;
-        return context;
+        if (!FContextMade) {
+            FContext = TiltSampleContext(P);
+            FContext.PitchAndRoll = false;
+            FContextMade = true;
+        }
+        return FContext;
     }
 
-    // Sample 0 uses the record's time (ADate, one blank, ATime).
-    void ConvertSample0(const uint8_t* b, bool AExchange, const QString& ADate, const QString& ATime)
+    // The record's time as its samples' texts take it (CurDateText, one
+    // blank, CurTimeText), made once for the record.
+    const TRecordStamp& RecordStamp(const QString& ADate, const QString& ATime)
+    {
+        TRecordStamp& stamp = St.Stamp;
+        stamp.Text.clear();
+        AppendLatin1(stamp.Text, ADate);
+        stamp.Text += ' ';
+        AppendLatin1(stamp.Text, ATime);
+        stamp.HeadLength = static_cast<size_t>(ADate.size()) + 1 + static_cast<size_t>(std::min<qsizetype>(ATime.size(), 6));
+        return stamp;
+    }
+
+    // Sample 0 uses the record's time.
+    void ConvertSample0(const uint8_t* b, bool AExchange, const TRecordStamp& AStamp)
     {
         QueueSample(
-            b, AExchange, SampleContext(),
-            [&](std::string& AText) {
-                AppendLatin1(AText, ADate);
-                AText += ' ';
-                AppendLatin1(AText, ATime);
-            },
-            nullptr);
+            b, AExchange, SampleContext(), [&](std::string& AText) { AText += AStamp.Text; }, nullptr);
     }
-    // Samples 1..n-1 of a record dated ADate/ATime (texts) and AWhen:
-    // their seconds replace the record's.
-    void LaterSamples(const uint8_t* b, int ASamples, bool AExchange, bool AValid, const QString& ADate,
-                      const QString& ATime, TDateTime AWhen)
+    // Samples 1..n-1 of a record stamped AStamp and AWhen: their seconds
+    // replace the record's.
+    void LaterSamples(const uint8_t* b, int ASamples, bool AExchange, bool AValid, const TRecordStamp& AStamp,
+                      TDateTime AWhen)
     {
         if (ASamples <= 1)
             return;
         const char point = DatFormatOptions().DecimalPointMode != 0 ? '.' : ',';
         // The minute of the record: its own seconds are replaced, not added to.
         const double day = std::floor(AWhen);
-        const double msOfDay = std::round((AWhen - day) * MsPerDay);
-        const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
-        const std::string& head = MinuteHead(ADate, ATime);
-        const TSampleSeconds& seconds = SecondsOf(ASamples, point);
-        const TTiltSampleContext context = SampleContext();
+        const double minuteMs = MinuteStartMs(day, AWhen);
+        const std::string_view head = AStamp.Head();
+        TSampleSeconds& seconds = SecondsOf(ASamples, point, head.size());
+        for (int k = 1; k < ASamples; ++k)
+            CopyShort(seconds.Block.data() + seconds.Starts[static_cast<size_t>(k - 1)], head.data(), head.size());
+        const TTiltSampleContext& context = SampleContext();
         const bool rows = InRange() && AValid;
+        // The texts go to the batch as one block when its samples all go to
+        // the batch being filled.
+        std::string& text = W.Text();
+        const bool oneBatch = W.Room() >= static_cast<size_t>(ASamples - 1);
+        const uint32_t base = static_cast<uint32_t>(text.size());
+        if (oneBatch)
+            text += seconds.Block;
         for (int k = 1; k < ASamples; ++k) {
-            const TDateTime when = day + (minuteMs + seconds.Ms[static_cast<size_t>(k)]) / MsPerDay;
-            QueueSample(
-                b + 6 * k, AExchange, context,
-                [&](std::string& AText) {
-                    AText += head;
-                    AText += seconds.Text(k);
-                },
-                rows ? &when : nullptr);
+            AxisWords(b + 6 * k, AExchange);
+            TG2Op& op = W.Sample(context, S.RawAxisX, S.RawAxisY, S.RawAxisZ);
+            const uint32_t from = seconds.Starts[static_cast<size_t>(k - 1)];
+            op.TextLength = seconds.Starts[static_cast<size_t>(k)] - from;
+            if (oneBatch) {
+                op.TextAt = base + from;
+            } else {
+                std::string& into = W.Text();
+                op.TextAt = static_cast<uint32_t>(into.size());
+                into.append(seconds.Block, from, op.TextLength);
+            }
+            if (rows) {
+                op.SampleRows = true;
+                op.MeasNr = S.MeasNr;
+                op.When = day + (minuteMs + seconds.Ms[static_cast<size_t>(k)]) / MsPerDay;
+            }
         }
     }
-    // The seconds texts and milliseconds of the samples of a minute of
-    // ASamples samples: the same for every record of an interval.
-    const TSampleSeconds& SecondsOf(int ASamples, char APoint)
+    // The texts and milliseconds of the samples of a minute of ASamples
+    // samples: the same for every record of an interval, but for the heads.
+    TSampleSeconds& SecondsOf(int ASamples, char APoint, size_t AHeadLength)
     {
         TSampleSeconds& c = St.Seconds;
-        if (c.Samples != ASamples || c.Point != APoint) {
+        if (c.Samples != ASamples || c.Point != APoint || c.HeadLength != AHeadLength) {
             c.Samples = ASamples;
             c.Point = APoint;
-            c.Texts.clear();
+            c.HeadLength = AHeadLength;
+            c.Block.clear();
             c.Starts.assign(1, 0);
             c.Ms.assign(1, 0);
             for (int k = 1; k < ASamples; ++k) {
-                AppendSampleSeconds(c.Texts, k, ASamples, APoint);
-                c.Starts.push_back(c.Texts.size());
+                c.Block.append(AHeadLength, ' ');
+                AppendSampleSeconds(c.Block, k, ASamples, APoint);
+                c.Starts.push_back(static_cast<uint32_t>(c.Block.size()));
                 c.Ms.push_back(SampleMilliseconds(k, ASamples));
             }
         }
         return c;
-    }
-    // The date and the time's "hh:mm:" of a record, the head of its samples' texts.
-    const std::string& MinuteHead(const QString& ADate, const QString& ATime)
-    {
-        std::string& head = St.Head;
-        head.clear();
-        AppendLatin1(head, ADate);
-        head += ' ';
-        AppendLatin1(head, QStringView(ATime).left(6));
-        return head;
     }
 
     // ---- Records
@@ -817,7 +917,8 @@ private:
         const bool valid = Heart || S.Dump.FrameHasData;
         const bool exchange = ExchangeXY();
         const TDateTime when = CurMeasDateTime();
-        ConvertSample0(b, exchange, CurDateText(), CurTimeText());
+        const TRecordStamp& stamp = RecordStamp(StampDateText(), StampTimeText());
+        ConvertSample0(b, exchange, stamp);
         const bool rows = InRange() && valid;
         if (rows) {
             SummaryRows(when, v, true, Heart ? &h : nullptr);
@@ -828,10 +929,9 @@ private:
         // The first record's samples lie at seconds 15, 30 and 45.
         static const char* const seconds[] = {"15", "30", "45"};
         const double day = std::floor(when);
-        const double msOfDay = std::round((when - day) * MsPerDay);
-        const double minuteMs = msOfDay - std::fmod(msOfDay, 60000.0);
-        const std::string& head = MinuteHead(CurDateText(), CurTimeText());
-        const TTiltSampleContext context = SampleContext();
+        const double minuteMs = MinuteStartMs(day, when);
+        const std::string_view head = stamp.Head();
+        const TTiltSampleContext& context = SampleContext();
         for (int k = 1; k <= 3; ++k) {
             const TDateTime at = day + (minuteMs + 15000.0 * k) / MsPerDay;
             QueueSample(
@@ -892,7 +992,7 @@ private:
         const uint8_t* b = Bytes();
         THeartValues h;
         RecordTail(b + SummaryBytes, group, h);
-        const TSummaryValues v = SummaryValues(b, true, GetActBurstSampleCount());
+        const TSummaryValues v = SummaryValues(b, true, BurstSamples());
         if (InRange() && S.Dump.FrameHasData) {
             const TDateTime when = CurMeasDateTime();
             SummaryRows(when, v, false, group ? &h : nullptr);
@@ -906,7 +1006,7 @@ private:
     bool BufferRecord(bool AHeart, bool AWithHeartGroup)
     {
         const bool group = AHeart && AWithHeartGroup;
-        const int n = GetActBurstSampleCount();
+        const int n = BurstSamples();
         if (!Read(6 * n + (group ? 21 : 20), "activity buffer record"))
             return false;
         Next();
@@ -915,8 +1015,9 @@ private:
         RecordTail(b + 6 * n + SummaryBytes, group, h);
         const bool exchange = ExchangeXY();
         const TDateTime when = CurMeasDateTime();
+        const TRecordStamp* stamp = n > 0 ? &RecordStamp(StampDateText(), StampTimeText()) : nullptr;
         if (n > 0)
-            ConvertSample0(b, exchange, CurDateText(), CurTimeText());
+            ConvertSample0(b, exchange, *stamp);
         const TSummaryValues v = SummaryValues(b + 6 * n, true, static_cast<uint16_t>(n));
         const bool valid = S.Dump.FrameHasData;
         if (InRange() && valid) {
@@ -930,7 +1031,8 @@ private:
             }
             Finish();
         }
-        LaterSamples(b, n, exchange, valid, CurDateText(), CurTimeText(), when);
+        if (n > 1)
+            LaterSamples(b, n, exchange, valid, *stamp, when);
         return true;
     }
 
@@ -984,16 +1086,17 @@ private:
     // burst, the heart group. The rows keep the measurement's own time.
     bool SummaryBurstRecord(bool AWithSamples)
     {
-        const int n = AWithSamples ? GetActBurstSampleCount() : 0;
+        const int n = AWithSamples ? BurstSamples() : 0;
         if (!Read(6 * n + SummaryBytes, AWithSamples ? "activity buffer record" : "activity summary record"))
             return false;
-        const TSummaryValues v = SummaryValues(Bytes() + 6 * n, true, GetActBurstSampleCount());
+        const TSummaryValues v = SummaryValues(Bytes() + 6 * n, true, BurstSamples());
         Next();
         const QString date = CurDateText();
         const QString time = CurTimeText();
         const TDateTime when = CurMeasDateTime();
+        const TRecordStamp* stamp = n > 0 ? &RecordStamp(date, time) : nullptr;
         if (n > 0)
-            ConvertSample0(Bytes(), false, date, time);
+            ConvertSample0(Bytes(), false, *stamp);
         if (!Burst())
             return false;
         std::array<uint8_t, 3> group{};
@@ -1012,7 +1115,8 @@ private:
             }
             Finish();
         }
-        LaterSamples(Bytes(), n, false, true, date, time, when);
+        if (n > 1)
+            LaterSamples(Bytes(), n, false, true, *stamp, when);
         S.Dump.WriteDacLine(S.MeasNr);
         return true;
     }

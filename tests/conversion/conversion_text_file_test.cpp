@@ -94,15 +94,20 @@ TEST_F(ConversionTextFileTest, Latin1BytesWithoutAWindows1252CharacterAreWritten
     TConversionTextFile file;
     ASSERT_TRUE(file.Create(target));
     QByteArray expected;
-    const std::string plain = "01.02.26 10:00:15\t";  // 18 bytes: two words and a tail
-    for (const Case& c : cases) {
-        for (size_t at = 0; at < plain.size(); ++at) {
-            std::string bytes = plain;
-            bytes[at] = static_cast<char>(c.byte);
-            file.WriteLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-            QByteArray row(plain.c_str());
-            row[static_cast<qsizetype>(at)] = c.written;
-            expected += row;
+    // 18 bytes: two words and a tail; 75 bytes: two blocks of four words,
+    // a word and a tail.
+    const std::string plains[] = {"01.02.26 10:00:15\t",
+                                  "01.02.26 10:00:15\t1012.75\t-0.25\t17\t0.125\t3.5\t1012.75\t-0.25\t17\t0.12\t3.5\t99\r\n"};
+    for (const std::string& plain : plains) {
+        for (const Case& c : cases) {
+            for (size_t at = 0; at < plain.size(); ++at) {
+                std::string bytes = plain;
+                bytes[at] = static_cast<char>(c.byte);
+                file.WriteLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+                QByteArray row(plain.c_str());
+                row[static_cast<qsizetype>(at)] = c.written;
+                expected += row;
+            }
         }
     }
     file.Commit();

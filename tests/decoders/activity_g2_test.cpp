@@ -207,6 +207,52 @@ TEST_F(ActivityG2Test, BufferRecordsOfType36OverTheFirstMemoryPage)
     ExpectRows(run, "activity_g2", {"DAT", "DAB", "TNR", "ACC", "ACT", "A90", "DAC"});
 }
 
+// 120 samples a minute: each later sample's time has its milliseconds
+// (sample k of a minute at 500 k ms). Ten records of 120 samples fill more
+// than a batch of the worker's operations, so some record's samples are
+// split between two batches.
+TEST_F(ActivityG2Test, SampleTimesWithMillisecondsOverManyRecords)
+{
+    constexpr int kRecords = 10;
+    constexpr int kSamples = 120;
+    TGenDumpSpec spec = Spec(TavikTarvoActNr, 0x80 | 6);
+    spec.Records.push_back(TGenRecord::ActivityG2(Samples(0, 4), Summary(0), 1500));
+    for (int r = 1; r <= kRecords; ++r)
+        spec.Records.push_back(TGenRecord::ActivityG2(Samples(r, kSamples), Summary(r), 1500 + r));
+    TConversionRun run;
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+
+    // The .A90 row: the measurement and the sample's time as the record's
+    // date and time texts give it; the TNR row: its date-time column.
+    QStringList angles, tilts;
+    const auto add = [&](int AMeasNr, int AMinute, const QString& ASeconds) {
+        angles << QStringLiteral("%1\t01.03.26 12:%2:%3").arg(AMeasNr).arg(AMinute, 2, 10, QLatin1Char('0')).arg(ASeconds);
+        tilts << QStringLiteral("01.03.2026 12:%1:%2").arg(AMinute, 2, 10, QLatin1Char('0')).arg(ASeconds);
+    };
+    add(1, 0, QStringLiteral("00"));
+    add(1, 0, QStringLiteral("15"));
+    add(1, 0, QStringLiteral("30"));
+    add(1, 0, QStringLiteral("45"));
+    for (int r = 1; r <= kRecords; ++r) {
+        add(r + 1, r, QStringLiteral("00"));
+        for (int k = 1; k < kSamples; ++k)
+            add(r + 1, r, QStringLiteral("%1.%2")
+                              .arg(500 * k / 1000, 2, 10, QLatin1Char('0'))
+                              .arg(500 * k % 1000, 3, 10, QLatin1Char('0')));
+    }
+    QStringList angleHeads;
+    for (const QString& row : run.Rows("A90"))
+        angleHeads << row.section(QLatin1Char('\t'), 0, 1);
+    EXPECT_EQ(angleHeads, angles);
+    // The TNR rows show the milliseconds of every time, the whole seconds too.
+    QStringList tiltTimes = Column(run, "TNR", 1);
+    for (QString& time : tilts)
+        if (time.size() == 19)
+            time += QStringLiteral(".000");
+    EXPECT_EQ(tiltTimes, tilts);
+}
+
 // ---------------------------------------------------------------- type 38
 
 std::vector<uint16_t> BurstSamples(int ABurst)
