@@ -323,9 +323,14 @@ void TDataOld::Add(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValu
 void TDataOld::AddValues(uint32_t ANumber, TDateTime ADate, const double* AValues, int ACount, uint32_t ANulls,
                          bool AChunked)
 {
-    AppendRow(
-        ANumber, ADate, std::min(ACount, 32),
-        [&](int j) { return ANulls >> j & 1u ? NullSentinel : AValues[j]; }, AChunked);
+    const int count = std::min(ACount, 32);
+    // Most rows have no Null: they copy their values as they are.
+    if (ANulls == 0)
+        AppendRow(ANumber, ADate, count, [&](int j) { return AValues[j]; }, AChunked);
+    else
+        AppendRow(
+            ANumber, ADate, count, [&](int j) { return ANulls >> j & 1u ? NullSentinel : AValues[j]; },
+            AChunked);
 }
 
 TDataOld::TRowRun::TRowRun(TDataOld* ASet) : FSet(ASet), FChunked(ASet && ChunkedConversion()) {}
