@@ -279,7 +279,8 @@ void TDataOld::EnsureSeriesStorage()
 
 // ---- TDataOld: rows
 
-void TDataOld::Add(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues)
+template <typename TValueOf>
+void TDataOld::AppendRow(uint32_t ANumber, TDateTime ADate, int ACount, TValueOf AValueOf, bool AChunked)
 {
     // A stationary recorder's data set keeps its 11000 rows while the
     // conversion flushes it; should a record still overrun them, the arrays
@@ -289,23 +290,50 @@ void TDataOld::Add(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValu
     if (!FStorageChecked)
         EnsureSeriesStorage();
     const size_t i = static_cast<size_t>(FDataCount);
-    FNumber[i] = static_cast<uint32_t>(ANumber.value_or(0));
+    FNumber[i] = ANumber;
     FDate[i] = ADate;
-    const int given = std::min(FSeriesCount, static_cast<int>(AValues.size()));
+    const int given = std::min(FSeriesCount, ACount);
+    TRowColumn<double>* values = FMeasurement.data();
+    TRowColumn<uint8_t>* nulls = FIsNull.data();
     for (int j = 0; j < given; ++j) {
-        const TRowValue& v = AValues[static_cast<size_t>(j)];
-        FMeasurement[j][i] = v ? *v : NullSentinel;
+        values[j][i] = AValueOf(j);
         // A row reused after ClearDataCount must not keep an old flag.
-        FIsNull[j][i] = 0;
+        nulls[j][i] = 0;
     }
     for (int j = given; j < FSeriesCount; ++j)
-        FIsNull[j][i] = 1;
+        nulls[j][i] = 1;
     ++FDataCount;
-    if (ChunkedConversion() && FDataCount > DataChunkRows())
+    if (AChunked && FDataCount > DataChunkRows())
         DataChunkFull() = true;
     if (FRowObserver && FDataCount >= FObserverAt)
         FObserverAt = FRowObserver->RowsAdded(*this);
 }
+
+void TDataOld::Add(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues)
+{
+    AppendRow(
+        static_cast<uint32_t>(ANumber.value_or(0)), ADate, static_cast<int>(AValues.size()),
+        [&](int j) {
+            const TRowValue& v = AValues[static_cast<size_t>(j)];
+            return v ? *v : NullSentinel;
+        },
+        ChunkedConversion());
+}
+
+void TDataOld::AddValues(uint32_t ANumber, TDateTime ADate, const double* AValues, int ACount, uint32_t ANulls,
+                         bool AChunked)
+{
+    const int count = std::min(ACount, 32);
+    // Most rows have no Null: they copy their values as they are.
+    if (ANulls == 0)
+        AppendRow(ANumber, ADate, count, [&](int j) { return AValues[j]; }, AChunked);
+    else
+        AppendRow(
+            ANumber, ADate, count, [&](int j) { return ANulls >> j & 1u ? NullSentinel : AValues[j]; },
+            AChunked);
+}
+
+TDataOld::TRowRun::TRowRun(TDataOld* ASet) : FSet(ASet), FChunked(ASet && ChunkedConversion()) {}
 
 void TDataOld::Add2Graph(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues)
 {

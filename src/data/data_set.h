@@ -201,6 +201,26 @@ public:
     {
         Add(ANumber, ADate, std::span<const TRowValue>(AValues.begin(), AValues.size()));
     }
+    // Adds a run of rows to one set for a conversion thread, with Add's
+    // rules: the values as plain numbers, value j Null when bit j of ANulls
+    // is set (at most 32 values). Whether the chunk rule holds is looked up
+    // once for the run rather than for every row, so the run must not
+    // outlive a change of the current recorder or of online measuring. A
+    // run of no set (null) is false and adds nothing.
+    class TRowRun {
+    public:
+        TRowRun() = default;
+        explicit TRowRun(TDataOld* ASet);
+        explicit operator bool() const { return FSet != nullptr; }
+        void Add(uint32_t ANumber, TDateTime ADate, const double* AValues, int ACount, uint32_t ANulls)
+        {
+            FSet->AddValues(ANumber, ADate, AValues, ACount, ANulls, FChunked);
+        }
+
+    private:
+        TDataOld* FSet = nullptr;
+        bool FChunked = false;
+    };
     // Appends a row for the reader and the online windows: a Null value
     // sets the null flag.
     void Add2Graph(TRowNumber ANumber, TDateTime ADate, std::span<const TRowValue> AValues);
@@ -294,6 +314,12 @@ public:
     virtual void WriteToFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings) = 0;
 
 protected:
+    // Add's work for a row of ACount values, value j given by AValueOf(j)
+    // (NullSentinel for a Null). AChunked: the chunk rule holds.
+    template <typename TValueOf>
+    void AppendRow(uint32_t ANumber, TDateTime ADate, int ACount, TValueOf AValueOf, bool AChunked);
+    void AddValues(uint32_t ANumber, TDateTime ADate, const double* AValues, int ACount, uint32_t ANulls,
+                   bool AChunked);
     // Capacity for one more row: doubles (at least 1024 rows more).
     void GrowForNextRow();
     // Gives the times and every series the row storage of the numbers.

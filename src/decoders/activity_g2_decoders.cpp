@@ -316,10 +316,6 @@ private:
         }
         ARow.Count = static_cast<uint8_t>(n);
     }
-    static TRowValue ValueOf(const TG2RowValues& ARow, int AIndex)
-    {
-        return ARow.Nulls & 1u << AIndex ? TRowValue() : TRowValue(ARow.Values[AIndex]);
-    }
 
     struct TStage {
         std::deque<TG2Batch*> Queue;
@@ -452,57 +448,80 @@ private:
 
     // The rows' threads: each adds the rows of its group of data sets in
     // order (the DAT, DAB and ACT rows, or the TNR and ACC rows); the tilt
-    // rows of a record take the last sample converted before them.
+    // rows of a record take the last sample converted before them. The
+    // values go to the sets as plain numbers with a mask of the Null ones.
     static bool InGroupA(TDataKind AKind) { return AKind != dkTNR && AKind != dkACC; }
-    void Add(TDataKind AKind, int AMeasNr, TDateTime AWhen, std::initializer_list<TRowValue> AValues)
-    {
-        if (TData* set = P.DataSet(AKind))
-            set->Add(AMeasNr, AWhen, AValues);
-    }
     void AddRows(const TG2Batch& ABatch, TG2SampleValues& ALast, bool AGroupA)
     {
+        // The group's sets, looked up once for the batch.
+        std::array<TData::TRowRun, DataKindCount> runs;
+        for (int k = 0; k < DataKindCount; ++k)
+            if (InGroupA(static_cast<TDataKind>(k)) == AGroupA)
+                runs[static_cast<size_t>(k)] = TData::TRowRun(P.DataSet(static_cast<TDataKind>(k)));
+        TData::TRowRun& dab = runs[dkDAB];
+        TData::TRowRun& act = runs[dkACT];
+        // The last sample converted is read where it lies in the batch and
+        // kept only at the batch's end, for the rows of the next one.
+        const TG2SampleValues* last = &ALast;
         for (const TG2Op& op : ABatch.Ops()) {
-            const TG2SampleValues& v = ALast;
+            const TG2SampleValues& v = *last;
+            const auto measNr = static_cast<uint32_t>(op.MeasNr);
             switch (op.What) {
-            case TG2OpKind::Row: {
-                const auto kind = static_cast<TDataKind>(op.Set);
-                if (InGroupA(kind) != AGroupA)
-                    break;
-                if (TData* set = P.DataSet(kind)) {
-                    std::array<TRowValue, std::size(TG2RowValues{}.Values)> values;
-                    for (int j = 0; j < op.Row.Count; ++j)
-                        values[static_cast<size_t>(j)] = ValueOf(op.Row, j);
-                    set->Add(op.MeasNr, op.When, std::span<const TRowValue>(values.data(), op.Row.Count));
-                }
+            case TG2OpKind::Row:
+                if (TData::TRowRun& run = runs[op.Set])
+                    run.Add(measNr, op.When, op.Row.Values, op.Row.Count, op.Row.Nulls);
                 break;
-            }
             case TG2OpKind::Sample: {
-                ALast = op.Sample.Converted;
+                last = &op.Sample.Converted;
                 if (!op.SampleRows)
                     break;
-                const TRowValue n;
                 if (!AGroupA) {
-                    AddTiltRows(v, op.MeasNr, op.When);
+                    AddTiltRows(runs, *last, measNr, op.When);
                     break;
                 }
-                if (Heart)
-                    Add(dkDAB, op.MeasNr, op.When, {n, n, n, n, n, n, n, op.X, op.Y, op.Z, n});
-                else
-                    Add(dkDAB, op.MeasNr, op.When, {n, n, n, n, n, n, n, op.X, op.Y, op.Z});
-                Add(dkACT, op.MeasNr, op.When, {n, n, n, v.MgX, v.MgY, v.MgZ, v.Activity, v.ExternalAcceleration});
+                if (dab) {
+                    // The summary's seven columns (and the heart word) are Null.
+                    const double raw[11] = {0, 0, 0, 0, 0, 0, 0, double(op.X), double(op.Y), double(op.Z), 0};
+                    dab.Add(measNr, op.When, raw, Heart ? 11 : 10, Heart ? 0x47Fu : 0x7Fu);
+                }
+                if (act)
+                    AddActivityRow(act, *last, measNr, op.When, nullptr, 0x7u);
                 break;
             }
             case TG2OpKind::TiltRows:
                 if (!AGroupA)
-                    AddTiltRows(v, op.MeasNr, op.When);
+                    AddTiltRows(runs, v, measNr, op.When);
                 break;
             case TG2OpKind::FullActivityRow:
-                if (AGroupA)
-                    Add(dkACT, op.MeasNr, op.When,
-                        {ValueOf(op.Row, 0), ValueOf(op.Row, 1), ValueOf(op.Row, 2), v.MgX, v.MgY, v.MgZ,
-                         v.Activity, v.ExternalAcceleration});
+                if (act)
+                    AddActivityRow(act, v, measNr, op.When, op.Row.Values, op.Row.Nulls & 0x7u);
                 break;
             }
+        }
+        if (last != &ALast)
+            ALast = *last;
+    }
+    // The ACT row of a sample: temperature, variance and category (from
+    // ASummary, or Null) and the sample's values.
+    static void AddActivityRow(TData::TRowRun& AAct, const TG2SampleValues& v, uint32_t AMeasNr, TDateTime AWhen,
+                               const double* ASummary, uint32_t ANulls)
+    {
+        const double row[8] = {ASummary ? ASummary[0] : 0, ASummary ? ASummary[1] : 0, ASummary ? ASummary[2] : 0,
+                               double(v.MgX), double(v.MgY), double(v.MgZ), v.Activity,
+                               double(v.ExternalAcceleration)};
+        AAct.Add(AMeasNr, AWhen, row, 8, ANulls);
+    }
+    static void AddTiltRows(std::array<TData::TRowRun, DataKindCount>& ARuns, const TG2SampleValues& v,
+                            uint32_t AMeasNr, TDateTime AWhen)
+    {
+        if (TData::TRowRun& tnr = ARuns[dkTNR]) {
+            const double row[8] = {v.LengthMg, double(v.RawLength), double(v.MgX), double(v.MgY),
+                                   double(v.MgZ), double(v.AxisXInt), double(v.AxisYInt), double(v.AxisZInt)};
+            tnr.Add(AMeasNr, AWhen, row, 8, 0);
+        }
+        if (TData::TRowRun& acc = ARuns[dkACC]) {
+            const double row[4] = {v.LengthOut, v.AccX, v.AccY, v.AccZ};
+            acc.Add(AMeasNr, AWhen, row, 4, 0);
         }
     }
     // The third thread: the .A90 rows of the samples in order.
@@ -513,12 +532,6 @@ private:
                 WriteA90Row(P, FAngleLine, op.Context.MeasNr,
                             std::string_view(ABatch.Text.data() + op.TextAt, op.TextLength), op.Sample.Angles);
     }
-    void AddTiltRows(const TG2SampleValues& v, int AMeasNr, TDateTime AWhen)
-    {
-        Add(dkTNR, AMeasNr, AWhen, {v.LengthMg, v.RawLength, v.MgX, v.MgY, v.MgZ, v.AxisXInt, v.AxisYInt, v.AxisZInt});
-        Add(dkACC, AMeasNr, AWhen, {v.LengthOut, v.AccX, v.AccY, v.AccZ});
-    }
-
     void Stop()
     {
         {

@@ -94,6 +94,98 @@ TEST_F(DataSetTest, StationaryRecorderChunks)
     EXPECT_FALSE(DataChunkFull());
 }
 
+// A conversion thread's run of rows: plain values with a mask of the Null
+// ones, under Add's rules.
+TEST_F(DataSetTest, RowRunAddsAsAddDoes)
+{
+    constexpr double S = NullSentinel;
+    struct TCase {
+        const char* Name;
+        std::vector<double> Values;
+        uint32_t Nulls;
+        // Of the three series: the value stored (for a flag clear) and the flag.
+        double Stored[3];
+        bool Flagged[3];
+    };
+    const std::vector<TCase> cases = {
+        {"every value", {1.5, -2.0, 3.25}, 0, {1.5, -2.0, 3.25}, {false, false, false}},
+        {"a Null stores the sentinel, flag clear", {1.5, 7.0, 3.25}, 0b010, {1.5, S, 3.25}, {false, false, false}},
+        {"fewer values than series", {4.0}, 0, {4.0, 0, 0}, {false, true, true}},
+        {"a mask bit past the values is ignored", {4.0}, 0b110, {4.0, 0, 0}, {false, true, true}},
+        {"more values than series", {1.0, 2.0, 3.0, 9.0}, 0b1000, {1.0, 2.0, 3.0}, {false, false, false}},
+        {"no values", {}, 0, {0, 0, 0}, {true, true, true}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TData d;
+        AddSeries(d, 3);
+        TData::TRowRun run(&d);
+        ASSERT_TRUE(run);
+        // A row flagged before: the run's row reusing it must not keep the flags.
+        d.Add2Graph(1, 1, {});
+        d.ClearDataCount();
+        run.Add(42, 2.5, c.Values.data(), static_cast<int>(c.Values.size()), c.Nulls);
+        ASSERT_EQ(d.DataCount2(), 1);
+        EXPECT_EQ(d.MeasurementNumber(0), 42u);
+        EXPECT_EQ(d.ReadDate(0), 2.5);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(d.IsNull(j, 0), c.Flagged[j]) << j;
+            if (!c.Flagged[j])
+                EXPECT_EQ(d.ReadMeas(j, 0), c.Stored[j]) << j;
+        }
+    }
+
+    // Past the room the arrays grow and keep every row.
+    TData grown;
+    AddSeries(grown, 2);
+    grown.SetArrays(10);
+    TData::TRowRun run(&grown);
+    for (int i = 0; i < 3000; ++i) {
+        const double values[2] = {double(i), -double(i)};
+        run.Add(static_cast<uint32_t>(i), i * 0.25, values, 2, i % 5 == 0 ? 0b01u : 0u);
+    }
+    ASSERT_EQ(grown.DataCount2(), 3000);
+    bool same = true;
+    for (int i = 0; i < 3000; ++i)
+        same = same && grown.MeasurementNumber(i) == static_cast<uint32_t>(i) && grown.ReadDate(i) == i * 0.25 &&
+               grown.ReadMeas(0, i) == (i % 5 == 0 ? NullSentinel : i) && grown.ReadMeas(1, i) == -i &&
+               !grown.IsNull(0, i) && !grown.IsNull(1, i);
+    EXPECT_TRUE(same);
+
+    // No set: nothing to add to.
+    EXPECT_FALSE(TData::TRowRun(nullptr));
+}
+
+// The chunk rule holds for a run as for Add: a stationary recorder's set
+// raises the flag once its rows exceed the chunk, other recorders' and
+// online measuring's never.
+TEST_F(DataSetTest, RowRunKeepsTheChunkRule)
+{
+    struct TCase {
+        TLoggerType Type;
+        bool Online;
+        bool Raised;
+    };
+    for (const TCase& c : {TCase{PelluneCTDnr, false, true}, TCase{PelluneRoderUsbNr, false, true},
+                           TCase{PelluneCTDnr, true, false}, TCase{TavikTarvoActNr, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.Type) << (c.Online ? " online" : ""));
+        ResetGlobals();
+        CreateCurrentLogger({c.Type});
+        CurrentLogger().SetTypeNr(c.Type);
+        OnlineMeasurementActive() = c.Online;
+        DataChunkRows() = 100;
+        TData d;
+        AddSeries(d, 1);
+        TData::TRowRun run(&d);
+        const double one = 1.0;
+        for (int i = 0; i < 100; ++i)
+            run.Add(static_cast<uint32_t>(i), i, &one, 1, 0);
+        EXPECT_FALSE(DataChunkFull());
+        run.Add(100, 100, &one, 1, 0);
+        EXPECT_EQ(DataChunkFull(), c.Raised);
+    }
+}
+
 TEST_F(DataSetTest, SetValueGrowsItsSeriesOnly)
 {
     TData d;
