@@ -755,6 +755,18 @@ void TConversionPass::AfterDecoder()
     }
 }
 
+bool TConversionPass::EndAtUnreadableRecords(const QString& AWhy)
+{
+    S.EndOfDump = true;
+    Reporter.Message(QStringLiteral("Conversion"),
+                     QStringLiteral("The records of the dump %1 from line %2 on belong to interval %3, %4; the "
+                                    "conversion ends after measurement %5.")
+                         .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName(),
+                              QString::number(S.Dump.DadFile.LineNumber() + 1), QString::number(ConvIntervalIndex()),
+                              AWhy, QString::number(S.MeasNr)));
+    return false;
+}
+
 void TConversionPass::ReportProgress(int ACount)
 {
     // A count is reported once, however many turns end on it.

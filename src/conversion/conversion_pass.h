@@ -105,6 +105,10 @@ public:
     void FlushDataSets();
     // Reports measurement ACount as progress once.
     void ReportProgress(int ACount);
+    // The records from the current dump line on have no layout to be read
+    // by (AWhy, about the current interval): the pass ends there and says
+    // so rather than end as if the dump were complete. False.
+    bool EndAtUnreadableRecords(const QString& AWhy);
     // The memory page-end check of this recorder type and firmware (a
     // decoder that reads a second frame runs it in between).
     TPageEndCheck PageEndCheck() const;

@@ -1,7 +1,6 @@
 #include "decoders/activity_g2_decoders.h"
 
 #include <pthread.h>
-#include <QFileInfo>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
@@ -667,19 +666,9 @@ public:
         default:
             break;
         }
-        // No record layout for this channel code: the rest of the dump
-        // cannot be read. Say so rather than end as if the dump were complete.
-        S.EndOfDump = true;
-        P.Reporter.Message(QStringLiteral("Conversion"),
-                           QStringLiteral("The records of the dump %1 from line %2 on belong to interval %3, whose "
-                                          "channel code %4 has no record layout; the conversion ends after "
-                                          "measurement %5.")
-                               .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
-                               .arg(S.Dump.DadFile.LineNumber() + 1)
-                               .arg(ConvIntervalIndex())
-                               .arg(Row.SelectionByte)
-                               .arg(S.MeasNr));
-        return false;
+        // No record layout for this channel code: the rest of the dump cannot be read.
+        return P.EndAtUnreadableRecords(
+            QStringLiteral("whose channel code %1 has no record layout").arg(Row.SelectionByte));
     }
 
 private:

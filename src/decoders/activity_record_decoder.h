@@ -3,7 +3,6 @@
 // channel) share: reading a record's parts, stepping the measurement,
 // the temperatures, the rows of the data sets, the axis words and the
 // acceleration's tilt and per-minute activity.
-#include <QFileInfo>
 #include <QString>
 #include <initializer_list>
 
@@ -49,20 +48,10 @@ protected:
             P.AIsReconvert && !ConvertAllMeasurements() ? ConvertFromMeasurement() : 1);
     }
 
-    // No record layout for this interval: the rest of the dump cannot be
-    // read. Say so rather than end as if the dump were complete.
+    // No record layout for this interval: the rest of the dump cannot be read.
     bool EndWithoutRecordLayout()
     {
-        S.EndOfDump = true;
-        P.Reporter.Message(QStringLiteral("Conversion"),
-                           QStringLiteral("The records of the dump %1 from line %2 on belong to interval %3, which "
-                                          "selects neither of its measurements; the conversion ends after "
-                                          "measurement %4.")
-                               .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
-                               .arg(S.Dump.DadFile.LineNumber() + 1)
-                               .arg(ConvIntervalIndex())
-                               .arg(S.MeasNr));
-        return false;
+        return P.EndAtUnreadableRecords(QStringLiteral("which selects neither of its measurements"));
     }
 
     // ---- Values

@@ -553,6 +553,9 @@ TEST_F(ActivityG2Test, ChannelCodeWithoutLayoutStopsWithAMessage)
     ASSERT_EQ(run.Messages.size(), 1);
     EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("from line 46 on"))) << run.Messages[0].toStdString();
     EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("channel code 9"))) << run.Messages[0].toStdString();
+    EXPECT_TRUE(run.Messages[0].contains(
+        QStringLiteral("whose channel code 9 has no record layout; the conversion ends after measurement")))
+        << run.Messages[0].toStdString();
 }
 
 // ---------------------------------------------------------------- type 34

@@ -307,6 +307,9 @@ TEST_F(HeartDecodersTest, IntervalWithoutRecordLayoutStopsWithAMessage)
     EXPECT_EQ(run.Rows("DAT").size(), 1);
     ASSERT_EQ(run.Messages.size(), 1) << run.Messages.join('\n').toStdString();
     EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("line 10"))) << run.Messages[0].toStdString();
+    EXPECT_TRUE(run.Messages[0].contains(QStringLiteral(
+        "which selects neither of its measurements; the conversion ends after measurement")))
+        << run.Messages[0].toStdString();
 }
 
 }  // namespace
