@@ -815,16 +815,19 @@ private:
         return FContext;
     }
 
-    // The record's time as its samples' texts take it (CurDateText, one
-    // blank, CurTimeText), made once for the record.
-    const TRecordStamp& RecordStamp(const QString& ADate, const QString& ATime)
+    // The record's time as its samples' texts take it (the clock's date
+    // text, one blank, its time text), made once for the record.
+    const TRecordStamp& RecordStamp()
     {
+        const QString& date = StampDateText();
+        const QString& time = StampTimeText();
         TRecordStamp& stamp = St.Stamp;
         stamp.Text.clear();
-        AppendLatin1(stamp.Text, ADate);
+        AppendLatin1(stamp.Text, date);
         stamp.Text += ' ';
-        AppendLatin1(stamp.Text, ATime);
-        stamp.HeadLength = static_cast<size_t>(ADate.size()) + 1 + static_cast<size_t>(std::min<qsizetype>(ATime.size(), 6));
+        AppendLatin1(stamp.Text, time);
+        stamp.HeadLength =
+            static_cast<size_t>(date.size()) + 1 + static_cast<size_t>(std::min<qsizetype>(time.size(), 6));
         return stamp;
     }
 
@@ -919,7 +922,7 @@ private:
         const bool valid = Heart || S.Dump.FrameHasData;
         const bool exchange = ExchangeXY();
         const TDateTime when = CurMeasDateTime();
-        const TRecordStamp& stamp = RecordStamp(StampDateText(), StampTimeText());
+        const TRecordStamp& stamp = RecordStamp();
         ConvertSample0(b, exchange, stamp);
         const bool rows = InRange() && valid;
         if (rows) {
@@ -1017,7 +1020,7 @@ private:
         RecordTail(b + 6 * n + SummaryBytes, group, h);
         const bool exchange = ExchangeXY();
         const TDateTime when = CurMeasDateTime();
-        const TRecordStamp* stamp = n > 0 ? &RecordStamp(StampDateText(), StampTimeText()) : nullptr;
+        const TRecordStamp* stamp = n > 0 ? &RecordStamp() : nullptr;
         if (n > 0)
             ConvertSample0(b, exchange, *stamp);
         const TSummaryValues v = SummaryValues(b + 6 * n, true, static_cast<uint16_t>(n));
@@ -1093,10 +1096,8 @@ private:
             return false;
         const TSummaryValues v = SummaryValues(Bytes() + 6 * n, true, BurstSamples());
         Next();
-        const QString date = CurDateText();
-        const QString time = CurTimeText();
         const TDateTime when = CurMeasDateTime();
-        const TRecordStamp* stamp = n > 0 ? &RecordStamp(date, time) : nullptr;
+        const TRecordStamp* stamp = n > 0 ? &RecordStamp() : nullptr;
         if (n > 0)
             ConvertSample0(Bytes(), false, *stamp);
         if (!Burst())
