@@ -12,6 +12,7 @@
 #include "foundation/event_log.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
+#include "recorded_boxes.h"
 #include "foundation/program_folder.h"
 #include "test_support.h"
 
@@ -110,19 +111,6 @@ private:
     QHash<QTcpSocket*, QByteArray> FBuffers;
 };
 
-// Answers the boxes of a run with Answer and keeps their captions.
-class TAnsweringBoxes : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Shown << caption + QStringLiteral(": ") + text;
-        return Answer;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    int Answer = IDOK;
-    QStringList Shown;
-};
-
 // A fresh program folder and the update-server setting for one test.
 class OnlineDownloadsRun : public ::testing::Test {
 protected:
@@ -155,7 +143,7 @@ protected:
     }
 
     QString Folder;
-    TAnsweringBoxes Boxes;
+    TRecordedBoxes Boxes{QStringLiteral(": ")};
 
 private:
     QObject FOwner;

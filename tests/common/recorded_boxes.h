@@ -1,16 +1,19 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 #include "foundation/message_box.h"
 
-// Every box is answered OK and kept as "caption|text".
+// Every box is answered with Answer (OK unless the test says otherwise) and
+// kept as its caption, Separator and text.
 class TRecordedBoxes : public IMessageBoxPresenter {
 public:
+    explicit TRecordedBoxes(QString ASeparator = QStringLiteral("|")) : Separator(std::move(ASeparator)) {}
     int ShowMessageBox(const QString& caption, const QString& text, int) override
     {
-        Shown << caption + QLatin1Char('|') + text;
-        return IDOK;
+        Shown << caption + Separator + text;
+        return Answer;
     }
     void ShowTimedNotice(const QString&, int) override {}
     // Whether a box so far holds AText in its caption or text.
@@ -21,5 +24,7 @@ public:
                 return true;
         return false;
     }
+    int Answer = IDOK;
+    QString Separator;
     QStringList Shown;
 };

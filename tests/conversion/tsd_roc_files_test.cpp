@@ -13,22 +13,12 @@
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
+#include "recorded_boxes.h"
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
 #include "test_support.h"
 
 namespace {
-
-class BoxRecorder : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Boxes << caption + QStringLiteral(": ") + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Boxes;
-};
 
 class TsdRocTest : public ::testing::Test {
 protected:
@@ -126,16 +116,16 @@ TEST_F(TsdRocTest, GridCases)
 
 TEST_F(TsdRocTest, MissingDatIsReportedAndMakesNoFile)
 {
-    BoxRecorder boxes;
+    TRecordedBoxes boxes{QStringLiteral(": ")};
     SetMessageBoxPresenter(&boxes);
     QString error;
     EXPECT_FALSE(ConvertDatToTsd(Dir + QStringLiteral("/none.MID"), &error));
     EXPECT_FALSE(QFileInfo::exists(Dir + QStringLiteral("/none.TSD")));
     SetMessageBoxPresenter(nullptr);
-    ASSERT_EQ(boxes.Boxes.size(), 1);
-    EXPECT_TRUE(boxes.Boxes[0].startsWith(QStringLiteral("File Not Found: "))) << boxes.Boxes[0].toStdString();
-    EXPECT_TRUE(boxes.Boxes[0].endsWith(QStringLiteral("none.DAT Not found\rTerminating DAT->TSD conversion!")))
-        << boxes.Boxes[0].toStdString();
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("File Not Found: "))) << boxes.Shown[0].toStdString();
+    EXPECT_TRUE(boxes.Shown[0].endsWith(QStringLiteral("none.DAT Not found\rTerminating DAT->TSD conversion!")))
+        << boxes.Shown[0].toStdString();
 }
 
 // A data set of one series ACaption with values one minute apart.

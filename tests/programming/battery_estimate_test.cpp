@@ -14,7 +14,7 @@
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
 #include "programming/battery_estimate.h"
-#include "programming/recorded_boxes.h"
+#include "recorded_boxes.h"
 #include "test_support.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "programming/battery_estimate.h"
 #include "programming/nms_estimate.h"
 #include "programming/settings_report.h"
-#include "programming/recorded_boxes.h"
+#include "recorded_boxes.h"
 #include "test_support.h"
 
 namespace {

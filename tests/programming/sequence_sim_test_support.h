@@ -17,7 +17,7 @@
 #include "link/connect/sleep_mode.h"
 #include "link/connect_sim_test_support.h"
 #include "programming/memory_erase.h"
-#include "programming/recorded_boxes.h"
+#include "recorded_boxes.h"
 #include "programming/nms_progress.h"
 #include "programming/sequence_record.h"
 #include "programming/snms/snms_procedure.h"

@@ -14,7 +14,7 @@
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "foundation/register_image.h"
-#include "programming/recorded_boxes.h"
+#include "recorded_boxes.h"
 #include "programming/sequence_record.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"

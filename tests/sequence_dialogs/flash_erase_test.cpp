@@ -8,7 +8,7 @@
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "link/link_test_support.h"
-#include "programming/recorded_boxes.h"
+#include "recorded_boxes.h"
 #include "programming/snms_report.h"
 #include "sequence_dialogs/flash_erase.h"
 

@@ -28,6 +28,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
+#include "recorded_boxes.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -66,17 +67,6 @@ bool AnswerDialog(const std::function<bool()>& AExecute, const std::function<voi
     return AExecute();
 }
 
-class BoxRecorder : public IMessageBoxPresenter {
-public:
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
-    {
-        Boxes << caption + QStringLiteral(": ") + text;
-        return IDOK;
-    }
-    void ShowTimedNotice(const QString&, int) override {}
-    QStringList Boxes;
-};
-
 class ReconversionFormsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,7 +83,7 @@ protected:
         SetClockOverride({});
         ResetGlobals();
     }
-    BoxRecorder Boxes;
+    TRecordedBoxes Boxes{QStringLiteral(": ")};
 };
 
 TEST_F(ReconversionFormsTest, DataDefinitionCorrectsMarksAndAcceptsOnTheSecondOk)
@@ -154,10 +144,10 @@ TEST_F(ReconversionFormsTest, DataDefinitionStoresItsChoicesAndReportsTimeMargin
     form.OKBtnClick();
     EXPECT_TRUE(EditMarked(form.LAV));
     EXPECT_FALSE(EditMarked(form.LAT));
-    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+    EXPECT_TRUE(Boxes.Shown.isEmpty());
     form.OKBtnClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(Boxes.Boxes, QStringList{QStringLiteral("Time Linear Input Fault: User Time Linear def. outside margins")});
+    EXPECT_EQ(Boxes.Shown, QStringList{QStringLiteral("Time Linear Input Fault: User Time Linear def. outside margins")});
     EXPECT_TRUE(LinearTimeAdjust());
     EXPECT_EQ(LinearTimeMinutes(), 0);
     EXPECT_EQ(LinearTimeSpanDays(), 10);
@@ -228,7 +218,7 @@ TEST_F(ReconversionFormsTest, PressureDefinitionRejectsGOnTheSecondOk)
     EXPECT_TRUE(EditMarked(form.ReDepthG));
     form.OKBtnClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(Boxes.Boxes, QStringList{QStringLiteral("g -input fault: User g outside margins")});
+    EXPECT_EQ(Boxes.Shown, QStringList{QStringLiteral("g -input fault: User g outside margins")});
     EXPECT_TRUE(UserGravityOn());
     EXPECT_DOUBLE_EQ(UserGravity(), 9.80665);
     EXPECT_DOUBLE_EQ(UserMetresPerBar(), 100 / 9.80665);
@@ -384,7 +374,7 @@ TEST_F(ReconversionFormsTest, PressureDefinitionSubTypeReferenceTemperature)
     EXPECT_TRUE(EditMarked(form.T));
     form.OKBtnClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(Boxes.Boxes, QStringList{QStringLiteral("Pressure Correction Temperatur: Pressure Correction Temp. Ref. "
+    EXPECT_EQ(Boxes.Shown, QStringList{QStringLiteral("Pressure Correction Temperatur: Pressure Correction Temp. Ref. "
                                                       "value outside range: (-3°C or 40°C)")});
     EXPECT_DOUBLE_EQ(SubTypeCorrectionTemperature(), 45);
     EXPECT_FALSE(FixedCorrectionTemperatureOn());

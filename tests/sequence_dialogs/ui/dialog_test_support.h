@@ -11,7 +11,7 @@
 #include "foundation/feature.h"
 #include "foundation/message_box.h"
 #include "foundation/sequence_settings.h"
-#include "programming/recorded_boxes.h"
+#include "recorded_boxes.h"
 #include "programming/sequence_record.h"
 #include "sequence_dialogs/nms_template_set.h"
 
