@@ -117,10 +117,12 @@ void readTypeIni(const TIniStore& ini)
     // A port number (COM n) or, where ports are devices, the device's name
     // (/dev/ttyUSB0): a name read as a number would be lost.
     {
+        // A type without a stored port (one not used before) keeps the port
+        // in use: the interface is the PC's, not the type's.
         const QString port = ini.ReadString(sCommunication, QStringLiteral("Port"), QString()).trimmed();
         int number = 0;
-        if (port.isEmpty())
-            ComPortNumber() = QStringLiteral("1");
+        if (port.isEmpty() || port == QLatin1String("0"))
+            ;
         else if (TryStrToInt(port, number))
             ComPortNumber() = QString::number(number);
         else

@@ -123,8 +123,14 @@ TWizardActionResult ComPortWizardStep()
                 s.WriteTypeIniFile();
             return wrOK;
         }
-        if (answer == IDCANCEL)
-            return wrAbort;  // the program stays on this port
+        if (answer == IDCANCEL) {
+            // A cancelled search changes nothing: the stored port stays.
+            setPort(previous);
+            if (s.DisconnectRecorder)
+                s.DisconnectRecorder();
+            status(QStringLiteral("-Off-"));
+            return wrAbort;
+        }
     }
     setPort(previous);
     if (s.DisconnectRecorder)

@@ -62,21 +62,3 @@ void StoreRetrieveOptions(const TRetrieveOptionsView& AView, TLoggerType AType, 
     }
     RetrieveStartPage() = RetrievePageOffered(AType, AProductionMode) ? std::max<int64_t>(AView.Page, 0) : 1;
 }
-
-QStringList ComPortItems(int ACurrentPort, const std::function<bool(int)>& AProbe)
-{
-    QStringList items;
-    for (int n = 1; n <= 255; ++n)
-        if (n == ACurrentPort || (AProbe && AProbe(n)))
-            items << QStringLiteral("COM") + QString::number(n);
-    return items;
-}
-
-int ComPortItemNumber(const QString& AItem)
-{
-    if (!AItem.startsWith(QLatin1String("COM")))
-        return 0;
-    bool ok = false;
-    const int n = AItem.mid(3).toInt(&ok);
-    return ok ? n : 0;
-}

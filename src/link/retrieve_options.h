@@ -43,11 +43,3 @@ struct TRetrieveOptionsPrompts {
 // Stores the confirmed options into the retrieval globals.
 void StoreRetrieveOptions(const TRetrieveOptionsView& AView, TLoggerType AType, bool AProductionMode,
                           const TRetrieveOptionsPrompts& APrompts);
-
-// ---- Serial port choice
-
-// "COM" + number for every port 1..255 that is the current one or can be
-// opened (AProbe), in ascending order.
-QStringList ComPortItems(int ACurrentPort, const std::function<bool(int)>& AProbe);
-// The number of an item ("COM12" gives 12); 0 for anything else.
-int ComPortItemNumber(const QString& AItem);

@@ -149,6 +149,18 @@ bool TSerialTransport::Open(QString* errorText)
     return Run([this, errorText] { return DoOpen(errorText); });
 }
 
+QString TSerialTransport::LastOpenError() const
+{
+    std::lock_guard<std::mutex> lock(settingsLock_);
+    return lastOpenError_;
+}
+
+bool TSerialTransport::LastOpenDenied() const
+{
+    std::lock_guard<std::mutex> lock(settingsLock_);
+    return lastOpenDenied_;
+}
+
 bool TSerialTransport::Close(QString* errorText)
 {
     if (!IsOpen())
@@ -172,11 +184,16 @@ bool TSerialTransport::DoOpen(QString* errorText)
         }
         DoClose(nullptr);
     }
-    if (name.isEmpty()) {
+    const auto failed = [this, errorText](const QString& AText, bool ADenied) {
         if (errorText)
-            *errorText = QStringLiteral("No serial port is set");
+            *errorText = AText;
+        std::lock_guard<std::mutex> lock(settingsLock_);
+        lastOpenError_ = AText;
+        lastOpenDenied_ = ADenied;
         return false;
-    }
+    };
+    if (name.isEmpty())
+        return failed(QStringLiteral("No serial port is set"), false);
     if (!port_)
         port_ = new QSerialPort;
     port_->setPortName(name);
@@ -186,10 +203,15 @@ bool TSerialTransport::DoOpen(QString* errorText)
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {
-        if (errorText)
-            *errorText = port_->errorString();
+        const QString reason = port_->errorString();
+        const bool denied = port_->error() == QSerialPort::PermissionError;
         port_->clearError();
-        return false;
+        return failed(reason, denied);
+    }
+    {
+        std::lock_guard<std::mutex> lock(settingsLock_);
+        lastOpenError_.clear();
+        lastOpenDenied_ = false;
     }
     openName_ = name;
     open_ = true;

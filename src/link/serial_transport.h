@@ -84,6 +84,10 @@ public:
     // Closes the port; closing a closed port succeeds.
     bool Close(QString* errorText = nullptr);
     bool IsOpen() const { return open_.load(); }
+    // Why the last Open failed, as the system said (empty after a success),
+    // and whether the system refused access.
+    QString LastOpenError() const;
+    bool LastOpenDenied() const;
 
     // Line control. False when the port has no modem lines (a pseudo-
     // terminal) or is closed; the requested state is kept either way.
@@ -133,6 +137,8 @@ private:
     mutable std::mutex settingsLock_;
     QString portName_;
     QString openName_;
+    QString lastOpenError_;
+    bool lastOpenDenied_ = false;
     int baud_ = 9600;
     TSerialTimeouts timeouts_;
     std::function<bool()> interrupted_;

@@ -247,7 +247,10 @@ TEST_F(TypeIniFile, ThePortIsANumberOrTheDevicesName)
         {" 7 ", "7"},
         {"/dev/ttyUSB0", "/dev/ttyUSB0"},
         {"ttyACM1", "ttyACM1"},
-        {"", "1"},
+        // No port stored (a type not used before) or "0": the port in use
+        // stays, as a switch of type does not move the interface.
+        {"", "ttyACM1"},
+        {"0", "ttyACM1"},
     };
     const QString path = dir + QStringLiteral("/TavikC.ini");
     for (const auto& c : cases) {

@@ -170,7 +170,7 @@ TEST_F(WizardDefinitionsTest, PortSearchStopsOnTheConfirmedPortOrRestoresTheEarl
     const Case cases[] = {
         {"yes on the first port", TavikTarvoNr, {IDYES}, wrOK, "1", "PowOn", {found}, true},
         {"no, then yes on the third", TavikTarvoNr, {IDNO, IDYES}, wrOK, "/dev/ttyUSB0", "PowOn", {found, third}, true},
-        {"cancel stays on the port", TavikTarvoNr, {IDCANCEL}, wrAbort, "1", "", {found}, false},
+        {"cancel changes nothing", TavikTarvoNr, {IDCANCEL}, wrAbort, "7", "-Off-", {found}, false},
         {"no everywhere restores the earlier port", TavikTarvoNr, {IDNO, IDNO}, wrAbort, "7", "-Off-",
          {found, third, none}, false},
         {"cable recorder", PelluneRoderNr, {IDYES}, wrOK, "1", "PowOn",

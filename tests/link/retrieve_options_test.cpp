@@ -111,11 +111,3 @@ TEST_F(RetrieveOptions, OnlyStationaryRecordersInProductionStartAtAPage)
         EXPECT_EQ(RetrieveStartPage(), c.stored) << c.type << " production " << c.production;
     }
 }
-
-TEST(ComPortChoice, TheCurrentPortIsListedEvenWhenItCannotBeOpened)
-{
-    const QStringList items = ComPortItems(7, [](int n) { return n == 3 || n == 12; });
-    EXPECT_EQ(items, (QStringList{"COM3", "COM7", "COM12"}));
-    EXPECT_EQ(ComPortItemNumber(QStringLiteral("COM12")), 12);
-    EXPECT_EQ(ComPortItemNumber(QStringLiteral("ttyUSB0")), 0);
-}

@@ -96,6 +96,7 @@ struct RecorderConfig {
     int recorderBaud = 0;       // the recorder's own rate; 0: the type's baud
     int baudTolerancePercent = 5;  // a line rate further off is heard as noise
     bool pacing = true;         // 10 bit times per byte at the line rate, both ways
+    bool usb = false;           // read over USB: download packets are the 256 data bytes alone
 
     RecorderMode initialMode = RecorderMode::Asleep;
     int nulsIgnoredAsleep = 0;  // NUL bytes heard but not answered before waking

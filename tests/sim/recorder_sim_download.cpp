@@ -153,6 +153,34 @@ void Session::sendPacket(const QByteArray& packet, qint64 index)
     send(out);
 }
 
+namespace {
+
+// Over USB the packets are the 256 memory bytes alone: the bus checks them.
+void ServeUsbPackets(Session& s, qint64 start, QByteArray RecorderState::*source)
+{
+    QByteArray memory;
+    {
+        auto g = s.lock();
+        memory = s.state().*source;
+    }
+    for (qint64 g = start;;) {
+        QByteArray packet(256, static_cast<char>(0xFF));
+        const qint64 from = (g - 1) * 256;
+        if (from < memory.size())
+            std::copy_n(memory.constData() + from, std::min<qint64>(256, memory.size() - from), packet.data());
+        s.sendPacket(packet, g);
+        uint8_t answer = 0;
+        if (!s.readByte(answer))
+            return;
+        if (answer == AckByte)
+            ++g;
+        else if (answer != RefuseByte)
+            return;
+    }
+}
+
+}  // namespace
+
 CommandHandler MemoryDownloadHandler(bool withAddress, QByteArray RecorderState::*source)
 {
     return [withAddress, source](Session& s) {
@@ -177,6 +205,10 @@ CommandHandler MemoryDownloadHandler(bool withAddress, QByteArray RecorderState:
             for (int i = 3; i >= 0; --i)
                 address = (address << 8) | static_cast<uint8_t>(a[i]);
             start = address / 256 + 1;
+        }
+        if (s.config().usb) {
+            ServeUsbPackets(s, start, source);
+            return;
         }
         Plan plan;
         QByteArray memory;

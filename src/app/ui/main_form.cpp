@@ -634,10 +634,9 @@ void TMainForm::ActivateComPort()
         UpdateStatusBarConnectionInfo(false);
         return;
     }
-    // A port that does not exist falls back to the first one without a word.
-    if (LastComError() == lecDeviceError)
-        ComPortNumber() = QStringLiteral("1");
-    else
+    // A port that cannot be opened now (an adapter not plugged in) stays the
+    // stored port: Connect says why and searches for the recorder's port.
+    if (LastComError() != lecDeviceError)
         Form2().ComErrorInfo(QStringLiteral("Port disable /Power off!"));
     SetStatusPanel(spLinkState, QStringLiteral("-Off-"));
     UpdateStatusBarConnectionInfo(false);

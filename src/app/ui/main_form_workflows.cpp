@@ -37,6 +37,10 @@
 #include "link/memory_pointer.h"
 #include "link/ui/connect_window.h"
 #include "link/ui/link_option_forms.h"
+#include "link/ui/list_usb_devices.h"
+#include "link/serial_port_list.h"
+#include "link/serial_transport.h"
+#include "app/wizard_definitions.h"
 #include "link/ui/retrieve_data_form.h"
 #include "link/data_retrieval.h"
 #include "memory_reports/information_report.h"
@@ -278,9 +282,8 @@ void TMainFormWorkflows::BindRecorderSeams()
     BindLinkSeams(S);
     TMainForm* form = FForm;
 
-    // No USB recorder is served by this program's types; a USB choice finds
-    // no device.
-    S.UsbConnectPellune = [] {};
+    // The user picks the USB recorder; one that cannot be opened is told.
+    S.UsbConnectPellune = [form] { UsbConnectPelluneWithMessage(form); };
     S.EnsureComPort = [form] {
         GlobalDelay().Reset();
         if (ConnectRecorder(CurrentLogger().TypeNr())) {
@@ -288,14 +291,14 @@ void TMainFormWorkflows::BindRecorderSeams()
             form->UpdateStatusBarConnectionInfo(false);
             return true;
         }
-        form->SetStatusPanel(spLinkState, QStringLiteral("-Off-"));
-        form->UpdateStatusBarConnectionInfo(false);
+        // Why the stored port failed, then the search for the recorder's port.
+        const QString device = SerialPortDeviceName(ComPortNumber());
+        const TSerialTransport& port = Form2().ComPort();
         ThreadSafeMessageBox(QStringLiteral("Connect to Recorder"),
-                             QStringLiteral("The serial port ") + ComPortNumber() +
-                                 QStringLiteral(" cannot be opened.\rCheck the port under Settings > Preferences > "
-                                                "Communication and that the interface is plugged in."),
-                             MB_OK | MB_ICONERROR);
-        return false;
+                             PortOpenFailureText(device.isEmpty() ? ComPortNumber() : device, port.LastOpenError(),
+                                                 port.LastOpenDenied(), DeviceGroup(device)),
+                             MB_OK | MB_ICONWARNING);
+        return ComPortWizardStep() == wrOK;
     };
     S.WizardDeviceChosen = [this] { return FWizardDeviceChosen; };
     S.RunConnectDialog = [this] { return RunConnectWindow(); };

@@ -16,6 +16,7 @@
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
+#include "link/ui/connection_wizard.h"
 #include "link/ui/link_option_forms.h"
 
 namespace {
@@ -53,11 +54,10 @@ void SerialPorts(TMainForm& AForm)
     const QString oldPort = ComPortNumber();
     const bool linesWereOn = PortLinesOn();
     bool power = linesWereOn;
-    int16_t port = static_cast<int16_t>(oldPort.toInt());
-    const bool ok = TComForm::Execute(power, port, [](int n) { return ProbeComPort(static_cast<uint16_t>(n), 9600); },
-                                      &AForm);
+    QString port = oldPort;
+    const bool ok = TComForm::Execute(power, port, SystemSerialPorts(), &AForm);
     if (ok) {
-        ComPortNumber() = QString::number(port);
+        ComPortNumber() = port;
         AForm.WriteTypeIniFile();
         if (ComPortNumber() != oldPort && power) {
             for (const char* text : {"**   ", "   **", "*****", "     "}) {

@@ -60,8 +60,7 @@ void BindWizardCommands(TMainForm& AForm)
     }
     // The port search: the serial ports the connection wizard lists.
     s.PortNames = [] {
-        const QStringList pairs = ConnectionWizardActions().ComPorts ? ConnectionWizardActions().ComPorts()
-                                                                      : TWindowsUtils::GetComPorts();
+        const QStringList pairs = SystemSerialPorts();
         QStringList names;
         for (int i = 0; i < pairs.size(); i += 2)
             names << pairs[i];

@@ -31,6 +31,8 @@
 #include "link/connection_wizard_rules.h"
 #include "link/memory_pointer.h"
 #include "link/serial_transport.h"
+#include "link/usb_device.h"
+#include "foundation/message_box.h"
 
 namespace {
 
@@ -55,6 +57,11 @@ TConnectionWizardActions& ConnectionWizardActions()
 {
     static TConnectionWizardActions actions;
     return actions;
+}
+
+QStringList SystemSerialPorts()
+{
+    return ConnectionWizardActions().ComPorts ? ConnectionWizardActions().ComPorts() : TWindowsUtils::GetComPorts();
 }
 
 static const GlobalsRegistrar connectionWizardReset("link_ui",
@@ -160,6 +167,30 @@ void TWizSimpleDeviceCOM::UseDevice()
     // The rate at which the scanner heard the recorder.
     if (FScanner->FoundBaudRate() > 0)
         BaudRate() = FScanner->FoundBaudRate();
+    TWizSimpleDevice::UseDevice();
+}
+
+TWizSimpleDeviceUSB::TWizSimpleDeviceUSB(QWidget* AOwner, const TUsbRecorderKind& AKind, TUsbDeviceRef ADevice,
+                                         uint16_t ASerial)
+    : TWizSimpleDevice(AOwner), Kind(AKind.Kind), DevicePointer(ADevice), Serial(ASerial)
+{
+    setObjectName(QStringLiteral("UsbTile_") + QString::number(ASerial));
+    Label1->setText(QStringLiteral("USB"));
+    TypeLbl->setText(AKind.TileName);
+    SerialLbl->setText(AKind.Prefix + QString::number(ASerial));
+    TypeLbl->show();
+    SerialLbl->show();
+    SetPanelGreen(true);
+}
+
+void TWizSimpleDeviceUSB::UseDevice()
+{
+    try {
+        Form2().AttachDevice(CreateUsbDevice(DevicePointer));
+    } catch (const TUsbDeviceError& e) {
+        ThreadSafeMessageBox(QStringLiteral("USB device"), UsbOpenFailureText(e), MB_OK | MB_ICONERROR);
+        return;
+    }
     TWizSimpleDevice::UseDevice();
 }
 
@@ -276,6 +307,11 @@ TForm1::TForm1(QWidget* parent) : TMasterForm(parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
+    // In place of the system's device-change notice: the USB list is looked
+    // at now and then while the Connect page lists devices.
+    FUsbRefresh = new QTimer(this);
+    FUsbRefresh->setInterval(UsbRefreshMs);
+    QObject::connect(FUsbRefresh, &QTimer::timeout, this, [this] { UsbRefreshTimer(); });
     QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     QObject::connect(NextBtn, &QPushButton::clicked, this, [this] { UseSelectedDevice(); });
     QObject::connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
@@ -295,6 +331,7 @@ TForm1::TForm1(QWidget* parent) : TMasterForm(parent)
 TForm1::~TForm1()
 {
     Timer1->stop();
+    FUsbRefresh->stop();
     FreeAllDevices();
     if (currentWizard() == this)
         currentWizard() = nullptr;
@@ -346,6 +383,7 @@ void TForm1::ShowConnectPage()
         RefreshDevices();
         Timer1Timer();
         Timer1->start();
+        FUsbRefresh->start();
     }
 }
 
@@ -361,15 +399,64 @@ void TForm1::ShowRecorderPage()
 
 void TForm1::RefreshDevices()
 {
-    // No USB recorder is listed: the program's types are all reached over a
-    // serial port.
+    RefreshUsbDevices();
     AddComPorts();
+}
+
+void TForm1::RefreshUsbDevices()
+{
+    for (TWizSimpleDeviceUSB* d : FUsbDevices)
+        d->Disabled = true;
+    FUsbDeviceList = std::make_unique<TUsbDeviceList>();
+    for (const TUsbRecorderInfo& info : ListUsbRecorders(*FUsbDeviceList))
+        AddUsbDevice(info.Device, info.Serial, UsbRecorderKind(info.Product));
+    const QList<TWizSimpleDeviceUSB*> tiles = FUsbDevices;
+    for (auto it = tiles.rbegin(); it != tiles.rend(); ++it)
+        if ((*it)->Disabled)
+            RemoveDevice(*it);
+}
+
+void TForm1::AddUsbDevice(TUsbDeviceRef ADevice, uint16_t ASerial, const TUsbRecorderKind& AKind)
+{
+    for (TWizSimpleDeviceUSB* d : FUsbDevices) {
+        if (d->Serial == ASerial) {
+            d->DevicePointer = ADevice;
+            d->Disabled = false;
+            return;
+        }
+    }
+    auto* tile = new TWizSimpleDeviceUSB(Devices, AKind, ADevice, ASerial);
+    tile->OnSelect = [this](TWizSimpleDevice* d) { DeviceSelected(d); };
+    tile->OnUse = [this] { UseSelectedDevice(); };
+    FDevicesLayout->insertWidget(FDevicesLayout->count() - 1, tile);
+    FUsbDevices << tile;
+}
+
+void TForm1::UsbRefreshTimer()
+{
+    if (RecorderConnected() || ShowComErrors() || PageControl1->currentWidget() != ConnectSht)
+        return;
+    // Built again only when a recorder came or went.
+    TUsbDeviceList now;
+    std::vector<std::pair<TUsbDeviceRef, uint16_t>> seen;
+    for (TUsbDeviceRef device : now.Devices()) {
+        TUsbDeviceDescriptor d;
+        if (UsbLibrary().GetDeviceDescriptor(device, d) == 0 && d.idVendor == UsbVendorId &&
+            d.idProduct == UsbProductId)
+            seen.emplace_back(device, d.bcdDevice);
+    }
+    std::vector<std::pair<TUsbDeviceRef, uint16_t>> shown;
+    for (TWizSimpleDeviceUSB* d : FUsbDevices)
+        shown.emplace_back(d->DevicePointer, d->Serial);
+    std::sort(seen.begin(), seen.end());
+    std::sort(shown.begin(), shown.end());
+    if (seen != shown)
+        RefreshUsbDevices();
 }
 
 void TForm1::AddComPorts()
 {
-    const QStringList ports = ConnectionWizardActions().ComPorts ? ConnectionWizardActions().ComPorts()
-                                                                 : TWindowsUtils::GetComPorts();
+    const QStringList ports = SystemSerialPorts();
     for (int i = 0; i + 1 < ports.size(); i += 2)
         AddComDevice(ports[i], ports[i + 1]);
 }
@@ -401,6 +488,7 @@ void TForm1::RemoveDevice(TWizSimpleDevice* ADevice)
         NextBtn->setEnabled(false);
     }
     FComDevices.removeOne(static_cast<TWizSimpleDeviceCOM*>(ADevice));
+    FUsbDevices.removeOne(static_cast<TWizSimpleDeviceUSB*>(ADevice));
     delete ADevice;
 }
 
@@ -412,6 +500,9 @@ void TForm1::FreeAllDevices()
     const QList<TWizSimpleDeviceCOM*> tiles = FComDevices;
     FComDevices.clear();
     qDeleteAll(tiles);
+    const QList<TWizSimpleDeviceUSB*> usbTiles = FUsbDevices;
+    FUsbDevices.clear();
+    qDeleteAll(usbTiles);
 }
 
 void TForm1::Timer1Timer()
@@ -429,10 +520,15 @@ void TForm1::UseSelectedDevice()
         return;
     Form2().USB_DisconnectPellune();
     selected->UseDevice();
+    // A USB recorder that could not be opened was told; the tiles stay.
+    if (qobject_cast<TWizSimpleDeviceUSB*>(selected) && !Form2().UsbActive())
+        return;
     // Its scanner stops and its port closes before the link opens the port.
     RemoveDevice(selected);
     Timer1->stop();
+    FUsbRefresh->stop();
     FreeAllDevices();
+    FUsbDeviceList.reset();
 
     TConnectionWizardActions& a = ConnectionWizardActions();
     Pause(a.SettleMs);
@@ -498,8 +594,10 @@ void TForm1::reject()
     FClosing = true;
     if (PageControl1->currentWidget() == ConnectSht) {
         Timer1->stop();
+        FUsbRefresh->stop();
         const bool hadTiles = !FComDevices.isEmpty();
         FreeAllDevices();
+        FUsbDeviceList.reset();
         // Lets the scanners' ports settle before the link takes one.
         if (hadTiles)
             Pause(ConnectionWizardActions().SettleMs);

@@ -9,6 +9,7 @@
 #include "foundation/date_time.h"
 #include "foundation/logger_type.h"
 #include "foundation/ui/master_form.h"
+#include "link/usb_library.h"
 
 class QDateTimeEdit;
 class QLabel;
@@ -20,6 +21,8 @@ class QPlainTextEdit;
 class QTimer;
 class QVBoxLayout;
 class TComScanner;
+class TUsbDeviceList;
+struct TUsbRecorderKind;
 class TSerialTransport;
 
 // The recorder workflows the connection wizard runs. They live above the
@@ -45,6 +48,9 @@ struct TConnectionWizardActions {
     int SettleMs = 1000;
 };
 TConnectionWizardActions& ConnectionWizardActions();
+// The serial ports every port list offers: pairs of name and description,
+// from the ComPorts seam when it is set, else from the system.
+QStringList SystemSerialPorts();
 
 // One tile of the wizard: a serial port (or a USB recorder) that the user
 // can pick. Clicking selects it; a double click uses it at once.
@@ -95,6 +101,21 @@ private:
     std::unique_ptr<TComScanner> FScanner;
 };
 
+// A USB recorder tile: always green, with the recorder's kind and serial.
+class TWizSimpleDeviceUSB : public TWizSimpleDevice {
+    Q_OBJECT
+public:
+    TWizSimpleDeviceUSB(QWidget* AOwner, const TUsbRecorderKind& AKind, TUsbDeviceRef ADevice, uint16_t ASerial);
+    int Kind = 0;
+    // Opens the device and attaches it to the link; a device that cannot be
+    // opened is told in a message box and nothing is attached.
+    void UseDevice() override;
+
+    TUsbDeviceRef DevicePointer = nullptr;
+    uint16_t Serial = 0;
+    bool Disabled = false;
+};
+
 // The connection wizard: a page of tiles, one per serial port, that turn
 // green when a recorder answers; after a connect, the "Recorder Wizard" page
 // with the recorder's state and four actions.
@@ -141,10 +162,15 @@ public:
     QPushButton* DisconnectRecorder = nullptr;
 
     QList<TWizSimpleDeviceCOM*> ComDevices() const { return FComDevices; }
+    QList<TWizSimpleDeviceUSB*> UsbDevices() const { return FUsbDevices; }
     TWizSimpleDevice* SelectedDevice() const { return FSelected; }
 
     void RefreshDevices();
     void UseSelectedDevice();
+    // The USB tiles follow the recorders plugged in now.
+    void RefreshUsbDevices();
+    // How often the wizard looks for USB recorders coming and going.
+    static constexpr int UsbRefreshMs = 1000;
 
 protected:
     void reject() override;
@@ -169,6 +195,11 @@ private:
     QVBoxLayout* FDevicesLayout = nullptr;
     TWizSimpleDevice* FSelected = nullptr;
     QList<TWizSimpleDeviceCOM*> FComDevices;
+    QList<TWizSimpleDeviceUSB*> FUsbDevices;
+    std::unique_ptr<TUsbDeviceList> FUsbDeviceList;
+    QTimer* FUsbRefresh = nullptr;
+    void AddUsbDevice(TUsbDeviceRef ADevice, uint16_t ASerial, const TUsbRecorderKind& AKind);
+    void UsbRefreshTimer();
     bool FClosing = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
+#include "link/serial_port_list.h"
 
 namespace {
 
@@ -55,27 +57,31 @@ TComForm::TComForm(QWidget* parent) : TMasterForm(parent)
     AvailablePorts->setObjectName(QStringLiteral("AvailablePorts"));
     AvailablePorts->setFlow(QListView::TopToBottom);
     portLay->addWidget(AvailablePorts);
+    portLay->addWidget(new QLabel(QStringLiteral("Other port (device path):"), portBox));
+    PortPath = new QLineEdit(portBox);
+    PortPath->setObjectName(QStringLiteral("PortPath"));
+    PortPath->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
+    portLay->addWidget(PortPath);
     lay->addWidget(portBox);
     AddButtons(this, lay);
 }
 
-bool TComForm::Execute(bool& APowerOn, int16_t& APort, const std::function<bool(int)>& AProbe, QWidget* parent)
+bool TComForm::Execute(bool& APowerOn, QString& APort, const QStringList& ASystemPorts, QWidget* parent)
 {
     TComForm form(parent);
     (APowerOn ? form.RbPON : form.RbPOFF)->setChecked(true);
-    const QStringList items = ComPortItems(APort, AProbe);
-    form.AvailablePorts->addItems(items);
-    const int current = static_cast<int>(items.indexOf(QStringLiteral("COM") + QString::number(APort)));
+    const QList<TSerialPortEntry> choices = SerialPortChoices(APort, ASystemPorts);
+    for (const TSerialPortEntry& entry : choices) {
+        auto* item = new QListWidgetItem(SerialPortItemText(entry), form.AvailablePorts);
+        item->setData(Qt::UserRole, entry.Name);
+    }
+    const int current = CurrentSerialPortIndex(choices, APort);
     if (current >= 0)
         form.AvailablePorts->setCurrentRow(current);
     if (form.ShowModal() != QDialog::Accepted)
         return false;
-    // Without a chosen port the port stays as it was.
-    if (QListWidgetItem* item = form.AvailablePorts->currentItem()) {
-        const int n = ComPortItemNumber(item->text());
-        if (n > 0)
-            APort = static_cast<int16_t>(n);
-    }
+    const QListWidgetItem* item = form.AvailablePorts->currentItem();
+    APort = ChosenSerialPort(APort, item ? item->data(Qt::UserRole).toString() : QString(), form.PortPath->text());
     APowerOn = form.RbPON->isChecked();
     return true;
 }

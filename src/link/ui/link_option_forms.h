@@ -6,6 +6,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QRadioButton;
 class QSpinBox;
@@ -17,14 +18,16 @@ class TComForm : public TMasterForm {
 public:
     explicit TComForm(QWidget* parent = nullptr);
     // True when the user pressed OK; only then are APowerOn and APort changed.
-    // AProbe tells whether a port number can be opened (the program probes
-    // the system's ports at 9600 baud).
-    static bool Execute(bool& APowerOn, int16_t& APort, const std::function<bool(int)>& AProbe,
-                        QWidget* parent = nullptr);
+    // The list holds ASystemPorts (pairs of name and description) and the
+    // current port; a device path typed in (a pseudo-terminal, an adapter
+    // the system does not list) wins over the list. OK without a choice
+    // keeps the port.
+    static bool Execute(bool& APowerOn, QString& APort, const QStringList& ASystemPorts, QWidget* parent = nullptr);
 
     QRadioButton* RbPON = nullptr;
     QRadioButton* RbPOFF = nullptr;
     QListWidget* AvailablePorts = nullptr;
+    QLineEdit* PortPath = nullptr;
 };
 
 // "Retrieve Data Options".

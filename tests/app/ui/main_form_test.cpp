@@ -702,8 +702,8 @@ TEST_F(MainFormTest, StartupQuestionRemembersNo)
     QCoreApplication::processEvents();
     EXPECT_EQ(seen.text.toStdString(), "Run recorder connection wizard?");
     EXPECT_EQ(settings().value(QStringLiteral("Connection Wizard/Startup")).toInt(), 1);
-    // A port that cannot be opened falls back to the first one without a box.
-    EXPECT_EQ(ComPortNumber().toStdString(), "1");
+    // A port that cannot be opened stays the stored port, without a box.
+    EXPECT_EQ(ComPortNumber(), home + QStringLiteral("/no-such-port"));
     EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "-Off-");
     EXPECT_EQ(form->StatusPanelText(spConnection).toStdString(), "---");
     CloseWithOk(form);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +38,7 @@
 #include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/ui/connect_window.h"
+#include "link/ui/connection_wizard.h"
 #include "recorder_sim.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
@@ -133,6 +135,27 @@ protected:
         ProgramRoadTest::TearDown();
     }
     QString TypeIni() const { return ReadText(MainFormState().TypeIniFileName); }
+
+    // A temperature recorder asleep on a pseudo-terminal; the type's
+    // settings name APort (not the recorder's) as the stored port.
+    void ServeWithStoredPort(const QString& APort)
+    {
+        recsim::RecorderConfig c;
+        c.type = TavikTarvoNr;
+        c.initialMode = recsim::RecorderMode::Asleep;
+        c.pacing = false;
+        c.serial = 1234;
+        ASSERT_NO_FATAL_FAILURE(ServeOnPty(c, 1));
+        QFile ini(TypeIniFilePath(home, TavikTarvoNr));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
+                                 "[Def]\r\nAutoDataRetrieve=1\r\n")
+                      .arg(APort)
+                      .toLatin1());
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), TavikTarvoNr + 1);
+        s.sync();
+    }
 };
 
 }  // namespace
@@ -397,4 +420,75 @@ TEST_F(SettingsCommandsTest, OlderDataOpensTheRetrieveOptions)
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
     EXPECT_GT(sim->commandCount(7), 0) << driver.Boxes.join('\n').toStdString();
     EXPECT_TRUE(UserDefinedRetrieval());
+}
+
+// The ports as the system names them, with their descriptions; OK without a
+// choice keeps the port; a chosen pseudo-terminal is the link Connect uses.
+TEST_F(SettingsCommandsTest, SerialPortsOfferTheSystemsPortsAndKeepThePortWithoutAChoice)
+{
+    ASSERT_NO_FATAL_FAILURE(ServeWithStoredPort(QStringLiteral("ttyUSB0")));
+    const QString simPort = sim->slavePath();
+    ConnectionWizardActions().ComPorts = [simPort] {
+        return QStringList{QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART"), simPort,
+                           QStringLiteral("pseudo-terminal")};
+    };
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(ComPortNumber(), QStringLiteral("ttyUSB0"));
+
+    ModalDriver driver;
+    QStringList items;
+    driver.On(QStringLiteral("ComForm"), [&items](QDialog* d) {
+        auto* list = Child<QListWidget>(d, "AvailablePorts");
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(-1);
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Preferences1"), QStringLiteral("SerialPorts1"));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("ttyUSB0 - FT232R USB UART"), simPort + QStringLiteral(" - pseudo-terminal")}));
+    EXPECT_EQ(ComPortNumber(), QStringLiteral("ttyUSB0"));
+    EXPECT_TRUE(TypeIni().contains(QStringLiteral("Port=ttyUSB0\r\n"))) << TypeIni().toStdString();
+
+    driver.On(QStringLiteral("ComForm"), [](QDialog* d) {
+        Child<QListWidget>(d, "AvailablePorts")->setCurrentRow(1);
+        Child<QRadioButton>(d, "RbPOFF")->setChecked(true);
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Preferences1"), QStringLiteral("SerialPorts1"));
+    EXPECT_EQ(ComPortNumber(), simPort);
+    EXPECT_TRUE(TypeIni().contains(QStringLiteral("Port=") + simPort + QStringLiteral("\r\n")));
+
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    EXPECT_TRUE(RecorderConnected()) << driver.Boxes.join('\n').toStdString();
+    EXPECT_EQ(CurrentLogger().RecorderName, QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + "1234");
+}
+
+// Connect with a stored port that is gone: the message names the device and
+// why, then the port search finds the recorder and the connect goes on.
+TEST_F(SettingsCommandsTest, ConnectWithAPortThatIsGoneSearchesForTheRecordersPort)
+{
+    const QString gone = home + QStringLiteral("/ttyGone");
+    ASSERT_NO_FATAL_FAILURE(ServeWithStoredPort(gone));
+    const QString simPort = sim->slavePath();
+    ConnectionWizardActions().ComPorts = [simPort, this] {
+        return QStringList{home + QStringLiteral("/ttyMissing"), QStringLiteral("serial"), simPort,
+                           QStringLiteral("serial")};
+    };
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+
+    ModalDriver driver;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_GE(driver.Boxes.size(), 2) << driver.Boxes.join('\n').toStdString();
+    EXPECT_EQ(driver.Boxes[0], QStringLiteral("Connect to Recorder: The serial port ") + gone +
+                                   QStringLiteral(" cannot be opened: No such file or directory.\n"
+                                                  "The port is chosen under Settings > Preferences > Communication > "
+                                                  "Serial Ports."));
+    EXPECT_EQ(driver.Boxes[1], QStringLiteral("Com Port Wizard: ") + simPort +
+                                   QStringLiteral("\nDid the yellow PC-com light turn on?"));
+    EXPECT_TRUE(RecorderConnected()) << driver.Boxes.join('\n').toStdString();
+    EXPECT_EQ(ComPortNumber(), simPort);
+    EXPECT_TRUE(TypeIni().contains(QStringLiteral("Port=") + simPort + QStringLiteral("\r\n")));
 }

@@ -1,0 +1,123 @@
+#include "link/ui/list_usb_devices.h"
+
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "foundation/message_box.h"
+#include "link/connection.h"
+
+namespace {
+
+// What identifies the plugged recorders: the device and its serial.
+std::vector<std::pair<TUsbDeviceRef, uint16_t>> Identities(const std::vector<TUsbRecorderInfo>& AList)
+{
+    std::vector<std::pair<TUsbDeviceRef, uint16_t>> ids;
+    for (const TUsbRecorderInfo& i : AList)
+        ids.emplace_back(i.Device, i.Serial);
+    return ids;
+}
+
+}  // namespace
+
+TListUsbDevicesForm::TListUsbDevicesForm(QWidget* parent) : TMasterForm(parent)
+{
+    setObjectName(QStringLiteral("ListUsbDevicesForm"));
+    setWindowTitle(QStringLiteral("Select USB device"));
+    auto* lay = new QVBoxLayout(this);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    lay->addWidget(ListBox1);
+    auto* buttons = new QDialogButtonBox(this);
+    OkBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    CancelBtn = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    lay->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (ListBox1->currentItem())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { OkBtn->setEnabled(row >= 0); });
+    // A double click or Enter on an entry acts as OK.
+    connect(ListBox1, &QListWidget::itemActivated, this, [this] {
+        if (ListBox1->currentItem())
+            accept();
+    });
+    OkBtn->setEnabled(false);
+    FRefresh = new QTimer(this);
+    connect(FRefresh, &QTimer::timeout, this, [this] { RefreshIfChanged(); });
+}
+
+TListUsbDevicesForm::~TListUsbDevicesForm() = default;
+
+void TListUsbDevicesForm::FillDeviceList()
+{
+    ListBox1->clear();
+    FDeviceList.clear();
+    FDeviceListHandle = std::make_unique<TUsbDeviceList>();
+    FDeviceList = ListUsbRecorders(*FDeviceListHandle, FVendorID, FProductID);
+    for (const TUsbRecorderInfo& info : FDeviceList)
+        ListBox1->addItem(UsbDeviceListEntry(info.Product, info.Serial));
+    if (ListBox1->count() > 0)
+        ListBox1->setCurrentRow(0);
+    OkBtn->setEnabled(ListBox1->currentRow() >= 0);
+}
+
+void TListUsbDevicesForm::RefreshIfChanged()
+{
+    // Only the matching devices' descriptors are read here; the list (and
+    // the user's choice) is built again only when a recorder came or went.
+    TUsbDeviceList now;
+    std::vector<std::pair<TUsbDeviceRef, uint16_t>> ids;
+    for (TUsbDeviceRef device : now.Devices()) {
+        TUsbDeviceDescriptor d;
+        if (UsbLibrary().GetDeviceDescriptor(device, d) == 0 && d.idVendor == FVendorID && d.idProduct == FProductID)
+            ids.emplace_back(device, d.bcdDevice);
+    }
+    if (ids != Identities(FDeviceList))
+        FillDeviceList();
+}
+
+std::shared_ptr<ICommunicationDevice> TListUsbDevicesForm::SelectDevice(uint16_t AVendorID, uint16_t AProductID)
+{
+    FVendorID = AVendorID;
+    FProductID = AProductID;
+    FillDeviceList();
+    FRefresh->start(RefreshIntervalMs);
+    const bool ok = ShowModal() == QDialog::Accepted;
+    FRefresh->stop();
+    const int row = ListBox1->currentRow();
+    if (!ok || row < 0 || row >= static_cast<int>(FDeviceList.size()))
+        return nullptr;
+    return CreateUsbDevice(FDeviceList[static_cast<size_t>(row)].Device);
+}
+
+std::shared_ptr<ICommunicationDevice> TListUsbDevicesForm::Execute(uint16_t AVendorID, uint16_t AProductID,
+                                                                   QWidget* parent)
+{
+    TListUsbDevicesForm form(parent);
+    return form.SelectDevice(AVendorID, AProductID);
+}
+
+void USB_ConnectPellune(QWidget* parent)
+{
+    // The device in use is let go first: the same recorder may be picked again.
+    Form2().USB_DisconnectPellune();
+    if (auto device = TListUsbDevicesForm::Execute(UsbVendorId, UsbProductId, parent))
+        Form2().AttachDevice(std::move(device));
+}
+
+bool UsbConnectPelluneWithMessage(QWidget* parent)
+{
+    try {
+        USB_ConnectPellune(parent);
+    } catch (const TUsbDeviceError& e) {
+        ThreadSafeMessageBox(QStringLiteral("USB device"), UsbOpenFailureText(e), MB_OK | MB_ICONERROR);
+    }
+    return Form2().UsbActive();
+}

@@ -1,0 +1,101 @@
+// The serial ports a user chooses from: the system's names with their
+// descriptions, the current port kept in the list, the choice that is
+// stored, and the words for a port that cannot be opened.
+#include <gtest/gtest.h>
+
+#include "link/serial_port_list.h"
+#include "link/serial_transport.h"
+
+namespace {
+
+QStringList Texts(const QList<TSerialPortEntry>& AChoices)
+{
+    QStringList texts;
+    for (const TSerialPortEntry& e : AChoices)
+        texts << SerialPortItemText(e);
+    return texts;
+}
+
+}  // namespace
+
+TEST(SerialPortList, TheSystemsPortsAndTheCurrentOne)
+{
+    const QStringList system = {"ttyS0", "ttyS0", "ttyS2", "", "ttyUSB0", "FT232R USB UART", "ttyACM0",
+                                "Pellune cable"};
+    struct Case {
+        const char* current;
+        QStringList extra;  // listed after the system's ports
+        int selected;
+    };
+    const Case cases[] = {
+        {"ttyUSB0", {}, 2},
+        {"/dev/ttyACM0", {}, 3},
+        // An old settings file's port numbers name the same devices.
+        {"COM3", {}, 1},
+        {"1", {}, 0},
+        // A port the system does not list stays choosable.
+        {"/dev/pts/7", {"/dev/pts/7"}, 4},
+        {"ttyUSB3", {"ttyUSB3"}, 4},
+        // No port: nothing added, nothing selected.
+        {"", {}, -1},
+        {"0", {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        const QList<TSerialPortEntry> choices = SerialPortChoices(QString::fromLatin1(c.current), system);
+        EXPECT_EQ(Texts(choices), QStringList({"ttyS0", "ttyS2", "ttyUSB0 - FT232R USB UART", "ttyACM0 - Pellune cable"}) +
+                                      c.extra);
+        EXPECT_EQ(CurrentSerialPortIndex(choices, QString::fromLatin1(c.current)), c.selected);
+    }
+    EXPECT_EQ(SerialPortDeviceName(QStringLiteral("COM3")), QStringLiteral("/dev/ttyS2"));
+}
+
+TEST(SerialPortList, TheChoiceStoredNeverLosesAWorkingPort)
+{
+    struct Case {
+        const char* old;
+        const char* chosen;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"ttyUSB0", "", "", "ttyUSB0"},            // OK without a choice
+        {"ttyUSB0", "ttyS1", "", "ttyS1"},
+        {"ttyUSB0", "0", "", "ttyUSB0"},           // a choice that names no port
+        {"3", "ttyUSB0", "  /dev/pts/4 ", "/dev/pts/4"},  // a typed path wins
+        {"ttyUSB0", "", "COM", "ttyUSB0"},
+        {"", "ttyACM0", "", "ttyACM0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChosenSerialPort(QString::fromLatin1(c.old), QString::fromLatin1(c.chosen),
+                                   QString::fromLatin1(c.typed)),
+                  QString::fromLatin1(c.stored))
+            << c.old << " / " << c.chosen << " / " << c.typed;
+}
+
+TEST(SerialPortList, APortThatCannotBeOpenedIsNamedWithItsReason)
+{
+    EXPECT_EQ(PortOpenFailureText(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Permission denied"), true,
+                                  QStringLiteral("uucp")),
+              QStringLiteral("The serial port /dev/ttyUSB0 cannot be opened: Permission denied.\r"
+                             "This user may not use the port. Join the group \"uucp\" that owns it "
+                             "(sudo usermod -aG uucp $USER), then log out and in again.\r"
+                             "The port is chosen under Settings > Preferences > Communication > Serial Ports."));
+    EXPECT_EQ(PortOpenFailureText(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("No such file or directory"), false,
+                                  QString()),
+              QStringLiteral("The serial port /dev/ttyUSB1 cannot be opened: No such file or directory.\r"
+                             "The port is chosen under Settings > Preferences > Communication > Serial Ports."));
+    EXPECT_TRUE(PortOpenFailureText(QStringLiteral("/dev/ttyS0"), QString(), true, QString())
+                    .contains(QStringLiteral("\"dialout\"")));
+    EXPECT_EQ(DeviceGroup(QStringLiteral("/no/such/device")), QString());
+}
+
+// The reason of the last failed open is kept for the message.
+TEST(SerialPortList, TheTransportKeepsWhyItCouldNotOpen)
+{
+    TSerialTransport port;
+    port.SetPortName(QStringLiteral("/dev/orbanel-no-such-port"));
+    EXPECT_FALSE(port.Open());
+    EXPECT_FALSE(port.LastOpenError().isEmpty());
+    EXPECT_FALSE(port.LastOpenDenied());
+}
