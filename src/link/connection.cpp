@@ -1,4 +1,5 @@
 #include "link/connection.h"
+#include "link/usb_device.h"
 
 #include <QSerialPort>
 
@@ -235,7 +236,13 @@ int TForm2::USBReadData(std::vector<uint8_t>& _Data, int Count)
 
 void TForm2::ComErrorInfo(const QString& AErrorText)
 {
-    ThreadSafeMessageBox(ComErrorCaption(), ComErrorText(LastComError(), AErrorText),
+    // A USB recorder pulled out during the exchange is the reason to give.
+    QString text = AErrorText;
+    if (auto usb = std::dynamic_pointer_cast<TUsbDevice>(CommunicationDevice()); usb && usb->Gone()) {
+        const QString gone = QStringLiteral("The USB recorder was unplugged.");
+        text = text.isEmpty() ? gone : text + QLatin1Char('\r') + gone;
+    }
+    ThreadSafeMessageBox(ComErrorCaption(), ComErrorText(LastComError(), text),
                          MB_ICONSTOP | MB_SETFOREGROUND, true);
 }
 

@@ -13,6 +13,7 @@
 #include "link/memory_download.h"
 #include "link/usb_device.h"
 #include "link_test_support.h"
+#include "recorded_boxes.h"
 #include "usb_recorder_sim.h"
 
 using recsim::RecorderMode;
@@ -282,6 +283,12 @@ TEST_F(UsbDeviceTest, UnpluggingDuringADownloadEndsItAndKeepsThePartialDump)
 
     EXPECT_FALSE(ok);
     EXPECT_NE(LastComError(), lecOK);
+    // The error box says what happened.
+    TRecordedBoxes boxes;
+    SetMessageBoxPresenter(&boxes);
+    Form2().ComErrorInfo();
+    SetMessageBoxPresenter(nullptr);
+    EXPECT_TRUE(boxes.Contains(QStringLiteral("The USB recorder was unplugged."))) << boxes.Shown.join('\n').toStdString();
     const QByteArray text = FileBytes(dump);
     const int lines = static_cast<int>(text.count('\n'));
     EXPECT_GE(lines, 256);

@@ -20,34 +20,11 @@
 #include "link/connection_wizard_rules.h"
 #include "link/link_test_support.h"
 #include "link/ui/connection_wizard.h"
+#include "modal_test_support.h"
 
 namespace {
 
 using recsim::RecorderMode;
-
-void ProcessUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Runs step on the next modal dialog of the kind once it shows.
-template <class TDialog>
-void WhenModal(std::function<void(TDialog*)> step)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
-        auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step(dialog);
-    });
-    poll->start(10);
-}
 
 class ConnectionWizardTest : public SimLinkTest {
 protected:

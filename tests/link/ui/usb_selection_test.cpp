@@ -13,6 +13,7 @@
 #include "link/ui/list_usb_devices.h"
 #include "link/usb_device.h"
 #include "link_test_support.h"
+#include "modal_test_support.h"
 #include "recorded_boxes.h"
 #include "usb_recorder_sim.h"
 
@@ -20,31 +21,6 @@ namespace {
 
 using recsim::SimUsbDeviceSpec;
 using recsim::SimUsbLibrary;
-
-bool ProcessUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-// Runs step on the next modal dialog of the kind once it shows.
-template <class TDialog>
-void WhenModal(std::function<void(TDialog*)> step)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
-        auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step(dialog);
-    });
-    poll->start(10);
-}
 
 class UsbSelectionTest : public ::testing::Test {
 protected:
