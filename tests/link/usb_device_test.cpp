@@ -254,7 +254,7 @@ TEST_F(UsbDeviceTest, ConnectAndDownloadOverUsbGiveTheSerialDump)
     ASSERT_NE(r.Outcome, TConnectOutcome::Failed) << r.ErrorText.toStdString();
     EXPECT_TRUE(RecorderConnected());
     EXPECT_FALSE(Form2().ComPort().IsOpen());  // the serial port was not used
-    EXPECT_EQ(CurrentLogger().RecorderName, QString::fromLatin1(LoggerTypeTable[PelluneTDNr].Letter) + "42");
+    EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("D0042"));
     ASSERT_TRUE(Download(1000, usbDump)) << "code " << int(LastComError());
     EXPECT_EQ(ReceivedByteCount(), 1000);
 

@@ -12,7 +12,7 @@
 #include "link/ui/connection_wizard.h"
 #include "link/ui/list_usb_devices.h"
 #include "link/usb_device.h"
-#include "link_test_support.h"
+#include "link/link_test_support.h"
 #include "modal_test_support.h"
 #include "recorded_boxes.h"
 #include "usb_recorder_sim.h"
