@@ -218,6 +218,19 @@ std::vector<TUsbRecorderInfo> ListUsbRecorders(const TUsbDeviceList& AList, uint
     return result;
 }
 
+TUsbRecorderIdentities UsbRecorderIdentities(uint16_t AVendorId, uint16_t AProductId)
+{
+    TUsbDeviceList list;
+    TUsbRecorderIdentities ids;
+    for (TUsbDeviceRef device : list.Devices()) {
+        TUsbDeviceDescriptor d;
+        if (UsbLibrary().GetDeviceDescriptor(device, d) == 0 && d.idVendor == AVendorId && d.idProduct == AProductId)
+            ids.emplace_back(device, d.bcdDevice);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 QString UsbOpenFailureText(const TUsbDeviceError& AError)
 {
     QString text = QString::fromStdString(AError.what());

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "link/communication_device.h"
@@ -91,6 +92,12 @@ struct TUsbRecorderInfo {
 // descriptor can be read, in list order.
 std::vector<TUsbRecorderInfo> ListUsbRecorders(const TUsbDeviceList& AList, uint16_t AVendorId = UsbVendorId,
                                                uint16_t AProductId = UsbProductId);
+
+// The matching devices plugged in now, by device and serial (sorted),
+// read from their descriptors without opening them: what tells whether a
+// recorder came or went.
+using TUsbRecorderIdentities = std::vector<std::pair<TUsbDeviceRef, uint16_t>>;
+TUsbRecorderIdentities UsbRecorderIdentities(uint16_t AVendorId = UsbVendorId, uint16_t AProductId = UsbProductId);
 
 // The words for a USB recorder that cannot be opened, with what a Linux user
 // can do about it when the system refused access.

@@ -437,19 +437,11 @@ void TForm1::UsbRefreshTimer()
     if (RecorderConnected() || ShowComErrors() || PageControl1->currentWidget() != ConnectSht)
         return;
     // Built again only when a recorder came or went.
-    TUsbDeviceList now;
-    std::vector<std::pair<TUsbDeviceRef, uint16_t>> seen;
-    for (TUsbDeviceRef device : now.Devices()) {
-        TUsbDeviceDescriptor d;
-        if (UsbLibrary().GetDeviceDescriptor(device, d) == 0 && d.idVendor == UsbVendorId &&
-            d.idProduct == UsbProductId)
-            seen.emplace_back(device, d.bcdDevice);
-    }
-    std::vector<std::pair<TUsbDeviceRef, uint16_t>> shown;
+    TUsbRecorderIdentities shown;
     for (TWizSimpleDeviceUSB* d : FUsbDevices)
         shown.emplace_back(d->DevicePointer, d->Serial);
-    std::sort(seen.begin(), seen.end());
     std::sort(shown.begin(), shown.end());
+    const TUsbRecorderIdentities seen = UsbRecorderIdentities();
     if (seen != shown)
         RefreshUsbDevices();
 }

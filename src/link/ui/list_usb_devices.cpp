@@ -6,22 +6,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/message_box.h"
 #include "link/connection.h"
-
-namespace {
-
-// What identifies the plugged recorders: the device and its serial.
-std::vector<std::pair<TUsbDeviceRef, uint16_t>> Identities(const std::vector<TUsbRecorderInfo>& AList)
-{
-    std::vector<std::pair<TUsbDeviceRef, uint16_t>> ids;
-    for (const TUsbRecorderInfo& i : AList)
-        ids.emplace_back(i.Device, i.Serial);
-    return ids;
-}
-
-}  // namespace
 
 TListUsbDevicesForm::TListUsbDevicesForm(QWidget* parent) : TMasterForm(parent)
 {
@@ -70,16 +58,13 @@ void TListUsbDevicesForm::FillDeviceList()
 
 void TListUsbDevicesForm::RefreshIfChanged()
 {
-    // Only the matching devices' descriptors are read here; the list (and
-    // the user's choice) is built again only when a recorder came or went.
-    TUsbDeviceList now;
-    std::vector<std::pair<TUsbDeviceRef, uint16_t>> ids;
-    for (TUsbDeviceRef device : now.Devices()) {
-        TUsbDeviceDescriptor d;
-        if (UsbLibrary().GetDeviceDescriptor(device, d) == 0 && d.idVendor == FVendorID && d.idProduct == FProductID)
-            ids.emplace_back(device, d.bcdDevice);
-    }
-    if (ids != Identities(FDeviceList))
+    // The list (and the user's choice) is built again only when a recorder
+    // came or went.
+    TUsbRecorderIdentities shown;
+    for (const TUsbRecorderInfo& i : FDeviceList)
+        shown.emplace_back(i.Device, i.Serial);
+    std::sort(shown.begin(), shown.end());
+    if (UsbRecorderIdentities(FVendorID, FProductID) != shown)
         FillDeviceList();
 }
 
