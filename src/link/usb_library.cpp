@@ -2,7 +2,10 @@
 
 #include <libusb.h>
 
+#include <atomic>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "foundation/globals_registry.h"
 
@@ -13,6 +16,57 @@ class TSystemUsbLibrary final : public TUsbLibrary {
 public:
     ~TSystemUsbLibrary() override { Exit(); }
 
+    int WatchDevices(std::function<void()> AChanged) override
+    {
+        if (!FContext || !libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG))
+            return 0;
+        std::lock_guard<std::mutex> guard(FWatchLock);
+        const int watch = ++FLastWatch;
+        libusb_hotplug_callback_handle handle = 0;
+        if (libusb_hotplug_register_callback(
+                FContext,
+                static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                                  LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+                LIBUSB_HOTPLUG_NO_FLAGS, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                LIBUSB_HOTPLUG_MATCH_ANY, &TSystemUsbLibrary::HotplugEvent, this, &handle) != LIBUSB_SUCCESS)
+            return 0;
+        FWatches[watch] = {handle, std::move(AChanged)};
+        // The events are delivered by a thread of ours while anyone watches.
+        if (!FEvents.joinable()) {
+            FStopEvents = false;
+            FEvents = std::thread([this] {
+                while (!FStopEvents) {
+                    timeval slice{0, 200000};
+                    libusb_handle_events_timeout_completed(FContext, &slice, nullptr);
+                }
+            });
+        }
+        return watch;
+    }
+    void StopWatching(int watch) override
+    {
+        std::thread events;
+        libusb_hotplug_callback_handle handle = 0;
+        {
+            std::lock_guard<std::mutex> guard(FWatchLock);
+            auto it = FWatches.find(watch);
+            if (it == FWatches.end())
+                return;
+            handle = it->second.Handle;
+            FWatches.erase(it);
+            if (FWatches.empty() && FEvents.joinable()) {
+                FStopEvents = true;
+                events = std::move(FEvents);
+            }
+        }
+        // Outside our lock: libusb holds its own while it calls back, so
+        // this also waits for a call in progress.
+        libusb_hotplug_deregister_callback(FContext, handle);
+        // Ends within one slice of the event loop.
+        if (events.joinable())
+            events.join();
+    }
+
     int Init() override
     {
         if (FContext)
@@ -21,6 +75,14 @@ public:
     }
     void Exit() override
     {
+        std::vector<int> watches;
+        {
+            std::lock_guard<std::mutex> guard(FWatchLock);
+            for (const auto& w : FWatches)
+                watches.push_back(w.first);
+        }
+        for (int w : watches)
+            StopWatching(w);
         if (FContext)
             libusb_exit(FContext);
         FContext = nullptr;
@@ -122,7 +184,31 @@ public:
     }
 
 private:
+    static int LIBUSB_CALL HotplugEvent(libusb_context*, libusb_device*, libusb_hotplug_event, void* user)
+    {
+        auto* self = static_cast<TSystemUsbLibrary*>(user);
+        // Called from the event thread inside libusb; the watchers only post.
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> guard(self->FWatchLock);
+            for (const auto& w : self->FWatches)
+                calls.push_back(w.second.Changed);
+        }
+        for (const auto& call : calls)
+            call();
+        return 0;  // stay registered
+    }
+
+    struct TWatch {
+        libusb_hotplug_callback_handle Handle = 0;
+        std::function<void()> Changed;
+    };
     libusb_context* FContext = nullptr;
+    std::mutex FWatchLock;
+    std::map<int, TWatch> FWatches;
+    int FLastWatch = 0;
+    std::thread FEvents;
+    std::atomic<bool> FStopEvents{false};
 };
 
 struct TUsbLibraryOwner {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,13 @@ public:
                              unsigned timeoutMs) = 0;
     // A string descriptor as ASCII; the number of characters or an error.
     virtual int GetStringDescriptorAscii(TUsbHandle handle, uint8_t index, uint8_t* data, int length) = 0;
+
+    // Hot-plug: AChanged is called (on a thread of the library) whenever a
+    // device is plugged in or pulled out. Returns a watch number, or 0 when
+    // the system cannot tell: the caller then looks now and then.
+    virtual int WatchDevices(std::function<void()> AChanged) = 0;
+    // Ends a watch; no call of its AChanged follows.
+    virtual void StopWatching(int watch) = 0;
 };
 
 // The library in use: the system's libusb unless SetUsbLibrary gave another.

@@ -41,20 +41,55 @@ SimUsbLibrary::~SimUsbLibrary()
 
 int SimUsbLibrary::plug(const SimUsbDeviceSpec& spec)
 {
-    std::lock_guard g(mutex_);
-    auto d = std::make_unique<Device>();
-    d->number = static_cast<int>(devices_.size()) + 1;
-    d->spec = spec;
-    devices_.push_back(std::move(d));
-    return devices_.back()->number;
+    int number = 0;
+    {
+        std::lock_guard g(mutex_);
+        auto d = std::make_unique<Device>();
+        d->number = static_cast<int>(devices_.size()) + 1;
+        d->spec = spec;
+        devices_.push_back(std::move(d));
+        number = devices_.back()->number;
+    }
+    notify();
+    return number;
 }
 
 void SimUsbLibrary::unplug(int number)
 {
+    {
+        std::lock_guard g(mutex_);
+        for (auto& d : devices_)
+            if (d->number == number)
+                d->plugged = false;
+    }
+    notify();
+}
+
+void SimUsbLibrary::notify()
+{
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard g(mutex_);
+        for (const auto& w : watches_)
+            calls.push_back(w.second);
+    }
+    for (const auto& call : calls)
+        call();
+}
+
+int SimUsbLibrary::WatchDevices(std::function<void()> AChanged)
+{
+    if (!hotplug)
+        return 0;
     std::lock_guard g(mutex_);
-    for (auto& d : devices_)
-        if (d->number == number)
-            d->plugged = false;
+    watches_[++lastWatch_] = std::move(AChanged);
+    return lastWatch_;
+}
+
+void SimUsbLibrary::StopWatching(int watch)
+{
+    std::lock_guard g(mutex_);
+    watches_.erase(watch);
 }
 
 int SimUsbLibrary::openHandles() const

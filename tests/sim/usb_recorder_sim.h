@@ -6,6 +6,8 @@
 // opening (no permission) or to describe themselves wrongly.
 #include <QString>
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +62,11 @@ public:
     int BulkTransfer(TUsbHandle handle, uint8_t endpoint, uint8_t* data, int length, int& transferred,
                      unsigned timeoutMs) override;
     int GetStringDescriptorAscii(TUsbHandle handle, uint8_t index, uint8_t* data, int length) override;
+    // Plugging and unplugging tell the watchers at once, unless the bus is
+    // made one without hot-plug.
+    int WatchDevices(std::function<void()> AChanged) override;
+    void StopWatching(int watch) override;
+    bool hotplug = true;
 
 private:
     struct Device;
@@ -70,6 +77,9 @@ private:
     std::vector<std::unique_ptr<Device>> devices_;  // kept until the library goes
     std::vector<std::unique_ptr<Handle>> handles_;
     std::atomic<int> transfers_{0};
+    std::map<int, std::function<void()>> watches_;
+    int lastWatch_ = 0;
+    void notify();
 };
 
 }  // namespace recsim

@@ -331,7 +331,7 @@ TForm1::TForm1(QWidget* parent) : TMasterForm(parent)
 TForm1::~TForm1()
 {
     Timer1->stop();
-    FUsbRefresh->stop();
+    StopUsbWatch();
     FreeAllDevices();
     if (currentWizard() == this)
         currentWizard() = nullptr;
@@ -383,7 +383,7 @@ void TForm1::ShowConnectPage()
         RefreshDevices();
         Timer1Timer();
         Timer1->start();
-        FUsbRefresh->start();
+        StartUsbWatch();
     }
 }
 
@@ -430,6 +430,27 @@ void TForm1::AddUsbDevice(TUsbDeviceRef ADevice, uint16_t ASerial, const TUsbRec
     tile->OnUse = [this] { UseSelectedDevice(); };
     FDevicesLayout->insertWidget(FDevicesLayout->count() - 1, tile);
     FUsbDevices << tile;
+}
+
+void TForm1::StartUsbWatch()
+{
+    if (FUsbWatch || FUsbRefresh->isActive())
+        return;
+    FUsbWatchLibrary = UsbLibraryPtr();
+    // Called on the library's thread: the refresh runs on the window's.
+    FUsbWatch = FUsbWatchLibrary->WatchDevices(
+        [this] { QMetaObject::invokeMethod(this, [this] { UsbRefreshTimer(); }, Qt::QueuedConnection); });
+    if (!FUsbWatch)
+        FUsbRefresh->start();
+}
+
+void TForm1::StopUsbWatch()
+{
+    FUsbRefresh->stop();
+    if (FUsbWatch)
+        FUsbWatchLibrary->StopWatching(FUsbWatch);
+    FUsbWatch = 0;
+    FUsbWatchLibrary.reset();
 }
 
 void TForm1::UsbRefreshTimer()
@@ -518,7 +539,7 @@ void TForm1::UseSelectedDevice()
     // Its scanner stops and its port closes before the link opens the port.
     RemoveDevice(selected);
     Timer1->stop();
-    FUsbRefresh->stop();
+    StopUsbWatch();
     FreeAllDevices();
     FUsbDeviceList.reset();
 
@@ -586,7 +607,7 @@ void TForm1::reject()
     FClosing = true;
     if (PageControl1->currentWidget() == ConnectSht) {
         Timer1->stop();
-        FUsbRefresh->stop();
+        StopUsbWatch();
         const bool hadTiles = !FComDevices.isEmpty();
         FreeAllDevices();
         FUsbDeviceList.reset();

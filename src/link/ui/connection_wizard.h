@@ -198,6 +198,12 @@ private:
     QList<TWizSimpleDeviceUSB*> FUsbDevices;
     std::unique_ptr<TUsbDeviceList> FUsbDeviceList;
     QTimer* FUsbRefresh = nullptr;
+    std::shared_ptr<TUsbLibrary> FUsbWatchLibrary;
+    int FUsbWatch = 0;
+    // Follows USB recorders coming and going: by hot-plug where the system
+    // offers it, else by looking every UsbRefreshMs.
+    void StartUsbWatch();
+    void StopUsbWatch();
     void AddUsbDevice(TUsbDeviceRef ADevice, uint16_t ASerial, const TUsbRecorderKind& AKind);
     void UsbRefreshTimer();
     bool FClosing = false;

@@ -73,9 +73,16 @@ std::shared_ptr<ICommunicationDevice> TListUsbDevicesForm::SelectDevice(uint16_t
     FVendorID = AVendorID;
     FProductID = AProductID;
     FillDeviceList();
-    FRefresh->start(RefreshIntervalMs);
+    FWatchLibrary = UsbLibraryPtr();
+    FWatch = FWatchLibrary->WatchDevices(
+        [this] { QMetaObject::invokeMethod(this, [this] { RefreshIfChanged(); }, Qt::QueuedConnection); });
+    if (!FWatch)
+        FRefresh->start(RefreshIntervalMs);
     const bool ok = ShowModal() == QDialog::Accepted;
     FRefresh->stop();
+    if (FWatch)
+        FWatchLibrary->StopWatching(FWatch);
+    FWatch = 0;
     const int row = ListBox1->currentRow();
     if (!ok || row < 0 || row >= static_cast<int>(FDeviceList.size()))
         return nullptr;

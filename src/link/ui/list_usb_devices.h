@@ -25,7 +25,8 @@ public:
     std::shared_ptr<ICommunicationDevice> SelectDevice(uint16_t AVendorID, uint16_t AProductID);
     void FillDeviceList();
 
-    // How often the list looks for recorders plugged in or pulled out.
+    // How often the list looks for recorders plugged in or pulled out where
+    // the system offers no hot-plug.
     static constexpr int RefreshIntervalMs = 1000;
 
     QListWidget* ListBox1 = nullptr;
@@ -40,6 +41,8 @@ private:
     std::unique_ptr<TUsbDeviceList> FDeviceListHandle;
     std::vector<TUsbRecorderInfo> FDeviceList;
     QTimer* FRefresh = nullptr;
+    std::shared_ptr<TUsbLibrary> FWatchLibrary;
+    int FWatch = 0;
 };
 
 // Lets the user pick a USB recorder and attaches it to the connection

@@ -117,46 +117,54 @@ TEST_F(UsbSelectionTest, ARecorderThatMayNotBeOpenedIsToldInPlainWords)
     EXPECT_TRUE(boxes.Contains(QStringLiteral("udev")));
 }
 
-// The wizard's USB tiles come and go with the recorders; picking one
-// attaches it to the link before the connect.
+// The wizard's USB tiles come and go with the recorders, by hot-plug or,
+// where the system has none, by looking now and then; picking one attaches
+// it to the link before the connect.
 TEST_F(UsbSelectionTest, WizardTilesFollowTheUsbRecorders)
 {
-    bool usbAtConnect = false;
-    ConnectionWizardActions().ConnectToRecorder = [&] {
-        usbAtConnect = Form2().UsbActive();
-        return false;
-    };
-    const int first = bus->plug(Spec(QStringLiteral("Pellune CTD"), 42));
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        TForm1* w = TForm1::Current();
-        ASSERT_NE(w, nullptr);
-        ASSERT_EQ(w->UsbDevices().size(), 1);
-        TWizSimpleDeviceUSB* tile = w->UsbDevices()[0];
-        EXPECT_EQ(tile->Label1->text(), QStringLiteral("USB"));
-        EXPECT_EQ(tile->TypeLbl->text(), QStringLiteral("Pellune CTD"));
-        EXPECT_EQ(tile->SerialLbl->text(), QStringLiteral("A42"));
-        EXPECT_TRUE(tile->Panel1->property("green").toBool());
+    for (const bool hotplug : {true, false}) {
+        SCOPED_TRACE(hotplug ? "hot-plug" : "looking now and then");
+        bus = std::make_shared<SimUsbLibrary>();
+        bus->hotplug = hotplug;
+        SetUsbLibrary(bus);
+        bool usbAtConnect = false;
+        ConnectionWizardActions().ConnectToRecorder = [&] {
+            usbAtConnect = Form2().UsbActive();
+            return false;
+        };
+        const int first = bus->plug(Spec(QStringLiteral("Pellune CTD"), 42));
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            TForm1* w = TForm1::Current();
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ(w->UsbDevices().size(), 1);
+            TWizSimpleDeviceUSB* tile = w->UsbDevices()[0];
+            EXPECT_EQ(tile->Label1->text(), QStringLiteral("USB"));
+            EXPECT_EQ(tile->TypeLbl->text(), QStringLiteral("Pellune CTD"));
+            EXPECT_EQ(tile->SerialLbl->text(), QStringLiteral("A42"));
+            EXPECT_TRUE(tile->Panel1->property("green").toBool());
 
-        // Selected, then pulled out: the tile goes and Next with it.
-        QTest::mouseClick(tile, Qt::LeftButton);
-        EXPECT_TRUE(w->NextBtn->isEnabled());
-        bus->unplug(first);
-        EXPECT_TRUE(ProcessUntil([w] { return w->UsbDevices().isEmpty(); }));
-        EXPECT_FALSE(w->NextBtn->isEnabled());
-        EXPECT_EQ(w->SelectedDevice(), nullptr);
+            // Selected, then pulled out: the tile goes and Next with it.
+            QTest::mouseClick(tile, Qt::LeftButton);
+            EXPECT_TRUE(w->NextBtn->isEnabled());
+            bus->unplug(first);
+            EXPECT_TRUE(ProcessUntil([w] { return w->UsbDevices().isEmpty(); }));
+            EXPECT_FALSE(w->NextBtn->isEnabled());
+            EXPECT_EQ(w->SelectedDevice(), nullptr);
 
-        // A recorder plugged in gets its tile, which is picked.
-        bus->plug(Spec(QStringLiteral("Pellune Compass"), 5));
-        ASSERT_TRUE(ProcessUntil([w] { return w->UsbDevices().size() == 1; }));
-        TWizSimpleDeviceUSB* compass = w->UsbDevices()[0];
-        EXPECT_EQ(compass->TypeLbl->text(), QStringLiteral("Pellune Compass"));
-        EXPECT_EQ(compass->SerialLbl->text(), QStringLiteral("SCL5"));
-        QTest::mouseClick(compass, Qt::LeftButton);
-        seen = true;
-        w->NextBtn->click();
-    });
-    TForm1::Execute();
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(usbAtConnect);
+            // A recorder plugged in gets its tile, which is picked.
+            bus->plug(Spec(QStringLiteral("Pellune Compass"), 5));
+            ASSERT_TRUE(ProcessUntil([w] { return w->UsbDevices().size() == 1; }));
+            TWizSimpleDeviceUSB* compass = w->UsbDevices()[0];
+            EXPECT_EQ(compass->TypeLbl->text(), QStringLiteral("Pellune Compass"));
+            EXPECT_EQ(compass->SerialLbl->text(), QStringLiteral("SCL5"));
+            QTest::mouseClick(compass, Qt::LeftButton);
+            seen = true;
+            w->NextBtn->click();
+        });
+        TForm1::Execute();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(usbAtConnect);
+        Form2().USB_DisconnectPellune();
+    }
 }
