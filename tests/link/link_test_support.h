@@ -27,6 +27,20 @@ inline QByteArray Bytes(std::initializer_list<int> values)
     return out;
 }
 
+// Polls until ADone holds or ATimeoutMs passed; true when it holds. For
+// waits on another thread's progress (the simulator's state, a file): the
+// bound is generous, the poll returns as soon as the event is there.
+inline bool WaitFor(const std::function<bool()>& ADone, int ATimeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    while (!ADone()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // A USB-like device: keeps what is written, answers from input, and may
 // answer each write through respond.
 class FakeDevice : public ICommunicationDevice {

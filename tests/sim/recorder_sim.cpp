@@ -208,6 +208,11 @@ bool Session::handshake()
     return false;
 }
 
+double Session::lastAnswerGapMs() const
+{
+    return std::chrono::duration<double, std::milli>(sim_.lastHeardAt_ - sim_.lastSentAt_).count();
+}
+
 void Session::send(uint8_t byte)
 {
     sim_.writeBytes(&byte, 1);
@@ -757,6 +762,7 @@ bool RecorderSim::readByteInternal(uint8_t& byte, int timeoutMs)
         }
         input_.pop_front();
         pendingInput_ = static_cast<int>(input_.size());
+        lastHeardAt_ = pacing_ ? at - byteTime() : at;
         if (takeFaultFor(FaultKind::Silence, b, -1))
             continue;
         byte = b;
@@ -817,6 +823,7 @@ void RecorderSim::writeBytes(const uint8_t* data, int count)
         }
         done += written;
     }
+    lastSentAt_ = Clock::now();
 }
 
 void RecorderSim::serve()
