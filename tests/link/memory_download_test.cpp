@@ -64,7 +64,7 @@ protected:
     // A recorder of type/version in PC mode serving memory, link opened,
     // CurrentLogger that recorder with its identity flags.
     void Open(TLoggerType type, uint8_t version, const QByteArray& memory, std::vector<Fault> faults = {},
-              int readConstantMs = 100)
+              int readConstantMs = TestReplyTimeoutMs)
     {
         RecorderConfig c = Config(type);
         c.version = version;
