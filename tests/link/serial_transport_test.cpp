@@ -191,6 +191,8 @@ TEST_F(SerialTransportTest, InterruptCheckStopsReadsFromWaiting)
     port.SetInterruptCheck([&] { return interrupted.load(); });
     SetTimeouts(10000, 20, 0);
     pty.write(Bytes("z"));
+    for (int i = 0; i < 6000 && port.InputCount() < 1; ++i)
+        std::this_thread::sleep_for(5ms);
     auto reader = std::async(std::launch::async, [this] {
         uint8_t b[4] = {};
         return port.Read(b, 4);

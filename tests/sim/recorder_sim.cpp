@@ -806,6 +806,10 @@ void RecorderSim::writeBytes(const uint8_t* data, int count)
             txFreeAt_ = at;
         }
         int written = 0;
+        // The PC may have the last byte as soon as it is written: the time
+        // is taken before, so an answer time is never too long.
+        if (done + chunk == count)
+            lastSentAt_ = Clock::now();
         while (written < chunk && !stop_) {
             const ssize_t n = ::write(masterFd_, data + done + written, static_cast<size_t>(chunk - written));
             if (n > 0) {
@@ -823,7 +827,6 @@ void RecorderSim::writeBytes(const uint8_t* data, int count)
         }
         done += written;
     }
-    lastSentAt_ = Clock::now();
 }
 
 void RecorderSim::serve()

@@ -322,7 +322,7 @@ private:
     std::atomic<int> pendingInput_{0};
     Clock::time_point rxFreeAt_{};
     Clock::time_point txFreeAt_{};
-    Clock::time_point lastSentAt_{};   // the last byte of the last write left
+    Clock::time_point lastSentAt_{};   // the last byte of the last write was handed to the pty
     Clock::time_point lastHeardAt_{};  // the last byte read began to arrive
 };
 
