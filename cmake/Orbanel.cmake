@@ -5,10 +5,25 @@
 # by glob, so adding a unit is adding its .h/.cpp pair.
 
 set(ORBANEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# One build with the address and undefined-behaviour sanitizers (make
+# sanitize): every target, the test programs included. A finding fails the
+# test that ran into it.
+option(ORBANEL_SANITIZE "Build with -fsanitize=address,undefined" OFF)
+if(ORBANEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # The test programs' own code is compiled without optimisation: what they
 # test (the engine, the forms) keeps the build's optimisation, and test code
-# compiles about a fifth faster so.
-set(ORBANEL_TEST_OPTIMIZATION -O0)
+# compiles about a fifth faster so. It carries no debug information either
+# (a failing test names its file and line itself); the sanitizer build keeps
+# line tables for its reports.
+if(ORBANEL_SANITIZE)
+  set(ORBANEL_TEST_OPTIMIZATION -O0)
+else()
+  set(ORBANEL_TEST_OPTIMIZATION -O0 -g0)
+endif()
 
 function(_orbanel_pch target kind)
   if(kind STREQUAL "ui")
@@ -16,6 +31,20 @@ function(_orbanel_pch target kind)
       <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
       <QtCore/QObject> <QtWidgets/QWidget> <QtWidgets/QDialog>
       <vector> <string> <memory> <functional>)
+  elseif(kind STREQUAL "test" OR kind STREQUAL "test_ui")
+    # Parsing GoogleTest and the Qt headers is four fifths of compiling a
+    # test file: a test program parses them once.
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h>
+      <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
+      <QtCore/QObject> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo>
+      <QtCore/QTemporaryDir> <QtCore/QCoreApplication>
+      <vector> <string> <memory> <functional> <cstdint> <array> <thread> <chrono>)
+    if(kind STREQUAL "test_ui")
+      target_precompile_headers(${target} PRIVATE
+        <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QPushButton>
+        <QtTest/QTest>)
+    endif()
   else()
     target_precompile_headers(${target} PRIVATE
       <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
@@ -92,6 +121,7 @@ function(orbanel_tests name)
     target_link_libraries(${t} PRIVATE orbanel_test_main_core orbanel_${name} ${A_LIBS})
     target_compile_definitions(${t} PRIVATE ORBANEL_FIXTURES="${fixtures}")
     target_compile_options(${t} PRIVATE ${ORBANEL_WARNINGS} ${ORBANEL_TEST_OPTIMIZATION})
+    _orbanel_pch(${t} test)
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
   endif()
@@ -101,6 +131,7 @@ function(orbanel_tests name)
     target_link_libraries(${t} PRIVATE orbanel_test_main_gui orbanel_${name}_ui ${A_UI_LIBS})
     target_compile_definitions(${t} PRIVATE ORBANEL_FIXTURES="${fixtures}")
     target_compile_options(${t} PRIVATE ${ORBANEL_WARNINGS} ${ORBANEL_TEST_OPTIMIZATION})
+    _orbanel_pch(${t} test_ui)
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
   endif()

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <sys/stat.h>
 
 #include "data/data_set.h"
 
@@ -95,6 +96,36 @@ QString TExcelSheet::GetColText(int ACol)
     return letters;
 }
 
+namespace {
+
+// The permissions an ordinary write would give APath: an existing file's
+// own, else those of a new file under the user's umask. The temporary
+// file the workbook is written to is private to the user.
+mode_t OrdinaryFileMode(const QString& APath)
+{
+    struct stat existing {};
+    if (::stat(QFile::encodeName(APath).constData(), &existing) == 0)
+        return existing.st_mode & 07777;
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    bool found = false;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                mask = static_cast<mode_t>(line.mid(6).trimmed().toUInt(&found, 8));
+                break;
+            }
+        }
+    }
+    if (!found) {
+        mask = ::umask(0);
+        ::umask(mask);
+    }
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
 // ---- TExcelWorkBook
 
 TExcelWorkBook::TExcelWorkBook(const QString& APath) : FPath(APath)
@@ -167,6 +198,7 @@ bool TExcelWorkBook::SaveAs()
         return false;
     }
     // rename() replaces the target in one step: a reader never sees half a file.
+    ::chmod(QFile::encodeName(FTempPath).constData(), OrdinaryFileMode(FPath));
     if (std::rename(QFile::encodeName(FTempPath).constData(), QFile::encodeName(FPath).constData()) != 0) {
         Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(errno))));
         QFile::remove(FTempPath);

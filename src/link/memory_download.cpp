@@ -66,6 +66,7 @@ bool CancelWaitType(int type)
     return TypeIn(type, {3, 18, 19, 20, 22, 25, 32, 33, 34, 36, 38, 40, 41, 43, 44});
 }
 
+
 int64_t CeilDiv(int64_t a, int64_t b)
 {
     return a <= 0 ? 0 : (a + b - 1) / b;
@@ -190,6 +191,13 @@ bool OpenDump(QFile& AFile, const QString& AFileName, bool AAppend)
 }
 
 }  // namespace
+
+// The firmware of these types is still busy with a packet when its last
+// byte has left.
+bool WaitsBeforePacketAck(int AType)
+{
+    return TypeIn(AType, {3, 18, 19, 20, 22, 23, 25, 32, 33, 34, 36, 40, 43, 44});
+}
 
 // --- Checks
 
@@ -506,6 +514,13 @@ bool TPacketDownload::Run()
             got = Form2().ComportReadBuffer(std::span<uint8_t>(packet.data(), static_cast<size_t>(N)));
         }
 
+        if (got < N && GlobalDelay().Canceled()) {
+            // The user's cancel cut the read short: not a receive error, and
+            // a '3' now would only start the packet again. End at once.
+            WaitIf(CancelWaitType(t));
+            Report(G);
+            return Fail(lecEscActivation, true);
+        }
         if (got < N) {
             // c. Short packet: ask again, within the limits.
             ++retries_;
@@ -513,15 +528,9 @@ bool TPacketDownload::Run()
             if (got < 2)
                 ++emptyPackets_;
             if (emptyPackets_ > MaxEmptyPackets || shortPackets_ > MaxShortPackets || retries_ > MaxPacketRetries) {
-                WaitIf(IsEchoDelayType(t) && !GlobalDelay().Canceled());
+                WaitIf(IsEchoDelayType(t));
                 Report(G);
-                return Fail(CancelOr(lecReceiveError), true);
-            }
-            if (GlobalDelay().Canceled()) {
-                // A '3' now would only start the packet again: end at once.
-                WaitIf(CancelWaitType(t));
-                Report(G);
-                return Fail(lecEscActivation, true);
+                return Fail(lecReceiveError, true);
             }
             // The rest of a late packet must not run into its resend.
             Form2().ClearBuffer();
@@ -572,11 +581,12 @@ bool TPacketDownload::Run()
             }
             ReceivedByteCount() += dataBytes;
             if (GlobalDelay().Canceled()) {
+                // The wait is cut short by the cancel itself.
+                WaitIf(IsEchoDelayType(t));
                 Report(G);
                 return Fail(lecEscActivation, true);
             }
-            // No fixed wait here: the recorder has sent its last byte when
-            // the packet is complete on this side.
+            WaitIf(WaitsBeforePacketAck(t));
             WriteByte(AckByte);
         } else {
             const int keep = std::clamp(layout_.LastSize, 0, dataBytes - lead);

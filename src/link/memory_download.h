@@ -113,6 +113,10 @@ struct TPacketLayout {
 bool MakePacketLayout(int64_t ACount, TLoggerType AType, uint8_t AVersion, TPacketLayout& ALayout,
                       QString* AError = nullptr);
 
+// Whether the firmware of AType needs EchoDelay between an accepted packet
+// and its 'U' (every type waits it before the closing 0xCC).
+bool WaitsBeforePacketAck(int AType);
+
 // --- Counters of the last download (one owner; ResetGlobals("link")).
 // Data bytes received so far; the retrieval reads it after a failure.
 int32_t& ReceivedByteCount();

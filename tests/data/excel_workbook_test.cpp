@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <clocale>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include "data/data_set.h"
@@ -311,4 +312,26 @@ TEST(ExcelWorkbook, AFailedOrCancelledWriteLeavesTheOldFileAndNoTemporary)
     // A folder that does not exist.
     EXPECT_FALSE(ExportChartWorkbook(dir + QStringLiteral("/no/such/x.xlsx"), *data, {}, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A workbook gets the permissions any new file gets under the user's
+// umask (not those of the private temporary file it is written to), and a
+// workbook written again keeps the ones its file had.
+TEST(ExcelWorkbookFile, PermissionsOfAnOrdinaryWrite)
+{
+    const QString dir = MakeTempDir();
+    std::unique_ptr<TData> data = SmallData();
+    QString error;
+    const mode_t before = ::umask(027);
+    const QString path = dir + QStringLiteral("/perm.xlsx");
+    const bool written = ExportChartWorkbook(path, *data, {}, error);
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    EXPECT_TRUE(written) << error.toStdString();
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ::chmod(QFile::encodeName(path).constData(), 0604);
+    EXPECT_TRUE(ExportChartWorkbook(path, *data, {}, error)) << error.toStdString();
+    ::stat(QFile::encodeName(path).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    ::umask(before);
 }

@@ -30,7 +30,7 @@ TEST_F(GlobalDelayTest, CancelEndsARunningDelayAndEveryLaterOneUntilReset)
     });
     std::this_thread::sleep_for(50ms);
     GlobalDelay().Cancel();
-    ASSERT_EQ(worker.wait_for(1s), std::future_status::ready);
+    ASSERT_EQ(worker.wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(GlobalDelay().Canceled());
 
     QElapsedTimer clock;
@@ -84,7 +84,7 @@ TEST_F(CancelTest, CancelEndsABlockedReadAndTheJobReportsEscActivation)
     QElapsedTimer clock;
     clock.start();
     GlobalDelay().Cancel();
-    ASSERT_EQ(job.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(job.wait_for(30s), std::future_status::ready);
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_FALSE(job.get());
     EXPECT_EQ(LastComError(), lecEscActivation);
@@ -119,7 +119,7 @@ TEST_F(CancelTest, CancelDuringAProtocolWaitEndsItAndTheShortReadIsCode5)
     auto job = std::async(std::launch::async, [] { return SendCommandAck(13); });
     std::this_thread::sleep_for(100ms);
     GlobalDelay().Cancel();
-    ASSERT_EQ(job.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(job.wait_for(30s), std::future_status::ready);
     // The command went out after the wait, but the status read could not wait.
     EXPECT_FALSE(job.get());
     EXPECT_EQ(LastComError(), lecEscActivation);

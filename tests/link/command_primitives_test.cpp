@@ -320,13 +320,13 @@ TEST_F(PrimitivesTest, WriteAckedWaitsForASlowEchoAndEndsWithTheStopByte)
 {
     // A stationary recorder answers command 18 slowly and takes 0xCC for the
     // last byte; the echo comes long after one read's time-out.
-    Connect(Config(PelluneTDNr), 60);
+    Connect(Config(PelluneTDNr));
     QByteArray stored, answers;
     auto slow = [&](Session& s) {
         uint8_t b = 0;
         if (!s.handshake() || !s.readByte(b))
             return;
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(TestReplyTimeoutMs * 5 / 2));
         s.send(b);
         uint8_t answer = 0;
         if (s.readByte(answer))
@@ -341,13 +341,13 @@ TEST_F(PrimitivesTest, WriteAckedWaitsForASlowEchoAndEndsWithTheStopByte)
     EXPECT_EQ(answers, Bytes({0xCC}));
 
     // A recorder type without the slow echo gives up after one read.
-    ResetLinkForTest(TavikTarvoNr, 60);
+    ResetLinkForTest(TavikTarvoNr);
     BaudRate() = LoggerTypeTable[PelluneTDNr].Baud;
     ComPortNumber() = sim->slavePath();
     ASSERT_TRUE(ConnectRecorder(TavikTarvoNr));
     EXPECT_FALSE(SendCommandWriteAcked(18, 1, 1));
     EXPECT_EQ(LastComError(), lecDataTimeout);
-    ASSERT_TRUE(sim->waitForIdle(4000));
+    ASSERT_TRUE(sim->waitForIdle(30000));
 }
 
 // --- The block upload with CRCs

@@ -185,6 +185,8 @@ TEST_P(CleanConnectTest, IdentifiesSavesAndWritesTheConnectedStateBack)
 
     // The state went back: PSSM 3 with a valid image CRC in the recorder.
     EXPECT_EQ(static_cast<uint8_t>(sim->image()[45 - 1]), 3);
+    if (c.endAck)  // counted once the recorder has served it to its end
+        sim->waitForCommandCount(18, 1, 30000);
     EXPECT_EQ(sim->commandCount(18) > 0, c.endAck);
     EXPECT_TRUE(HasNotice(r, QStringLiteral("Connection OK"),
                           QStringLiteral("The recorder is on-line!\rThe recorder was in measurement mode\r"

@@ -15,7 +15,7 @@ protected:
     // The recorder of AConfig on its pty, AType current among ATypes.
     void StartForConnect(const recsim::RecorderConfig& AConfig, const RArrayOfLoggerType& ATypes, TLoggerType AType)
     {
-        StartSim(AConfig, 100);
+        StartSim(AConfig);
         CreateCurrentLogger(ATypes);
         CurrentLogger().SetTypeNr(AType);
         DelBRetrys() = 5;

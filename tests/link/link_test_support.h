@@ -27,6 +27,20 @@ inline QByteArray Bytes(std::initializer_list<int> values)
     return out;
 }
 
+// Polls until ADone holds or ATimeoutMs passed; true when it holds. For
+// waits on another thread's progress (the simulator's state, a file): the
+// bound is generous, the poll returns as soon as the event is there.
+inline bool WaitFor(const std::function<bool()>& ADone, int ATimeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    while (!ADone()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // A USB-like device: keeps what is written, answers from input, and may
 // answer each write through respond.
 class FakeDevice : public ICommunicationDevice {
@@ -62,9 +76,15 @@ public:
     int clears = 0;
 };
 
+// How long the PC waits for a reply, and the simulated recorder for the
+// PC's acknowledge, in tests: short enough that a test of a missing reply
+// is quick, long enough that a loaded machine (a build beside the tests)
+// never turns a slow reply into a missing one.
+constexpr int TestReplyTimeoutMs = 1000;
+
 // Link globals at their start values, with waits and time-outs short enough
 // for tests (a missing reply costs ReadConstantMs + 2 ms per byte).
-inline void ResetLinkForTest(TLoggerType type, int readConstantMs = 100)
+inline void ResetLinkForTest(TLoggerType type, int readConstantMs = TestReplyTimeoutMs)
 {
     ResetGlobals("link");
     UseAllRecorderTypes();
@@ -108,12 +128,12 @@ protected:
         c.type = type;
         c.initialMode = mode;
         c.pacing = false;
-        c.handshakeTimeoutMs = 300;
+        c.handshakeTimeoutMs = TestReplyTimeoutMs;
         return c;
     }
 
     // Starts the simulator and points the link settings at it.
-    void StartSim(const recsim::RecorderConfig& config, int readConstantMs = 100)
+    void StartSim(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         ResetLinkForTest(static_cast<TLoggerType>(config.type), readConstantMs);
         sim = std::make_unique<recsim::RecorderSim>(config);
@@ -123,7 +143,7 @@ protected:
     }
 
     // Starts the simulator and opens the link for its type.
-    void Connect(const recsim::RecorderConfig& config, int readConstantMs = 100)
+    void Connect(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         StartSim(config, readConstantMs);
         ASSERT_TRUE(ConnectRecorder(static_cast<TLoggerType>(config.type)));

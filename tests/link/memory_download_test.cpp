@@ -64,7 +64,7 @@ protected:
     // A recorder of type/version in PC mode serving memory, link opened,
     // CurrentLogger that recorder with its identity flags.
     void Open(TLoggerType type, uint8_t version, const QByteArray& memory, std::vector<Fault> faults = {},
-              int readConstantMs = 100)
+              int readConstantMs = TestReplyTimeoutMs)
     {
         RecorderConfig c = Config(type);
         c.version = version;
@@ -230,6 +230,59 @@ TEST_F(MemoryDownloadTest, BadPacketsAreAskedForAgain)
     }
 }
 
+// The recorder's own waits: the types whose firmware needs it get EchoDelay
+// between a packet and its 'U'; the types that wait for their echoes get it
+// before a '3'; every type gets it before the closing 0xCC. The simulated
+// recorder notes how long after a packet's last byte each answer came, so
+// a lower bound is exact, and a missing wait shows as answers quicker than
+// the wait, whatever the machine's speed.
+TEST_F(MemoryDownloadTest, AnswersKeepTheRecordersWaits)
+{
+    struct Case {
+        const char* name;
+        TLoggerType type;
+        uint8_t version;
+        bool ackWait;     // 'U' after EchoDelay
+        bool refuseWait;  // '3' after EchoDelay
+    };
+    const Case cases[] = {
+        {"heart-rate tag", TavikKestoHrtNr, 1, true, true},
+        {"radio tag", TavikZibboRFnr, 3, true, true},
+        {"tag without the waits", TavikZibboNr, 9, false, false},
+    };
+    constexpr int count = 2600;  // 10 or 11 packets
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray memory = Memory(count + 600, 11);
+        Open(c.type, c.version, memory, {Fault{FaultKind::CorruptByte, 7, 1, 3, 4}});
+        LinkTiming().EchoDelay = 50;
+        ASSERT_TRUE(Download(count)) << "code " << int(LastComError());
+        EXPECT_EQ(ReadDump(dump()), memory.left(count));
+        ASSERT_TRUE(sim->waitForIdle(10000));
+        const auto answers = sim->state().packetAnswers;
+        ASSERT_GE(answers.size(), 10u);
+        double quickestAck = 1e9;
+        for (const auto& a : answers) {
+            SCOPED_TRACE(testing::Message() << "packet " << a.packet << " answer " << int(a.answer));
+            // A wait of 50 ms is never shorter; 1 ms for the clocks' grain.
+            if (a.answer == StopByte || (a.answer == AckByte && c.ackWait) || (a.answer == RefuseByte && c.refuseWait))
+                EXPECT_GE(a.gapMs, 49.0);
+            if (a.answer == AckByte)
+                quickestAck = std::min(quickestAck, a.gapMs);
+        }
+        EXPECT_EQ(answers.back().answer, StopByte);
+        EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.answer == RefuseByte; }),
+                  1);
+        // Without the wait some 'U' of ten comes sooner than it, however
+        // loaded the machine.
+        if (!c.ackWait)
+            EXPECT_LT(quickestAck, 49.0);
+        TearDown();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+}
+
 // The limits end the download with their codes and 0xCC; what arrived
 // before stays in the dump.
 TEST_F(MemoryDownloadTest, LimitsEndTheDownloadWithTheirCodes)
@@ -312,7 +365,8 @@ TEST_F(MemoryDownloadTest, EarlierDumpIsKeptUnderTheFirstFreeNumber)
 }
 
 // Cancel stops the download within 100 ms, answers 0xCC and leaves the
-// recorder in PC mode, ready for the next command.
+// recorder in PC mode, ready for the next command. The read it cut short is
+// neither a resent packet nor a receive error.
 TEST_F(MemoryDownloadTest, CancelStopsPromptlyWithStopByte)
 {
     const QByteArray memory = Memory(20000, 4);
@@ -323,13 +377,14 @@ TEST_F(MemoryDownloadTest, CancelStopsPromptlyWithStopByte)
     TSerialTimeouts t = Form2().ComPort().Timeouts();
     t.ReadMultiplierMs = 20;
     Form2().ComPort().SetTimeouts(t);
-    bool result = true;
+    std::atomic<bool> result{true};
     QElapsedTimer stopped;
     std::thread worker([&] {
         result = Download(20000);
         stopped.start();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    // Cancelled while the third packet is on its way.
+    ASSERT_TRUE(WaitFor([&] { return sim->state().packetAnswers.size() >= 2; }, 60000));
     QElapsedTimer clock;
     clock.start();
     GlobalDelay().Cancel();
@@ -339,10 +394,15 @@ TEST_F(MemoryDownloadTest, CancelStopsPromptlyWithStopByte)
     EXPECT_EQ(LastComError(), lecEscActivation);
     EXPECT_LT(latency, 100);
     EXPECT_GT(ReceivedByteCount(), 0);
+    EXPECT_EQ(PacketStatistics().PacketsResent, 0);
+    EXPECT_EQ(PacketStatistics().PacketErrors, 0);
 
     // The recorder ends the download and serves the next command.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    ASSERT_TRUE(sim->waitForIdle(3000));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto answers = sim->state().packetAnswers;
+        return !answers.empty() && answers.back().answer == StopByte;
+    }, 30000));
+    ASSERT_TRUE(sim->waitForIdle(30000));
     const QByteArray received = sim->receivedBytes();
     EXPECT_EQ(static_cast<uint8_t>(received.back()), StopByte);
     EXPECT_EQ(received.count(static_cast<char>(RefuseByte)), 0);

@@ -40,6 +40,13 @@ public:
 
     void write(const QByteArray& bytes) { (void)!::write(master_, bytes.constData(), static_cast<size_t>(bytes.size())); }
 
+    // Waits until the far end has written something (without taking it).
+    bool waitReadable(int timeoutMs)
+    {
+        pollfd p{master_, POLLIN, 0};
+        return ::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN);
+    }
+
     // Up to count bytes, waiting at most timeoutMs for each chunk.
     QByteArray read(int count, int timeoutMs = 1000)
     {

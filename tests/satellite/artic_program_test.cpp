@@ -149,6 +149,9 @@ TEST_F(ArticLinkTest, StoredAndVerified)
     ASSERT_TRUE(WriteArticProgramToLoggerAndVerify(program)) << int(LastComError());
     EXPECT_EQ(sim->state().articProgram, program);
     EXPECT_EQ(sim->state().articBlockResends, 0);
+    // The tag counts the read-back once it has taken the closing 0xCC,
+    // which may be after the PC is done with it.
+    EXPECT_TRUE(sim->waitForCommandCount(0x32, 1, 30000));
     EXPECT_EQ(sim->commandCount(0x32), 1);
 }
 

@@ -208,6 +208,11 @@ bool Session::handshake()
     return false;
 }
 
+double Session::lastAnswerGapMs() const
+{
+    return std::chrono::duration<double, std::milli>(sim_.lastHeardAt_ - sim_.lastSentAt_).count();
+}
+
 void Session::send(uint8_t byte)
 {
     sim_.writeBytes(&byte, 1);
@@ -757,6 +762,7 @@ bool RecorderSim::readByteInternal(uint8_t& byte, int timeoutMs)
         }
         input_.pop_front();
         pendingInput_ = static_cast<int>(input_.size());
+        lastHeardAt_ = pacing_ ? at - byteTime() : at;
         if (takeFaultFor(FaultKind::Silence, b, -1))
             continue;
         byte = b;
@@ -800,6 +806,10 @@ void RecorderSim::writeBytes(const uint8_t* data, int count)
             txFreeAt_ = at;
         }
         int written = 0;
+        // The PC may have the last byte as soon as it is written: the time
+        // is taken before, so an answer time is never too long.
+        if (done + chunk == count)
+            lastSentAt_ = Clock::now();
         while (written < chunk && !stop_) {
             const ssize_t n = ::write(masterFd_, data + done + written, static_cast<size_t>(chunk - written));
             if (n > 0) {

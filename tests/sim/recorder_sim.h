@@ -135,6 +135,14 @@ struct RecorderState {
     QByteArray articHeader;   // last header written (0x65)
     QByteArray articProgram;  // program stored by the block write (0x31)
     int articBlockResends = 0;  // blocks the PC sent again after a CRC mismatch
+    // Memory download: every answer to a packet, with the time from the
+    // packet's last byte on the line to the answer's first.
+    struct PacketAnswer {
+        qint64 packet = 0;
+        uint8_t answer = 0;
+        double gapMs = 0;
+    };
+    std::vector<PacketAnswer> packetAnswers;
 };
 
 class RecorderSim;
@@ -177,6 +185,10 @@ public:
     void sendPacket(const QByteArray& packet, qint64 index);
 
     bool stopping() const;
+
+    // Milliseconds from the end of the last byte sent to the start of the
+    // last byte read: how long the PC took to answer.
+    double lastAnswerGapMs() const;
 
 private:
     friend class RecorderSim;
@@ -311,6 +323,8 @@ private:
     std::atomic<int> pendingInput_{0};
     Clock::time_point rxFreeAt_{};
     Clock::time_point txFreeAt_{};
+    Clock::time_point lastSentAt_{};   // the last byte of the last write was handed to the pty
+    Clock::time_point lastHeardAt_{};  // the last byte read began to arrive
 };
 
 }  // namespace recsim

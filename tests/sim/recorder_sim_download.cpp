@@ -267,6 +267,10 @@ CommandHandler MemoryDownloadHandler(bool withAddress, QByteArray RecorderState:
             uint8_t answer = 0;
             if (!s.readByte(answer))
                 return;
+            {
+                auto lock = s.lock();
+                s.state().packetAnswers.push_back({g, answer, s.lastAnswerGapMs()});
+            }
             if (answer == AckByte) {
                 previousOffset = offset;
                 previousNumber = number;

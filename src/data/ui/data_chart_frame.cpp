@@ -103,6 +103,12 @@ TDataChartFrame::TDataChartFrame(QWidget* AOwner, std::unique_ptr<TData> AData, 
 TDataChartFrame::~TDataChartFrame()
 {
     // The zoom history and the widgets go before the data set they show.
+    // The filter on the children goes first: deleting them sends events
+    // that must not reach this half-destroyed frame.
+    if (FGrid)
+        FGrid->viewport()->removeEventFilter(this);
+    if (FView)
+        FView->removeEventFilter(this);
     FZoomStack.reset();
     delete FSplitter;
     FSplitter = nullptr;

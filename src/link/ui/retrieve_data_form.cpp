@@ -90,10 +90,11 @@ void TRDform::RDCancelBtnClick()
 
 void TRDform::reject()
 {
+    // A download may take an hour: a stray Escape or a click on the
+    // window's close box must not end it. Only the Cancel button does.
     if (state_ == TState::Working || state_ == TState::Cancelling)
-        RDCancelBtnClick();
-    else
-        TMasterForm::reject();
+        return;
+    TMasterForm::reject();
 }
 
 void TRDform::SetTByte(const QString& v) { Post([this, v] { TByteTxt->setText(v); }); }

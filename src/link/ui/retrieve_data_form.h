@@ -67,7 +67,8 @@ public:
     QLabel *L9, *RateTxt;
 
 protected:
-    // Closing the window while the retrieval runs stops it, like Cancel.
+    // Escape or closing the window while the retrieval runs does nothing:
+    // only the Cancel button stops it.
     void reject() override;
 
 signals:

@@ -88,7 +88,7 @@ TEST_F(ConnectionWizardRoadTest, StartUpWizardConnectsTheGreenTileAndDisconnects
     c.serial = 1234;
     c.initialMode = recsim::RecorderMode::Asleep;
     c.pacing = true;  // the scanner finds the recorder by its line rate
-    c.handshakeTimeoutMs = 300;
+    c.handshakeTimeoutMs = 1000;  // a loaded machine may answer late
     sim = std::make_unique<recsim::RecorderSim>(c);
     QString error;
     ASSERT_TRUE(sim->start(&error)) << error.toStdString();

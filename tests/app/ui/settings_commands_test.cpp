@@ -418,7 +418,7 @@ TEST_F(SettingsCommandsTest, OlderDataOpensTheRetrieveOptions)
         ClickOk(d);
     });
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
-    EXPECT_GT(sim->commandCount(7), 0) << driver.Boxes.join('\n').toStdString();
+    EXPECT_TRUE(sim->waitForCommandCount(7, 1, 30000)) << driver.Boxes.join('\n').toStdString();
     EXPECT_TRUE(UserDefinedRetrieval());
 }
 

@@ -131,13 +131,13 @@ TEST_F(SleepCommandsTest, DisconnectPutsAMeasuringRecorderToSleep)
     c.type = type;
     c.serial = 1234;
     c.pacing = false;
-    c.handshakeTimeoutMs = 300;
+    c.handshakeTimeoutMs = TestReplyTimeoutMs;
     QByteArray image = recsim::RecorderSim::BuildImage(c);
     image[45 - 1] = 0;  // measuring, not yet connected
     image[47 - 1] = 7;
     c.image = image;
     c.fixImageCrc = true;
-    ResetLinkForTest(type, 100);
+    ResetLinkForTest(type);
     recsim::RecorderSim sim(c);
     QString error;
     ASSERT_TRUE(sim.start(&error)) << error.toStdString();

@@ -189,6 +189,8 @@ TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOn
     const QString dataPath = MainFormState().DataPath;
     EXPECT_EQ(DumpValues(dataPath + QStringLiteral("1") + name + QStringLiteral(".DAD")), memory)
         << answers.All().toStdString();
+    // The recorder counts the download once it has taken the closing 0xCC.
+    EXPECT_TRUE(sim->waitForCommandCount(7, 1, 30000));
     EXPECT_EQ(sim->commandCount(7), 1) << answers.All().toStdString();  // downloaded once
     EXPECT_FALSE(answers.All().contains(QStringLiteral("Data is already retrieved"))) << answers.All().toStdString();
     EXPECT_FALSE(answers.All().contains(QStringLiteral("ends inside a frame"))) << answers.All().toStdString();

@@ -39,7 +39,7 @@ protected:
 
     void Start(recsim::RecorderConfig config)
     {
-        StartSim(config, 100);
+        StartSim(config);
         CreateCurrentLogger(SupportedRecorderTypes());
         CurrentLogger().SetTypeNr(static_cast<TLoggerType>(config.type));
         DelBRetrys() = 5;

@@ -1,6 +1,6 @@
 // The window "Retrieve Data from Recorder": it shows what the worker
-// reports from its thread, and its Cancel button stops a running download
-// (states Working -> Cancelling -> Failed).
+// reports from its thread, and its Cancel button (not Escape) stops a
+// running download (states Working -> Cancelling -> Failed).
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -84,9 +84,16 @@ TEST(RetrieveDataForm, CancelStopsTheDownload)
     data.DataFileName = dir.filePath(QStringLiteral("1K1234.MID"));
     TRDform form;
     QSignalSpy states(&form, &TRDform::StateChanged);
+    // A stray Escape leaves the download running: the packets go on
+    // arriving. Only the Cancel button stops it.
     QTimer poll;
+    int escapedAt = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (form.RByteTxt->text().toInt() >= 512) {
+        const int bytes = form.RByteTxt->text().toInt();
+        if (escapedAt == 0 && bytes >= 512) {
+            escapedAt = bytes;
+            QTest::keyClick(&form, Qt::Key_Escape);
+        } else if (escapedAt > 0 && bytes > escapedAt) {
             poll.stop();
             QTest::mouseClick(form.RDCancelBtn, Qt::LeftButton);
         }
@@ -95,12 +102,16 @@ TEST(RetrieveDataForm, CancelStopsTheDownload)
     const int result = form.Execute(data);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(data.Stopped);
+    EXPECT_GT(escapedAt, 0);
     ASSERT_EQ(states.count(), 3);
     EXPECT_EQ(states.at(0).at(0).value<TRDform::TState>(), TRDform::TState::Working);
     EXPECT_EQ(states.at(1).at(0).value<TRDform::TState>(), TRDform::TState::Cancelling);
     EXPECT_EQ(states.at(2).at(0).value<TRDform::TState>(), TRDform::TState::Failed);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.RDG->toPlainText().contains(QStringLiteral("Retrieving data..\t\tStopped by user")));
+    // No packet failed: the cancel is neither a resend nor an error.
+    EXPECT_EQ(form.ResentPacksTxt->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.RErrorsTxt->text(), QStringLiteral("0"));
     EXPECT_FALSE(DataRetrieved());
     EXPECT_FALSE(GlobalDelay().Canceled());
     DisconnectRecorder();
