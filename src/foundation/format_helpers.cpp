@@ -232,8 +232,6 @@ void SetBatteryCalcConditionsSource(std::function<TBatteryCalcConditions()> ASou
     hooks().Conditions = std::move(ASource);
 }
 
-bool BatteryCalcConditionsSourceInstalled() { return static_cast<bool>(hooks().Conditions); }
-
 TBatteryCalcConditions BatteryCalcConditions()
 {
     return hooks().Conditions ? hooks().Conditions() : TBatteryCalcConditions();

@@ -75,7 +75,6 @@ struct TBatteryCalcConditions {
 };
 // Installs the function that gives the current conditions (null: all false).
 void SetBatteryCalcConditionsSource(std::function<TBatteryCalcConditions()> ASource);
-bool BatteryCalcConditionsSourceInstalled();
 TBatteryCalcConditions BatteryCalcConditions();
 
 // Fills BatteryCalcSettings() for the current recorder and sets

@@ -1416,8 +1416,6 @@ void SetSimpleEstimateReportSource(std::function<bool()> ASource)
     state().SimpleSource = std::move(ASource);
 }
 
-bool SimpleEstimateReportSourceInstalled() { return static_cast<bool>(state().SimpleSource); }
-
 bool SimpleEstimateReport()
 {
     return state().SimpleSource ? state().SimpleSource() : false;

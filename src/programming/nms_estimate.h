@@ -115,7 +115,6 @@ int32_t& FennoTemperature();
 // The per-type "short presentation" option (no cycle table in the reports);
 // its owner installs the source (none: off).
 void SetSimpleEstimateReportSource(std::function<bool()> ASource);
-bool SimpleEstimateReportSourceInstalled();
 bool SimpleEstimateReport();
 
 // Runs the estimate of AIntervals (the rows of CalcIntervalTable, in the

@@ -48,6 +48,9 @@ void BindWizardCommands(TMainForm& AForm)
     TWizardSteps& s = WizardSteps();
     s.RecorderConnected = [] { return RecorderConnected(); };
     s.MultiStartMode = [] { return MultiStartModeOn(); };
+    s.MessageBox = [](const QString& ACaption, const QString& AText, int AFlags) {
+        return ThreadSafeMessageBox(ACaption, AText, AFlags);
+    };
     s.CurrentType = [] { return CurrentLogger().TypeNr(); };
     s.SelectRecorderType = [form] {
         if (!form->SelectRecorderType())

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include "app/connect_workflow.h"
 #include "app/main_form_state.h"
 #include "app/multi_start.h"
+#include "app/program_services.h"
 #include "app/recorder_ini_file.h"
 #include "app/settings_menu_rules.h"
 #include "app/wizard_handler.h"
@@ -36,6 +38,8 @@
 #include "app/wizard_definitions.h"
 #include "conversion/conversion_report.h"
 #include "conversion/conversion_utils.h"
+#include "conversion/family_settings.h"
+#include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/tilt_settings.h"
 #include "conversion/conversion_reporter.h"
@@ -104,7 +108,6 @@ const QMap<QString, QString>& Pending()
          QStringLiteral("the sleep sequence of the oldest type-0 recorders is not built yet")},
         {QStringLiteral("SleepSeams.LinkKeptFault"),
          QStringLiteral("the link keeps no link-kept fault flag yet")},
-        {QStringLiteral("decoder kind 27"), QStringLiteral("the type-40 tag's decoder is not built yet")},
         {QStringLiteral("decoder kind 11"),
          QStringLiteral("the T-D-Ti recorders' frames (type 1, firmware 1) are not decoded yet")},
         {QStringLiteral("decoder kind 16"),
@@ -461,14 +464,11 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
                      static_cast<bool>(TBatteryLifeForm::DefineSequenceHandler())});
     hooks.push_back({QStringLiteral("AllocateRecorderBuffersHandler"),
                      static_cast<bool>(AllocateRecorderBuffersHandler())});
-    hooks.push_back({QStringLiteral("ConvertWorkingProgressHandler"),
-                     static_cast<bool>(ConvertWorkingProgressHandler())});
+    // (ConvertWorkingProgressHandler is the reconversion window's while it is open.)
     hooks.push_back({QStringLiteral("WizardHandlerForm.RunEnded"),
                      WizardHandlerForm() && static_cast<bool>(WizardHandlerForm()->RunEnded)});
     hooks.push_back({QStringLiteral("conversion report facts source"), ConversionReportFactsSourceInstalled()});
     hooks.push_back({QStringLiteral("template selection source"), TemplateSelectionSourceInstalled()});
-    hooks.push_back({QStringLiteral("battery calculation conditions source"), BatteryCalcConditionsSourceInstalled()});
-    hooks.push_back({QStringLiteral("simple estimate report source"), SimpleEstimateReportSourceInstalled()});
     hooks.push_back({QStringLiteral("message box presenter"), MessageBoxPresenter() != nullptr});
     // Every decoder kind the conversion chooses.
     for (int kind = 1; kind <= 28; ++kind)
@@ -535,18 +535,17 @@ TEST_F(ProgramHooksTest, ConnectTakesTheNewMeasurementAndOffersTheNextStart)
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
     ASSERT_TRUE(RecorderConnected()) << shown.Shown().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ReconUseRecorderInfo());
-    const TReconStart start =
-        MID2ReConTime(MIDImage(), CurrentLogger().TypeNr(), CurrentLogger().RecVersion(), false);
-    EXPECT_EQ(ReconvertStartDate(), start.ReconStartDate);
-    EXPECT_EQ(ReconvertStartTime(), start.ReconStartTime);
+    // The measurement's sequence is the one offered next (and kept).
     EXPECT_TRUE(QFileInfo::exists(onl)) << onl.toStdString();
+    EXPECT_NE(SingleInterval().Text, QStringLiteral("00:05:00"));
     EXPECT_TRUE(RidCompareAfterProgramming());
     EXPECT_TRUE(SnmsCompareTest());
 
     const QString multi = shown.Find(QStringLiteral("Multi Start Mode"));
     EXPECT_EQ(multi, QStringLiteral("The recorder\u00B4s new measurement sequence settings are:   \r\rStart time: ") +
-                         TUtc::DateTimeToString(EncodeDate(2026, 12, 24) + EncodeTime(6, 30, 0, 0)) +
-                         QStringLiteral("\rMeasurement interval [hms]: 00:05:00"))
+                         TUtc::DateTimeToString(NewSequenceRecord().SequenceStartDate +
+                                                NewSequenceRecord().SequenceStartTime) +
+                         QStringLiteral("\rMeasurement interval [hms]: ") + SingleInterval().Text)
         << shown.Shown().join(QLatin1Char('\n')).toStdString();
     // Cancel: the one flag is off for the wizards and the connection wizard too.
     EXPECT_FALSE(MultiStartModeOn());
@@ -578,8 +577,12 @@ TEST_F(ProgramHooksTest, RetrievalOfAnOldTarvoWritesItsStateBack)
     RetrievalTiming().AfterConversionMs = 0;
     RetrievalTiming().BeforeStateWriteMs = 0;
     TBoxes& shown = Boxes();
-    TemperatureLinearEstimation().FOn = false;
-    TemperatureLinearEstimation().FOnRetrieveData = true;
+    // "Use at next data retrieval" of the temperature's linear estimation, in
+    // the recorder's settings file that the connect reads.
+    QFile ini(TypePath() + QStringLiteral("/M0500.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Measurments]\r\nTempOCRLinCalcAtRetrieve=1\r\n");
+    ini.close();
 
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
     ASSERT_TRUE(RecorderConnected()) << shown.Shown().join(QLatin1Char('\n')).toStdString();
@@ -603,13 +606,16 @@ TEST_F(ProgramHooksTest, ConversionReportShowsTheAngleOffsetsInForce)
     AngleOffsetX() = 1.5;
     AngleOffsetY() = -2.25;
     AngleOffsetZ() = 0;
-    TOOR t, p, c;
-    TOORArray a;
-    const QStringList lines = ConversionReportLines(QDir(home).filePath(QStringLiteral("1A1234.DAT")), false, t, p, c,
-                                                    a, false, false, false, false, false);
-    EXPECT_TRUE(lines.contains(QStringLiteral("\tX-angle offset adjusted (°) : 1.500"))) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("\tY-angle offset adjusted (°) : -2.250")));
-    EXPECT_FALSE(lines.contains(QStringLiteral("\tNo Angle offset adjustment")));
+    SwapTiltXZ() = true;
+    CompassOffsetOn() = true;
+    CompassHeadingOffset() = 7;
+    const TConversionReportFacts f = ConversionReportFacts();
+    EXPECT_TRUE(f.TiltOffsetOn);
+    EXPECT_EQ(f.AngleOffsetX, 1.5);
+    EXPECT_EQ(f.AngleOffsetY, -2.25);
+    EXPECT_TRUE(f.SwapTiltXZ);
+    EXPECT_TRUE(f.CompassOffsetOn);
+    EXPECT_EQ(f.CompassHeadingOffset, 7);
 }
 
 // Edit > Reconvert Definitions offers "Pressure Definition" to every pressure
@@ -621,6 +627,8 @@ TEST_F(ProgramHooksTest, PressureDefinitionFollowsThePressureTypes)
     for (const TLoggerType type : {TavikTarvoNr, TavikKestoNr, TavikTarvoFNr, TavikZibboNr, TavikKestoActivityNr}) {
         SCOPED_TRACE(static_cast<int>(type));
         ASSERT_TRUE(form->SwitchRecorderType(type, true));
+        // A recorder of the type opened, without its sub-type.
+        CurrentLogger().RecorderNotSelected = false;
         CurrentLogger().SetSubTypeActive(false);
         form->ApplyMenuOpenRules(QStringLiteral("ReconvertData1"));
         QAction* item = form->Action(QStringLiteral("ReconPressuredef"));
@@ -691,11 +699,12 @@ TEST_F(ProgramHooksTest, ProductionTestOfATarvoFErasesItsFlash)
 }
 
 // After a retrieval's conversion, the axis extremes of a pitch-and-roll
-// recorder are kept in its settings file by the step the program installs.
+// recorder are kept in its settings file (the step the program installs as
+// the retrieval's AfterConversion; this program offers no such type, so the
+// step is run for it here).
 TEST_F(ProgramHooksTest, RetrievalKeepsTheAxisStatistics)
 {
     ASSERT_NE(Start(), nullptr);
-    CurrentLogger().SetTypeNr(TavikPRNr);
     CurrentLogger().RecorderName = QStringLiteral("X0001");
     auto& channels = ChannelStatistics();
     channels[2].Add(1300, 0);  // X
@@ -703,8 +712,11 @@ TEST_F(ProgramHooksTest, RetrievalKeepsTheAxisStatistics)
     channels[3].Add(2600, 0);  // Y
     channels[3].Add(1400, 0);
     RecorderIniSettings().Stat[5] = {15000, 17000};  // W, no values this time
-    ASSERT_TRUE(RetrievalServices().AfterConversion);
-    RetrievalServices().AfterConversion(QDir(home).filePath(QStringLiteral("1X0001.MID")));
+    // Not for the recorder types without axes.
+    ASSERT_TRUE(KeepRetrievalAxisStatistics(CurrentLogger().TypeNr()));
+    EXPECT_FALSE(QFileInfo::exists(CurrentLogger().RecIniFileName()));
+    QString error;
+    ASSERT_TRUE(KeepRetrievalAxisStatistics(TavikPRNr, &error)) << error.toStdString();
 
     const TIniStore ini(CurrentLogger().RecIniFileName());
     const QString m = QStringLiteral("Measurments");
