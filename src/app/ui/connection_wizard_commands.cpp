@@ -2,7 +2,6 @@
 
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
-#include "foundation/windows_utils.h"
 #include "link/ui/connection_wizard.h"
 
 void BindConnectionWizard(TMainForm& AForm)
@@ -10,7 +9,6 @@ void BindConnectionWizard(TMainForm& AForm)
     TConnectionWizardActions& a = ConnectionWizardActions();
     TMainForm* form = &AForm;
     a.ActivateComPort = [form] { form->ActivateComPort(); };
-    a.ComPorts = [] { return TWindowsUtils::GetComPorts(); };
     if (TMainFormWorkflows* w = MainFormWorkflows()) {
         a.ConnectToRecorder = [w] { return w->Connect(true); };
         a.RetrieveRecorderData = [w] { return w->Retrieve(true); };

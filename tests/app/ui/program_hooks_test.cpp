@@ -301,7 +301,8 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     HOOK(WizardSteps, PostWizardCommand);
     ExpectAllListed<TWizardSteps>("TWizardSteps", 24, hooks);
 
-    // (its SettleMs is a number, not a hook)
+    // (its SettleMs is a number, not a hook; an empty ComPorts lists the
+    // system's serial ports)
     const TConnectionWizardActions& ConnectionWizard = ConnectionWizardActions();
     HOOK(ConnectionWizard, ConnectToRecorder);
     HOOK(ConnectionWizard, RetrieveRecorderData);
@@ -313,7 +314,6 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     HOOK(ConnectionWizard, SetWizardDeviceChosen);
     HOOK(ConnectionWizard, MultiStartMode);
     HOOK(ConnectionWizard, ActivateComPort);
-    HOOK(ConnectionWizard, ComPorts);
 
     TMainFormWorkflows* workflows = MainFormWorkflows();
     ASSERT_NE(workflows, nullptr);
