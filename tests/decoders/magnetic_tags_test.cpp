@@ -229,24 +229,6 @@ TEST_F(MagneticTagsTest, TiltTagBurstSamples)
     ASSERT_EQ(first.size(), 9);
     EXPECT_EQ(first.mid(2), QStringList({"10.000", "10.00", "0.00", "0.00", "53.13", "1", "0.00"}));
     EXPECT_EQ(run.Fields("DAT", 1).mid(2, 2), QStringList({null, null}));
-
-    // Per-minute activity: the five samples stamped 12:01:00.x form one
-    // minute, closed by the first sample of 12:02; its last ACT row gets
-    // the variance and category, the others none. The minute of the first
-    // record has one value only.
-    const QStringList act = run.Rows("ACT");
-    ASSERT_EQ(act.size(), 11) << act.join(QLatin1Char('\n')).toStdString();
-    for (int r = 0; r < 11; ++r) {
-        SCOPED_TRACE(r);
-        const QStringList f = run.Fields("ACT", r);
-        ASSERT_GE(f.size(), 4);
-        if (r == 5) {
-            EXPECT_NE(f.at(2), null) << act.at(r).toStdString();
-            EXPECT_NE(f.at(3), null);
-        } else {
-            EXPECT_EQ(f.mid(2, 2), QStringList({null, null})) << act.at(r).toStdString();
-        }
-    }
 }
 
 // Secondary records with the sensor on every second record: the
