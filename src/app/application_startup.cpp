@@ -1,5 +1,7 @@
 #include "app/application_startup.h"
 
+#include "app/program_services.h"
+
 #include <bit>
 
 #include "app/application_version.h"
@@ -75,6 +77,7 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     // The record decoders, the calibration-range loaders of the conversion and
     // the steps of a retrieval above the link (conversion, reports).
     InstallRetrievalServices();
+    InstallProgramServices();
 
     TExeVersionData data;
     data.ProductName = ApplicationName(applicationType);

@@ -50,10 +50,6 @@ struct TMainFormState {
     // Data folder stored in the recorder's settings file.
     QString StoredDataPath;
 
-    // Several recorders are started one after another: the logic level of
-    // the first recorder stays for the others.
-    bool MultiStartMode = false;
-
     // A retrieved file group was copied into the conversion folder, and where.
     bool FileGroupCopied = false;
     QString CopiedFilePath;

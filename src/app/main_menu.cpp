@@ -411,7 +411,7 @@ TMainMenuState CurrentMainMenuState(bool childWindowsOpen)
     s.BatteryReplaceable = logger.IsBatteryReplaceable();
     s.ContinuousSupported = TFeatureContinuous().Supported(logger);
     s.TemperatureSensor = logger.HasTemperatureSensor();
-    s.PressureSensor = logger.HasPressureSensor();
+    s.PressureType = IsPressureType(logger.TypeNr());
     s.LoadCellSensor = logger.HasLoadCellSensor();
     s.SubTypeActive = logger.SubTypeActive();
     s.RecVersion = logger.RecVersion();
@@ -488,7 +488,7 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("ReconvertData1"), std::nullopt, s.RecorderSelected);
     } else if (menuName == QLatin1String("ReconvertData1")) {
         Set(r, QStringLiteral("ReconTempDef"), s.TemperatureSensor);
-        Set(r, QStringLiteral("ReconPressuredef"), s.PressureSensor && !s.SubTypeActive);
+        Set(r, QStringLiteral("ReconPressuredef"), s.PressureType && !s.SubTypeActive);
         Set(r, QStringLiteral("InnerTemperatureDefinition1"), t == PelluneESnr);
         Set(r, QStringLiteral("LoadCellDefinition1"), s.LoadCellSensor);
         Set(r, QStringLiteral("ActivityDefinition1"), TypeIn(t, {14, 32, 34, 36, 38, 40, 41, 43}));

@@ -61,7 +61,7 @@ struct TMainMenuState {
     bool BatteryReplaceable = false;
     bool ContinuousSupported = false;  // continuous measurement feature
     bool TemperatureSensor = false;
-    bool PressureSensor = false;
+    bool PressureType = false;        // the pressure types (IsPressureType)
     bool LoadCellSensor = false;
     bool SubTypeActive = false;
     uint8_t RecVersion = 1;           // firmware (record) version

@@ -9,6 +9,7 @@
 #include "app/file_group_copy.h"
 #include "app/main_form_state.h"
 #include "app/open_files.h"
+#include "app/program_services.h"
 #include "app/recorder_image_files.h"
 #include "app/recorder_ini_file.h"
 #include "app/recorder_type_switching.h"
@@ -263,17 +264,7 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
     }
 
     // The report names the reconversion's number.
-    SetConversionReportFactsSource([] {
-        TConversionReportFacts f;
-        f.ReconversionCounter = ReconversionCounter();
-        f.UserGravity = UserGravity();
-        f.SubTypeCorrectionOn = SubTypeCorrectionOn();
-        f.SubTypeCorrectionTemperature = SubTypeCorrectionTemperature();
-        f.PressureLinearValue = PressureLinearValue();
-        f.PressureLinearSpanDays = PressureLinearSpanDays();
-        FillGpsReportFacts(f);
-        return f;
-    });
+    SetConversionReportFactsSource(&ProgramConversionReportFacts);
 
     // 2. The conversion.
     const TConvertParameters parameters = ReconversionParameters(ARequest.DataFileName, ARequest.TestFile);

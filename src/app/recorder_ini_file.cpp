@@ -1,5 +1,7 @@
 #include "app/recorder_ini_file.h"
 
+#include "app/multi_start.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -237,7 +239,7 @@ void readRecIni(const TIniStore& ini)
     }
 
     // In multi-start mode the first recorder's logic level stays.
-    if (isLogicType(type) && !mf.MultiStartMode) {
+    if (isLogicType(type) && !MultiStartModeOn()) {
         const int value = ini.ReadInteger(sLogic, QStringLiteral("Value"), 10);
         s.LogicLevel = ini.ReadInteger(sLogic, QStringLiteral("MValue"), value / 10);
         s.LogicLevelPresent = true;

@@ -25,6 +25,7 @@
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "memory_reports/information_report.h"
+#include "programming/snms/snms_procedure.h"
 
 // clang-format off
 const std::array<uint8_t, LoggerTypeCount> DefaultRecordVersion = {
@@ -47,7 +48,6 @@ struct TTypeSwitchState {
     int TrimmedBaudRate = 4800;
     bool EstimateParametersPending = true;
     bool FlashErasePostTest = true;
-    bool RidCompareAfterProgramming = true;
     TRecorderTypeSwitchHooks Hooks;
 };
 
@@ -110,7 +110,8 @@ int& BaudTrimIndex() { return state().BaudTrimIndex; }
 int& TrimmedBaudRate() { return state().TrimmedBaudRate; }
 bool& EstimateParametersPending() { return state().EstimateParametersPending; }
 bool& FlashErasePostTest() { return state().FlashErasePostTest; }
-bool& RidCompareAfterProgramming() { return state().RidCompareAfterProgramming; }
+// The option and the switch the upload reads are one setting.
+bool& RidCompareAfterProgramming() { return SnmsCompareTest(); }
 TRecorderTypeSwitchHooks& RecorderTypeSwitchHooks() { return state().Hooks; }
 
 int32_t SetTypeAndVersion(TLoggerType AType, uint8_t AVersion)

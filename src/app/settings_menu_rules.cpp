@@ -40,11 +40,6 @@ void Offer(TRuleSet& r, const char* name, bool on)
     r.Items[QString::fromLatin1(name)].Enabled = on;
 }
 
-bool IsPressureType(TLoggerType AType)
-{
-    const int t = static_cast<int>(AType);
-    return (t >= 1 && t <= 17) || t == 21 || (t >= 26 && t <= 29) || t == 35 || t == 37 || t == 39;
-}
 
 TMenuRules MeasurementDataRules(const TMainMenuState& s)
 {
@@ -118,4 +113,10 @@ TMenuRules DataMenuOpenRules(const QString& menuName, const TMainMenuState& s)
         return r.List();
     }
     return TMenuRules();
+}
+
+bool IsPressureType(TLoggerType AType)
+{
+    const int t = static_cast<int>(AType);
+    return (t >= 1 && t <= 17) || t == 21 || (t >= 26 && t <= 29) || t == 35 || t == 37 || t == 39;
 }

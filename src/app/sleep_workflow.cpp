@@ -275,6 +275,7 @@ void BindSleepLinkSeams(TSleepSeams& S)
     S.MessageBox = [](const TWorkflowMessage& m) { return ThreadSafeMessageBox(m.Caption, m.Text, m.Type); };
     S.LogEvent = [](const QString& line) { return EventLog::RegisterEvent(line); };
     S.ProductionMode = [] { return ProductionMode(); };
+    S.SetComparisonTest = [](bool on) { RidCompareAfterProgramming() = on; };
     S.SetFlashErasePostTest = [](bool on) { FlashErasePostTest() = on; };
     S.DataEchoChecks = [] { return std::make_pair(DataEchoCheck(), SecondEchoCheck()); };
     S.SetDataEchoChecks = [](std::pair<bool, bool> v) {

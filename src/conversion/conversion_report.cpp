@@ -682,6 +682,8 @@ void SetConversionReportFactsSource(TConversionReportFactsSource ASource)
     reportState().Source = std::move(ASource);
 }
 
+bool ConversionReportFactsSourceInstalled() { return static_cast<bool>(reportState().Source); }
+
 TConversionReportFacts ConversionReportFacts()
 {
     const TConversionReportFactsSource& source = reportState().Source;

@@ -84,6 +84,7 @@ struct TConversionReportFacts {
 using TConversionReportFactsSource = std::function<TConversionReportFacts()>;
 // Installs the source (empty: the start values).
 void SetConversionReportFactsSource(TConversionReportFactsSource ASource);
+bool ConversionReportFactsSourceInstalled();
 TConversionReportFacts ConversionReportFacts();
 
 // Writes the report of the last conversion for the data file APath: the

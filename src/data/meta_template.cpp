@@ -191,6 +191,8 @@ void SetTemplateSelectionSource(std::function<TTemplateSelection()> ASource)
     globals().selectionSource = std::move(ASource);
 }
 
+bool TemplateSelectionSourceInstalled() { return static_cast<bool>(globals().selectionSource); }
+
 QString MetaTemplateText(const TCurrentLogger& ALogger, const QString& AExtension)
 {
     const TLoggerType type = ALogger.TypeNr();

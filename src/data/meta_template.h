@@ -40,6 +40,7 @@ struct TTemplateSelection {
 };
 // Installs the function that gives the current selection (null: defaults).
 void SetTemplateSelectionSource(std::function<TTemplateSelection()> ASource);
+bool TemplateSelectionSourceInstalled();
 
 // The template text of a recorder and file kind (AExtension without dot),
 // before its placeholders are filled; empty when there is none.

@@ -79,7 +79,8 @@ void AddMotionRows(TConversionPass& P, TDateTime AWhen, const TTiltResult& R)
     AddTiltMotionRows(P, AWhen, R);
     TData* act = P.DataSet(dkACT);
     const int actLast = act ? act->DataCount2() - 1 : -1;
-    if (TActivityConvertion::Add(-1, actLast, AWhen, R.Activity) && act && ActOutIndexACT() >= 0 &&
+    // The tag keeps its minutes in ACT only; its DAT row is the measurement's.
+    if (TActivityConvertion::Add(P.S.MeasNr - 1, actLast, AWhen, R.Activity) && act && ActOutIndexACT() >= 0 &&
         ActOutIndexACT() < act->DataCount2()) {
         act->SetValue(0, ActOutIndexACT(), ActOutVariance());
         act->SetValue(1, ActOutIndexACT(), ActOutCategory());

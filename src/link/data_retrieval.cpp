@@ -177,8 +177,10 @@ bool TRetrieval::WriteStateBack()
     StoreImageWord(p, CalcRidCrc(p, type, CurrentRidCrcContext(type, QuelpSubType2())), crca);
     const int count = CopySettingsToBuffer();
     const uint8_t cmHNr = LoggerTypeTable[type].CmHNr;
+    // The old Tarvo echoes every settings byte twice, as at the connect and
+    // the sleep.
     if (TarvoEchoedSettings())
-        return SendCommandWriteEchoed(cmHNr, static_cast<uint16_t>(count), 1, true);
+        return SendCommandWriteEchoed(cmHNr, static_cast<uint16_t>(count), 2, true);
     if (TavikQuelpHrtOldIndON())
         return SendCommandWriteAcked(cmHNr, static_cast<uint16_t>(count), 2);
     if (version >= MsoMinVersion[type] || (type == TavikTiltNr && version >= 5)) {

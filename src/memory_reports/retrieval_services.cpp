@@ -69,6 +69,10 @@ bool ConvertRetrievedDump(const QString& ADataFileName, QString& AError)
     p.AOffsetAdjustLight = LightOffset().FOnRetrieveData;
     p.AOffsetAdjustLoadCell = LoadCellOffset().FOnRetrieveData;
     p.AOffsetAdjustCond = ConductivityOffset().FOnRetrieveData;
+    // Linear estimation as "Use at next data retrieval" says; the inner
+    // temperature has no setting of its own.
+    p.ALinearCorrectionT = TemperatureLinearEstimation().FOnRetrieveData;
+    p.ALinearCorrectionTi = false;
     TRetrievalReporter reporter;
     bool ok = false;
     if (ConverterForCurrentRecorder() == TRecorderConverter::Gps) {
@@ -77,11 +81,13 @@ bool ConvertRetrievedDump(const QString& ADataFileName, QString& AError)
         // The report prints the converter's out-of-range counts and GPS counters.
         c.Temp = GpsTemperatureOOR();
         c.Press = GpsPressureOOR();
-        SetConversionReportFactsSource([] {
-            TConversionReportFacts f;
-            FillGpsReportFacts(f);
-            return f;
-        });
+        // (the program's own source gathers them with its settings)
+        if (!ConversionReportFactsSourceInstalled())
+            SetConversionReportFactsSource([] {
+                TConversionReportFacts f;
+                FillGpsReportFacts(f);
+                return f;
+            });
     } else {
         ok = Convert(p, {c.Temp, c.Press, c.Ti, c.Cond, c.Light, c.Angle}, &reporter);
     }
@@ -95,7 +101,8 @@ bool WriteReport(const QString& ADataFileName)
     TRetrievalConversion& c = conversion();
     return WriteConversionReport(ADataFileName, false, c.Temp, c.Press, c.Cond, c.Angle,
                                  TemperatureOffset().FOnRetrieveData, PressureOffset().FOnRetrieveData,
-                                 ConductivityOffset().FOnRetrieveData, false, false);
+                                 ConductivityOffset().FOnRetrieveData, TemperatureLinearEstimation().FOnRetrieveData,
+                                 false);
 }
 
 // The measurement's image is the recorder's as it was read at this connection.

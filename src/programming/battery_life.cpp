@@ -14,6 +14,7 @@ namespace {
 
 struct TBatteryLifeState {
     bool DialogActive = false;
+    bool LifeEntered = false;
 };
 
 TBatteryLifeState& state()
@@ -39,6 +40,7 @@ double LifeOrOne()
 }  // namespace
 
 bool& BatteryDialogActive() { return state().DialogActive; }
+bool& BatteryLifeEntered() { return state().LifeEntered; }
 
 TBatterySleepPart BatterySleepPart(const TRegisterImage& ARid, TDateTime ANow)
 {

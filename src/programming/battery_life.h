@@ -14,6 +14,9 @@ class TRegisterImage;
 // The form is in use: the battery set-up of the estimates then treats the
 // recorder as not connected. Cleared whenever the form closes.
 bool& BatteryDialogActive();
+// The form supplied a new battery life (set on its OK); the wizard runner
+// clears it when a wizard ends.
+bool& BatteryLifeEntered();
 
 // The sleep since the recorder's calibration.
 struct TBatterySleepPart {

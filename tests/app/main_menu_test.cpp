@@ -301,7 +301,7 @@ TEST(MainMenuRules, DefinitionsAndPreferencesBySensorsAndType)
     for (const Case& c : cases) {
         TMainMenuState s = State(c.type);
         s.TemperatureSensor = c.temperature;
-        s.PressureSensor = c.pressure;
+        s.PressureType = c.pressure;
         s.SubTypeActive = c.subType;
         s.LoadCellSensor = c.loadCell;
         s.RecorderConnected = c.connected;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_form_state.h"
+#include "app/multi_start.h"
 #include "app/recorder_ini_file.h"
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
@@ -162,7 +163,7 @@ TEST_F(RecorderIniFile, TypeRulesOfTheReader)
     ASSERT_TRUE(ReadRecIniFile());
     EXPECT_EQ(RecorderIniSettings().LogicLevel, 3);
     EXPECT_TRUE(RecorderIniSettings().LogicLevelPresent);
-    MainFormState().MultiStartMode = true;
+    SetMultiStartMode(true);
     WriteText(CurrentLogger().RecIniFileName(), "[LogicLevel]\r\nMValue=7\r\n");
     ASSERT_TRUE(ReadRecIniFile());
     EXPECT_EQ(RecorderIniSettings().LogicLevel, 3);

@@ -28,6 +28,7 @@ void BindEstimateCommands(TMainForm& AForm)
     SetBatteryCalcConditionsSource([] {
         TBatteryCalcConditions c;
         c.BatteryDialogActive = BatteryDialogActive();
+        c.BatteryLifeEntered = BatteryLifeEntered();
         c.Batt100 = TypeIniOptions().Batt100;
         return c;
     });

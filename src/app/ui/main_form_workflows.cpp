@@ -9,13 +9,17 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 
 #include "app/main_form_state.h"
+#include "app/multi_start.h"
 #include "app/recent_lists.h"
 #include "app/recorder_image_files.h"
 #include "app/recorder_ini_file.h"
 #include "app/reconversion_workflow.h"
 #include "app/retrieve_workflow.h"
+#include "app/recorder_type_switching.h"
+#include "app/sequence_from_mid.h"
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "app/view_commands.h"
@@ -409,6 +413,11 @@ void TMainFormWorkflows::BindRecorderSeams()
         return answer;
     };
     S.Title = [form] { return form->ApplicationTitle(); };
+    // Multi-start: the flag the sequence dialog sets (ProgramAndStartSequence
+    // is the sequence start's).
+    S.MultiStartMode = [] { return MultiStartModeOn(); };
+    S.SetMultiStartMode = [](bool AOn) { SetMultiStartMode(AOn); };
+    S.MultiStartSettingsText = [] { return MultiStartSettingsText(); };
 }
 
 void TMainFormWorkflows::BindConnectHooks()
@@ -425,6 +434,22 @@ void TMainFormWorkflows::BindConnectHooks()
     };
     hooks.ReadRecorderSettings = [] { ::ReadRecIniFile(); };
     hooks.ReadRbdFile = [](const QString& AFile) { return QFileInfo(AFile).isFile() && ::ReadRBDFile(AFile); };
+    // A new measurement: the reconversion starts at its start, and its
+    // sequence is kept as the "MS-ONL.INI" template (on the main thread,
+    // which owns the sequence settings).
+    hooks.NewMeasurementFound = [form] {
+        if (!form)
+            return;
+        const auto take = [] {
+            StoreReconversionStartFromMid();
+            Mid2NtNms(3, false);
+        };
+        if (QThread::currentThread() == form->thread())
+            take();
+        else
+            QMetaObject::invokeMethod(form, take, Qt::BlockingQueuedConnection);
+    };
+    hooks.ComparisonTestOn = [] { RidCompareAfterProgramming() = true; };
 }
 
 // --- Opening from files --------------------------------------------------------------

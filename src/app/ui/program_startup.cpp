@@ -24,6 +24,7 @@
 #include "foundation/recorder_state.h"
 #include "foundation/ui/message_box_presenter.h"
 #include "foundation/ui/progress_window.h"
+#include "programming/battery_life.h"
 
 TTicketKeyboardHook::TTicketKeyboardHook(QObject* parent) : QObject(parent) {}
 
@@ -109,6 +110,8 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
         ApplicationType() == atKestrova ? nullptr : form->Menu(QStringLiteral("Help1")), form);
 
     program->FWizardHandlerForm = std::make_unique<TWizardHandlerForm>(form);
+    // A battery life entered in a wizard counts for that wizard only.
+    program->FWizardHandlerForm->RunEnded = [] { BatteryLifeEntered() = false; };
     BindWizardCommands(*form);
     // The production log of the quick tests, shown in production mode only.
     if (ProductionMode()) {

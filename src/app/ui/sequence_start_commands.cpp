@@ -31,6 +31,7 @@
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
 #include "programming/ui/battery_life_form.h"
+#include "programming/ui/def_calc_form.h"
 #include "programming/ui/nms_form.h"
 #include "satellite/artic_program.h"
 #include "sequence_dialogs/nms_templates.h"
@@ -204,7 +205,15 @@ std::shared_ptr<TSequenceStartSeams> MakeSeams(TMainForm& form, TMainFormWorkflo
     return S;
 }
 
+std::weak_ptr<TSequenceStartSeams>& bound()
+{
+    static std::weak_ptr<TSequenceStartSeams> seams;
+    return seams;
+}
+
 }  // namespace
+
+const TSequenceStartSeams* BoundSequenceStartSeams() { return bound().lock().get(); }
 
 void BindSequenceStartCommands(TMainForm& AForm)
 {
@@ -213,9 +222,16 @@ void BindSequenceStartCommands(TMainForm& AForm)
         return;
     BindProgrammingServices(AForm);
     std::shared_ptr<TSequenceStartSeams> seams = MakeSeams(AForm, *workflows);
+    bound() = seams;
     AForm.BindAction(QStringLiteral("DownloadNewIND1"), [seams] { ConfirmAndStartSequence(*seams, false); });
     // Edit > New Measurement Seq. Def. asks single or multiple itself.
     AForm.BindAction(QStringLiteral("SetStartTime1"), [seams] {
+        // Without a recorder the estimate parameters are asked for once
+        // (until the next type change).
+        if (!RecorderConnected() && CurrentLogger().RecorderNotSelected && EstimateParametersPending()) {
+            TDefCalcForm::Execute(false);
+            EstimateParametersPending() = false;
+        }
         const int choice = seams->AskSingleOrMultiple();
         if (choice != 0)
             DefineMeasurementSequence(*seams, choice - 1);

@@ -12,6 +12,8 @@
 #include "link/ui/connection_wizard.h"
 #include "link/ui/retrieve_data_form.h"
 #include "link/ui/sleep_window.h"
+#include "programming/memory_erase.h"
+#include "sequence_dialogs/ui/small_forms.h"
 
 namespace {
 
@@ -37,15 +39,32 @@ std::shared_ptr<TSleepSeams> MakeSeams(TMainForm& form)
         return TRDform::RunDataRetrieval(false, true, MainFormState().DataFileName, &form);
     };
     S->Repaint = [&form] { form.repaint(); };
+    // The Tarvo-F's whole flash, behind its window; the log line gives the
+    // pages and sectors the erase reached.
+    S->EraseWholeFlash = [](int& APages, int& ASectors) {
+        const bool erased = TETMMFForm::EraseTotalTarvoF();
+        APages = EraseProgress().CurrentPage;
+        ASectors = EraseProgress().CurrentSector;
+        return erased;
+    };
     return S;
 }
 
+std::weak_ptr<TSleepSeams>& bound()
+{
+    static std::weak_ptr<TSleepSeams> seams;
+    return seams;
+}
+
 }  // namespace
+
+const TSleepSeams* BoundSleepSeams() { return bound().lock().get(); }
 
 void BindSleepCommands(TMainForm& AForm)
 {
     InstallSleepWindowHooks();
     std::shared_ptr<TSleepSeams> seams = MakeSeams(AForm);
+    bound() = seams;
     AForm.BindAction(QStringLiteral("Disconnect1"), [seams] { SleepAndDisconnectRecorder(*seams, false); });
     ConnectionWizardActions().SleepAndDisconnectRecorder = [seams] { return SleepAndDisconnectRecorder(*seams, false); };
     WizardSteps().SleepAndDisconnectRecorder = [seams] { return SleepAndDisconnectRecorder(*seams, std::nullopt); };

@@ -1,5 +1,7 @@
 #include "app/ui/wizard_commands.h"
 
+#include "app/multi_start.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -45,7 +47,10 @@ void BindWizardCommands(TMainForm& AForm)
     TMainForm* form = &AForm;
     TWizardSteps& s = WizardSteps();
     s.RecorderConnected = [] { return RecorderConnected(); };
-    s.MultiStartMode = [] { return MainFormState().MultiStartMode; };
+    s.MultiStartMode = [] { return MultiStartModeOn(); };
+    s.MessageBox = [](const QString& ACaption, const QString& AText, int AFlags) {
+        return ThreadSafeMessageBox(ACaption, AText, AFlags);
+    };
     s.CurrentType = [] { return CurrentLogger().TypeNr(); };
     s.SelectRecorderType = [form] {
         if (!form->SelectRecorderType())

@@ -31,6 +31,7 @@
 #include "foundation/register_image_ops.h"
 #include "foundation/veltara_utils.h"
 #include "link/command_primitives.h"
+#include "link/data_retrieval.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "link/image_transfer.h"
@@ -934,6 +935,7 @@ bool TConnectRun::Run()
     if (MeasurementsInRecorder() && !DataAlreadyRetrieved()) {
         MIDImage() = RIDImage();
         DecodeStartTimeAndIntervals(false);
+        ReconUseRecorderInfo() = true;
         MIDImage()[9] = Version();
         AddLine(QStringLiteral("Making the MID file"));
         LastLine(TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(result_.DataFileName, MIDImage(), maxInd)
@@ -1014,6 +1016,8 @@ bool TConnectRun::Run()
     }
 
     // 37.
+    if (ConnectHooks().ComparisonTestOn)
+        ConnectHooks().ComparisonTestOn();
     OnlineMeasurementActive() = false;
     return true;
 }

@@ -104,6 +104,9 @@ struct TConnectHooks {
     // window takes its reconversion times and sequence report from it.
     // Default: nothing.
     std::function<void()> NewMeasurementFound;
+    // The end of an identification switches the comparison test of the next
+    // new-sequence upload on again. Default: nothing.
+    std::function<void()> ComparisonTestOn;
     // Reads the factory backup; true when present. Default: the file into
     // RBDImage.
     std::function<bool(const QString& ARbdFileName)> ReadRbdFile;

@@ -138,6 +138,7 @@ bool TBatteryLifeForm::Execute(uint16_t& pBattery)
     if (form.ShowModal() != QDialog::Accepted)
         return false;
     pBattery = form.ResultWord();
+    BatteryLifeEntered() = true;
     return true;
 }
 
