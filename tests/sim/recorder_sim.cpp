@@ -1188,6 +1188,7 @@ void RecorderSim::installDefaultCommands()
     table_[95] = BlockUpload;
     InstallProgrammingCommands(table_, config_.type);
     InstallHverixCommands(table_, config_.type);
+    InstallOnlineCommands(table_, config_.type);
 }
 
 }  // namespace recsim
