@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include "app/main_form_state.h"
@@ -12,6 +14,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
 #include "link/delay.h"
@@ -19,6 +22,7 @@
 #include "online/online_state.h"
 #include "online/ui/online_frame.h"
 #include "online/ui/online_windows.h"
+#include "link/ui/retrieve_data_form.h"
 #include "app/recorder_ini_file.h"
 #include "app/wizard_definitions.h"
 #include "online/heart_rate_test.h"
@@ -102,6 +106,26 @@ void BindHeartRateTest(TMainForm& AForm)
     };
 }
 
+// Recorder > Online Continuous Heart Measurements: the tag sends what it
+// measured continuously; its byte count comes first, then the retrieval.
+void ContinuousHeartMeasurements(TMainForm& AForm)
+{
+    DataBuffer()[1] = 0;
+    if (!SendCommandWriteAcked(41, 1, 1) || !SendCommandReadReply(43, 0))
+        return;
+    Form2().ComportWriteStr(QByteArray(1, '\x16'));
+    GlobalDelay().Delay(22000, true);
+    QByteArray count;
+    if (Form2().ComportReadStr(count, 3) == -4)
+        return;
+    count = count.leftJustified(4, '\0', true);
+    MainFormState().LastUplNrByte = static_cast<int>(static_cast<uint8_t>(count[0]) |
+                                                     (static_cast<uint8_t>(count[1]) << 8) |
+                                                     (static_cast<uint8_t>(count[2]) << 16) |
+                                                     (static_cast<uint32_t>(static_cast<uint8_t>(count[3])) << 24));
+    TRDform::RunDataRetrieval(false, false, MainFormState().DataFileName, &AForm);
+}
+
 }  // namespace
 
 void MeasOnlineExecute(TMainForm& AForm)
@@ -183,6 +207,7 @@ void BindOnlineCommands(TMainForm& AForm)
     OnlineChartPresenter() = [form](QWidget* AChart) {
         form->MdiArea()->addSubWindow(AChart)->show();
     };
+    AForm.BindAction(QStringLiteral("ContinuousHeartMeasurements"), [form] { ContinuousHeartMeasurements(*form); });
     AForm.BindAction(QStringLiteral("PUCalc1"), [form] { TCalcForm::Execute(form); });
     BindHeartRateTest(AForm);
     AForm.BindAction(QStringLiteral("OnlineMeasure"), [form] { MeasOnlineExecute(*form); });

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "online/online_interval.h"
+#include "data/ui/data_chart.h"
 #include "online/online_session.h"
 
 class QButtonGroup;
@@ -14,7 +15,6 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTimer;
-class TDataChart;
 
 // The control panel of an online measurement, docked at the left edge of
 // the chart window that plots the run: the reading interval in its unit,

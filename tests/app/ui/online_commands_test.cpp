@@ -30,6 +30,11 @@
 #include "online/online_state.h"
 #include "online/ui/online_frame.h"
 #include "online/ui/pu_calc_form.h"
+#include "online/ui/test_hr_calc_form.h"
+#include <QApplication>
+#include <QTextEdit>
+#include <QButtonGroup>
+#include <QAbstractButton>
 #include "recorded_boxes.h"
 #include "test_support.h"
 
@@ -120,7 +125,7 @@ protected:
         c.heartRateReply = [](const QByteArray& ARecord) {
             // Heart rate: the first group's s1 low byte; quality 5.
             QByteArray r;
-            r.append(ARecord.value(3));
+            r.append(ARecord.size() > 3 ? ARecord[3] : char(0));
             r.append(static_cast<char>(5 << 2));
             return r;
         };
@@ -285,6 +290,63 @@ TEST_F(OnlineCommandsTest, PasteurisationCalculatorFromItsMenuItem)
         f->OkBtn->click();
     });
     program->MainForm()->Action(QStringLiteral("PUCalc1"))->trigger();
+}
+
+// Picks AFile in the next open dialog that shows.
+void AnswerFileDialog(const QString& AFile)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, AFile] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            d->selectFile(AFile);
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        }
+    });
+    poll->start(20);
+}
+
+// Wizards > Test HR calculations on a connected heart tag: a .HAT of 600
+// samples goes in as one record, the tag's result comes into the .CQI; a
+// .HAT with a sample of 1024 is refused naming its line, and nothing is sent.
+TEST_F(OnlineCommandsTest, HeartRateCalculationTestFromTheWizardsMenu)
+{
+    TMainForm* form = StartWith(TavikQuelpHRTNr, {}, true);
+    ASSERT_NE(form, nullptr);
+    FieldSeparatorChar() = QLatin1Char('\t');
+    // The recorder is on the link already: the wizard's connection step
+    // finds it so.
+    WizardSteps().ConnectToRecorder = [] { return RecorderConnected(); };
+    auto hat = [this](const QString& AName, int ABad) {
+        const QString path = dir + QLatin1Char('/') + AName;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#0\tDate-time:\t17.05.2024 12:00:00\r\n");
+        for (int i = 1; i <= 600; ++i)
+            f.write(QStringLiteral("%1\t17.05.2024 12:00:00\t%2\r\n").arg(i).arg(i == ABad ? 1024 : i % 200).toLatin1());
+        return path;
+    };
+
+    AnswerFileDialog(hat(QStringLiteral("H1.HAT"), 0));
+    Trigger(form, QStringLiteral("Wizards1"), QStringLiteral("Wizard_TestHRcalculations"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir + QStringLiteral("/H1.CQI")) &&
+                                 FileLines(dir + QStringLiteral("/H1.CQI")).size() == 3,
+                             60000);
+    EXPECT_EQ(FileLines(dir + QStringLiteral("/H1.CQI")),
+              (QStringList{"Rnr\tHR\tQI", "---------------------------------", "  600\t   1\t   5"}));
+    ASSERT_EQ(sim->state().heartRecords.size(), 1u);
+    EXPECT_EQ(sim->state().heartRecords[0].left(5), QByteArray("\x04\x03\x02\x01\x00", 5));
+    ASSERT_NE(TTestHRcalc::Instance(), nullptr);
+    EXPECT_TRUE(TTestHRcalc::Instance()->HRW->toPlainText().contains(QStringLiteral("HR=    1 QI=    5")));
+
+    AnswerFileDialog(hat(QStringLiteral("H2.HAT"), 7));
+    Trigger(form, QStringLiteral("Wizards1"), QStringLiteral("Wizard_TestHRcalculations"));
+    QTRY_VERIFY_WITH_TIMEOUT(TTestHRcalc::Instance() &&
+                                 TTestHRcalc::Instance()->HRW->toPlainText().contains(QStringLiteral(", line 8:")),
+                             60000);
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/H2.CQI")));
+    EXPECT_EQ(sim->state().heartRecords.size(), 1u);
 }
 
 }  // namespace
