@@ -79,6 +79,7 @@ protected:
     }
     void TearDown() override
     {
+        SetMessageBoxPresenter(&boxes);
         if (program && program->MainForm())
             program->MainForm()->close();
         program.reset();
@@ -101,6 +102,8 @@ protected:
         TMainForm* form = program ? program->MainForm() : nullptr;
         if (!form)
             return nullptr;
+        // The program's start installs its own presenter.
+        SetMessageBoxPresenter(&boxes);
         gendump::TGenDumpSpec spec;
         spec.Type = AType;
         spec.Start = 45429.5;  // 2024-05-17 12:00
