@@ -64,14 +64,23 @@ void BM_OnlineDay(benchmark::State& state)
         session->SetUp();
         QElapsedTimer t;
         t.start();
-        double worst = 0;
+        double worst = 0, paint = 0, paintWorst = 0;
         for (int i = 0; i < kReadings; ++i) {
             const auto s = std::chrono::steady_clock::now();
             session->Tick();
+            // A repaint of the growing chart now and then (every 2.4 hours
+            // of readings), timed on its own.
+            if ((i + 1) % 8640 == 0) {
+                const auto p = std::chrono::steady_clock::now();
+                chart->grab();
+                paint = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p).count();
+                paintWorst = std::max(paintWorst, paint);
+            }
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count();
             worst = std::max(worst, ms);
         }
         const double ticks = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        // The last redraw: the series rebound and the whole window rendered.
         QElapsedTimer r;
         r.start();
         chart->Frame()->LoadData2Series();
@@ -80,6 +89,7 @@ void BM_OnlineDay(benchmark::State& state)
         state.counters["tick_ms_avg"] = ticks / kReadings;
         state.counters["tick_ms_worst"] = worst;
         state.counters["redraw_ms"] = redraw;
+        state.counters["paint_ms_worst"] = paintWorst;
         state.counters["rows"] = session->Unit().DataCount2();
         session.reset();
         delete chart;
