@@ -82,6 +82,15 @@ double TagPressure(TFormulaPass& APass, uint16_t ARaw, double ATref, const TTemp
         .PressureUnit;
 }
 
+// Temperature and pressure of one stationary measurement.
+TTempPressResult TemperaturePressure(TFormulaPass& APass, uint16_t ARawT, uint16_t ARawP, int AUnitRows)
+{
+    TOOR oorT, oorP;
+    return ConvertTemperaturePressure(APass, ARawT, ARawP, false, AUnitRows + 1, false, oorT, oorP,
+                                      TemperatureOffset().FOn, PressureOffset().FOn,
+                                      TemperatureLinearEstimation().FOn);
+}
+
 // The temperature at which the pressure (or conductivity) was calibrated.
 double CalibrationTemperature(const THC& ARef)
 {
@@ -278,10 +287,7 @@ public:
         if (!SendCommandReadReply(1, 4))
             return false;
         const uint16_t rawT = Word(1), rawP = Word(3);
-        TOOR oorT, oorP;
-        const TTempPressResult r = ConvertTemperaturePressure(FPass, rawT, rawP, false, AUnitRows + 1, false, oorT,
-                                                              oorP, TemperatureOffset().FOn, PressureOffset().FOn,
-                                                              TemperatureLinearEstimation().FOn);
+        const TTempPressResult r = TemperaturePressure(FPass, rawT, rawP, AUnitRows);
         R.Raw = {rawT, rawP};
         R.Unit = {r.Temperature.UnitValue, r.Pressure.PressureUnit};
         AppendBytes(R.RawFile, 1, 4);
@@ -322,10 +328,7 @@ public:
         if (!SendCommandReadReply(1, 10))
             return false;
         const uint16_t rawT = Word(1), rawP = Word(3), x = Word(7), y = Word(5), z = Word(9);
-        TOOR oorT, oorP;
-        const TTempPressResult r = ConvertTemperaturePressure(FPass, rawT, rawP, false, AUnitRows + 1, false, oorT,
-                                                              oorP, TemperatureOffset().FOn, PressureOffset().FOn,
-                                                              TemperatureLinearEstimation().FOn);
+        const TTempPressResult r = TemperaturePressure(FPass, rawT, rawP, AUnitRows);
         TTiltResult a;
         CalcTiltAngles(x, y, z, a);
         R.Raw = {rawT, rawP, x, y, z};

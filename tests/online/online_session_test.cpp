@@ -14,6 +14,7 @@
 #include "foundation/global_variables.h"
 #include "gen_dump_lib.h"
 #include "link/link_test_support.h"
+#include "online_test_support.h"
 #include "online/online_interval.h"
 #include "online/online_kind.h"
 #include "online/online_session.h"
@@ -23,21 +24,10 @@ using namespace recsim;
 
 namespace {
 
-QStringList Lines(const QString& APath)
-{
-    QFile f(APath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<missing>")};
-    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 // The data rows of a data set file (the lines after "#D").
 QStringList DataRows(const QString& APath)
 {
-    const QStringList all = Lines(APath);
+    const QStringList all = RunFileLines(APath);
     QStringList rows;
     bool data = false;
     for (const QString& l : all) {
@@ -159,7 +149,7 @@ TEST_F(OnlineSessionTest, RawFilesAndRowsOfTheKinds)
         Start();
         Run(c.readings);
         session.reset();
-        EXPECT_EQ(Lines(File(QStringLiteral("DAD"))), c.dad);
+        EXPECT_EQ(RunFileLines(File(QStringLiteral("DAD"))), c.dad);
         QStringList bins;
         for (const QString& row : DataRows(File(QStringLiteral("ONB"))))
             bins << Values(row).join(QLatin1Char('\t'));
@@ -216,7 +206,7 @@ TEST_F(OnlineSessionTest, StreamedRunOfTheStationaryRecorderAndItsRelease)
         RIDImage()[132] = 4;
         Start();
         EXPECT_TRUE(session->Streaming());
-        const QStringList header = Lines(File(QStringLiteral("ONL")));
+        const QStringList header = RunFileLines(File(QStringLiteral("ONL")));
         EXPECT_EQ(header.last(), QStringLiteral("#D\tData:\t65535"));
         Run(2);
         session.reset();
@@ -257,7 +247,7 @@ TEST_F(OnlineSessionTest, CompassHeadingAndItsRefusedSetUp)
     EXPECT_EQ(session->Bin().DataCount2(), 0);
     session.reset();
     EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("MAG"))));
-    EXPECT_EQ(Lines(File(QStringLiteral("DAD"))), QStringList());
+    EXPECT_EQ(RunFileLines(File(QStringLiteral("DAD"))), QStringList());
     EXPECT_EQ(sim->state().parameterBytes,
               (std::vector<std::pair<uint8_t, uint8_t>>{{52, 100}, {59, 4}}));
 
@@ -301,7 +291,7 @@ TEST_F(OnlineSessionTest, TiltTagReadingsAndFailures)
     EXPECT_EQ(session->Unit().DataCount2(), 1);
     session.reset();
     // T and P packed, a zero, six zero angle bytes.
-    EXPECT_EQ(Lines(File(QStringLiteral("DAD"))),
+    EXPECT_EQ(RunFileLines(File(QStringLiteral("DAD"))),
               (QStringList{"232", "208", "115", "0", "0", "0", "0", "0", "0", "0"}));
 }
 

@@ -10,22 +10,12 @@
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
 #include "link/link_test_support.h"
+#include "online_test_support.h"
 #include "online/online_text_run.h"
 
 using namespace recsim;
 
 namespace {
-
-QStringList Lines(const QString& APath)
-{
-    QFile f(APath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<missing>")};
-    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 class OnlineTextRunTest : public SimLinkTest {
 protected:
@@ -77,7 +67,7 @@ TEST_F(OnlineTextRunTest, TemperatureLinesAndFaults)
     run.Finish();
     EXPECT_TRUE(run.LastOk());
     EXPECT_EQ(window, (QStringList{"    1\t\t  12,34", "1\tCom. Fault.", "2\tCom. Fault.", "    2\t\t  15,00"}));
-    const QStringList lines = Lines(dir + QStringLiteral("/R1_1.ONL"));
+    const QStringList lines = RunFileLines(dir + QStringLiteral("/R1_1.ONL"));
     ASSERT_EQ(lines.size(), 14);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("#0\tDate-time:\t")));
     EXPECT_EQ(lines.mid(2, 10),
@@ -106,7 +96,7 @@ TEST_F(OnlineTextRunTest, LightTagLinesAndBins)
         QStringList window;
         ASSERT_TRUE(run.Step(window));
         run.Finish();
-        const QStringList lines = Lines(dir + QStringLiteral("/B1_1.ONL"));
+        const QStringList lines = RunFileLines(dir + QStringLiteral("/B1_1.ONL"));
         EXPECT_TRUE(lines.contains(QStringLiteral("#10\tChannel 2:\tLight(Lux)\tLight(lx)\t1\t1")));
         EXPECT_TRUE(lines.last().endsWith(asBin ? QStringLiteral("\t2000\t100") : QStringLiteral("\t  15,00\t195,0")))
             << lines.last().toStdString();
