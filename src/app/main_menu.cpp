@@ -8,6 +8,7 @@
 #include "app/settings_menu_rules.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
+#include "online/online_state.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ QString ProductionCommandConfirmation(const QString& caption)
 
 bool IsOnlineType(TLoggerType type)
 {
-    return TypeIn(type, {0, 1, 2, 3, 4, 5, 12, 13, 14, 18, 21, 26, 27, 28, 29, 30, 31, 35, 37, 39, 42});
+    return OnlineTypes(type);
 }
 
 bool IsUsbStationaryType(TLoggerType type)
@@ -406,6 +407,7 @@ TMainMenuState CurrentMainMenuState(bool childWindowsOpen)
     s.SequenceSelected = logger.SequenceSelected();
     s.ChildWindowsOpen = childWindowsOpen;
     s.ShowComErrors = ShowComErrors();
+    s.RecorderBusy = RecorderBusy();
     s.HeartType = logger.IsHeartType();
     s.TiltCompType = logger.IsTiltCompType();
     s.BatteryReplaceable = logger.IsBatteryReplaceable();
@@ -520,7 +522,7 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("Wizard_BootLoader"), t == PTHverixNr && s.ProductionMode);
     } else if (menuName == QLatin1String("Recorder1")) {
         const bool connected = s.RecorderConnected;
-        const bool online = connected && IsOnlineType(t) && !s.ShowComErrors;
+        const bool online = connected && IsOnlineType(t) && !s.ShowComErrors && !s.RecorderBusy;
         Set(r, QStringLiteral("ContinuousHeartMeasurements"), s.ContinuousSupported, connected);
         Set(r, QStringLiteral("TestControler"), TypeIn(t, {28, 29, 30}), connected);
         Set(r, QStringLiteral("OnlineMeasurementTransmitandEcho1"), TypeIn(t, {29, 30}), online);

@@ -56,6 +56,7 @@ struct TMainMenuState {
     bool SequenceSelected = false;
     bool ChildWindowsOpen = false;
     bool ShowComErrors = false;       // a recorder operation is running
+    bool RecorderBusy = false;        // an online measurement is running
     bool HeartType = false;
     bool TiltCompType = false;
     bool BatteryReplaceable = false;

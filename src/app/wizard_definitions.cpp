@@ -258,6 +258,18 @@ TWizardHandler& RegisterChangeBatteryWizard(const QString& AMenuItem)
                 QStringLiteral("Change Battery Life"));
 }
 
+TWizardHandler& RegisterTestHrCalculationsWizard(const QString& AMenuItem)
+{
+    return Keep(AMenuItem,
+                {WizardStepRecorderType, WizardStepInsertRecorder, Op(&TWizardSteps::ConnectToRecorder),
+                 Op(&TWizardSteps::SelectHatFile), Op(&TWizardSteps::TestHrCalculations),
+                 [AMenuItem] { return WizardStepRepeat(AMenuItem, true); }},
+                {QStringLiteral("Recorder Type"), QStringLiteral("Insert Recorder"), QStringLiteral("Connection"),
+                 QStringLiteral("Select HAT file"), QStringLiteral("Test calculations"),
+                 QStringLiteral("Repeat Wizard")},
+                QStringLiteral("Test HR calculations"));
+}
+
 TWizardHandler* RegisteredWizard(const QString& AMenuItem)
 {
     auto it = State().Handlers.find(AMenuItem);

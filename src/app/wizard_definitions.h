@@ -45,6 +45,9 @@ struct TWizardSteps {
     std::function<bool(uint16_t)> WriteBatteryLife;
     // Starts the wizard of the menu item again once this run has ended.
     std::function<void(const QString&)> PostWizardCommand;
+    // ---- The heart-rate calculation test
+    std::function<bool()> SelectHatFile;       // false: no .HAT file chosen
+    std::function<bool()> TestHrCalculations;  // false: the test stopped on an error
 };
 TWizardSteps& WizardSteps();
 
@@ -79,6 +82,7 @@ TWizardHandler& RegisterRetrieveAndViewWizard(const QString& AMenuItem);
 TWizardHandler& RegisterQuickRetrieveWizard(const QString& AMenuItem);
 TWizardHandler& RegisterConvertDirectoryWizard(const QString& AMenuItem);
 TWizardHandler& RegisterChangeBatteryWizard(const QString& AMenuItem);
+TWizardHandler& RegisterTestHrCalculationsWizard(const QString& AMenuItem);
 
 // The registered wizard of a menu item, or null.
 TWizardHandler* RegisteredWizard(const QString& AMenuItem);

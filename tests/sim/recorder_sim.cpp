@@ -1198,6 +1198,7 @@ void RecorderSim::installDefaultCommands()
     table_[95] = BlockUpload;
     InstallProgrammingCommands(table_, config_.type);
     InstallHverixCommands(table_, config_.type);
+    InstallOnlineCommands(table_, config_.type);
 }
 
 }  // namespace recsim

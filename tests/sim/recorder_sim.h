@@ -107,6 +107,14 @@ struct RecorderConfig {
 
     int handshakeTimeoutMs = 3000;  // wait for 'U', a data byte or an answer
     std::vector<Fault> faults;
+
+    // Live readings (recorder_sim_online.cpp). Per online command (1, 2, 3,
+    // 59) the samples served in turn, cycling: each a list of 16-bit words
+    // sent low byte first, cut or padded with zeros to the type's reply length.
+    std::map<uint8_t, std::vector<std::vector<uint16_t>>> liveSamples;
+    // Heart types: the 2-byte reply of command 40, computed from the record
+    // the last command 21 stored. Unset: two zero bytes.
+    std::function<QByteArray(const QByteArray&)> heartRateReply;
 };
 
 // What the recorder does once it is taken off the link, as the state register
@@ -143,6 +151,15 @@ struct RecorderState {
         double gapMs = 0;
     };
     std::vector<PacketAnswer> packetAnswers;
+    // Live readings: readings served per command, the parameter bytes of
+    // 52, 56 and 59 in order, and the commands that ended the online mode
+    // (21, 35) with the bytes a 21 wrote.
+    std::map<uint8_t, int> liveReadings;
+    std::vector<std::pair<uint8_t, uint8_t>> parameterBytes;
+    std::vector<uint8_t> leaveOnlineCommands;
+    QByteArray leaveOnlineBytes;
+    // Heart types: the 750-byte records written by command 21, in order.
+    std::vector<QByteArray> heartRecords;
 };
 
 class RecorderSim;
@@ -212,6 +229,8 @@ void InstallProgrammingCommands(std::map<uint8_t, CommandHandler>& table, int ty
 // The satellite pop-up tag's transceiver program commands (type 28 only):
 // recorder_sim_hverix.cpp.
 void InstallHverixCommands(std::map<uint8_t, CommandHandler>& table, int type);
+// Live readings and the heart-rate calculation test: recorder_sim_online.cpp.
+void InstallOnlineCommands(std::map<uint8_t, CommandHandler>& table, int type);
 
 class RecorderSim {
 public:

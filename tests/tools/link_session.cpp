@@ -22,6 +22,10 @@
 #include "link_session_sleep.h"
 #define LINK_SESSION_HAS_SLEEP 1
 #endif
+#if __has_include("link_session_online.h")
+#include "link_session_online.h"
+#define LINK_SESSION_HAS_ONLINE 1
+#endif
 #if __has_include("link_session_start.h")
 #include "link_session_start.h"
 #define LINK_SESSION_HAS_START 1
@@ -36,6 +40,9 @@ const std::vector<TLinkSessionCommandEntry>& LinkSessionCommands()
 #endif
 #ifdef LINK_SESSION_HAS_SLEEP
         {"sleep", &RunSleepCommand, "sleep --out DIR [--state 1|2|3] [--clock-test] [--clear-sequence]"},
+#endif
+#ifdef LINK_SESSION_HAS_ONLINE
+        {"online", &RunOnlineCommand, "online --out DIR --readings N [--interval MS]"},
 #endif
 #ifdef LINK_SESSION_HAS_START
         {"start", &RunStartCommand, "start --out DIR [--start-in MINUTES] [--interval HH:MM:SS] [--no-compare]"},

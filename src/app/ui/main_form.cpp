@@ -47,6 +47,7 @@
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "online/ui/controler_frames.h"
+#include "online/ui/online_windows.h"
 
 namespace {
 
@@ -749,6 +750,8 @@ bool TMainForm::FormCloseQuery()
     }
     if (ThreadSafeMessageBox(q.Caption, q.Text, q.BoxType) != IDOK)
         return false;
+    // An online run ends while the link is still there to release the recorder.
+    StopOnlineMeasurements();
     if (q.ReleaseLinkOnOk) {
         StopWorkers();
         DisconnectRecorder();
@@ -760,6 +763,7 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     FClosing = true;
+    StopOnlineMeasurements();
     TRxControlerFrame::Kill();
     TTxControlerFrame::Kill();
     StopWorkers();

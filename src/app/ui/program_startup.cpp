@@ -11,6 +11,7 @@
 #include "app/ui/group_commands.h"
 #include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
+#include "app/ui/online_commands.h"
 #include "app/ui/main_form_workflows.h"
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/settings_commands.h"
@@ -103,6 +104,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindReconversionCommands(*form);
     BindSettingsCommands(*form);
     BindConnectionWizard(*form);
+    BindOnlineCommands(*form);
     StartOnlineDownloads(form);  // in the background; failures go to the event log
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(

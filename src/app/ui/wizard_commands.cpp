@@ -141,4 +141,5 @@ void BindWizardCommands(TMainForm& AForm)
     BindItem(AForm, RegisterQuickRetrieveWizard(QStringLiteral("Wizard_QuickRetrieveandRestartRecorder")));
     BindItem(AForm, RegisterConvertDirectoryWizard(QStringLiteral("Wizard_ConvertAllFilesInDirectory")));
     BindItem(AForm, RegisterChangeBatteryWizard(QStringLiteral("Wizard_ChangeBatteryLife")));
+    BindItem(AForm, RegisterTestHrCalculationsWizard(QStringLiteral("Wizard_TestHRcalculations")));
 }

@@ -1,0 +1,234 @@
+#include "app/ui/online_commands.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "app/main_form_state.h"
+#include "app/ui/main_form.h"
+#include "app/ui/main_form_workflows.h"
+#include "conversion/settings_rules.h"
+#include "data/data_set.h"
+#include "foundation/current_logger.h"
+#include "foundation/global_variables.h"
+#include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
+#include "link/command_primitives.h"
+#include "link/connection.h"
+#include "link/delay.h"
+#include "online/online_kind.h"
+#include "online/online_state.h"
+#include "online/ui/online_frame.h"
+#include "online/ui/online_windows.h"
+#include "link/ui/retrieve_data_form.h"
+#include "app/recorder_ini_file.h"
+#include "app/wizard_definitions.h"
+#include "online/heart_rate_test.h"
+#include "online/ui/pu_calc_form.h"
+#include "online/ui/test_hr_calc_form.h"
+
+namespace {
+
+const QString WarningCaption = QStringLiteral("Starting online measurements.");
+const QString WarningText = QStringLiteral("Important!\rPlease do not disconnet the logger while measuring");
+
+void ShowSetupError(const std::exception& AError)
+{
+    ThreadSafeMessageBox(QString(), QString::fromLocal8Bit(AError.what()), MB_OK | MB_ICONERROR);
+}
+
+// Starts a chart frame; a refused set-up is shown to the user.
+void StartFrame(std::unique_ptr<TOnlineKind> AKind, bool ABinary)
+{
+    try {
+        TOnlBrakka2Frame::Start(std::move(AKind), ABinary, MainFormState().RecorderFileName);
+    } catch (const std::exception& e) {
+        OnlineMeasurementActive() = false;
+        SetRecorderBusy(false);
+        ShowSetupError(e);
+    }
+}
+
+// One step of the compass preparation: command, parameter byte, the reply
+// that must echo the parameter and then 'U'.
+bool CompassStep(uint8_t ACommand, uint8_t AParam, int AWait)
+{
+    if (!SendCommandByteReadReply(ACommand, 2, AParam) || DataBuffer()[1] != AParam || DataBuffer()[2] != AckByte)
+        return false;
+    GlobalDelay().Delay(AWait);
+    return true;
+}
+
+QString OnlineFileName(bool ABinary)
+{
+    return QLatin1Char('0') + CurrentLogger().RecorderName + (ABinary ? QStringLiteral(".ONB") : QStringLiteral(".ONL"));
+}
+
+void ViewOnlineFile(const QString& AFile, bool ABinary)
+{
+    if (TMainFormWorkflows* w = MainFormWorkflows())
+        w->ViewData(AFile, ABinary ? 51 : 50);
+}
+
+QString& HatFileName()
+{
+    static QString name;
+    return name;
+}
+
+// The steps of the heart-rate calculation test that the wizard runs.
+void BindHeartRateTest(TMainForm& AForm)
+{
+    TMainForm* form = &AForm;
+    SetTestHRcalcParent(form);
+    TWizardSteps& s = WizardSteps();
+    s.SelectHatFile = [form] {
+        const QString folder = CurrentLogger().UserDefOn() ? form->DataPath() : TypePath();
+        QFileDialog dialog(form, QStringLiteral("Select a *.HAT file"), folder, QStringLiteral("Text file(*.HAT)"));
+        dialog.setObjectName(QStringLiteral("OpenDialog2"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QString extension;
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            HatFileName() = dialog.selectedFiles().first();
+            extension = QLatin1Char('.') + QFileInfo(HatFileName()).suffix().toUpper();
+        }
+        return extension == QLatin1String(".HAT");
+    };
+    s.TestHrCalculations = [] {
+        HrTestExitRequested() = false;
+        THeartRateTestSeams seams;
+        seams.Log = [](const QString& ALine) { TTestHRcalc::AddLine(ALine); };
+        seams.ExitRequested = [] { return HrTestExitRequested(); };
+        return RunHeartRateTest(HatFileName(), seams);
+    };
+}
+
+// Recorder > Online Continuous Heart Measurements: the tag sends what it
+// measured continuously; its byte count comes first, then the retrieval.
+void ContinuousHeartMeasurements(TMainForm& AForm)
+{
+    DataBuffer()[1] = 0;
+    if (!SendCommandWriteAcked(41, 1, 1) || !SendCommandReadReply(43, 0))
+        return;
+    Form2().ComportWriteStr(QByteArray(1, '\x16'));
+    GlobalDelay().Delay(22000, true);
+    QByteArray count;
+    if (Form2().ComportReadStr(count, 3) == -4)
+        return;
+    count = count.leftJustified(4, '\0', true);
+    MainFormState().LastUplNrByte = static_cast<int>(static_cast<uint8_t>(count[0]) |
+                                                     (static_cast<uint8_t>(count[1]) << 8) |
+                                                     (static_cast<uint8_t>(count[2]) << 16) |
+                                                     (static_cast<uint32_t>(static_cast<uint8_t>(count[3])) << 24));
+    TRDform::RunDataRetrieval(false, false, MainFormState().DataFileName, &AForm);
+}
+
+}  // namespace
+
+void MeasOnlineExecute(TMainForm& AForm)
+{
+    const TLoggerType type = CurrentLogger().TypeNr();
+    const int version = CurrentLogger().RecVersion();
+    SetRecorderBusy(true);
+    OnlineMeasurementActive() = true;
+    if (((type == PelluneCompassNr || type == PelluneRoderUsbNr) && version < 11) ||
+        (type == PelluneTDNr && (version == 19 || version == 20)))
+        ThreadSafeMessageBox(WarningCaption, QStringLiteral("        ") + WarningText, MB_OK | MB_ICONWARNING);
+    const bool binary = OnlineBinary();
+    if (type == PelluneTiltNr || type == PelluneCompassNr)
+        OnlineTiltMode() = true;
+    if (std::unique_ptr<TOnlineKind> kind = CreateTagOnlineKind(type)) {
+        StartFrame(std::move(kind), binary);
+        return;
+    }
+    if (type == PTHverixNr || type == BrakkaTxNr || type == BrakkaRxNr) {
+        // The frames of the acoustic pair and the pop-up tag are not part of
+        // this program yet; nothing starts for them.
+        OnlineMeasurementActive() = false;
+        SetRecorderBusy(false);
+        return;
+    }
+    // The simple windows: the action ends when the window's run ends.
+    TMainForm* form = &AForm;
+    auto finished = [form](bool AOk) {
+        OnlineMeasurementActive() = false;
+        if (AOk) {
+            ViewOnlineFile(MainFormState().DataFileName, false);
+        } else {
+            DisconnectRecorder();
+            RecorderConnected() = false;
+            form->SetStatusPanel(2, QString());
+        }
+        SetRecorderBusy(false);
+        WriteRecIniFile();
+    };
+    const bool started = type == TavikBirdNr ? RunOnlineTemperatureLight(MainFormState().DataFileName, finished)
+                                             : RunOnlineTemperature(MainFormState().DataFileName, finished);
+    if (!started) {
+        OnlineMeasurementActive() = false;
+        SetRecorderBusy(false);
+    }
+}
+
+void CompassOnlineExecute(TMainForm& AForm, bool AHorizontal)
+{
+    (void)AForm;
+    SetRecorderBusy(true);
+    OnlineMeasurementActive() = true;
+    const uint8_t mounting = AHorizontal ? 'L' : 'F';
+    if (!CompassStep(52, 100, 600) || !CompassStep(56, mounting, 5) || !CompassStep(52, 0, 10)) {
+        OnlineMeasurementActive() = false;
+        SetRecorderBusy(false);
+        ShowSetupError(TOnlineSetupError());
+        return;
+    }
+    OnlineTiltMode() = false;
+    CompassHorizontal() = AHorizontal;
+    if (CurrentLogger().RecVersion() <= 10)
+        ThreadSafeMessageBox(WarningCaption, QStringLiteral("         ") + WarningText, MB_OK | MB_ICONWARNING);
+    StartFrame(CreateTagOnlineKind(PelluneCompassNr, true), false);
+}
+
+void BindOnlineCommands(TMainForm& AForm)
+{
+    TMainForm* form = &AForm;
+    // While a measurement runs nothing else may use the link: the recorder
+    // commands and the wizards wait.
+    OnlineRecorderMenuEnabler() = [form](bool AEnabled) {
+        for (const char* menu : {"Recorder1", "Wizards1"})
+            if (QMenu* m = form->Menu(QString::fromLatin1(menu)))
+                m->menuAction()->setEnabled(AEnabled);
+    };
+    OnLMeasForm(form);
+    OnlWMeasForm(form);
+    OnlineChartPresenter() = [form](QWidget* AChart) {
+        form->MdiArea()->addSubWindow(AChart)->show();
+    };
+    AForm.BindAction(QStringLiteral("ContinuousHeartMeasurements"), [form] { ContinuousHeartMeasurements(*form); });
+    AForm.BindAction(QStringLiteral("PUCalc1"), [form] { TCalcForm::Execute(form); });
+    BindHeartRateTest(AForm);
+    AForm.BindAction(QStringLiteral("OnlineMeasure"), [form] { MeasOnlineExecute(*form); });
+    AForm.BindAction(QStringLiteral("Horizontal"), [form] { CompassOnlineExecute(*form, true); });
+    AForm.BindAction(QStringLiteral("Vertical"), [form] { CompassOnlineExecute(*form, false); });
+    AForm.BindAction(QStringLiteral("ViewCurrent"), [] {
+        const bool binary = OnlineBinary();
+        const QString folder = QFileInfo(MainFormState().RecorderFileName).path();
+        ViewOnlineFile(folder + QLatin1Char('/') + OnlineFileName(binary), binary);
+    });
+    AForm.BindAction(QStringLiteral("ViewONLSelect"), [form] {
+        const bool binary = OnlineBinary();
+        const QString ext = binary ? QStringLiteral("ONB") : QStringLiteral("ONL");
+        const QString name = CurrentLogger().RecorderName;
+        const QString folder = CurrentLogger().UserDefOn() ? form->DataPath() : TypePath();
+        QFileDialog dialog(form, QStringLiteral("Select a *.") + ext + QStringLiteral(" file"), folder,
+                           ext + QStringLiteral(" file(*") + name + QLatin1Char('.') + ext + QStringLiteral(")"));
+        dialog.setObjectName(QStringLiteral("OpenDialog2"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            ViewOnlineFile(dialog.selectedFiles().first(), binary);
+    });
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+
+#include "foundation/logger_type.h"
+
+// The shared state of a live measurement of the connected recorder: which
+// types measure online and how, the busy flag that keeps a second start (and
+// every other use of the link) away while one runs, and the two flags of the
+// stationary compass recorder. The online-active flag itself is the data
+// set's OnlineMeasurementActive(); the chart's rescaling period is
+// OnlineRescalePeriod(). ResetGlobals("online") restores the start values.
+
+// Types that offer online measurement.
+bool OnlineTypes(TLoggerType AType);
+// Types that need command 9 (image to RAM) and command 12 (PC mode) first.
+bool OnlineSetupTypes(TLoggerType AType);
+// Types with a pressure sensor, as the online set-up reads them.
+bool PressureTypes(TLoggerType AType);
+
+// Set by the main window while an online measurement runs.
+bool& RecorderBusy();
+// The stationary tilt or compass recorder runs the tilt frame (true) or the
+// compass heading frame (false).
+bool& OnlineTiltMode();
+// The stationary compass was prepared for horizontal mounting.
+bool& CompassHorizontal();
+
+// The kinds whose data set files are written row by row while they run:
+// types 5, 27, 35, 42, and 39 in tilt mode.
+bool IsStreamingOnlineType(TLoggerType AType, bool ATiltMode);
+
+// What the online code asks of the main window: enable or disable its
+// Recorder menu. Installed by the main window; null leaves it alone.
+std::function<void(bool)>& OnlineRecorderMenuEnabler();
+// Sets RecorderBusy and the Recorder menu together (busy: menu disabled).
+void SetRecorderBusy(bool ABusy);

@@ -1,0 +1,355 @@
+// Recorder > Online Measurements and the heart-rate calculation test from
+// their menu items in the running program, against the simulated recorder
+// through the real serial port. The calibration gives T = -5 + 0.01 x bin.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/main_form_state.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_startup.h"
+#include "app/wizard_definitions.h"
+#include "conversion/reconversion_settings.h"
+#include "foundation/current_logger.h"
+#include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
+#include "gen_dump_lib.h"
+#include "link/link_test_support.h"
+#include "main_form_test_support.h"
+#include "online/heart_rate_test.h"
+#include "online/online_state.h"
+#include "online/ui/online_frame.h"
+#include "online/ui/pu_calc_form.h"
+#include "online/ui/test_hr_calc_form.h"
+#include <QApplication>
+#include <QTextEdit>
+#include <QButtonGroup>
+#include <QAbstractButton>
+#include "recorded_boxes.h"
+#include "test_support.h"
+
+namespace {
+
+QStringList FileLines(const QString& APath)
+{
+    QFile f(APath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<missing>")};
+    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Number and values of the data rows (the date and time left out).
+QStringList RowValues(const QString& APath)
+{
+    QStringList rows;
+    bool data = false;
+    for (const QString& l : FileLines(APath)) {
+        if (data) {
+            QStringList f = l.split(QLatin1Char('\t'));
+            f.removeAt(1);
+            rows << f.join(QLatin1Char(' '));
+        } else if (l.startsWith(QStringLiteral("#D"))) {
+            data = true;
+        }
+    }
+    return rows;
+}
+
+class OnlineCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        ResetProgramSettings(3);
+        SetMessageBoxPresenter(&boxes);
+    }
+    void TearDown() override
+    {
+        SetMessageBoxPresenter(&boxes);
+        if (program && program->MainForm())
+            program->MainForm()->close();
+        program.reset();
+        if (sim)
+            sim->stop();
+        SetMessageBoxPresenter(nullptr);
+        ResetGlobals();
+    }
+
+    // The program with a recorder of AType on the link, its files in a
+    // folder of their own.
+    TMainForm* StartWith(TLoggerType AType, std::vector<std::vector<uint16_t>> ASamples, bool AProduction = false)
+    {
+        QString error;
+        QStringList args{QStringLiteral("--home"), home};
+        if (AProduction)
+            args << QStringLiteral("--production");
+        program = StartProgram(args, TestBuildVersion(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        TMainForm* form = program ? program->MainForm() : nullptr;
+        if (!form)
+            return nullptr;
+        // The program's start installs its own presenter.
+        SetMessageBoxPresenter(&boxes);
+        gendump::TGenDumpSpec spec;
+        spec.Type = AType;
+        spec.Start = 45429.5;  // 2024-05-17 12:00
+        const TRegisterImage image = gendump::BuildImage(spec, true);
+        recsim::RecorderConfig c;
+        c.type = AType;
+        c.initialMode = recsim::RecorderMode::PcMode;
+        c.pacing = false;
+        c.handshakeTimeoutMs = 2000;
+        c.image = image.ToByteArray();
+        c.liveSamples[2] = std::move(ASamples);
+        if (AType == TavikZibboNr) {
+            // The Zibbo answers its temperature command only once its sensor
+            // is awake: the link drops what comes right after that command.
+            recsim::Fault late;
+            late.kind = recsim::FaultKind::SlowEcho;
+            late.command = 2;
+            late.times = recsim::Always;
+            late.arg = 50;
+            c.faults.push_back(late);
+        }
+        c.heartRateReply = [](const QByteArray& ARecord) {
+            // Heart rate: the first group's s1 low byte; quality 5.
+            QByteArray r;
+            r.append(ARecord.size() > 3 ? ARecord[3] : char(0));
+            r.append(static_cast<char>(5 << 2));
+            return r;
+        };
+        ResetLinkForTest(AType, 1000);  // generous: the machine may be loaded
+        sim = std::make_unique<recsim::RecorderSim>(c);
+        EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+        ComPortNumber() = sim->slavePath();
+        EXPECT_TRUE(ConnectRecorder(AType));
+        RecorderConnected() = true;
+        RIDImage() = image;
+        CalibrationSource() = 1;
+        TempUnits().FDecimals = 2;
+        DatFormatOptions().DecimalPointMode = 1;
+        dir = MakeTempDir(QStringLiteral("T0001"));
+        CurrentLogger().RecorderName = QStringLiteral("T0001");
+        MainFormState().RecorderFileName = dir + QStringLiteral("/T0001.RID");
+        MainFormState().DataFileName = dir + QStringLiteral("/T0001_1");
+        return form;
+    }
+
+    void Trigger(TMainForm* AForm, const QString& AMenu, const QString& AItem)
+    {
+        AForm->ApplyMenuOpenRules(AMenu);
+        QAction* a = AForm->Action(AItem);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isVisible() && a->isEnabled()) << AItem.toStdString();
+        a->trigger();
+    }
+
+    // The running frame at its fastest, calling AAfter(n) after reading n.
+    TOnlBrakka2Frame* FastFrame(std::function<void(TOnlBrakka2Frame*, int)> AAfter)
+    {
+        TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
+        if (!frame)
+            return nullptr;
+        frame->SpinEdit1->setValue(200);
+        auto redraw = frame->Session().RowsAdded;
+        frame->Session().RowsAdded = [frame, redraw, AAfter] {
+            redraw();
+            AAfter(frame, frame->Session().Readings());
+        };
+        return frame;
+    }
+
+    QString File(const QString& AExtension) const { return dir + QStringLiteral("/0T0001.") + AExtension; }
+
+    TRecordedBoxes boxes;
+    QString home, dir;
+    std::unique_ptr<TProgram> program;
+    std::unique_ptr<recsim::RecorderSim> sim;
+};
+
+// Three readings of a Tarvo, paused, then Exit: the raw file pairs the
+// readings into three bytes each (the first with an empty slot), the sets
+// hold the bins and 15, 16 and 17 degrees, the Recorder menu comes back.
+TEST_F(OnlineCommandsTest, TarvoReadingsFromTheMenuPauseAndExit)
+{
+    TMainForm* form = StartWith(TavikTarvoNr, {{2000}, {2100}, {2200}});
+    ASSERT_NE(form, nullptr);
+    // An earlier run, kept under the next number.
+    QFile old(File(QStringLiteral("ONL")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier run");
+    old.close();
+
+    Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+    EXPECT_TRUE(RecorderBusy());
+    EXPECT_FALSE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
+    TOnlBrakka2Frame* frame = FastFrame([](TOnlBrakka2Frame* f, int n) {
+        if (n == 3)
+            f->Button1->click();
+    });
+    ASSERT_NE(frame, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->Timer1->isActive(), 20000);
+    EXPECT_EQ(frame->Button1->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(frame->Session().Readings(), 3);
+    frame->Clbut->click();
+    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
+
+    EXPECT_EQ(FileLines(File(QStringLiteral("DAD"))), (QStringList{"208", "0", "7", "152", "52", "136"}));
+    EXPECT_EQ(RowValues(File(QStringLiteral("ONB"))), (QStringList{"1 2000", "2 2100", "3 2200"}));
+    EXPECT_EQ(RowValues(File(QStringLiteral("ONL"))), (QStringList{"1 15.00", "2 16.00", "3 17.00"}));
+    EXPECT_EQ(ReadAll(dir + QStringLiteral("/1-0T0001.ONL")), QByteArray("earlier run"));
+    EXPECT_EQ(sim->commandCount(9), 1);
+    EXPECT_FALSE(RecorderBusy());
+    EXPECT_TRUE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
+}
+
+// A Zibbo whose third reading is not answered: the run stops with the
+// message and keeps the two readings it had.
+TEST_F(OnlineCommandsTest, ZibboReadingThatFailsEndsTheRun)
+{
+    TMainForm* form = StartWith(TavikZibboNr, {{2500}});
+    ASSERT_NE(form, nullptr);
+    Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+    recsim::RecorderSim* s = sim.get();
+    ASSERT_NE(FastFrame([s](TOnlBrakka2Frame*, int n) {
+        if (n == 2) {
+            recsim::Fault f;
+            f.kind = recsim::FaultKind::NoEcho;
+            f.command = 2;
+            f.times = recsim::Always;
+            s->addFault(f);
+        }
+    }), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 20000);
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_EQ(boxes.Shown[0],
+              QStringLiteral("|Communication error!\rPlease check the connection\rOnline measurements are discontinued"));
+    EXPECT_EQ(RowValues(File(QStringLiteral("ONL"))), (QStringList{"1 20.00", "2 20.00"}));
+    EXPECT_EQ(FileLines(File(QStringLiteral("DAD"))), (QStringList{"196", "0", "9"}));
+    EXPECT_FALSE(RecorderBusy());
+}
+
+// A recorder that refuses the set-up: the message, and every earlier file
+// as it was.
+TEST_F(OnlineCommandsTest, RefusedSetUpLeavesEarlierFiles)
+{
+    TMainForm* form = StartWith(TavikTarvoNr, {{2000}});
+    ASSERT_NE(form, nullptr);
+    for (const char* ext : {"DAD", "ONB", "ONL"}) {
+        QFile f(File(QString::fromLatin1(ext)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ext);
+    }
+    recsim::Fault refuse;
+    refuse.kind = recsim::FaultKind::Refuse;
+    refuse.command = 9;
+    sim->addFault(refuse);
+    Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+    EXPECT_EQ(TOnlBrakka2Frame::Current(), nullptr);
+    EXPECT_EQ(boxes.Shown, QStringList{QStringLiteral("|Could not setup logger")});
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"0T0001.DAD", "0T0001.ONB", "0T0001.ONL"}));
+    EXPECT_EQ(ReadAll(File(QStringLiteral("ONB"))), QByteArray("ONB"));
+    EXPECT_FALSE(RecorderBusy());
+    EXPECT_FALSE(OnlineMeasurementActive());
+}
+
+// Help > PU-Calc: 10 minutes at 70 degrees give 275 PU, and from there the
+// temperature and the time back.
+TEST_F(OnlineCommandsTest, PasteurisationCalculatorFromItsMenuItem)
+{
+    QString error;
+    program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
+    ASSERT_TRUE(program);
+    QTimer::singleShot(0, [] {
+        TCalcForm* f = TCalcForm::Instance();
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->PU->isReadOnly());
+        f->Time->setValue(10);
+        f->Temp->setValue(70);
+        f->CalcBtn->click();
+        EXPECT_EQ(f->PU->value(), 275);
+        f->CrgButtons->button(puTemperature)->click();
+        EXPECT_TRUE(f->Temp->isReadOnly());
+        f->CalcBtn->click();
+        EXPECT_EQ(f->Temp->value(), 69);
+        f->CrgButtons->button(puTime)->click();
+        f->Temp->setValue(70);
+        f->CalcBtn->click();
+        EXPECT_EQ(f->Time->value(), 9);
+        f->OkBtn->click();
+    });
+    program->MainForm()->Action(QStringLiteral("PUCalc1"))->trigger();
+}
+
+// Picks AFile in the next open dialog that shows.
+void AnswerFileDialog(const QString& AFile)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, AFile] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            d->selectFile(AFile);
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        }
+    });
+    poll->start(20);
+}
+
+// Wizards > Test HR calculations on a connected heart tag: a .HAT of 600
+// samples goes in as one record, the tag's result comes into the .CQI; a
+// .HAT with a sample of 1024 is refused naming its line, and nothing is sent.
+TEST_F(OnlineCommandsTest, HeartRateCalculationTestFromTheWizardsMenu)
+{
+    TMainForm* form = StartWith(TavikQuelpHRTNr, {}, true);
+    ASSERT_NE(form, nullptr);
+    FieldSeparatorChar() = QLatin1Char('\t');
+    // The recorder is on the link already: the wizard's connection step
+    // finds it so.
+    WizardSteps().ConnectToRecorder = [] { return RecorderConnected(); };
+    auto hat = [this](const QString& AName, int ABad) {
+        const QString path = dir + QLatin1Char('/') + AName;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#0\tDate-time:\t17.05.2024 12:00:00\r\n");
+        for (int i = 1; i <= 600; ++i)
+            f.write(QStringLiteral("%1\t17.05.2024 12:00:00\t%2\r\n").arg(i).arg(i == ABad ? 1024 : i % 200).toLatin1());
+        return path;
+    };
+
+    AnswerFileDialog(hat(QStringLiteral("H1.HAT"), 0));
+    Trigger(form, QStringLiteral("Wizards1"), QStringLiteral("Wizard_TestHRcalculations"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir + QStringLiteral("/H1.CQI")) &&
+                                 FileLines(dir + QStringLiteral("/H1.CQI")).size() == 3,
+                             60000);
+    EXPECT_EQ(FileLines(dir + QStringLiteral("/H1.CQI")),
+              (QStringList{"Rnr\tHR\tQI", "---------------------------------", "  600\t   1\t   5"}));
+    ASSERT_EQ(sim->state().heartRecords.size(), 1u);
+    EXPECT_EQ(sim->state().heartRecords[0].left(5), QByteArray("\x04\x03\x02\x01\x00", 5));
+    ASSERT_NE(TTestHRcalc::Instance(), nullptr);
+    EXPECT_TRUE(TTestHRcalc::Instance()->HRW->toPlainText().contains(QStringLiteral("HR=    1 QI=    5")));
+
+    AnswerFileDialog(hat(QStringLiteral("H2.HAT"), 7));
+    Trigger(form, QStringLiteral("Wizards1"), QStringLiteral("Wizard_TestHRcalculations"));
+    QTRY_VERIFY_WITH_TIMEOUT(TTestHRcalc::Instance() &&
+                                 TTestHRcalc::Instance()->HRW->toPlainText().contains(QStringLiteral(", line 8:")),
+                             60000);
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/H2.CQI")));
+    EXPECT_EQ(sim->state().heartRecords.size(), 1u);
+}
+
+}  // namespace
