@@ -35,7 +35,8 @@ QString ItemFile(const QString& AFolder, const QString& AItemNr, const QString& 
 TCalibrationKind CalibrationKindOfList(const QString& AListFile)
 {
     const QString suffix = QFileInfo(AListFile).suffix();
-    const QChar letter = suffix.isEmpty() ? QChar() : suffix[0];
+    // Picked files match by extension whatever its case.
+    const QChar letter = suffix.isEmpty() ? QChar() : suffix[0].toUpper();
     if (letter == QLatin1Char('H'))
         return {0, QLatin1Char('H'), QStringLiteral("Temp"), QStringLiteral("Temperature"), 5, clRed};
     if (letter == QLatin1Char('P'))

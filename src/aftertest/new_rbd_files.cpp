@@ -35,7 +35,7 @@ QString CreateNewRbdFiles(const QString& AListFile, const TCurrentLogger& ALogge
     if (!QDir().mkpath(target))
         throw EFileError(QStringLiteral("Cannot create the folder ") + target);
     const QString suffix = list.suffix();
-    const QChar letter = suffix.isEmpty() ? QChar() : suffix[0];
+    const QChar letter = suffix.isEmpty() ? QChar() : suffix[0].toUpper();
     const int offset = NewRbdTargetOffset(letter, static_cast<int>(ALogger.TypeNr()));
     const QString serialLetters = QString::fromLatin1(LoggerTypeTable[static_cast<size_t>(ALogger.TypeNr())].Letter);
 

@@ -119,7 +119,7 @@ TEST(CalibrationFilesTest, TemperaturesOfTheLastBlock)
     const QByteArray text = (rule + QStringLiteral("\r\nskip\r\n") + QString(28, QLatin1Char('a')) + QStringLiteral("1\r\n")
                              + QString(28, QLatin1Char('b')) + QStringLiteral("2\r\n") + QString(28, QLatin1Char('c'))
                              + QStringLiteral("3\r\n") + rule + QStringLiteral("\r\nskip\r\n")
-                             + QStringLiteral("T1 label  .................21.25\r\n")
+                             + QStringLiteral("T1 label  ..................21.25\r\n")
                              + QStringLiteral("T2 label  ................. -1.5\r\n")
                              + QStringLiteral("T3 label  .................  15\r\n"))
                                 .toLatin1();

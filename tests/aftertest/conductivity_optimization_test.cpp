@@ -101,10 +101,9 @@ TEST(OptimizationRunTest, StationaryTemperatureList)
     EXPECT_EQ(row[5], QStringLiteral("0"));
     EXPECT_EQ(row[7], QStringLiteral("0"));
     EXPECT_EQ(row[14], QStringLiteral("last"));
-    EXPECT_TRUE(row[8].startsWith(QStringLiteral("-5.10000000000")) || row[8].startsWith(QStringLiteral("-5.09999999999")))
-        << row[8].toStdString();  // c0: 0.1 x - 5.1
-    EXPECT_TRUE(row[9].startsWith(QStringLiteral("1.0000000000")) || row[9].startsWith(QStringLiteral("9.9999999999")))
-        << row[9].toStdString();
+    // c0 and c1 of 0.1 x - 5.1 (normal equations of degree 5: about ten digits).
+    EXPECT_NEAR(row[8].toDouble(), -5.1, 1e-8) << row[8].toStdString();
+    EXPECT_NEAR(row[9].toDouble(), 0.1, 1e-9) << row[9].toStdString();
     const QStringList added = lp1[1].split(QLatin1Char('\t'));
     EXPECT_EQ(added.size(), 15);
     EXPECT_EQ(added[0], QStringLiteral("T0001"));  // code 03 has no type: type 0's letters

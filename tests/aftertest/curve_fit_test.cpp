@@ -95,8 +95,8 @@ TEST(PolyFitTest, FailuresAndTheirMessages)
     } cases[] = {
         {[&] { PolyFit({1}, {1}, 0, 1, c, r); }, "PolyFit called with less than one term"},
         {[&] { PolyFit({1}, {1}, 2, 1, c, r); }, "PolyFit called with less than two points"},
-        // Three points of two distinct x values cannot fix a parabola.
-        {[&] { PolyFit({1, 1, 2}, {1, 2, 3}, 3, 3, c, r); }, "Error in GaussJordan: matrix is singular"},
+        // Every x 0: only the constant term is fixed.
+        {[&] { PolyFit({0, 0, 0}, {1, 2, 3}, 2, 3, c, r); }, "Error in GaussJordan: matrix is singular"},
         {[&] {
              TExtendedMatrix a{{1, 2, 3}, {4, 5, 6}, {0, 0, 0}};
              TExtendeds x;

@@ -65,7 +65,7 @@ ModalSteps::TStep ChooseFiles(const QStringList& files)
         for (const QString& f : files)
             quoted << QLatin1Char('"') + QFileInfo(f).fileName() + QLatin1Char('"');
         d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-        d->accept();
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
         return true;
     };
 }
