@@ -45,13 +45,16 @@ void TAfterTestEvaluator::ProcessData(const QString& aFolder)
     if (!IsSafeFileNamePart(FArcID))
         throw EConvertError(QStringLiteral("The Arc ID \"%1\" is not a file name (letters, digits, \"-\" and \"_\" only)")
                                 .arg(FArcID));
-    const QStringList files = FSearchFolder->GetFiles(aFolder, QStringLiteral("DAT"));
+    QString folder = aFolder;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QStringList files = FSearchFolder->GetFiles(folder, QStringLiteral("DAT"));
     for (const QString& file : files) {
         const QStringList lines = FRemoveHeaderData->RemoveHeaderData(FReadFile->ReadFile(file));
         if (lines.isEmpty())
             throw EConvertError(file + QStringLiteral(": no data row (a line beginning with \"1\")"));
         const std::vector<double> deviations = CalcDeviations(file, lines);
-        WriteReport(aFolder, deviations, QFileInfo(file).completeBaseName());
+        WriteReport(folder, deviations, QFileInfo(file).completeBaseName());
     }
 }
 
