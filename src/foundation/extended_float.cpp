@@ -22,6 +22,17 @@ void Store(uint8_t* dest, bool negative, uint16_t exponent, uint64_t significand
     dest[9] = static_cast<uint8_t>(top >> 8);
 }
 
+// The fields of the 10 bytes at src.
+void Load(const uint8_t* src, uint64_t& significand, bool& negative, int& exponent)
+{
+    significand = 0;
+    for (int i = 7; i >= 0; --i)
+        significand = (significand << 8) | src[i];
+    const uint16_t top = static_cast<uint16_t>(src[8] | (src[9] << 8));
+    negative = (top & 0x8000) != 0;
+    exponent = top & 0x7FFF;
+}
+
 double FromBits(uint64_t bits)
 {
     return std::bit_cast<double>(bits);
@@ -68,11 +79,9 @@ TExtendedBytes EncodeExtended(double value)
 double DecodeExtended(const uint8_t* src)
 {
     uint64_t significand = 0;
-    for (int i = 7; i >= 0; --i)
-        significand = (significand << 8) | src[i];
-    const uint16_t top = static_cast<uint16_t>(src[8] | (src[9] << 8));
-    const bool negative = (top & 0x8000) != 0;
-    const int exponent = top & 0x7FFF;
+    bool negative = false;
+    int exponent = 0;
+    Load(src, significand, negative, exponent);
     const uint64_t sign = negative ? (uint64_t(1) << 63) : 0;
 
     if (exponent == 0x7FFF) {
@@ -173,11 +182,9 @@ TExtendedBytes EncodeExtendedLong(long double value)
 long double DecodeExtendedLong(const uint8_t* src)
 {
     uint64_t significand = 0;
-    for (int i = 7; i >= 0; --i)
-        significand = (significand << 8) | src[i];
-    const uint16_t top = static_cast<uint16_t>(src[8] | (src[9] << 8));
-    const bool negative = (top & 0x8000) != 0;
-    const int exponent = top & 0x7FFF;
+    bool negative = false;
+    int exponent = 0;
+    Load(src, significand, negative, exponent);
     if (exponent == 0x7FFF) {
         if (significand == IntegerBit)
             return negative ? -std::numeric_limits<long double>::infinity()

@@ -8,17 +8,14 @@
 #include "aftertest/calibration_files.h"
 #include "foundation/extended_float.h"
 #include "foundation/text_codec.h"
+#include "aftertest_test_files.h"
 #include "test_support.h"
 
 namespace {
 
 QString Write(const QString& dir, const QString& name, const QByteArray& bytes)
 {
-    const QString path = dir + QLatin1Char('/') + name;
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
+    return WriteTestFile(dir, name, bytes);
 }
 
 QString ErrorOf(const std::function<void()>& f)

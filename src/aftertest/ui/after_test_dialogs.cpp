@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "aftertest/after_test.h"
@@ -127,6 +128,39 @@ bool TAfterTestSetupForm::ReadRow(const TRow& ARow, const QString& ATimeText, do
     return true;
 }
 
+bool TAfterTestSetupForm::ReadFullScale(double& AValue) const
+{
+    if (TryReadRefValue(editFullScale->text(), AValue))
+        return true;
+    ShowError(QStringLiteral("\"%1\" is not a number").arg(editFullScale->text()));
+    return false;
+}
+
+bool TAfterTestSetupForm::Evaluate(const std::function<void()>& ARun)
+{
+    try {
+        ARun();
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(ErrorText(e));
+        return false;
+    }
+}
+
+void TAfterTestSetupForm::StoreReferences(const TRow& ATemp, const TRow& APress, const TRow* AAngles)
+{
+    TAfterTestReferences refs;
+    refs.Temp = ATemp.Value->text();
+    refs.Press = APress.Value->text();
+    if (AAngles) {
+        refs.X = AAngles[0].Value->text();
+        refs.Y = AAngles[1].Value->text();
+        refs.Z = AAngles[2].Value->text();
+    }
+    refs.MaxCalPress = editFullScale->text();
+    Evaluate([&] { SaveAfterTestReferences(FDataPath, refs, AAngles != nullptr); });
+}
+
 // --- Tilt -------------------------------------------------------------------------------
 
 TTiltAfterTest::TTiltAfterTest(QWidget* aOwner, const QString& aArcID, const QString& aDataPath)
@@ -174,10 +208,8 @@ void TTiltAfterTest::btnOKClick()
             ShowError(error);
             return;
         }
-    if (!TryReadRefValue(editFullScale->text(), refs.MaxPressCal)) {
-        ShowError(QStringLiteral("\"%1\" is not a number").arg(editFullScale->text()));
+    if (!ReadFullScale(refs.MaxPressCal))
         return;
-    }
     TTiltCheckedTypes checks;
     checks.Temp = Temp.Check->isChecked();
     checks.Press = Press.Check->isChecked();
@@ -186,31 +218,18 @@ void TTiltAfterTest::btnOKClick()
     checks.Tilt = Z.Check->isChecked();
     TStringIndex index;
     TGetPadding padding;
-    try {
-        TTiltTest test(FArcID, refs, std::make_shared<TReadFile>(), std::make_shared<TRemoveHeaderData>(),
-                       std::make_shared<TSearchFolder>(), &index, checks, &padding);
-        test.ProcessTiltData(FDataPath);
-    } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
-        return;
-    }
-    accept();
+    if (Evaluate([&] {
+            TTiltTest(FArcID, refs, std::make_shared<TReadFile>(), std::make_shared<TRemoveHeaderData>(),
+                      std::make_shared<TSearchFolder>(), &index, checks, &padding)
+                .ProcessTiltData(FDataPath);
+        }))
+        accept();
 }
 
 void TTiltAfterTest::done(int r)
 {
-    TAfterTestReferences refs;
-    refs.Temp = Temp.Value->text();
-    refs.Press = Press.Value->text();
-    refs.X = X.Value->text();
-    refs.Y = Y.Value->text();
-    refs.Z = Z.Value->text();
-    refs.MaxCalPress = editFullScale->text();
-    try {
-        SaveAfterTestReferences(FDataPath, refs, true);
-    } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
-    }
+    const TRow angles[] = {X, Y, Z};
+    StoreReferences(Temp, Press, angles);
     QDialog::done(r);
 }
 
@@ -326,34 +345,21 @@ void TformBrakkaTxAfterTest::btnOKClick()
         ShowError(error);
         return;
     }
-    if (!TryReadRefValue(editFullScale->text(), refs.MaxPressCal)) {
-        ShowError(QStringLiteral("\"%1\" is not a number").arg(editFullScale->text()));
+    if (!ReadFullScale(refs.MaxPressCal))
         return;
-    }
     TStringIndex index;
     TGetPadding padding;
-    try {
-        TBrakkaTXAfterTest test(FArcID, refs, std::make_shared<TReadFile>(), std::make_shared<TRemoveHeaderData>(),
-                                std::make_shared<TSearchFolder>(), &index, &padding);
-        test.ProcessData(FDataPath);
-    } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
-        return;
-    }
-    accept();
+    if (Evaluate([&] {
+            TBrakkaTXAfterTest(FArcID, refs, std::make_shared<TReadFile>(), std::make_shared<TRemoveHeaderData>(),
+                               std::make_shared<TSearchFolder>(), &index, &padding)
+                .ProcessData(FDataPath);
+        }))
+        accept();
 }
 
 void TformBrakkaTxAfterTest::done(int r)
 {
-    // The transmitter shares the tilt dialog's file; its angles stay.
-    TAfterTestReferences refs;
-    refs.Temp = Temp.Value->text();
-    refs.Press = Press.Value->text();
-    refs.MaxCalPress = editFullScale->text();
-    try {
-        SaveAfterTestReferences(FDataPath, refs, false);
-    } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
-    }
+    // The transmitter shares the tilt dialog's file; the angles stay.
+    StoreReferences(Temp, Press, nullptr);
     QDialog::done(r);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QCheckBox;
 class QGridLayout;
@@ -41,6 +42,14 @@ protected:
     // does not read.
     bool ReadRow(const TRow& ARow, const QString& ATimeText, double& AValue, double& ATime, QString& AError) const;
     QString TimeText(const TRow& ARow) const;
+    // The full-scale edit as a number; false, after telling the user, when
+    // it is none.
+    bool ReadFullScale(double& AValue) const;
+    // Runs an evaluation (or a save); an error is shown and false returned.
+    bool Evaluate(const std::function<void()>& ARun);
+    // The reference file: the temperature, pressure and full-scale edits, and
+    // the three angle rows when given.
+    void StoreReferences(const TRow& ATemp, const TRow& APress, const TRow* AAngles);
 
     QString FArcID;
     QString FDataPath;
