@@ -88,6 +88,46 @@ TEST(AfterTestTest, TiltReport)
               QString::fromLatin1(Golden(QStringLiteral("tilt/RUN1.SPT.golden"), dir)));
 }
 
+// The pop-up tag's seven channels: its fields, the unselected light, the
+// padded last cell and the full-scale percent in G(1, 1).
+TEST(AfterTestTest, SatelliteTagLine)
+{
+    const QString dir = MakeTempDir();
+    QFile f(dir + QStringLiteral("/P1.DAT"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // no, time, Temp, Press, InnerTemp, Light, -, X, Y, Z
+    f.write("#0\tLogger:\tZ0001\r\n"
+            "1\t14.12.2026 11:01:00\t0\t0\t0\t0\t0\t0\t0\t50.5\r\n"
+            "2\t14.12.2026 11:04:00\t0\t0\t0\t255.0\t0\t0\t0\t0\r\n"
+            "3\t14.12.2026 11:06:00\t26.6\t0\t0\t0\t0\t-31\t0\t0\r\n"
+            "4\t14.12.2026 11:07:00\t0\t0\t27.666\t0\t0\t0\t0\t0\r\n"
+            "5\t14.12.2026 11:14:00\t0\t11.7\t0\t0\t0\t0\t0\t0\r\n");
+    f.close();
+    TPTHverixRefValues refs;
+    refs.Temp = Ref(26.666, 11, 6);
+    refs.InnerTemp = Ref(27.666, 11, 7);
+    refs.Press = Ref(11.666, 11, 14);
+    refs.Light = Ref(255.666, 11, 4);
+    refs.X = Ref(-30, 11, 6);
+    refs.Y = Ref(30, 11, 15);
+    refs.Z = Ref(50, 11, 1);
+    refs.MaxPressCal = 90;
+    TPtHverixCheckedTypes checks;
+    checks.Light = false;
+    TStringIndex index;
+    TGetPadding padding;
+    TPtHverixAfterTest(QStringLiteral("SAT"), refs, std::make_shared<TReadFile>(), std::make_shared<TRemoveHeaderData>(),
+                       std::make_shared<TSearchFolder>(), &index, checks, &padding)
+        .ProcessData(dir);
+    const QStringList lines = ReadTextFileLines(dir + QStringLiteral("/SAT.SPT"));
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines[3], QStringLiteral("Temp      (°C): 26.666  taken at 14.12.2026 11:06:00"));
+    EXPECT_EQ(lines[9], QStringLiteral("Tilt-Z     (°): 50      taken at 14.12.2026 11:01:00"));
+    EXPECT_EQ(lines[10].size(), 98);
+    EXPECT_EQ(lines[12], QStringLiteral("P1              66         0          34         0.04       ***        1          "
+                                        "---        0.5        "));
+}
+
 TEST(AfterTestTest, GeneralNumberTexts)
 {
     struct Case {
