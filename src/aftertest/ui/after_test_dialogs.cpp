@@ -76,6 +76,21 @@ TAfterTestSetupForm::TRow TAfterTestSetupForm::AddRow(const QString& ALabel, con
     return row;
 }
 
+TAfterTestSetupForm::TRow TAfterTestSetupForm::AddChannel(const QString& ALabel, const QString& AKey, bool ASelectable,
+                                                          bool ALimited)
+{
+    return AddRow(ALabel, QStringLiteral("editRef") + AKey, QStringLiteral("edit") + AKey + QStringLiteral("Hours"),
+                  QStringLiteral("edit") + AKey + QStringLiteral("Minutes"),
+                  ASelectable ? QStringLiteral("chk") + AKey : QString(), ALimited);
+}
+
+void TAfterTestSetupForm::AddAngleRows(TRow& AX, TRow& AY, TRow& AZ)
+{
+    AX = AddChannel(QStringLiteral("X - Pitch"), QStringLiteral("X"), true, true);
+    AY = AddChannel(QStringLiteral("Y - Roll"), QStringLiteral("Y"), true, true);
+    AZ = AddChannel(QStringLiteral("Z - Tilt"), QStringLiteral("Z"), true, true);
+}
+
 void TAfterTestSetupForm::AddFooter(const QString& ADateLabel, const QString& AFullScaleName, const QString& ATimeCaption)
 {
     FGrid->addWidget(new QLabel(QStringLiteral("Ref. Value"), this), 0, 1);
@@ -166,16 +181,9 @@ void TAfterTestSetupForm::StoreReferences(const TRow& ATemp, const TRow& APress,
 TTiltAfterTest::TTiltAfterTest(QWidget* aOwner, const QString& aArcID, const QString& aDataPath)
     : TAfterTestSetupForm(aOwner, aArcID, aDataPath, QStringLiteral("TiltAfterTest"), QStringLiteral("Tilt After Test"))
 {
-    Temp = AddRow(QStringLiteral("Temp"), QStringLiteral("editRefTemp"), QStringLiteral("editTempHours"),
-                  QStringLiteral("editTempMinutes"), QStringLiteral("chkTemp"), true);
-    Press = AddRow(QStringLiteral("Press"), QStringLiteral("editRefPress"), QStringLiteral("editPressHours"),
-                   QStringLiteral("editPressMinutes"), QStringLiteral("chkPress"), true);
-    X = AddRow(QStringLiteral("X - Pitch"), QStringLiteral("editRefX"), QStringLiteral("editXHours"),
-               QStringLiteral("editXMinutes"), QStringLiteral("chkX"), true);
-    Y = AddRow(QStringLiteral("Y - Roll"), QStringLiteral("editRefY"), QStringLiteral("editYHours"),
-               QStringLiteral("editYMinutes"), QStringLiteral("chkY"), true);
-    Z = AddRow(QStringLiteral("Z - Tilt"), QStringLiteral("editRefZ"), QStringLiteral("editZHours"),
-               QStringLiteral("editZMinutes"), QStringLiteral("chkZ"), true);
+    Temp = AddChannel(QStringLiteral("Temp"), QStringLiteral("Temp"), true, true);
+    Press = AddChannel(QStringLiteral("Press"), QStringLiteral("Press"), true, true);
+    AddAngleRows(X, Y, Z);
     AddFooter(QStringLiteral("Date"), QStringLiteral("editMaxCalPressVal"), QStringLiteral("Time"));
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &TTiltAfterTest::btnOKClick);
@@ -239,20 +247,11 @@ TPTHverixAfterTestGui::TPTHverixAfterTestGui(QWidget* aOwner, const QString& aAr
     : TAfterTestSetupForm(aOwner, aArcID, aDataPath, QStringLiteral("PTHverixAfterTestGui"),
                           QStringLiteral("PTHverixAfterTestSetup"))
 {
-    Temp = AddRow(QStringLiteral("Temp"), QStringLiteral("editRefTemp"), QStringLiteral("editTempHours"),
-                  QStringLiteral("editTempMinutes"), QStringLiteral("chkTemp"), true);
-    InnerTemp = AddRow(QStringLiteral("Inner Temp"), QStringLiteral("editRefInnerTemp"), QStringLiteral("editInnerTempHours"),
-                       QStringLiteral("editInnerTempMinutes"), QStringLiteral("chkInnerTemp"), true);
-    Press = AddRow(QStringLiteral("Press"), QStringLiteral("editRefPress"), QStringLiteral("editPressHours"),
-                   QStringLiteral("editPressMinutes"), QStringLiteral("chkPress"), true);
-    Light = AddRow(QStringLiteral("Light"), QStringLiteral("editRefLight"), QStringLiteral("editLightHours"),
-                   QStringLiteral("editLightMinutes"), QStringLiteral("chkLight"), true);
-    X = AddRow(QStringLiteral("X - Pitch"), QStringLiteral("editRefX"), QStringLiteral("editXHours"),
-               QStringLiteral("editXMinutes"), QStringLiteral("chkX"), true);
-    Y = AddRow(QStringLiteral("Y - Roll"), QStringLiteral("editRefY"), QStringLiteral("editYHours"),
-               QStringLiteral("editYMinutes"), QStringLiteral("chkY"), true);
-    Z = AddRow(QStringLiteral("Z - Tilt"), QStringLiteral("editRefZ"), QStringLiteral("editZHours"),
-               QStringLiteral("editZMinutes"), QStringLiteral("chkZ"), true);
+    Temp = AddChannel(QStringLiteral("Temp"), QStringLiteral("Temp"), true, true);
+    InnerTemp = AddChannel(QStringLiteral("Inner Temp"), QStringLiteral("InnerTemp"), true, true);
+    Press = AddChannel(QStringLiteral("Press"), QStringLiteral("Press"), true, true);
+    Light = AddChannel(QStringLiteral("Light"), QStringLiteral("Light"), true, true);
+    AddAngleRows(X, Y, Z);
     AddFooter(QStringLiteral("Ref. Date"), QStringLiteral("editMaxCalpess"), QStringLiteral("Ref. Time"));
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &TPTHverixAfterTestGui::btnOKClick);
@@ -320,10 +319,8 @@ TformBrakkaTxAfterTest::TformBrakkaTxAfterTest(QWidget* aOwner, const QString& a
     : TAfterTestSetupForm(aOwner, aArcID, aDataPath, QStringLiteral("formBrakkaTxAfterTest"),
                           QStringLiteral("BrakkaTXAftertTest"))
 {
-    Temp = AddRow(QStringLiteral("Temp"), QStringLiteral("editRefTemp"), QStringLiteral("editTempHours"),
-                  QStringLiteral("editTempMinutes"), QString(), false);
-    Press = AddRow(QStringLiteral("Press"), QStringLiteral("editRefPress"), QStringLiteral("editPressHours"),
-                   QStringLiteral("editPressMinutes"), QString(), false);
+    Temp = AddChannel(QStringLiteral("Temp"), QStringLiteral("Temp"), false, false);
+    Press = AddChannel(QStringLiteral("Press"), QStringLiteral("Press"), false, false);
     AddFooter(QStringLiteral("Date"), QStringLiteral("editMaxCalPress"), QStringLiteral("Time"));
     connect(btnOK, &QPushButton::clicked, this, &TformBrakkaTxAfterTest::btnOKClick);
 

@@ -35,6 +35,11 @@ protected:
     // selection box (none when empty). ALimited: hours 0..23, minutes 0..59.
     TRow AddRow(const QString& ALabel, const QString& AValueName, const QString& AHoursName,
                 const QString& AMinutesName, const QString& ACheckName, bool ALimited);
+    // The same with the names made from AKey: "editRef" + AKey, "edit" + AKey
+    // + "Hours" / "Minutes", "chk" + AKey when ASelectable.
+    TRow AddChannel(const QString& ALabel, const QString& AKey, bool ASelectable, bool ALimited);
+    // The "X - Pitch", "Y - Roll" and "Z - Tilt" rows.
+    void AddAngleRows(TRow& AX, TRow& AY, TRow& AZ);
     // The date and full-scale rows and the buttons, after the channels.
     void AddFooter(const QString& ADateLabel, const QString& AFullScaleName, const QString& ATimeCaption);
     static void SetTime(const TRow& ARow, int AHours, int AMinutes);

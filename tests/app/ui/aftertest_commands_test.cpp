@@ -345,6 +345,21 @@ TEST_F(AfterTestCommandsTest, AfterTestFromTheMenu)
                                                 return true;
                                             }});
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/LOT9.SPT")));
+
+    // The pop-up tag's dialog and its fixed defaults.
+    CurrentLogger().SetTypeNr(PTHverixNr);
+    Run(form, QStringLiteral("AfterTest"), {TypeArcID(QStringLiteral("LOT9")), [](QWidget* w) {
+                                                auto* d = qobject_cast<TPTHverixAfterTestGui*>(w);
+                                                if (!d)
+                                                    return false;
+                                                EXPECT_EQ(d->windowTitle(), QStringLiteral("PTHverixAfterTestSetup"));
+                                                EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("editDate"))->text(),
+                                                          QStringLiteral("05.05.2018"));
+                                                EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("editRefLight"))->text(),
+                                                          QStringLiteral("255,666"));
+                                                d->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+                                                return true;
+                                            }});
     EXPECT_TRUE(ReadTextFile(dir + QStringLiteral("/lastTest.ini")).contains(QStringLiteral("X=-80")));
     SetClockOverride(nullptr);
 }
