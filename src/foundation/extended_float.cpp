@@ -3,6 +3,7 @@
 #include "foundation/register_image.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +20,17 @@ void Store(uint8_t* dest, bool negative, uint16_t exponent, uint64_t significand
     const uint16_t top = static_cast<uint16_t>((negative ? 0x8000 : 0) | (exponent & 0x7FFF));
     dest[8] = static_cast<uint8_t>(top & 0xFF);
     dest[9] = static_cast<uint8_t>(top >> 8);
+}
+
+// The fields of the 10 bytes at src.
+void Load(const uint8_t* src, uint64_t& significand, bool& negative, int& exponent)
+{
+    significand = 0;
+    for (int i = 7; i >= 0; --i)
+        significand = (significand << 8) | src[i];
+    const uint16_t top = static_cast<uint16_t>(src[8] | (src[9] << 8));
+    negative = (top & 0x8000) != 0;
+    exponent = top & 0x7FFF;
 }
 
 double FromBits(uint64_t bits)
@@ -67,11 +79,9 @@ TExtendedBytes EncodeExtended(double value)
 double DecodeExtended(const uint8_t* src)
 {
     uint64_t significand = 0;
-    for (int i = 7; i >= 0; --i)
-        significand = (significand << 8) | src[i];
-    const uint16_t top = static_cast<uint16_t>(src[8] | (src[9] << 8));
-    const bool negative = (top & 0x8000) != 0;
-    const int exponent = top & 0x7FFF;
+    bool negative = false;
+    int exponent = 0;
+    Load(src, significand, negative, exponent);
     const uint64_t sign = negative ? (uint64_t(1) << 63) : 0;
 
     if (exponent == 0x7FFF) {
@@ -121,6 +131,75 @@ double DecodeExtended(const uint8_t* src)
 double DecodeExtended(const TExtendedBytes& bytes)
 {
     return DecodeExtended(bytes.data());
+}
+
+void EncodeExtendedLong(long double value, uint8_t* dest)
+{
+    const bool negative = std::signbit(value);
+    if (std::isnan(value)) {
+        Store(dest, negative, 0x7FFF, IntegerBit | (uint64_t(1) << 62));
+        return;
+    }
+    if (std::isinf(value)) {
+        Store(dest, negative, 0x7FFF, IntegerBit);
+        return;
+    }
+    if (value == 0) {
+        Store(dest, negative, 0, 0);
+        return;
+    }
+    // |value| = m * 2^e with m in [0.5, 1): the 64-bit significand is m * 2^64
+    // (exact where long double has 64 significand bits), its integer bit at
+    // unbiased exponent e - 1.
+    int e = 0;
+    const long double m = std::frexp(std::fabs(value), &e);
+    long double scaled = std::nearbyint(std::ldexp(m, 64));
+    if (scaled >= std::ldexp(1.0L, 64)) {  // rounding carried into a new bit
+        scaled = std::ldexp(1.0L, 63);
+        ++e;
+    }
+    uint64_t significand = static_cast<uint64_t>(scaled);
+    int biased = e - 1 + ExtBias;
+    if (biased >= 0x7FFF) {
+        Store(dest, negative, 0x7FFF, IntegerBit);
+        return;
+    }
+    if (biased <= 0) {  // denormal of the format: exponent field 0 stands for 1
+        const int shift = 1 - biased;
+        significand = shift >= 64 ? 0 : significand >> shift;
+        biased = 0;
+    }
+    Store(dest, negative, static_cast<uint16_t>(biased), significand);
+}
+
+TExtendedBytes EncodeExtendedLong(long double value)
+{
+    TExtendedBytes bytes{};
+    EncodeExtendedLong(value, bytes.data());
+    return bytes;
+}
+
+long double DecodeExtendedLong(const uint8_t* src)
+{
+    uint64_t significand = 0;
+    bool negative = false;
+    int exponent = 0;
+    Load(src, significand, negative, exponent);
+    if (exponent == 0x7FFF) {
+        if (significand == IntegerBit)
+            return negative ? -std::numeric_limits<long double>::infinity()
+                            : std::numeric_limits<long double>::infinity();
+        return negative ? -std::numeric_limits<long double>::quiet_NaN()
+                        : std::numeric_limits<long double>::quiet_NaN();
+    }
+    if (significand == 0)
+        return negative ? -0.0L : 0.0L;
+    if (exponent != 0 && (significand & IntegerBit) == 0)
+        return std::numeric_limits<long double>::quiet_NaN();
+    // significand * 2^(e - 63); denormals use exponent 1.
+    const int e = (exponent == 0 ? 1 : exponent) - ExtBias;
+    const long double magnitude = std::ldexp(static_cast<long double>(significand), e - 63);
+    return negative ? -magnitude : magnitude;
 }
 
 double ReadImageExtended(const TRegisterImage& image, int address)

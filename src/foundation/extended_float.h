@@ -26,6 +26,15 @@ void EncodeExtended(double value, uint8_t* dest);
 double DecodeExtended(const uint8_t* src);
 double DecodeExtended(const TExtendedBytes& bytes);
 
+// The same with long double, for the calibration tools that compute in the
+// format's own precision: bit-exact both ways where long double is the x87
+// format (x86-64 with GCC); elsewhere rounded to the nearest long double.
+// Unnormals and the patterns with exponent 0x7FFF decode as DecodeExtended
+// does (NaN, or +-infinity).
+TExtendedBytes EncodeExtendedLong(long double value);
+void EncodeExtendedLong(long double value, uint8_t* dest);
+long double DecodeExtendedLong(const uint8_t* src);
+
 // The extended float at image addresses address..address + 9.
 double ReadImageExtended(const TRegisterImage& image, int address);
 void WriteImageExtended(TRegisterImage& image, int address, double value);

@@ -7,6 +7,7 @@
 
 #include "app/online_downloads.h"
 #include "app/ui/about_box.h"
+#include "app/ui/aftertest_commands.h"
 #include "app/ui/connection_wizard_commands.h"
 #include "app/ui/group_commands.h"
 #include "app/ui/estimate_commands.h"
@@ -105,6 +106,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindSettingsCommands(*form);
     BindConnectionWizard(*form);
     BindOnlineCommands(*form);
+    BindAfterTestCommands(*form);
     StartOnlineDownloads(form);  // in the background; failures go to the event log
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(

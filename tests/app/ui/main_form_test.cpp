@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <QFileDialog>
 #include <gtest/gtest.h>
 
 #include "app/main_form_messages.h"
@@ -335,8 +336,16 @@ TEST_F(MainFormTest, DestructiveProductionCommandsAskFirst)
 {
     TMainForm* form = Start({QStringLiteral("--production")});
     ASSERT_NE(form, nullptr);
+    // The command runs when its list dialog shows (cancelled here).
     int runs = 0;
-    ASSERT_TRUE(form->BindAction(QStringLiteral("ARCNewRBD1"), [&] { ++runs; }));
+    QTimer listDialog;
+    QObject::connect(&listDialog, &QTimer::timeout, [&runs] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            ++runs;
+            QMetaObject::invokeMethod(d, "reject", Qt::DirectConnection);
+        }
+    });
+    listDialog.start(10);
     SeenBox seen;
     AnswerBox(QMessageBox::No, &seen);
     form->Action(QStringLiteral("ARCNewRBD1"))->trigger();
