@@ -9,6 +9,7 @@
 #include "app/ui/about_box.h"
 #include "app/ui/connection_wizard_commands.h"
 #include "app/ui/group_commands.h"
+#include "app/ui/help_commands.h"
 #include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
@@ -102,6 +103,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindReconversionCommands(*form);
     BindSettingsCommands(*form);
     BindConnectionWizard(*form);
+    BindHelpCommands(*form);
     StartOnlineDownloads(form);  // in the background; failures go to the event log
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(
