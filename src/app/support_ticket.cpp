@@ -221,6 +221,15 @@ QByteArray BuildTicketArchive(const TTicket& ticket, const QByteArray& screensho
         zip_discard(archive);
         return {};
     }
+    if (contents.isEmpty()) {
+        // libzip writes no archive without entries: the end record alone
+        // is the empty archive.
+        zip_discard(archive);
+        while (group++ < 6)
+            if (step)
+                step();
+        return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    }
     if (zip_close(archive) < 0) {
         *error = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
@@ -246,10 +255,6 @@ QByteArray BuildTicketArchive(const TTicket& ticket, const QByteArray& screensho
         *error = QString::fromUtf8(zip_error_strerror(zip_source_error(buffer)));
         return {};
     }
-    // libzip writes nothing for an archive without entries: the end record
-    // alone is the empty archive.
-    if (bytes.isEmpty())
-        bytes = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
     return bytes;
 }
 

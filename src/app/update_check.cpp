@@ -277,10 +277,10 @@ TUpdateCheck* CheckForUpdates(bool AForce, QObject* owner)
     if (runningCheck())
         return nullptr;
     const QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
-    const int check = settings.value(QStringLiteral("Update/Check"), 2).toInt();
+    const int policy = settings.value(QStringLiteral("Update/Check"), 2).toInt();
     const int last = settings.value(QStringLiteral("Update/Last"), 0).toInt();
     const int days = settings.value(QStringLiteral("Update/Days"), 30).toInt();
-    if (!IsUpdateDue(AForce, check, last, days, TodayAsDays()))
+    if (!IsUpdateDue(AForce, policy, last, days, TodayAsDays()))
         return nullptr;
     const QString setting = settings.value(QLatin1String(UpdateServerSettingKey)).toString();
     const QUrl server = UpdateServerUrl(setting);

@@ -115,11 +115,15 @@ protected:
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
         ResetProgramSettings(3);
+        Set("Update/Check", 0);  // no check at start unless a test asks for it
+        Start();
+    }
+    void Start()
+    {
         QString error;
         program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
         ASSERT_TRUE(program) << error.toStdString();
         form = program->MainForm();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !IsUpdateRunning(); }, 30000));
         SetMessageBoxPresenter(&Boxes);
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &Opener, "Open");
     }
@@ -235,10 +239,22 @@ TEST_F(HelpCommandsTest, CheckForUpdatesTellsOfTheNewerVersion)
     stub.Files[QStringLiteral("/updates/Orbanel/Orbanel.js")] =
         "var OrbanelVersion = \"9.00\";\r\nvar OrbanelSize = \"1\";\r\nvar OrbanelSize2 = \"1\";\r\n";
     Set(UpdateServerSettingKey, stub.Base());
+    const QString told = QStringLiteral("New version available: Orbanel 9.00 is available.\rGet it from ") +
+                         stub.Base() + QStringLiteral("/updates/Orbanel/");
     Trigger("CheckforUpdates1");
     ASSERT_TRUE(QTest::qWaitFor([] { return !IsUpdateRunning(); }, 30000));
-    EXPECT_EQ(Boxes.Shown, QStringList(QStringLiteral("New version available: Orbanel 9.00 is available.\rGet it from ") +
-                                       stub.Base() + QStringLiteral("/updates/Orbanel/")));
+    EXPECT_EQ(Boxes.Shown, QStringList(told));
+
+    // "At every start": the window's first showing starts it.
+    Boxes.Answer = IDOK;
+    form->close();
+    program.reset();
+    Set("Update/Check", 2);
+    Boxes.Shown.clear();
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stub.Requests.count(QStringLiteral("/updates/Orbanel/Orbanel.js")) == 2 && !IsUpdateRunning();
+    }, 30000));
+    EXPECT_EQ(Boxes.Shown, QStringList(told));
 }
 
 TEST_F(HelpCommandsTest, TicketIsSentOrKeptBesideTheProgram)
