@@ -160,22 +160,27 @@ TComposeTicketForm::TComposeTicketForm(QWidget* parent) : QDialog(parent)
     PageControl->addTab(message, QStringLiteral("Message"));
 
     auto changed = [this] { RefreshAttachments(); };
-    auto* images = new QWidget(PageControl);
-    auto* imagesLayout = new QVBoxLayout(images);
-    auto* imagesBar = new QToolBar(images);
-    QAction* addImages = imagesBar->addAction(QStringLiteral("Add Images"));
-    addImages->setObjectName(QStringLiteral("AddImagesAct"));
-    ImagesFileLst = MakeFileList(QStringLiteral("ImagesFileLst"), images, changed);
-    imagesLayout->addWidget(imagesBar);
-    imagesLayout->addWidget(ImagesFileLst);
-    PageControl->addTab(images, QStringLiteral("Images (screenshots)"));
-
-    auto* other = new QWidget(PageControl);
-    auto* otherLayout = new QVBoxLayout(other);
-    auto* otherBar = new QToolBar(other);
-    QAction* addFiles = otherBar->addAction(QStringLiteral("Add Files"));
-    addFiles->setObjectName(QStringLiteral("AddFilesAct"));
-    OtherFilesLst = MakeFileList(QStringLiteral("OtherFilesLst"), other, changed);
+    // A page of listed files with the tool bar that adds them.
+    auto filePage = [this, changed](const QString& title, const QString& actionText, const QString& actionName,
+                                    const QString& listName, QListWidget** list, QAction** add) {
+        auto* page = new QWidget(PageControl);
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* bar = new QToolBar(page);
+        *add = bar->addAction(actionText);
+        (*add)->setObjectName(actionName);
+        *list = MakeFileList(listName, page, changed);
+        pageLayout->addWidget(bar);
+        pageLayout->addWidget(*list);
+        PageControl->addTab(page, title);
+        return page;
+    };
+    QAction* addImages = nullptr;
+    QAction* addFiles = nullptr;
+    filePage(QStringLiteral("Images (screenshots)"), QStringLiteral("Add Images"), QStringLiteral("AddImagesAct"),
+             QStringLiteral("ImagesFileLst"), &ImagesFileLst, &addImages);
+    QWidget* other = filePage(QStringLiteral("Other Files"), QStringLiteral("Add Files"), QStringLiteral("AddFilesAct"),
+                              QStringLiteral("OtherFilesLst"), &OtherFilesLst, &addFiles);
+    auto* otherLayout = static_cast<QVBoxLayout*>(other->layout());
     auto* otherData = new QGroupBox(QStringLiteral("Other Data"), other);
     auto* otherDataLayout = new QVBoxLayout(otherData);
     IncludeLogChk = new QCheckBox(QStringLiteral("Application Log Files"), otherData);
@@ -191,10 +196,7 @@ TComposeTicketForm::TComposeTicketForm(QWidget* parent) : QDialog(parent)
         otherDataLayout->addWidget(check);
         connect(check, &QCheckBox::toggled, this, changed);
     }
-    otherLayout->addWidget(otherBar);
-    otherLayout->addWidget(OtherFilesLst);
     otherLayout->addWidget(otherData);
-    PageControl->addTab(other, QStringLiteral("Other Files"));
     layout->addWidget(PageControl);
 
     layout->addWidget(new QLabel(QStringLiteral("Files that will be sent:"), this));
