@@ -147,6 +147,25 @@ QString SafeArchiveEntryPath(const QString& entryName)
     return kept.join(QLatin1Char('/'));
 }
 
+QNetworkReply* GetFromUpdateServer(QNetworkAccessManager* manager, const QUrl& url, const QUrl& server,
+                                   int timeoutMs, const QString& logPrefix)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = manager->get(request);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, server, logPrefix](const QUrl& target) {
+        if (IsAllowedDownloadUrl(target, server)) {
+            emit reply->redirectAllowed();
+        } else {
+            EventLog::RegisterEvent(
+                QStringLiteral("%1: redirect to %2 refused").arg(logPrefix, target.toDisplayString()));
+            reply->abort();
+        }
+    });
+    return reply;
+}
+
 bool IsNewerVersion(const QString& online, const QString& local, bool* ok)
 {
     int a[3], b[3];
@@ -246,7 +265,20 @@ void TOnlineDownloads::Start()
 {
     FIndex = -1;
     FFinished = false;
+    FErrors.clear();
     NextStep();
+}
+
+void TOnlineDownloads::StartHelpFiles()
+{
+    QList<TStep> manuals;
+    for (TStep step : FSteps)
+        if (step.ReplaceFolder) {
+            step.VersionFile.clear();
+            manuals << step;
+        }
+    FSteps = manuals;
+    Start();
 }
 
 void TOnlineDownloads::NextStep()
@@ -290,20 +322,8 @@ void TOnlineDownloads::Get(const QUrl& url, bool toFile)
         Fail(QStringLiteral("%1 is not on the update server").arg(url.toDisplayString()));
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(60000);
-    FReply = FManager->get(request);
+    FReply = GetFromUpdateServer(FManager, url, FServer, 60000, QStringLiteral("Online download"));
     QNetworkReply* reply = FReply;
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        if (IsAllowedDownloadUrl(target, FServer)) {
-            emit reply->redirectAllowed();
-        } else {
-            EventLog::RegisterEvent(
-                QStringLiteral("Online download: redirect to %1 refused").arg(target.toDisplayString()));
-            reply->abort();
-        }
-    });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, toFile] {
         const QByteArray bytes = reply->readAll();
         if (!toFile)
@@ -406,22 +426,35 @@ void TOnlineDownloads::NoteOnlineVersion(const QString& AVersionFile)
 void TOnlineDownloads::Fail(const QString& what)
 {
     EventLog::RegisterEvent(QStringLiteral("Online download failed: ") + what);
+    FErrors << what;
     NextStep();
 }
 
-TOnlineDownloads* StartOnlineDownloads(QObject* owner)
+TOnlineDownloads* CreateOnlineDownloads(QObject* owner, QString* error)
 {
     const QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
     const QString setting = settings.value(QLatin1String(UpdateServerSettingKey)).toString();
+    error->clear();
     if (setting.trimmed().isEmpty())
         return nullptr;
     const QUrl server = UpdateServerUrl(setting);
     if (server.isEmpty()) {
-        EventLog::RegisterEvent(
-            QStringLiteral("Online download: the update server \"%1\" is not an http or https address").arg(setting));
+        *error = QStringLiteral("The update server \"%1\" is not an http or https address").arg(setting);
         return nullptr;
     }
-    auto* downloads = new TOnlineDownloads(ProgramFolder(), server, ApplicationType(), owner);
+    return new TOnlineDownloads(ProgramFolder(), server, ApplicationType(), owner);
+}
+
+TOnlineDownloads* StartOnlineDownloads(QObject* owner)
+{
+    QString error;
+    auto* downloads = CreateOnlineDownloads(owner, &error);
+    if (!downloads) {
+        // No server set is the ordinary case: nothing to note.
+        if (!error.isEmpty())
+            EventLog::RegisterEvent(QStringLiteral("Online download: ") + error);
+        return nullptr;
+    }
     downloads->ConfirmHelpDownload = [] {
         return ThreadSafeMessageBox(QStringLiteral("Manual Update"),
                                     QStringLiteral("There are new help manuals available. Do you want to download?"),

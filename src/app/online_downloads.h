@@ -34,6 +34,13 @@ QUrl UpdateServerUrl(const QString& setting);
 // port, without user information.
 bool IsAllowedDownloadUrl(const QUrl& url, const QUrl& server);
 
+// An HTTP GET of url (which the caller checked with IsAllowedDownloadUrl)
+// that follows a redirect only to an allowed address, and gives up after
+// timeoutMs without data. A refused redirect aborts the reply and is written
+// to the event log after logPrefix.
+QNetworkReply* GetFromUpdateServer(QNetworkAccessManager* manager, const QUrl& url, const QUrl& server,
+                                   int timeoutMs, const QString& logPrefix);
+
 // The path an archive entry is written to, relative to the folder it is
 // unpacked into, with '/' separators; empty when the entry must be refused
 // (absolute, a drive letter, a ".." step, or nothing left).
@@ -82,7 +89,12 @@ public:
     std::function<bool()> ConfirmHelpDownload;
 
     void Start();
+    // Help > Download Help Files: the manuals alone, without the version
+    // test and the question.
+    void StartHelpFiles();
     bool IsFinished() const { return FFinished; }
+    // What failed in the last run (also in the event log).
+    const QStringList& Errors() const { return FErrors; }
 
 signals:
     void Finished();
@@ -114,9 +126,15 @@ private:
     std::unique_ptr<QTemporaryFile> FFile;
     QByteArray FBody;
     bool FFinished = false;
+    QStringList FErrors;
 };
 
 // What the main form's creation calls: reads the server setting and starts
 // the downloads of this application type. Null (and nothing started) when no
 // server is set. The object belongs to owner and deletes itself when done.
 TOnlineDownloads* StartOnlineDownloads(QObject* owner);
+
+// The downloads of this application type from the server setting, not yet
+// started. Null when no server is set (error empty) or the setting is not
+// a usable address (error says why).
+TOnlineDownloads* CreateOnlineDownloads(QObject* owner, QString* error);

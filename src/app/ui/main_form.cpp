@@ -29,7 +29,9 @@
 #include "app/main_form_state.h"
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
+#include "app/update_check.h"
 #include "app/ui/sleep_commands.h"
+#include "app/ui/support_ticket_forms.h"
 #include "app/ui/new_rec_form.h"
 #include "app/ui/nms_template_list_binding.h"
 #include "data/meta_template.h"
@@ -701,12 +703,12 @@ void TMainForm::StartupWizardPrompt()
 
 void TMainForm::StartupUpdateCheck()
 {
-    // The automatic update check starts here once it exists.
+    CheckForUpdates(false, this);
 }
 
 bool TMainForm::IsUpdateRunning() const
 {
-    return false;
+    return ::IsUpdateRunning();
 }
 
 void TMainForm::TrackWorker(QThread* worker)
@@ -801,17 +803,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::SaveScreenshotToFile()
 {
     // The whole screen, taken before the question covers it.
-    QPixmap shot;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        shot = screen->grabWindow(0);
-    if (shot.isNull())
-        shot = grab();
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        shot.save(&buffer, "JPG");
-    }
+    const QByteArray jpeg = CaptureScreenJpeg(this);
 
     bool ok = false;
     const QString answer = QInputDialog::getText(this, QStringLiteral("Screenshot"), QStringLiteral("Set filename"),

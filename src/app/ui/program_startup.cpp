@@ -10,6 +10,7 @@
 #include "app/ui/aftertest_commands.h"
 #include "app/ui/connection_wizard_commands.h"
 #include "app/ui/group_commands.h"
+#include "app/ui/help_commands.h"
 #include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
 #include "app/ui/online_commands.h"
@@ -107,6 +108,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindConnectionWizard(*form);
     BindOnlineCommands(*form);
     BindAfterTestCommands(*form);
+    BindHelpCommands(*form);
     StartOnlineDownloads(form);  // in the background; failures go to the event log
 
     program->FAboutBox = std::make_unique<TOBAboutForm>(

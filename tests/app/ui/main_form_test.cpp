@@ -777,6 +777,8 @@ TEST_F(MainFormTest, F1OpensTheTicketOnceOnRelease)
     TMainForm* form = Start();
     ASSERT_NE(form, nullptr);
     int tickets = 0;
+    // The key is under test here, not the ticket dialog it opens.
+    QObject::disconnect(form->Action(QStringLiteral("ZipSend1")), &QAction::triggered, form, nullptr);
     ASSERT_TRUE(form->BindAction(QStringLiteral("ZipSend1"), [&] { ++tickets; }));
     QTest::keyPress(form->windowHandle(), Qt::Key_F1);
     QCoreApplication::processEvents();
