@@ -252,6 +252,12 @@ TWizardHandler& RegisterChangeBatteryWizard(const QString& AMenuItem)
                 QStringLiteral("Change Battery Life"));
 }
 
+TWizardHandler& RegisterWizard(const QString& AMenuItem, std::vector<TWizardAction> AActions, QStringList ASteps,
+                               const QString& ATitle)
+{
+    return Keep(AMenuItem, std::move(AActions), std::move(ASteps), ATitle);
+}
+
 TWizardHandler* RegisteredWizard(const QString& AMenuItem)
 {
     auto it = State().Handlers.find(AMenuItem);

@@ -80,5 +80,9 @@ TWizardHandler& RegisterQuickRetrieveWizard(const QString& AMenuItem);
 TWizardHandler& RegisterConvertDirectoryWizard(const QString& AMenuItem);
 TWizardHandler& RegisterChangeBatteryWizard(const QString& AMenuItem);
 
+// Registers a wizard of another unit on its menu item.
+TWizardHandler& RegisterWizard(const QString& AMenuItem, std::vector<TWizardAction> AActions, QStringList ASteps,
+                               const QString& ATitle);
+
 // The registered wizard of a menu item, or null.
 TWizardHandler* RegisteredWizard(const QString& AMenuItem);

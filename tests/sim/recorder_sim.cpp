@@ -1188,6 +1188,8 @@ void RecorderSim::installDefaultCommands()
     table_[95] = BlockUpload;
     InstallProgrammingCommands(table_, config_.type);
     InstallHverixCommands(table_, config_.type);
+    InstallCompassCommands(table_, config_.type);
+    InstallMesCommands(table_, config_);
 }
 
 }  // namespace recsim

@@ -11,6 +11,7 @@
 #include "app/ui/group_commands.h"
 #include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
+#include "app/ui/link_tool_commands.h"
 #include "app/ui/main_form_workflows.h"
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/settings_commands.h"
@@ -110,6 +111,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
 
     program->FWizardHandlerForm = std::make_unique<TWizardHandlerForm>(form);
     BindWizardCommands(*form);
+    BindLinkToolCommands(*form);
     // The production log of the quick tests, shown in production mode only.
     if (ProductionMode()) {
         if (QMenu* logFiles = form->Menu(QStringLiteral("LogFiles1"))) {

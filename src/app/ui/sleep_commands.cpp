@@ -11,6 +11,7 @@
 #include "link/ui/connect_window.h"
 #include "link/ui/connection_wizard.h"
 #include "link/ui/retrieve_data_form.h"
+#include "link/ui/old_sleep_window.h"
 #include "link/ui/sleep_window.h"
 
 namespace {
@@ -45,6 +46,7 @@ std::shared_ptr<TSleepSeams> MakeSeams(TMainForm& form)
 void BindSleepCommands(TMainForm& AForm)
 {
     InstallSleepWindowHooks();
+    InstallOldSleepWindowHooks();
     std::shared_ptr<TSleepSeams> seams = MakeSeams(AForm);
     AForm.BindAction(QStringLiteral("Disconnect1"), [seams] { SleepAndDisconnectRecorder(*seams, false); });
     ConnectionWizardActions().SleepAndDisconnectRecorder = [seams] { return SleepAndDisconnectRecorder(*seams, false); };
