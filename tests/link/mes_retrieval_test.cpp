@@ -30,6 +30,7 @@ protected:
     {
         recsim::RecorderConfig c = Config(BrakkaTxNr);
         c.mes = mes;
+        c.handshakeTimeoutMs = 3000;  // the PC answers a short page after its read time-out
         Connect(c);
         MesRecordCount() = static_cast<uint16_t>(records);
         MesByteCount() = records * 6;

@@ -30,7 +30,10 @@ void ParameterCommand(Session& s)
         if (s.command() == 52)
             s.state().compass.on = param != 0;
     }
-    s.sendReply(QByteArray{static_cast<char>(param), static_cast<char>(AckByte)});
+    QByteArray reply;
+    reply.append(static_cast<char>(param));
+    reply.append(static_cast<char>(AckByte));
+    s.sendReply(reply);
 }
 
 void MessageCommand(Session& s)

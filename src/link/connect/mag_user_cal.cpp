@@ -49,7 +49,7 @@ bool& MagLastMessageResult() { return state().LastMessage; }
 
 QByteArray FactoryConstantText(int AIndex, uint8_t AValue)
 {
-    return QStringLiteral("wF1%1").arg(0x0E + AIndex, 2, 16, QLatin1Char('0')).toUpper().toLatin1()
+    return "wF1" + QStringLiteral("%1").arg(0x0E + AIndex, 2, 16, QLatin1Char('0')).toUpper().toLatin1()
            + ByteToHexText(AValue).toLatin1();
 }
 

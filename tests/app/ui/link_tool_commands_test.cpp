@@ -30,6 +30,7 @@
 #include "foundation/event_log.h"
 #include "foundation/extended_float.h"
 #include "foundation/global_variables.h"
+#include "foundation/identity_flags.h"
 #include "foundation/globals_registry.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
@@ -146,9 +147,10 @@ protected:
         MagCalTiming() = TMagCalTiming{5, 5, 5, 5, 5, 5, 5, 5};
     }
     // Connects and identifies as the Connect command does, without its boxes.
-    void Connect(const recsim::RecorderConfig& c)
+    void Connect(const recsim::RecorderConfig& c, bool serve = true)
     {
-        Serve(c);
+        if (serve)
+            Serve(c);
         Answerer ok;
         TConnectRequest request;
         request.DataRoot = QDir(home).filePath(QStringLiteral("data"));
@@ -358,7 +360,9 @@ TEST_F(LinkToolCommandsTest, DisconnectPutsTheOldestRecorderToSleep)
     image[45 - 1] = 3;
     c.image = image;
     c.fixImageCrc = true;
-    Connect(c);
+    Serve(c);
+    BaudRate() = 9600;  // the old identity's line rate
+    Connect(c, false);
     ASSERT_TRUE(OldIdentity());
     ASSERT_FALSE(MeasurementsInRecorder());
 
