@@ -65,6 +65,7 @@ void TRecorderCommand::Log(const QString& AText, const QByteArray& ABytes)
 
 void TRecorderCommand::Stop()
 {
+    std::lock_guard<std::mutex> g(FStopLock);
     FStop = true;
     // Ends a running wait and aborts the port's pending input.
     GlobalDelay().Cancel();
@@ -153,9 +154,14 @@ bool TRecorderCommand::Count(const QStringList& AArgs, uint16_t& ACount, QString
 
 int TRecorderCommand::ProcessText(const QString& AText)
 {
-    FStop = false;
-    GlobalDelay().Reset();
-    GlobalDelay().SetCanceled(false);
+    {
+        // A Stop that came before the run began still holds.
+        std::lock_guard<std::mutex> g(FStopLock);
+        if (!FStop) {
+            GlobalDelay().Reset();
+            GlobalDelay().SetCanceled(false);
+        }
+    }
     FChain.clear();
     if (!FTopName.isEmpty())
         FChain << FTopName;
@@ -165,13 +171,20 @@ int TRecorderCommand::ProcessText(const QString& AText)
     try {
         stopped = RunText(AText);
     } catch (...) {
+        std::lock_guard<std::mutex> g(FStopLock);
+        FStop = false;
         GlobalDelay().Reset();
         GlobalDelay().SetCanceled(false);
         throw;
     }
-    // A Stop cancelled the global delay; the next recorder job starts clean.
-    GlobalDelay().Reset();
-    GlobalDelay().SetCanceled(false);
+    // A Stop cancelled the global delay; the next run and the next recorder
+    // job start clean.
+    {
+        std::lock_guard<std::mutex> g(FStopLock);
+        FStop = false;
+        GlobalDelay().Reset();
+        GlobalDelay().SetCanceled(false);
+    }
     FCompleted = !stopped;
     return stopped.value_or(0);
 }

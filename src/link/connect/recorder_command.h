@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -46,9 +47,8 @@ public:
     void Delay(int AMSec);
 
     // From any thread: a running Delay or Read ends at once and the script
-    // stops before its next line.
+    // stops before its next line (also when the run has not begun yet).
     void Stop();
-    bool Stopped() const { return FStop.load(); }
 
     // The folder of the script files (the program folder's "Scripts").
     static QString ScriptFolder();
@@ -74,5 +74,6 @@ private:
     QString FTopName;
     QByteArray FLastRead;
     bool FCompleted = false;
-    std::atomic<bool> FStop{false};
+    std::atomic<bool> FStop{false};  // until the end of the run
+    std::mutex FStopLock;
 };

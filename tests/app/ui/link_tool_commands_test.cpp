@@ -203,7 +203,10 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
     WriteTextFile(scripts + QStringLiteral("/Ping.VL"), QStringLiteral("Write %1\r\nRead %2\r\nVerify %1, 2\r\n"));
     WriteTextFile(scripts + QStringLiteral("/Self.VL"), QStringLiteral("Write 12\r\nFile Self\r\n"));
 
-    Run(form, QString(), QStringLiteral("Script1"));
+    {
+        Answerer yes;  // the production command's confirmation
+        Run(form, QString(), QStringLiteral("Script1"));
+    }
     auto* window = form->findChild<TRecorderCommandForm*>();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -274,19 +277,20 @@ TEST_F(LinkToolCommandsTest, CompassUserCalibrationFromTheRecorderMenu)
 
     Answerer answers;
     bool restore = false;
+    // Each press is posted: its message box is answered by the next poll.
     answers.Other = [&restore](QWidget* w) {
         auto* cal = qobject_cast<TMagUserCalForm*>(w);
         if (!cal)
             return;
+        QPushButton* press = cal->StartBtn;
         if (restore) {
-            cal->DefaultBtn->click();
-            return;
+            press = cal->DefaultBtn;
+        } else if (cal->FinishBtn->isEnabled()) {
+            EXPECT_FALSE(cal->StartBtn->isEnabled());
+            EXPECT_TRUE(cal->FinishLbl->isVisible());
+            press = cal->FinishBtn;
         }
-        cal->StartBtn->click();
-        EXPECT_TRUE(cal->FinishBtn->isEnabled());
-        EXPECT_FALSE(cal->StartBtn->isEnabled());
-        EXPECT_TRUE(cal->FinishLbl->isVisible());
-        cal->FinishBtn->click();
+        QTimer::singleShot(0, press, [press] { press->click(); });
     };
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("MagUserCal"));
     sim->waitForIdle(5000);
