@@ -30,17 +30,6 @@ void DestroySMForm() { owner().reset(); }
 
 void InstallOldSleepWindowHooks()
 {
-    TSleepWindowHooks& h = OldSleepWindowHooks();
-    h.Show = [] {
-        TSMForm* f = SMForm();
-        f->Clear();
-        f->show();
-        f->repaint();
-    };
-    h.Close = [] {
-        if (owner())
-            owner()->hide();
-    };
-    h.AddLine = [](const QString& s) { SMForm()->AddLine(s); };
-    h.ReplaceLastLine = [](const QString& s) { SMForm()->ReplaceLastLine(s); };
+    BindSleepWindowHooks(OldSleepWindowHooks(), [] { return static_cast<TESMForm*>(SMForm()); },
+                         [] { return static_cast<TESMForm*>(owner().get()); });
 }
