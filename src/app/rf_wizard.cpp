@@ -140,6 +140,17 @@ bool TRfWizardRequestServer::Listen(const QString& AName)
 {
     if (FServer->listen(AName))
         return true;
+    if (FServer->serverError() == QAbstractSocket::AddressInUseError) {
+        // A socket file left by a program that ended without closing it:
+        // taken over unless another instance still answers on it.
+        QLocalSocket probe;
+        probe.connectToServer(AName);
+        if (!probe.waitForConnected(500)) {
+            QLocalServer::removeServer(AName);
+            if (FServer->listen(AName))
+                return true;
+        }
+    }
     Log(QStringLiteral("cannot listen on ") + AName + QStringLiteral(": ") + FServer->errorString());
     return false;
 }
