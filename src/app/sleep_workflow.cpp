@@ -19,6 +19,7 @@
 #include "foundation/text_codec.h"
 #include "link/connect/connect_and_identify.h"
 #include "link/connect/sleep_mode.h"
+#include "link/connect/sleep_mode_old.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/wake_up.h"
@@ -259,6 +260,7 @@ void BindSleepLinkSeams(TSleepSeams& S)
     S.ActivateSleepMode = [](bool clock, bool clear, uint8_t state, uint16_t battery, bool stamp) {
         return ActivateSleepMode(clock, clear, state, battery, stamp);
     };
+    S.ActivateSleepModeOld = [] { return ActivateSleepModeOld(ParameterImage()); };
     S.LastComError = [] { return static_cast<int>(LastComError()); };
     S.LoggerDisconnect = [] { TLogger::Disconnect(); };
     S.SetLinkStatus = [](const QString& text) {

@@ -270,6 +270,12 @@ TWizardHandler& RegisterTestHrCalculationsWizard(const QString& AMenuItem)
                 QStringLiteral("Test HR calculations"));
 }
 
+TWizardHandler& RegisterWizard(const QString& AMenuItem, std::vector<TWizardAction> AActions, QStringList ASteps,
+                               const QString& ATitle)
+{
+    return Keep(AMenuItem, std::move(AActions), std::move(ASteps), ATitle);
+}
+
 TWizardHandler* RegisteredWizard(const QString& AMenuItem)
 {
     auto it = State().Handlers.find(AMenuItem);

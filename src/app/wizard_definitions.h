@@ -84,5 +84,9 @@ TWizardHandler& RegisterConvertDirectoryWizard(const QString& AMenuItem);
 TWizardHandler& RegisterChangeBatteryWizard(const QString& AMenuItem);
 TWizardHandler& RegisterTestHrCalculationsWizard(const QString& AMenuItem);
 
+// Registers a wizard of another unit on its menu item.
+TWizardHandler& RegisterWizard(const QString& AMenuItem, std::vector<TWizardAction> AActions, QStringList ASteps,
+                               const QString& ATitle);
+
 // The registered wizard of a menu item, or null.
 TWizardHandler* RegisteredWizard(const QString& AMenuItem);

@@ -1199,6 +1199,8 @@ void RecorderSim::installDefaultCommands()
     InstallProgrammingCommands(table_, config_.type);
     InstallHverixCommands(table_, config_.type);
     InstallOnlineCommands(table_, config_.type);
+    InstallCompassCommands(table_, config_.type);
+    InstallMesCommands(table_, config_);
 }
 
 }  // namespace recsim

@@ -90,6 +90,7 @@ struct RecorderConfig {
     QByteArray image;   // register image, byte k = address k + 1; empty: built for the type
     QByteArray ram;     // RAM image; empty: MaxRam zero bytes
     QByteArray memory;  // data memory served by the packet download
+    QByteArray mes;     // acoustic transmitter (29): message memory served by '*' (recorder_sim_mes.cpp)
     bool fixImageCrc = false;  // recompute the image CRC of a given image (a built one always has a valid CRC)
     RecorderClock clock;
 
@@ -121,6 +122,23 @@ struct RecorderConfig {
 // (45) says when the PC last wrote it or took the image to RAM (command 9):
 // measure (0) or sleep. Unchanged until then.
 enum class OffLinkMode { Unchanged, Measuring, Sleeping };
+
+// The compass recorder's magnetometer (recorder_sim_compass.cpp).
+struct CompassState {
+    std::vector<std::pair<int, int>> settings;  // (52 or 56, parameter), in order
+    std::vector<QByteArray> messages;           // texts of command 50, in order
+    bool on = false;                            // 52 "d" .. 52 0
+    bool calibrating = false;                   // "w71" .. "w7E"
+    int calibrationsKept = 0;                   // "w7E" after "w71"
+};
+
+// The acoustic transmitter's message memory transfer (recorder_sim_mes.cpp).
+struct MesState {
+    int pagesSent = 0;      // sends, resends included
+    int pagesAccepted = 0;  // answered 'U'
+    int resends = 0;        // answered '3'
+    bool ended = false;     // 0xCC closed the transfer
+};
 
 // State the recorder keeps; tests read it through RecorderSim's accessors.
 struct RecorderState {
@@ -160,6 +178,8 @@ struct RecorderState {
     QByteArray leaveOnlineBytes;
     // Heart types: the 750-byte records written by command 21, in order.
     std::vector<QByteArray> heartRecords;
+    CompassState compass;
+    MesState mes;
 };
 
 class RecorderSim;
@@ -231,6 +251,10 @@ void InstallProgrammingCommands(std::map<uint8_t, CommandHandler>& table, int ty
 void InstallHverixCommands(std::map<uint8_t, CommandHandler>& table, int type);
 // Live readings and the heart-rate calculation test: recorder_sim_online.cpp.
 void InstallOnlineCommands(std::map<uint8_t, CommandHandler>& table, int type);
+// The magnetometer commands 50, 52, 56 (type 39): recorder_sim_compass.cpp.
+void InstallCompassCommands(std::map<uint8_t, CommandHandler>& table, int type);
+// The message memory transfer '*' (type 29 with `mes`): recorder_sim_mes.cpp.
+void InstallMesCommands(std::map<uint8_t, CommandHandler>& table, const RecorderConfig& config);
 
 class RecorderSim {
 public:

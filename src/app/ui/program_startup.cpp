@@ -14,6 +14,7 @@
 #include "app/ui/estimate_commands.h"
 #include "app/ui/main_form.h"
 #include "app/ui/online_commands.h"
+#include "app/ui/link_tool_commands.h"
 #include "app/ui/main_form_workflows.h"
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/settings_commands.h"
@@ -119,6 +120,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     // A battery life entered in a wizard counts for that wizard only.
     program->FWizardHandlerForm->RunEnded = [] { BatteryLifeEntered() = false; };
     BindWizardCommands(*form);
+    BindLinkToolCommands(*form);
     // The production log of the quick tests, shown in production mode only.
     if (ProductionMode()) {
         if (QMenu* logFiles = form->Menu(QStringLiteral("LogFiles1"))) {

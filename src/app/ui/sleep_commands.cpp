@@ -11,6 +11,7 @@
 #include "link/ui/connect_window.h"
 #include "link/ui/connection_wizard.h"
 #include "link/ui/retrieve_data_form.h"
+#include "link/ui/old_sleep_window.h"
 #include "link/ui/sleep_window.h"
 #include "programming/memory_erase.h"
 #include "sequence_dialogs/ui/small_forms.h"
@@ -63,6 +64,7 @@ const TSleepSeams* BoundSleepSeams() { return bound().lock().get(); }
 void BindSleepCommands(TMainForm& AForm)
 {
     InstallSleepWindowHooks();
+    InstallOldSleepWindowHooks();
     std::shared_ptr<TSleepSeams> seams = MakeSeams(AForm);
     bound() = seams;
     AForm.BindAction(QStringLiteral("Disconnect1"), [seams] { SleepAndDisconnectRecorder(*seams, false); });

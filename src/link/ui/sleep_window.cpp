@@ -72,19 +72,23 @@ TESMForm* ESMForm()
 
 void DestroyESMForm() { owner().reset(); }
 
-void InstallSleepWindowHooks()
+void BindSleepWindowHooks(TSleepWindowHooks& AHooks, TESMForm* (*AForm)(), TESMForm* (*AExisting)())
 {
-    TSleepWindowHooks& h = SleepWindowHooks();
-    h.Show = [] {
-        TESMForm* f = ESMForm();
+    AHooks.Show = [AForm] {
+        TESMForm* f = AForm();
         f->Clear();
         f->show();
         f->repaint();
     };
-    h.Close = [] {
-        if (owner())
-            owner()->hide();
+    AHooks.Close = [AExisting] {
+        if (TESMForm* f = AExisting())
+            f->hide();
     };
-    h.AddLine = [](const QString& s) { ESMForm()->AddLine(s); };
-    h.ReplaceLastLine = [](const QString& s) { ESMForm()->ReplaceLastLine(s); };
+    AHooks.AddLine = [AForm](const QString& s) { AForm()->AddLine(s); };
+    AHooks.ReplaceLastLine = [AForm](const QString& s) { AForm()->ReplaceLastLine(s); };
+}
+
+void InstallSleepWindowHooks()
+{
+    BindSleepWindowHooks(SleepWindowHooks(), &ESMForm, [] { return owner().get(); });
 }

@@ -27,3 +27,8 @@ void DestroyESMForm();
 
 // Points the sleep sequence's window hooks at the window.
 void InstallSleepWindowHooks();
+
+struct TSleepWindowHooks;
+// Points AHooks at a sleep window: AForm creates it on first use, AExisting
+// gives it only when it exists.
+void BindSleepWindowHooks(TSleepWindowHooks& AHooks, TESMForm* (*AForm)(), TESMForm* (*AExisting)());

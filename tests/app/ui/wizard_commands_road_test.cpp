@@ -163,7 +163,7 @@ TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOn
     for (const char* item : {"Wizard_StartRecorder", "Wizard_RetrieveandViewData",
                              "Wizard_QuickRetrieveandRestartRecorder"})
         EXPECT_TRUE(form->Action(QString::fromLatin1(item))->isEnabled()) << item;
-    EXPECT_FALSE(form->Action(QStringLiteral("InsertNewConstants"))->isEnabled());
+    EXPECT_FALSE(form->Action(QStringLiteral("Wizard_BootLoader"))->isEnabled());
 
     Answerer answers;
     // The connect's own offer to retrieve is declined: the wizard's next

@@ -1,0 +1,79 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+// Recorder command scripts: a service tool that talks to a recorder byte by
+// byte over the open link of Form2. A script is lines of raw transfers:
+//   Write b1, b2, ...   Read n   Verify b1, b2, ...   Delay ms   Clear
+//   File name, p1, p2 ...  (runs Scripts/<name>.VL; "%k" in it is pk)
+// Every step is reported as a text line to the listener.
+
+class IRecorderCommandListener {
+public:
+    virtual ~IRecorderCommandListener() = default;
+    // Called on the thread that runs the script.
+    virtual void AddLogLine(const QString& AText) = 0;
+};
+
+// A script file that cannot be read.
+class EScriptFileError : public std::runtime_error {
+public:
+    explicit EScriptFileError(const QString& AText) : std::runtime_error(AText.toStdString()), Text(AText) {}
+    QString Text;
+};
+
+// Deepest chain of File commands a script may run.
+inline constexpr int MaxScriptNesting = 16;
+
+class TRecorderCommand {
+public:
+    explicit TRecorderCommand(IRecorderCommandListener* AListener);
+
+    // Runs the script: 0 when every line ran, else the 0-based index of the
+    // line at which it stopped. The index of a stop at the first line is 0
+    // too; Completed() tells the two apart. Throws EScriptFileError when an
+    // included script cannot be read.
+    int ProcessText(const QString& AText);
+    bool Completed() const { return FCompleted; }
+
+    // The transfer steps.
+    bool Write(const QByteArray& ABytes, int* AWritten = nullptr);
+    bool Read(QByteArray& ABuffer);  // ABuffer's size: bytes asked; cut to those that arrived
+    void Delay(int AMSec);
+
+    // From any thread: a running Delay or Read ends at once and the script
+    // stops before its next line (also when the run has not begun yet).
+    void Stop();
+
+    // The folder of the script files (the program folder's "Scripts").
+    static QString ScriptFolder();
+    // The file of a script name, or empty when the name is refused (empty,
+    // a path separator, "..").
+    static QString ScriptFileName(const QString& AName);
+    // The name the window's text came from, so that it cannot include itself.
+    void SetTopName(const QString& AName) { FTopName = AName; }
+
+private:
+    // nullopt: every line ran; else the index of the line it stopped at.
+    std::optional<int> RunText(const QString& AText);
+    void Log(const QString& AText, const QByteArray& ABytes = QByteArray());
+    // A "%k" argument replaced by its parameter; false when it names one
+    // that was not passed.
+    bool Resolve(const QString& AArgument, QString& AValue) const;
+    bool ByteList(const QStringList& AArgs, QByteArray& AList, QString& AMissing) const;
+    bool Count(const QStringList& AArgs, uint16_t& ACount, QString& AMissing) const;
+
+    IRecorderCommandListener* FLog = nullptr;
+    QStringList FFileParameter;  // [0] the script name, [1..] its parameters
+    QStringList FChain;          // the scripts running, outermost first
+    QString FTopName;
+    QByteArray FLastRead;
+    bool FCompleted = false;
+    std::atomic<bool> FStop{false};  // until the end of the run
+    std::mutex FStopLock;
+};

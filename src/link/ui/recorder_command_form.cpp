@@ -1,0 +1,206 @@
+#include "link/ui/recorder_command_form.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "foundation/message_box.h"
+#include "foundation/text_codec.h"
+
+TRecorderCommandForm::TRecorderCommandForm(QWidget* parent) : QWidget(parent, Qt::Window), FCommand(this)
+{
+    setObjectName(QStringLiteral("RecorderCommandForm"));
+    setWindowTitle(QStringLiteral("RecorderCommandForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* commandPnl = new QWidget(this);
+    commandPnl->setObjectName(QStringLiteral("CommandPnl"));
+    auto* buttons = new QHBoxLayout(commandPnl);
+    auto button = [&](QPushButton*& b, const char* name, const QString& caption) {
+        b = new QPushButton(caption, commandPnl);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+    };
+    button(RunBtn, "RunBtn", QStringLiteral("Run"));
+    button(StopBtn, "StopBtn", QStringLiteral("Stop"));
+    button(LoadBtn, "LoadBtn", QStringLiteral("Load"));
+    button(SaveBtn, "SaveBtn", QStringLiteral("Save"));
+    buttons->addStretch();
+    StopBtn->setEnabled(false);
+
+    auto* inputPnl = new QGroupBox(QStringLiteral("Input"), this);
+    inputPnl->setObjectName(QStringLiteral("InputPnl"));
+    auto* input = new QVBoxLayout(inputPnl);
+    auto* nameRow = new QHBoxLayout;
+    auto* nameLbl = new QLabel(QStringLiteral("FileName (.VL)"), inputPnl);
+    nameLbl->setObjectName(QStringLiteral("FileNameLbl"));
+    FileNameTxt = new QLineEdit(inputPnl);
+    FileNameTxt->setObjectName(QStringLiteral("FileNameTxt"));
+    nameRow->addWidget(nameLbl);
+    nameRow->addWidget(FileNameTxt);
+    input->addLayout(nameRow);
+    InputMemo = new QPlainTextEdit(inputPnl);
+    InputMemo->setObjectName(QStringLiteral("InputMemo"));
+    InputMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    input->addWidget(InputMemo);
+
+    auto* outputPnl = new QGroupBox(QStringLiteral("Output"), this);
+    outputPnl->setObjectName(QStringLiteral("OutputPnl"));
+    auto* output = new QVBoxLayout(outputPnl);
+    OutputMemo = new QPlainTextEdit(outputPnl);
+    OutputMemo->setObjectName(QStringLiteral("OutputMemo"));
+    OutputMemo->setReadOnly(true);
+    output->addWidget(OutputMemo);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(commandPnl);
+    layout->addWidget(inputPnl, 1);
+    layout->addWidget(outputPnl, 1);
+    resize(520, 560);
+
+    connect(RunBtn, &QPushButton::clicked, this, &TRecorderCommandForm::RunBtnClick);
+    connect(StopBtn, &QPushButton::clicked, this, &TRecorderCommandForm::StopBtnClick);
+    connect(LoadBtn, &QPushButton::clicked, this, &TRecorderCommandForm::LoadBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &TRecorderCommandForm::SaveBtnClick);
+}
+
+TRecorderCommandForm::~TRecorderCommandForm()
+{
+    FCommand.Stop();
+    JoinWorker();
+}
+
+void TRecorderCommandForm::JoinWorker()
+{
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+void TRecorderCommandForm::AddLogLine(const QString& AText)
+{
+    QPointer<QPlainTextEdit> memo(OutputMemo);
+    QMetaObject::invokeMethod(
+        this,
+        [memo, AText] {
+            if (memo)
+                memo->appendPlainText(AText);
+        },
+        Qt::QueuedConnection);
+}
+
+QStringList TRecorderCommandForm::OutputLines() const
+{
+    const QString text = OutputMemo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TRecorderCommandForm::RunBtnClick()
+{
+    if (FRunning)
+        return;
+    JoinWorker();
+    OutputMemo->clear();
+    FRunning = true;
+    RunBtn->setEnabled(false);
+    StopBtn->setEnabled(true);
+    const QString text = InputMemo->toPlainText();
+    FCommand.SetTopName(FileNameTxt->text().trimmed());
+    FWorker = std::thread([this, text] {
+        QString error;
+        try {
+            FCommand.ProcessText(text);
+        } catch (const EScriptFileError& e) {
+            error = e.Text;
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        // Queued after the last log line.
+        QMetaObject::invokeMethod(this, [this, error] { Ended(error); }, Qt::QueuedConnection);
+    });
+}
+
+void TRecorderCommandForm::Ended(const QString& AError)
+{
+    JoinWorker();
+    FRunning = false;
+    RunBtn->setEnabled(true);
+    StopBtn->setEnabled(false);
+    if (!AError.isEmpty())
+        ThreadSafeMessageBox(windowTitle(), AError, MB_OK | MB_ICONERROR);
+    emit ScriptEnded();
+}
+
+void TRecorderCommandForm::StopBtnClick()
+{
+    if (FRunning)
+        FCommand.Stop();
+}
+
+bool TRecorderCommandForm::EnsureScriptFolder()
+{
+    if (QDir().mkpath(TRecorderCommand::ScriptFolder()))
+        return true;
+    ThreadSafeMessageBox(windowTitle(), QStringLiteral("Unable to created script directory"), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool TRecorderCommandForm::LoadScript(const QString& AFileName)
+{
+    try {
+        InputMemo->setPlainText(ReadTextFile(AFileName));
+    } catch (const std::exception& e) {
+        ThreadSafeMessageBox(windowTitle(), QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    FileNameTxt->setText(QFileInfo(AFileName).completeBaseName());
+    return true;
+}
+
+void TRecorderCommandForm::LoadBtnClick()
+{
+    if (!EnsureScriptFolder())
+        return;
+    const QString file = QFileDialog::getOpenFileName(this, QString(), TRecorderCommand::ScriptFolder(),
+                                                      QStringLiteral("Veltara Script (*.VL *.vl)"));
+    if (!file.isEmpty())
+        LoadScript(file);
+}
+
+void TRecorderCommandForm::SaveBtnClick()
+{
+    if (!EnsureScriptFolder())
+        return;
+    const QString target = TRecorderCommand::ScriptFileName(FileNameTxt->text().trimmed());
+    if (target.isEmpty()) {
+        ThreadSafeMessageBox(windowTitle(), QStringLiteral("Script name refused: ") + FileNameTxt->text(),
+                             MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (QFileInfo::exists(target)
+        && ThreadSafeMessageBox(QStringLiteral("File exists"), QStringLiteral("Override file?"),
+                                MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND)
+               != IDOK)
+        return;
+    try {
+        WriteTextFile(target, InputMemo->toPlainText());
+    } catch (const std::exception& e) {
+        ThreadSafeMessageBox(windowTitle(), QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONERROR);
+    }
+}
+
+void TRecorderCommandForm::closeEvent(QCloseEvent* event)
+{
+    // A running script ends before the window goes.
+    FCommand.Stop();
+    JoinWorker();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <QWidget>
+#include <memory>
+#include <thread>
+
+#include "link/connect/recorder_command.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The recorder command script window (production tool): a script typed or
+// loaded into the input memo runs over the open link; every step shows as a
+// line of the output memo. The script runs on a worker so the window stays
+// responsive; Stop ends it at once.
+class TRecorderCommandForm : public QWidget, public IRecorderCommandListener {
+    Q_OBJECT
+public:
+    explicit TRecorderCommandForm(QWidget* parent = nullptr);
+    ~TRecorderCommandForm() override;
+
+    QPushButton* RunBtn = nullptr;
+    QPushButton* StopBtn = nullptr;
+    QPushButton* LoadBtn = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    QLineEdit* FileNameTxt = nullptr;
+    QPlainTextEdit* InputMemo = nullptr;
+    QPlainTextEdit* OutputMemo = nullptr;
+
+    // IRecorderCommandListener: from the worker, posted to the memo.
+    void AddLogLine(const QString& AText) override;
+
+    bool Running() const { return FRunning; }
+    QStringList OutputLines() const;
+
+    void RunBtnClick();
+    void StopBtnClick();
+    // Load: a script file into the memo (the button asks for it).
+    bool LoadScript(const QString& AFileName);
+    void LoadBtnClick();
+    void SaveBtnClick();
+
+signals:
+    // The run ended (completed, failed or stopped).
+    void ScriptEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool EnsureScriptFolder();
+    void Ended(const QString& AError);
+    void JoinWorker();
+
+    TRecorderCommand FCommand;
+    std::thread FWorker;
+    bool FRunning = false;
+};

@@ -1,0 +1,169 @@
+// Recorder command scripts run over the open link to a simulated recorder in
+// PC mode. Command 12 is the one every recorder answers the same way (its
+// echo, then 2), so "Write 12" / "Read 2" is a complete exchange.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <atomic>
+#include <thread>
+
+#include "foundation/program_folder.h"
+#include "foundation/text_codec.h"
+#include "link/connect/recorder_command.h"
+#include "link_test_support.h"
+
+namespace {
+
+class LogLines : public IRecorderCommandListener {
+public:
+    void AddLogLine(const QString& AText) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        lines << AText;
+    }
+    QStringList Lines()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return lines;
+    }
+    std::mutex lock;
+    QStringList lines;
+};
+
+class RecorderCommandTest : public SimLinkTest {
+protected:
+    void SetUp() override
+    {
+        home = MakeTempDir(QStringLiteral("scripts"));
+        SetProgramFolder(home);
+        QDir(home).mkpath(QStringLiteral("Scripts"));
+        Connect(Config(TavikZibboNr));
+    }
+    void Script(const QString& name, const QString& text)
+    {
+        WriteTextFile(QDir(home).filePath(QStringLiteral("Scripts/") + name + QStringLiteral(".VL")), text);
+    }
+
+    QString home;
+    LogLines log;
+};
+
+// The main paths and the failures of each command, one script a row.
+TEST_F(RecorderCommandTest, ScriptsLogTheirStepsAndStopAtTheFailingLine)
+{
+    Script(QStringLiteral("Ping"), QStringLiteral("Write %1\r\nRead %2\r\nVerify %1, 2\r\n"));
+    Script(QStringLiteral("Bad"), QStringLiteral("Write 12\r\nbogus\r\n"));
+    Script(QStringLiteral("Self"), QStringLiteral("File Self\r\n"));
+    Script(QStringLiteral("Early"), QStringLiteral("nonsense\r\n"));
+    struct Case {
+        const char* script;
+        bool completed;
+        int result;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"Write 12\nRead 2\nVerify 12, 2", true, 0, {"Write (1/1), 12", "Read (2/2), 12, 2", "Verify OK"}},
+        {"  Write 12 \r\n\r\nRead 2\r\nwrite 1", false, 3,
+         {"Write (1/1), 12", "Read (2/2), 12, 2", "Invalid command line 4"}},
+        // One invalid byte empties the list: nothing is written.
+        {"Write 1, 300", true, 0, {"Write (0/0)"}},
+        {"Write 12\nRead 4", false, 1, {"Write (1/1), 12", "Read (2/4), 12, 2", "Command failed line 2"}},
+        {"Write 12\nRead 2\nVerify 12, 3", false, 2, {"Write (1/1), 12", "Read (2/2), 12, 2", "Command failed line 3"}},
+        {"File Ping, 12, 2", true, 0, {"File Ping", "Write (1/1), 12", "Read (2/2), 12, 2", "Verify OK"}},
+        {"Write 12\nRead 2\nFile Bad", false, 2,
+         {"Write (1/1), 12", "Read (2/2), 12, 2", "File Bad", "Write (1/1), 12", "Invalid command line 2",
+          "Command failed line 3 file line 2"}},
+        // A script that stops at its first line stops its caller too.
+        {"File Early\nWrite 12", false, 0,
+         {"File Early", "Invalid command line 1", "Command failed line 1 file line 1"}},
+        {"File Self", false, 0,
+         {"File Self", "File Self", "Script includes itself: Self", "Command failed line 1",
+          "Command failed line 1 file line 1"}},
+        {"File ../Ping, 12, 2", false, 0, {"File ../Ping", "Script name refused: ../Ping", "Command failed line 1"}},
+        {"File sub/Ping", false, 0, {"File sub/Ping", "Script name refused: sub/Ping", "Command failed line 1"}},
+        {"Write %1", false, 0, {"Missing parameter %1 line 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        log.lines.clear();
+        Form2().ClearBuffer();
+        TRecorderCommand command(&log);
+        EXPECT_EQ(command.ProcessText(QString::fromLatin1(c.script)), c.result);
+        EXPECT_EQ(command.Completed(), c.completed);
+        EXPECT_EQ(log.Lines(), c.lines);
+    }
+}
+
+TEST_F(RecorderCommandTest, ClearReportsTheBytesWaiting)
+{
+    TRecorderCommand command(&log);
+    EXPECT_EQ(command.ProcessText(QStringLiteral("Write 12\nDelay 1000\nClear\nRead 1")), 3);
+    EXPECT_EQ(log.Lines(), (QStringList{"Write (1/1), 12", "Cleared buffer 2 bytes were in buffer", "Read (0/1)",
+                                        "Command failed line 4"}));
+}
+
+// Includes end at the 16th level, whatever the scripts do.
+TEST_F(RecorderCommandTest, NestingDeeperThanSixteenIsRefused)
+{
+    for (int k = 0; k < 20; ++k)
+        Script(QStringLiteral("Deep%1").arg(k), QStringLiteral("File Deep%1\r\n").arg(k + 1));
+    TRecorderCommand command(&log);
+    EXPECT_EQ(command.ProcessText(QStringLiteral("File Deep0")), 0);
+    EXPECT_FALSE(command.Completed());
+    const QStringList lines = log.Lines();
+    EXPECT_EQ(lines.count(QStringLiteral("Scripts nested deeper than 16")), 1);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^File "))).size(), MaxScriptNesting + 1);
+    EXPECT_EQ(lines.last(), QStringLiteral("Command failed line 1 file line 1"));
+}
+
+TEST_F(RecorderCommandTest, AnUnreadableIncludeRaisesItsFileName)
+{
+    TRecorderCommand command(&log);
+    try {
+        command.ProcessText(QStringLiteral("File Missing"));
+        FAIL() << "no error";
+    } catch (const EScriptFileError& e) {
+        EXPECT_TRUE(e.Text.contains(QStringLiteral("Missing.VL"))) << e.Text.toStdString();
+    }
+}
+
+// Stop from another thread ends a long Delay and a waiting Read at once.
+TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
+{
+    TSerialTimeouts t;
+    t.ReadConstantMs = 10000;
+    Form2().ComPort().SetTimeouts(t);
+    struct Case {
+        const char* script;
+        int linesBeforeWait;
+    };
+    for (const Case& c : {Case{"Write 12\nDelay 10000\nWrite 12", 1}, Case{"Write 12\nRead 2\nRead 5\nWrite 12", 2}}) {
+        SCOPED_TRACE(c.script);
+        log.lines.clear();
+        TRecorderCommand command(&log);
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            command.ProcessText(QString::fromLatin1(c.script));
+            done = true;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (log.Lines().size() < c.linesBeforeWait && waited.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QElapsedTimer stopped;
+        stopped.start();
+        command.Stop();
+        while (!done && stopped.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        worker.join();
+        EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10 s of the wait
+        EXPECT_FALSE(command.Completed());
+        EXPECT_EQ(log.Lines().count(QStringLiteral("Write (1/1), 12")), 1);
+        EXPECT_TRUE(log.Lines().last().startsWith(QStringLiteral("Stopped line "))) << log.Lines().join('|').toStdString();
+        // The next job starts with the delay clear.
+        EXPECT_FALSE(GlobalDelay().Canceled());
+    }
+}
+
+}  // namespace
