@@ -23,6 +23,7 @@
 #include "foundation/out_of_range.h"
 #include "foundation/recorder_state.h"
 #include "foundation/sequence_settings.h"
+#include "programming/sequence_record.h"
 
 namespace {
 TRecorderIniSettings& state()
@@ -243,6 +244,9 @@ void readRecIni(const TIniStore& ini)
         const int value = ini.ReadInteger(sLogic, QStringLiteral("Value"), 10);
         s.LogicLevel = ini.ReadInteger(sLogic, QStringLiteral("MValue"), value / 10);
         s.LogicLevelPresent = true;
+        // The next sequence proposes the recorder's last depth limit.
+        NewSequenceRecord().LogicSource = lsLast;
+        NewSequenceRecord().LogicUserLevel = s.LogicLevel;
     }
 
     if (isPressureType(type)) {
@@ -385,8 +389,11 @@ void writeRecIni(TIniStore& ini)
         ini.WriteString(sRecon, QStringLiteral("TransmissionDateTime"),
                         FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), TransmissionTime(), fs));
 
-    if (isLogicType(type))
+    if (isLogicType(type)) {
+        // The depth limit the user gave in the sequence dialog.
+        s.LogicLevel = NewSequenceRecord().LogicUserLevel;
         ini.WriteInteger(sLogic, QStringLiteral("MValue"), s.LogicLevel);
+    }
 
     if (isPressureType(type)) {
         ini.WriteBool(sFreeze, QStringLiteral("UseFreeze"), FreezeStepOn());

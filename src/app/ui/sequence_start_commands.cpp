@@ -1,5 +1,7 @@
 #include "app/ui/sequence_start_commands.h"
 
+#include "app/recorder_ini_file.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QApplication>
@@ -173,7 +175,12 @@ std::shared_ptr<TSequenceStartSeams> MakeSeams(TMainForm& form, TMainFormWorkflo
         return ::AskBatteryRecharge(APercent, AFullyRecharged);
     };
     S->ExecuteNmsDefinitionForm = [](int AKind, bool AShowUserDialog, bool AConnectionWizard, TDateTime AStart) {
-        return ::ExecuteNmsDefinitionForm(AKind, AShowUserDialog, AConnectionWizard, AStart);
+        const bool ok = ::ExecuteNmsDefinitionForm(AKind, AShowUserDialog, AConnectionWizard, AStart);
+        // The logic recorders keep the depth limit the user gave in their
+        // own settings file.
+        if (ok && AKind == nfkLogic)
+            WriteRecIniFile();
+        return ok;
     };
     S->StartNewMeasurementSequence = [f] {
         TSnmsRequest request;

@@ -5,10 +5,13 @@
 // start workflows.
 
 // Runs the sequence dialog of form-class kind AKind for the current
-// MultipleIntervals(): 1 heart-rate and depth (TDefNMSTDPSForm /
-// TDefDNMSTdPsForm), 3 general (TDefNMSForm / TDefDMNForm), 4 two-interval
-// (TDefNMS2Form, multi-interval mode only). False when the user cancelled or
-// there is no form for the kind and mode. AConnectionWizard stores the
+// MultipleIntervals(): 0 GPS (TDefGPSForm / TDefMGPSForm), 1 heart-rate and
+// depth (TDefNMSTDPSForm / TDefDNMSTdPsForm), 2 logic (TDefNMSLForm /
+// TDefDNMSLForm), 3 general (TDefNMSForm / TDefDMNForm), 4 two-interval
+// (TDefNMS2Form, multi-interval mode only), 5 satellite tag
+// (TDefNMSHverixForm, single interval only), 6 acoustic transmitter
+// (TDefNMSBrakkaForm, both modes). False when the user cancelled or there is
+// no form for the kind and mode. AConnectionWizard stores the
 // built-in defaults with AStartTime without showing the form.
 bool ExecuteNmsDefinitionForm(int AKind, bool AShowUserDialog, bool AConnectionWizard, TDateTime AStartTime);
 

@@ -26,55 +26,7 @@
 #include "sequence_dialogs/ui/nms_definition_forms.h"
 #include "test_support.h"
 
-namespace {
-
-template <class T>
-T* child(QDialog* d, const char* name)
-{
-    T* w = d->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-void click(QDialog* d, const char* name) { child<QPushButton>(d, name)->click(); }
-void setSpin(QDialog* d, const char* name, int value) { child<QSpinBox>(d, name)->setValue(value); }
-int spin(QDialog* d, const char* name) { return child<QSpinBox>(d, name)->value(); }
-bool marked(QDialog* d, const char* name) { return TNmsBaseForm::IsMarkedCorrected(d->findChild<QWidget*>(QLatin1String(name))); }
-
-class NmsDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        UseAllRecorderTypes();
-        folder = MakeTempDir(QStringLiteral("dialogs"));
-        SetProgramFolder(folder);
-        MainFormState().TemplateListFileName = folder + QStringLiteral("/Templets.INI");
-        BindNmsTemplateList();
-        SetMessageBoxPresenter(&boxes);
-        // A proposed start a day ahead: the 4-minute rule leaves it alone.
-        ProposeStart(1);
-    }
-    void TearDown() override
-    {
-        SetMessageBoxPresenter(nullptr);
-        SetClockOverride({});
-    }
-    static void ProposeStart(int ADaysAhead)
-    {
-        TNewSequenceRecord& r = NewSequenceRecord();
-        const TDateTime start = std::trunc(Now()) + ADaysAhead + EncodeTime(12, 0, 0, 0);
-        r.ProposedStartDate = std::trunc(start);
-        r.ProposedStartTime = start - std::trunc(start);
-    }
-    static void Recorder(TLoggerType AType, uint8_t AVersion)
-    {
-        CurrentLogger().SetTypeNr(AType);
-        CurrentLogger().SetRecVersion(AVersion);
-    }
-    TRecordedBoxes boxes;
-    QString folder;
-};
+#include "nms_dialog_fixture.h"
 
 // Each dialog opens with its defaults and closes; Cancel leaves every
 // working global as it was, also after a validation changed rows.
@@ -93,6 +45,8 @@ TEST_F(NmsDialogs, CancelLeavesTheWorkingDefinition)
         {1, false, TavikTarvoHRTnr, 5, "DefNMSTDPSForm"},  {1, true, TavikTarvoHRTnr, 5, "DefDNMSTdPsForm"},
         {1, false, TavikTarvoHrtActNr, 30, "DefNMSTDPSForm"}, {1, true, TavikKestoActG2Nr, 30, "DefDNMSTdPsForm"},
         {4, true, PelluneRoderNr, 20, "DefNMS2Form"},
+        {0, false, TavikGPSNr, 10, "DefGPSForm"},          {0, true, TavikGPSNr, 10, "DefMGPSForm"},
+        {2, false, TavikLogicNr, 10, "DefNMSLForm"},       {2, true, TavikLogicCTDNr, 7, "DefDNMSLForm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -116,10 +70,12 @@ TEST_F(NmsDialogs, CancelLeavesTheWorkingDefinition)
         EXPECT_EQ(shown, QLatin1String(c.form));
         EXPECT_TRUE(TWorkingGlobals() == before);
     }
-    // The kinds this application has no dialog for.
-    EXPECT_FALSE(ExecuteNmsDefinitionForm(0, false, false, Now()));
+    // The kinds and modes without a dialog: nothing is shown.
+    MultipleIntervals() = true;
+    EXPECT_FALSE(ExecuteNmsDefinitionForm(5, false, false, Now()));
     MultipleIntervals() = false;
     EXPECT_FALSE(ExecuteNmsDefinitionForm(4, false, false, Now()));
+    EXPECT_FALSE(ExecuteNmsDefinitionForm(7, false, false, Now()));
 }
 
 // Enter cancels: Cancel is the default button.
@@ -447,5 +403,3 @@ TEST_F(NmsDialogs, ListedNameWithAFolderIsRefused)
     EXPECT_FALSE(ExecuteNmsDefinitionForm(3, false, false, Now()));
     EXPECT_TRUE(boxes.Contains(QStringLiteral("\"../../etc/passwd\" is not a valid template name.")));
 }
-
-}  // namespace
