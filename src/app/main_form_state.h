@@ -54,6 +54,11 @@ struct TMainFormState {
     // the first recorder stays for the others.
     bool MultiStartMode = false;
 
+    // The opened measurement's image had its power-down counter set
+    // (register 57): its reference values are not taken until a recorder is
+    // opened again.
+    bool MidStatusByteSet = false;
+
     // A retrieved file group was copied into the conversion folder, and where.
     bool FileGroupCopied = false;
     QString CopiedFilePath;
