@@ -91,7 +91,9 @@ void RestoreBackupFile(TMainForm& AForm, const QString& AFileName)
     }
     QString error;
     if (!ReadRBDFile(AFileName, &error)) {
-        Show({QStringLiteral("RBD file error"), QStringLiteral("Unable to load file\rPlease try again"),
+        Show({QStringLiteral("RBD file error"),
+              QStringLiteral("Unable to load file\r") + AFileName +
+                  (error.isEmpty() ? QString() : QStringLiteral("\r") + error) + QStringLiteral("\rPlease try again"),
               MB_OK | MB_ICONERROR});
         return;
     }

@@ -189,13 +189,17 @@ void BindReconversionCommands(TMainForm& AForm)
     // The derived files' settings live in the type settings.
     AForm.BindAction(QStringLiteral("TSDSettings"), [form] {
         ApplyTsdRocOptions();
-        if (ExecuteTSDForm(form))
+        if (ExecuteTSDForm(form)) {
             StoreTsdRocOptions();
+            form->WriteTypeIniFile();
+        }
     });
     AForm.BindAction(QStringLiteral("SettingsROC"), [form] {
         ApplyTsdRocOptions();
-        if (ExecuteROCForm(form))
+        if (ExecuteROCForm(form)) {
             StoreTsdRocOptions();
+            form->WriteTypeIniFile();
+        }
     });
     AForm.BindAction(QStringLiteral("ReconSaltDef"), [form] { Define(ExecuteDRSForm(form)); });
     AForm.BindAction(QStringLiteral("EditRecon3D"), [form] { Define(ExecuteTiltForm(form)); });

@@ -5,6 +5,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
 #include "foundation/type_sets.h"
 #include "link/command_primitives.h"
@@ -130,6 +131,7 @@ bool RestoreRecorderBackup(TRestoreBackupSeams& S, TRestoreStage* AStage)
     stage = TRestoreStage::Refused;
 
     // 4. Type
+    bool oldTarvo = false;
     if (t != PelluneRoderNr) {
         Line(S, QStringLiteral("Testing for type"));
         bool ok = SendCommandReadReply(row.CmVNr, 2);
@@ -145,7 +147,11 @@ bool RestoreRecorderBackup(TRestoreBackupSeams& S, TRestoreStage* AStage)
             return finish(false);
         }
         Result(S, QStringLiteral("Testing for type..\tOK"));
-        TarvoEchoedSettings() = t == TavikTarvoNr && !(DataBuffer()[2] > 7) && TarvoEchoedSettings();
+        // The image's CRC and the write follow the recorder's own firmware,
+        // not the version the program last had in mind.
+        const uint8_t version = DataBuffer()[2];
+        SetRecordVersion(version);
+        oldTarvo = t == TavikTarvoNr && version <= 7;
     }
 
     // 5. Identity
@@ -219,7 +225,7 @@ bool RestoreRecorderBackup(TRestoreBackupSeams& S, TRestoreStage* AStage)
     bool written;
     if (t == PelluneRoderNr && OldIdentity())
         written = SendCommandWriteEchoed(8, size, 2, false);
-    else if (t == TavikTarvoNr && TarvoEchoedSettings())
+    else if (oldTarvo)
         written = SendCommandWriteEchoed(8, size, 2, true);
     else if (l.RecVersion() < SettingsByteMinVersion[static_cast<size_t>(t)])
         written = SendCommandWriteAcked(8, size, 2);

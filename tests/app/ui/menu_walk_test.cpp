@@ -17,6 +17,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
+#include "link/connect/connect_and_identify.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
 #include "recorder_sim.h"
@@ -54,6 +55,7 @@ const QMap<QString, QString>& NotYetBuilt()
         {QStringLiteral("VLtelemetry"), QStringLiteral("help manuals")},
         {QStringLiteral("CheckforUpdates1"), QStringLiteral("update check")},
         {QStringLiteral("DownLoadHelpFiles1"), QStringLiteral("help-file download")},
+        {QStringLiteral("ZipSend1"), QStringLiteral("support ticket")},
         // Link tools (issue 48).
         {QStringLiteral("WizardTelemetry"), QStringLiteral("link tools: RF wizard")},
         {QStringLiteral("MagUserCal"), QStringLiteral("link tools: compass user calibration")},
@@ -89,6 +91,10 @@ protected:
         ResetGlobals();
         home = MakeTempDir(QStringLiteral("home"));
         ResetProgramSettings(3);
+        // The recorder's firmware waits need not hold the walk up.
+        ConnectTiming().RamReadWait = 0;
+        ConnectTiming().ClockCommandGap = 0;
+        ConnectTiming().SettingsWriteWait = 0;
     }
 
     // Opens every menu of the bar as the user does and lists the visible
@@ -117,8 +123,11 @@ protected:
             return;
         if (NotYetBuilt().contains(name))
             return;
-        // An item added by the start-up (the production log) carries its
-        // operation itself and is enabled with it.
+        // An item the start-up adds (the production log) carries its
+        // operation itself and is enabled with it; the group viewer's items
+        // belong to its window, which enables them.
+        if (!def && !qobject_cast<QMenu*>(action->parent()) && action->parent() != form)
+            return;
         const bool bound = def ? form->IsBound(name) : action->isEnabled();
         if (!bound)
             missing << name;
