@@ -388,6 +388,18 @@ TEST_F(MenuItemsRoadTest, AfterARestartFileOpenLeadsBackToTheChart)
     EXPECT_TRUE(reports.contains(Name() + QStringLiteral(".RIT"))) << reports.join(' ').toStdString();
     EXPECT_TRUE(reports.contains(Name() + QStringLiteral(".RCI"))) << reports.join(' ').toStdString();
 
+    // Each window opens at a size one can read, inside the work area.
+    const QSize area = form->MdiArea()->viewport()->size();
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList()) {
+        EXPECT_GE(w->width(), std::min(640, area.width()));
+        EXPECT_GE(w->height(), std::min(420, area.height()));
+        EXPECT_LE(w->width(), area.width());
+        EXPECT_LE(w->height(), area.height());
+    }
+    Run(form, QStringLiteral("mmWin"), QStringLiteral("WindowCascadeItem"));
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(w->geometry())) << w->geometry().width();
+
     ASSERT_TRUE(form->Action(QStringLiteral("LM1"))->isVisible());
     Run(form, QStringLiteral("File1"), QStringLiteral("LM1"));
     EXPECT_EQ(MainFormState().DataFileName, mid) << boxes.All().toStdString();
