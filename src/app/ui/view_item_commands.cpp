@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <functional>
 
 #include "app/main_form_state.h"
+#include "app/main_menu.h"
 #include "app/sleep_workflow.h"
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
@@ -101,6 +103,12 @@ QStringList AskOpenFiles(QWidget* AParent, const QString& ATitle, const QString&
 void BindViewItemCommands(TMainForm& AForm)
 {
     TMainForm* form = &AForm;
+    // Items kept only for their place never run anything.
+    auto bind = [&AForm](const QString& AName, std::function<void()> AOperation) {
+        const TMenuItemDef* def = FindMenuItem(AName);
+        if (def && !def->NoOperation)
+            AForm.BindAction(AName, std::move(AOperation));
+    };
     auto measurementFile = [](const char* AExt) {
         return ChangeFileExt(MainFormState().DataFileName, QLatin1String(AExt));
     };
@@ -108,7 +116,7 @@ void BindViewItemCommands(TMainForm& AForm)
     // The earlier conversions of the sequence, as charts and as text.
     for (const TNamedKind& k : ChartKindMenuItems()) {
         const int kind = k.Kind;
-        AForm.BindAction(QString::fromLatin1(k.Name) + QStringLiteral("Previous"), [form, kind] {
+        bind(QString::fromLatin1(k.Name) + QStringLiteral("Previous"), [form, kind] {
             if (!MeasurementOpen(QStringLiteral("View Data")))
                 return;
             const QString file = SelectPrevious(form, PreviousChartMask(kind));
@@ -118,7 +126,7 @@ void BindViewItemCommands(TMainForm& AForm)
         });
     }
     auto previousText = [&](const QString& AItem, const QString& AExtension) {
-        AForm.BindAction(AItem, [form, AExtension] {
+        bind(AItem, [form, AExtension] {
             if (!MeasurementOpen(QStringLiteral("View")))
                 return;
             const QString file = SelectPrevious(form, PreviousTextMask(AExtension));
