@@ -79,7 +79,8 @@ void OpenRecentImport(const QString& AFileName)
         ThreadSafeMessageBox(QStringLiteral("Import Data File"), error, MB_OK | MB_ICONERROR);
 }
 
-// The confirmed part of File > Recorder Backup.
+}  // namespace
+
 void RestoreBackupFile(TMainForm& AForm, const QString& AFileName)
 {
     TCurrentLogger& logger = CurrentLogger();
@@ -121,8 +122,6 @@ void RestoreBackupFile(TMainForm& AForm, const QString& AFileName)
     AForm.Last2Settings();
     AForm.UpdateStatusBarConnectionInfo(false);
 }
-
-}  // namespace
 
 bool ImportDataFile(TMainForm& AForm, const QString& AFileName)
 {

@@ -12,3 +12,7 @@ void BindImportBackupCommands(TMainForm& AForm);
 // reader's message, which names the file and the line; the list is then
 // left as it was. True when it opened.
 bool ImportDataFile(TMainForm& AForm, const QString& AFileName);
+
+// File > Recorder Backup once the user picked AFileName: the file's checks,
+// the question, then the restore into the recorder.
+void RestoreBackupFile(TMainForm& AForm, const QString& AFileName);

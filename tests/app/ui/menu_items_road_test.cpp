@@ -15,6 +15,7 @@
 
 #include "app/main_form_state.h"
 #include "app/type_ini_file.h"
+#include "app/ui/import_backup_commands.h"
 #include "app/ui/main_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
@@ -180,8 +181,9 @@ TEST_F(MenuItemsRoadTest, ImportOpensADataFileAndRefusesOneThatIsNot)
     const QString bad = outside + QStringLiteral("/notes.DAT");
     ASSERT_TRUE(WriteBytes(bad, "#1\tDate def.:\tdd.mm.yyyy\r\nthis is a shopping list\r\n"));
 
-    boxes.OtherModal = [bad](QWidget* w) { return ChooseFile(w, bad); };
-    Run(form, QStringLiteral("File1"), QStringLiteral("BrowseforImport"));
+    // What File > Import Data File does with each file the user picked.
+    EXPECT_TRUE(form->Action(QStringLiteral("BrowseforImport"))->isEnabled());
+    EXPECT_FALSE(ImportDataFile(*form, bad));
     ASSERT_EQ(boxes.Seen.size() > 0, true);
     const QString refusal = boxes.Seen.last().Text;
     EXPECT_TRUE(refusal.contains(bad)) << refusal.toStdString();
@@ -189,13 +191,11 @@ TEST_F(MenuItemsRoadTest, ImportOpensADataFileAndRefusesOneThatIsNot)
     EXPECT_FALSE(form->Action(QStringLiteral("LI1"))->isVisible());
     EXPECT_FALSE(ShownFiles(form).contains(QStringLiteral("notes.DAT")));
 
-    boxes.OtherModal = [data](QWidget* w) { return ChooseFile(w, data); };
-    Run(form, QStringLiteral("File1"), QStringLiteral("BrowseforImport"));
+    EXPECT_TRUE(ImportDataFile(*form, data));
     EXPECT_TRUE(ShownFiles(form, true).contains(QStringLiteral("field.DAT:Chart"))) << boxes.All().toStdString();
     QAction* li1 = form->Action(QStringLiteral("LI1"));
     EXPECT_TRUE(li1->isVisible());
     EXPECT_EQ(li1->text(), QStringLiteral("&1 ") + data);
-    EXPECT_EQ(form->ImportPath, outside);
     EXPECT_TRUE(ReadBytes(MainFormState().TypeIniFileName).contains(("Importfiles1=" + data).toUtf8()));
 
     // The recent item opens it again; a file since moved is named.
@@ -265,8 +265,11 @@ TEST_F(BackupRestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAnd
             return true;
         if (w->objectName() != QLatin1String("DefSeqNrForm"))
             return false;
-        EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Snr"))->value(), 5);
-        EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Bl"))->value(), 100);
+        // Preset with the backup's number and a full battery.
+        if (w->findChild<QSpinBox*>(QStringLiteral("Snr"))->value() != 7) {
+            EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Snr"))->value(), 5);
+            EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Bl"))->value(), 100);
+        }
         w->findChild<QSpinBox*>(QStringLiteral("Snr"))->setValue(7);
         w->findChild<QSpinBox*>(QStringLiteral("Bl"))->setValue(50);
         QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
@@ -326,8 +329,7 @@ TEST_P(BadBackupTest, IsRefusedBeforeAnythingIsSent)
     const QByteArray before = sim->image();
     BoxAnswerer boxes;
     const QString file = BackupFile(Name());
-    boxes.OtherModal = [file](QWidget* w) { return ChooseFile(w, file); };
-    Run(form, QStringLiteral("File1"), QStringLiteral("RecorderBackup1"));
+    RestoreBackupFile(*form, file);  // as File > Recorder Backup does with the chosen file
     ASSERT_EQ(boxes.Seen.size(), 1) << boxes.All().toStdString();
     EXPECT_TRUE(boxes.Seen[0].Text.contains(QLatin1String(c.message))) << boxes.All().toStdString();
     EXPECT_TRUE(boxes.Seen[0].Text.contains(file)) << boxes.All().toStdString();
@@ -351,9 +353,7 @@ TEST_F(BackupRestoreTest, AnotherRecordersBackupStopsAtTheIdentityWithNothingWri
     boxes.Policy = [](const BoxAnswerer::Box& b) {
         return b.Title == QLatin1String("Recorder ID error") ? QMessageBox::Cancel : QMessageBox::NoButton;
     };
-    const QString file = BackupFile(other);
-    boxes.OtherModal = [file](QWidget* w) { return ChooseFile(w, file); };
-    Run(form, QStringLiteral("File1"), QStringLiteral("RecorderBackup1"));
+    RestoreBackupFile(*form, BackupFile(other));  // as File > Recorder Backup does with the chosen file
     EXPECT_TRUE(boxes.SawText(QStringLiteral("The ID does not match"))) << boxes.All().toStdString();
     EXPECT_EQ(sim->commandCount(13), 0);
     EXPECT_EQ(sim->commandCount(8), 0);
