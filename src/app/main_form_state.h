@@ -50,6 +50,11 @@ struct TMainFormState {
     // Data folder stored in the recorder's settings file.
     QString StoredDataPath;
 
+    // The opened measurement's image had its power-down counter set
+    // (register 57): its reference values are not taken until a recorder is
+    // opened again.
+    bool MidStatusByteSet = false;
+
     // A retrieved file group was copied into the conversion folder, and where.
     bool FileGroupCopied = false;
     QString CopiedFilePath;

@@ -284,7 +284,12 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
         return result;
     }
 
-    // 4. Axis statistics.
+    // 4. Axis statistics; the files are made from here on.
+    struct TFilesWindow {
+        TReconversionSeams& S;
+        explicit TFilesWindow(TReconversionSeams& AS) : S(AS) { if (S.CreatingFiles) S.CreatingFiles(true); }
+        ~TFilesWindow() { if (S.CreatingFiles) S.CreatingFiles(false); }
+    } filesWindow(ASeams);
     QString statError;
     if (!keepAxisStatistics(logger.TypeNr(), &statError))
         result.Error = statError;
@@ -357,6 +362,8 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
         writeReport(dat, oor);
 
     // 10. The report and 11. the views.
+    if (ASeams.CreatingFiles)
+        ASeams.CreatingFiles(false);
     const bool copied = ReconvCopy();
     const QString viewFile = copied ? result.FileGroupTarget : dat;
     result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));

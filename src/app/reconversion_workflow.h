@@ -36,6 +36,9 @@ struct TReconversionSeams {
     std::function<void(const QString&, const QString&)> Information;
     // The "Please Wait !" window's text while a file is made (empty: close).
     std::function<void(const QString&)> Wait;
+    // The modeless "Please wait" window while the files are made (true
+    // shows it, false closes it).
+    std::function<void(bool)> CreatingFiles;
     // Shows a text file (the .CIT report, the .MIT of a previous dump).
     std::function<void(const QString&)> ShowText;
     // Opens a data view of a file: kind 1 .DAT, 2 .TSD, 3 .ROC.

@@ -19,6 +19,34 @@ QString ChartKindExtension(int AKind)
     return TrendTypeNrToFileExt(AKind == 99 ? 1 : AKind);
 }
 
+const std::vector<TNamedKind>& ChartKindMenuItems()
+{
+    static const std::vector<TNamedKind> items = {
+        {"ViewDAT", 1},        {"ViewTSD", 2},         {"ViewROC", 3},
+        {"ViewDAB", 4},        {"ViewTNR", 5},         {"ViewMNR", 6},
+        {"ViewMHN", 7},        {"ViewAccel", 8},       {"ViewMag", 9},
+        {"ViewPressCorr", 10}, {"ViewCondCorr", 11},   {"ilt90A901", 12},
+        {"ShowBMD", 13},       {"ShowBAD", 14},        {"Hat1", 15},
+        {"Has1", 16},          {"ViewTempTiCorr", 17}, {"ViewVOH", 52},
+        {"PressurebinTempTiCorrBPI1", 53}, {"Unitbarcorrection1", 54}, {"ConvertSectionCOT1", 55},
+        {"BulkSectionBUT1", 56}, {"TPL", 60}, {"ActivityACT1", 61}, {"DaxFile", 62},
+    };
+    return items;
+}
+
+const std::vector<TNamedKind>& TextViewMenuItems()
+{
+    static const std::vector<TNamedKind> items = {
+        {"ConversionInformationCIT1", 1}, {"BinaryData1", 2}, {"ConvertedData1", 3}, {"VFTSD", 4},
+        {"ViewROCFile", 5},  {"ViewTNRFile", 6},  {"ViewMNRfile", 7},   {"ViewMHNfile", 8},
+        {"Acceleration1", 9}, {"Magnetic1", 10},  {"PressCorr1", 11},   {"CondCorr1", 12},
+        {"ilt90A902", 13},   {"ViewBMD", 14},     {"ViewBAD", 15},      {"HAT2", 16},
+        {"ViewBTD", 17},     {"Unitbarcorrection2", 18}, {"ActivityACT2", 19}, {"HAS2", 20},
+        {"DAXtext", 21},
+    };
+    return items;
+}
+
 QString TextViewExtension(int ATag)
 {
     static const char* const extensions[] = {".CIT", ".DAB", ".DAT", ".TSD", ".ROC", ".TNR", ".MNR",

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
@@ -38,6 +39,16 @@ QString ChartKindExtension(int AKind);
 // The extension (with dot) of a text view of Measurement Data (the item's
 // tag 1..21); empty for another tag.
 QString TextViewExtension(int ATag);
+
+// The submenus of Data Trend and Table (chart kinds) and of Measurement
+// Data (text views) by their item names; each has "Current" and
+// "Previous" items (name + "Current", name + "Previous").
+struct TNamedKind {
+    const char* Name;
+    int Kind;
+};
+const std::vector<TNamedKind>& ChartKindMenuItems();
+const std::vector<TNamedKind>& TextViewMenuItems();
 
 // The file Data Trend and Table > Current opens: the newest numbered copy
 // of a reconversion (AFileGroupTarget) while AFileGroupCopied and

@@ -370,6 +370,15 @@ QByteArray RecorderSim::BuildImage(const RecorderConfig& config)
             image[address - 1] = static_cast<char>(value);
     };
     put(1, 16);  // sub-type: the full variant
+    // Identity as the factory writes it: the type code (PTN), the
+    // production and calibration dates.
+    put(2, config.typeCode ? *config.typeCode : TypeCodes[static_cast<size_t>(config.type)]);
+    put(6, 14);
+    put(7, 3);
+    put(8, 24);
+    put(12, 20);
+    put(13, 3);
+    put(14, 24);
     put(4, static_cast<uint8_t>(config.serial & 0xFF));
     put(5, static_cast<uint8_t>(config.serial >> 8));
     put(9, config.version);
@@ -1189,9 +1198,19 @@ void RecorderSim::installDefaultCommands()
     table_[22] = EchoedWrite([](const RecorderConfig&) { return 6; }, 1, [](RecorderState& st, int i, uint8_t v) {
         st.clock.bcd[static_cast<size_t>(i - 1)] = v;
     });
-    // Whole image write of the oldest generation, two echoes per byte.
-    table_[8] = EchoedWrite([](const RecorderConfig& c) { return static_cast<int>(Row(c.type).MaxInd); }, 2,
-                            [](RecorderState& st, int i, uint8_t v) { PutImage(st, i, v); });
+    // Whole image write (a backup restored): the oldest generation and the
+    // old type-2 firmware echo each byte twice, the others take it as an
+    // acknowledged write, echoed twice below the settings-byte firmware.
+    const bool oldIdentity = type == 0 && config_.serial <= 549;
+    const bool oldTarvo = type == 2 && config_.serial < 1000 && config_.version < 8;
+    auto imageSink = [](RecorderState& st, int i, uint8_t v) { PutImage(st, i, v); };
+    auto imageSize = [](const RecorderConfig& c) { return static_cast<int>(Row(c.type).MaxInd); };
+    if (oldIdentity || oldTarvo)
+        table_[8] = EchoedWrite(imageSize, 2, imageSink);
+    else
+        table_[8] = AckedWrite(imageSize, [](const RecorderConfig& c) {
+            return c.version < SettingsByteMinVersion[static_cast<size_t>(c.type)] ? 2 : 1;
+        }, imageSink);
 
     table_[7] = MemoryDownloadHandler(false);
     table_[0x31] = MemoryDownloadHandler(true);

@@ -843,6 +843,7 @@ TRegisterImage BuildImage(const TGenDumpSpec& spec, bool forRid)
     TRegisterImage image(size, 0);
 
     image[1] = SubTypeRegister(spec);
+    image[2] = TypeCodes[static_cast<size_t>(spec.Type)];  // the type code, as the factory writes it
     image.SetWord(4, spec.Serial);
     image[9] = spec.Version;
     image.SetWord(43, spec.SequenceNumber);

@@ -79,6 +79,12 @@ TMainForm* MainForm()
     return mainFormInstance();
 }
 
+QSize ReadableChildSize(const QSize& AArea, const QSize& AHint)
+{
+    const QSize wanted = (AArea * 2 / 3).expandedTo(QSize(640, 420)).expandedTo(AHint);
+    return AArea.isValid() && !AArea.isEmpty() ? wanted.boundedTo(AArea) : wanted;
+}
+
 TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -380,7 +386,19 @@ void TMainForm::BindOwnActions()
 {
     BindAction(QStringLiteral("NewType1"), [this] { FileNewRecorderTypeExecute(); });
     BindAction(QStringLiteral("FileExitItem"), [this] { close(); });
-    BindAction(QStringLiteral("WindowCascadeItem"), [this] { FMdiArea->cascadeSubWindows(); });
+    BindAction(QStringLiteral("WindowCascadeItem"), [this] {
+        // Cascaded windows stay inside the work area, each at a size one
+        // can read.
+        FMdiArea->cascadeSubWindows();
+        const QRect area = FMdiArea->viewport()->rect();
+        for (QMdiSubWindow* w : FMdiArea->subWindowList()) {
+            if (w->isMinimized())
+                continue;
+            QRect r = w->geometry();
+            r.setSize(r.size().boundedTo(area.size() - QSize(r.left(), r.top())).expandedTo(QSize(200, 120)));
+            w->setGeometry(r);
+        }
+    });
     BindAction(QStringLiteral("WindowTileItem"), [this] { TileWindows(Qt::Horizontal); });
     BindAction(QStringLiteral("WindowTileItem2"), [this] { TileWindows(Qt::Vertical); });
     BindAction(QStringLiteral("WindowMinimizeItem"), [this] {

@@ -173,5 +173,10 @@ private:
     QStringList FLastRecentMeasurements;
 };
 
+// The size a child window opens at: two thirds of the work area, at least
+// 640 x 420 (a chart's axis titles and a report's lines fit) and never more
+// than the work area.
+QSize ReadableChildSize(const QSize& AArea, const QSize& AHint);
+
 // The one main window (null before it exists and after it is gone).
 TMainForm* MainForm();

@@ -13,6 +13,7 @@
 
 #include "app/main_form_state.h"
 #include "app/multi_start.h"
+#include "app/open_file_steps.h"
 #include "app/recent_lists.h"
 #include "app/recorder_image_files.h"
 #include "app/recorder_ini_file.h"
@@ -69,31 +70,6 @@ int ShowMessage(const TWorkflowMessage& AMessage)
     return ThreadSafeMessageBox(AMessage.Caption, AMessage.Text, AMessage.Type);
 }
 
-// The chart kind of each Data Trend and Table submenu (its items "Current").
-struct TNamedKind {
-    const char* Name;
-    int Kind;
-};
-const TNamedKind ChartKindItems[] = {
-    {"ViewDAT", 1},        {"ViewTSD", 2},         {"ViewROC", 3},
-    {"ViewDAB", 4},        {"ViewTNR", 5},         {"ViewMNR", 6},
-    {"ViewMHN", 7},        {"ViewAccel", 8},       {"ViewMag", 9},
-    {"ViewPressCorr", 10}, {"ViewCondCorr", 11},   {"ilt90A901", 12},
-    {"ShowBMD", 13},       {"ShowBAD", 14},        {"Hat1", 15},
-    {"Has1", 16},          {"ViewTempTiCorr", 17}, {"ViewVOH", 52},
-    {"PressurebinTempTiCorrBPI1", 53}, {"Unitbarcorrection1", 54}, {"ConvertSectionCOT1", 55},
-    {"BulkSectionBUT1", 56}, {"TPL", 60}, {"ActivityACT1", 61}, {"DaxFile", 62},
-};
-// The text-view tag of each Measurement Data submenu (its items "Current").
-const TNamedKind TextViewItems[] = {
-    {"ConversionInformationCIT1", 1}, {"BinaryData1", 2}, {"ConvertedData1", 3}, {"VFTSD", 4},
-    {"ViewROCFile", 5},  {"ViewTNRFile", 6},  {"ViewMNRfile", 7},   {"ViewMHNfile", 8},
-    {"Acceleration1", 9}, {"Magnetic1", 10},  {"PressCorr1", 11},   {"CondCorr1", 12},
-    {"ilt90A902", 13},   {"ViewBMD", 14},     {"ViewBAD", 15},      {"HAT2", 16},
-    {"ViewBTD", 17},     {"Unitbarcorrection2", 18}, {"ActivityACT2", 19}, {"HAS2", 20},
-    {"DAXtext", 21},
-};
-
 }  // namespace
 
 TMainFormWorkflows* InstallMainFormWorkflows(TMainForm* AForm)
@@ -117,6 +93,7 @@ TMainFormWorkflows::TMainFormWorkflows(TMainForm* AForm) : QObject(AForm), FForm
             return;
         QMdiSubWindow* frame = form->MdiArea()->addSubWindow(AWindow);
         frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->resize(ReadableChildSize(form->MdiArea()->viewport()->size(), AWindow->sizeHint()));
         frame->show();
     });
     BindRecorderSeams();
@@ -511,7 +488,9 @@ void TMainFormWorkflows::BindOpenSeams()
         form->LastRecorderName = logger.RecorderName;
         mf.RBDFileName = RBDFileNameFor(mf.RBDPath, logger.RecorderName);
         mf.RBDLoaded = QFileInfo(mf.RBDFileName).isFile() && ::ReadRBDFile(mf.RBDFileName);
-        MIDImage() = RIDImage();
+        QString adoptError;
+        if (!AdoptRidImage(AFile, &adoptError))
+            ShowMessage({QStringLiteral("File Error"), adoptError, MB_OK | MB_ICONERROR});
         if (AReadRecorderIni) {
             FFiles.RecentMeasurements.clear();
             FFiles.DataPath = QFileInfo(AFile).absolutePath() + QLatin1Char('/');
@@ -525,7 +504,7 @@ void TMainFormWorkflows::BindOpenSeams()
                 mf.LastUplMeasNr = mf.TestLastUplMeasNr;
                 mf.LastUplNrData = mf.StoredUplNrData;
                 mf.LastUplNrByte = mf.StoredUplNrByte;
-            } else if (exists) {
+            } else {
                 mf.LastUplMeasNr = RIDImage().Word(43);
             }
         }
@@ -539,7 +518,9 @@ void TMainFormWorkflows::BindOpenSeams()
     };
     O.AfterRecorderFileOpened = [this, form](TRecorderFileSource ASource, bool ASuppressMessages) {
         TCurrentLogger& logger = CurrentLogger();
-        logger.SetSequenceNumber(-1);
+        AdoptRecorderFiles(FFiles.DataPath, logger.RecorderName, [](const QString& ACaption, const QString& AText) {
+            ThreadSafeMessageBox(ACaption, AText, MB_OK | MB_ICONERROR);
+        });
         form->SetStatusPanel(spSequence, QString());
         const QString rit = ChangeFileExt(FFiles.RecorderFileName, QStringLiteral(".RIT"));
         if (!QFileInfo(rit).isFile()) {
@@ -559,11 +540,9 @@ void TMainFormWorkflows::BindOpenSeams()
     };
     O.SetMagneticVersionFlags = [] { SetMagneticVersionFlags(); };
     O.ReadMIDFile = [](const QString& AFile) { return ::ReadMIDFile(AFile); };
-    O.ApplyMidImage = [] {
-        ApplyMidIdentity();
-        DecodeMemoryCounts(MIDImage(), false, false);
-        DecodeStartTimeAndIntervals(true);
-        StoreReconversionStartFromMid();
+    O.ApplyMidImage = [this] {
+        PushFiles();
+        AdoptMidImage(FFiles.DataFileName, CurrentLogger().SequenceNumber());
     };
     O.WriteRecIniFile = [this] {
         PushFiles();
@@ -575,8 +554,10 @@ void TMainFormWorkflows::BindOpenSeams()
     O.SetCaption = [form](const QString& ACaption) { form->setWindowTitle(ACaption); };
     O.Title = [form] { return form->ApplicationTitle(); };
     O.ShowRecentItems = [this](const std::vector<TRecentMenuItem>& AItems) { ShowRecentItems(AItems); };
-    O.AfterMeasurementOpened = [this](bool ASuppressMessages, bool) {
+    O.AfterMeasurementOpened = [this, form](bool ASuppressMessages, bool AFromOpenMeasurement) {
         PushFiles();
+        form->SetRuleEnabled(QStringLiteral("ReconvertData1"), true);
+        AfterMeasurementFilesOpened(FFiles.DataFileName, AFromOpenMeasurement);
         if (ASuppressMessages)
             return;
         LoadTableText(ChangeFileExt(FFiles.DataFileName, QStringLiteral(".MIT")));
@@ -605,7 +586,7 @@ void TMainFormWorkflows::BindMenuItems()
     bind(QStringLiteral("RetrieveData1"), [this] { Retrieve(true); });
 
     // View: the current measurement's charts and text views, the reports.
-    for (const TNamedKind& k : ChartKindItems) {
+    for (const TNamedKind& k : ChartKindMenuItems()) {
         const int kind = k.Kind;
         bind(QString::fromLatin1(k.Name) + QStringLiteral("Current"), [this, kind] {
             PullFiles();
@@ -614,7 +595,7 @@ void TMainFormWorkflows::BindMenuItems()
                      kind);
         });
     }
-    for (const TNamedKind& k : TextViewItems) {
+    for (const TNamedKind& k : TextViewMenuItems()) {
         const int tag = k.Kind;
         bind(QString::fromLatin1(k.Name) + QStringLiteral("Current"), [this, tag] {
             PullFiles();

@@ -19,6 +19,8 @@
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/settings_commands.h"
 #include "app/ui/sequence_start_commands.h"
+#include "app/ui/import_backup_commands.h"
+#include "app/ui/view_item_commands.h"
 #include "app/ui/wizard_commands.h"
 #include "app/ui/wizard_handler_form.h"
 #include "foundation/general_type.h"
@@ -126,9 +128,10 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
         if (QMenu* logFiles = form->Menu(QStringLiteral("LogFiles1"))) {
             QAction* f9 = logFiles->addAction(QStringLiteral("F9 Log File (LF9)"));
             f9->setObjectName(QStringLiteral("F9LogFile"));
-            f9->setEnabled(false);  // until the text table view exists
         }
     }
+    BindViewItemCommands(*form);
+    BindImportBackupCommands(*form);
 
     program->FKeyboardHook = std::make_unique<TTicketKeyboardHook>();
     qApp->installEventFilter(program->FKeyboardHook.get());

@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <memory>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +25,8 @@
 #include "foundation/current_logger.h"
 #include "foundation/message_box.h"
 #include "foundation/progress.h"
+#include "foundation/text_codec.h"
+#include "foundation/veltara_utils.h"
 
 namespace {
 
@@ -81,6 +86,26 @@ TReconversionSeams ProgramSeams(TMainForm& AForm)
             MF().ExecuteClose();
         else
             MF().ExecuteShowConMes(AText);
+    };
+    // "Please wait" while the files are made: a small window of its own,
+    // above the main window, closed when the reports are shown.
+    auto window = std::make_shared<QPointer<QLabel>>();
+    s.CreatingFiles = [form, window](bool AShow) {
+        if (!AShow) {
+            if (*window)
+                (*window)->deleteLater();
+            *window = nullptr;
+            return;
+        }
+        if (*window)
+            return;
+        auto* label = new QLabel(QStringLiteral("Please wait"), form, Qt::Tool);
+        label->setObjectName(QStringLiteral("FormCreatingFilesInformation"));
+        label->setWindowTitle(QStringLiteral("Please wait"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumSize(240, 80);
+        label->show();
+        *window = label;
     };
     s.ShowText = [](const QString& AFile) {
         if (TMainFormWorkflows* w = MainFormWorkflows())
@@ -145,9 +170,16 @@ void BindReconversionCommands(TMainForm& AForm)
         const QString dump = SelectPreviousDump(form, PreviousDumps(MainFormState().DataFileName));
         if (dump.isEmpty())
             return;
-        // The earlier dump's own report; the current measurement's stays.
+        // The measurement's files become those of the earlier dump: its
+        // report first, then its data converted again.
+        const QString current = ChangeFileExt(MainFormState().DataFileName, QStringLiteral(".MIT"));
+        try {
+            CopyFileForceDir(PreviousDumpReport(dump), current);
+        } catch (const EFileError& e) {
+            ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), e.Message(), MB_OK | MB_ICONWARNING);
+        }
         if (TMainFormWorkflows* w = MainFormWorkflows())
-            w->LoadTableText(PreviousDumpReport(dump));
+            w->LoadTableText(current);
         Reconvert(*form, dump);
     });
     AForm.BindAction(QStringLiteral("Datadefinition1"), [form] { Define(TDRForm::Execute(form)); });
@@ -157,13 +189,17 @@ void BindReconversionCommands(TMainForm& AForm)
     // The derived files' settings live in the type settings.
     AForm.BindAction(QStringLiteral("TSDSettings"), [form] {
         ApplyTsdRocOptions();
-        if (ExecuteTSDForm(form))
+        if (ExecuteTSDForm(form)) {
             StoreTsdRocOptions();
+            form->WriteTypeIniFile();
+        }
     });
     AForm.BindAction(QStringLiteral("SettingsROC"), [form] {
         ApplyTsdRocOptions();
-        if (ExecuteROCForm(form))
+        if (ExecuteROCForm(form)) {
             StoreTsdRocOptions();
+            form->WriteTypeIniFile();
+        }
     });
     AForm.BindAction(QStringLiteral("ReconSaltDef"), [form] { Define(ExecuteDRSForm(form)); });
     AForm.BindAction(QStringLiteral("EditRecon3D"), [form] { Define(ExecuteTiltForm(form)); });

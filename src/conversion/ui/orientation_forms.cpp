@@ -20,6 +20,7 @@
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
+#include "foundation/recorder_state.h"
 #include "link/identity_flags.h"
 
 namespace {
@@ -121,6 +122,8 @@ void TOffsetRangeFields::ShowRangeSwitch(bool AOn, bool AAtRetrieve, const std::
                                          const std::function<void()>& AShowRecorder)
 {
     NewOr->setChecked(!AOn);
+    NewOr->setVisible(RangeOffered());
+    NewOr->setEnabled(RangeOffered());
     RangeGroup->setVisible(RangeOffered() && AOn);
     (AOn ? AShowStored : AShowRecorder)();
     CB3->setChecked(AAtRetrieve);
@@ -160,7 +163,8 @@ TTiltForm::TTiltForm(QWidget* AParent) : TMasterForm(AParent)
     CB2 = AtRetrieveCheck(OffsetGroup);
     og->addWidget(CB2, 3, 0, 1, 3);
 
-    BuildRangeSwitch(this, layout, QStringLiteral("New Tilt Range Values"));
+    // A new range is a production setting.
+    BuildRangeSwitch(this, layout, QStringLiteral("New Tilt Range Values"), [] { return ProductionMode(); });
     auto* rg = new QGridLayout(RangeGroup);
     for (int a = 0; a < 3; ++a) {
         Min[a] = new QSpinBox(RangeGroup);
@@ -275,8 +279,10 @@ TDCompassForm::TDCompassForm(QWidget* AParent) : TMasterForm(AParent)
     CB2 = AtRetrieveCheck(OffsetGroup);
     og->addWidget(CB2, 1, 0, 1, 3);
 
-    // Type 39 has no range of its own: its range group never shows.
-    BuildRangeSwitch(this, layout, QStringLiteral("New Compass Range Values"), [this] { return FLayout.Full; });
+    // Type 39 has no range of its own; elsewhere a new range is a
+    // production setting.
+    BuildRangeSwitch(this, layout, QStringLiteral("New Compass Range Values"),
+                     [this] { return FLayout.Full && ProductionMode(); });
     auto* rg = new QGridLayout(RangeGroup);
     for (int a = 0; a < 3; ++a) {
         AxisLabel[a] = new QLabel(RangeGroup);

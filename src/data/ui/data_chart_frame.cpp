@@ -1,4 +1,5 @@
 #include "data/ui/data_chart_frame.h"
+#include "data/ui/open_ts_form.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -150,9 +151,8 @@ void TDataChartFrame::BuildControls()
     vert->setChecked(true);
     connect(add("PointsBtn", QStringLiteral("Points"), QStringLiteral("Data Point Marker"), true), &QAction::triggered,
             this, [this] { PointsBtnClick(); });
-    // The chart tools are bound in BindChartTools; the analysis
-    // application and the chart editor come with their own dialogs; until
-    // then their buttons stay disabled.
+    // The chart tools are bound in BindChartTools; the chart editor comes
+    // with its own dialog; until then its button stays disabled.
     add("HistogramButton", QStringLiteral("Histogram"), QStringLiteral("Histogram Window"));
     add("SaveWindowData", QStringLiteral("Save"), QStringLiteral("Save Window Data"));
     add("ExportExcelBtn", QStringLiteral("Workbook"), QStringLiteral("Export as Workbook"));
@@ -167,7 +167,9 @@ void TDataChartFrame::BuildControls()
     if (FKind == kFrame)
         zoomIn->setEnabled(false);
     connect(add("ToolButton1", QStringLiteral("Fit"), QString()), &QAction::triggered, this, [this] { ToolButton1Click(); });
-    add("TSButton", QStringLiteral("Trendsift"), QStringLiteral("Open file in Trendsift"))->setEnabled(false);
+    // The data file goes to the analysis application.
+    connect(add("TSButton", QStringLiteral("Trendsift"), QStringLiteral("Open file in Trendsift")), &QAction::triggered,
+            this, [this] { TOpenTSForm::Execute(FData->FullPath()); });
     add("EditBtn", QStringLiteral("Chart Edit"), QStringLiteral("Chart Edit"))->setEnabled(false);
     add("TemplatesButton", QStringLiteral("Templates"), QStringLiteral("Templates"));
     auto* spacer = new QWidget(FToolBar);
@@ -343,7 +345,15 @@ void TDataChartFrame::CreateSeries()
     }
     FCursorSeries = 0;
     FEnvelopeItem = new TEnvelopeItem(FChart);
-    connect(FChart, &QChart::plotAreaChanged, this, [this] { FEnvelopeItem->update(); });
+    connect(FChart, &QChart::plotAreaChanged, this, [this] {
+        FEnvelopeItem->update();
+        // A wider or narrower axis takes more or fewer labels.
+        const int room = BottomLabelRoom();
+        if (room != FBottomAxis->property("labelRoom").toInt()) {
+            FBottomAxis->setProperty("labelRoom", room);
+            QMetaObject::invokeMethod(this, [this] { UpdateBottomLabels(); }, Qt::QueuedConnection);
+        }
+    });
 }
 
 void TDataChartFrame::CreateVerticalAxes()
@@ -702,7 +712,8 @@ void TDataChartFrame::UpdateBottomLabels()
     // The first category ends at the first tick, so that its label shows.
     FBottomAxis->setStartValue(FBottomMin - std::max(span, 1e-9));
     QSet<QString> used;
-    std::vector<double> ticks = TimeAxisTicks(FBottomMin, FBottomMax, FBottomIncrement, FBottomExact);
+    std::vector<double> ticks =
+        TimeAxisTicks(FBottomMin, FBottomMax, FBottomIncrement, FBottomExact, BottomLabelRoom());
     for (double t : ticks) {
         QString label = FormatDateTime(FBottomFormat, t, SystemFormatSettings());
         // Category labels must differ; an invisible mark keeps repeats apart.
@@ -713,6 +724,19 @@ void TDataChartFrame::UpdateBottomLabels()
     }
     FBottomAxis->setRange(FBottomMin, FBottomMax);
     FView->SetTimeGrid(std::move(ticks), FBottomGrid);
+}
+
+int TDataChartFrame::BottomLabelRoom() const
+{
+    // As many labels as fit side by side at the axis's width, each with the
+    // room of two characters around it; the step grows until they fit.
+    const QFontMetrics metrics(FBottomAxis->labelsFont());
+    const int label = metrics.horizontalAdvance(FormatDateTime(FBottomFormat, FBottomMax, SystemFormatSettings())) +
+                      2 * metrics.averageCharWidth();
+    int width = static_cast<int>(FChart->plotArea().width());
+    if (width <= 0)
+        width = FView->width();
+    return std::clamp(width / std::max(1, label), 2, 60);
 }
 
 void TDataChartFrame::ApplyBottomAxis()

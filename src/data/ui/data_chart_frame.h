@@ -178,6 +178,8 @@ private:
     void KeepCursorInWindow();
     void DataChartScroll();
     void ApplyBottomAxis();
+    // The most time labels the bottom axis has room for.
+    int BottomLabelRoom() const;
     void Redraw();
     void RebuildEnvelopes();
     void UpdateEnvelopeItem();

@@ -819,14 +819,7 @@ bool TConnectRun::Run()
     const auto calibrationMessage = [this](const QString& caption, const QString& text) {
         Box(caption, text, MB_ICONERROR);
     };
-    if (type == PelluneESnr || (type == PelluneGTnr && Version() > 1))
-        LoadCalibrationConstantsES(RIDImage(), QStringLiteral("RID"), calibrationMessage);
-    else if (type == 31)
-        LoadCalibrationConstantsLC(RIDImage(), QStringLiteral("RID"), calibrationMessage);
-    else if (type == PTHverixNr)
-        LoadCalibrationConstantsSatTag(RIDImage(), QStringLiteral("RID"), calibrationMessage);
-    else
-        ValidateRidCalibration(calibrationMessage);
+    LoadRidCalibrationConstants(calibrationMessage);
     // Spike settings belong to one connection: a new recorder starts from
     // the defaults.
     TSingleSpikeCorrection::DefaultValues();
@@ -1040,4 +1033,18 @@ TConnectResult ConnectAndIdentify(const TConnectRequest& ARequest, const TConnec
     }
     EndConnection(CurrentLogger().TypeNr());
     return result;
+}
+
+void LoadRidCalibrationConstants(const std::function<void(const QString&, const QString&)>& AMessage)
+{
+    const TCurrentLogger& logger = CurrentLogger();
+    const TLoggerType type = logger.TypeNr();
+    if (type == PelluneESnr || (type == PelluneGTnr && logger.RecVersion() > 1))
+        LoadCalibrationConstantsES(RIDImage(), QStringLiteral("RID"), AMessage);
+    else if (type == PelluneLCnr)
+        LoadCalibrationConstantsLC(RIDImage(), QStringLiteral("RID"), AMessage);
+    else if (type == PTHverixNr)
+        LoadCalibrationConstantsSatTag(RIDImage(), QStringLiteral("RID"), AMessage);
+    else
+        ValidateRidCalibration(AMessage);
 }

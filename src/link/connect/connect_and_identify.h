@@ -154,3 +154,7 @@ QString TypeNameFromCode(uint8_t ACode);
 // that recorder (resource ":/RecorderImages/<name>"), when there is one.
 // True when bytes were replaced.
 bool ApplyCalibrationResource(const QString& ARecorderName);
+// The calibration constants of RIDImage by the recorder's type (the Pt1000,
+// load-cell and satellite-tag recorders load theirs, the others are
+// checked); AMessage shows what is wrong with them.
+void LoadRidCalibrationConstants(const std::function<void(const QString&, const QString&)>& AMessage);

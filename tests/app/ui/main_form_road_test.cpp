@@ -44,57 +44,6 @@
 
 namespace {
 
-// Answers every message box the program shows while it is alive, in the
-// order they come, and keeps what they said.
-class BoxAnswerer {
-public:
-    struct Box {
-        QString Title;
-        QString Text;
-    };
-    // The button for a box; Ok (or Yes) when it returns NoButton.
-    std::function<QMessageBox::StandardButton(const Box&)> Policy;
-    QList<Box> Seen;
-
-    BoxAnswerer()
-    {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
-        FTimer.start(20);
-    }
-    bool SawText(const QString& part) const
-    {
-        for (const Box& b : Seen)
-            if (b.Text.contains(part))
-                return true;
-        return false;
-    }
-    QString All() const
-    {
-        QStringList lines;
-        for (const Box& b : Seen)
-            lines << b.Title + QStringLiteral(": ") + b.Text;
-        return lines.join(QLatin1Char('\n'));
-    }
-
-private:
-    void Poll()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == FLast)
-            return;
-        FLast = box;
-        const Box seen{box->windowTitle(), box->text()};
-        Seen << seen;
-        QMessageBox::StandardButton button = Policy ? Policy(seen) : QMessageBox::NoButton;
-        if (button == QMessageBox::NoButton || !box->button(button))
-            button = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
-        if (QAbstractButton* b = box->button(button))
-            b->click();
-    }
-    QTimer FTimer;
-    QPointer<QMessageBox> FLast;
-};
-
 QString ReadText(const QString& path)
 {
     QFile f(path);

@@ -3,7 +3,13 @@
 // window against the simulated recorder: the program started as main()
 // starts it, its recorder on a pseudo-terminal named in the type's settings
 // file, the menu used as the user uses it.
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -24,6 +30,66 @@
 #include "link/ui/connect_window.h"
 #include "main_form_test_support.h"
 #include "recorder_sim.h"
+
+// Answers every message box the program shows while it is alive, in the
+// order they come, and keeps what they said. Other modal dialogs go to
+// OtherModal, which answers them (and returns true) or leaves them.
+class BoxAnswerer {
+public:
+    struct Box {
+        QString Title;
+        QString Text;
+    };
+    // The button for a box; Ok (or Yes) when it returns NoButton.
+    std::function<QMessageBox::StandardButton(const Box&)> Policy;
+    std::function<bool(QWidget*)> OtherModal;
+    QList<Box> Seen;
+
+    BoxAnswerer()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start(20);
+    }
+    bool SawText(const QString& part) const
+    {
+        for (const Box& b : Seen)
+            if (b.Text.contains(part))
+                return true;
+        return false;
+    }
+    QString All() const
+    {
+        QStringList lines;
+        for (const Box& b : Seen)
+            lines << b.Title + QStringLiteral(": ") + b.Text;
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            if (modal && modal != FLastOther && OtherModal && OtherModal(modal))
+                FLastOther = modal;
+            return;
+        }
+        if (box == FLast)
+            return;
+        FLast = box;
+        const Box seen{box->windowTitle(), box->text()};
+        Seen << seen;
+        QMessageBox::StandardButton button = Policy ? Policy(seen) : QMessageBox::NoButton;
+        if (button == QMessageBox::NoButton || !box->button(button))
+            button = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+    }
+    QTimer FTimer;
+    QPointer<QMessageBox> FLast;
+    QPointer<QWidget> FLastOther;
+};
 
 class ProgramRoadTest : public ::testing::Test {
 protected:

@@ -945,6 +945,8 @@ TEST_F(ReconversionFormsTest, OffsetAndRangeSwitchesBehaveAlikeInEachOrientation
         {"two axes", TavikPRNr, &AngleOffset2DOn(), &AngleOffset2DAtRetrieve(), &TiltRangeOn(),
          &TiltRangeAtRetrieve(), [](TOffsetRangeFields*& f) { return OpenLoaded<TD2DRForm>(f); }},
     };
+    // The new range is offered in production mode.
+    ProductionMode() = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         CurrentLogger().SetTypeNr(c.Type);
@@ -969,3 +971,28 @@ TEST_F(ReconversionFormsTest, OffsetAndRangeSwitchesBehaveAlikeInEachOrientation
             EXPECT_FALSE(*b);
     }
 }
+
+namespace {
+
+// Outside production mode the compass and tilt dialogs offer no new range:
+// the switch and its group stay hidden and the stored range is kept.
+TEST_F(ReconversionFormsTest, NewRangeOnlyInProductionMode)
+{
+    ProductionMode() = false;
+    CurrentLogger().SetTypeNr(TavikMagneticNr);
+    CompassRangeOn() = true;
+    TDCompassForm compass;
+    compass.Load();
+    EXPECT_TRUE(compass.NewOr->isHidden());
+    EXPECT_FALSE(compass.NewOr->isEnabled());
+    EXPECT_TRUE(compass.RangeGroup->isHidden());
+    compass.Store();
+    EXPECT_TRUE(CompassRangeOn());
+    CurrentLogger().SetTypeNr(TavikCompTiltNr);
+    TTiltForm tilt;
+    tilt.Load();
+    EXPECT_TRUE(tilt.NewOr->isHidden());
+    EXPECT_TRUE(tilt.RangeGroup->isHidden());
+}
+
+}  // namespace

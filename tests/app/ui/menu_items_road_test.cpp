@@ -1,0 +1,412 @@
+// The smaller commands of the main window, used as a user uses them, on
+// files the program's own retrieval made from the simulated recorder: the
+// "Previous" items, the register listings, the data-file import, the restore
+// of a recorder backup, and the road back to one's data after a restart.
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSettings>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include "app/main_form_state.h"
+#include "app/type_ini_file.h"
+#include "app/ui/import_backup_commands.h"
+#include "app/ui/main_form.h"
+#include "foundation/current_logger.h"
+#include "foundation/global_variables.h"
+#include "foundation/globals_registry.h"
+#include "foundation/logger_type.h"
+#include "link/data_retrieval.h"
+#include "main_form_test_support.h"
+#include "program_road_test_support.h"
+#include "recorder_sim.h"
+#include "test_support.h"
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The dialogs of these commands, answered as a user would.
+bool ChooseFile(QWidget* AModal, const QString& AFile)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(AModal);
+    if (!dialog)
+        return false;
+    dialog->setDirectory(QFileInfo(AFile).absolutePath());
+    dialog->selectFile(QFileInfo(AFile).fileName());
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    return true;
+}
+
+bool ChoosePrevious(QWidget* AModal, const QString& APart)
+{
+    auto* files = AModal->findChild<QComboBox*>();
+    if (!files || AModal->objectName() != QLatin1String("SelectPreviousDatForm"))
+        return false;
+    for (int i = 0; i < files->count(); ++i)
+        if (files->itemText(i).startsWith(APart))
+            files->setCurrentIndex(i);
+    QMetaObject::invokeMethod(AModal, "accept", Qt::QueuedConnection);
+    return true;
+}
+
+class MenuItemsRoadTest : public ProgramRoadTest {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        ResetProgramSettings(3);
+    }
+
+    static std::vector<gendump::TGenRecord> Temperatures(int AFrom)
+    {
+        std::vector<gendump::TGenRecord> r;
+        for (int k = 0; k < 30; ++k)
+            r.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(AFrom + 3 * k),
+                                                       static_cast<uint16_t>(AFrom + 1 + 3 * k)));
+        return r;
+    }
+
+    // A type-2 temperature recorder, measuring, its memory holding records
+    // from AFrom on.
+    void Serve(int AFrom)
+    {
+        gendump::TGenDumpSpec spec;
+        spec.Type = TavikTarvoNr;
+        spec.Version = 21;
+        spec.Serial = 1234;
+        spec.SequenceNumber = 1;
+        spec.SubTypeIndex = 1;
+        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        spec.Records = Temperatures(AFrom);
+        ASSERT_NO_FATAL_FAILURE(ServeOnPty(MeasuringWithDump(spec), 0));
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), TavikTarvoNr + 1);
+        s.sync();
+    }
+
+    // Started, connected and retrieved through the menu.
+    TMainForm* StartRetrieved(BoxAnswerer& boxes)
+    {
+        TMainForm* form = Start();
+        if (!form)
+            return nullptr;
+        RetrievalTiming().AfterConversionMs = 0;
+        Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+        EXPECT_TRUE(QFileInfo(Measurement(QStringLiteral(".DAT"))).isFile()) << boxes.All().toStdString();
+        return form;
+    }
+
+    QString Name() const { return QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234"); }
+    QString Folder() const { return TypePath() + QLatin1Char('/') + Name() + QLatin1Char('/'); }
+    QString Measurement(const QString& AExt) const { return Folder() + QStringLiteral("1") + Name() + AExt; }
+};
+
+TEST_F(MenuItemsRoadTest, PreviousItemsShowTheEarlierRetrievalAndRegistersTheListing)
+{
+    Serve(1500);
+    BoxAnswerer boxes;
+    TMainForm* form = StartRetrieved(boxes);
+    ASSERT_NE(form, nullptr);
+    const QByteArray first = ReadBytes(Measurement(QStringLiteral(".DAT")));
+
+    // The recorder has measured on; retrieved again, the earlier data is kept.
+    QByteArray memory = sim->memory();
+    for (qsizetype i = 0; i < memory.size(); i += 7)
+        memory[i] = static_cast<char>(memory[i] ^ 0x01);
+    sim->setMemory(memory);
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    const QString conv = Folder() + QStringLiteral("1/");
+    const QString earlier = QStringLiteral("1-0-1") + Name() + QStringLiteral(".DAT");
+    ASSERT_EQ(ReadBytes(conv + earlier), first) << boxes.All().toStdString();
+    ASSERT_NE(ReadBytes(Measurement(QStringLiteral(".DAT"))), first);
+
+    // View > Data Trend and Table > DAT > Previous, and Measurement Data >
+    // Converted Data > Previous: the earlier conversion, as chart and as text.
+    boxes.OtherModal = [](QWidget* w) { return ChoosePrevious(w, QStringLiteral("1-0-")); };
+    Run(form, QStringLiteral("View1"), QStringLiteral("ViewDATPrevious"));
+    Run(form, QStringLiteral("View1"), QStringLiteral("ConvertedData1Previous"));
+    const QStringList shown = ShownFiles(form, true);
+    EXPECT_TRUE(shown.contains(earlier + QStringLiteral(":Chart"))) << shown.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains(earlier + QStringLiteral(":Text"))) << shown.join(' ').toStdString();
+
+    // Registers > Current: the listing of the measurement's RAM, made on demand.
+    Run(form, QStringLiteral("View1"), QStringLiteral("ViewMETCurrent"));
+    const QString mrt = Measurement(QStringLiteral(".MRT"));
+    EXPECT_TRUE(QFileInfo(mrt).isFile()) << boxes.All().toStdString();
+    EXPECT_TRUE(ShownFiles(form).contains(QFileInfo(mrt).fileName())) << ShownFiles(form).join(' ').toStdString();
+
+    // File > Reconvert Data > Previous: the earlier dump's report becomes the
+    // measurement's before its data is converted again.
+    boxes.OtherModal = [](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>(QStringLiteral("PreviousList"));
+        if (!list)
+            return false;
+        list->setCurrentRow(0);
+        QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+        return true;
+    };
+    const QByteArray earlierMit = ReadBytes(Folder() + QStringLiteral("1#1") + Name() + QStringLiteral(".MIT"));
+    ASSERT_FALSE(earlierMit.isEmpty());
+    Run(form, QStringLiteral("File1"), QStringLiteral("Previous16"));
+    EXPECT_EQ(ReadBytes(Measurement(QStringLiteral(".MIT"))), earlierMit) << boxes.All().toStdString();
+}
+
+TEST_F(MenuItemsRoadTest, ImportOpensADataFileAndRefusesOneThatIsNot)
+{
+    Serve(1500);
+    BoxAnswerer boxes;
+    TMainForm* form = StartRetrieved(boxes);
+    ASSERT_NE(form, nullptr);
+    // The retrieved file, taken elsewhere.
+    const QString outside = MakeTempDir(QStringLiteral("import"));
+    const QString data = outside + QStringLiteral("/field.DAT");
+    ASSERT_TRUE(QFile::copy(Measurement(QStringLiteral(".DAT")), data));
+    const QString bad = outside + QStringLiteral("/notes.DAT");
+    ASSERT_TRUE(WriteBytes(bad, "#1\tDate def.:\tdd.mm.yyyy\r\nthis is a shopping list\r\n"));
+
+    // What File > Import Data File does with each file the user picked.
+    EXPECT_TRUE(form->Action(QStringLiteral("BrowseforImport"))->isEnabled());
+    EXPECT_FALSE(ImportDataFile(*form, bad));
+    ASSERT_EQ(boxes.Seen.size() > 0, true);
+    const QString refusal = boxes.Seen.last().Text;
+    EXPECT_TRUE(refusal.contains(bad)) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("line"))) << refusal.toStdString();
+    EXPECT_FALSE(form->Action(QStringLiteral("LI1"))->isVisible());
+    EXPECT_FALSE(ShownFiles(form).contains(QStringLiteral("notes.DAT")));
+
+    EXPECT_TRUE(ImportDataFile(*form, data));
+    EXPECT_TRUE(ShownFiles(form, true).contains(QStringLiteral("field.DAT:Chart"))) << boxes.All().toStdString();
+    QAction* li1 = form->Action(QStringLiteral("LI1"));
+    EXPECT_TRUE(li1->isVisible());
+    EXPECT_EQ(li1->text(), QStringLiteral("&1 ") + data);
+    EXPECT_TRUE(ReadBytes(MainFormState().TypeIniFileName).contains(("Importfiles1=" + data).toUtf8()));
+
+    // The recent item opens it again; a file since moved is named.
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+        w->close();
+    Run(form, QStringLiteral("File1"), QStringLiteral("LI1"));
+    EXPECT_TRUE(ShownFiles(form, true).contains(QStringLiteral("field.DAT:Chart")));
+    ASSERT_TRUE(QFile::rename(data, data + QStringLiteral(".moved")));
+    Run(form, QStringLiteral("File1"), QStringLiteral("LI1"));
+    EXPECT_EQ(boxes.Seen.last().Title, QStringLiteral("File not found"));
+    EXPECT_TRUE(boxes.Seen.last().Text.startsWith(data));
+}
+
+// A backup as the factory keeps it: the recorder's image with its own
+// calibration, beside the program in RBD.
+class BackupRestoreTest : public MenuItemsRoadTest {
+protected:
+    recsim::RecorderConfig Recorder() const
+    {
+        recsim::RecorderConfig c;
+        c.type = TavikTarvoNr;
+        c.version = 21;
+        c.serial = 1234;
+        c.initialMode = recsim::RecorderMode::Asleep;
+        c.pacing = false;
+        return c;
+    }
+    // The backup of serial ASerial, its calibration bytes marked.
+    QByteArray Backup(uint16_t ASerial) const
+    {
+        recsim::RecorderConfig c = Recorder();
+        c.serial = ASerial;
+        QByteArray image = recsim::RecorderSim::BuildImage(c);
+        for (int a = 100; a < 110; ++a)
+            image[a - 1] = static_cast<char>(0x50 + a);
+        image[43 - 1] = 5;  // the backup's sequence number
+        recsim::RecorderSim::StoreImageCrc(image, c.type, c.version);
+        return image;
+    }
+    QString BackupFile(const QString& AName) const { return home + QStringLiteral("/RBD/") + AName + QStringLiteral(".RBD"); }
+
+    TMainForm* StartWith(const QByteArray& ABackup, const QString& AName)
+    {
+        const recsim::RecorderConfig c = Recorder();
+        EXPECT_NO_FATAL_FAILURE(ServeOnPty(c, 1));
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), c.type + 1);
+        s.sync();
+        TMainForm* form = Start();
+        EXPECT_TRUE(WriteBytes(BackupFile(AName), ABackup));
+        return form;
+    }
+};
+
+TEST_F(BackupRestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAndBattery)
+{
+    const QByteArray backup = Backup(1234);
+    TMainForm* form = StartWith(backup, Name());
+    ASSERT_NE(form, nullptr);
+    const QByteArray before = sim->image();
+    ASSERT_NE(before.mid(99, 10), backup.mid(99, 10));
+
+    BoxAnswerer boxes;
+    const QString file = BackupFile(Name());
+    boxes.OtherModal = [file](QWidget* w) {
+        if (ChooseFile(w, file))
+            return true;
+        if (w->objectName() != QLatin1String("DefSeqNrForm"))
+            return false;
+        // Preset with the backup's number and a full battery.
+        if (w->findChild<QSpinBox*>(QStringLiteral("Snr"))->value() != 7) {
+            EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Snr"))->value(), 5);
+            EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Bl"))->value(), 100);
+        }
+        w->findChild<QSpinBox*>(QStringLiteral("Snr"))->setValue(7);
+        w->findChild<QSpinBox*>(QStringLiteral("Bl"))->setValue(50);
+        QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+        return true;
+    };
+    Run(form, QStringLiteral("File1"), QStringLiteral("RecorderBackup1"));
+    ASSERT_TRUE(boxes.SawText(QStringLiteral("Ready to restore backup file to recorder?"))) << boxes.All().toStdString();
+    ASSERT_TRUE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
+    EXPECT_EQ(sim->commandCount(13), 1);
+    EXPECT_EQ(sim->commandCount(8), 1);
+
+    // The recorder's image is the backup with the registers a restore sets.
+    QByteArray expected = backup;
+    const QByteArray image = sim->image();
+    ASSERT_EQ(image.size(), expected.size());
+    expected[16 - 1] = char(255);  // 50 %: 32767.5 = 127 * 256 + 255.5
+    expected[17 - 1] = char(127);
+    for (int a = 18; a <= 29; ++a)  // the initiation date: now
+        expected[a - 1] = image[a - 1];
+    for (int a : {39, 47, 48, 57, 58})
+        expected[a - 1] = 0;
+    expected[43 - 1] = 7;
+    expected[44 - 1] = 0;
+    expected[45 - 1] = 1;
+    const TRec& row = LoggerTypeTable[TavikTarvoNr];
+    expected[49 - 1] = static_cast<char>(row.SVP);
+    expected[50 - 1] = static_cast<char>(row.SVA);
+    if (row.FlagA > 0)
+        expected[row.FlagA - 1] = 0;
+    if (row.RSACA > 0)
+        expected[row.RSACA - 1] = static_cast<char>(row.RSACN);
+    recsim::RecorderSim::StoreImageCrc(expected, TavikTarvoNr, 21);
+    EXPECT_EQ(image.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(static_cast<uint8_t>(image[20 - 1]), today.year() - 2000);
+    EXPECT_EQ(static_cast<uint8_t>(image[24 - 1]), today.year() - 2000);
+    EXPECT_EQ(static_cast<uint8_t>(image[21 - 1]), 0);
+    EXPECT_EQ(static_cast<uint8_t>(image[29 - 1]), 0);
+}
+
+struct BadBackupCase {
+    const char* label;
+    int truncate;        // bytes cut from the end
+    uint16_t imageSerial;  // serial the image holds
+    const char* message;
+};
+
+class BadBackupTest : public BackupRestoreTest, public ::testing::WithParamInterface<BadBackupCase> {};
+
+TEST_P(BadBackupTest, IsRefusedBeforeAnythingIsSent)
+{
+    const BadBackupCase& c = GetParam();
+    QByteArray backup = Backup(c.imageSerial);
+    backup.chop(c.truncate);
+    TMainForm* form = StartWith(backup, Name());
+    ASSERT_NE(form, nullptr);
+    const QByteArray before = sim->image();
+    BoxAnswerer boxes;
+    const QString file = BackupFile(Name());
+    RestoreBackupFile(*form, file);  // as File > Recorder Backup does with the chosen file
+    ASSERT_EQ(boxes.Seen.size(), 1) << boxes.All().toStdString();
+    EXPECT_TRUE(boxes.Seen[0].Text.contains(QLatin1String(c.message))) << boxes.All().toStdString();
+    EXPECT_TRUE(boxes.Seen[0].Text.contains(file)) << boxes.All().toStdString();
+    EXPECT_TRUE(sim->receivedBytes().isEmpty());
+    EXPECT_EQ(sim->image(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadBackupTest,
+                         ::testing::Values(BadBackupCase{"Short", 10, 1234, "Unable to load file"},
+                                           BadBackupCase{"OtherSerial", 0, 999, "serial number 999"}),
+                         [](const ::testing::TestParamInfo<BadBackupCase>& i) { return std::string(i.param.label); });
+
+TEST_F(BackupRestoreTest, AnotherRecordersBackupStopsAtTheIdentityWithNothingWritten)
+{
+    // The backup of T999, well formed, offered to recorder 1234.
+    const QString other = QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("999");
+    TMainForm* form = StartWith(Backup(999), other);
+    ASSERT_NE(form, nullptr);
+    const QByteArray before = sim->image();
+    BoxAnswerer boxes;
+    boxes.Policy = [](const BoxAnswerer::Box& b) {
+        return b.Title == QLatin1String("Recorder ID error") ? QMessageBox::Cancel : QMessageBox::NoButton;
+    };
+    RestoreBackupFile(*form, BackupFile(other));  // as File > Recorder Backup does with the chosen file
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("The ID does not match"))) << boxes.All().toStdString();
+    EXPECT_EQ(sim->commandCount(13), 0);
+    EXPECT_EQ(sim->commandCount(8), 0);
+    EXPECT_EQ(sim->image(), before);
+}
+
+TEST_F(MenuItemsRoadTest, AfterARestartFileOpenLeadsBackToTheChart)
+{
+    Serve(1500);
+    {
+        BoxAnswerer boxes;
+        ASSERT_NE(StartRetrieved(boxes), nullptr);
+    }
+    const QString rid = Folder() + Name() + QStringLiteral(".RID");
+    const QString mid = Measurement(QStringLiteral(".MID"));
+    // The program ends; a new one starts on the same folder.
+    program.reset();
+    DestroyF10Form();
+    ResetGlobals();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+
+    BoxAnswerer boxes;
+    ASSERT_TRUE(form->Action(QStringLiteral("LF1"))->isVisible());
+    ASSERT_EQ(form->Action(QStringLiteral("LF1"))->text(), QStringLiteral("&1 ") + rid);
+    Run(form, QStringLiteral("File1"), QStringLiteral("LF1"));
+    EXPECT_FALSE(boxes.SawText(QStringLiteral("different type"))) << boxes.All().toStdString();
+    EXPECT_EQ(CurrentLogger().RecorderName, Name());
+    EXPECT_EQ(MainFormState().RecorderFileName, rid);
+    // The recorder's reports are there again.
+    const QStringList reports = ShownFiles(form);
+    EXPECT_TRUE(reports.contains(Name() + QStringLiteral(".RIT"))) << reports.join(' ').toStdString();
+    EXPECT_TRUE(reports.contains(Name() + QStringLiteral(".RCI"))) << reports.join(' ').toStdString();
+
+    // Each window opens at a size one can read, inside the work area.
+    const QSize area = form->MdiArea()->viewport()->size();
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList()) {
+        EXPECT_GE(w->width(), std::min(640, area.width()));
+        EXPECT_GE(w->height(), std::min(420, area.height()));
+        EXPECT_LE(w->width(), area.width());
+        EXPECT_LE(w->height(), area.height());
+    }
+    Run(form, QStringLiteral("mmWin"), QStringLiteral("WindowCascadeItem"));
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(w->geometry())) << w->geometry().width();
+
+    ASSERT_TRUE(form->Action(QStringLiteral("LM1"))->isVisible());
+    Run(form, QStringLiteral("File1"), QStringLiteral("LM1"));
+    EXPECT_EQ(MainFormState().DataFileName, mid) << boxes.All().toStdString();
+    EXPECT_EQ(CurrentLogger().SequenceNumber(), 1);
+    Run(form, QStringLiteral("View1"), QStringLiteral("ViewDATCurrent"));
+    EXPECT_TRUE(ShownFiles(form, true).contains(QStringLiteral("1") + Name() + QStringLiteral(".DAT:Chart")))
+        << ShownFiles(form, true).join(' ').toStdString() << boxes.All().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Every item of the started program's menus that a user can see does its
+// job: for each served recorder type, in normal and in production mode, with
+// no recorder and with the simulated recorder connected, each menu is opened
+// as the user opens it (its rules run) and every visible item must have its
+// operation. Items whose work other pieces of the program still have to
+// build are named below with the reason.
+#include <QAction>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "app/main_menu.h"
+#include "app/ui/main_form.h"
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/logger_type.h"
+#include "foundation/recorder_state.h"
+#include "link/connect/connect_and_identify.h"
+#include "main_form_test_support.h"
+#include "program_road_test_support.h"
+#include "recorder_sim.h"
+#include "test_support.h"
+
+namespace {
+
+// Items still without their operation, and why.
+const QMap<QString, QString>& NotYetBuilt()
+{
+    static const QMap<QString, QString> items = {
+        // Online measurement windows and tools (issue 45).
+        {QStringLiteral("OnlineMeasure"), QStringLiteral("online measurements")},
+        {QStringLiteral("OnlineMeasurementTransmitandEcho1"), QStringLiteral("online measurements")},
+        {QStringLiteral("Command1"), QStringLiteral("online measurements")},
+        {QStringLiteral("Command2"), QStringLiteral("online measurements")},
+        {QStringLiteral("OnlineSecondaryMeasurements"), QStringLiteral("online measurements")},
+        {QStringLiteral("ContinuousHeartMeasurements"), QStringLiteral("online measurements")},
+        {QStringLiteral("OnlineBurnWire1"), QStringLiteral("online measurements")},
+        {QStringLiteral("TestControler"), QStringLiteral("online measurements: acoustic and satellite test controllers")},
+        {QStringLiteral("ViewCurrent"), QStringLiteral("online measurements: the online data views")},
+        {QStringLiteral("ViewONLSelect"), QStringLiteral("online measurements: the online data views")},
+        {QStringLiteral("PUCalc1"), QStringLiteral("online measurements: the pasteurization calculator")},
+        {QStringLiteral("Pasteurisation1"), QStringLiteral("online measurements: pasteurisation settings")},
+        {QStringLiteral("Wizard_TestHRcalculations"), QStringLiteral("online measurements: heart-rate calculation test")},
+        // After-test and calibration tools of the Production menu (issue 46).
+        {QStringLiteral("ConductivityOptimizationNewCons1"), QStringLiteral("calibration and after-test tools")},
+        {QStringLiteral("ARCNewRBD1"), QStringLiteral("calibration and after-test tools")},
+        {QStringLiteral("AfterTest"), QStringLiteral("calibration and after-test tools")},
+        {QStringLiteral("BrakkaTXAfterTest"), QStringLiteral("calibration and after-test tools")},
+        // Help manuals, update check (issue 47).
+        {QStringLiteral("SeeManual"), QStringLiteral("help manuals")},
+        {QStringLiteral("Tutorial1"), QStringLiteral("help manuals")},
+        {QStringLiteral("UsingHelp1"), QStringLiteral("help manuals")},
+        {QStringLiteral("VLtelemetry"), QStringLiteral("help manuals")},
+        {QStringLiteral("CheckforUpdates1"), QStringLiteral("update check")},
+        {QStringLiteral("DownLoadHelpFiles1"), QStringLiteral("help-file download")},
+        {QStringLiteral("ZipSend1"), QStringLiteral("support ticket")},
+        // Link tools (issue 48).
+        {QStringLiteral("WizardTelemetry"), QStringLiteral("link tools: RF wizard")},
+        {QStringLiteral("MagUserCal"), QStringLiteral("link tools: compass user calibration")},
+        {QStringLiteral("Script1"), QStringLiteral("link tools: recorder command scripts")},
+        {QStringLiteral("RetrieveMESData"), QStringLiteral("link tools: acoustic unit MES retrieval")},
+        {QStringLiteral("InsertNewConstants"), QStringLiteral("link tools: new calibration constants")},
+        // Satellite pop-up tag tools.
+        {QStringLiteral("ImportArgosdata1"), QStringLiteral("satellite tag: Argos import")},
+        {QStringLiteral("Wizard_BootLoader"), QStringLiteral("satellite tag: bootloader")},
+        {QStringLiteral("RetrieveBulkSection"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveBulkSection1024"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveConvertSection"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveConvertSection1024"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveCTiltSection"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveLightSection"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveLightSection1024"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveStatisticsSection"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveStatisticsSection1024"), QStringLiteral("satellite tag: section retrieval")},
+        {QStringLiteral("RetrieveLogSection1"), QStringLiteral("satellite tag: section retrieval")},
+    };
+    return items;
+}
+
+struct WalkCase {
+    TLoggerType type;
+    bool production;
+};
+
+class MenuWalkTest : public ProgramRoadTest, public ::testing::WithParamInterface<WalkCase> {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        ResetProgramSettings(3);
+        // The recorder's firmware waits need not hold the walk up.
+        ConnectTiming().RamReadWait = 0;
+        ConnectTiming().ClockCommandGap = 0;
+        ConnectTiming().SettingsWriteWait = 0;
+    }
+
+    // Opens every menu of the bar as the user does and lists the visible
+    // items that have no operation.
+    QStringList Unbound(TMainForm* form)
+    {
+        QStringList missing;
+        for (QAction* top : form->menuBar()->actions())
+            Walk(form, top, missing);
+        return missing;
+    }
+
+    void Walk(TMainForm* form, QAction* action, QStringList& missing)
+    {
+        if (!action->isVisible() || action->isSeparator())
+            return;
+        const QString name = action->objectName();
+        if (QMenu* menu = action->menu()) {
+            form->ApplyMenuOpenRules(name);
+            for (QAction* child : menu->actions())
+                Walk(form, child, missing);
+            return;
+        }
+        const TMenuItemDef* def = FindMenuItem(name);
+        if (def && def->NoOperation)
+            return;
+        if (NotYetBuilt().contains(name))
+            return;
+        // An item the start-up adds (the production log) carries its
+        // operation itself and is enabled with it; the group viewer's items
+        // belong to its window, which enables them.
+        if (!def && !qobject_cast<QMenu*>(action->parent()) && action->parent() != form)
+            return;
+        const bool bound = def ? form->IsBound(name) : action->isEnabled();
+        if (!bound)
+            missing << name;
+    }
+};
+
+TEST_P(MenuWalkTest, EveryVisibleItemHasItsOperation)
+{
+    const WalkCase& c = GetParam();
+    recsim::RecorderConfig config;
+    config.type = c.type;
+    config.serial = 1234;
+    config.initialMode = recsim::RecorderMode::Asleep;
+    config.pacing = false;
+    ASSERT_NO_FATAL_FAILURE(ServeOnPty(config, 1));
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    s.setValue(QStringLiteral("Recorder/Nr"), c.type + 1);
+    s.sync();
+    QStringList arguments{QStringLiteral("--home"), home};
+    if (c.production)
+        arguments << QStringLiteral("--production");
+    QString error;
+    program = StartProgram(arguments, TestBuildVersion(), &error);
+    ASSERT_TRUE(program) << error.toStdString();
+    TMainForm* form = program->MainForm();
+    ASSERT_EQ(CurrentLogger().TypeNr(), c.type);
+
+    EXPECT_EQ(Unbound(form).join(' ').toStdString(), "") << "no recorder";
+
+    BoxAnswerer boxes;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << boxes.All().toStdString();
+    EXPECT_EQ(Unbound(form).join(' ').toStdString(), "") << "recorder connected";
+}
+
+std::vector<WalkCase> AllServedTypes()
+{
+    std::vector<WalkCase> cases;
+    for (bool production : {false, true})
+        for (TLoggerType t : SupportedRecorderTypes())
+            cases.push_back({t, production});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ServedTypes, MenuWalkTest, ::testing::ValuesIn(AllServedTypes()),
+                         [](const ::testing::TestParamInfo<WalkCase>& i) {
+                             return std::string(i.param.production ? "Production" : "Normal") +
+                                    std::to_string(static_cast<int>(i.param.type));
+                         });
+
+}  // namespace
