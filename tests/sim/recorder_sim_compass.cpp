@@ -27,6 +27,8 @@ void ParameterCommand(Session& s)
     {
         auto g = s.lock();
         s.state().compass.settings.emplace_back(s.command(), param);
+        // The same byte as the online readings note their parameters.
+        s.state().parameterBytes.emplace_back(s.command(), param);
         if (s.command() == 52)
             s.state().compass.on = param != 0;
     }

@@ -6,6 +6,7 @@
 #include "app/main_form_state.h"
 #include "app/new_constants_wizard.h"
 #include "app/rf_wizard.h"
+#include "app/ui/backup_restore_form.h"
 #include "app/ui/main_form.h"
 #include "app/ui/new_rec_form.h"
 #include "app/ui/wizard_handler_form.h"
@@ -70,6 +71,8 @@ void BindLinkToolCommands(TMainForm& AForm)
     NewConstantsSteps().SwitchToPelluneRoder = [form] {
         return CurrentLogger().TypeNr() == PelluneRoderNr || form->SwitchRecorderType(PelluneRoderNr, true);
     };
+    // The new constants go to the recorder as a backup restore of the image.
+    NewConstantsSteps().RestoreRecorderBackup = [form] { return RunRestoreRecorderBackup(form, true); };
     const QString constantsItem = QStringLiteral("InsertNewConstants");
     RegisterNewConstantsWizard(constantsItem);
     AForm.BindAction(constantsItem, [constantsItem] { RunRegisteredWizard(constantsItem); });

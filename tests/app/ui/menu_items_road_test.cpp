@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSettings>
@@ -47,8 +48,12 @@ bool ChooseFile(QWidget* AModal, const QString& AFile)
     auto* dialog = qobject_cast<QFileDialog*>(AModal);
     if (!dialog)
         return false;
-    dialog->setDirectory(QFileInfo(AFile).absolutePath());
-    dialog->selectFile(QFileInfo(AFile).fileName());
+    // The name typed as a user would: selectFile waits for the dialog's file
+    // model, which a loaded machine may not have filled yet.
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setText(QFileInfo(AFile).absoluteFilePath());
+    else
+        dialog->selectFile(QFileInfo(AFile).absoluteFilePath());
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     return true;
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -303,7 +305,12 @@ void AnswerFileDialog(const QString& AFile)
         if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
-            d->selectFile(AFile);
+            // Typed as a user would: selectFile waits for the dialog's file
+            // model, which a loaded machine may not have filled yet.
+            if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(QFileInfo(AFile).absoluteFilePath());
+            else
+                d->selectFile(AFile);
             QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
         }
     });

@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "app/new_constants_wizard.h"
 #include "app/connect_workflow.h"
 #include "app/main_form_state.h"
 #include "app/multi_start.h"
@@ -104,8 +105,6 @@ void ExpectAllListed(const char* ARecord, int AListed, std::vector<THook>& AHook
 const QMap<QString, QString>& Pending()
 {
     static const QMap<QString, QString> pending = {
-        {QStringLiteral("SleepSeams.ActivateSleepModeOld"),
-         QStringLiteral("the sleep sequence of the oldest type-0 recorders is not built yet")},
         {QStringLiteral("SleepSeams.LinkKeptFault"),
          QStringLiteral("the link keeps no link-kept fault flag yet")},
         {QStringLiteral("decoder kind 11"),
@@ -299,7 +298,14 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     HOOK(WizardSteps, SetBatteryLife);
     HOOK(WizardSteps, WriteBatteryLife);
     HOOK(WizardSteps, PostWizardCommand);
-    ExpectAllListed<TWizardSteps>("TWizardSteps", 24, hooks);
+    HOOK(WizardSteps, SelectHatFile);
+    HOOK(WizardSteps, TestHrCalculations);
+    ExpectAllListed<TWizardSteps>("TWizardSteps", 26, hooks);
+
+    const TNewConstantsSteps& NewConstantsSteps = ::NewConstantsSteps();
+    HOOK(NewConstantsSteps, SwitchToPelluneRoder);
+    HOOK(NewConstantsSteps, RestoreRecorderBackup);
+    ExpectAllListed<TNewConstantsSteps>("TNewConstantsSteps", 2, hooks);
 
     // (its SettleMs is a number, not a hook; an empty ComPorts lists the
     // system's serial ports)
