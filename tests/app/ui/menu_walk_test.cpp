@@ -29,39 +29,17 @@ namespace {
 const QMap<QString, QString>& NotYetBuilt()
 {
     static const QMap<QString, QString> items = {
-        // Online measurement windows and tools (issue 45).
-        {QStringLiteral("OnlineMeasure"), QStringLiteral("online measurements")},
+        // Online frames of the acoustic pair and the test controllers, the
+        // pasteurisation settings.
         {QStringLiteral("OnlineMeasurementTransmitandEcho1"), QStringLiteral("online measurements")},
         {QStringLiteral("Command1"), QStringLiteral("online measurements")},
         {QStringLiteral("Command2"), QStringLiteral("online measurements")},
         {QStringLiteral("OnlineSecondaryMeasurements"), QStringLiteral("online measurements")},
-        {QStringLiteral("ContinuousHeartMeasurements"), QStringLiteral("online measurements")},
         {QStringLiteral("OnlineBurnWire1"), QStringLiteral("online measurements")},
         {QStringLiteral("TestControler"), QStringLiteral("online measurements: acoustic and satellite test controllers")},
-        {QStringLiteral("ViewCurrent"), QStringLiteral("online measurements: the online data views")},
-        {QStringLiteral("ViewONLSelect"), QStringLiteral("online measurements: the online data views")},
-        {QStringLiteral("PUCalc1"), QStringLiteral("online measurements: the pasteurization calculator")},
         {QStringLiteral("Pasteurisation1"), QStringLiteral("online measurements: pasteurisation settings")},
-        {QStringLiteral("Wizard_TestHRcalculations"), QStringLiteral("online measurements: heart-rate calculation test")},
-        // After-test and calibration tools of the Production menu (issue 46).
-        {QStringLiteral("ConductivityOptimizationNewCons1"), QStringLiteral("calibration and after-test tools")},
-        {QStringLiteral("ARCNewRBD1"), QStringLiteral("calibration and after-test tools")},
-        {QStringLiteral("AfterTest"), QStringLiteral("calibration and after-test tools")},
-        {QStringLiteral("BrakkaTXAfterTest"), QStringLiteral("calibration and after-test tools")},
-        // Help manuals, update check (issue 47).
-        {QStringLiteral("SeeManual"), QStringLiteral("help manuals")},
-        {QStringLiteral("Tutorial1"), QStringLiteral("help manuals")},
-        {QStringLiteral("UsingHelp1"), QStringLiteral("help manuals")},
+        // The telemetry manual.
         {QStringLiteral("VLtelemetry"), QStringLiteral("help manuals")},
-        {QStringLiteral("CheckforUpdates1"), QStringLiteral("update check")},
-        {QStringLiteral("DownLoadHelpFiles1"), QStringLiteral("help-file download")},
-        {QStringLiteral("ZipSend1"), QStringLiteral("support ticket")},
-        // Link tools (issue 48).
-        {QStringLiteral("WizardTelemetry"), QStringLiteral("link tools: RF wizard")},
-        {QStringLiteral("MagUserCal"), QStringLiteral("link tools: compass user calibration")},
-        {QStringLiteral("Script1"), QStringLiteral("link tools: recorder command scripts")},
-        {QStringLiteral("RetrieveMESData"), QStringLiteral("link tools: acoustic unit MES retrieval")},
-        {QStringLiteral("InsertNewConstants"), QStringLiteral("link tools: new calibration constants")},
         // Satellite pop-up tag tools.
         {QStringLiteral("ImportArgosdata1"), QStringLiteral("satellite tag: Argos import")},
         {QStringLiteral("Wizard_BootLoader"), QStringLiteral("satellite tag: bootloader")},
