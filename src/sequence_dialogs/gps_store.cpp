@@ -93,6 +93,22 @@ void StoreGpsSingle(const TGpsSingleStore& A, TDateTime AStartTime)
     FinishStore(AStartTime);
 }
 
+void StoreGpsMultiCheck(const TGpsMultiCheck& ACheck, const TIntSeq& ASequence)
+{
+    NewSequenceRecord().Gps.MgpsSICorrection = ACheck.Corrections;
+    TMeasITs& working = MeasurementIntervals();
+    for (const int i : ACheck.StoredRows) {
+        const TGpsRowEntry& e = ACheck.Rows[i - 1];
+        TMeasIT& w = working[i - 1];
+        w.H = static_cast<uint16_t>(e.H);
+        w.M = static_cast<uint16_t>(e.M);
+        w.S = static_cast<uint16_t>(e.S);
+        w.N = static_cast<uint16_t>(e.N);
+        w.G = static_cast<uint16_t>(e.G);
+    }
+    IntervalSequence() = ASequence;
+}
+
 void StoreGpsMulti(const TGpsMultiStore& A, TDateTime AStartTime)
 {
     TNewSequenceRecord& r = NewSequenceRecord();

@@ -17,6 +17,11 @@ struct TGpsSingleStore {
 };
 void StoreGpsSingle(const TGpsSingleStore& AStore, TDateTime AStartTime);
 
+// What a multi-interval validation leaves in the working definition, even
+// when it failed: the rows whose check passed, the correction words and the
+// sequence it checked.
+void StoreGpsMultiCheck(const TGpsMultiCheck& ACheck, const TIntSeq& ASequence);
+
 struct TGpsMultiStore {
     TGpsRowEntries Rows{};  // the per-row GPS choices (H, M, S, N, G are in the working rows)
     std::array<int, 7> AfterGood{};

@@ -82,13 +82,6 @@ void buildCommon(QWidget* AForm, QVBoxLayout* AArea, TGpsCommonControls& C, bool
     AArea->addLayout(row2);
 }
 
-void warnTemplateType()
-{
-    if (CurrentLogger().TypeNr() != TemplateRecorderType())
-        ThreadSafeMessageBox(QString(), QStringLiteral("Template was defined for ") + TemplateRecorderTypeName(),
-                             MB_OK | MB_ICONWARNING);
-}
-
 void setIfChanged(QSpinBox* ASpin, int AValue)
 {
     if (ASpin->value() != AValue) {
@@ -287,7 +280,7 @@ void TDefGPSForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTime)
 void TDefGPSForm::LoadDefaults(bool AFromTemplate)
 {
     TNmsBaseForm::LoadDefaults(AFromTemplate);
-    warnTemplateType();
+    WarnTemplateRecorderType();
     if (TemplateMultiInterval() != 0)
         ThreadSafeMessageBox(QString(),
                              AFromTemplate ? QStringLiteral("Template was defined for Multible Intervals")
@@ -441,22 +434,10 @@ bool TDefMGPSForm::ValidateSettings()
 {
     if (!TNmsMultipleInterval::ValidateSettings())
         return false;
-    TGpsSettings& g = NewSequenceRecord().Gps;
-    const TGpsMultiCheck c = CheckGpsMulti(rows(), C.Stdi(), FCMIS, g.MgpsSICorrection);
     // The validation writes the working rows and the corrections as it goes;
     // Cancel puts back what was loaded.
-    g.MgpsSICorrection = c.Corrections;
-    TMeasITs& working = MeasurementIntervals();
-    for (const int i : c.StoredRows) {
-        const TGpsRowEntry& e = c.Rows[i - 1];
-        TMeasIT& w = working[i - 1];
-        w.H = static_cast<uint16_t>(e.H);
-        w.M = static_cast<uint16_t>(e.M);
-        w.S = static_cast<uint16_t>(e.S);
-        w.N = static_cast<uint16_t>(e.N);
-        w.G = static_cast<uint16_t>(e.G);
-    }
-    IntervalSequence() = FCMIS;
+    const TGpsMultiCheck c = CheckGpsMulti(rows(), C.Stdi(), FCMIS, NewSequenceRecord().Gps.MgpsSICorrection);
+    StoreGpsMultiCheck(c, FCMIS);
     if (c.Ok())
         return true;
     setIfChanged(C.SISSpin, c.Stdi.S);
@@ -512,7 +493,7 @@ void TDefMGPSForm::CancelSettings()
 void TDefMGPSForm::LoadDefaults(bool AFromTemplate)
 {
     TNmsMultipleInterval::LoadDefaults(AFromTemplate);
-    warnTemplateType();
+    WarnTemplateRecorderType();
     if (TemplateMultiInterval() == 0)
         ThreadSafeMessageBox(QString(),
                              AFromTemplate ? QStringLiteral("Template was defined for a Single Interval")

@@ -326,9 +326,7 @@ void TDefDMNForm::CancelSettings()
 void TDefDMNForm::LoadDefaults(bool AFromTemplate)
 {
     TNmsMultipleInterval::LoadDefaults(AFromTemplate);
-    if (CurrentLogger().TypeNr() != TemplateRecorderType())
-        ThreadSafeMessageBox(QString(), QStringLiteral("Template was defined for ") + TemplateRecorderTypeName(),
-                             MB_OK | MB_ICONWARNING);
+    WarnTemplateRecorderType();
     if (TemplateMultiInterval() == 0)
         ThreadSafeMessageBox(QString(),
                              AFromTemplate ? QStringLiteral("Template was defined for a Single Interval")

@@ -31,14 +31,14 @@ const char* const ActivityNames[16] = {
     "24 (1440spm)", "30 (1800spm)", "40 (2400spm)", "50 (3000spm)",
 };
 
-void warnTemplateType()
+}  // namespace
+
+void WarnTemplateRecorderType()
 {
     if (CurrentLogger().TypeNr() != TemplateRecorderType())
         ThreadSafeMessageBox(QString(), QStringLiteral("Template was defined for ") + TemplateRecorderTypeName(),
                              MB_OK | MB_ICONWARNING);
 }
-
-}  // namespace
 
 QSpinBox* MakeSpin(QWidget* AParent, const char* AName, int AMin, int AMax, int AStep)
 {
@@ -276,7 +276,7 @@ void TDefNMSForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTime)
 void TDefNMSForm::LoadDefaults(bool AFromTemplate)
 {
     TNmsBaseForm::LoadDefaults(AFromTemplate);
-    warnTemplateType();
+    WarnTemplateRecorderType();
     if (TemplateMultiInterval() != 0)
         ThreadSafeMessageBox(QString(),
                              AFromTemplate ? QStringLiteral("Template was defined for Multible Intervals")
@@ -391,7 +391,7 @@ void TDefNMS2Form::StoreSettings(bool AShowUserDialog, TDateTime& AStartTime)
 void TDefNMS2Form::LoadDefaults(bool AFromTemplate)
 {
     TNmsBaseForm::LoadDefaults(AFromTemplate);
-    warnTemplateType();
+    WarnTemplateRecorderType();
     if (TemplateMultiInterval() == 0)
         ThreadSafeMessageBox(QString(),
                              AFromTemplate ? QStringLiteral("Template was defined for a Single Interval")

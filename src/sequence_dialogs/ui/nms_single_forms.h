@@ -82,5 +82,8 @@ private:
     TTwoIntervalDefinition FValidated;
 };
 
+// Warns when the template in use was made for another recorder type.
+void WarnTemplateRecorderType();
+
 // A spin box with the range and object name given.
 QSpinBox* MakeSpin(QWidget* AParent, const char* AName, int AMin, int AMax, int AStep = 1);
