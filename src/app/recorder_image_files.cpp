@@ -110,6 +110,7 @@ bool ReadImageFile(const QString& AFilePath, TLoggerType AType, TRegisterImage& 
     // The whole image comes from the file; room the type's buffers keep
     // beyond it is zero.
     AImage.Assign(bytes);
+    AImage.SetFileName(AFilePath);
     if (AImage.Size() < fullSize)
         AImage.Resize(fullSize, 0);
     return true;

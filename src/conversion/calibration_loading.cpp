@@ -99,10 +99,13 @@ TMessage CorruptInImage(uint8_t ASource, const QString& AWhat)
     return {ConversionError, text};
 }
 
-// Collects failures and passes the messages on.
+// Collects failures and passes the messages on, naming the image's file.
 class TLoadReport {
 public:
-    TLoadReport(TCalibrationLoadResult& AResult, const TCalibrationMessageSink& ASink) : FResult(AResult), FSink(ASink) {}
+    TLoadReport(TCalibrationLoadResult& AResult, const TCalibrationMessageSink& ASink, const TRegisterImage& AImage)
+        : FResult(AResult), FSink(ASink), FImage(AImage)
+    {
+    }
 
     void Failed(const QString& ASet, bool AFatal)
     {
@@ -114,21 +117,23 @@ public:
 
     void Show(const TMessage& AMessage)
     {
+        const QString text = NamingImageFile(AMessage.Text, FImage);
         if (FFatalPending && FResult.Usable) {
             FResult.Usable = false;
             FResult.ErrorCaption = AMessage.Caption;
-            FResult.ErrorText = AMessage.Text;
+            FResult.ErrorText = text;
         }
         FFatalPending = false;
         if (FSink)
-            FSink(AMessage.Caption, AMessage.Text);
+            FSink(AMessage.Caption, text);
         else
-            ThreadSafeMessageBox(AMessage.Caption, AMessage.Text, MB_ICONSTOP | MB_SETFOREGROUND, true);
+            ThreadSafeMessageBox(AMessage.Caption, text, MB_ICONSTOP | MB_SETFOREGROUND, true);
     }
 
 private:
     TCalibrationLoadResult& FResult;
     const TCalibrationMessageSink& FSink;
+    const TRegisterImage& FImage;
     bool FFatalPending = false;
 };
 
@@ -271,7 +276,7 @@ TCalibrationLoadResult LoadCalibrationConstants(uint8_t ASource, const TCalibrat
     const TRegisterImage& I = *image;
 
     TCalibrationLoadResult result;
-    TLoadReport report(result, AMessage);
+    TLoadReport report(result, AMessage, I);
     TCalibrationSetsState& s = state();
     const TCurrentLogger& logger = CurrentLogger();
     const TLoggerType type = logger.TypeNr();
@@ -430,7 +435,7 @@ TCalibrationLoadResult LoadCalibrationConstantsES(const TRegisterImage& AImage, 
                                                   const TCalibrationMessageSink& AMessage)
 {
     TCalibrationLoadResult result;
-    TLoadReport report(result, AMessage);
+    TLoadReport report(result, AMessage, AImage);
     TCalibrationSetsState& s = state();
     const TCurrentLogger& logger = CurrentLogger();
     const TLoggerType type = logger.TypeNr();
@@ -484,7 +489,7 @@ TCalibrationLoadResult LoadCalibrationConstantsLC(const TRegisterImage& AImage, 
                                                   const TCalibrationMessageSink& AMessage)
 {
     TCalibrationLoadResult result;
-    TLoadReport report(result, AMessage);
+    TLoadReport report(result, AMessage, AImage);
     const TRec& rec = LoggerTypeTable[CurrentLogger().TypeNr()];
     if (!ReadExtendedConstants(AImage, rec.PCA, 2, state().LoadCellConstants)) {
         // The load is the recorder's only quantity.
@@ -498,7 +503,7 @@ TCalibrationLoadResult LoadCalibrationConstantsSatTag(const TRegisterImage& AIma
                                                       const TCalibrationMessageSink& AMessage)
 {
     TCalibrationLoadResult result;
-    TLoadReport report(result, AMessage);
+    TLoadReport report(result, AMessage, AImage);
     TCalibrationSetsState& s = state();
     TSatTagConstants& tag = s.SatTag;
     const int shift = CurrentLogger().RecVersion() == 5 ? 2 : 0;

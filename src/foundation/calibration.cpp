@@ -1,5 +1,7 @@
 #include "foundation/calibration.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -85,6 +87,13 @@ const TRegisterImage* CalibrationSourceImage(uint8_t ASource)
     default:
         return nullptr;
     }
+}
+
+QString NamingImageFile(const QString& AText, const TRegisterImage& AImage)
+{
+    if (AImage.FileName().isEmpty())
+        return AText;
+    return AText + QStringLiteral("\rFile: ") + QDir::toNativeSeparators(AImage.FileName());
 }
 
 TCalibrationConstants& CalibrationConstants() { return state().Constants; }

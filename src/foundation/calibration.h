@@ -24,6 +24,11 @@ constexpr uint8_t CalibrationDefaultSource = 3;
 // The image of a source number; null for any other number.
 const TRegisterImage* CalibrationSourceImage(uint8_t ASource);
 
+// A message about the constants of AImage with the file they were read from
+// on a line of its own ("\rFile: <path>"); AText as it is when the image
+// came from no file.
+QString NamingImageFile(const QString& AText, const TRegisterImage& AImage);
+
 // Twelve extended constants (10 bytes each) at 530..649, for every type.
 constexpr int CalibrationConstantsOffset = 530;
 constexpr int CalibrationConstantCount = 12;

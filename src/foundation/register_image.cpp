@@ -55,6 +55,7 @@ void TRegisterImage::Assign(const QByteArray& bytes)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
     bytes_.assign(p, p + bytes.size());
+    fileName_.clear();
 }
 
 void TRegisterImage::OutOfRange(int address, int width) const
@@ -103,6 +104,7 @@ bool TRegisterImage::ReadFile(const QString& path, QString* error, int minimumSi
         std::memcpy(bytes_.data(), content.constData(), static_cast<size_t>(n));
     if (bytesRead)
         *bytesRead = n;
+    fileName_ = path;
     return true;
 }
 

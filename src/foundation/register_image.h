@@ -29,7 +29,17 @@ public:
     void Resize(int size, uint8_t fill = 0);
     // Sets every byte to value; the size is unchanged.
     void Fill(uint8_t value);
-    void Clear() { bytes_.clear(); }
+    void Clear()
+    {
+        bytes_.clear();
+        fileName_.clear();
+    }
+
+    // The file the bytes were read from (ReadFile), for messages about the
+    // image; empty when they came from elsewhere (a recorder, a buffer).
+    // A copy of the image carries it along; Assign and Clear forget it.
+    const QString& FileName() const { return fileName_; }
+    void SetFileName(const QString& path) { fileName_ = path; }
 
     uint8_t operator[](int address) const { Check(address); return bytes_[address - 1]; }
     uint8_t& operator[](int address) { Check(address); return bytes_[address - 1]; }
@@ -70,7 +80,8 @@ public:
     // than the file grows to the file's size; a longer one keeps its size and
     // its bytes beyond the file. Fails, with a message naming the file, when
     // the file is missing or unreadable, or holds fewer than minimumSize
-    // bytes; the image is then unchanged. bytesRead gets the file's size.
+    // bytes; the image is then unchanged. bytesRead gets the file's size;
+    // FileName() the path.
     bool ReadFile(const QString& path, QString* error = nullptr, int minimumSize = 0,
                   int* bytesRead = nullptr);
 
@@ -92,4 +103,5 @@ private:
     [[noreturn]] void OutOfRange(int address, int width) const;
 
     std::vector<uint8_t> bytes_;
+    QString fileName_;
 };

@@ -440,6 +440,7 @@ bool TVLFile::ReadBinaryFileToBufferStartingFromIndex1(const QString& filePath, 
         image.Resize(static_cast<int>(bytes.size()));
     if (!bytes.isEmpty())
         image.SetBytes(1, bytes);
+    image.SetFileName(filePath);
     count = static_cast<int>(bytes.size());
     return true;
 }

@@ -52,6 +52,7 @@ void CopyBufferToImage(TRegisterImage& AImage)
     const std::vector<uint8_t>& buffer = DataBuffer();
     for (int a = 1; a <= last; ++a)
         AImage[a] = buffer[static_cast<size_t>(a)];
+    AImage.SetFileName(QString());  // the recorder's bytes now, not a file's
 }
 
 void CopyParameterImageToBuffer()

@@ -91,12 +91,14 @@ constexpr int WordHigh = 65536;
 class TMessages {
 public:
     explicit TMessages(const TCalibrationMessageSink& ASink) : FSink(ASink) {}
+    // Every message is about the recorder image: it names its file.
     void Show(const QString& ACaption, const QString& AText) const
     {
+        const QString text = NamingImageFile(AText, RIDImage());
         if (FSink)
-            FSink(ACaption, AText);
+            FSink(ACaption, text);
         else
-            ThreadSafeMessageBox(ACaption, AText, MB_ICONERROR | MB_SETFOREGROUND, true);
+            ThreadSafeMessageBox(ACaption, text, MB_ICONERROR | MB_SETFOREGROUND, true);
     }
     void Error(const QString& AText) const { Show(ErrorInRid, AText); }
 

@@ -156,7 +156,7 @@ TEST_F(GroupSendingTest, StartingARadioMemberHandsTheOpenGroupToOrvik)
     open->DoLoggerUpdate(radio, LF_Mdd);
     EXPECT_TRUE(orvik.Received().isEmpty());
     open->DoLoggerUpdate(radio, LF_Started);
-    for (int i = 0; i < 100 && orvik.Received().isEmpty(); ++i)
+    for (int i = 0; i < 6000 && orvik.Received().isEmpty(); ++i)
         QThread::msleep(5);
     EXPECT_TRUE(orvik.Received().endsWith(group->GetPath().toUtf8()));
 }

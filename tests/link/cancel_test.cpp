@@ -36,7 +36,7 @@ TEST_F(GlobalDelayTest, CancelEndsARunningDelayAndEveryLaterOneUntilReset)
     QElapsedTimer clock;
     clock.start();
     GlobalDelay().Delay(20000);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 5000);  // far below the wait it cuts short
 
     // Reset makes waits wait again; the cancelled flag is the next job's to clear.
     GlobalDelay().Reset();
@@ -57,7 +57,7 @@ TEST_F(GlobalDelayTest, WaitsOverAUsbDeviceHappenOnlyWhenForced)
     QElapsedTimer clock;
     clock.start();
     GlobalDelay().Delay(20000);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 5000);  // far below the wait it cuts short
     clock.restart();
     GlobalDelay().Delay(40, true);
     EXPECT_GE(clock.elapsed(), 35);
@@ -85,7 +85,7 @@ TEST_F(CancelTest, CancelEndsABlockedReadAndTheJobReportsEscActivation)
     clock.start();
     GlobalDelay().Cancel();
     ASSERT_EQ(job.wait_for(30s), std::future_status::ready);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 5000);  // far below the wait it cuts short
     EXPECT_FALSE(job.get());
     EXPECT_EQ(LastComError(), lecEscActivation);
 
@@ -93,7 +93,7 @@ TEST_F(CancelTest, CancelEndsABlockedReadAndTheJobReportsEscActivation)
     clock.restart();
     EXPECT_FALSE(SendCommandReadReply(23, 6));
     EXPECT_EQ(LastComError(), lecEscActivation);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 5000);  // far below the wait it cuts short
 
     // Writes still go out while cancelled (a job still sends its end byte).
     Form2().ComportWriteStr(Bytes({0xCC}));

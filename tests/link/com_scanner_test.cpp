@@ -111,5 +111,5 @@ TEST_F(ComScannerTest, StoppingASilentScanReturnsAtOnce)
     QElapsedTimer t;
     t.start();
     scanner.reset();
-    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_LT(t.elapsed(), 3000);
 }

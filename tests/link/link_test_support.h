@@ -146,7 +146,8 @@ protected:
     void Connect(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         StartSim(config, readConstantMs);
-        ASSERT_TRUE(ConnectRecorder(static_cast<TLoggerType>(config.type)));
+        ASSERT_TRUE(ConnectRecorder(static_cast<TLoggerType>(config.type)))
+            << sim->slavePath().toStdString() << ": " << Form2().ComPort().LastOpenError().toStdString();
         ASSERT_EQ(LastComError(), lecOK);
     }
 

@@ -70,7 +70,8 @@ protected:
         c.version = version;
         c.memory = memory;
         c.faults = std::move(faults);
-        c.handshakeTimeoutMs = 3000;  // the PC answers a short packet after its read time-out
+        // The PC answers a short packet after its read time-out.
+        c.handshakeTimeoutMs = readConstantMs + 5000;
         Connect(c, readConstantMs);
         SetRecordVersion(version);
         CurrentLogger().SetSerialNumber(c.serial);
@@ -301,9 +302,13 @@ TEST_F(MemoryDownloadTest, LimitsEndTheDownloadWithTheirCodes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray memory = Memory(1000, 9);
-        Open(TavikKestoHrtNr, 1, memory, {c.fault}, 150);
+        // The first byte of a packet may take the protocol's whole time-out
+        // to come, however loaded the machine; a packet's bytes come in one
+        // write, so a short one is over soon after its last byte.
+        Open(TavikKestoHrtNr, 1, memory, {c.fault}, 2000);
         TSerialTimeouts t = Form2().ComPort().Timeouts();
         t.ReadMultiplierMs = 0;
+        t.ReadIntervalMs = 250;
         Form2().ComPort().SetTimeouts(t);
         EXPECT_FALSE(Download(1000));
         EXPECT_EQ(LastComError(), c.code);

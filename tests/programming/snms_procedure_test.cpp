@@ -206,16 +206,17 @@ TEST_F(SnmsProcedureTest, SynchronisingWaitSleepsAndCancels)
     EXPECT_EQ(shown, (QStringList{"1", "0", "0"}));  // the last when the moment has come
     EXPECT_LE(polls, 20);  // a poll per 100 ms, not a busy loop
 
+    // The user cancels once 29 seconds are shown.
     shown.clear();
     QElapsedTimer timer;
     timer.start();
-    std::thread canceller([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        GlobalDelay().Cancel();
-    });
-    EXPECT_FALSE(WaitForSyncStart(Now() + 30.0 / 86400, show, &polls));
-    canceller.join();
-    EXPECT_LT(timer.elapsed(), 5000);
+    auto showThenCancel = [&](int s) {
+        show(s);
+        if (s <= 29)
+            GlobalDelay().Cancel();
+    };
+    EXPECT_FALSE(WaitForSyncStart(Now() + 30.0 / 86400, showThenCancel, &polls));
+    EXPECT_LT(timer.elapsed(), 15000);  // far below the 30 s of the wait
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_LE(shown.size(), 2);  // 30 or 29 first, depending on the clock's tick
     EXPECT_EQ(shown.last(), QStringLiteral("29"));

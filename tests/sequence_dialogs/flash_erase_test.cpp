@@ -105,8 +105,9 @@ TEST_F(FlashErase, WrongDataIsReported)
 TEST_F(FlashErase, CancelStopsAtTheNextCommand)
 {
     Start(10);
-    std::thread canceller([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Cancel once the recorder has erased its first page.
+    std::thread canceller([this] {
+        WaitFor([this] { return !sim->state().erasedPages.empty(); }, 30000);
         GlobalDelay().Cancel();
     });
     const int result = worker.Run();

@@ -94,6 +94,25 @@ TEST_F(ConvertDumpTool, ADumpWithoutAWholeMeasurementIsAnError)
     EXPECT_TRUE(wrong.Err.contains(QStringLiteral("firmware 5, not 6"))) << wrong.Err.toStdString();
 }
 
+// Corrupted calibration constants in the measurement image stop the
+// conversion with a message that names the image's file.
+TEST_F(ConvertDumpTool, CorruptedConstantsNameTheirFile)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("bad"));
+    // The third temperature constant becomes a NaN (x87 extended: quiet NaN).
+    QFile mid(files.MidPath);
+    ASSERT_TRUE(mid.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(mid.seek(LoggerTypeTable[Spec.Type].TCA + 20 - 1));
+    mid.write(QByteArray::fromHex("00000000000000c0ff7f"));
+    mid.close();
+    const TToolRun run = ConvertDump(files, Spec, Dir + QStringLiteral("/out"));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("calibration constants in the MID file are corrupted")))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("File: ") + files.MidPath)) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Dir + QStringLiteral("/out/bad.DAT")));
+}
+
 }  // namespace
 
 namespace {

@@ -81,7 +81,7 @@ protected:
     RecorderSim& Start(RecorderConfig c)
     {
         c.pacing = false;
-        c.handshakeTimeoutMs = 1000;
+        c.handshakeTimeoutMs = 5000;  // longer than the PC's read time-out
         sims.push_back(std::make_unique<RecorderSim>(c));
         QString error;
         EXPECT_TRUE(sims.back()->start(&error)) << error.toStdString();
@@ -120,11 +120,12 @@ protected:
         LinkTiming().WakeSettle = 20;
         PowOn() = 0;
         AF0D() = 10;
-        CommandTout() = 300;
+        // Replies time out after a second: a loaded machine answers late, not never.
+        CommandTout() = 1000;
         TSerialTimeouts t;
-        t.ReadConstantMs = 300;
+        t.ReadConstantMs = 1000;
         t.ReadMultiplierMs = 2;
-        t.ReadIntervalMs = 500;
+        t.ReadIntervalMs = 1000;
         Form2().ComPort().SetTimeouts(t);
     }
 

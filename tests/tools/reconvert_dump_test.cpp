@@ -145,6 +145,45 @@ TEST_F(ReconvertDumpTool, DerivedFilesAreMadeAndCopied)
     EXPECT_EQ(rows.value(1), QStringLiteral("2\t01.03.2026 12:01:00\t15,000"));
 }
 
+// A range that holds none of the dump's 20 measurements converts nothing:
+// an error naming the dump and the range, and the earlier results (data
+// file, report, numbered copies) stay as they were.
+TEST_F(ReconvertDumpTool, ARangeOutsideTheDumpIsAnErrorAndTheEarlierResultsStay)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
+    const QString out = Dir + QStringLiteral("/data");
+    const TToolRun first = Reconvert(files, Spec, out,
+                                     {QStringLiteral("--definitions"), FixturePath(QStringLiteral("conversion/recon/range.INI"))});
+    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+    const QByteArray dat = ReadAll(out + QStringLiteral("/dump.DAT"));
+    const QByteArray cit = ReadAll(out + QStringLiteral("/dump.CIT"));
+    const QStringList copies = QDir(out + QStringLiteral("/7")).entryList(QDir::Files);
+
+    struct TCase {
+        int From, To;
+        const char* Said;
+    };
+    const TCase cases[] = {
+        {25, 30, "range 25 to 30 to be reconverted lies beyond the dump {dad}, which ends at measurement 20"},
+        {-5, -1, "range -5 to -1 to be reconverted holds no measurement of the dump {dad}"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Said);
+        const QString ini = Dir + QStringLiteral("/outside.INI");
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Reconversion]\r\nAll=0\r\nFrom=%1\r\nTo=%2\r\n").arg(c.From).arg(c.To).toLatin1());
+        f.close();
+        const TToolRun run = Reconvert(files, Spec, out, {QStringLiteral("--definitions"), ini});
+        EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+        const QString said = QString::fromLatin1(c.Said).replace(QStringLiteral("{dad}"), files.DadPath);
+        EXPECT_TRUE(run.Err.contains(said)) << run.Err.toStdString();
+        EXPECT_EQ(ReadAll(out + QStringLiteral("/dump.DAT")), dat);
+        EXPECT_EQ(ReadAll(out + QStringLiteral("/dump.CIT")), cit);
+        EXPECT_EQ(QDir(out + QStringLiteral("/7")).entryList(QDir::Files), copies);
+    }
+}
+
 TEST_F(ReconvertDumpTool, ABadDefinitionsFileIsAnErrorThatNamesIt)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));

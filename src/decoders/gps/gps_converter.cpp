@@ -479,20 +479,26 @@ bool TGpsConversion::LoadCalibration()
     if (source == 2) {
         if (!tempOk || !pressOk || !ptOk) {
             FReporter.Error(conversionError,
-                            QStringLiteral("The calibration constants in the RBD file\rare erronous. Terminating conversion"));
+                            NamingImageFile(QStringLiteral("The calibration constants in the RBD file\rare erronous. "
+                                                           "Terminating conversion"),
+                                            image));
             return false;
         }
     } else {
         const QString name = source == 1 ? QStringLiteral("RID") : QStringLiteral("MID");
         if (!tempOk) {
-            FReporter.Error(conversionError, QStringLiteral("The calibration constants in the ") + name +
-                                                 QStringLiteral(" file\rare erronous. Terminating conversion"));
+            FReporter.Error(conversionError,
+                            NamingImageFile(QStringLiteral("The calibration constants in the ") + name +
+                                                QStringLiteral(" file\rare erronous. Terminating conversion"),
+                                            image));
             return false;
         }
         if (!pressOk || !ptOk) {
             FReporter.Error(QStringLiteral("Error in ") + name,
-                            QStringLiteral("The Pressure or Temp.Ref. calibration constants are corrupted\r"
-                                           "Please use your RBD file to\rrestore the original constants"));
+                            NamingImageFile(QStringLiteral("The Pressure or Temp.Ref. calibration constants are "
+                                                           "corrupted\rPlease use your RBD file to\rrestore the "
+                                                           "original constants"),
+                                            image));
             return false;
         }
     }

@@ -931,9 +931,11 @@ bool TConnectRun::Run()
         ReconUseRecorderInfo() = true;
         MIDImage()[9] = Version();
         AddLine(QStringLiteral("Making the MID file"));
-        LastLine(TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(result_.DataFileName, MIDImage(), maxInd)
-                     ? QStringLiteral("Making the MID file..\tOK")
-                     : QStringLiteral("Making the MID file..\tFault"));
+        const bool midWritten =
+            TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(result_.DataFileName, MIDImage(), maxInd);
+        if (midWritten)
+            MIDImage().SetFileName(result_.DataFileName);  // messages about its constants name it
+        LastLine(midWritten ? QStringLiteral("Making the MID file..\tOK") : QStringLiteral("Making the MID file..\tFault"));
         if (ConnectHooks().NewMeasurementFound)
             ConnectHooks().NewMeasurementFound();
     }
@@ -947,9 +949,11 @@ bool TConnectRun::Run()
     // 30. Recorder image and reports.
     RitConnectionFacts().SequenceNrText = QString::number(sequence);
     AddLine(QStringLiteral("Making the RID file"));
-    LastLine(TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(result_.RecorderFileName, RIDImage(), maxInd)
-                 ? QStringLiteral("Making the RID file..\tOK")
-                 : QStringLiteral("Making the RID file..\tFault"));
+    const bool ridWritten =
+        TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(result_.RecorderFileName, RIDImage(), maxInd);
+    if (ridWritten)
+        RIDImage().SetFileName(result_.RecorderFileName);
+    LastLine(ridWritten ? QStringLiteral("Making the RID file..\tOK") : QStringLiteral("Making the RID file..\tFault"));
     AddLine(QStringLiteral("Making the RIT file"));
     LastLine(WriteRITFile(false) ? QStringLiteral("Making the RIT file..\tOK")
                                  : QStringLiteral("Making the RIT file..\tFault"));

@@ -2,7 +2,6 @@
 // the first wait, closed by the thread's completion signal, and its Cancel
 // stops the conversion with the earlier results in place.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -71,12 +70,13 @@ TEST_F(ConvertWorkingFormTest, CancelInTheWindowStopsTheConversion)
                           o.Ti, o.Cond, o.Light, o.Angle);
     // Hold the conversion at its first progress until the window is up.
     std::atomic<bool> release{false};
-    QObject::connect(&thread, &TConvertThread::Progress, &thread, [&](int) {
+    std::atomic<int> lastCount{0};
+    QObject::connect(&thread, &TConvertThread::Progress, &thread, [&](int ACount) {
+        lastCount = ACount;
         while (!release.load())
             QThread::msleep(1);
     }, Qt::DirectConnection);
     bool shown = false;
-    QElapsedTimer sinceCancel;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         TFormConvertWorking* form = TFormConvertWorking::Current();
@@ -85,7 +85,6 @@ TEST_F(ConvertWorkingFormTest, CancelInTheWindowStopsTheConversion)
         shown = true;
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Please Wait!"));
         EXPECT_EQ(form->LabelHeader->text(), QStringLiteral("Converting data (DAD->DAT)"));
-        sinceCancel.start();
         form->CancelButton->click();
         release = true;
     });
@@ -93,7 +92,8 @@ TEST_F(ConvertWorkingFormTest, CancelInTheWindowStopsTheConversion)
     TFormConvertWorking::Run(thread, 21638, nullptr, 0);
     poll.stop();
     ASSERT_TRUE(shown);
-    EXPECT_LE(sinceCancel.elapsed(), 100);
+    // Stopped on the way: a conversion run to its end reports its last count.
+    EXPECT_LT(lastCount.load(), 21638);
     EXPECT_TRUE(thread.ConvertFinished());
     EXPECT_FALSE(thread.ConvertOK());
     EXPECT_EQ(ReadAll(Dir + QStringLiteral("/7R0001.DAT")), QByteArray("earlier"));

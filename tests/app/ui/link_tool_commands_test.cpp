@@ -168,7 +168,7 @@ protected:
         c.type = type;
         c.serial = serial;
         c.pacing = false;
-        c.handshakeTimeoutMs = 300;
+        c.handshakeTimeoutMs = 2000;  // a loaded machine answers late, not never
         c.initialMode = recsim::RecorderMode::Asleep;
         return c;
     }

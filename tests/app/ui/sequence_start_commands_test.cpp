@@ -179,8 +179,7 @@ TEST_F(SequenceStartCommandsTest, ConnectThenStartThroughTheMenu)
     EXPECT_FALSE(NMSForm()->isVisible());
     EXPECT_EQ(NMSForm()->Lines().last(), QStringLiteral("Saving the MDT,RDT files..\tOK"));
     // The status bar is set through the window's posted messages.
-    for (int i = 0; i < 100 && form->StatusPanelText(spLinkState) != QLatin1String("PowOn"); ++i)
-        QTest::qWait(10);
+    QTest::qWaitFor([&] { return form->StatusPanelText(spLinkState) == QLatin1String("PowOn"); }, 30000);
     EXPECT_EQ(form->StatusPanelText(spLinkState), QStringLiteral("PowOn"));
     EXPECT_FALSE(RecorderConnected());
 

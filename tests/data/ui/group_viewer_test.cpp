@@ -321,16 +321,15 @@ TEST(OpenTSForm, BrowsedExecutableIsKeptAndGetsTheFileAsItsArgument)
     EXPECT_TRUE(TOpenTSForm::Execute(file));
     EXPECT_TRUE(rejected);
     EXPECT_EQ(TrendsiftExecutablePath(), exe);
-    for (int i = 0; i < 200 && !QFileInfo::exists(seen); ++i)
-        QThread::msleep(10);
-    QThread::msleep(20);
-    EXPECT_EQ(QString::fromUtf8(ReadAll(seen)), QStringLiteral("1|") + file);
+    // The program runs on its own: wait for what it wrote.
+    const QString expected = QStringLiteral("1|") + file;
+    QTest::qWaitFor([&] { return QString::fromUtf8(ReadAll(seen)) == expected; }, 30000);
+    EXPECT_EQ(QString::fromUtf8(ReadAll(seen)), expected);
 
     // Known now: no window the next time.
     QFile::remove(seen);
     EXPECT_TRUE(TOpenTSForm::Execute(file));
-    for (int i = 0; i < 200 && !QFileInfo::exists(seen); ++i)
-        QThread::msleep(10);
+    QTest::qWaitFor([&] { return QFileInfo::exists(seen); }, 30000);
     EXPECT_TRUE(QFileInfo::exists(seen));
     QSettings(QStringLiteral("Veltara"), QStringLiteral("Trendsift")).clear();
     ResetGlobals();
