@@ -811,8 +811,11 @@ void TConversionPass::EndOfPass()
         return;
     }
     // A dump that ends before its first measurement is complete has nothing
-    // to convert: an error, never a result without rows.
-    if (S.MeasNr == 0) {
+    // to convert: an error, never a result without rows. A decoder that
+    // reads its own records may have counted the measurement it was reading.
+    const bool firstCutShort =
+        R.RecordReading && S.MeasNr == 1 && S.LastRowMeasNr == 0 && S.Dump.DumpEndedInsideFrame();
+    if (S.MeasNr == 0 || firstCutShort) {
         Reporter.Error(ConversionErrorCaption,
                        QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r%3")
                            .arg(S.Dump.DadFile.FileName())

@@ -748,6 +748,7 @@ void TDumpReader::Reset(const TDumpLayout& layout)
     else
         FByTypeFirstPage = LoggerTypeTable[t].FEEnd;
     DadByteCount = 0;
+    FRecordValueCount = 0;
     DadLineCount = 0;
     MemoryPage = 1;
     LastNumberedMeas = 0;
@@ -997,6 +998,8 @@ bool TDumpReader::ReadDadValues(uint8_t* ABuffer, uint16_t ACount)
     // Each value of a record read this way counts two lines; a record cut
     // short counts the one asked for at the end as well.
     DadLineCount += 2 * got;
+    if (got == ACount)
+        FRecordValueCount += got;
     if (got < ACount) {
         ++DadLineCount;
         NoteTruncated(got, ACount);

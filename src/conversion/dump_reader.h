@@ -285,7 +285,7 @@ public:
     bool DumpEndedInsideFrame() const { return FTruncated; }
     // Values taken this pass: those of whole frames (fillers included) and
     // those of a last frame cut short.
-    int ValuesRead() const { return DadByteCount + (FTruncated ? FTruncGot : 0); }
+    int ValuesRead() const { return DadByteCount + FRecordValueCount + (FTruncated ? FTruncGot : 0); }
     QString TruncationMessage() const;
 
     // --- State shared with the pass and the decoders
@@ -338,6 +338,9 @@ private:
     std::string FScratch;
     bool FTruncated = false;
     int FTruncGot = 0;
+    // Values of whole records read by ReadDadValues: counted apart, since
+    // the .DAC's value column leaves them out.
+    int FRecordValueCount = 0;
     int FTruncWanted = 0;
     bool FFillerRead = false;
     THatSink FHatSink;

@@ -72,4 +72,30 @@ TEST_F(DamagedDumpTest, ADumpShorterThanItsFirstMeasurementIsAnError)
     }
 }
 
+// A type 36 dump holding more values than the recorder's 2 MiB of memory:
+// converted, and said, as for the other types.
+TEST_F(DamagedDumpTest, AnActivityDumpLongerThanTheMemoryIsNamed)
+{
+    TGenDumpSpec spec = BaseSpec(TavikTarvoActNr, 20);
+    spec.Intervals[0].Seconds = 60;
+    spec.MidRegisters = {{172, 0x80 | 4}};  // the activity buffer saved, 30 samples a minute
+    spec.RidRegisters = spec.MidRegisters;
+    std::vector<uint16_t> samples;
+    for (int j = 0; j < 30; ++j)
+        samples.insert(samples.end(), {uint16_t(j), uint16_t(2 * j), uint16_t(1000 + j)});
+    spec.Records.push_back(TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, 1500));
+    spec.Records.push_back(TGenRecord::ActivityG2(samples, {}, 1510));
+    TConversionRun run;
+    int memory = 0;
+    run.BeforeConvert = [&run, &memory] {
+        memory = GetMemorySize();
+        GrowDump(run, memory + memory / 16, "0");
+    };
+    run.Run(spec);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    ASSERT_EQ(memory, 2097152);
+    EXPECT_TRUE(run.Messages.join('\n').contains(QStringLiteral("more than the %1 bytes of the recorder's memory").arg(memory)))
+        << run.Messages.join('\n').left(2000).toStdString();
+}
+
 }  // namespace
