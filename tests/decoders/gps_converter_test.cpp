@@ -303,7 +303,11 @@ TEST_F(GpsConverterTest, CorruptCalibrationStopsWithTheBoxOfItsImage)
         TConversionRun run;
         run.Run(spec);
         EXPECT_FALSE(run.Converted);
-        EXPECT_EQ(run.Errors, QStringList{c.Error});
+        // An image read from a file is named; the backup here was built in memory.
+        const QString file = c.Source == 2 ? QString()
+                                           : QStringLiteral("\rFile: ") +
+                                                 run.Path(c.Source == 0 ? QStringLiteral("MID") : QStringLiteral("RID"));
+        EXPECT_EQ(run.Errors, QStringList{c.Error + file});
         EXPECT_FALSE(QFileInfo::exists(run.Path(QStringLiteral("DAT"))));
     }
 }
