@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "pty_baud.h"
+
 class PtyPair {
 public:
     PtyPair()
@@ -20,6 +22,7 @@ public:
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
             return;
         slavePath_ = QString::fromLocal8Bit(::ptsname(master_));
+        recsim::WaitUntilPortUnlocked(slavePath_);
         // Keep one slave handle open, so the master sees no hang-up between
         // two opens by the code under test; raw, so no byte is translated.
         holder_ = ::open(slavePath_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);

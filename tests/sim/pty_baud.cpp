@@ -2,6 +2,11 @@
 // one translation unit.
 #include "pty_baud.h"
 
+#include <QFileInfo>
+#include <QStringList>
+#include <chrono>
+#include <thread>
+
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
@@ -16,3 +21,31 @@ int ReadPortBaud(int fd)
 }
 
 }  // namespace recsim::detail
+
+namespace recsim {
+
+bool WaitUntilPortUnlocked(const QString& slavePath, int timeoutMs)
+{
+    QString name = slavePath;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    QStringList files;
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"})
+        files << QString::fromLatin1(folder) + QStringLiteral("/LCK..") + name;
+    const auto locked = [&files] {
+        for (const QString& f : files)
+            if (QFileInfo::exists(f))
+                return true;
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (locked()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace recsim

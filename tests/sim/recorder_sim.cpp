@@ -454,6 +454,7 @@ bool RecorderSim::start(QString* error)
     fcntl(masterFd_, F_SETFD, FD_CLOEXEC);
     fcntl(slaveFd_, F_SETFD, FD_CLOEXEC);
     slavePath_ = QString::fromLocal8Bit(name);
+    WaitUntilPortUnlocked(slavePath_);
     stop_ = false;
     thread_ = std::thread([this] { serve(); });
     return true;
