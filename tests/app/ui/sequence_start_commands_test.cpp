@@ -179,8 +179,8 @@ TEST_F(SequenceStartCommandsTest, ConnectThenStartThroughTheMenu)
     EXPECT_FALSE(NMSForm()->isVisible());
     EXPECT_EQ(NMSForm()->Lines().last(), QStringLiteral("Saving the MDT,RDT files..\tOK"));
     // The status bar is set through the window's posted messages.
-    QTest::qWaitFor([&] { return form->StatusPanelText(spLinkState) == QLatin1String("PowOn"); }, 30000);
-    EXPECT_EQ(form->StatusPanelText(spLinkState), QStringLiteral("PowOn"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanelText(spLinkState) == QLatin1String("PowOn"); }, 30000))
+        << form->StatusPanelText(spLinkState).toStdString();
     EXPECT_FALSE(RecorderConnected());
 
     const QString base = MainFormState().DataPath + CurrentLogger().RecorderName;

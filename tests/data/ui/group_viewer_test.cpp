@@ -323,14 +323,13 @@ TEST(OpenTSForm, BrowsedExecutableIsKeptAndGetsTheFileAsItsArgument)
     EXPECT_EQ(TrendsiftExecutablePath(), exe);
     // The program runs on its own: wait for what it wrote.
     const QString expected = QStringLiteral("1|") + file;
-    QTest::qWaitFor([&] { return QString::fromUtf8(ReadAll(seen)) == expected; }, 30000);
-    EXPECT_EQ(QString::fromUtf8(ReadAll(seen)), expected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QString::fromUtf8(ReadAll(seen)) == expected; }, 30000))
+        << ReadAll(seen).constData();
 
     // Known now: no window the next time.
     QFile::remove(seen);
     EXPECT_TRUE(TOpenTSForm::Execute(file));
-    QTest::qWaitFor([&] { return QFileInfo::exists(seen); }, 30000);
-    EXPECT_TRUE(QFileInfo::exists(seen));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(seen); }, 30000));
     QSettings(QStringLiteral("Veltara"), QStringLiteral("Trendsift")).clear();
     ResetGlobals();
 }
