@@ -49,7 +49,10 @@ function(_orbanel_unity_target target)
       # A unit that keeps its globals behind an accessor in an unnamed
       # namespace (state(), globals(), settings() ...: the usual owner of a
       # unit's globals) is compiled on its own: such units name them alike.
-      file(STRINGS ${s} owner REGEX "^[A-Za-z_][A-Za-z0-9_:<>]*& [a-z][A-Za-z0-9_]*\\(\\)" LIMIT_COUNT 1)
+      # So is one that opens a namespace to the whole file (using namespace
+      # recsim;), which would reach into the files after it.
+      file(STRINGS ${s} owner LIMIT_COUNT 1
+           REGEX "^([A-Za-z_][A-Za-z0-9_:<>]*& [a-z][A-Za-z0-9_]*\\(\\)|using namespace [A-Za-z_]+;)")
       if(owner)
         set_source_files_properties(${s} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         math(EXPR alone "${alone} + 1")
