@@ -20,6 +20,7 @@
 #include "foundation/register_image_ops.h"
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
+#include "foundation/type_sets.h"
 #include "foundation/utc.h"
 #include "foundation/veltara_utils.h"
 #include "link/connection.h"
@@ -35,14 +36,6 @@
 #include "programming/battery_estimate.h"
 
 namespace {
-
-bool In(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
 uint8_t MidByte(int AAddress)
 {

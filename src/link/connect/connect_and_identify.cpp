@@ -14,6 +14,7 @@
 #include "foundation/calibration.h"
 #include "foundation/crc.h"
 #include "foundation/current_logger.h"
+#include "foundation/type_sets.h"
 #include "foundation/date_time.h"
 #include "foundation/date_time_format.h"
 #include "foundation/event_log.h"
@@ -105,14 +106,6 @@ namespace {
 
 int Type() { return CurrentLogger().TypeNr(); }
 int Version() { return CurrentLogger().RecVersion(); }
-
-bool In(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
 uint8_t ImageByte(const TRegisterImage& AImage, int AAddress)
 {
