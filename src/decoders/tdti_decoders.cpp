@@ -78,8 +78,7 @@ void WriteOlderSample(TConversionPass& P, int ASample)
         WriteTDTiRows(P, true, false, r, 0, r.PressureUnit);
     else
         WriteTDTiRows2(P, true, false, r, 0, r.PressureUnit);
-    S.LastRowMeasNr = S.MeasNr;
-    S.LastRowCount = S.ConvertedCount;
+    FinishRow(S);
 }
 
 }  // namespace
@@ -108,8 +107,7 @@ bool DecodeTDTiRecordKind16(TConversionPass& P)
     if (!ReadPressureAndInnerFrames(P))
         return false;
     ConvertTDTiStep(P, 1);
-    S.LastRowMeasNr = S.MeasNr;
-    S.LastRowCount = S.ConvertedCount;
+    FinishRow(S);
     return true;
 }
 
