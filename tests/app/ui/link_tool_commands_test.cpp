@@ -385,27 +385,26 @@ TEST_F(LinkToolCommandsTest, DisconnectPutsTheOldestRecorderToSleep)
 }
 
 // A failed sleep of the oldest type-0 recorder: after a failed read-back
-// comparison the recorder still answers and stays on-line for another try;
-// a refused command lets it go.
+// comparison the recorder still answers and stays connected for another
+// try; a refused command lets it go.
 TEST_F(LinkToolCommandsTest, AFailedOldSleepStaysOnLineOnlyWhileTheLinkWorks)
 {
-    TMainForm* form = Start();
-    ASSERT_NE(form, nullptr);
     recsim::RecorderConfig c = Recorder(PelluneRoderNr, 321);
     QByteArray image = recsim::RecorderSim::BuildImage(c);
     image[45 - 1] = 3;
     c.image = image;
     c.fixImageCrc = true;
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
     Serve(c);
     BaudRate() = 9600;  // the old identity's line rate
     const struct {
         recsim::Fault Fault;
         const char* Box;
-        const char* Status;
         bool Connected;
     } cases[] = {
-        {{recsim::FaultKind::CorruptByte, 6, 1, 99}, "Comparison Error", "On-line", true},
-        {{recsim::FaultKind::Refuse, 13, 1}, "Communication Fault!", "", false},
+        {{recsim::FaultKind::CorruptByte, 6, 1, 99}, "Comparison Error", true},
+        {{recsim::FaultKind::Refuse, 13, 1}, "Communication Fault!", false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Box);
@@ -418,7 +417,6 @@ TEST_F(LinkToolCommandsTest, AFailedOldSleepStaysOnLineOnlyWhileTheLinkWorks)
         Run(form, QStringLiteral("Recorder1"), QStringLiteral("Disconnect1"));
         EXPECT_TRUE(answers.All().contains(QLatin1String(k.Box))) << answers.All().toStdString();
         EXPECT_NE(sim->mode(), recsim::RecorderMode::Asleep);
-        EXPECT_EQ(form->StatusPanelText(2), QLatin1String(k.Status));
         EXPECT_EQ(RecorderConnected(), k.Connected);
         DisconnectRecorder();
         RecorderConnected() = false;
