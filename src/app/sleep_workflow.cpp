@@ -262,6 +262,9 @@ void BindSleepLinkSeams(TSleepSeams& S)
     };
     S.ActivateSleepModeOld = [] { return ActivateSleepModeOld(ParameterImage()); };
     S.LastComError = [] { return static_cast<int>(LastComError()); };
+    // The old sequence's read-back comparison failed: the recorder still
+    // answers, so it stays on-line for another try.
+    S.LinkKeptFault = [] { return ClockErrorFlag(); };
     S.LoggerDisconnect = [] { TLogger::Disconnect(); };
     S.SetLinkStatus = [](const QString& text) {
         if (LinkUiHooks().SetStatusPanel)

@@ -46,6 +46,7 @@ struct TSleepSeams {
     std::function<bool(bool, bool, uint8_t, uint16_t, bool)> ActivateSleepMode;
     std::function<bool()> ActivateSleepModeOld;
     std::function<int()> LastComError;
+    // The failed sequence left the link usable (a failed read-back check).
     std::function<bool()> LinkKeptFault;  // optional: false when empty
     std::function<void()> LoggerDisconnect;
     std::function<void(const QString&)> SetLinkStatus;  // status-bar panel 2

@@ -242,15 +242,20 @@ void ConvertTempPressStep(TConversionPass& APass)
 
 // ---------------------------------------------------------------- T-D-Ti frames
 
-void ConvertTDTiPair(TConversionPass& APass)
+void ConvertTDTiStep(TConversionPass& APass, int ASample)
 {
     TPassState& S = APass.S;
-    const TTDTiResult first = ConvertTDTiSample(APass, S.RawTi, S.RawTemp, S.RawPress);
-    StoreTDTi(APass, 1, first);
-    WriteTDTiRows(APass, false, true, first.Pressure, first.UnitBarCorrection, first.CorrectedPressure);
-    const TTDTiResult second = ConvertTDTiSample(APass, S.RawTi2, S.RawTemp2, S.RawPress2);
-    StoreTDTi(APass, 2, second);
-    WriteTDTiRows2(APass, false, true, second.Pressure, second.UnitBarCorrection, second.CorrectedPressure);
+    const bool first = ASample == 1;
+    const TTDTiResult r = first ? ConvertTDTiSample(APass, S.RawTi, S.RawTemp, S.RawPress)
+                                : ConvertTDTiSample(APass, S.RawTi2, S.RawTemp2, S.RawPress2);
+    StoreTDTi(APass, first ? 1 : 2, r);
+    WriteTDTiSample(APass, first ? 1 : 2, false, true, r.Pressure, r.UnitBarCorrection, r.CorrectedPressure);
+}
+
+void ConvertTDTiPair(TConversionPass& APass)
+{
+    ConvertTDTiStep(APass, 1);
+    ConvertTDTiStep(APass, 2);
 }
 
 void WriteTDTiRows(TConversionPass& APass, bool AWriteOOR, bool AWriteVoh, const TTemperatureCorrectPressure& APressure,

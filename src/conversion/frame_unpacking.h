@@ -76,8 +76,11 @@ void ConvertTempPressStep(TConversionPass& APass);
 
 // ---- Stationary temperature-depth-inner-temperature recorders (26, and 1 from firmware 2)
 
-// Both measurements of a frame: the first from RawTi, RawTemp, RawPress, the
-// second from RawTi2, RawTemp2, RawPress2, each converted and written.
+// One measurement converted and written (its VOH and .BTD rows, no
+// out-of-range lines): ASample 1 from RawTi, RawTemp, RawPress, 2 from
+// RawTi2, RawTemp2, RawPress2.
+void ConvertTDTiStep(TConversionPass& APass, int ASample);
+// Both measurements of a frame, the first, then the second.
 void ConvertTDTiPair(TConversionPass& APass);
 // Steps the clock to the next measurement and, when it is in the
 // conversion range, adds its rows (BPD, DAB, DAT; VOH and a .BTD line when

@@ -9,6 +9,7 @@
 #include "decoders/light_tag_decoders.h"
 #include "decoders/pitch_roll_decoders.h"
 #include "decoders/stationary_decoders.h"
+#include "decoders/tdti_decoders.h"
 #include "decoders/tilt_tag_decoders.h"
 #include "decoders/temperature_decoders.h"
 
@@ -26,4 +27,5 @@ void InstallRecordDecoders()
     InstallStationaryDecoders();
     InstallTiltTagDecoders();
     InstallLightTagDecoders();
+    InstallTDTiDecoders();
 }

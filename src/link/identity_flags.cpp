@@ -22,6 +22,7 @@ struct TIdentityState {
     bool PelluneTiltAbove22 = false;
     bool MagneticNewFormat = false;
     bool MagneticVersion2 = false;
+    bool CompassVariant = false;
     int SatTagAccOn = 0;
     QString RecVersionText = QStringLiteral("1");
     uint16_t ImageSequenceNumber = 0;
@@ -54,6 +55,7 @@ bool& MagneticAbove7() { return state().MagneticAbove7; }
 bool& PelluneTiltAbove22() { return state().PelluneTiltAbove22; }
 bool& MagneticNewFormat() { return state().MagneticNewFormat; }
 bool& MagneticVersion2() { return state().MagneticVersion2; }
+bool& CompassVariant() { return state().CompassVariant; }
 int& SatTagAccOn() { return state().SatTagAccOn; }
 QString& RecVersionText() { return state().RecVersionText; }
 uint16_t& ImageSequenceNumber() { return state().ImageSequenceNumber; }

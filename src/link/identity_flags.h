@@ -34,6 +34,9 @@ bool& MagneticAbove7();       // type 16 above version 7
 bool& PelluneTiltAbove22();   // type 35 above version 22
 bool& MagneticNewFormat();    // type 16: version 5 up, or version 4 with serial above 534
 bool& MagneticVersion2();     // type 16: version 5 up
+// The stationary compass (type 39) whose register 38 holds 70; set when
+// such a recorder is connected.
+bool& CompassVariant();
 // 1 when the satellite tag records acceleration (its data views offer ACC
 // and TNR then); 0 until its sequence says so.
 int& SatTagAccOn();

@@ -40,7 +40,8 @@ TEST(FileGroupCopy, ExtensionsFollowTheRecorderType)
         {TavikTarvoNr, true, 21, ".DAT .CIT .DAB .OOR .DAD .MID .ONB .ONL .A90 .TNR .ACC .HAT"},
         {TavikMagneticNr, false, 8, ".DAT .CIT .DAB .OOR .DAD .MID .BPD .A90 .TNR .ACC .MNR .MHN .MAG .HAT"},
         {PelluneCTDnr, false, 5, ".DAT .CIT .DAB .OOR .DAD .MID .BPD .BCD .A90 .TNR .ACC .HAT"},
-        {PelluneESnr, false, 2, ".DAT .CIT .DAB .OOR .DAD .MID .BPD .A90 .TNR .ACC .HAT .BTD"},
+        // Its set-up keys VOH and UPD after the fixed ones.
+        {PelluneESnr, false, 2, ".DAT .CIT .DAB .OOR .DAD .MID .VOH .UPD .BPD .A90 .TNR .ACC .HAT .BTD"},
         {PelluneGTnr, false, 1, ".DAT .CIT .DAB .OOR .DAD .MID .BPD .A90 .TNR .ACC .HAT"},
         {PelluneGTnr, false, 2, ".DAT .CIT .DAB .OOR .DAD .MID .BPD .A90 .TNR .ACC .HAT .BTD"},
     };

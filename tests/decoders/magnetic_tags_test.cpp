@@ -333,4 +333,35 @@ TEST_F(MagneticTagsTest, TemperatureCorrectedCentres)
     }
 }
 
+// The tilt tag's activity per minute, converted as a retrieval converts:
+// one record every 20 s, the Z axis at 1.0, 1.0, 1.1, 1.2 and 1.0 g
+// (activities 0, 0, 100, 200 and 0 mg). A value belongs to the minute of the
+// second before it, so 12:00:20, 12:00:40 and 12:01:00 form one minute,
+// closed by 12:01:20: its variance (10000) and category (2 with the default
+// levels 5, 1000, 20000) go to the first two values of its last ACT row.
+// The first minute holds one value and gets nothing; the last is never
+// closed.
+TEST_F(MagneticTagsTest, TiltTagActivityPerMinute)
+{
+    TGenDumpSpec spec = Spec(TavikTiltNr, 5);
+    spec.Intervals[0].Seconds = 20;
+    for (const uint16_t z : {2500, 2500, 2550, 2600, 2500})
+        AddRecords(spec, gendump::TiltTagRecord(1500, 200, {2000, 2000, z}, {}));
+    TConversionRun run;
+    run.ThroughRetrieval = true;
+    run.Run(spec);
+    ExpectConverted(run);
+    const QString null = QStringLiteral("____");
+    const QStringList expected[] = {
+        {"1", "01.03.2026 12:00:00.000", null, null, "0", "0"},
+        {"2", "01.03.2026 12:00:20.000", null, null, "0", "0"},
+        {"3", "01.03.2026 12:00:40.000", null, null, "100", "1"},
+        {"4", "01.03.2026 12:01:00.000", "10000.000", "2", "200", "1"},
+        {"5", "01.03.2026 12:01:20.000", null, null, "0", "0"},
+    };
+    ASSERT_EQ(run.Rows("ACT").size(), 5) << run.Text("ACT").toStdString();
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(run.Fields("ACT", r), expected[r]) << r;
+}
+
 }  // namespace

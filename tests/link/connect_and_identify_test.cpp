@@ -17,6 +17,7 @@
 #include "link/memory_pointer.h"
 #include "link/wake_up.h"
 #include "connect_sim_test_support.h"
+#include "link/identity_flags.h"
 #include "memory_reports/clock_record.h"
 #include "memory_reports/information_report.h"
 
@@ -407,6 +408,26 @@ TEST_F(ConnectTest, ARecorderOfAnotherServedTypeSwitchesTheProgramAndConnectsAga
     EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("U1234"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Recorder type changed to ") + CurrentLogger().LoggerTypeName()));
     EXPECT_EQ(lines.count(QStringLiteral("Testing recorder ID for type..\tOK")), 1);
+}
+
+// A stationary compass whose register 38 holds 70 is the compass variant;
+// with any other value it is not.
+TEST_F(ConnectTest, TheStationaryCompassVariantFollowsRegister38)
+{
+    RArrayOfLoggerType all;
+    for (int t = 0; t < LoggerTypeCount; ++t)
+        all.push_back(static_cast<TLoggerType>(t));
+    for (const auto& [value, variant] : {std::pair{70, true}, std::pair{69, false}}) {
+        SCOPED_TRACE(value);
+        recsim::RecorderConfig config = Measuring(PelluneCompassNr);
+        config.image[38 - 1] = static_cast<char>(value);
+        StartForConnect(config, all, PelluneCompassNr);
+        CompassVariant() = !variant;
+        const TConnectResult r = Connect();
+        ASSERT_NE(r.Outcome, TConnectOutcome::Failed) << r.ErrorText.toStdString();
+        EXPECT_EQ(CompassVariant(), variant);
+        ConnectSimTest::TearDown();
+    }
 }
 
 TEST_F(ConnectTest, ANewerFirmwareThanKnownIsAnnouncedAndTheConnectionGoesOn)

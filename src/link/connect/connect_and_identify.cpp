@@ -1008,6 +1008,7 @@ bool TConnectRun::Run()
     // 37.
     if (ConnectHooks().ComparisonTestOn)
         ConnectHooks().ComparisonTestOn();
+    CompassVariant() = type == PelluneCompassNr && RIDImage().Contains(38) && RIDImage()[38] == 70;
     OnlineMeasurementActive() = false;
     return true;
 }

@@ -384,6 +384,45 @@ TEST_F(LinkToolCommandsTest, DisconnectPutsTheOldestRecorderToSleep)
     EXPECT_FALSE(RecorderConnected());
 }
 
+// A failed sleep of the oldest type-0 recorder: after a failed read-back
+// comparison the recorder still answers and stays connected for another
+// try; a refused command lets it go.
+TEST_F(LinkToolCommandsTest, AFailedOldSleepStaysOnLineOnlyWhileTheLinkWorks)
+{
+    recsim::RecorderConfig c = Recorder(PelluneRoderNr, 321);
+    QByteArray image = recsim::RecorderSim::BuildImage(c);
+    image[45 - 1] = 3;
+    c.image = image;
+    c.fixImageCrc = true;
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    Serve(c);
+    BaudRate() = 9600;  // the old identity's line rate
+    const struct {
+        recsim::Fault Fault;
+        const char* Box;
+        bool Connected;
+    } cases[] = {
+        {{recsim::FaultKind::CorruptByte, 6, 1, 99}, "Comparison Error", true},
+        {{recsim::FaultKind::Refuse, 13, 1}, "Communication Fault!", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Box);
+        sim->clearFaults();
+        sim->setMode(recsim::RecorderMode::Asleep);
+        Connect(c, false);
+        ASSERT_TRUE(OldIdentity());
+        sim->addFault(k.Fault);
+        Answerer answers;
+        Run(form, QStringLiteral("Recorder1"), QStringLiteral("Disconnect1"));
+        EXPECT_TRUE(answers.All().contains(QLatin1String(k.Box))) << answers.All().toStdString();
+        EXPECT_NE(sim->mode(), recsim::RecorderMode::Asleep);
+        EXPECT_EQ(RecorderConnected(), k.Connected);
+        DisconnectRecorder();
+        RecorderConnected() = false;
+    }
+}
+
 // Another program asks for the RF wizard over the local socket; an
 // ill-formed request is logged and starts nothing.
 TEST_F(LinkToolCommandsTest, RfWizardRequestOverTheLocalSocket)

@@ -105,12 +105,6 @@ void ExpectAllListed(const char* ARecord, int AListed, std::vector<THook>& AHook
 const QMap<QString, QString>& Pending()
 {
     static const QMap<QString, QString> pending = {
-        {QStringLiteral("SleepSeams.LinkKeptFault"),
-         QStringLiteral("the link keeps no link-kept fault flag yet")},
-        {QStringLiteral("decoder kind 11"),
-         QStringLiteral("the T-D-Ti recorders' frames (type 1, firmware 1) are not decoded yet")},
-        {QStringLiteral("decoder kind 16"),
-         QStringLiteral("the T-D-Ti recorders' frames (type 1 from firmware 2, type 26) are not decoded yet")},
         // The File > Open steps of a measurement (the RAM file and its
         // reference values, the sequence's reconversion counter) are built
         // with the opening of files; they are calls, not hooks.
