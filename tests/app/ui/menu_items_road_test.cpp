@@ -3,6 +3,7 @@
 // "Previous" items, the register listings, the data-file import, the restore
 // of a recorder backup, and the road back to one's data after a restart.
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -63,6 +64,14 @@ bool ChooseFile(QWidget* AModal, const QString& AFile)
     return true;
 }
 
+// The recorder type the next start selects (as the last session left it).
+void SetStartType(int AType)
+{
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    s.setValue(QStringLiteral("Recorder/Nr"), AType + 1);
+    s.sync();
+}
+
 bool ChoosePrevious(QWidget* AModal, const QString& APart)
 {
     auto* files = AModal->findChild<QComboBox*>();
@@ -106,9 +115,7 @@ protected:
         spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
         spec.Records = Temperatures(AFrom);
         ASSERT_NO_FATAL_FAILURE(ServeOnPty(MeasuringWithDump(spec), 0));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.setValue(QStringLiteral("Recorder/Nr"), TavikTarvoNr + 1);
-        s.sync();
+        SetStartType(TavikTarvoNr);
     }
 
     // Started, connected and retrieved through the menu.
@@ -121,6 +128,15 @@ protected:
         Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
         EXPECT_TRUE(QFileInfo(Measurement(QStringLiteral(".DAT"))).isFile()) << boxes.All().toStdString();
         return form;
+    }
+
+    // The program ends; a new one starts on the same folder.
+    TMainForm* Restart()
+    {
+        program.reset();
+        DestroyF10Form();
+        ResetGlobals();
+        return Start();
     }
 
     QString Name() const { return QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234"); }
@@ -264,9 +280,7 @@ protected:
         const recsim::RecorderConfig c = Recorder();
         EXPECT_NO_FATAL_FAILURE(ServeOnPty(c, 1));
         const bool served = std::ranges::count(SupportedRecorderTypes(), type) > 0;
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.setValue(QStringLiteral("Recorder/Nr"), (served ? type : TavikTarvoNr) + 1);
-        s.sync();
+        SetStartType(served ? type : TavikTarvoNr);
         TMainForm* form = Start();
         if (form && !served) {
             // A type this program does not offer, made the current one.
@@ -360,18 +374,19 @@ TEST_P(RestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAndBatter
         set(49, 0);
         set(50, 1);
     }
+    if (row.FlagA > 0)
+        set(row.FlagA, 0);
+    if (row.RSACA > 0)
+        set(row.RSACA, row.RSACN);
     if (c.logic) {
-        // 730 = 0x02DA, high byte first: working at 59, factory at 324.
+        // 730 = 0x02DA, high byte first: working at 59, factory at 324,
+        // after the count register (59 too on these recorders).
         for (int a : {59, 324}) {
             set(a, 0x02);
             set(a + 1, 0xDA);
         }
         set(32, 0);
     }
-    if (row.FlagA > 0)
-        set(row.FlagA, 0);
-    if (row.RSACA > 0)
-        set(row.RSACA, row.RSACN);
     if (c.longMemory) {
         // The 16-bit Quelp's own register range.
         TRegisterImage img = TRegisterImage::FromByteArray(expected);
@@ -459,10 +474,7 @@ TEST_F(MenuItemsRoadTest, TheImportFolderIsKeptAcrossARestart)
     }
     // The program ends; a new one starts on the same folder and browses
     // from where the last import came.
-    program.reset();
-    DestroyF10Form();
-    ResetGlobals();
-    TMainForm* form = Start();
+    TMainForm* form = Restart();
     ASSERT_NE(form, nullptr);
     BoxAnswerer boxes;
     QString offered;
@@ -480,9 +492,7 @@ TEST_F(MenuItemsRoadTest, TheImportFolderIsKeptAcrossARestart)
 
 TEST_F(MenuItemsRoadTest, OpeningAnAcousticHeartTagTakesItsTransmitterSettings)
 {
-    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-    s.setValue(QStringLiteral("Recorder/Nr"), TavikKestoAtHrtNr + 1);
-    s.sync();
+    SetStartType(TavikKestoAtHrtNr);
     TMainForm* form = Start();
     ASSERT_NE(form, nullptr);
     recsim::RecorderConfig c;
@@ -515,10 +525,7 @@ TEST_F(MenuItemsRoadTest, AfterARestartFileOpenLeadsBackToTheChart)
     const QString rid = Folder() + Name() + QStringLiteral(".RID");
     const QString mid = Measurement(QStringLiteral(".MID"));
     // The program ends; a new one starts on the same folder.
-    program.reset();
-    DestroyF10Form();
-    ResetGlobals();
-    TMainForm* form = Start();
+    TMainForm* form = Restart();
     ASSERT_NE(form, nullptr);
 
     BoxAnswerer boxes;

@@ -736,9 +736,12 @@ TEST_F(ChartWindows, TimeLabelsLeaveEachOtherRoomAtTheAxisWidth)
     // Two months: a day's label each would crowd a narrow axis.
     f->SetBottomRange(EncodeDate(2026, 3, 1), EncodeDate(2026, 5, 1));
     QList<int> counts;
-    for (int width : {1600, 420}) {
+    QList<qreal> widths;
+    for (int width : {780, 360}) {
+        // The screen or the window's minimum may bound the width: the
+        // checks take the plot width it got.
         window->resize(width, 500);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == width; }, 10000));
+        (void)QTest::qWaitFor([&] { return window->width() == width; }, 2000);
         Settle();
         const QStringList labels = axis->categoriesLabels();
         const QFontMetrics metrics(axis->labelsFont());
@@ -748,6 +751,8 @@ TEST_F(ChartWindows, TimeLabelsLeaveEachOtherRoomAtTheAxisWidth)
         EXPECT_GE(labels.size(), 2) << width;
         EXPECT_LE(labels.size() * widest, f->Chart()->plotArea().width()) << width << " " << labels.join(' ').toStdString();
         counts << static_cast<int>(labels.size());
+        widths << f->Chart()->plotArea().width();
     }
+    ASSERT_LT(widths[1], widths[0] / 1.5);
     EXPECT_LT(counts[1], counts[0]);
 }
