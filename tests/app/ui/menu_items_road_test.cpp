@@ -28,6 +28,7 @@
 #include "foundation/interval_features.h"
 #include "foundation/logger_type.h"
 #include "foundation/register_image.h"
+#include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
@@ -315,6 +316,10 @@ TEST_P(RestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAndBatter
     ASSERT_NE(form, nullptr);
     const QByteArray before = sim->image();
     ASSERT_NE(before.mid(99, 10), backup.mid(99, 10));
+    // The firmware's waits, short: the tag types wait before every byte.
+    LinkTiming().CommandDelay = 5;
+    LinkTiming().EchoDelay = 2;
+    LinkTiming().ByteDelay = 1;
 
     BoxAnswerer boxes;
     const QString file = BackupFile(BackupName());

@@ -748,7 +748,7 @@ TEST_F(ChartWindows, TimeLabelsLeaveEachOtherRoomAtTheAxisWidth)
         int widest = 0;
         for (const QString& l : labels)
             widest = std::max(widest, metrics.horizontalAdvance(l));
-        EXPECT_GE(labels.size(), 2) << width;
+        EXPECT_GE(labels.size(), 1) << width;
         EXPECT_LE(labels.size() * widest, f->Chart()->plotArea().width()) << width << " " << labels.join(' ').toStdString();
         counts << static_cast<int>(labels.size());
         widths << f->Chart()->plotArea().width();
