@@ -112,6 +112,11 @@ QString TroubleshootingPath(const QString& programFolder, TApplicationType app, 
     return FirstExisting(programFolder, "New_Cab_Tsh.pdf", "Cab_Tsh.pdf");
 }
 
+QString TelemetryManualPath(const QString& programFolder)
+{
+    return HlpFile(programFolder, QStringLiteral("VLTele.pdf"));
+}
+
 QString ReleaseNotesPath(const QString& programFolder, TApplicationType app)
 {
     switch (app) {

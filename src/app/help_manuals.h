@@ -18,3 +18,5 @@ QString ManualOlderName(TLoggerType type);
 QString UserManualPath(const QString& programFolder, TApplicationType app, TLoggerType type, bool subTypeActive);
 QString TroubleshootingPath(const QString& programFolder, TApplicationType app, TLoggerType type);
 QString ReleaseNotesPath(const QString& programFolder, TApplicationType app);
+// The telemetry manual (Help > VL-telemetry).
+QString TelemetryManualPath(const QString& programFolder);

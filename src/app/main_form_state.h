@@ -32,6 +32,8 @@ struct TMainFormState {
     QString UserDataPath;
     QString UserPathIdentity = QStringLiteral("Current user def.");
     int UserPathIndex = 0;
+    // Folder of the last data-file import (starts as Dir).
+    QString ImportPath;
 
     // Recent lists, newest first.
     QStringList RecentRecorders;

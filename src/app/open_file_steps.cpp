@@ -12,6 +12,7 @@
 #include "foundation/format_helpers.h"
 #include "foundation/general_type.h"
 #include "foundation/global_variables.h"
+#include "foundation/interval_features.h"
 #include "foundation/interval_decoding.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/recorder_state.h"
@@ -54,6 +55,13 @@ bool AdoptRidImage(const QString& AFileName, QString* AError)
     ResetDataReconvertDef();
     InitMeasurementTimeTotals();
     SetDefaultDVLimits();
+    if (CurrentLogger().TypeNr() == TavikKestoAtHrtNr) {
+        // The acoustic heart tag's transmit offset and retransmission
+        // interval, as the recorder keeps them.
+        THrTxRecorderSettings& tx = HrTxRecorderSettings();
+        tx.TransmitOffset = RIDImage()[196];
+        tx.RetransmitInterval = RIDImage()[197];
+    }
     return ok;
 }
 

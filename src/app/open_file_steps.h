@@ -15,7 +15,8 @@ using TOpenStepMessage = void (*)(const QString& ACaption, const QString& AText)
 // serial 1000 is patched and its RID file (AFileName) written back; the MID
 // image starts as a copy of it and the sequence settings are taken from it;
 // the reconversion definitions, the measurement time totals and the
-// out-of-range limits start from their defaults. False, with AError, when
+// out-of-range limits start from their defaults; the acoustic heart tag's
+// transmitter settings are taken from it. False, with AError, when
 // the patched image could not be written.
 bool AdoptRidImage(const QString& AFileName, QString* AError = nullptr);
 

@@ -146,6 +146,10 @@ void readTypeIni(const TIniStore& ini)
     mf.UserPathIdentity =
         ini.ReadString(sPath, QStringLiteral("UserDataDirIndentity"), QStringLiteral("Current user def."));
     mf.UserPathIndex = ini.ReadInteger(sPath, QStringLiteral("UserPathIndex"), 0);
+    // The folder of the last import; none stored keeps the one in memory.
+    const QString importPath = ini.ReadString(sPath, QStringLiteral("ImportPath"), mf.ImportPath);
+    if (!importPath.isEmpty())
+        mf.ImportPath = importPath;
 
     // Def
     logger.SetUserDefOn(ini.ReadBool(sDef, QStringLiteral("UserDef"), false));
@@ -285,6 +289,7 @@ void writeTypeIni(TIniStore& ini)
     ini.WriteString(sPath, QStringLiteral("UserDataDirectory"), mf.UserDataPath);
     ini.WriteString(sPath, QStringLiteral("UserDataDirIndentity"), mf.UserPathIdentity);
     ini.WriteInteger(sPath, QStringLiteral("UserPathIndex"), mf.UserPathIndex);
+    ini.WriteString(sPath, QStringLiteral("ImportPath"), mf.ImportPath);
 
     ini.WriteBool(sDef, QStringLiteral("UserDef"), logger.UserDefOn());
     ini.WriteBool(sDef, QStringLiteral("UserSubDir"), o.UserSubDir);

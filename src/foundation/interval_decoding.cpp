@@ -220,8 +220,23 @@ TDateTime EncodeStartDateTime(const TStartTimeFields& AFields)
            EncodeTime(AFields.Hour, AFields.Minute, AFields.Second, 0);
 }
 
+// The start fields and delay of a measurement's image.
+static void DecodeMidStartTime(const TRegisterImage& image, bool AShowErrors);
+
+// The start fields hold the years 2000 to 2099 only: a reconversion start
+// outside them (the unset 22.06.1905 of a recorder settings file without
+// one) takes the measurement's own start from the MID image instead, as its
+// retrieval did.
 void ApplyReconvertStartTime(TDateTime AReconvertStart)
 {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(AReconvertStart, year, month, day);
+    if (year < 2000 || year > 2099) {
+        // A year the two-digit field cannot hold would wrap into dates no
+        // reader takes back.
+        DecodeMidStartTime(MIDImage(), false);
+        return;
+    }
     SetStartTimeFieldsFromDateTime(std::trunc(AReconvertStart), AReconvertStart - std::trunc(AReconvertStart));
     StartDelaySeconds() = 0;
 }
@@ -328,9 +343,8 @@ TDateTime DecodeInitiationAndStartTime(const TRegisterImage& AImage, bool AShowE
     return initiation;
 }
 
-void DecodeStartTimeAndIntervals(bool AShowErrors)
+static void DecodeMidStartTime(const TRegisterImage& image, bool AShowErrors)
 {
-    const TRegisterImage& image = MIDImage();
     const TCurrentLogger& logger = CurrentLogger();
     const bool mso = FirmwareAtLeast(MsoMinVersion, logger);
     const bool rst = FirmwareAtLeast(RstMinVersion, logger);
@@ -366,6 +380,14 @@ void DecodeStartTimeAndIntervals(bool AShowErrors)
         SetStartTimeFieldsFromDateTime(std::trunc(start), start - std::trunc(start));
         StartDelaySeconds() = 0;
     }
+}
+
+void DecodeStartTimeAndIntervals(bool AShowErrors)
+{
+    const TRegisterImage& image = MIDImage();
+    const TCurrentLogger& logger = CurrentLogger();
+    const bool mso = FirmwareAtLeast(MsoMinVersion, logger);
+    DecodeMidStartTime(image, AShowErrors);
 
     auto intervalSeconds = [&](int AWordAddress) {
         const uint16_t word = ImageWordOrZero(image, AWordAddress);

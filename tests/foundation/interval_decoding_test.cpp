@@ -359,6 +359,32 @@ TEST_F(IntervalDecodingTest, ReconvertStartAndUtcRecorder)
     EXPECT_EQ(StartTimeFields(), (TStartTimeFields{26, 1, 16, 0, 45, 0}));
 }
 
+TEST_F(IntervalDecodingTest, AReconvertStartOutsideTheFieldYearsTakesTheMeasurementsStart)
+{
+    // The measurement started on 2 November 2026 at 08:15.
+    UseRecorder(TavikKestoHrtNr, 31);
+    TRegisterImage& image = Mid();
+    SetInitiation(image, 2026, 11, 1, 7, 30, 45);
+    SetStart(image, 26, 11, 2, 8, 15);
+    struct Case {
+        TDateTime start;
+        TStartTimeFields expected;
+    } cases[] = {
+        {EncodeDateTime(2026, 12, 24, 18, 5, 0, 0), {26, 12, 24, 18, 5, 0}},
+        {EncodeDateTime(2099, 12, 31, 23, 59, 0, 0), {99, 12, 31, 23, 59, 0}},
+        // Unset (22.06.1905), and years the two digits cannot hold.
+        {2000.0, {26, 11, 2, 8, 15, 0}},
+        {EncodeDateTime(1999, 12, 31, 12, 0, 0, 0), {26, 11, 2, 8, 15, 0}},
+        {EncodeDateTime(2100, 1, 1, 0, 0, 0, 0), {26, 11, 2, 8, 15, 0}},
+    };
+    for (const Case& c : cases) {
+        StartDelaySeconds() = 99;
+        ApplyReconvertStartTime(c.start);
+        EXPECT_EQ(StartTimeFields(), c.expected) << c.start;
+        EXPECT_DOUBLE_EQ(StartDelaySeconds(), 0) << c.start;
+    }
+}
+
 TEST_F(IntervalDecodingTest, ImageFields)
 {
     TRegisterImage image(130);

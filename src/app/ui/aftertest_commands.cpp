@@ -108,7 +108,7 @@ void AfterTest(TMainForm& AForm, bool AAlwaysTransmitter)
 
 QStringList SelectArcFiles(TMainForm& AForm)
 {
-    QFileDialog dialog(&AForm, QStringLiteral("Select ARC file"), AForm.ImportPath,
+    QFileDialog dialog(&AForm, QStringLiteral("Select ARC file"), MainFormState().ImportPath,
                        QStringLiteral("(Calibration Result) (*.HTD *.PPD *.SSM *.htd *.ppd *.ssm)"));
     dialog.setObjectName(QStringLiteral("SelectArcFileDialog"));
     dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -1,5 +1,6 @@
 #include "app/ui/backup_restore_form.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFormLayout>
@@ -12,7 +13,9 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "foundation/current_logger.h"
 #include "foundation/event_log.h"
+#include "foundation/feature.h"
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
@@ -76,11 +79,30 @@ TDefSeqNrForm::TDefSeqNrForm(QWidget* AParent) : TMasterForm(AParent)
     form->addRow(new QLabel(QStringLiteral("Number from RBD file:"), this), Lrbd);
     form->addRow(QStringLiteral("Input new sequence number:"), Snr);
     form->addRow(QStringLiteral("Set battery life remaining (%)"), Bl);
+    ChangePLRef = new QCheckBox(QStringLiteral("Change Pressure Limit Referance"), this);
+    ChangePLRef->setObjectName(QStringLiteral("ChangePLRef"));
+    PLimit = new QSpinBox(this);
+    PLimit->setObjectName(QStringLiteral("PLimit"));
+    PLimit->setRange(0, 65535);
+    PLimit->setValue(500);
+    PLimit->setEnabled(false);
+    form->addRow(ChangePLRef, PLimit);
+    connect(ChangePLRef, &QCheckBox::toggled, this, &TDefSeqNrForm::ChangePLRefClick);
+    // Only the logic recorders keep a pressure limit.
+    const bool logic = TFeatureLogicLevel().Supported(CurrentLogger());
+    ChangePLRef->setVisible(logic);
+    PLimit->setVisible(logic);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+void TDefSeqNrForm::ChangePLRefClick()
+{
+    PLimit->setEnabled(ChangePLRef->isChecked());
+    PLimit->setVisible(true);
 }
 
 bool TDefSeqNrForm::Execute(TRestoreBackupChoice& AChoice, QWidget* AParent)
@@ -93,6 +115,8 @@ bool TDefSeqNrForm::Execute(TRestoreBackupChoice& AChoice, QWidget* AParent)
         return false;
     AChoice.SequenceNumber = static_cast<uint16_t>(form.Snr->value());
     AChoice.BatteryPercent = form.Bl->value();
+    AChoice.ChangePressureLimit = form.ChangePLRef->isVisibleTo(&form) && form.ChangePLRef->isChecked();
+    AChoice.PressureLimit = static_cast<uint16_t>(form.PLimit->value());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/ui/master_form.h"
 #include "programming/snms/backup_restore.h"
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,9 +38,15 @@ public:
     // Preset from AChoice; on OK AChoice takes the entries.
     static bool Execute(TRestoreBackupChoice& AChoice, QWidget* AParent = nullptr);
 
+    // The pressure limit can be entered exactly while the change is asked for.
+    void ChangePLRefClick();
+
     QLabel* Lrbd = nullptr;
     QSpinBox* Snr = nullptr;
     QSpinBox* Bl = nullptr;
+    // Logic recorders only: "Change Pressure Limit Referance" and the limit.
+    QCheckBox* ChangePLRef = nullptr;
+    QSpinBox* PLimit = nullptr;
 };
 
 // The restore of the backup in ParameterImage on a worker, behind TRbdf;

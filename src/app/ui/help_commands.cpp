@@ -97,6 +97,16 @@ void BindHelpCommands(TMainForm& AForm)
     });
     AForm.BindAction(QStringLiteral("UsingHelp1"),
                      [form, folder] { OpenHelpManual(ReleaseNotesPath(folder(), ApplicationType()), form); });
+    AForm.BindAction(QStringLiteral("VLtelemetry"), [folder] {
+        const QString path = TelemetryManualPath(folder());
+        if (QFileInfo::exists(path))
+            ShellOpenFile(path);
+        else
+            ThreadSafeMessageBox(QStringLiteral("VL-telemetry"),
+                                 ShellOpenErrorText(FileNotFound) + QLatin1Char('\r') +
+                                     QDir::toNativeSeparators(path),
+                                 MB_OK | MB_ICONERROR);
+    });
     AForm.BindAction(QStringLiteral("CheckforUpdates1"), [form] { CheckForUpdates(true, form); });
     AForm.BindAction(QStringLiteral("DownLoadHelpFiles1"), [form] { DownloadHelpFiles(form); });
     AForm.BindAction(QStringLiteral("ZipSend1"), [form] { RunSupportTicket(form); });

@@ -147,11 +147,11 @@ void BindImportBackupCommands(TMainForm& AForm)
     if (QAction* browse = AForm.Action(QStringLiteral("BrowseforImport")))
         browse->setText(ImportBrowseCaption(DataFileFilterMask(ApplicationType())));
     AForm.BindAction(QStringLiteral("BrowseforImport"), [form] {
-        const QStringList files = AskOpenFiles(form, QLatin1String(ImportDataTitle), form->ImportPath,
+        const QStringList files = AskOpenFiles(form, QLatin1String(ImportDataTitle), MainFormState().ImportPath,
                                                ImportDataFileFilter(ApplicationType()), true);
         if (files.isEmpty())
             return;
-        form->ImportPath = QFileInfo(files.first()).absolutePath();
+        MainFormState().ImportPath = QFileInfo(files.first()).absolutePath();
         for (const QString& f : files)
             ImportDataFile(*form, f);
     });

@@ -102,7 +102,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
     // The program folder; the import starts there.
     TMainFormState& mf = MainFormState();
     mf.Dir = ProgramFolder();
-    ImportPath = mf.Dir;
+    mf.ImportPath = mf.Dir;
     EventLog::RegisterEvent(QStringLiteral("Started ") + appName + QLatin1Char(' ') + ::ApplicationVersion());
     InitDefaultChannels();
     CurrentLogger().RecorderNotSelected = true;

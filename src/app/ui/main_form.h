@@ -46,7 +46,6 @@ public:
     // recorder's and measurement's file names and the recent lists live in
     // MainFormState(), which the settings files and the type switch share;
     // the window keeps only what nothing else reads.
-    QString ImportPath;  // folder of the last import
     QString NMSPath;     // program folder + "/NMS"
     int UserPathCount = 0;
     QString LastRecorderName;

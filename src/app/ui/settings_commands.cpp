@@ -7,6 +7,7 @@
 #include "app/recorder_type_switching.h"
 #include "app/settings_options.h"
 #include "app/ui/main_form.h"
+#include "app/ui/pasteurisation_form.h"
 #include "app/ui/settings_forms.h"
 #include "conversion/settings_rules.h"
 #include "conversion/ui/activity_form.h"
@@ -135,6 +136,10 @@ void BindSettingsCommands(TMainForm& AForm)
     AForm.BindAction(QStringLiteral("Update1"), [form] { TSettingsGUI::Execute(form); });
     AForm.BindAction(QStringLiteral("ActivityDefinition1"), [form] {
         if (TActivityForm::Execute(form))
+            form->WriteTypeIniFile();
+    });
+    AForm.BindAction(QStringLiteral("Pasteurisation1"), [form] {
+        if (ExecuteSetCovForm(form))
             form->WriteTypeIniFile();
     });
 }

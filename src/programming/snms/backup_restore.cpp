@@ -2,6 +2,7 @@
 
 #include "foundation/crc.h"
 #include "foundation/current_logger.h"
+#include "foundation/feature.h"
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
@@ -13,6 +14,7 @@
 #include "link/identity_flags.h"
 #include "link/image_transfer.h"
 #include "link/wake_up.h"
+#include "programming/sequence_record.h"
 #include "programming/snms/snms_procedure.h"
 
 void ApplySequenceNumberAndBattery(TRegisterImage& AImage, TLoggerType AType, uint8_t AVersion,
@@ -56,8 +58,21 @@ void ApplySequenceNumberAndBattery(TRegisterImage& AImage, TLoggerType AType, ui
     else
         put(49, row.SVP);
     put(50, t == PelluneGTnr && AVersion == 1 ? 0x8E : row.SVA);
+    if (t == TavikQuelpNr && QuelpSubType2()) {
+        // The 16-bit Quelp keeps its measurement shift and starts its
+        // memory pointer at word 1.
+        put(40, NewSequenceRecord().MeasurementShift);
+        put(48, 0);
+        put(49, 0);
+        put(50, 1);
+    }
     put(row.FlagA, 0);
     put(row.RSACA, row.RSACN);
+    if (AChoice.ChangePressureLimit && TFeatureLogicLevel().Supported(CurrentLogger())) {
+        TFeatureLogicLevel::SetWorking(AChoice.PressureLimit, AImage);
+        TFeatureLogicLevel::SetFactory(CurrentLogger(), AChoice.PressureLimit, AImage);
+        put(32, 0);
+    }
     StoreImageWord(AImage, CalcRidCrc(AImage, AType, CurrentRidCrcContext(AType, QuelpSubType2())), row.CRCA);
 }
 

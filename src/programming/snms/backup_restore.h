@@ -20,11 +20,16 @@ class TRegisterImage;
 struct TRestoreBackupChoice {
     uint16_t SequenceNumber = 0;  // preset: the backup's (registers 43-44)
     int BatteryPercent = 100;
+    // The logic recorders' pressure limit, working and factory, taken over
+    // when the user asked for the change.
+    bool ChangePressureLimit = false;
+    uint16_t PressureLimit = 500;
 };
 
 // The registers of a restored image: battery (16-17), initiation dates
 // (18-29) from ANow, the state and pointer registers, the sequence number,
-// the type's option and count registers and the image CRC.
+// the type's option and count registers (the 16-bit Quelp's own), the
+// logic recorders' pressure limit when asked for, and the image CRC.
 void ApplySequenceNumberAndBattery(TRegisterImage& AImage, TLoggerType AType, uint8_t AVersion,
                                    const TRestoreBackupChoice& AChoice, TDateTime ANow);
 

@@ -365,3 +365,18 @@ TEST_F(HelpCommandsTest, F1OpensOneTicketDialog)
 }
 
 #include "help_commands_test.moc"
+
+TEST_F(HelpCommandsTest, TelemetryManualOpensInTheDesktopViewerOrIsNamedWhenMissing)
+{
+    const QString manual = home + QStringLiteral("/Hlp/VLTele.pdf");
+    Trigger("VLtelemetry");
+    EXPECT_TRUE(Opener.Files.isEmpty());
+    ASSERT_EQ(Boxes.Shown.size(), 1);
+    EXPECT_EQ(Boxes.Shown[0], QStringLiteral("VL-telemetry: The specified file was not found.\r") +
+                                  QDir::toNativeSeparators(manual));
+
+    WriteFile(manual, "%PDF");
+    Trigger("VLtelemetry");
+    EXPECT_EQ(Opener.Files, QStringList({manual}));
+    EXPECT_EQ(Boxes.Shown.size(), 1);
+}

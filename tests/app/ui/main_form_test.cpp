@@ -27,6 +27,7 @@
 #include "app/main_form_state.h"
 #include "app/ui/about_box.h"
 #include "app/ui/main_form.h"
+#include "app/ui/main_form_workflows.h"
 #include "app/ui/new_rec_form.h"
 #include "app/ui/program_startup.h"
 #include "app/ui/wizard_handler_form.h"
@@ -844,5 +845,43 @@ TEST_F(MainFormTest, ReconversionDefinitionItemsOpenTheRecordersOwnDialog)
         });
         action->trigger();
         EXPECT_EQ(opened.toStdString(), c.Dialog) << c.Item << " type " << int(c.Type);
+    }
+}
+
+TEST_F(MainFormTest, ChildWindowsOpenAtAReadableSizeAndCascadeInsideTheWorkArea)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    QStringList files;
+    for (const char* name : {"T1111.RIT", "T2222.RIT", "T3333.RIT"}) {
+        files << home + QLatin1Char('/') + QLatin1String(name);
+        QFile f(files.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Recorder\r\n");
+    }
+    // A roomy main window and one smaller than a readable window.
+    for (const QSize size : {QSize(1280, 900), QSize(700, 480)}) {
+        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+            w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->MdiArea()->subWindowList().isEmpty(); }, 10000));
+        // The window may keep a minimum of its own: the checks take the
+        // work area it got.
+        form->resize(size);
+        (void)QTest::qWaitFor([&] { return form->size() == size; }, 2000);
+        for (const QString& file : files)
+            MainFormWorkflows()->LoadTableText(file);
+        ASSERT_EQ(form->MdiArea()->subWindowList().size(), files.size());
+        const QSize area = form->MdiArea()->viewport()->size();
+        for (QMdiSubWindow* w : form->MdiArea()->subWindowList()) {
+            EXPECT_GE(w->width(), std::min(640, area.width())) << size.width();
+            EXPECT_GE(w->height(), std::min(420, area.height())) << size.width();
+            EXPECT_LE(w->width(), area.width()) << size.width();
+            EXPECT_LE(w->height(), area.height()) << size.width();
+        }
+        form->ApplyMenuOpenRules(QStringLiteral("mmWin"));
+        form->Action(QStringLiteral("WindowCascadeItem"))->trigger();
+        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+            EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(w->geometry())) << size.width();
     }
 }

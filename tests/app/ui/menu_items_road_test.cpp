@@ -2,6 +2,8 @@
 // files the program's own retrieval made from the simulated recorder: the
 // "Previous" items, the register listings, the data-file import, the restore
 // of a recorder backup, and the road back to one's data after a restart.
+#include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -15,13 +17,18 @@
 #include <gtest/gtest.h>
 
 #include "app/main_form_state.h"
+#include "data/data_set.h"
 #include "app/type_ini_file.h"
 #include "app/ui/import_backup_commands.h"
 #include "app/ui/main_form.h"
+#include "foundation/crc.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
+#include "foundation/interval_features.h"
 #include "foundation/logger_type.h"
+#include "foundation/register_image.h"
+#include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
@@ -56,6 +63,14 @@ bool ChooseFile(QWidget* AModal, const QString& AFile)
         dialog->selectFile(QFileInfo(AFile).absoluteFilePath());
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     return true;
+}
+
+// The recorder type the next start selects (as the last session left it).
+void SetStartType(int AType)
+{
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    s.setValue(QStringLiteral("Recorder/Nr"), AType + 1);
+    s.sync();
 }
 
 bool ChoosePrevious(QWidget* AModal, const QString& APart)
@@ -101,9 +116,7 @@ protected:
         spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
         spec.Records = Temperatures(AFrom);
         ASSERT_NO_FATAL_FAILURE(ServeOnPty(MeasuringWithDump(spec), 0));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.setValue(QStringLiteral("Recorder/Nr"), TavikTarvoNr + 1);
-        s.sync();
+        SetStartType(TavikTarvoNr);
     }
 
     // Started, connected and retrieved through the menu.
@@ -116,6 +129,15 @@ protected:
         Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
         EXPECT_TRUE(QFileInfo(Measurement(QStringLiteral(".DAT"))).isFile()) << boxes.All().toStdString();
         return form;
+    }
+
+    // The program ends; a new one starts on the same folder.
+    TMainForm* Restart()
+    {
+        program.reset();
+        DestroyF10Form();
+        ResetGlobals();
+        return Start();
     }
 
     QString Name() const { return QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234"); }
@@ -171,6 +193,13 @@ TEST_F(MenuItemsRoadTest, PreviousItemsShowTheEarlierRetrievalAndRegistersTheLis
     ASSERT_FALSE(earlierMit.isEmpty());
     Run(form, QStringLiteral("File1"), QStringLiteral("Previous16"));
     EXPECT_EQ(ReadBytes(Measurement(QStringLiteral(".MIT"))), earlierMit) << boxes.All().toStdString();
+    // Its numbered copy reads back: one row a minute from the start, 08:00
+    // on 2 November 2026.
+    std::unique_ptr<TData> again = TData::CreateFromFile(conv + QStringLiteral("1-1") + Name() + QStringLiteral(".DAT"));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->DataCount2(), 60);
+    for (int k : {0, 1, 59})
+        EXPECT_TRUE(SameDateTime(again->ReadDate(k), EncodeDateTime(2026, 11, 2, 8, k, 0, 0))) << k;
 }
 
 TEST_F(MenuItemsRoadTest, ImportOpensADataFileAndRefusesOneThatIsNot)
@@ -221,14 +250,15 @@ protected:
     recsim::RecorderConfig Recorder() const
     {
         recsim::RecorderConfig c;
-        c.type = TavikTarvoNr;
-        c.version = 21;
+        c.type = type;
+        c.version = version;
         c.serial = 1234;
         c.initialMode = recsim::RecorderMode::Asleep;
         c.pacing = false;
         return c;
     }
-    // The backup of serial ASerial, its calibration bytes marked.
+    // The backup of serial ASerial, its calibration bytes marked, its
+    // memory pointer and measurement shift where a restore must set them.
     QByteArray Backup(uint16_t ASerial) const
     {
         recsim::RecorderConfig c = Recorder();
@@ -237,52 +267,92 @@ protected:
         for (int a = 100; a < 110; ++a)
             image[a - 1] = static_cast<char>(0x50 + a);
         image[43 - 1] = 5;  // the backup's sequence number
+        for (int a = 48; a <= 50; ++a)
+            image[a - 1] = static_cast<char>(a);
+        image[40 - 1] = 9;
         recsim::RecorderSim::StoreImageCrc(image, c.type, c.version);
         return image;
     }
+    QString BackupName() const { return QString::fromLatin1(LoggerTypeTable[type].Letter) + QStringLiteral("1234"); }
     QString BackupFile(const QString& AName) const { return home + QStringLiteral("/RBD/") + AName + QStringLiteral(".RBD"); }
 
     TMainForm* StartWith(const QByteArray& ABackup, const QString& AName)
     {
         const recsim::RecorderConfig c = Recorder();
         EXPECT_NO_FATAL_FAILURE(ServeOnPty(c, 1));
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.setValue(QStringLiteral("Recorder/Nr"), c.type + 1);
-        s.sync();
+        const bool served = std::ranges::count(SupportedRecorderTypes(), type) > 0;
+        SetStartType(served ? type : TavikTarvoNr);
         TMainForm* form = Start();
+        if (form && !served) {
+            // A type this program does not offer, made the current one.
+            UseAllRecorderTypes();
+            form->SwitchRecorderType(type, true);
+        }
         EXPECT_TRUE(WriteBytes(BackupFile(AName), ABackup));
         return form;
     }
+
+    TLoggerType type = TavikTarvoNr;
+    uint8_t version = 21;
 };
 
-TEST_F(BackupRestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAndBattery)
+struct RestoreCase {
+    const char* label;
+    TLoggerType type;
+    uint8_t version;
+    bool logic;       // the pressure-limit change is offered (and taken: 730)
+    bool longMemory;  // the 16-bit Quelp
+};
+
+class RestoreTest : public BackupRestoreTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAndBattery)
 {
+    const RestoreCase& c = GetParam();
+    type = c.type;
+    version = c.version;
     const QByteArray backup = Backup(1234);
-    TMainForm* form = StartWith(backup, Name());
+    TMainForm* form = StartWith(backup, BackupName());
     ASSERT_NE(form, nullptr);
     const QByteArray before = sim->image();
     ASSERT_NE(before.mid(99, 10), backup.mid(99, 10));
+    // The firmware's waits, short: the tag types wait before every byte.
+    LinkTiming().CommandDelay = 5;
+    LinkTiming().EchoDelay = 2;
+    LinkTiming().ByteDelay = 1;
 
     BoxAnswerer boxes;
-    const QString file = BackupFile(Name());
-    boxes.OtherModal = [file](QWidget* w) {
+    const QString file = BackupFile(BackupName());
+    bool offered = false;
+    boxes.OtherModal = [&](QWidget* w) {
         if (ChooseFile(w, file))
             return true;
         if (w->objectName() != QLatin1String("DefSeqNrForm"))
             return false;
-        // Preset with the backup's number and a full battery.
-        if (w->findChild<QSpinBox*>(QStringLiteral("Snr"))->value() != 7) {
-            EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Snr"))->value(), 5);
-            EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Bl"))->value(), 100);
-        }
-        w->findChild<QSpinBox*>(QStringLiteral("Snr"))->setValue(7);
+        // Preset with the backup's number, a full battery and the factory
+        // pressure limit, left unchanged.
+        auto* snr = w->findChild<QSpinBox*>(QStringLiteral("Snr"));
+        auto* limit = w->findChild<QSpinBox*>(QStringLiteral("PLimit"));
+        auto* change = w->findChild<QCheckBox*>(QStringLiteral("ChangePLRef"));
+        EXPECT_EQ(snr->value(), 5);
+        EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("Bl"))->value(), 100);
+        EXPECT_EQ(limit->value(), 500);
+        EXPECT_FALSE(limit->isEnabled());
+        offered = change->isVisible();
+        snr->setValue(7);
         w->findChild<QSpinBox*>(QStringLiteral("Bl"))->setValue(50);
+        if (offered) {
+            change->setChecked(true);
+            EXPECT_TRUE(limit->isEnabled());
+            limit->setValue(730);
+        }
         QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
         return true;
     };
     Run(form, QStringLiteral("File1"), QStringLiteral("RecorderBackup1"));
     ASSERT_TRUE(boxes.SawText(QStringLiteral("Ready to restore backup file to recorder?"))) << boxes.All().toStdString();
     ASSERT_TRUE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
+    EXPECT_EQ(offered, c.logic);
     EXPECT_EQ(sim->commandCount(13), 1);
     EXPECT_EQ(sim->commandCount(8), 1);
 
@@ -290,23 +360,46 @@ TEST_F(BackupRestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAnd
     QByteArray expected = backup;
     const QByteArray image = sim->image();
     ASSERT_EQ(image.size(), expected.size());
-    expected[16 - 1] = char(255);  // 50 %: 32767.5 = 127 * 256 + 255.5
-    expected[17 - 1] = char(127);
+    auto set = [&](int a, int v) { expected[a - 1] = static_cast<char>(v); };
+    set(16, 255);  // 50 %: 32767.5 = 127 * 256 + 255.5
+    set(17, 127);
     for (int a = 18; a <= 29; ++a)  // the initiation date: now
         expected[a - 1] = image[a - 1];
     for (int a : {39, 47, 48, 57, 58})
-        expected[a - 1] = 0;
-    expected[43 - 1] = 7;
-    expected[44 - 1] = 0;
-    expected[45 - 1] = 1;
-    const TRec& row = LoggerTypeTable[TavikTarvoNr];
-    expected[49 - 1] = static_cast<char>(row.SVP);
-    expected[50 - 1] = static_cast<char>(row.SVA);
+        set(a, 0);
+    set(43, 7);
+    set(44, 0);
+    set(45, 1);
+    const TRec& row = LoggerTypeTable[c.type];
+    set(49, row.SVP);
+    set(50, row.SVA);
+    if (c.longMemory) {
+        // Its measurement shift (none defined) and memory pointer at word 1.
+        set(40, 0);
+        set(49, 0);
+        set(50, 1);
+    }
     if (row.FlagA > 0)
-        expected[row.FlagA - 1] = 0;
+        set(row.FlagA, 0);
     if (row.RSACA > 0)
-        expected[row.RSACA - 1] = static_cast<char>(row.RSACN);
-    recsim::RecorderSim::StoreImageCrc(expected, TavikTarvoNr, 21);
+        set(row.RSACA, row.RSACN);
+    if (c.logic) {
+        // 730 = 0x02DA, high byte first: working at 59, factory at 324,
+        // after the count register (59 too on these recorders).
+        for (int a : {59, 324}) {
+            set(a, 0x02);
+            set(a + 1, 0xDA);
+        }
+        set(32, 0);
+    }
+    if (c.longMemory) {
+        // The 16-bit Quelp's own register range.
+        TRegisterImage img = TRegisterImage::FromByteArray(expected);
+        StoreImageWord(img, CalcRidCrc(img, c.type, CurrentRidCrcContext(c.type, true)), row.CRCA);
+        expected = img.ToByteArray();
+    } else {
+        recsim::RecorderSim::StoreImageCrc(expected, c.type, c.version);
+    }
     EXPECT_EQ(image.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
     const QDate today = QDate::currentDate();
     EXPECT_EQ(static_cast<uint8_t>(image[20 - 1]), today.year() - 2000);
@@ -314,6 +407,12 @@ TEST_F(BackupRestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAnd
     EXPECT_EQ(static_cast<uint8_t>(image[21 - 1]), 0);
     EXPECT_EQ(static_cast<uint8_t>(image[29 - 1]), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, RestoreTest,
+                         ::testing::Values(RestoreCase{"Tarvo", TavikTarvoNr, 21, false, false},
+                                           RestoreCase{"Logic", TavikLogicNr, 12, true, false},
+                                           RestoreCase{"Quelp16bit", TavikQuelpNr, 31, false, true}),
+                         [](const ::testing::TestParamInfo<RestoreCase>& i) { return std::string(i.param.label); });
 
 struct BadBackupCase {
     const char* label;
@@ -365,6 +464,62 @@ TEST_F(BackupRestoreTest, AnotherRecordersBackupStopsAtTheIdentityWithNothingWri
     EXPECT_EQ(sim->image(), before);
 }
 
+TEST_F(MenuItemsRoadTest, TheImportFolderIsKeptAcrossARestart)
+{
+    Serve(1500);
+    const QString outside = QFileInfo(MakeTempDir(QStringLiteral("import"))).absoluteFilePath();
+    {
+        BoxAnswerer boxes;
+        TMainForm* form = StartRetrieved(boxes);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QFile::copy(Measurement(QStringLiteral(".DAT")), outside + QStringLiteral("/field.DAT")));
+        boxes.OtherModal = [&](QWidget* w) { return ChooseFile(w, outside + QStringLiteral("/field.DAT")); };
+        Run(form, QStringLiteral("File1"), QStringLiteral("BrowseforImport"));
+        ASSERT_TRUE(ShownFiles(form, true).contains(QStringLiteral("field.DAT:Chart"))) << boxes.All().toStdString();
+    }
+    // The program ends; a new one starts on the same folder and browses
+    // from where the last import came.
+    TMainForm* form = Restart();
+    ASSERT_NE(form, nullptr);
+    BoxAnswerer boxes;
+    QString offered;
+    boxes.OtherModal = [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog)
+            return false;
+        offered = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    };
+    Run(form, QStringLiteral("File1"), QStringLiteral("BrowseforImport"));
+    EXPECT_EQ(offered, outside);
+}
+
+TEST_F(MenuItemsRoadTest, OpeningAnAcousticHeartTagTakesItsTransmitterSettings)
+{
+    SetStartType(TavikKestoAtHrtNr);
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    recsim::RecorderConfig c;
+    c.type = TavikKestoAtHrtNr;
+    c.version = 2;
+    c.serial = 1234;
+    QByteArray image = recsim::RecorderSim::BuildImage(c);
+    image[196 - 1] = 12;  // transmit offset, seconds
+    image[197 - 1] = 30;  // retransmission interval, minutes
+    const QString name = QString::fromLatin1(LoggerTypeTable[TavikKestoAtHrtNr].Letter) + QStringLiteral("1234");
+    const QString rid = TypePath() + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral(".RID");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(rid).absolutePath()));
+    ASSERT_TRUE(WriteBytes(rid, image));
+
+    BoxAnswerer boxes;
+    boxes.OtherModal = [&](QWidget* w) { return ChooseFile(w, rid); };
+    Run(form, QStringLiteral("File1"), QStringLiteral("BrowseforrecorderinformationfileRID1"));
+    ASSERT_EQ(CurrentLogger().RecorderName, name) << boxes.All().toStdString();
+    EXPECT_EQ(HrTxRecorderSettings().TransmitOffset, 12);
+    EXPECT_EQ(HrTxRecorderSettings().RetransmitInterval, 30);
+}
+
 TEST_F(MenuItemsRoadTest, AfterARestartFileOpenLeadsBackToTheChart)
 {
     Serve(1500);
@@ -375,10 +530,7 @@ TEST_F(MenuItemsRoadTest, AfterARestartFileOpenLeadsBackToTheChart)
     const QString rid = Folder() + Name() + QStringLiteral(".RID");
     const QString mid = Measurement(QStringLiteral(".MID"));
     // The program ends; a new one starts on the same folder.
-    program.reset();
-    DestroyF10Form();
-    ResetGlobals();
-    TMainForm* form = Start();
+    TMainForm* form = Restart();
     ASSERT_NE(form, nullptr);
 
     BoxAnswerer boxes;

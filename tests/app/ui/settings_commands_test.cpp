@@ -24,6 +24,7 @@
 #include "app/main_form_state.h"
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
+#include "foundation/general_type.h"
 #include "app/ui/main_form.h"
 #include "app/ui/program_startup.h"
 #include "conversion/ui/settings_forms.h"
@@ -491,4 +492,37 @@ TEST_F(SettingsCommandsTest, ConnectWithAPortThatIsGoneSearchesForTheRecordersPo
     EXPECT_TRUE(RecorderConnected()) << driver.Boxes.join('\n').toStdString();
     EXPECT_EQ(ComPortNumber(), simPort);
     EXPECT_TRUE(TypeIni().contains(QStringLiteral("Port=") + simPort + QStringLiteral("\r\n")));
+}
+
+TEST_F(SettingsCommandsTest, PasteurisationLimitIsOfferedToTheTarvoOfThePasteurisationApplicationAndKeptOnOk)
+{
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    s.setValue(QStringLiteral("Recorder/Nr"), TavikTarvoNr + 1);
+    s.sync();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->ApplyMenuOpenRules(QStringLiteral("Preferences1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("Pasteurisation1"))->isVisible());
+
+    SetApplicationType(atGastrel);
+    ModalDriver driver;
+    driver.On(QStringLiteral("SetCovForm"), [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Pasteurisation Definition"));
+        EXPECT_EQ(Child<QSpinBox>(d, "LimitSpin")->value(), 60);
+        Child<QSpinBox>(d, "LimitSpin")->setValue(72);
+        d->reject();
+    });
+    Run(form, QStringLiteral("Preferences1"), QStringLiteral("Pasteurisation1"));
+    EXPECT_EQ(TypeIniOptions().PuLimit, 60);
+    EXPECT_FALSE(TypeIni().contains(QStringLiteral("[PU]")));
+
+    driver.On(QStringLiteral("SetCovForm"), [](QDialog* d) {
+        Child<QSpinBox>(d, "LimitSpin")->setValue(72);
+        d->accept();
+    });
+    Run(form, QStringLiteral("Preferences1"), QStringLiteral("Pasteurisation1"));
+    EXPECT_EQ(TypeIniOptions().PuLimit, 72);
+    EXPECT_EQ(TypeIniOptions().PuLimitText, QStringLiteral("72"));
+    EXPECT_TRUE(TypeIni().contains(QStringLiteral("[PU]\r\nLimit=72\r\n"))) << TypeIni().toStdString();
+    EXPECT_EQ(driver.Dialogs, QStringList({QStringLiteral("SetCovForm"), QStringLiteral("SetCovForm")}));
 }

@@ -2,11 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QChart>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 
 #include "data/chart_scales.h"
 #include "data/data_set.h"
+#include "data/group_sending.h"
 #include "data/ui/active_series_list.h"
 #include "data/ui/axis_settings_dialog.h"
 #include "data/ui/chart_input.h"
@@ -690,4 +694,65 @@ TEST_F(ChartWindows, NullRowsDoNotSizeTheirColumn)
     Settle();
     EXPECT_EQ(withNull->GridModel()->CellText(1, 3), QString());
     EXPECT_LT(withNull->ColumnWidth(3), withValue->ColumnWidth(3));
+}
+
+TEST_F(ChartWindows, TrendsiftButtonHandsTheDataFileToTrendsift)
+{
+    // No Trendsift running (its socket would live here); a known executable
+    // that notes what it was given.
+    const QString runtime = MakeTempDir(QStringLiteral("run"));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    const QString dir = MakeTempDir(QStringLiteral("ts"));
+    const QString seen = dir + QStringLiteral("/args.txt");
+    const QString exe = dir + QStringLiteral("/Trendsift");
+    QFile script(exe);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1.part' && mv '%1.part' '%1'\n")
+                     .arg(seen)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetTrendsiftExecutablePath(exe);
+
+    TDataChartFrame* f = Open("5T1234.DAT");
+    ASSERT_NE(f, nullptr);
+    QAction* button = f->Action(QStringLiteral("TSButton"));
+    ASSERT_TRUE(button->isEnabled());
+    button->trigger();
+    const QByteArray expected = (QStringLiteral("1|") + QFileInfo(Path("5T1234.DAT")).absoluteFilePath()).toUtf8();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(seen); }, 20000));
+    EXPECT_EQ(ReadAll(seen), expected);
+    QSettings(QStringLiteral("Veltara"), QStringLiteral("Trendsift")).clear();
+}
+
+TEST_F(ChartWindows, TimeLabelsLeaveEachOtherRoomAtTheAxisWidth)
+{
+    TDataChartFrame* f = Open("5T1234.DAT");
+    ASSERT_NE(f, nullptr);
+    auto* axis = qobject_cast<QCategoryAxis*>(f->Chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    QWidget* window = f->window();
+    // Two months: a day's label each would crowd a narrow axis.
+    f->SetBottomRange(EncodeDate(2026, 3, 1), EncodeDate(2026, 5, 1));
+    QList<int> counts;
+    QList<qreal> widths;
+    for (int width : {780, 360}) {
+        // The screen or the window's minimum may bound the width: the
+        // checks take the plot width it got.
+        window->resize(width, 500);
+        (void)QTest::qWaitFor([&] { return window->width() == width; }, 2000);
+        Settle();
+        const QStringList labels = axis->categoriesLabels();
+        const QFontMetrics metrics(axis->labelsFont());
+        int widest = 0;
+        for (const QString& l : labels)
+            widest = std::max(widest, metrics.horizontalAdvance(l));
+        EXPECT_GE(labels.size(), 1) << width;
+        EXPECT_LE(labels.size() * widest, f->Chart()->plotArea().width()) << width << " " << labels.join(' ').toStdString();
+        counts << static_cast<int>(labels.size());
+        widths << f->Chart()->plotArea().width();
+    }
+    ASSERT_LT(widths[1], widths[0] / 1.5);
+    EXPECT_LT(counts[1], counts[0]);
 }
