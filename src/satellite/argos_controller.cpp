@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+
 #include "foundation/text_codec.h"
 #include "link/connection.h"
 
@@ -11,6 +13,7 @@ namespace {
 using C = TPtHverixCommand;
 
 const QString Stars = QStringLiteral("********************");
+constexpr int RepeatPauseMs = 1000;
 
 }  // namespace
 
@@ -95,8 +98,15 @@ void TArgosController::Run()
             ended = true;
             SetCommand(C::pgcDone, command);
         }
-        if (ended && !IsRepeatingCommand(command))
+        if (ended && !IsRepeatingCommand(command)) {
             SetCommand(C::pgcDone, command);
+        } else if (ended) {
+            // A repeating command that gave up at once (the tag not answering)
+            // starts again after a pause another command or the end cuts short.
+            std::unique_lock<std::mutex> g(FCritical);
+            FWake.wait_for(g, std::chrono::milliseconds(RepeatPauseMs),
+                           [this, command] { return FTerminated || FCommand.load() != command; });
+        }
     }
 }
 
