@@ -26,7 +26,12 @@ bool IsRepeatingCommand(TPtHverixCommand ACommand)
 TArgosController::TArgosController(const QString& ATestBufferFile, QObject* AParent)
     : QObject(AParent), FHverix(std::make_unique<TPtHverixReport>(this, this)), FTestBufferFile(ATestBufferFile)
 {
-    FWorker = std::thread([this] { Run(); });
+}
+
+void TArgosController::Start()
+{
+    if (!FWorker.joinable())
+        FWorker = std::thread([this] { Run(); });
 }
 
 TArgosController::~TArgosController()
@@ -40,7 +45,8 @@ TArgosController::~TArgosController()
     FHverix->Kill();
     // A download inside a command waits through the link's own delay.
     GlobalDelay().Cancel();
-    FWorker.join();
+    if (FWorker.joinable())
+        FWorker.join();
     GlobalDelay().Reset();
     GlobalDelay().SetCanceled(false);
 }

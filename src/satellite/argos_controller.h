@@ -66,6 +66,9 @@ public:
     explicit TArgosController(const QString& ATestBufferFile, QObject* AParent = nullptr);
     // Cancels the running command, aborts pending link I/O and joins the worker.
     ~TArgosController() override;
+    // Starts the worker (idle: its first words are the "Done" banner); after
+    // the receivers of the signals are connected.
+    void Start();
 
     // A button replaces the pending command (ALast pgcDone); the worker's
     // return to idle (ALast = the command it ran) only when nobody chose

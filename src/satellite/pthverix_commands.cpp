@@ -95,14 +95,6 @@ bool WriteCommand(uint8_t ACommand, const QByteArray& AData, int AEchoMode = 1)
     return SendCommandWriteAcked(ACommand, static_cast<uint16_t>(AData.size()), AEchoMode);
 }
 
-bool Fail(TLinkErrorCode ACode)
-{
-    if (GlobalDelay().Canceled())
-        ACode = lecEscActivation;
-    LastComError() = ACode;
-    return false;
-}
-
 void PutFloat(QByteArray& AOut, float AValue)
 {
     uint32_t bits = 0;
@@ -267,9 +259,26 @@ QByteArray TPtHverixBasic::Reply(int ACount)
 
 void TPtHverixBasic::Notice(const QString&) {}
 
+bool TPtHverixBasic::Fail(TLinkErrorCode ACode)
+{
+    if (GlobalDelay().Canceled())
+        ACode = lecEscActivation;
+    LastComError() = ACode;
+    return false;
+}
+
 bool TPtHverixBasic::IsReplyU() const { return DataBuffer()[1] == AckByte; }
 
 bool TPtHverixBasic::SimpleCommand(uint8_t ACommand) { return SendCommandReadReply(ACommand, 1) && IsReplyU(); }
+
+bool TPtHverixBasic::ReadRegister(uint8_t ACommand, void (TPtHverixBasic::*ASetter)(int, uint8_t))
+{
+    if (!ReadCommand(ACommand))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        (this->*ASetter)(i, DataBuffer()[static_cast<size_t>(i + 1)]);
+    return true;
+}
 
 void TPtHverixBasic::SetRegister1(int AIndex, uint8_t AValue) { FRegister1.at(static_cast<size_t>(AIndex)) = AValue; }
 void TPtHverixBasic::SetRegisterINT(int AIndex, uint8_t AValue) { FRegisterINT.at(static_cast<size_t>(AIndex)) = AValue; }
@@ -282,25 +291,11 @@ void TPtHverixBasic::SetRegister_RxFilterMode(int AIndex, uint8_t AValue)
 
 bool TPtHverixBasic::IsInterruptLineOn(uint8_t ALine) const { return (FInterruptLines & ALine) == ALine; }
 
-bool TPtHverixBasic::SWReset()
-{
-    if (!ReadCommand(CmdSWReset))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        SetRegister1(i, DataBuffer()[static_cast<size_t>(i + 1)]);
-    return true;
-}
+bool TPtHverixBasic::SWReset() { return ReadRegister(CmdSWReset, &TPtHverixBasic::SetRegister1); }
 
 bool TPtHverixBasic::InteractiveTest() { return SimpleCommand(CmdInteractive); }
 
-bool TPtHverixBasic::ArticChipPowerOn()
-{
-    if (!ReadCommand(CmdPowerOn))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        SetRegister1(i, DataBuffer()[static_cast<size_t>(i + 1)]);
-    return true;
-}
+bool TPtHverixBasic::ArticChipPowerOn() { return ReadRegister(CmdPowerOn, &TPtHverixBasic::SetRegister1); }
 
 bool TPtHverixBasic::ArticChipPowerOff()
 {
@@ -349,14 +344,7 @@ bool TPtHverixBasic::ArticChipIdleMode() { return SimpleCommand(CmdIdle); }
 bool TPtHverixBasic::SatelliteDetection() { return SimpleCommand(CmdDetect); }
 bool TPtHverixBasic::ClearArticInterruptLines() { return SimpleCommand(CmdClearLines); }
 
-bool TPtHverixBasic::ReadINTReg()
-{
-    if (!ReadCommand(CmdINTReg))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        SetRegisterINT(i, DataBuffer()[static_cast<size_t>(i + 1)]);
-    return true;
-}
+bool TPtHverixBasic::ReadINTReg() { return ReadRegister(CmdINTReg, &TPtHverixBasic::SetRegisterINT); }
 
 bool TPtHverixBasic::CheckArticProgramCrc(const QByteArray& ACrc)
 {
@@ -466,14 +454,7 @@ bool TPtHverixBasic::ReadInterruptLines()
     return true;
 }
 
-bool TPtHverixBasic::ReadArticRxFilterMode()
-{
-    if (!ReadCommand(CmdRxFilter))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        SetRegister_RxFilterMode(i, DataBuffer()[static_cast<size_t>(i + 1)]);
-    return true;
-}
+bool TPtHverixBasic::ReadArticRxFilterMode() { return ReadRegister(CmdRxFilter, &TPtHverixBasic::SetRegister_RxFilterMode); }
 
 bool TPtHverixBasic::ReadArticProgramVersion()
 {

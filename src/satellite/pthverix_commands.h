@@ -6,9 +6,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 
+#include "link/link_error.h"
 #include "satellite/artic_program.h"
 
 // The satellite pop-up tag's command layer: one object per connection with a
@@ -225,6 +227,10 @@ public:
 protected:
     // A read of one byte that must be 'U'.
     bool SimpleCommand(uint8_t ACommand);
+    // A read of three bytes stored through ASetter (0, 1, 2).
+    bool ReadRegister(uint8_t ACommand, void (TPtHverixBasic::*ASetter)(int, uint8_t));
+    // Fails with ACode in LastComError ("Esc activation" once cancelled).
+    static bool Fail(TLinkErrorCode ACode);
     bool IsReplyU() const;
     // Waits AMs on the cancel event; throws EPtHverixAbort when it was
     // signalled. 0 or less returns at once.
@@ -287,6 +293,7 @@ public:
 
 private:
     bool StartArtic(bool AR1);
+    bool SetMode(bool ATransmit);
     QString FArticFolder;
 };
 
@@ -328,6 +335,10 @@ public:
 
 protected:
     bool DownlinkTest(bool AOpenSession);
+    // Up to APolls polls of the lines 250 ms apart; each message (line 1) is
+    // read and the lines cleared, then AAccept decides whether to stop. 1: a
+    // message was accepted, 0: none within the polls, -1: a step failed.
+    int PollMessages(int APolls, const std::function<bool()>& AAccept);
     bool TransmitLoop(bool AArgos3, uint32_t ADelay);
 
     QByteArray FRxBuffer = QByteArray(PtHverixRxBufferSize, '\0');

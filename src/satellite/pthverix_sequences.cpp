@@ -23,14 +23,6 @@ constexpr int ArticBlockTries = 3;
 constexpr uint8_t Line1 = 1;
 constexpr uint8_t Line2 = 2;
 
-bool Fail(TLinkErrorCode ACode)
-{
-    if (GlobalDelay().Canceled())
-        ACode = lecEscActivation;
-    LastComError() = ACode;
-    return false;
-}
-
 bool ReadExactly(QByteArray& AOut, int ACount)
 {
     AOut.clear();
@@ -158,23 +150,16 @@ bool TPtHverixAdvanced::ReadIntLines(int ATimeout, bool AReadRegister)
     return false;
 }
 
-bool TPtHverixAdvanced::SetRxMode()
-{
-    if (!ArticChipIdleMode())
-        return false;
-    WaitOrAbort(100);
-    if (!Argos3RxMode())
-        return false;
-    WaitOrAbort(1);
-    return true;
-}
+bool TPtHverixAdvanced::SetRxMode() { return SetMode(false); }
+bool TPtHverixAdvanced::SetTxMode() { return SetMode(true); }
 
-bool TPtHverixAdvanced::SetTxMode()
+// Through idle into the Argos-3 receive or transmit mode.
+bool TPtHverixAdvanced::SetMode(bool ATransmit)
 {
     if (!ArticChipIdleMode())
         return false;
     WaitOrAbort(100);
-    if (!Argos3TxMode())
+    if (!(ATransmit ? Argos3TxMode() : Argos3RxMode()))
         return false;
     WaitOrAbort(1);
     return true;
@@ -307,18 +292,26 @@ bool TPtHverix::OpenSessionRequestToArgos3()
     WaitOrAbort(1000);
     if (!WorkAround() || !SetRxMode() || !Argos3ContinuousRxMode() || !TxPackageToPC() || !ReadINTReg())
         return false;
-    for (int i = 0; i < 240; ++i) {
+    // Listens for a minute; the packages only go to the log.
+    return PollMessages(240, [] { return false; }) >= 0;
+}
+
+int TPtHverix::PollMessages(int APolls, const std::function<bool()>& AAccept)
+{
+    for (int i = 0; i < APolls; ++i) {
         WaitOrAbort(250);
         if (!ReadInterruptLines())
-            return false;
+            return -1;
         if (IsInterruptLineOn(Line1)) {
             if (!ReadINTReg() || !ReadRxBuffer() || !ClearArticInterruptLines())
-                return false;
+                return -1;
+            if (AAccept())
+                return 1;
         } else if (IsInterruptLineOn(Line2) && !ClearArticInterruptLines()) {
-            return false;
+            return -1;
         }
     }
-    return true;
+    return 0;
 }
 
 bool TPtHverix::DownlinkTest(bool AOpenSession)
@@ -343,22 +336,11 @@ bool TPtHverix::DownlinkTest(bool AOpenSession)
     }
     if (!SetRxMode() || !Argos3ContinuousRxMode() || !ReadINTReg())
         return false;
-    const int polls = AOpenSession ? 160 : 240;
-    for (int i = 0; i < polls; ++i) {
-        WaitOrAbort(250);
-        if (!ReadInterruptLines())
-            return false;
-        if (IsInterruptLineOn(Line1)) {
-            if (!ReadINTReg() || !ReadRxBuffer() || !ClearArticInterruptLines())
-                return false;
-            const TDownlinkMessage m = TDownlinkMessage::Create(FRxBuffer);
-            if (m.IsForMe(FSettings.DownlinkAddress) && (AOpenSession ? m.IsGoAhead() : m.IsAcknowledgement()))
-                return true;
-        } else if (IsInterruptLineOn(Line2) && !ClearArticInterruptLines()) {
-            return false;
-        }
-    }
-    return false;
+    // A message for another tag or of the other service is skipped.
+    return PollMessages(AOpenSession ? 160 : 240, [this, AOpenSession] {
+               const TDownlinkMessage m = TDownlinkMessage::Create(FRxBuffer);
+               return m.IsForMe(FSettings.DownlinkAddress) && (AOpenSession ? m.IsGoAhead() : m.IsAcknowledgement());
+           }) == 1;
 }
 
 bool TPtHverix::OpenSessionDownlinkTest() { return DownlinkTest(true); }

@@ -31,6 +31,7 @@ protected:
                              lines << ALine;
                          },
                          Qt::DirectConnection);
+        controller->Start();
     }
     void TearDown() override
     {
@@ -45,13 +46,7 @@ protected:
     }
     bool Idle()
     {
-        // The worker's first banner may come before the test listens.
-        return WaitFor(
-            [this] {
-                const QStringList l = Lines();
-                return controller->IsDone() && (l.isEmpty() || l.endsWith("********************"));
-            },
-            20000);
+        return WaitFor([this] { return controller->IsDone() && Lines().endsWith("********************"); }, 20000);
     }
 
     QTemporaryDir dir;

@@ -157,6 +157,7 @@ TArgosControllerFrame::TArgosControllerFrame(QWidget* AParent, const QString& AT
         if (AIndex >= 0 && AIndex < 3)
             FEdits[AIndex]->setText(QString::number(AValue));
     });
+    FController->Start();
 }
 
 TArgosControllerFrame::~TArgosControllerFrame()
