@@ -35,7 +35,7 @@ const QMap<QString, QString>& NotYetBuilt()
         {QStringLiteral("Command2"), QStringLiteral("online measurements")},
         {QStringLiteral("OnlineSecondaryMeasurements"), QStringLiteral("online measurements")},
         {QStringLiteral("OnlineBurnWire1"), QStringLiteral("online measurements")},
-        {QStringLiteral("TestControler"), QStringLiteral("online measurements: acoustic and satellite test controllers")},
+        {QStringLiteral("TestControler"), QStringLiteral("online measurements: acoustic test controllers (types 29, 30)")},
         // Satellite pop-up tag tools.
         {QStringLiteral("ImportArgosdata1"), QStringLiteral("satellite tag: Argos import")},
         {QStringLiteral("Wizard_BootLoader"), QStringLiteral("satellite tag: bootloader")},

@@ -1,0 +1,112 @@
+// The Argos test panel's worker against the simulated tag: pending commands
+// replace each other, a cancel lets the pending one run, a one-shot command
+// returns the worker to idle, a file error is reported once instead of
+// repeating, and hex-dump lines reach "Test buffer.txt".
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <mutex>
+
+#include "foundation/globals_registry.h"
+#include "link/link_test_support.h"
+#include "satellite/argos_controller.h"
+
+namespace {
+
+using C = TPtHverixCommand;
+
+class ArgosControllerTest : public SimLinkTest {
+protected:
+    void SetUp() override
+    {
+        Connect(Config(PTHverixNr));
+        PtHverixTiming().WaitPercent = 5;
+        ASSERT_TRUE(dir.isValid());
+        controller = std::make_unique<TArgosController>(dir.filePath("Test buffer.txt"));
+        QObject::connect(controller.get(), &TArgosController::CommandLogLine, controller.get(),
+                         [this](const QString& ALine) {
+                             std::lock_guard<std::mutex> g(lock);
+                             lines << ALine;
+                         },
+                         Qt::DirectConnection);
+        controller->Start();
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        ResetGlobals("satellite");
+        SimLinkTest::TearDown();
+    }
+    QStringList Lines()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return lines;
+    }
+    bool Idle()
+    {
+        return WaitFor([this] { return controller->IsDone() && Lines().endsWith("********************"); }, 20000);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TArgosController> controller;
+    std::mutex lock;
+    QStringList lines;
+};
+
+TEST_F(ArgosControllerTest, PendingCommandRunsAfterTheCancelOfAnEndlessOne)
+{
+    ASSERT_TRUE(Idle());
+    sim->editState([](recsim::RecorderState& st) { st.artic.sky.detectPolls = -1; });
+    controller->SetCommand(C::pgcSatelliteDetection);
+    ASSERT_TRUE(sim->waitForCommandCount(0x48, 1, 10000));
+    // A one-shot chosen meanwhile only waits; the worker's own return to
+    // idle does not undo it.
+    controller->SetCommand(C::pgcReadINTReg);
+    controller->SetCommand(C::pgcDone, C::pgcSatelliteDetection);
+    EXPECT_EQ(controller->Command(), C::pgcReadINTReg);
+    const int reads = sim->commandCount(0x40);
+    controller->Kill();
+    ASSERT_TRUE(Idle());
+    EXPECT_GT(sim->commandCount(0x40), reads);
+    const QStringList log = Lines();
+    EXPECT_TRUE(log.contains("ReadINTReg"));
+    EXPECT_EQ(log.mid(log.lastIndexOf("ReadINTReg"), 2), QStringList({"ReadINTReg", "True"}));
+}
+
+// Without the transceiver files the start fails with a message once and the
+// worker goes idle rather than starting again and again.
+TEST_F(ArgosControllerTest, FileErrorReportedOnce)
+{
+    controller->Hverix().SetArticFolder(dir.filePath("none") + "/");
+    ASSERT_TRUE(Idle());
+    controller->SetCommand(C::pgcPowerUpArticChipR1);
+    ASSERT_TRUE(WaitFor([this] { return Lines().count("StartArticR1") == 1 && controller->IsDone(); }, 20000));
+    ASSERT_TRUE(Idle());
+    const QStringList log = Lines();
+    EXPECT_EQ(log.count("StartArticR1"), 1);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
+        return l.startsWith("Error: ") && l.contains("p1.c.x.PMEM");
+    }));
+}
+
+// Hex-dump lines go to the test buffer file in the data folder, CR LF ended.
+TEST_F(ArgosControllerTest, DumpLinesReachTheTestBuffer)
+{
+    ASSERT_TRUE(Idle());
+    sim->editState([](recsim::RecorderState& st) { st.artic.sky.downlink = {QByteArray(27, '\x22')}; });
+    controller->SetCommand(C::pgcReadRxBuffer);
+    ASSERT_TRUE(Idle());
+    controller->SetCommand(C::pgcReadTxBuffer);
+    ASSERT_TRUE(Idle());
+    QFile f(controller->TestBufferFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> written = f.readAll().split('\n');
+    ASSERT_EQ(written.size(), 3);  // two lines and the empty rest
+    EXPECT_TRUE(written[0].contains("\tPacket Receive\t000000\t222222 "));
+    EXPECT_TRUE(written[0].endsWith("222222 \r"));
+    EXPECT_TRUE(written[1].contains("\tPacket Transmit\t"));
+}
+
+}  // namespace
