@@ -29,6 +29,7 @@
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
 #include "memory_reports/production_identity.h"
+#include "sequence_dialogs/sequence_store.h"
 #include "test_support.h"
 
 namespace {
@@ -268,6 +269,71 @@ TEST_F(ReconversionWorkflowTest, TheGpsRecorderIsReconvertedByItsOwnConverter)
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("7R0001.GPS"))));
     const QByteArray cit = FileBytes(r.ReportFile);
     EXPECT_TRUE(cit.contains("\tNumber of TD measurements      : 6\r\n")) << cit.constData();
+}
+
+// "Current new measurement sequence definition": a temperature-depth
+// recorder (type 13) whose measurement image holds a 30 s interval without
+// secondary measurements is reconverted with the definition the sequence
+// dialog stored: one minute, the primary/secondary selection and a
+// secondary counter of 2. Selection 1 reads the frame after each primary
+// frame as a temperature pair, selection 2 as a pressure pair, none as a
+// primary frame. Values by the generator's calibration: T = -5 + 0.01 x bin,
+// P = 0.05 x bin.
+TEST_F(ReconversionWorkflowTest, TheCurrentDefinitionsSecondarySelectionDecodesSecondaryRows)
+{
+    using gendump::TGenRecord;
+    struct {
+        int Selection;
+        TGenRecord Second;
+        QList<QByteArray> Rows;
+    } const cases[] = {
+        {1, TGenRecord::TempPair(1600, 1700),
+         {"1\t01.03.26 12:00:00\t10.000\t5.00", "2\t01.03.26 12:01:00\t11.000\t____",
+          "3\t01.03.26 12:02:00\t12.000\t____", "4\t01.03.26 12:03:00\t10.100\t5.50"}},
+        {2, TGenRecord::PressPair(120, 140),
+         {"1\t01.03.26 12:00:00\t10.000\t5.00", "2\t01.03.26 12:01:00\t____\t6.00",
+          "3\t01.03.26 12:02:00\t____\t7.00", "4\t01.03.26 12:03:00\t10.100\t5.50"}},
+        // Without a selection the middle frame is a primary one: bins 1600
+        // (temperature, low word) and 1700 (pressure, high word).
+        {0, TGenRecord::TempPair(1600, 1700),
+         {"1\t01.03.26 12:00:00\t10.000\t5.00", "2\t01.03.26 12:01:00\t11.000\t85.00",
+          "3\t01.03.26 12:02:00\t10.100\t5.50"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Selection);
+        gendump::TGenDumpSpec spec;
+        spec.Type = TavikZibboNr;
+        spec.Version = 9;
+        spec.Serial = 1;
+        spec.SequenceNumber = 7;
+        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        spec.Intervals = {gendump::TGenInterval{30, 65520}};
+        spec.Records = {TGenRecord::Primary(1500, 100), c.Second, TGenRecord::Primary(1510, 110)};
+        Open(spec, QStringLiteral("Z0001"));
+
+        // What the single-interval dialog of this recorder stores on OK.
+        MultipleIntervals() = false;
+        TSingleStore single;
+        single.Interval = {0, 1, 0};
+        StoreSingleInterval(single, Now() + 1);
+        TTdpsSingleStore tdps;
+        tdps.Selection = c.Selection;
+        tdps.Counter = 2;
+        tdps.Interval = single.Interval;
+        StoreTdpsSingle(tdps);
+        UseMidIntervals() = false;
+
+        TReconversionSeams seams;
+        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+        QList<QByteArray> rows;
+        for (const QByteArray& line : FileBytes(Path(QStringLiteral("7Z0001.DAT"))).split('\n'))
+            if (!line.startsWith('#') && !line.trimmed().isEmpty())
+                rows << line.trimmed();
+        EXPECT_EQ(rows, c.Rows);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
