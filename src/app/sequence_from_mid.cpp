@@ -136,8 +136,8 @@ TDateTime Mid2NtNms(int Nr, bool ShowMessage)
         single.Hours = two[0].Hours;
         single.Minutes = two[0].Minutes;
         single.Seconds = two[0].Seconds;
-        r.IntervalPrimary = 0;
-        r.IntervalSecondaryCounter = 0;
+        IntervalPrimary() = 0;
+        IntervalSecondaryCounter() = 0;
         MidIntervalsDiffer() = two[0] == two[1] ? 0 : 1;
     } else {
         TMeasITs& rows = MeasurementIntervals();
@@ -145,7 +145,7 @@ TDateTime Mid2NtNms(int Nr, bool ShowMessage)
             const int a = 66 + 7 * (j - 1);
             const uint8_t c = B(m, a);
             const size_t k = static_cast<size_t>(j - 1);
-            r.IntervalTypePrimary[k] = (c & 0x08) ? ((c & 0x10) ? 2 : 1) : 0;
+            IntervalTypePrimary()[k] = (c & 0x08) ? ((c & 0x10) ? 2 : 1) : 0;
             TMeasIT& row = rows[k];
             if (v >= RowLayoutVersion(t)) {
                 const uint16_t value = W(m, a + 1);
@@ -176,8 +176,8 @@ TDateTime Mid2NtNms(int Nr, bool ShowMessage)
         single.Hours = rows[0].H;
         single.Minutes = rows[0].M;
         single.Seconds = rows[0].S;
-        r.IntervalSecondaryCounter = rows[0].G;
-        r.IntervalPrimary = r.IntervalTypePrimary[0];
+        IntervalSecondaryCounter() = rows[0].G;
+        IntervalPrimary() = IntervalTypePrimary()[0];
         TIntSeq& seq = IntervalSequence();
         uint8_t differ = 0;
         for (int k = 1; k <= 14; ++k) {
@@ -212,10 +212,10 @@ TDateTime Mid2NtNms(int Nr, bool ShowMessage)
     }
     // The per-type copies of the definition follow (the start reads them).
     TNewSequenceExtras& e = TypeIniOptions().Sequence;
-    e.SingleG = r.IntervalSecondaryCounter;
-    e.SinglePrimary = r.IntervalPrimary != 0;
+    e.SingleG = IntervalSecondaryCounter();
+    e.SinglePrimary = IntervalPrimary() != 0;
     for (size_t k = 0; k < 7; ++k)
-        e.RowPrimary[k] = r.IntervalTypePrimary[k] != 0;
+        e.RowPrimary[k] = IntervalTypePrimary()[k] != 0;
     single.Text = QStringLiteral("%1:%2:%3")
                       .arg(single.Hours, 2, 10, QLatin1Char('0'))
                       .arg(single.Minutes, 2, 10, QLatin1Char('0'))

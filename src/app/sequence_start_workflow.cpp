@@ -281,15 +281,14 @@ void TypeIniSequenceToRecord()
                                  static_cast<uint16_t>(g.RowCorN0[i]), static_cast<uint16_t>(g.RowCorN1[i])};
     }
     const TNewSequenceExtras& e = TypeIniOptions().Sequence;
-    TNewSequenceRecord& n = NewSequenceRecord();
-    n.IntervalSecondaryCounter = e.SingleG;
-    n.IntervalCount = e.SingleCount;
-    // The copies keep only whether a selection is made; the record keeps
-    // which one (1 or 2).
+    IntervalSecondaryCounter() = e.SingleG;
+    IntervalCount() = e.SingleCount;
+    // The copies keep only whether a selection is made; the definition
+    // keeps which one (1 or 2).
     auto selection = [](bool AOn, uint16_t AKept) -> uint16_t { return AOn ? (AKept != 0 ? AKept : 1) : 0; };
-    n.IntervalPrimary = selection(e.SinglePrimary, n.IntervalPrimary);
+    IntervalPrimary() = selection(e.SinglePrimary, IntervalPrimary());
     for (size_t i = 0; i < 7; ++i)
-        n.IntervalTypePrimary[i] = selection(e.RowPrimary[i], n.IntervalTypePrimary[i]);
+        IntervalTypePrimary()[i] = selection(e.RowPrimary[i], IntervalTypePrimary()[i]);
 }
 
 

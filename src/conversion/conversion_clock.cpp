@@ -59,9 +59,6 @@ const GlobalsRegistrar clockReset("conversion", [] { ResetConversionClock(); });
 // Interval rows of the measurement image: row i at 66 + 7 (i - 1).
 constexpr int IntervalRowBase = 66;
 constexpr int IntervalRowSize = 7;
-// Measurements per visit of the single interval of a new-sequence
-// definition (its entries all name it, so the count only paces the visits).
-constexpr int SingleIntervalCount = 25700;
 // The type-32 correction and its sampling-rate word.
 constexpr int SampleRateWordAddress = 141;
 
@@ -379,8 +376,20 @@ void ImageIntervalTable(TConvIntervalTable& T)
         DecodeIntervalFeatures(image);
 }
 
-// The new-sequence definition holds no secondary selection per interval, so
-// the interval features stay clear on this path.
+// An entry of the definition measuring a secondary quantity: selection 1
+// takes the first of the pair, any other the second, every ACount-th
+// measurement.
+void SetDefinitionFeatures(size_t AEntry, uint16_t ASelection, uint16_t ACount)
+{
+    if (ASelection == 0 || !SupportsPrimarySecondary())
+        return;
+    TIntervalFeatures& f = IntervalFeatures()[AEntry];
+    f.SecondaryOn = 1;
+    SetIntervalSelectionFlag(f, ASelection == 1 ? 1 : 0);
+    f.SelectSecond = ASelection == 1 ? 0 : 1;
+    f.SecondaryCount = static_cast<uint8_t>(ACount);
+}
+
 void DefinitionIntervalTable(TConvIntervalTable& T)
 {
     if (MultipleIntervals()) {
@@ -388,13 +397,15 @@ void DefinitionIntervalTable(TConvIntervalTable& T)
         for (size_t i = 0; i < 7; ++i) {
             T.ConvIntervalSeconds[i] = rows[i].H * 3600 + rows[i].M * 60 + rows[i].S;
             T.ConvIntervalCounts[i] = rows[i].N;
+            SetDefinitionFeatures(i, IntervalTypePrimary()[i], rows[i].G);
         }
         T.ConvIntervalSequence = IntervalSequence();
     } else {
         const TSingleInterval& single = SingleInterval();
         for (size_t i = 0; i < 7; ++i) {
             T.ConvIntervalSeconds[i] = single.Hours * 3600 + single.Minutes * 60 + single.Seconds;
-            T.ConvIntervalCounts[i] = SingleIntervalCount;
+            T.ConvIntervalCounts[i] = IntervalCount();
+            SetDefinitionFeatures(i, IntervalPrimary(), IntervalSecondaryCounter());
         }
         T.ConvIntervalSequence.fill(1);
     }

@@ -22,6 +22,10 @@ TIntSeq DefaultIntervalSequence()
 
 struct TSequenceSettings {
     TSingleInterval SingleInterval;
+    uint16_t IntervalCount = MaxIntervalCount;
+    uint16_t IntervalPrimary = 0;
+    uint16_t IntervalSecondaryCounter = 0;
+    std::array<uint16_t, 7> IntervalTypePrimary{};
     TTwoIntervalDefinition TwoIntervalDefinition{};
     TMeasITs MeasurementIntervals = DefaultMeasurementIntervals();
     TIntSeq IntervalSequence = DefaultIntervalSequence();
@@ -41,6 +45,10 @@ const GlobalsRegistrar sequenceSettingsReset("foundation", [] { state() = TSeque
 }  // namespace
 
 TSingleInterval& SingleInterval() { return state().SingleInterval; }
+uint16_t& IntervalCount() { return state().IntervalCount; }
+uint16_t& IntervalPrimary() { return state().IntervalPrimary; }
+uint16_t& IntervalSecondaryCounter() { return state().IntervalSecondaryCounter; }
+std::array<uint16_t, 7>& IntervalTypePrimary() { return state().IntervalTypePrimary; }
 TTwoIntervalDefinition& TwoIntervalDefinition() { return state().TwoIntervalDefinition; }
 TMeasITs& MeasurementIntervals() { return state().MeasurementIntervals; }
 TIntSeq& IntervalSequence() { return state().IntervalSequence; }

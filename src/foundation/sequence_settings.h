@@ -14,6 +14,9 @@
 // decoding, the settings texts and the estimates read them. They live in one
 // owner object; ResetGlobals("foundation") restores the start values below.
 
+// Constant count of a single-interval sequence: 0xFFF0, not 0xFFFF.
+constexpr uint16_t MaxIntervalCount = 65520;
+
 // The single measurement interval (start 0 h 2 min 0 s, "00:02:00").
 struct TSingleInterval {
     uint16_t Hours = 0;
@@ -23,6 +26,14 @@ struct TSingleInterval {
     bool operator==(const TSingleInterval&) const = default;
 };
 TSingleInterval& SingleInterval();
+
+// What the single interval measures besides its period: its count, its
+// primary/secondary selection (0 none, 1 or 2) and the secondary counter
+// that goes with it. The reconversion from the definition reads them as the
+// settings image does.
+uint16_t& IntervalCount();
+uint16_t& IntervalPrimary();
+uint16_t& IntervalSecondaryCounter();
 
 // One row of the two-interval definition (start 0 h 2 min 0 s, 60 times).
 struct TTwoIntervalRow {
@@ -41,6 +52,9 @@ TTwoIntervalDefinition& TwoIntervalDefinition();
 // as InitMultiIntervalDefaults leaves them.
 TMeasITs& MeasurementIntervals();
 TIntSeq& IntervalSequence();
+// The primary/secondary selection of each of the seven rows (0 none, 1 or
+// 2); the secondary counter of a row is its G.
+std::array<uint16_t, 7>& IntervalTypePrimary();
 
 // The sequence uses the seven rows and the 14-slot order.
 bool& MultipleIntervals();

@@ -6,17 +6,16 @@
 #include "foundation/feature.h"  // TCustomSettings
 #include "foundation/global_types.h"
 #include "foundation/register_image_ops.h"  // TFPS
+#include "foundation/sequence_settings.h"  // MaxIntervalCount
 
 // The parts of the next sequence's definition that the programming and the
 // settings image read besides the intervals kept in foundation
-// (SingleInterval, TwoIntervalDefinition, MeasurementIntervals as the seven
-// working interval types, IntervalSequence, MultipleIntervals,
+// (SingleInterval with its count and primary/secondary selection,
+// TwoIntervalDefinition, MeasurementIntervals as the seven working interval
+// types with their selections, IntervalSequence, MultipleIntervals,
 // ContinuousInterval, TransmissionTime). The sequence dialogs write them on
 // OK; the programming worker reads them after the dialog has closed.
 // ResetGlobals("programming") restores the start values below.
-
-// Constant count of a single-interval sequence: 0xFFF0, not 0xFFFF.
-constexpr uint16_t MaxIntervalCount = 65520;
 
 enum TLogicType : uint8_t { ltDl, ltDlCl, ltCl };
 enum TLogicSource : uint8_t { lsFactory, lsLast, lsUser, lsDisabled };
@@ -82,8 +81,6 @@ struct TNewSequenceRecord {
     TDateTime SequenceStartDate = 0;
     TDateTime SequenceStartTime = 0;
 
-    uint16_t IntervalSecondaryCounter = 0;
-    uint16_t IntervalCount = MaxIntervalCount;
     uint8_t SingleBurstIndex = 0;
     bool SingleBlink = false;
     bool SingleSaveActBuffer = false;
@@ -91,9 +88,6 @@ struct TNewSequenceRecord {
     bool OrientationVertical = false;
     bool FullyCharged = false;
 
-    // Primary/secondary choice: 0 normal, 1 or 2.
-    uint16_t IntervalPrimary = 0;
-    std::array<uint16_t, 7> IntervalTypePrimary{};
     bool TimeShiftOn = true;
     uint16_t RfInterval = 1;
     bool SaveEcgData = false;

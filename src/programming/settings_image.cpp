@@ -369,7 +369,7 @@ void EncodeIntervalBlocks()
     const bool oldMagnetic = t == TavikMagneticNr && v < 5;
 
     if (t == BrakkaTxNr)
-        r.IntervalSecondaryCounter = 0;
+        IntervalSecondaryCounter() = 0;
 
     if (In(t, {32, 34, 36, 38, 40, 41, 43})) {
         img[40] = 0;
@@ -395,10 +395,10 @@ void EncodeIntervalBlocks()
             c |= GpsBits(r.Gps.GpsPrimary, r.Gps.GpsExecuteSI, r.Gps.GpsAfterGood);
             EncodeGpsSingleSettings();
         }
-        if (sps && r.IntervalPrimary != 0) {
-            const bool second = !l.SubTypeActive() && In(t, {3, 37}) && r.IntervalPrimary == 2;
+        if (sps && IntervalPrimary() != 0) {
+            const bool second = !l.SubTypeActive() && In(t, {3, 37}) && IntervalPrimary() == 2;
             c |= second ? 0x18 : 0x08;
-            if (!maps.NewMap && r.IntervalPrimary == 2)
+            if (!maps.NewMap && IntervalPrimary() == 2)
                 c |= 0x10;
         }
         if (IsHeartType(t)) {
@@ -427,9 +427,9 @@ void EncodeIntervalBlocks()
         b.H = si.Hours;
         b.M = si.Minutes;
         b.S = si.Seconds;
-        b.G = r.IntervalSecondaryCounter;
-        b.P = r.IntervalPrimary;
-        b.N = r.IntervalCount;
+        b.G = IntervalSecondaryCounter();
+        b.P = IntervalPrimary();
+        b.N = IntervalCount();
         b.BurstIndex = r.SingleBurstIndex;
         for (int k = 1; k <= 7; ++k)
             WriteBlock(img, k, b, true);
@@ -441,7 +441,7 @@ void EncodeIntervalBlocks()
     } else {
         for (int k = 1; k <= 7; ++k) {
             const TMeasIT& T = MeasurementIntervals()[k - 1];
-            const uint16_t P = r.IntervalTypePrimary[k - 1];
+            const uint16_t P = IntervalTypePrimary()[k - 1];
             uint8_t c = UnitBits(T.H, T.M, T.S, maps.Mso);
             c |= static_cast<uint8_t>(l.GetBurstITC(T.Settings.BurstIndex));
             if (t == PelluneTiltNr && T.Settings.BurstIndex > 2 && !PelluneTiltAbove22())

@@ -51,7 +51,7 @@ void StoreGpsSingle(const TGpsSingleStore& A, TDateTime AStartTime)
     si.Hours = static_cast<uint16_t>(e.H);
     si.Minutes = static_cast<uint16_t>(e.M);
     si.Seconds = static_cast<uint16_t>(e.S);
-    r.IntervalSecondaryCounter = static_cast<uint16_t>(e.G);
+    IntervalSecondaryCounter() = static_cast<uint16_t>(e.G);
     UpdateIntervalText();
     if (r.MultiStartMode)
         g.MultiModeGpsCounter = static_cast<uint16_t>(e.G);

@@ -79,7 +79,7 @@ bool StoreSingleInterval(const TSingleStore& A, TDateTime AStartTime)
         r.SingleSaveActBuffer = A.SaveAct;
     if (A.BlinkShown)
         r.SingleBlink = A.Blink;
-    r.IntervalCount = MaxIntervalCount;
+    IntervalCount() = MaxIntervalCount;
 
     TCalcIntervalTable& table = CalcIntervalTable();
     for (int i = 0; i < 7; ++i) {
@@ -177,26 +177,26 @@ bool StoreTdpsSingle(const TTdpsSingleStore& A)
     const TCurrentLogger& l = CurrentLogger();
     const TLoggerType t = l.TypeNr();
     const bool heart = l.IsHeartType();
-    r.IntervalPrimary = static_cast<uint16_t>(A.Selection);
+    IntervalPrimary() = static_cast<uint16_t>(A.Selection);
     if (In(t, {20, 22, 23}) && A.Selection == 0)
-        r.IntervalSecondaryCounter = 1;
+        IntervalSecondaryCounter() = 1;
     else if (In(t, {38, 41}))
-        r.IntervalSecondaryCounter = 0;
+        IntervalSecondaryCounter() = 0;
     else
-        r.IntervalSecondaryCounter = static_cast<uint16_t>(A.Counter);
+        IntervalSecondaryCounter() = static_cast<uint16_t>(A.Counter);
     if (t == TavikQuelpHRTNr && l.RecVersion() < 12 && A.Selection == 0) {
-        r.IntervalPrimary = 1;
-        r.IntervalSecondaryCounter = 1;
+        IntervalPrimary() = 1;
+        IntervalSecondaryCounter() = 1;
     }
-    TemplateInterval().Primary = r.IntervalPrimary;
-    TemplateInterval().Secondary = r.IntervalSecondaryCounter;
-    const uint16_t count = TdpsSingleCount(t, r.IntervalPrimary, r.IntervalSecondaryCounter);
-    r.IntervalCount = count;
+    TemplateInterval().Primary = IntervalPrimary();
+    TemplateInterval().Secondary = IntervalSecondaryCounter();
+    const uint16_t count = TdpsSingleCount(t, IntervalPrimary(), IntervalSecondaryCounter());
+    IntervalCount() = count;
     TemplateTwoIntervals().n1 = count;
     TemplateTwoIntervals().n2 = count;
     const TSingleInterval& si = SingleInterval();
     if (In(t, {20, 22, 23})) {
-        r.RfInterval = static_cast<uint16_t>((si.Hours * 60 + si.Minutes) * r.IntervalSecondaryCounter);
+        r.RfInterval = static_cast<uint16_t>((si.Hours * 60 + si.Minutes) * IntervalSecondaryCounter());
         r.TimeShiftOn = r.RfInterval > 1 && A.TimeShift;
         if (t == TavikQuelpRfHrtNr)
             r.HeartRfTransmission = A.HeartRf;
@@ -215,9 +215,9 @@ bool StoreTdpsSingle(const TTdpsSingleStore& A)
         TemplateMeasurementIntervals()[i].G = TemplateInterval().Secondary;
         TemplatePrimary()[i] = TemplateInterval().Primary;
         TCalcInterval& row = table.Rows[i];
-        row.Kind = static_cast<uint8_t>(r.IntervalPrimary);
+        row.Kind = static_cast<uint8_t>(IntervalPrimary());
         row.Count = count;
-        row.SecCount = static_cast<uint8_t>(r.IntervalSecondaryCounter);
+        row.SecCount = static_cast<uint8_t>(IntervalSecondaryCounter());
         if (In(t, {19, 22, 25, 33, 44}))
             row.Settings.RF = t == TavikQuelpRfHrtNr && A.HeartRf;
         row.Settings.SaveBuff = r.SaveEcgData;
@@ -300,14 +300,14 @@ bool StoreTdpsMulti(const TTdpsMultiStore& A)
     TCalcIntervalTable& table = CalcIntervalTable();
     for (int i = 0; i < 7; ++i) {
         TMeasIT& w = rows[i];
-        if (t == TavikQuelpHRTNr && l.RecVersion() < 12 && r.IntervalTypePrimary[i] == 0) {
-            r.IntervalTypePrimary[i] = 1;
+        if (t == TavikQuelpHRTNr && l.RecVersion() < 12 && IntervalTypePrimary()[i] == 0) {
+            IntervalTypePrimary()[i] = 1;
             w.G = 1;
         }
-        w.Settings.RF = t == TavikQuelpRfHrtNr && (r.IntervalTypePrimary[i] == 0 || w.G > 0);
+        w.Settings.RF = t == TavikQuelpRfHrtNr && (IntervalTypePrimary()[i] == 0 || w.G > 0);
         if (A.ContinuousShown)
             w.Settings.SaveBuff = A.Rows[i].SaveEcg;
-        TemplatePrimary()[i] = r.IntervalTypePrimary[i];
+        TemplatePrimary()[i] = IntervalTypePrimary()[i];
         TemplateMeasurementIntervals()[i].G = w.G;
         TemplateMeasurementIntervals()[i].Settings = w.Settings;
         if (w.Settings.ContinuousMeasurement) {
@@ -316,11 +316,11 @@ bool StoreTdpsMulti(const TTdpsMultiStore& A)
             TemplateMeasurementIntervals()[i].S = w.S;
         }
         TCalcInterval& row = table.Rows[i];
-        row.Kind = static_cast<uint8_t>(r.IntervalTypePrimary[i]);
+        row.Kind = static_cast<uint8_t>(IntervalTypePrimary()[i]);
         row.SecCount = static_cast<uint8_t>(w.G);
         row.Settings = w.Settings;
         setTableRow(row, w.H, w.M, w.S, w.N);
-        row.Kind = static_cast<uint8_t>(r.IntervalTypePrimary[i]);
+        row.Kind = static_cast<uint8_t>(IntervalTypePrimary()[i]);
         row.SecCount = static_cast<uint8_t>(w.G);
     }
     TemplateInterval().Primary = TemplatePrimary()[0];

@@ -25,6 +25,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
 #include "foundation/register_image_ops.h"
+#include "foundation/sequence_settings.h"
 #include "foundation/veltara_utils.h"
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
@@ -63,12 +64,7 @@ protected:
     // one-minute row) instead.
     void Measurement(int AFrames, bool AGps = false)
     {
-        gendump::TGenDumpSpec spec;
-        spec.Type = AGps ? TavikGPSNr : TavikQuelpRFNr;
-        spec.Version = AGps ? 12 : 5;
-        spec.Serial = 1;
-        spec.SequenceNumber = 7;
-        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        gendump::TGenDumpSpec spec = Spec(AGps ? TavikGPSNr : TavikQuelpRFNr, AGps ? 12 : 5);
         if (AGps)
             spec.Intervals = {gendump::TGenInterval{60, 1000}};
         for (int k = 0; k < AFrames; ++k)
@@ -76,6 +72,19 @@ protected:
                                         : gendump::TGenRecord::TempPair(static_cast<uint16_t>(1000 + k % 1000),
                                                                         static_cast<uint16_t>(2000 + k % 1000)));
         Open(spec, QStringLiteral("R0001"));
+    }
+
+    // Measurement 7 of a recorder of AType with firmware AVersion, serial 1,
+    // started on 01.03.2026 at 12:00.
+    static gendump::TGenDumpSpec Spec(TLoggerType AType, uint8_t AVersion)
+    {
+        gendump::TGenDumpSpec spec;
+        spec.Type = AType;
+        spec.Version = AVersion;
+        spec.Serial = 1;
+        spec.SequenceNumber = 7;
+        spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        return spec;
     }
 
     // The measurement 7 of the recorder ARecorder (letters and serial) from
@@ -270,6 +279,64 @@ TEST_F(ReconversionWorkflowTest, TheGpsRecorderIsReconvertedByItsOwnConverter)
     EXPECT_TRUE(cit.contains("\tNumber of TD measurements      : 6\r\n")) << cit.constData();
 }
 
+// "Current new measurement sequence definition": a temperature-depth
+// recorder (type 13) whose measurement image holds a 30 s interval without
+// secondary measurements is reconverted with the current definition: one minute, the primary/secondary selection and a
+// secondary counter of 2. Selection 1 reads the frame after each primary
+// frame as a temperature pair, selection 2 as a pressure pair, none as a
+// primary frame. Values by the generator's calibration: T = -5 + 0.01 x bin,
+// P = 0.05 x bin.
+TEST_F(ReconversionWorkflowTest, TheCurrentDefinitionsSecondarySelectionDecodesSecondaryRows)
+{
+    using gendump::TGenRecord;
+    struct {
+        int Selection;
+        TGenRecord Second;
+        QList<QByteArray> Rows;
+    } const cases[] = {
+        {1, TGenRecord::TempPair(1600, 1700),
+         {"1\t01.03.2026 12:00:00\t10.000\t5.00", "2\t01.03.2026 12:01:00\t11.000\t____",
+          "3\t01.03.2026 12:02:00\t12.000\t____", "4\t01.03.2026 12:03:00\t10.100\t5.50"}},
+        {2, TGenRecord::PressPair(120, 140),
+         {"1\t01.03.2026 12:00:00\t10.000\t5.00", "2\t01.03.2026 12:01:00\t____\t6.00",
+          "3\t01.03.2026 12:02:00\t____\t7.00", "4\t01.03.2026 12:03:00\t10.100\t5.50"}},
+        // Without a selection the middle frame is a primary one: its low
+        // value 1700 is the temperature, its high value 1600 the pressure.
+        {0, TGenRecord::TempPair(1600, 1700),
+         {"1\t01.03.2026 12:00:00\t10.000\t5.00", "2\t01.03.2026 12:01:00\t12.000\t80.00",
+          "3\t01.03.2026 12:02:00\t10.100\t5.50"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Selection);
+        gendump::TGenDumpSpec spec = Spec(TavikZibboNr, 9);
+        spec.Intervals = {gendump::TGenInterval{30, 65520}};
+        spec.Records = {TGenRecord::Primary(1500, 100), c.Second, TGenRecord::Primary(1510, 110)};
+        Open(spec, QStringLiteral("Z0001"));
+
+        // The definition as the recorder's single-interval dialog leaves it
+        // on OK (its count: 65520 div 2 x 2).
+        MultipleIntervals() = false;
+        SingleInterval().Hours = 0;
+        SingleInterval().Minutes = 1;
+        SingleInterval().Seconds = 0;
+        IntervalPrimary() = static_cast<uint16_t>(c.Selection);
+        IntervalSecondaryCounter() = 2;
+        IntervalCount() = 65520;
+        UseMidIntervals() = false;
+
+        TReconversionSeams seams;
+        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+        QList<QByteArray> rows;
+        for (const QByteArray& line : FileBytes(Path(QStringLiteral("7Z0001.DAT"))).split('\n'))
+            if (!line.startsWith('#') && !line.trimmed().isEmpty())
+                rows << line.trimmed();
+        EXPECT_EQ(rows, c.Rows);
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
 
 // A pitch-and-roll recorder: the raw extremes of its two axis channels are
@@ -278,12 +345,7 @@ TEST_F(ReconversionWorkflowTest, TheGpsRecorderIsReconvertedByItsOwnConverter)
 // figures there stay as they were.
 TEST_F(ReconversionWorkflowTest, AxisStatisticsOfThePitchRollRecorderAreKept)
 {
-    gendump::TGenDumpSpec spec;
-    spec.Type = TavikPRNr;
-    spec.Version = 3;
-    spec.Serial = 1;
-    spec.SequenceNumber = 7;
-    spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+    gendump::TGenDumpSpec spec = Spec(TavikPRNr, 3);
     // Temperature and pressure, then X and Y, per measurement.
     const uint16_t axes[][2] = {{1300, 2000}, {1800, 1400}, {1550, 2600}};
     for (int k = 0; k < 3; ++k) {

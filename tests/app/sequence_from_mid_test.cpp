@@ -127,9 +127,9 @@ TEST_F(Mid2NtNmsTest, RowsSelectionsAndSlots)
     EXPECT_EQ(rows[0].N, 600);  // counts stay as they are in this layout
     EXPECT_EQ(rows[0].G, 3);
     const TNewSequenceRecord& r = NewSequenceRecord();
-    EXPECT_EQ(r.IntervalTypePrimary[0], 0);
-    EXPECT_EQ(r.IntervalTypePrimary[1], 1);
-    EXPECT_EQ(r.IntervalTypePrimary[2], 2);
+    EXPECT_EQ(IntervalTypePrimary()[0], 0);
+    EXPECT_EQ(IntervalTypePrimary()[1], 1);
+    EXPECT_EQ(IntervalTypePrimary()[2], 2);
     EXPECT_EQ(SingleInterval().Text, QStringLiteral("02:05:00"));
     EXPECT_EQ(MidIntervalsDiffer(), 0);
     EXPECT_EQ(IntervalSequence()[13], 1);

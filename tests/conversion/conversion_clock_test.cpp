@@ -317,13 +317,27 @@ TEST_F(ConversionClockTest, ReconversionMayTakeTheIntervalsFromTheSequenceDefini
     Row(1, {0, 10, 0, 0, 0, 2, 0});
     UseMidIntervals() = false;
 
+    // A temperature-depth recorder that measures a secondary quantity.
+    UseRecorder(TavikZibboNr, 9);
     MultipleIntervals() = false;
     SingleInterval().Hours = 1;
     SingleInterval().Minutes = 2;
     SingleInterval().Seconds = 3;
+    IntervalCount() = 600;
+    IntervalPrimary() = 2;
+    IntervalSecondaryCounter() = 4;
     BuildIntervalTable(true);
-    for (int i = 0; i < 7; ++i)
+    // Every entry: the single interval, its count, its selection 2 (the
+    // second of the pair) every 4th measurement.
+    TIntervalFeatures second;
+    second.SecondaryOn = 1;
+    second.SelectSecond = 1;
+    second.SecondaryCount = 4;
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(ConvIntervalTable().ConvIntervalSeconds[static_cast<size_t>(i)], 3723);
+        EXPECT_EQ(ConvIntervalTable().ConvIntervalCounts[static_cast<size_t>(i)], 600);
+        EXPECT_EQ(IntervalFeatures()[static_cast<size_t>(i)], second) << i;
+    }
     EXPECT_EQ(ConvIntervalSequence()[13], 1);
 
     MultipleIntervals() = true;
@@ -331,14 +345,30 @@ TEST_F(ConversionClockTest, ReconversionMayTakeTheIntervalsFromTheSequenceDefini
     MeasurementIntervals()[1].M = 5;
     MeasurementIntervals()[1].S = 0;
     MeasurementIntervals()[1].N = 7;
+    MeasurementIntervals()[1].G = 3;
+    IntervalTypePrimary()[1] = 1;
     IntervalSequence().fill(0);
     IntervalSequence()[0] = 2;
     BuildIntervalTable(true);
     EXPECT_EQ(ConvIntervalTable().ConvIntervalSeconds[1], 300);
     EXPECT_EQ(ConvIntervalTable().ConvIntervalCounts[1], 7);
     EXPECT_EQ(ConvIntervalIndex(), 2);
+    // Row 2 measures the first of the pair every 3rd measurement; the rows
+    // without a selection measure none.
+    TIntervalFeatures first;
+    first.SecondaryOn = 1;
+    first.SelectFirst = 1;
+    first.SecondaryCount = 3;
+    EXPECT_EQ(IntervalFeatures()[1], first);
+    EXPECT_EQ(IntervalFeatures()[0], TIntervalFeatures());
+
+    // A recorder without the selection keeps its features clear.
+    UseRecorder(TavikQuelpRFNr, 5);
+    BuildIntervalTable(true);
+    EXPECT_EQ(IntervalFeatures()[1], TIntervalFeatures());
 
     // A first conversion always reads the image.
+    UseRecorder(TavikQuelpNr, 31);
     BuildIntervalTable(false);
     EXPECT_EQ(ConvIntervalTable().ConvIntervalSeconds[0], 10);
 }

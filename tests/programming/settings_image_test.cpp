@@ -95,9 +95,9 @@ TEST_F(SettingsImageTest, SingleIntervalBlockInEachLayout)
         SCOPED_TRACE(c.Name);
         Recorder(c.Type, c.Version);
         Single(c.H, c.M, c.S);
-        NewSequenceRecord().IntervalSecondaryCounter = c.G;
-        NewSequenceRecord().IntervalPrimary = c.Primary;
-        NewSequenceRecord().IntervalCount = c.Count;
+        IntervalSecondaryCounter() = c.G;
+        IntervalPrimary() = c.Primary;
+        IntervalCount() = c.Count;
         EncodeNmsSettings();
         for (int k = 1; k <= 7; ++k)
             EXPECT_EQ(Block(k), c.Block) << "block " << k;
@@ -152,9 +152,9 @@ TEST_F(SettingsImageTest, PrimaryCodes)
         SCOPED_TRACE(testing::Message() << "type " << int(c.Type) << " P " << c.Primary << " multi " << c.Multi);
         Recorder(c.Type, 40);
         Single(0, 10, 0);
-        NewSequenceRecord().IntervalPrimary = c.Primary;
+        IntervalPrimary() = c.Primary;
         MultipleIntervals() = c.Multi;
-        for (auto& p : NewSequenceRecord().IntervalTypePrimary)
+        for (auto& p : IntervalTypePrimary())
             p = c.Primary;
         EncodeNmsSettings();
         EXPECT_EQ(ParameterImage()[69], c.Code);
@@ -201,7 +201,7 @@ TEST_F(SettingsImageTest, MultiIntervalRowsAndOrder)
     for (int k = 1; k <= 7; ++k)
         MeasurementIntervals()[k - 1] = TMeasIT{0, 0, static_cast<uint16_t>(k), static_cast<uint16_t>(100 * k), 0, {}};
     MeasurementIntervals()[6] = TMeasIT{2, 0, 0, 700, 3, {}};
-    NewSequenceRecord().IntervalTypePrimary[6] = 1;
+    IntervalTypePrimary()[6] = 1;
     const TIntSeq order{1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1};
     IntervalSequence() = order;
     EncodeNmsSettings();
@@ -246,7 +246,7 @@ TEST_F(SettingsImageTest, GpsSingleAndMulti)
     Recorder(TavikGPSNr, 5);
     Single(0, 10, 0);
     TNewSequenceRecord& r = NewSequenceRecord();
-    r.IntervalSecondaryCounter = 3;
+    IntervalSecondaryCounter() = 3;
     r.Gps.GpsPrimary = true;
     r.Gps.GpsExecuteSI = 1;
     r.Gps.GpsAfterGood = 2;
@@ -319,12 +319,12 @@ TEST_F(SettingsImageTest, AcousticTransmitterBlock)
     Recorder(BrakkaTxNr, 3);
     Single(0, 1, 0);
     TNewSequenceRecord& r = NewSequenceRecord();
-    r.IntervalSecondaryCounter = 9;
+    IntervalSecondaryCounter() = 9;
     r.TxPulseConfig = {0x1234, 300, 7};
     r.TxTestTP = true;
     TransmissionTime() = EncodeDateTime(2027, 3, 9, 14, 45, 0, 0);
     EncodeNmsSettings();
-    EXPECT_EQ(r.IntervalSecondaryCounter, 0);
+    EXPECT_EQ(IntervalSecondaryCounter(), 0);
     Bytes got;
     for (int a = 133; a <= 153; ++a)
         got.push_back(ParameterImage()[a]);

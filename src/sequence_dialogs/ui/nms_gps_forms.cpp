@@ -231,7 +231,7 @@ void TDefGPSForm::LoadSettings()
     HSpin->setValue(si.Hours);
     MSpin->setValue(si.Minutes);
     SSpin->setValue(si.Seconds);
-    GSpin->setValue(r.IntervalSecondaryCounter);
+    GSpin->setValue(IntervalSecondaryCounter());
     C.SetStdi(g.GpsSpecialInterval);
     C.RbGood->SetItemIndex(g.GpsGood);
     RbAG->SetItemIndex(g.GpsAfterGood);

@@ -315,7 +315,7 @@ void TDefNMSTDPSForm::LoadSettings()
     TdSpin->setRange(0, 255);
     FPSTDType = false;
     FNinInt = MaxIntervalCount;
-    PrimSecDef->SetItemIndex(r.IntervalPrimary);
+    PrimSecDef->SetItemIndex(IntervalPrimary());
     PrimSecDef->setEnabled(true);
     SaveHrtBufferChk->setEnabled(heart);
     const bool continuous = FeatureClass<TFeatureContinuous>().Supported(l);
@@ -327,12 +327,12 @@ void TDefNMSTDPSForm::LoadSettings()
     } else {
         TWindowsUtilsUI::SetEnabledAndChildControls(SecondaryCounterPnl, true);
         SecondaryCounterPnl->setVisible(true);
-        SecondaryCounterPnl->setEnabled(r.IntervalPrimary != 0);
+        SecondaryCounterPnl->setEnabled(IntervalPrimary() != 0);
     }
     FSettings = std::make_unique<TNmsInterval>(TNmsInterval::CreateDefault(1, this));
     if (heart)
         FSettings->SetActive(ifsECG, r.SaveEcgData);
-    FSettings->SetActive(ifsPrimarySecondary, r.IntervalPrimary != 0);
+    FSettings->SetActive(ifsPrimarySecondary, IntervalPrimary() != 0);
     if (continuous)
         FSettings->SetActive(ifsContinuous, r.ContinuousMeasurementSingle);
     if (heart) {
@@ -501,11 +501,11 @@ void TDefNMSTDPSForm::LoadSettings()
         FPSTDType = true;
         break;
     }
-    int selection = r.IntervalPrimary;
+    int selection = IntervalPrimary();
     if (t == TavikKestoHrtActivityNr && selection == 2)
         selection = 1;
     PrimSecDef->SetItemIndex(selection);
-    TdSpin->setValue(r.IntervalPrimary != 0 && !In(t, {38, 41}) ? r.IntervalSecondaryCounter : 0);
+    TdSpin->setValue(IntervalPrimary() != 0 && !In(t, {38, 41}) ? IntervalSecondaryCounter() : 0);
     ContinuousHeartMeasPnl->setVisible(continuous);
     // The continuous box follows the loaded feature state.
     if (continuous)
@@ -671,7 +671,7 @@ void TDefNMSTDPSForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTime)
     s.RetransmitMinutes = static_cast<uint8_t>(ReTransIntSpin->value());
     if (StoreTdpsSingle(s))
         ShowContinuousLimitNotice();
-    FNinInt = NewSequenceRecord().IntervalCount;
+    FNinInt = IntervalCount();
 }
 
 void TDefNMSTDPSForm::LoadDefaults(bool AFromTemplate)
@@ -953,11 +953,11 @@ void TDefDNMSTdPsForm::LoadSettings()
         b->addItems(items);
     }
     for (int k = 0; k < 7; ++k)
-        PS[k]->setCurrentIndex(std::clamp<int>(r.IntervalTypePrimary[k], 0, PS[k]->count() - 1));
+        PS[k]->setCurrentIndex(std::clamp<int>(IntervalTypePrimary()[k], 0, PS[k]->count() - 1));
     for (int k = 0; k < 7; ++k) {
         FSettings[k] = std::make_unique<TNmsInterval>(TNmsInterval::CreateDefault(k + 1, this));
         FSettings[k]->SetActive(ifsECG, rows[k].Settings.SaveBuff);
-        FSettings[k]->SetActive(ifsPrimarySecondary, r.IntervalTypePrimary[k] != 0);
+        FSettings[k]->SetActive(ifsPrimarySecondary, IntervalTypePrimary()[k] != 0);
         FSettings[k]->SetActive(ifsContinuous, rows[k].Settings.ContinuousMeasurement);
     }
     const bool hideCounter = In(t, {38, 41});
@@ -1000,9 +1000,9 @@ void TDefDNMSTdPsForm::LoadSettings()
         SetSecondsVisible(true);
     }
     for (int k = 0; k < 7; ++k) {
-        FOTDP[k] = r.IntervalTypePrimary[k];
+        FOTDP[k] = IntervalTypePrimary()[k];
         SC[k]->setValue(rows[k].G);
-        PS[k]->setCurrentIndex(std::clamp<int>(r.IntervalTypePrimary[k], 0, PS[k]->count() - 1));
+        PS[k]->setCurrentIndex(std::clamp<int>(IntervalTypePrimary()[k], 0, PS[k]->count() - 1));
         if (!FSettings[k]->IsActive(ifsPrimarySecondary))
             PS[k]->setCurrentIndex(0);
     }
@@ -1146,7 +1146,7 @@ bool TDefDNMSTdPsForm::ValidateSettings()
         w.S = static_cast<uint16_t>(row.S);
         w.N = static_cast<uint16_t>(row.N);
         w.G = static_cast<uint16_t>(row.C);
-        r.IntervalTypePrimary[k] = static_cast<uint16_t>(row.P);
+        IntervalTypePrimary()[k] = static_cast<uint16_t>(row.P);
         const std::pair<QSpinBox*, std::pair<int, int>> spins[5] = {{HS[k], {before.H, row.H}},
                                                                     {MS[k], {before.M, row.M}},
                                                                     {SS[k], {before.S, row.S}},
@@ -1168,7 +1168,7 @@ bool TDefDNMSTdPsForm::ValidateSettings()
         bool filterDue = true;
         for (const int type : used) {
             const int k = type - 1;
-            if (r.IntervalTypePrimary[k] != 0 && rows[k].G == 0) {
+            if (IntervalTypePrimary()[k] != 0 && rows[k].G == 0) {
                 filterDue = false;
                 break;
             }
@@ -1217,7 +1217,7 @@ void TDefDNMSTdPsForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTime
 void TDefDNMSTdPsForm::CancelSettings()
 {
     TDefDMNForm::CancelSettings();
-    NewSequenceRecord().IntervalTypePrimary = FOTDP;
+    IntervalTypePrimary() = FOTDP;
 }
 
 void TDefDNMSTdPsForm::LoadDefaults(bool AFromTemplate)

@@ -35,6 +35,10 @@ inline void OnModal(std::function<void(QDialog*)> AAction, QWidget* AExcept = nu
 struct TWorkingGlobals {
     TNewSequenceRecord Record = NewSequenceRecord();
     TSingleInterval Single = SingleInterval();
+    uint16_t Count = IntervalCount();
+    uint16_t Primary = IntervalPrimary();
+    uint16_t Secondary = IntervalSecondaryCounter();
+    std::array<uint16_t, 7> RowPrimary = IntervalTypePrimary();
     TTwoIntervalDefinition Two = TwoIntervalDefinition();
     TMeasITs Rows = MeasurementIntervals();
     TIntSeq Sequence = IntervalSequence();

@@ -97,7 +97,7 @@ TEST_F(NmsDialogs, SingleIntervalStore)
     });
     ASSERT_TRUE(ExecuteNmsDefinitionForm(3, false, false, Now()));
     EXPECT_EQ(SingleInterval().Text, QStringLiteral("00:00:30"));
-    EXPECT_EQ(NewSequenceRecord().IntervalCount, 65520);
+    EXPECT_EQ(IntervalCount(), 65520);
     for (int i = 0; i < 7; ++i) {
         const TMeasIT& row = TemplateMeasurementIntervals()[i];
         EXPECT_EQ(row.H, 0);
@@ -227,9 +227,9 @@ TEST_F(NmsDialogs, SecondaryCounterCorrection)
     EXPECT_TRUE(boxes.Contains(
         QStringLiteral("Secondary counter error|Only values 0,3,5,7,9 -> 255 are allowed \rSecondary counter was changed")));
     const TNewSequenceRecord& r = NewSequenceRecord();
-    EXPECT_EQ(r.IntervalPrimary, 1);
-    EXPECT_EQ(r.IntervalSecondaryCounter, 5);
-    EXPECT_EQ(r.IntervalCount, 65520);
+    EXPECT_EQ(IntervalPrimary(), 1);
+    EXPECT_EQ(IntervalSecondaryCounter(), 5);
+    EXPECT_EQ(IntervalCount(), 65520);
     EXPECT_EQ(TemplateInterval().Secondary, 5);
     EXPECT_EQ(CalcIntervalTable().Rows[0].Kind, 1);
     EXPECT_EQ(CalcIntervalTable().Rows[0].SecCount, 5);
@@ -325,7 +325,7 @@ TEST_F(NmsDialogs, MultiIntervalHeartRateAndDepthCorrection)
     EXPECT_TRUE(boxes.Contains(QStringLiteral(
         "Interval correction|Only the 0,3,5,7,9..255 secondary counter values are allowed\rSecondary counter was corrected")));
     EXPECT_EQ(MeasurementIntervals()[0].G, 5);
-    EXPECT_EQ(NewSequenceRecord().IntervalTypePrimary[0], 1);
+    EXPECT_EQ(IntervalTypePrimary()[0], 1);
     EXPECT_EQ(MeasurementIntervals()[2].N, 61);
     EXPECT_EQ(CalcIntervalTable().Rows[0].Kind, 1);
     EXPECT_EQ(CalcIntervalTable().Rows[0].SecCount, 5);
