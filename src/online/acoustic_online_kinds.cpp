@@ -61,6 +61,11 @@ class TAcousticKind : public TOnlineKind {
 public:
     explicit TAcousticKind(QString AEchoFile = {}) : FEchoFile(std::move(AEchoFile)) {}
     bool EndsRunOnFailure() const override { return false; }
+    QStringList DefaultSeries(bool ARaw) const override
+    {
+        return ARaw ? QStringList{QStringLiteral("Temp(Bin)"), QStringLiteral("Press(Bin)")}
+                    : QStringList{QStringLiteral("Temp"), QStringLiteral("Press")};
+    }
 
 protected:
     QString FEchoFile;
@@ -130,6 +135,14 @@ public:
 class TOnlineBrakka_Command : public TAcousticKind {
 public:
     explicit TOnlineBrakka_Command(uint8_t ACommand) : FCommand(ACommand), FCount(ACommand == 1 ? 6 : 2) {}
+    QStringList DefaultSeries(bool ARaw) const override
+    {
+        if (ARaw)
+            return {};
+        if (FCount == 6)
+            return {QStringLiteral("Rec ID"), QStringLiteral("Meas ID"), QStringLiteral("Temp"), QStringLiteral("Press")};
+        return {QStringLiteral("Byte 1"), QStringLiteral("Byte 2"), QStringLiteral("Value 3"), QStringLiteral("Value 4")};
+    }
     void SetUpRecorder() override
     {
         for (int attempt = 0; attempt < 3; ++attempt)
@@ -175,6 +188,10 @@ TRowValue Converted(const IConstantsPtr& AConstants, uint16_t ARaw)
 
 class TOnlinePTHverixPrimary : public TOnlineKind {
 public:
+    QStringList DefaultSeries(bool) const override
+    {
+        return {QStringLiteral("T"), QStringLiteral("P"), QStringLiteral("Ti"), QStringLiteral("L")};
+    }
     bool Execute(TOnlineReading& R, int) override
     {
         if (!SendCommandReadReply(1, 8))
@@ -192,6 +209,10 @@ public:
 // Conductivity and tilt bins: nothing converts them yet, so the unit row is zeros.
 class TOnlinePTHverixSecondary : public TOnlineKind {
 public:
+    QStringList DefaultSeries(bool) const override
+    {
+        return {QStringLiteral("C"), QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
+    }
     QStringList Extensions() const override
     {
         return {QStringLiteral("DAD2"), QStringLiteral("ONB2"), QStringLiteral("ONL2")};
@@ -210,6 +231,7 @@ public:
 
 class TOnlinePTHverixBurnWire : public TOnlineKind {
 public:
+    QStringList DefaultSeries(bool) const override { return {QStringLiteral("Burn wire")}; }
     QStringList Extensions() const override
     {
         return {QStringLiteral("DADBW"), QStringLiteral("OBB"), QStringLiteral("OBD")};

@@ -56,6 +56,9 @@ public:
     virtual bool AddsToGraph() const { return false; }
     // The kind's own end, after the common one (results not checked).
     virtual void TearDown() {}
+    // The series of the raw (ARaw) or unit set, one axis each, for a
+    // recorder whose templates have no layout for the run's files.
+    virtual QStringList DefaultSeries(bool) const { return {}; }
 };
 
 // The kind of the tag and stationary recorders for a recorder type

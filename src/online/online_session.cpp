@@ -73,6 +73,14 @@ void TOnlineSession::InitOnlineSet(TData& AData, const QString& AExtension, cons
     InitDataFromTemplate(AData, CurrentLogger(), AStoredKind, FPath);
     AData.SetFullPath(path);
     AData.SetChart(QFileInfo(path).fileName(), AData.SubTitle());
+    if (AData.SeriesInfoCount() > 0)
+        return;
+    static const TColor colours[] = {clRed, clBlue, clGreen, clBlack};
+    int k = 0;
+    for (const QString& name : FKind->DefaultSeries(AStoredKind == QLatin1String("DAB"))) {
+        const TColor colour = colours[k++ % 4];
+        AData.AddSeries(AData.AddAxis(name, colour, false), name, name, colour, 2);
+    }
 }
 
 TOnlineSession::~TOnlineSession()

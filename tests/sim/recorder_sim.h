@@ -127,6 +127,7 @@ struct RecorderConfig {
         uint16_t pressure = 0;
         uint8_t recordId = 1;      // record id of the packages of 40
         uint16_t firstNumber = 1;  // 14-bit measurement number of the first package of 40
+        QByteArray package;        // given: 40 serves these 6 bytes as its package instead
         // The receiver's streaming mode (after 1 or 2): packages sent one
         // interval apart, then silence, until the PC sends 0x00.
         std::vector<AcousticPackage> stream;

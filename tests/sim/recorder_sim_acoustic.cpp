@@ -9,7 +9,8 @@
 // - 40: the transmitter replies its temperature and pressure words and the
 //   6-byte package of its latest measurement, whose 14-bit number advances
 //   from `acoustic.firstNumber` with every poll (after 16383 comes 0); the
-//   receiver replies the 6-byte package alone;
+//   receiver replies the 6-byte package alone (`acoustic.package`, when
+//   given, is served instead of the built one);
 // - 1 (transmitter, and the receiver when `liveSamples` holds command 1):
 //   the 8-byte online reading of the command's samples.
 // The receiver's streaming mode is the one case where a recorder sends
@@ -142,7 +143,7 @@ void Poll(Session& s)
             reply.append(static_cast<char>(w >> 8));
         }
     }
-    reply.append(Package(a.recordId, number, a.temperature, a.pressure));
+    reply.append(a.package.size() == 6 ? a.package : Package(a.recordId, number, a.temperature, a.pressure));
     s.sendReply(reply);
 }
 
