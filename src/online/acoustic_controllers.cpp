@@ -358,14 +358,20 @@ int TxPollPause(int APulse, int APulseInterval, int ADelay, double AElapsedMs)
     return static_cast<int>(package) + ADelay - static_cast<int>(std::nearbyint(AElapsedMs));
 }
 
-bool SendTxPulseConfig(const TBrakkaTxPulseConfig& AConfig)
+// The timing both configurations start with, into DataBuffer 1..5.
+static void PutPulseTiming(uint16_t APulse, uint16_t APulseInterval, uint8_t APackageInterval)
 {
     std::vector<uint8_t>& b = DataBuffer();
-    b[1] = static_cast<uint8_t>(AConfig.FPulse & 0xFF);
-    b[2] = static_cast<uint8_t>(AConfig.FPulse >> 8);
-    b[3] = static_cast<uint8_t>(AConfig.FPulseInterval & 0xFF);
-    b[4] = static_cast<uint8_t>(AConfig.FPulseInterval >> 8);
-    b[5] = AConfig.FPackageInterval;
+    b[1] = static_cast<uint8_t>(APulse & 0xFF);
+    b[2] = static_cast<uint8_t>(APulse >> 8);
+    b[3] = static_cast<uint8_t>(APulseInterval & 0xFF);
+    b[4] = static_cast<uint8_t>(APulseInterval >> 8);
+    b[5] = APackageInterval;
+}
+
+bool SendTxPulseConfig(const TBrakkaTxPulseConfig& AConfig)
+{
+    PutPulseTiming(AConfig.FPulse, AConfig.FPulseInterval, AConfig.FPackageInterval);
     return SendCommandWriteAcked(20, 5, 0);
 }
 
@@ -440,14 +446,9 @@ void TTxWorker::Pass()
 
 bool SendRxConfig(const TConfigRx& AConfig)
 {
-    std::vector<uint8_t>& b = DataBuffer();
-    b[1] = static_cast<uint8_t>(AConfig.FPulse & 0xFF);
-    b[2] = static_cast<uint8_t>(AConfig.FPulse >> 8);
-    b[3] = static_cast<uint8_t>(AConfig.FPulseInterval & 0xFF);
-    b[4] = static_cast<uint8_t>(AConfig.FPulseInterval >> 8);
-    b[5] = AConfig.FPackageInterval;
-    b[6] = AConfig.FUseClocking;
-    b[7] = AConfig.FSPulseFactor;
+    PutPulseTiming(AConfig.FPulse, AConfig.FPulseInterval, AConfig.FPackageInterval);
+    DataBuffer()[6] = AConfig.FUseClocking;
+    DataBuffer()[7] = AConfig.FSPulseFactor;
     return SendCommandWriteAcked(20, 7, 0);
 }
 
@@ -592,6 +593,9 @@ void TRxWorker::Pass()
         // A stop cuts the read short: that is no error of the link.
         if (!DeActivating())
             emit ReadFailed(QStringLiteral("Error %1/%2").arg(read).arg(FCountActive));
+        // A closed port answers at once: wait as a read would.
+        if (!Form2().UsbActive() && !Form2().ComPort().IsOpen())
+            Pause(Form2().ComPort().Timeouts().ReadConstantMs);
         return;
     }
     const TDateTime t = Now();

@@ -69,21 +69,25 @@ public:
 
 protected:
     QString FEchoFile;
+
+    // Temperature word 1 and the pressure word at APress of the reply of
+    // ACommand: the raw and unit rows and the three raw file lines.
+    bool ReadTemperaturePressure(TOnlineReading& R, uint8_t ACommand, int ACount, int APress)
+    {
+        if (!SendCommandReadReply(ACommand, static_cast<uint16_t>(ACount)))
+            return false;
+        const uint16_t tb = Word(1), pb = Word(APress);
+        const TAcousticTP v = AcousticTemperaturePressure(tb, pb);
+        R.Raw = {tb, pb};
+        R.Unit = {v.Temperature, v.Pressure};
+        AppendRawLines(R.RawFile, 1, APress, APress + 1, 2);
+        return true;
+    }
 };
 
 class TOnlineBrakka_MeasurementBinaryTemperaturePressure2Pc : public TAcousticKind {
 public:
-    bool Execute(TOnlineReading& R, int) override
-    {
-        if (!SendCommandReadReply(1, 8))
-            return false;
-        const uint16_t tb = Word(1), pb = Word(5);
-        const TAcousticTP v = AcousticTemperaturePressure(tb, pb);
-        R.Raw = {tb, pb};
-        R.Unit = {v.Temperature, v.Pressure};
-        AppendRawLines(R.RawFile, 1, 5, 6, 2);
-        return true;
-    }
+    bool Execute(TOnlineReading& R, int) override { return ReadTemperaturePressure(R, 1, 8, 5); }
 };
 
 class TOnlineBrakka_MeasurementTransmitEcho2Pc : public TAcousticKind {
@@ -95,13 +99,8 @@ public:
     }
     bool Execute(TOnlineReading& R, int) override
     {
-        if (!SendCommandReadReply(40, 10))
+        if (!ReadTemperaturePressure(R, 40, 10, 3))
             return false;
-        const uint16_t tb = Word(1), pb = Word(3);
-        const TAcousticTP v = AcousticTemperaturePressure(tb, pb);
-        R.Raw = {tb, pb};
-        R.Unit = {v.Temperature, v.Pressure};
-        AppendRawLines(R.RawFile, 1, 3, 4, 2);
         AppendEchoLine(FEchoFile, Bytes(5).data());
         return true;
     }

@@ -29,14 +29,8 @@ namespace {
 const QMap<QString, QString>& NotYetBuilt()
 {
     static const QMap<QString, QString> items = {
-        // Online frames of the acoustic pair and the test controllers, the
-        // pasteurisation settings.
-        {QStringLiteral("OnlineMeasurementTransmitandEcho1"), QStringLiteral("online measurements")},
-        {QStringLiteral("Command1"), QStringLiteral("online measurements")},
-        {QStringLiteral("Command2"), QStringLiteral("online measurements")},
-        {QStringLiteral("OnlineSecondaryMeasurements"), QStringLiteral("online measurements")},
-        {QStringLiteral("OnlineBurnWire1"), QStringLiteral("online measurements")},
-        {QStringLiteral("TestControler"), QStringLiteral("online measurements: acoustic and satellite test controllers")},
+        // The satellite tag's test controller, the pasteurisation settings.
+        {QStringLiteral("TestControler"), QStringLiteral("satellite tag: test controller")},
         {QStringLiteral("Pasteurisation1"), QStringLiteral("online measurements: pasteurisation settings")},
         // The telemetry manual.
         {QStringLiteral("VLtelemetry"), QStringLiteral("help manuals")},
