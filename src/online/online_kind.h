@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +20,7 @@
 class TOnlineSetupError : public std::runtime_error {
 public:
     TOnlineSetupError() : std::runtime_error("Could not setup logger") {}
+    explicit TOnlineSetupError(const char* AMessage) : std::runtime_error(AMessage) {}
 };
 
 // What one reading gives.
@@ -26,6 +28,9 @@ struct TOnlineReading {
     std::vector<TRowValue> Raw;   // raw set row (empty: the kind fills no raw set)
     std::vector<TRowValue> Unit;  // unit set row
     QByteArray RawFile;           // raw file lines, one byte value each
+    TRowNumber UnitNumber;        // number of the unit row; unset: row count + 1
+    std::optional<TDateTime> UnitTime;  // time of the unit row; unset: the reading's time
+    bool Redraw = true;           // the chart is redrawn after the reading
 };
 
 class TOnlineKind {
@@ -41,13 +46,19 @@ public:
     // The kind's own state at the start of a run.
     virtual void SetUp() {}
     // One reading. AUnitRows: the unit set's rows so far. False when the
-    // recorder did not answer: the run ends.
+    // recorder did not answer: the run ends, unless the kind keeps going.
     virtual bool Execute(TOnlineReading& AReading, int AUnitRows) = 0;
+    // A reading that failed ends the run (true), or the next tick tries
+    // again (false; the chart is redrawn when the reading asks for it).
+    virtual bool EndsRunOnFailure() const { return true; }
     // The rows go to the sets with their null flags (Add2Graph) rather than
     // as plain conversion rows (Add).
     virtual bool AddsToGraph() const { return false; }
     // The kind's own end, after the common one (results not checked).
     virtual void TearDown() {}
+    // The series of the raw (ARaw) or unit set, one axis each, for a
+    // recorder whose templates have no layout for the run's files.
+    virtual QStringList DefaultSeries(bool) const { return {}; }
 };
 
 // The kind of the tag and stationary recorders for a recorder type

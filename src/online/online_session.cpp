@@ -73,6 +73,14 @@ void TOnlineSession::InitOnlineSet(TData& AData, const QString& AExtension, cons
     InitDataFromTemplate(AData, CurrentLogger(), AStoredKind, FPath);
     AData.SetFullPath(path);
     AData.SetChart(QFileInfo(path).fileName(), AData.SubTitle());
+    if (AData.SeriesInfoCount() > 0)
+        return;
+    static const TColor colours[] = {clRed, clBlue, clGreen, clBlack};
+    int k = 0;
+    for (const QString& name : FKind->DefaultSeries(AStoredKind == QLatin1String("DAB"))) {
+        const TColor colour = colours[k++ % 4];
+        AData.AddSeries(AData.AddAxis(name, colour, false), name, name, colour, 2);
+    }
 }
 
 TOnlineSession::~TOnlineSession()
@@ -140,18 +148,24 @@ bool TOnlineSession::Tick()
     } guard{FInTick};
 
     TOnlineReading r;
-    if (!FKind->Execute(r, FUnit->DataCount2()))
-        return false;
-    auto add = [this](TData& AData, const std::vector<TRowValue>& AValues) {
-        const TRowNumber number = AData.DataCount2() + 1;
+    if (!FKind->Execute(r, FUnit->DataCount2())) {
+        if (FKind->EndsRunOnFailure())
+            return false;
+        if (r.Redraw && RowsAdded)
+            RowsAdded();
+        return true;
+    }
+    const TDateTime now = Now();
+    auto add = [this](TData& AData, const std::vector<TRowValue>& AValues, TRowNumber ANumber, TDateTime ATime) {
+        const TRowNumber number = ANumber ? ANumber : TRowNumber(AData.DataCount2() + 1);
         if (FKind->AddsToGraph())
-            AData.Add2Graph(number, Now(), AValues);
+            AData.Add2Graph(number, ATime, AValues);
         else
-            AData.Add(number, Now(), AValues);
+            AData.Add(number, ATime, AValues);
     };
     if (!r.Raw.empty())
-        add(*FBin, r.Raw);
-    add(*FUnit, r.Unit);
+        add(*FBin, r.Raw, std::nullopt, now);
+    add(*FUnit, r.Unit, r.UnitNumber, r.UnitTime.value_or(now));
 
     if (!r.RawFile.isEmpty()) {
         QByteArray lines;
@@ -172,7 +186,7 @@ bool TOnlineSession::Tick()
         WriteStreamedRow(FUnitFile, *FUnit, false);
     }
     ++FReadings;
-    if (RowsAdded)
+    if (r.Redraw && RowsAdded)
         RowsAdded();
     return true;
 }

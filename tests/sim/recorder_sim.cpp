@@ -1221,6 +1221,7 @@ void RecorderSim::installDefaultCommands()
     InstallOnlineCommands(table_, config_.type);
     InstallCompassCommands(table_, config_.type);
     InstallMesCommands(table_, config_);
+    InstallAcousticCommands(table_, config_);
 }
 
 }  // namespace recsim

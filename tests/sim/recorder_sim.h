@@ -5,7 +5,8 @@
 //
 // It is written from the recorder's side: it knows nothing of how the PC
 // code is built, only what a recorder receives and answers. It never sends
-// a byte that was not asked for.
+// a byte that was not asked for, except in the acoustic receiver's
+// streaming mode (recorder_sim_acoustic.cpp).
 #include <QByteArray>
 #include <QString>
 
@@ -116,6 +117,22 @@ struct RecorderConfig {
     // Heart types: the 2-byte reply of command 40, computed from the record
     // the last command 21 stored. Unset: two zero bytes.
     std::function<QByteArray(const QByteArray&)> heartRateReply;
+    // The acoustic transmitter (29) and receiver (30): recorder_sim_acoustic.cpp.
+    struct AcousticPackage {
+        QByteArray bytes;  // sent as they are: 6 (or 2) bytes, fewer for a short one
+        int delayMs = 0;   // extra wait before this package
+    };
+    struct Acoustic {
+        uint16_t temperature = 0;  // bins in the reply of 40 (type 29)
+        uint16_t pressure = 0;
+        uint8_t recordId = 1;      // record id of the packages of 40
+        uint16_t firstNumber = 1;  // 14-bit measurement number of the first package of 40
+        QByteArray package;        // given: 40 serves these 6 bytes as its package instead
+        // The receiver's streaming mode (after 1 or 2): packages sent one
+        // interval apart, then silence, until the PC sends 0x00.
+        std::vector<AcousticPackage> stream;
+        int streamIntervalMs = 100;
+    } acoustic;
 };
 
 // What the recorder does once it is taken off the link, as the state register
@@ -178,6 +195,17 @@ struct ArticTagState {
     ArgosSky sky;
 };
 
+// The acoustic pair (recorder_sim_acoustic.cpp).
+struct AcousticState {
+    std::vector<uint8_t> modeCommands;        // mode commands answered 'U', in order
+    QByteArray config;                        // data of the last pulse configuration (20)
+    std::vector<uint16_t> transmitCounts;     // counts of the MES transmissions (41, type 29)
+    int polls = 0;                            // 40 served
+    int packagesStreamed = 0;                 // packages sent in the streaming mode
+    bool streaming = false;                   // in the streaming mode now
+    int streamsEnded = 0;                     // streaming modes ended by 0x00
+};
+
 // State the recorder keeps; tests read it through RecorderSim's accessors.
 struct RecorderState {
     RecorderMode mode = RecorderMode::Asleep;
@@ -219,6 +247,7 @@ struct RecorderState {
     std::vector<QByteArray> heartRecords;
     CompassState compass;
     MesState mes;
+    AcousticState acoustic;
 };
 
 class RecorderSim;
@@ -296,6 +325,10 @@ void InstallOnlineCommands(std::map<uint8_t, CommandHandler>& table, int type);
 void InstallCompassCommands(std::map<uint8_t, CommandHandler>& table, int type);
 // The message memory transfer '*' (type 29 with `mes`): recorder_sim_mes.cpp.
 void InstallMesCommands(std::map<uint8_t, CommandHandler>& table, const RecorderConfig& config);
+
+// The acoustic pair's modes, configuration, polls and streaming mode
+// (types 29 and 30): recorder_sim_acoustic.cpp.
+void InstallAcousticCommands(std::map<uint8_t, CommandHandler>& table, const RecorderConfig& config);
 
 class RecorderSim {
 public:

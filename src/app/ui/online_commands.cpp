@@ -1,5 +1,6 @@
 #include "app/ui/online_commands.h"
 
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -18,8 +19,10 @@
 #include "link/command_primitives.h"
 #include "link/connection.h"
 #include "link/delay.h"
+#include "online/acoustic_online_kinds.h"
 #include "online/online_kind.h"
 #include "online/online_state.h"
+#include "online/ui/controler_frames.h"
 #include "online/ui/online_frame.h"
 #include "online/ui/online_windows.h"
 #include "link/ui/retrieve_data_form.h"
@@ -127,6 +130,54 @@ void ContinuousHeartMeasurements(TMainForm& AForm)
     TRDform::RunDataRetrieval(false, false, MainFormState().DataFileName, &AForm);
 }
 
+// The online entries of the acoustic pair and the pop-up tag besides
+// "Online Measurements": the Recorder menu waits until the frame ends.
+void StartAcousticFrame(TAcousticOnlineKind AKind, bool ABinary)
+{
+    SetRecorderBusy(true);
+    OnlineMeasurementActive() = true;
+    StartFrame(CreateAcousticOnlineKind(AKind, MainFormState().DataFileName), ABinary);
+}
+
+// A test panel docked at the left edge of the main window; the dock goes
+// with the panel.
+template <typename TFrame>
+void ShowTestControler(TMainForm& AForm)
+{
+    if (TFrame* frame = TFrame::Current()) {
+        TFrame::Execute(frame->parentWidget(), MainFormState().DataFileName);
+        return;
+    }
+    auto* dock = new QDockWidget(&AForm);
+    dock->setObjectName(QStringLiteral("TestControlerDock"));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setTitleBarWidget(new QWidget(dock));
+    TFrame* frame = TFrame::Execute(dock, MainFormState().DataFileName);
+    dock->setWidget(frame);
+    QObject::connect(frame, &QObject::destroyed, dock, &QObject::deleteLater);
+    AForm.addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+// Recorder > Test Controller: the bench panel of the connected type.
+void TestControler(TMainForm& AForm)
+{
+    switch (CurrentLogger().TypeNr()) {
+    case BrakkaTxNr:
+        ShowTestControler<TTxControlerFrame>(AForm);
+        break;
+    case BrakkaRxNr:
+        ShowTestControler<TRxControlerFrame>(AForm);
+        break;
+    case PTHverixNr: {
+        const QString folder = QFileInfo(MainFormState().RecorderFileName).path();
+        TArgosControllerFrame::Execute(&AForm, folder.isEmpty() || folder == QLatin1String(".") ? AForm.DataPath() : folder);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 void MeasOnlineExecute(TMainForm& AForm)
@@ -146,10 +197,10 @@ void MeasOnlineExecute(TMainForm& AForm)
         return;
     }
     if (type == PTHverixNr || type == BrakkaTxNr || type == BrakkaRxNr) {
-        // The frames of the acoustic pair and the pop-up tag are not part of
-        // this program yet; nothing starts for them.
-        OnlineMeasurementActive() = false;
-        SetRecorderBusy(false);
+        StartFrame(CreateAcousticOnlineKind(type == PTHverixNr ? TAcousticOnlineKind::HverixPrimary
+                                                               : TAcousticOnlineKind::BinaryTemperaturePressure,
+                                            MainFormState().DataFileName),
+                   binary);
         return;
     }
     // The simple windows: the action ends when the window's run ends.
@@ -212,12 +263,21 @@ void BindOnlineCommands(TMainForm& AForm)
     AForm.BindAction(QStringLiteral("PUCalc1"), [form] { TCalcForm::Execute(form); });
     BindHeartRateTest(AForm);
     AForm.BindAction(QStringLiteral("OnlineMeasure"), [form] { MeasOnlineExecute(*form); });
-    AForm.BindAction(QStringLiteral("TestControler"), [form] {
-        if (CurrentLogger().TypeNr() == PTHverixNr) {
-            const QString folder = QFileInfo(MainFormState().RecorderFileName).path();
-            TArgosControllerFrame::Execute(form, folder.isEmpty() || folder == QLatin1String(".") ? form->DataPath() : folder);
-        }
+    AForm.BindAction(QStringLiteral("OnlineMeasurementTransmitandEcho1"), [] {
+        StartAcousticFrame(CurrentLogger().TypeNr() == BrakkaTxNr ? TAcousticOnlineKind::TransmitEcho
+                                                                   : TAcousticOnlineKind::RxTransmitEcho,
+                           OnlineBinary());
     });
+    AForm.BindAction(QStringLiteral("Command1"),
+                     [] { StartAcousticFrame(TAcousticOnlineKind::Command1, OnlineBinary()); });
+    AForm.BindAction(QStringLiteral("Command2"),
+                     [] { StartAcousticFrame(TAcousticOnlineKind::Command2, OnlineBinary()); });
+    AForm.BindAction(QStringLiteral("OnlineSecondaryMeasurements"),
+                     [] { StartAcousticFrame(TAcousticOnlineKind::HverixSecondary, OnlineBinary()); });
+    // The burn-wire frame always shows its raw set.
+    AForm.BindAction(QStringLiteral("OnlineBurnWire1"),
+                     [] { StartAcousticFrame(TAcousticOnlineKind::HverixBurnWire, true); });
+    AForm.BindAction(QStringLiteral("TestControler"), [form] { TestControler(*form); });
     AForm.BindAction(QStringLiteral("Horizontal"), [form] { CompassOnlineExecute(*form, true); });
     AForm.BindAction(QStringLiteral("Vertical"), [form] { CompassOnlineExecute(*form, false); });
     AForm.BindAction(QStringLiteral("ViewCurrent"), [] {

@@ -29,13 +29,6 @@ namespace {
 const QMap<QString, QString>& NotYetBuilt()
 {
     static const QMap<QString, QString> items = {
-        // Online frames of the acoustic pair and the test controllers.
-        {QStringLiteral("OnlineMeasurementTransmitandEcho1"), QStringLiteral("online measurements")},
-        {QStringLiteral("Command1"), QStringLiteral("online measurements")},
-        {QStringLiteral("Command2"), QStringLiteral("online measurements")},
-        {QStringLiteral("OnlineSecondaryMeasurements"), QStringLiteral("online measurements")},
-        {QStringLiteral("OnlineBurnWire1"), QStringLiteral("online measurements")},
-        {QStringLiteral("TestControler"), QStringLiteral("online measurements: acoustic test controllers (types 29, 30)")},
         // Satellite pop-up tag tools.
         {QStringLiteral("ImportArgosdata1"), QStringLiteral("satellite tag: Argos import")},
         {QStringLiteral("Wizard_BootLoader"), QStringLiteral("satellite tag: bootloader")},

@@ -1,0 +1,166 @@
+// The Recorder menu's items of the acoustic transmitter (29) and receiver
+// (30) in the running program, with the simulated recorder of that type on
+// the link: the echo measurement, the receiver's Command 1 and the bench
+// panels of Test Controller.
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/main_form_state.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_startup.h"
+#include "foundation/current_logger.h"
+#include "foundation/format_helpers.h"
+#include "foundation/globals_registry.h"
+#include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
+#include "link/link_test_support.h"
+#include "main_form_test_support.h"
+#include "online/online_state.h"
+#include "online/ui/controler_frames.h"
+#include "online/ui/online_frame.h"
+#include "recorded_boxes.h"
+#include "test_support.h"
+
+namespace {
+
+class AcousticCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        ResetProgramSettings(3);
+    }
+    void TearDown() override
+    {
+        if (program && program->MainForm())
+            program->MainForm()->close();
+        program.reset();
+        if (sim)
+            sim->stop();
+        SetMessageBoxPresenter(nullptr);
+        ResetGlobals();
+    }
+
+    TMainForm* StartWith(const recsim::RecorderConfig& AConfig)
+    {
+        QString error;
+        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        TMainForm* form = program ? program->MainForm() : nullptr;
+        if (!form)
+            return nullptr;
+        SetMessageBoxPresenter(&boxes);
+        const auto type = static_cast<TLoggerType>(AConfig.type);
+        ResetLinkForTest(type, 1000);
+        sim = std::make_unique<recsim::RecorderSim>(AConfig);
+        EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+        ComPortNumber() = sim->slavePath();
+        EXPECT_TRUE(ConnectRecorder(type));
+        RecorderConnected() = true;
+        DatFormatOptions().DecimalPointMode = 1;
+        dir = MakeTempDir(QStringLiteral("B0001"));
+        CurrentLogger().RecorderName = QStringLiteral("B0001");
+        MainFormState().RecorderFileName = dir + QStringLiteral("/B0001.RID");
+        MainFormState().DataFileName = dir + QStringLiteral("/B0001_1");
+        return form;
+    }
+
+    static recsim::RecorderConfig Config(TLoggerType AType)
+    {
+        recsim::RecorderConfig c;
+        c.type = AType;
+        c.initialMode = recsim::RecorderMode::PcMode;
+        c.pacing = false;
+        c.handshakeTimeoutMs = 2000;
+        return c;
+    }
+
+    void Trigger(TMainForm* AForm, const QString& AItem)
+    {
+        AForm->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+        QAction* a = AForm->Action(AItem);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isVisible() && a->isEnabled()) << AItem.toStdString();
+        a->trigger();
+    }
+
+    bool RecorderMenuEnabled(TMainForm* AForm) const
+    {
+        return AForm->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled();
+    }
+
+    TRecordedBoxes boxes;
+    QString home, dir;
+    std::unique_ptr<TProgram> program;
+    std::unique_ptr<recsim::RecorderSim> sim;
+};
+
+}  // namespace
+
+// The transmitter: the echo measurement writes its ".TXD" beside the data
+// file; the bench panel takes the Recorder menu until its Close.
+TEST_F(AcousticCommandsTest, TransmitterEchoAndTestController)
+{
+    recsim::RecorderConfig c = Config(BrakkaTxNr);
+    c.acoustic.package = QByteArray::fromHex("418203048506");
+    TMainForm* form = StartWith(c);
+    ASSERT_NE(form, nullptr);
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("Command1"))->isVisible());
+
+    Trigger(form, QStringLiteral("OnlineMeasurementTransmitandEcho1"));
+    TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
+    ASSERT_NE(frame, nullptr) << boxes.Shown.join('|').toStdString();
+    EXPECT_FALSE(RecorderMenuEnabled(form));
+    frame->SpinEdit1->setValue(200);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() >= 1, 20000);
+    frame->Clbut->click();
+    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
+    EXPECT_TRUE(RecorderMenuEnabled(form));
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(dir + QStringLiteral("/B0001_1.TXD"))).contains(
+        QStringLiteral("\t418203048506\r\n")));
+
+    Trigger(form, QStringLiteral("TestControler"));
+    TTxControlerFrame* panel = TTxControlerFrame::Current();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(form->isAncestorOf(panel));
+    EXPECT_FALSE(RecorderMenuEnabled(form));
+    QTest::mouseClick(panel->ModePullStBtn, Qt::LeftButton);
+    EXPECT_EQ(sim->state().acoustic.modeCommands, std::vector<uint8_t>({31}));
+    QTest::mouseClick(panel->DieBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(TTxControlerFrame::Current() == nullptr, 5000);
+    EXPECT_TRUE(RecorderMenuEnabled(form));
+}
+
+// The receiver: Command 1 listens to the packages the receiver sends and
+// ends its mode with 0x00 on Exit; Test Controller opens the receiver's panel.
+TEST_F(AcousticCommandsTest, ReceiverCommandOneAndTestController)
+{
+    recsim::RecorderConfig c = Config(BrakkaRxNr);
+    c.acoustic.streamIntervalMs = 50;
+    c.acoustic.stream = {{QByteArray::fromHex("958080808020"), 0}, {QByteArray::fromHex("A58080808020"), 0}};
+    TMainForm* form = StartWith(c);
+    ASSERT_NE(form, nullptr);
+
+    Trigger(form, QStringLiteral("Command1"));
+    TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
+    ASSERT_NE(frame, nullptr) << boxes.Shown.join('|').toStdString();
+    frame->SpinEdit1->setValue(200);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Unit().DataCount2() == 2, 20000);
+    frame->Clbut->click();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->state().acoustic.streamsEnded == 1, 5000);
+    EXPECT_TRUE(RecorderMenuEnabled(form));
+
+    Trigger(form, QStringLiteral("TestControler"));
+    ASSERT_NE(TRxControlerFrame::Current(), nullptr);
+    EXPECT_EQ(TTxControlerFrame::Current(), nullptr);
+    // The program's end frees the panel.
+    program->MainForm()->close();
+    EXPECT_EQ(TRxControlerFrame::Current(), nullptr);
+}

@@ -1,0 +1,175 @@
+// The bench panels of the acoustic pair against the simulated transmitter
+// and receiver, driven through their buttons: the polling worker and its
+// files, Stop and the link afterwards, the receiver's statistics of a
+// scripted stream.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "foundation/format_helpers.h"
+#include "link/link_test_support.h"
+#include "online/ui/controler_frames.h"
+
+using namespace recsim;
+
+namespace {
+
+// The lines of a text file (CR LF ends).
+QStringList Lines(const QString& APath)
+{
+    QStringList lines = QString::fromLatin1(ReadAll(APath)).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The data rows of a data set file (after "#D").
+int DataRowCount(const QString& APath)
+{
+    const QStringList lines = Lines(APath);
+    const int at = static_cast<int>(lines.indexOf(QRegularExpression(QStringLiteral("^#D.*"))));
+    return at < 0 ? -1 : static_cast<int>(lines.size()) - at - 1;
+}
+
+QByteArray MatPackage(int AId, uint32_t ANumber)
+{
+    const uint8_t b[6] = {static_cast<uint8_t>(0x80 | AId | ((ANumber & 7) << 4)),
+                          static_cast<uint8_t>(0x80 | ((ANumber >> 3) & 0x7F)),
+                          static_cast<uint8_t>(0x80 | ((ANumber >> 10) & 0x0F)), 0x80, 0x80, 0x20};
+    return QByteArray(reinterpret_cast<const char*>(b), 6);
+}
+
+class AcousticPanelTest : public SimLinkTest {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        dir = MakeTempDir(QStringLiteral("panel"));
+        data = dir + QStringLiteral("/M0001.DAT");
+        DatFormatOptions().DecimalPointMode = 1;
+    }
+    void TearDown() override
+    {
+        TTxControlerFrame::Kill();
+        TRxControlerFrame::Kill();
+        SimLinkTest::TearDown();
+        ResetGlobals();
+    }
+    QString dir, data;
+    QWidget owner;
+};
+
+}  // namespace
+
+// "Measure and Transmit" polls until Stop, which ends the worker at once
+// without a byte for the transmitter's trains; the link is free again for
+// the next command; "test.TXD" and the "Tx" set hold every answered poll.
+TEST_F(AcousticPanelTest, TransmitterMeasureAndTransmit)
+{
+    RecorderConfig c = Config(BrakkaTxNr);
+    c.acoustic.temperature = 0x0210;
+    c.acoustic.pressure = 0x0320;
+    Connect(c);
+    TTxControlerFrame* f = TTxControlerFrame::Execute(&owner, data);
+    f->SpinEdit1->setValue(0);
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    EXPECT_EQ(f->CurrentLbl->text(), QStringLiteral("Measure and Transmit"));
+    EXPECT_TRUE(f->StopBtn->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Worker().PullCount() >= 5; }, 20000));
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_TRUE(f->Worker().Idle());
+    EXPECT_FALSE(f->StopBtn->isEnabled());
+    EXPECT_EQ(f->Command(), TTxCommand::cStop);
+    const quint32 polls = f->Worker().PullCount();
+    EXPECT_EQ(sim->receivedBytes().count('\0'), 0);
+
+    // A single pulse twice: the log keeps both answers.
+    QTest::mouseClick(f->ModePullPulseBtn, Qt::LeftButton);
+    QTest::mouseClick(f->ModePullPulseBtn, Qt::LeftButton);
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("OK\nOK"));
+    EXPECT_EQ(sim->state().acoustic.modeCommands, std::vector<uint8_t>({2, 2}));
+    // A train twice: the running one is stopped with two 0x00 first, the log cleared.
+    QTest::mouseClick(f->ModeTrainPulseBtn, Qt::LeftButton);
+    QTest::mouseClick(f->ModeTrainPulseBtn, Qt::LeftButton);
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("OK"));
+    EXPECT_EQ(sim->receivedBytes().count('\0'), 2);
+    EXPECT_EQ(sim->state().acoustic.modeCommands, std::vector<uint8_t>({2, 2, 3, 3}));
+
+    TTxControlerFrame::Kill();
+    const QStringList lines = Lines(dir + QStringLiteral("/test.TXD"));
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(polls) + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("#\tDate Time\tData\tRec ID\tMeas ID\tTemp\tPress"));
+    int last = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 7) << lines[i].toStdString();
+        EXPECT_EQ(f[0], QString::number(i));
+        EXPECT_EQ(f[2].size(), 12);
+        EXPECT_EQ(f[3], QStringLiteral("1"));
+        EXPECT_GT(f[4].toInt(), last);  // the measurement number runs on
+        last = f[4].toInt();
+        EXPECT_EQ(f[5], QStringLiteral("528"));
+        EXPECT_EQ(f[6], QStringLiteral("800"));
+    }
+    EXPECT_EQ(DataRowCount(dir + QStringLiteral("/M0001.Tx")), static_cast<int>(polls));
+}
+
+// "Retrieve MES packages" with the "MAT" pattern and the id 5: the wrap
+// 16383 -> 0 passes, a corrupt package and a gap in the numbers are
+// errors, a long pause counts a lost window and its packs, a short package
+// is reported and not counted. The log never shows more than ten lines.
+TEST_F(AcousticPanelTest, ReceiverRetrievesAScriptedStream)
+{
+    RecorderConfig c = Config(BrakkaRxNr);
+    c.acoustic.streamIntervalMs = 400;
+    QByteArray corrupt = MatPackage(5, 2);
+    corrupt[3] = 0;
+    c.acoustic.stream = {{MatPackage(5, 16382), 0}, {MatPackage(5, 16383), 0}, {MatPackage(5, 0), 0},
+                         {MatPackage(5, 1), 0},     {corrupt, 0},               {MatPackage(5, 3), 0},
+                         {MatPackage(5, 4), 2100}, {MatPackage(5, 6), 0},      {MatPackage(5, 7).left(4), 0}};
+    Connect(c);
+    TRxControlerFrame* f = TRxControlerFrame::Execute(&owner, data);
+    f->ComboBox1->setCurrentIndex(3);
+    f->ComboBox1Click();
+    f->IDSpn->setValue(5);
+    f->IntervalSpn->setValue(400);
+    int most = 0;
+    QObject::connect(f->Memo1, &QPlainTextEdit::textChanged, f,
+                     [&most, f] { most = std::max(most, f->Memo1->document()->blockCount()); });
+
+    QTest::mouseClick(f->ReadMESBtn, Qt::LeftButton);
+    EXPECT_TRUE(f->StopBtn->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Memo1->toPlainText().contains(QStringLiteral("Error 4/6")); },
+                                30000))
+        << f->Memo1->toPlainText().toStdString();
+    const TStatisticsCounts s = f->Statistics().Snapshot();
+    EXPECT_EQ(s.OK, 6u);
+    EXPECT_EQ(s.Errors, 2u);
+    EXPECT_EQ(s.Error, (std::array<uint32_t, 6>{0, 0, 0, 1, 0, 0}));
+    EXPECT_GE(s.PackLostError, 1u);
+    EXPECT_GE(s.PackLostCountError, 3u);
+    EXPECT_LE(most, 10);
+    EXPECT_TRUE(f->Memo2->toPlainText().startsWith(QStringLiteral("Total received: 8\nPacks with errors: 2\n")))
+        << f->Memo2->toPlainText().toStdString();
+
+    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+    EXPECT_TRUE(f->Worker().Idle());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sim->state().acoustic.streamsEnded == 1; }, 5000));
+
+    TRxControlerFrame::Kill();
+    const QStringList rxd = Lines(dir + QStringLiteral("/test.RXD"));
+    ASSERT_EQ(rxd.size(), 9);
+    EXPECT_EQ(rxd.last().section(QLatin1Char('\t'), 0, 0), QString::number(s.Total()));
+    EXPECT_EQ(Lines(dir + QStringLiteral("/test.log")).size(), 9);
+    EXPECT_EQ(DataRowCount(dir + QStringLiteral("/M0001.Rx")), 8);
+}
