@@ -213,6 +213,8 @@ double Session::lastAnswerGapMs() const
     return std::chrono::duration<double, std::milli>(sim_.lastHeardAt_ - sim_.lastSentAt_).count();
 }
 
+void Session::setOwnBaud(int baud) { sim_.ownBaud_ = baud; }
+
 void Session::send(uint8_t byte)
 {
     sim_.writeBytes(&byte, 1);
@@ -576,6 +578,12 @@ void RecorderSim::setMemory(const QByteArray& memory)
     state_.memory = memory;
 }
 
+void RecorderSim::editState(const std::function<void(RecorderState&)>& edit)
+{
+    std::lock_guard g(mutex_);
+    edit(state_);
+}
+
 RecorderClock RecorderSim::clock() const
 {
     std::lock_guard g(mutex_);
@@ -693,7 +701,7 @@ std::chrono::nanoseconds RecorderSim::byteTime() const
     if (baud <= 0)
         baud = lineBaud();
     if (baud <= 0)
-        baud = config_.recorderBaud;
+        baud = ownBaud_ > 0 ? ownBaud_.load() : config_.recorderBaud;
     if (baud <= 0)
         return 0ns;
     return std::chrono::nanoseconds(10'000'000'000LL / baud);
@@ -702,7 +710,7 @@ std::chrono::nanoseconds RecorderSim::byteTime() const
 bool RecorderSim::baudMismatch() const
 {
     const int line = lineBaud();
-    const int own = config_.recorderBaud;
+    const int own = ownBaud_ > 0 ? ownBaud_.load() : config_.recorderBaud;
     if (line <= 0 || own <= 0)
         return false;
     return std::abs(line - own) * 100 > own * config_.baudTolerancePercent;
@@ -1220,6 +1228,7 @@ void RecorderSim::installDefaultCommands()
     InstallOnlineCommands(table_, config_.type);
     InstallCompassCommands(table_, config_.type);
     InstallMesCommands(table_, config_);
+    InstallHverixSectionCommands(table_, config_.type);
 }
 
 }  // namespace recsim
