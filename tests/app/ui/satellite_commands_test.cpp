@@ -23,6 +23,7 @@
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "foundation/text_codec.h"
+#include "foundation/text_util.h"
 #include "link/link_test_support.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
@@ -104,6 +105,7 @@ protected:
         UseAllRecorderTypes();
         CurrentLogger().SetTypeNr(PTHverixNr);
         CurrentLogger().SetSequenceNumber(1);
+        form->ApplyTypeMenuRules(TTypeRuleMoment::NewTypeCommand);
         SetMessageBoxPresenter(&boxes);
         dir = MakeTempDir(QStringLiteral("data")) + QLatin1Char('/');
         MainFormState().DataPath = dir;
@@ -226,7 +228,8 @@ TEST_F(SatelliteCommandsTest, RetrieveSectionsFromTheMenu)
     EXPECT_EQ(again.size(), 1024);
     EXPECT_EQ(again.left(29), light);
     EXPECT_EQ(PtHverixSectionSizes().Light(), 29u);
-    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("1/1-1Z1234.LIT")));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("1/1-1Z1234.LIT")))
+        << QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
 TEST_F(SatelliteCommandsTest, ImportArgosDataFromTheMenu)
