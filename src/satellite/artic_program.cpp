@@ -14,15 +14,13 @@
 #include "link/link_error.h"
 #include "link/memory_download.h"
 #include "programming/snms/snms_procedure.h"
+#include "satellite/pthverix_commands.h"
 
 namespace {
 
-constexpr uint8_t HeaderWriteCommand = 0x65;
-constexpr uint8_t ProgramWriteCommand = 0x31;
-constexpr uint8_t ProgramReadCommand = 0x32;
 constexpr int ArticBlockSize = 256;
-constexpr int ArticBlockTries = 3;
 constexpr int HeaderSize = 6;
+constexpr qsizetype MaxPartSize = 0xFFFF;
 
 int HexDigit(QChar c)
 {
@@ -52,22 +50,6 @@ uint32_t ChecksumOf(const QString& ALine, const QString& AFile)
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid checksum in %2").arg(word, AFile));
     return static_cast<uint32_t>(v);
-}
-
-void Send(const QByteArray& ABytes) { Form2().ComportWriteStr(ABytes); }
-
-bool ReadExactly(QByteArray& AOut, int ACount)
-{
-    AOut.clear();
-    return Form2().ComportReadStr(AOut, ACount) == ACount;
-}
-
-bool Fail(TLinkErrorCode ACode)
-{
-    if (GlobalDelay().Canceled())
-        ACode = lecEscActivation;
-    LastComError() = ACode;
-    return false;
 }
 
 }  // namespace
@@ -122,12 +104,21 @@ void ReadArticReleaseNote(const QString& APath, TArticProgramBuffers& ABuffers)
 TArticProgramBuffers LoadArticProgramToBuffer(const QString& AFolder)
 {
     TArticProgramBuffers b;
-    const QByteArray parts[3] = {ReadArticFile(AFolder + QStringLiteral("p1.c.x.PMEM")),
-                                 ReadArticFile(AFolder + QStringLiteral("p1.c.x.XMEM")),
-                                 ReadArticFile(AFolder + QStringLiteral("p1.c.x.YMEM"))};
+    const QString names[3] = {QStringLiteral("p1.c.x.PMEM"), QStringLiteral("p1.c.x.XMEM"),
+                              QStringLiteral("p1.c.x.YMEM")};
+    QByteArray parts[3];
+    for (int i = 0; i < 3; ++i) {
+        parts[i] = ReadArticFile(AFolder + names[i]);
+        // The header keeps 16 bits of each length: a longer part would be
+        // stored and started cut short.
+        if (parts[i].size() > MaxPartSize)
+            throw EConvertError(QStringLiteral("%1 holds %2 bytes; the tag's program header takes at most %3")
+                                    .arg(AFolder + names[i])
+                                    .arg(parts[i].size())
+                                    .arg(MaxPartSize));
+    }
     ReadArticReleaseNote(AFolder + QStringLiteral("Release_README.txt"), b);
     for (const QByteArray& p : parts) {
-        // Only the low 16 bits of a length fit the header.
         b.Header.append(static_cast<char>(p.size() & 0xFF));
         b.Header.append(static_cast<char>((p.size() >> 8) & 0xFF));
         b.Program.append(p);
@@ -135,82 +126,6 @@ TArticProgramBuffers LoadArticProgramToBuffer(const QString& AFolder)
     const qsizetype fill = (ArticBlockSize - b.Program.size() % ArticBlockSize) % ArticBlockSize;
     b.Program.append(QByteArray(fill, '\0'));
     return b;
-}
-
-bool WriteArticProgramHeaderToLogger(const QByteArray& AHeader)
-{
-    std::vector<uint8_t>& buffer = DataBuffer();
-    if (AHeader.size() + 1 > static_cast<qsizetype>(buffer.size()))
-        return Fail(lecWrongData);
-    for (qsizetype i = 0; i < AHeader.size(); ++i)
-        buffer[static_cast<size_t>(i + 1)] = static_cast<uint8_t>(AHeader[i]);
-    return SendCommandWriteAcked(HeaderWriteCommand, static_cast<uint16_t>(AHeader.size()), 1);
-}
-
-bool WriteArticProgramToLogger(const QByteArray& AProgram)
-{
-    if (AProgram.isEmpty() || AProgram.size() % ArticBlockSize != 0)
-        return false;
-    Form2().ClearBuffer();
-    Send(QByteArray(1, static_cast<char>(ProgramWriteCommand)));
-    QByteArray in;
-    if (!ReadExactly(in, 1))
-        return Fail(lecEchoTimeout);
-    if (static_cast<uint8_t>(in[0]) != ProgramWriteCommand)
-        return Fail(lecWrongCommandEcho);
-    Send(QByteArray(1, static_cast<char>(AckByte)));
-
-    for (qsizetype at = 0; at < AProgram.size(); at += ArticBlockSize) {
-        const QByteArray block = AProgram.mid(at, ArticBlockSize);
-        const uint16_t crc =
-            CalcCrc16Block(reinterpret_cast<const uint8_t*>(block.constData()), static_cast<uint16_t>(ArticBlockSize));
-        for (int attempt = 1;; ++attempt) {
-            Send(block);
-            if (!ReadExactly(in, 2))
-                return Fail(lecDataTimeout);
-            Form2().ClearBuffer();
-            const uint16_t theirs =
-                static_cast<uint16_t>(static_cast<uint8_t>(in[0]) | (static_cast<uint8_t>(in[1]) << 8));
-            if (theirs == crc) {
-                Send(QByteArray(1, static_cast<char>(AckByte)));
-                if (!ReadExactly(in, 1))
-                    return Fail(lecDataTimeout);
-                if (static_cast<uint8_t>(in[0]) != AckByte)
-                    return Fail(lecWrongData);
-                break;
-            }
-            if (attempt == ArticBlockTries)
-                return Fail(lecWrongData);
-            Send(QByteArray(1, static_cast<char>(RefuseByte)));
-        }
-    }
-    GlobalDelay().Delay(500);
-    return !GlobalDelay().Canceled();
-}
-
-bool ReadArticProgramFromLogger(int ACount, QByteArray& AProgram)
-{
-    AProgram.clear();
-    // The download writes a dump file; a private folder keeps it away from
-    // the user's files and is removed afterwards.
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return Fail(lecFileCreation);
-    const QString file = dir.filePath(QStringLiteral("artic.tmp"));
-    TIgnoreDataStats status;
-    if (!DownloadMemoryToFile(ACount, file, PTHverixNr, status, ProgramReadCommand, 1))
-        return false;
-    if (!ReadByteListFile(file, AProgram))
-        return Fail(lecFileCreation);
-    return AProgram.size() == ACount;
-}
-
-bool WriteArticProgramToLoggerAndVerify(const QByteArray& AProgram)
-{
-    if (!WriteArticProgramToLogger(AProgram))
-        return false;
-    QByteArray back;
-    return ReadArticProgramFromLogger(static_cast<int>(AProgram.size()), back) && back == AProgram;
 }
 
 void BindSatelliteProgrammingServices()
@@ -223,8 +138,13 @@ void BindSatelliteProgrammingServices()
             AError = QString::fromUtf8(e.what());
             return false;
         }
-        if (!WriteArticProgramHeaderToLogger(b.Header) || !WriteArticProgramToLoggerAndVerify(b.Program))
+        TPtHverix tag;
+        try {
+            if (!tag.WriteArticProgramHeaderToLogger(b.Header) || !tag.WriteArticProgramToLoggerAndVerify(b.Program))
+                return false;
+        } catch (const EPtHverixAbort&) {
             return false;
+        }
         for (int i = 0; i < HeaderSize; ++i)
             AProgram.Header[static_cast<size_t>(i)] = static_cast<uint8_t>(b.Header[i]);
         AProgram.Crc.assign(b.Crc.cbegin(), b.Crc.cend());

@@ -35,20 +35,10 @@ QByteArray ReadArticFile(const QString& APath);
 // missing. Throws EConvertError when a checksum is not a number.
 void ReadArticReleaseNote(const QString& APath, TArticProgramBuffers& ABuffers);
 
-// Everything above from AFolder. Throws on a file that cannot be read.
+// Everything above from AFolder. Throws on a file that cannot be read, and
+// EConvertError naming the file for a part longer than the header's 16 bits
+// can say (the tag would store a cut length and start a cut program).
 TArticProgramBuffers LoadArticProgramToBuffer(const QString& AFolder = ArticFolder());
-
-// Command 0x65: the 6 header bytes, an acknowledged write.
-bool WriteArticProgramHeaderToLogger(const QByteArray& AHeader);
-// Command 0x31: the image in 256-byte blocks; after each block the tag
-// sends its CRC-16 (low byte first); a match is answered 'U' (the tag
-// answers 'U'), a mismatch '3' and the block goes again, three tries in
-// all. An image that is not a multiple of 256 bytes is refused unsent.
-bool WriteArticProgramToLogger(const QByteArray& AProgram);
-// Command 0x32: ACount bytes of the stored program by the packet download.
-bool ReadArticProgramFromLogger(int ACount, QByteArray& AProgram);
-// The write, then a read-back that must give the same bytes.
-bool WriteArticProgramToLoggerAndVerify(const QByteArray& AProgram);
 
 // Lets the new-sequence run of the pop-up tag write the program.
 void BindSatelliteProgrammingServices();

@@ -12,6 +12,7 @@
 #include "link/link_error.h"
 #include "link/link_test_support.h"
 #include "satellite/artic_program.h"
+#include "satellite/pthverix_commands.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(ArticFilesTest, HeaderAndZeroFill)
     } const cases[] = {
         {100, 100, 56, Bytes({100, 0, 100, 0, 56, 0}), 256},   // whole blocks: no fill
         {100, 100, 57, Bytes({100, 0, 100, 0, 57, 0}), 512},   // one byte more: 255 zeros
-        {70000, 16, 16, Bytes({0x70, 0x11, 16, 0, 16, 0}), 70144},  // only 16 bits of 70000
+        {65535, 16, 16, Bytes({0xFF, 0xFF, 16, 0, 16, 0}), 65792},  // the longest part the header holds
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.P + c.X + c.Y);
@@ -84,6 +85,18 @@ TEST_F(ArticFilesTest, HeaderAndZeroFill)
         const int used = c.P + c.X + c.Y;
         EXPECT_EQ(static_cast<uint8_t>(b.Program[used - 1]), (0xC0 + c.Y - 1) & 0xFF);
         EXPECT_EQ(b.Program.mid(used), QByteArray(c.ProgramSize - used, '\0'));
+    }
+}
+
+// A part the header's 16 bits cannot hold is refused, naming the file.
+TEST_F(ArticFilesTest, PartTooLongForTheHeader)
+{
+    Files(16, 65536, 16);
+    try {
+        LoadArticProgramToBuffer(Folder());
+        FAIL() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("p1.c.x.XMEM"))) << e.what();
     }
 }
 
@@ -136,17 +149,18 @@ protected:
     // The tag takes as many blocks as the header it holds says.
     void StoreHeaderFor(int ABytes)
     {
-        ASSERT_TRUE(WriteArticProgramHeaderToLogger(Bytes({ABytes & 0xFF, ABytes >> 8, 0, 0, 0, 0})));
+        ASSERT_TRUE(tag.WriteArticProgramHeaderToLogger(Bytes({ABytes & 0xFF, ABytes >> 8, 0, 0, 0, 0})));
         sim->waitForIdle();
         EXPECT_EQ(sim->state().articHeader, Bytes({ABytes & 0xFF, ABytes >> 8, 0, 0, 0, 0}));
     }
+    TPtHverix tag;
 };
 
 TEST_F(ArticLinkTest, StoredAndVerified)
 {
     const QByteArray program = Program(768);
     StoreHeaderFor(700);
-    ASSERT_TRUE(WriteArticProgramToLoggerAndVerify(program)) << int(LastComError());
+    ASSERT_TRUE(tag.WriteArticProgramToLoggerAndVerify(program)) << int(LastComError());
     EXPECT_EQ(sim->state().articProgram, program);
     EXPECT_EQ(sim->state().articBlockResends, 0);
     // The tag counts the read-back once it has taken the closing 0xCC,
@@ -170,7 +184,7 @@ TEST_F(ArticLinkTest, BlockResentOnCrcMismatch)
         sim->clearLog();
         sim->addFault({recsim::FaultKind::CorruptByte, 0x31, c.Spoiled, -1, -1});
         const int before = sim->state().articBlockResends;
-        EXPECT_EQ(WriteArticProgramToLogger(program), c.Ok);
+        EXPECT_EQ(tag.WriteArticProgramToLogger(program), c.Ok);
         sim->waitForIdle();
         EXPECT_EQ(sim->state().articBlockResends - before, c.Resends);
         if (c.Ok)
@@ -183,7 +197,7 @@ TEST_F(ArticLinkTest, BlockResentOnCrcMismatch)
 TEST_F(ArticLinkTest, PartBlockRefusedUnsent)
 {
     sim->clearLog();
-    EXPECT_FALSE(WriteArticProgramToLogger(Program(300)));
+    EXPECT_FALSE(tag.WriteArticProgramToLogger(Program(300)));
     sim->waitForIdle();
     EXPECT_TRUE(sim->receivedBytes().isEmpty());
 }
@@ -192,12 +206,12 @@ TEST_F(ArticLinkTest, PartBlockRefusedUnsent)
 TEST_F(ArticLinkTest, ReadBack)
 {
     StoreHeaderFor(256);
-    ASSERT_TRUE(WriteArticProgramToLogger(Program(256)));
+    ASSERT_TRUE(tag.WriteArticProgramToLogger(Program(256)));
     QByteArray back;
-    ASSERT_TRUE(ReadArticProgramFromLogger(256, back));
+    ASSERT_TRUE(tag.ReadArticProgramFromLogger(256, back));
     EXPECT_EQ(back, Program(256));
     // Beyond the stored program the tag reads erased flash.
-    ASSERT_TRUE(ReadArticProgramFromLogger(512, back));
+    ASSERT_TRUE(tag.ReadArticProgramFromLogger(512, back));
     EXPECT_EQ(back.mid(256), QByteArray(256, char(0xFF)));
 }
 

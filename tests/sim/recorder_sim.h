@@ -140,6 +140,44 @@ struct MesState {
     bool ended = false;     // 0xCC closed the transfer
 };
 
+// The satellite tag's sky, as a test scripts it (recorder_sim_argos.cpp):
+// after an event, interrupt line 1 rises at the N-th poll of the lines
+// (0x61); -1: never.
+struct ArgosSky {
+    int startPolls = 1;     // after a software reset of a flashed transceiver
+    int detectPolls = 1;    // after a satellite detection (0x48)
+    int transmitPolls = 1;  // after a transmission (0x45, 0x4F, 0x67)
+    int receivePolls = 1;   // after a reception is armed (0x42, 0x41) with a message queued
+    std::deque<QByteArray> downlink;  // messages heard, 27 bytes each, served by 0x3F in turn
+};
+
+// The satellite tag's transceiver, as its commands leave it.
+struct ArticTagState {
+    std::array<uint8_t, 3> register1{};
+    std::array<uint8_t, 3> intReg{};
+    std::array<uint8_t, 3> rxFilter{0x01, 0x02, 0x03};
+    std::array<uint8_t, 2> burn{};
+    uint8_t lines = 0;     // bit 0: line 1, bit 1: line 2
+    int countdown = -1;    // polls until line 1 rises; -1: none pending
+    int polls = 0;         // 0x61 served
+    bool powered = false;  // 0x2F .. 0x30
+    bool flashed = false;  // 0x5B took the stored program
+    bool receiving = false;  // armed (0x42) or continuous (0x41)
+    bool interactive = false;  // 0x82: deaf until the PC wakes it again
+    uint8_t mode = 0;      // last mode command (0x47 idle, 0x4A, 0x4B, 0x5A, 0x41, 0x5E)
+    QByteArray crc = QByteArray(9, '\0');  // what 0x69 reports once flashed
+    QByteArray version = "ART3v104";
+    QByteArray txBuffer = QByteArray(39, '\0');
+    QByteArray rxBuffer = QByteArray(27, '\0');
+    QByteArray do82, do87;  // data of the last 0x52, 0x57
+    std::vector<uint8_t> standardTx;  // message counters of 0x67, in order
+    std::vector<int> erasedBlocks;    // 0x12, in order
+    int transmissions = 0;            // 0x45 served
+    int flashStartDelayMs = 0;  // 0x5B answers this long after the PC's 'U'
+    int chipStartDelayMs = 0;   // 0x75 likewise
+    ArgosSky sky;
+};
+
 // State the recorder keeps; tests read it through RecorderSim's accessors.
 struct RecorderState {
     RecorderMode mode = RecorderMode::Asleep;
@@ -161,6 +199,7 @@ struct RecorderState {
     QByteArray articHeader;   // last header written (0x65)
     QByteArray articProgram;  // program stored by the block write (0x31)
     int articBlockResends = 0;  // blocks the PC sent again after a CRC mismatch
+    ArticTagState artic;        // its transceiver (recorder_sim_argos.cpp)
     // Memory download: every answer to a packet, with the time from the
     // packet's last byte on the line to the answer's first.
     struct PacketAnswer {
@@ -261,6 +300,8 @@ void InstallProgrammingCommands(std::map<uint8_t, CommandHandler>& table, int ty
 // The satellite pop-up tag's transceiver program commands (type 28 only):
 // recorder_sim_hverix.cpp.
 void InstallHverixCommands(std::map<uint8_t, CommandHandler>& table, int type);
+// Its transceiver, burn wire and measurements: recorder_sim_argos.cpp.
+void InstallArgosCommands(std::map<uint8_t, CommandHandler>& table);
 // Live readings and the heart-rate calculation test: recorder_sim_online.cpp.
 void InstallOnlineCommands(std::map<uint8_t, CommandHandler>& table, int type);
 // The magnetometer commands 50, 52, 56 (type 39): recorder_sim_compass.cpp.
@@ -312,7 +353,7 @@ public:
     RecorderClock clock() const;
     void setClock(const RecorderClock& clock);
     RecorderState state() const;
-    // Changes the state under the lock (stores the config has no field for).
+    // Changes the state under the lock (a test scripting what comes next).
     void editState(const std::function<void(RecorderState&)>& edit);
 
     // Traffic and counters.

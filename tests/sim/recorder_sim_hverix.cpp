@@ -110,6 +110,7 @@ void InstallHverixCommands(std::map<uint8_t, CommandHandler>& table, int type)
     // On the tag 0x31 is the program write, not the addressed download.
     table[0x31] = ProgramWrite;
     table[0x32] = MemoryDownloadHandler(false, &RecorderState::articProgram);
+    InstallArgosCommands(table);
 }
 
 }  // namespace recsim

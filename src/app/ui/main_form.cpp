@@ -49,6 +49,7 @@
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "online/ui/controler_frames.h"
+#include "satellite/ui/argos_controller_frame.h"
 #include "online/ui/online_windows.h"
 
 namespace {
@@ -215,6 +216,7 @@ TMainForm::~TMainForm()
 {
     // A worker must not outlive the window whose state it reports to.
     StopWorkers();
+    TArgosControllerFrame::Kill();
     TTxControlerFrame::Kill();
     TRxControlerFrame::Kill();
     RemoveMainFormHandlers(this);
@@ -784,6 +786,7 @@ void TMainForm::FormClose()
 {
     FClosing = true;
     StopOnlineMeasurements();
+    TArgosControllerFrame::Kill();
     TRxControlerFrame::Kill();
     TTxControlerFrame::Kill();
     StopWorkers();

@@ -28,6 +28,7 @@
 #include "online/heart_rate_test.h"
 #include "online/ui/pu_calc_form.h"
 #include "online/ui/test_hr_calc_form.h"
+#include "satellite/ui/argos_controller_frame.h"
 
 namespace {
 
@@ -211,6 +212,12 @@ void BindOnlineCommands(TMainForm& AForm)
     AForm.BindAction(QStringLiteral("PUCalc1"), [form] { TCalcForm::Execute(form); });
     BindHeartRateTest(AForm);
     AForm.BindAction(QStringLiteral("OnlineMeasure"), [form] { MeasOnlineExecute(*form); });
+    AForm.BindAction(QStringLiteral("TestControler"), [form] {
+        if (CurrentLogger().TypeNr() == PTHverixNr) {
+            const QString folder = QFileInfo(MainFormState().RecorderFileName).path();
+            TArgosControllerFrame::Execute(form, folder.isEmpty() || folder == QLatin1String(".") ? form->DataPath() : folder);
+        }
+    });
     AForm.BindAction(QStringLiteral("Horizontal"), [form] { CompassOnlineExecute(*form, true); });
     AForm.BindAction(QStringLiteral("Vertical"), [form] { CompassOnlineExecute(*form, false); });
     AForm.BindAction(QStringLiteral("ViewCurrent"), [] {

@@ -36,7 +36,7 @@ const QMap<QString, QString>& NotYetBuilt()
         {QStringLiteral("Command2"), QStringLiteral("online measurements")},
         {QStringLiteral("OnlineSecondaryMeasurements"), QStringLiteral("online measurements")},
         {QStringLiteral("OnlineBurnWire1"), QStringLiteral("online measurements")},
-        {QStringLiteral("TestControler"), QStringLiteral("online measurements: acoustic and satellite test controllers")},
+        {QStringLiteral("TestControler"), QStringLiteral("online measurements: acoustic test controllers (types 29, 30)")},
         {QStringLiteral("Pasteurisation1"), QStringLiteral("online measurements: pasteurisation settings")},
         // The telemetry manual.
         {QStringLiteral("VLtelemetry"), QStringLiteral("help manuals")},

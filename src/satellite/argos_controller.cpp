@@ -1,0 +1,251 @@
+#include "satellite/argos_controller.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "foundation/text_codec.h"
+#include "link/connection.h"
+
+namespace {
+
+using C = TPtHverixCommand;
+
+const QString Stars = QStringLiteral("********************");
+
+}  // namespace
+
+bool IsRepeatingCommand(TPtHverixCommand ACommand)
+{
+    return ACommand == C::pgcTransmitDataToArgos2_Custom || ACommand == C::pgcTransmitDataToArgos3_Custom2 ||
+           ACommand == C::pgcAnsemMode;
+}
+
+TArgosController::TArgosController(const QString& ATestBufferFile, QObject* AParent)
+    : QObject(AParent), FHverix(std::make_unique<TPtHverixReport>(this, this)), FTestBufferFile(ATestBufferFile)
+{
+    FWorker = std::thread([this] { Run(); });
+}
+
+TArgosController::~TArgosController()
+{
+    {
+        std::lock_guard<std::mutex> g(FCritical);
+        FTerminated = true;
+        FEvent = true;
+    }
+    FWake.notify_all();
+    FHverix->Kill();
+    // A download inside a command waits through the link's own delay.
+    GlobalDelay().Cancel();
+    FWorker.join();
+    GlobalDelay().Reset();
+    GlobalDelay().SetCanceled(false);
+}
+
+void TArgosController::SetCommand(TPtHverixCommand ACommand, TPtHverixCommand ALast)
+{
+    {
+        std::lock_guard<std::mutex> g(FCritical);
+        const TPtHverixCommand pending = FCommand.load();
+        if (ACommand == C::pgcDone && pending == C::pgcDone)
+            return;
+        if (ALast != C::pgcDone && ALast != pending)
+            return;
+        FCommand = ACommand;
+        FEvent = true;
+    }
+    FWake.notify_all();
+}
+
+void TArgosController::Kill() { FHverix->Kill(); }
+
+void TArgosController::Run()
+{
+    for (;;) {
+        TPtHverixCommand command = C::pgcDone;
+        {
+            std::lock_guard<std::mutex> g(FCritical);
+            if (FTerminated)
+                return;
+            command = FCommand.load();
+        }
+        if (command == C::pgcDone) {
+            AddLogLine(Stars);
+            AddLogLine(QStringLiteral("********Done********"));
+            AddLogLine(Stars);
+            emit WentIdle();
+            std::unique_lock<std::mutex> g(FCritical);
+            if (FCommand.load() == C::pgcDone)
+                FEvent = false;
+            FWake.wait(g, [this] { return FEvent || FTerminated; });
+            FEvent = false;
+            continue;
+        }
+        FIndent = 0;
+        emit CommandStarted(static_cast<int>(command));
+        bool ended = false;
+        try {
+            RunCommand(command);
+            ended = true;
+        } catch (const EPtHverixAbort&) {
+            // Cancelled: whatever is pending now runs next, the same command included.
+        } catch (const std::exception& e) {
+            // A file or conversion error would fail the same way again: report it and go idle.
+            AddLogLine(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+            ended = true;
+            SetCommand(C::pgcDone, command);
+        }
+        if (ended && !IsRepeatingCommand(command))
+            SetCommand(C::pgcDone, command);
+    }
+}
+
+void TArgosController::RunCommand(TPtHverixCommand ACommand)
+{
+    TPtHverixReport& h = *FHverix;
+    switch (ACommand) {
+    case C::pgcDone:
+        break;
+    case C::pgcSatelliteDetection:
+        h.DoSatelliteDetection();
+        break;
+    case C::pgcTxPackageToArticTxBuffer:
+        h.TxPackageToArticTxBuffer();
+        break;
+    case C::pgcArticTransmitTxBufferAndSleep:
+        h.ArticTransmitTxBufferAndSleep();
+        break;
+    case C::pgcFunctionalTest4:
+        h.FunctionalTest4();
+        break;
+    case C::pgcFunctionalTest4_5:
+        h.FunctionalTest4_5();
+        break;
+    case C::pgcFunctionalTest5:
+        h.FunctionalTest5();
+        break;
+    case C::pgcArticChipPowerOff:
+        h.ArticChipPowerOff();
+        break;
+    case C::pgcArticChipPowerOn:
+        h.ArticChipPowerOn();
+        break;
+    case C::pgcProgramArticChip:
+        h.ProgramArticChip();
+        break;
+    case C::pgcPowerUpArticChipR1:
+        h.StartArticR1();
+        break;
+    case C::pgcPowerUpArticChipR2:
+        h.StartArticR2();
+        break;
+    case C::pgcTransmitDataToArgos2_Custom:
+        h.TransmitDataToArgos2_(FTxInterval.load() * 1000u);
+        break;
+    case C::pgcTransmitDataToArgos3_Custom2:
+        h.TransmitDataToArgos3_(FTxInterval.load() * 1000u);
+        break;
+    case C::pgcAnsemMode:
+        h.AnsemMode();
+        break;
+    case C::pgcReadTxBuffer:
+        h.TxPackageToPC();
+        break;
+    case C::pgcInteractiveTest:
+        h.InteractiveTest();
+        break;
+    case C::pgcReadArticProgramVersion:
+        h.ReadArticProgramVersion();
+        break;
+    case C::pgcReadSizeOfPXY: {
+        QByteArray header;
+        h.ReadArticProgramHeaderFromLogger(header);
+        break;
+    }
+    case C::pgcArgos2TxMode:
+        h.Argos2TxMode();
+        break;
+    case C::pgcArgos3TxMode:
+        h.Argos3TxMode();
+        break;
+    case C::pgcSWReset:
+        h.SWReset();
+        break;
+    case C::pgcArticChipIdleMode:
+        h.ArticChipIdleMode();
+        break;
+    case C::pgcClearArticInterruptLines:
+        h.ClearArticInterruptLines();
+        break;
+    case C::pgcReadRxBuffer:
+        h.ReadRxBuffer();
+        break;
+    case C::pgcSetTransparentMode:
+        h.SetTransparentMode();
+        break;
+    case C::pgcArgos3RxMode:
+        h.Argos3RxMode();
+        break;
+    case C::pgcReadInterruptLines:
+        h.ReadInterruptLines();
+        break;
+    case C::pgcSet1MesRx:
+        h.Set1MesRx();
+        break;
+    case C::pgcReadINTReg:
+        h.ReadINTReg();
+        break;
+    }
+}
+
+void TArgosController::AddLogLine(const QString& AText) { emit CommandLogLine(AText); }
+
+void TArgosController::AddMessage(const QString& AText)
+{
+    AppendToTestBuffer(AText);
+    emit DumpLogLine(AText);
+}
+
+void TArgosController::BeginEntry(const QString& AText)
+{
+    AddLogLine(QString(2 * FIndent, QLatin1Char(' ')) + AText);
+    ++FIndent;
+}
+
+void TArgosController::EndEntry(bool AResult)
+{
+    FIndent = std::max(0, FIndent - 1);
+    AddLogLine(QString(2 * FIndent, QLatin1Char(' ')) + (AResult ? QStringLiteral("True") : QStringLiteral("False")));
+}
+
+void TArgosController::InterruptLinesChanged()
+{
+    emit InterruptLines(FHverix->IsInterruptLineOn(1), FHverix->IsInterruptLineOn(2));
+}
+
+void TArgosController::Register1Changed(int AIndex, bool)
+{
+    emit Register1(AIndex, FHverix->IsRegister1Active());
+}
+
+void TArgosController::RegisterINTChanged(int AIndex, uint8_t AValue) { emit RegisterINT(AIndex, AValue); }
+
+void TArgosController::RxFilterModeChanged(int AIndex, uint8_t AValue) { emit RxFilterMode(AIndex, AValue); }
+
+void TArgosController::AppendToTestBuffer(const QString& ALine)
+{
+    if (FTestBufferFile.isEmpty())
+        return;
+    // The file grows across runs: past its bound it is kept under a second
+    // name (replacing the one kept before) and a new one begins.
+    const QFileInfo info(FTestBufferFile);
+    if (info.exists() && info.size() >= ArgosTestBufferLimit) {
+        const QString kept = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".1.") +
+                             info.suffix();
+        QFile::remove(kept);
+        QFile::rename(FTestBufferFile, kept);
+    }
+    QFile file(FTestBufferFile);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(EncodeWindows1252(ALine) + "\r\n");
+}

@@ -1,0 +1,189 @@
+// Recorder > Test Controller for the satellite pop-up tag in the running
+// program, against the simulated tag through the real serial port: Engage,
+// a single command, Disengage and Close from the panel; the Recorder menu is
+// disabled while the panel is open and enabled again after it.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/main_form_state.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_startup.h"
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/message_box.h"
+#include "foundation/program_folder.h"
+#include "foundation/recorder_state.h"
+#include "link/link_test_support.h"
+#include "main_form_test_support.h"
+#include "recorded_boxes.h"
+#include "satellite/pthverix_commands.h"
+#include "satellite/ui/argos_controller_frame.h"
+#include "test_support.h"
+
+namespace {
+
+void WriteFile(const QString& APath, const QByteArray& AText)
+{
+    QFile f(APath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(AText);
+}
+
+class ArgosControllerCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        ResetProgramSettings(3);
+        SetMessageBoxPresenter(&boxes);
+    }
+    void TearDown() override
+    {
+        if (program && program->MainForm())
+            program->MainForm()->close();
+        program.reset();
+        if (sim)
+            sim->stop();
+        SetMessageBoxPresenter(nullptr);
+        ResetGlobals();
+    }
+
+    // The program with the tag on the link; its transceiver files beside the
+    // program and its program already stored in the tag.
+    TMainForm* Start()
+    {
+        QString error;
+        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        TMainForm* form = program ? program->MainForm() : nullptr;
+        if (!form)
+            return nullptr;
+        SetMessageBoxPresenter(&boxes);
+        QDir(home).mkpath(QStringLiteral("Artic"));
+        const QString artic = home + QStringLiteral("/Artic/");
+        WriteFile(artic + "p1.c.x.PMEM", "00000000" + QByteArray(512, '1') + "\r\n");  // 256 bytes of 0x11
+        WriteFile(artic + "p1.c.x.XMEM", "\r\n");
+        WriteFile(artic + "p1.c.x.YMEM", "\r\n");
+        WriteFile(artic + "Release_README.txt",
+                  "ARTIC_0v104_x\r\nCRC checksum values:\r\n\r\n\r\nP: 1\r\nX: 2\r\nY: 3\r\n\r\n");
+
+        recsim::RecorderConfig c;
+        c.type = PTHverixNr;
+        c.initialMode = recsim::RecorderMode::PcMode;
+        c.pacing = false;
+        c.handshakeTimeoutMs = 2000;
+        ResetLinkForTest(PTHverixNr, 1000);
+        sim = std::make_unique<recsim::RecorderSim>(c);
+        EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+        sim->editState([](recsim::RecorderState& st) {
+            st.articHeader = QByteArray::fromHex("000100000000");
+            st.articProgram = QByteArray(256, '\x11');
+            st.artic.crc = QByteArray::fromHex("000001000002000003");
+        });
+        ComPortNumber() = sim->slavePath();
+        EXPECT_TRUE(ConnectRecorder(PTHverixNr));
+        RecorderConnected() = true;
+        dir = MakeTempDir(QStringLiteral("T0001"));
+        MainFormState().RecorderFileName = dir + QStringLiteral("/T0001.RID");
+        // The transceiver's pauses at a twentieth.
+        PtHverixTiming().WaitPercent = 5;
+        return form;
+    }
+
+    QPushButton* Button(const char* AName)
+    {
+        TArgosControllerFrame* frame = TArgosControllerFrame::Current();
+        return frame ? frame->findChild<QPushButton*>(QString::fromLatin1(AName)) : nullptr;
+    }
+
+    // Waits until the panel is back at rest and its worker idle.
+    bool Settled()
+    {
+        return QTest::qWaitFor(
+            [] {
+                TArgosControllerFrame* f = TArgosControllerFrame::Current();
+                return f && f->Phase() == TArgosControllerFrame::TPhase::Idle && f->Controller().IsDone();
+            },
+            60000);
+    }
+
+    TRecordedBoxes boxes;
+    QString home, dir;
+    std::unique_ptr<TProgram> program;
+    std::unique_ptr<recsim::RecorderSim> sim;
+};
+
+TEST_F(ArgosControllerCommandsTest, EngageCommandDisengageClose)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    QAction* item = form->Action(QStringLiteral("TestControler"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible() && item->isEnabled());
+    item->trigger();
+    TArgosControllerFrame* frame = TArgosControllerFrame::Current();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
+    auto* memo1 = frame->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    ASSERT_NE(memo1, nullptr);
+    // The worker starts idle: the log opens with the banner.
+    EXPECT_TRUE(QTest::qWaitFor([memo1] { return memo1->toPlainText().contains("********Done********"); }, 10000));
+
+    // Engage: power off, a pause, then the start from the stored program.
+    QTest::mouseClick(Button("EngageBtn"), Qt::LeftButton);
+    EXPECT_FALSE(Button("EngageBtn")->isEnabled());
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Button("EngageBtn")->isEnabled());
+    EXPECT_TRUE(sim->state().artic.flashed);
+    EXPECT_TRUE(memo1->toPlainText().contains("StartArticR1\n"));
+    EXPECT_TRUE(memo1->toPlainText().contains("  CheckArticProgramCrc\n  True\nTrue\n"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [frame] { return frame->findChild<QFrame*>("InterruptLine1")->property("lamp").toString() == "on"; }, 5000));
+    EXPECT_EQ(frame->findChild<QFrame*>("Register1")->property("lamp").toString(), "on");
+
+    // A single command, then the worker is idle again.
+    sim->editState([](recsim::RecorderState& st) { st.artic.intReg = {0x81, 0x00, 0x00}; });
+    QTest::mouseClick(Button("ReadINTRegBtn"), Qt::LeftButton);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [frame] { return frame->findChild<QFrame*>("RegInt_07")->property("lamp").toString() == "on"; }, 5000));
+    EXPECT_EQ(frame->findChild<QFrame*>("RegInt_01")->property("lamp").toString(), "off");
+
+    // Disengage: the transceiver powered off, the register read back.
+    const int offs = sim->commandCount(0x30);
+    QTest::mouseClick(Button("DisengageBtn"), Qt::LeftButton);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(sim->commandCount(0x30), offs + 1);
+    EXPECT_FALSE(sim->state().artic.powered);
+
+    // Close: the panel goes, the Recorder menu comes back.
+    QTest::mouseClick(Button("Button29"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return TArgosControllerFrame::Current() == nullptr; }, 30000));
+    EXPECT_TRUE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
+}
+
+// Closing the main window while a sequence runs ends the panel and its worker.
+TEST_F(ArgosControllerCommandsTest, MainWindowCloseEndsARunningSequence)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    sim->editState([](recsim::RecorderState& st) { st.artic.sky.detectPolls = -1; });
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("TestControler"))->trigger();
+    ASSERT_NE(TArgosControllerFrame::Current(), nullptr);
+    QTest::mouseClick(Button("SatelliteDetectionBtn"), Qt::LeftButton);
+    ASSERT_TRUE(sim->waitForCommandCount(0x61, 2, 20000));
+    form->close();
+    EXPECT_EQ(TArgosControllerFrame::Current(), nullptr);
+}
+
+}  // namespace
