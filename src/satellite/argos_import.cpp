@@ -10,6 +10,7 @@
 
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
+#include "satellite/hex_digits.h"
 
 namespace {
 
@@ -77,18 +78,6 @@ const QString At2Header = QStringLiteral(
     "S24 S25 S26 S27 S28 S29 S30 S31");
 
 }  // namespace
-
-int HexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 void TSplitString::Split(QChar ADelimiter, const QString& AStr, QStringList& AList)
 {

@@ -62,9 +62,6 @@ public:
     bool CheckFCS(const QStringList& AData, const QString& AHexID) const;
 };
 
-// Value of a hexadecimal digit of either case; -1 for any other character.
-int HexDigitValue(QChar c);
-
 // The remainder of the frame check of a text of hexadecimal digits, as four
 // upper-case digits. Throws EConvertError on a digit that is not hexadecimal.
 QString ArgosFcs(const QString& AHexDigits);

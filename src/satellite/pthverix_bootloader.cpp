@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "foundation/current_logger.h"
-#include "satellite/argos_import.h"
+#include "satellite/hex_digits.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"

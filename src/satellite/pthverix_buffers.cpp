@@ -8,7 +8,7 @@
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
 #include "foundation/text_util.h"
-#include "link/memory_download.h"
+#include "satellite/pthverix_commands.h"
 
 namespace {
 
@@ -239,8 +239,8 @@ bool TPtHverixBuffers::ReadBufferDataFromLogger(const QString& AFilePath, uint8_
 {
     if (FDownload)
         return FDownload(AFilePath, ACommand, ANumberOfBytes);
-    TIgnoreDataStats status;
-    return DownloadMemoryToFile(ANumberOfBytes, AFilePath, CurrentLogger().TypeNr(), status, ACommand, 1);
+    TPtHverixBasic tag;
+    return tag.ReadBufferDataFromLogger(AFilePath, ACommand, ANumberOfBytes);
 }
 
 bool TPtHverixBuffers::Fetch(const QString& ADump, uint8_t ACommand, uint32_t ASize, uint32_t AMax,

@@ -101,8 +101,8 @@ using TSectionDownload = std::function<bool(const QString& AFilePath, uint8_t AC
 
 class TPtHverixBuffers {
 public:
-    // ADownload: how a section is read; unset, the link's packet download
-    // of the current recorder.
+    // ADownload: how a section is read; unset, the tag command object's
+    // packet download (TPtHverixBasic::ReadBufferDataFromLogger).
     explicit TPtHverixBuffers(TSectionDownload ADownload = {});
 
     bool ReadBufferDataFromLogger(const QString& AFilePath, uint8_t ACommand, int ANumberOfBytes);

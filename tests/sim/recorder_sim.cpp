@@ -578,12 +578,6 @@ void RecorderSim::setMemory(const QByteArray& memory)
     state_.memory = memory;
 }
 
-void RecorderSim::editState(const std::function<void(RecorderState&)>& edit)
-{
-    std::lock_guard g(mutex_);
-    edit(state_);
-}
-
 RecorderClock RecorderSim::clock() const
 {
     std::lock_guard g(mutex_);

@@ -26,6 +26,7 @@
 #include "foundation/text_util.h"
 #include "link/link_test_support.h"
 #include "main_form_test_support.h"
+#include "modal_steps.h"
 #include "program_road_test_support.h"
 #include "recorded_boxes.h"
 #include "satellite/argos_import.h"
@@ -33,26 +34,6 @@
 #include "test_support.h"
 
 namespace {
-
-// Answers the modal dialogs as they come, in order.
-class ModalSteps {
-public:
-    using TStep = std::function<bool(QWidget*)>;
-    explicit ModalSteps(std::deque<TStep> steps) : steps_(std::move(steps))
-    {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && !steps_.empty() && steps_.front()(w))
-                steps_.pop_front();
-        });
-        poll_.start(10);
-    }
-    bool Done() const { return steps_.empty(); }
-
-private:
-    std::deque<TStep> steps_;
-    QTimer poll_;
-};
 
 ModalSteps::TStep TypeTag(const QString& AId)
 {
@@ -64,19 +45,6 @@ ModalSteps::TStep TypeTag(const QString& AId)
         EXPECT_EQ(d->labelText(), QStringLiteral("Please type in tag ID"));
         d->setTextValue(AId);
         d->accept();
-        return true;
-    };
-}
-
-ModalSteps::TStep ChooseFile(const QString& AFile)
-{
-    return [AFile](QWidget* w) {
-        auto* d = qobject_cast<QFileDialog*>(w);
-        if (!d)
-            return false;
-        d->setDirectory(QFileInfo(AFile).path());
-        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(AFile).fileName());
-        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
         return true;
     };
 }
@@ -104,7 +72,6 @@ protected:
             return nullptr;
         UseAllRecorderTypes();
         CurrentLogger().SetTypeNr(PTHverixNr);
-        CurrentLogger().SetSequenceNumber(1);
         form->ApplyTypeMenuRules(TTypeRuleMoment::NewTypeCommand);
         SetMessageBoxPresenter(&boxes);
         dir = MakeTempDir(QStringLiteral("data")) + QLatin1Char('/');
@@ -228,7 +195,8 @@ TEST_F(SatelliteCommandsTest, RetrieveSectionsFromTheMenu)
     EXPECT_EQ(again.size(), 1024);
     EXPECT_EQ(again.left(29), light);
     EXPECT_EQ(PtHverixSectionSizes().Light(), 29u);
-    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("1/1-1Z1234.LIT")))
+    // The earlier light files are kept in the sequence's folder.
+    EXPECT_TRUE(QFileInfo::exists(dir + QString::number(CurrentLogger().SequenceNumber()) + QStringLiteral("/1-1Z1234.LIT")))
         << QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
@@ -265,7 +233,7 @@ TEST_F(SatelliteCommandsTest, ImportArgosDataFromTheMenu)
 
     boxes.Shown.clear();
     RunWith(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"),
-            {TypeTag(QStringLiteral("t1")), ChooseFile(file)});
+            {TypeTag(QStringLiteral("t1")), ChooseFiles({file})});
     EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
     EXPECT_FALSE(ArgosImportMode());
     const QString base = PtHverixFolder() + QStringLiteral("/T1/T1_123456");
