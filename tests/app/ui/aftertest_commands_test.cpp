@@ -36,16 +36,7 @@ namespace {
 
 ModalSteps::TStep TypeArcID(const QString& id)
 {
-    return [id](QWidget* w) {
-        auto* d = qobject_cast<QInputDialog*>(w);
-        if (!d)
-            return false;
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("After test"));
-        EXPECT_EQ(d->labelText(), QStringLiteral("Please type in the Arc ID"));
-        d->setTextValue(id);
-        d->accept();
-        return true;
-    };
+    return TypeText(QStringLiteral("After test"), QStringLiteral("Please type in the Arc ID"), id);
 }
 
 void CopyFiles(const QString& from, const QString& to, const QStringList& patterns)

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 
 class ModalSteps {
 public:
@@ -41,6 +43,21 @@ inline ModalSteps::TStep ChooseFiles(const QStringList& files)
             quoted << QLatin1Char('"') + QFileInfo(f).fileName() + QLatin1Char('"');
         d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
         QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        return true;
+    };
+}
+
+// Types AText into an input dialog of that title and prompt and confirms.
+inline ModalSteps::TStep TypeText(const QString& ATitle, const QString& ALabel, const QString& AText)
+{
+    return [ATitle, ALabel, AText](QWidget* w) {
+        auto* d = qobject_cast<QInputDialog*>(w);
+        if (!d)
+            return false;
+        EXPECT_EQ(d->windowTitle(), ATitle);
+        EXPECT_EQ(d->labelText(), ALabel);
+        d->setTextValue(AText);
+        d->accept();
         return true;
     };
 }

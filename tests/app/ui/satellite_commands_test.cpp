@@ -37,16 +37,7 @@ namespace {
 
 ModalSteps::TStep TypeTag(const QString& AId)
 {
-    return [AId](QWidget* w) {
-        auto* d = qobject_cast<QInputDialog*>(w);
-        if (!d)
-            return false;
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("Argos data"));
-        EXPECT_EQ(d->labelText(), QStringLiteral("Please type in tag ID"));
-        d->setTextValue(AId);
-        d->accept();
-        return true;
-    };
+    return TypeText(QStringLiteral("Argos data"), QStringLiteral("Please type in tag ID"), AId);
 }
 
 QByteArray Hex(const char* AText) { return QByteArray::fromHex(AText); }
