@@ -7,6 +7,7 @@
 #include "foundation/recorder_state.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
+#include "satellite/pthverix_buffers.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
 #include "foundation/veltara_utils.h"
@@ -186,6 +187,9 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg)
 
     bool result = false;
     if (id.RecorderConnected) {
+        // The tag's section sizes, from the RAM just read (as its RAM file gives them).
+        if (type == PTHverixNr)
+            PtHverixSectionSizes().TakeFromRam(RAMImage().Data(), RAMImage().Size());
         S.ShowRecentItems(UpdateRecentList(F.RecentRecorders, F.RecorderFileName, false,
                                            QString::fromLatin1(RecentRecordersPrefix)));
         S.WriteTypeIniFile();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/main_form_state.h"
+#include "satellite/pthverix_buffers.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
 #include "foundation/global_variables.h"
@@ -202,6 +203,7 @@ bool ReadRAMFile(const QString& ARAMFileName, QString* AError)
         t.BulkBytes = dword(buffer, 53);
         t.StatisticsBytes = dword(buffer, 57);
         t.LightBytes = dword(buffer, 61);
+        PtHverixSectionSizes().TakeFromRam(buffer.data() + 1, static_cast<int>(bytes.size()));
     }
     return true;
 }

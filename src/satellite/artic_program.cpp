@@ -13,6 +13,7 @@
 #include "link/delay.h"
 #include "link/link_error.h"
 #include "link/memory_download.h"
+#include "satellite/hex_digits.h"
 #include "programming/snms/snms_procedure.h"
 #include "satellite/pthverix_commands.h"
 
@@ -21,18 +22,6 @@ namespace {
 constexpr int ArticBlockSize = 256;
 constexpr int HeaderSize = 6;
 constexpr qsizetype MaxPartSize = 0xFFFF;
-
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 // Last blank-separated word of a line as a checksum.
 uint32_t ChecksumOf(const QString& ALine, const QString& AFile)
@@ -62,8 +51,8 @@ QByteArray ReadArticFile(const QString& APath)
     bytes.reserve(1024);
     for (const QString& line : ReadTextFileLines(APath)) {
         for (qsizetype i = 8; i + 1 < line.size(); i += 2) {
-            const int hi = HexDigit(line[i]);
-            const int lo = HexDigit(line[i + 1]);
+            const int hi = HexDigitValue(line[i]);
+            const int lo = HexDigitValue(line[i + 1]);
             bytes.append(static_cast<char>(hi < 0 || lo < 0 ? 0 : hi * 16 + lo));
         }
     }

@@ -213,6 +213,8 @@ double Session::lastAnswerGapMs() const
     return std::chrono::duration<double, std::milli>(sim_.lastHeardAt_ - sim_.lastSentAt_).count();
 }
 
+void Session::setOwnBaud(int baud) { sim_.ownBaud_ = baud; }
+
 void Session::send(uint8_t byte)
 {
     sim_.writeBytes(&byte, 1);
@@ -694,7 +696,7 @@ std::chrono::nanoseconds RecorderSim::byteTime() const
     if (baud <= 0)
         baud = lineBaud();
     if (baud <= 0)
-        baud = config_.recorderBaud;
+        baud = ownBaud_ > 0 ? ownBaud_.load() : config_.recorderBaud;
     if (baud <= 0)
         return 0ns;
     return std::chrono::nanoseconds(10'000'000'000LL / baud);
@@ -703,7 +705,7 @@ std::chrono::nanoseconds RecorderSim::byteTime() const
 bool RecorderSim::baudMismatch() const
 {
     const int line = lineBaud();
-    const int own = config_.recorderBaud;
+    const int own = ownBaud_ > 0 ? ownBaud_.load() : config_.recorderBaud;
     if (line <= 0 || own <= 0)
         return false;
     return std::abs(line - own) * 100 > own * config_.baudTolerancePercent;
@@ -1222,6 +1224,7 @@ void RecorderSim::installDefaultCommands()
     InstallCompassCommands(table_, config_.type);
     InstallMesCommands(table_, config_);
     InstallAcousticCommands(table_, config_);
+    InstallHverixSectionCommands(table_, config_.type);
 }
 
 }  // namespace recsim

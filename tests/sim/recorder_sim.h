@@ -248,6 +248,15 @@ struct RecorderState {
     CompassState compass;
     MesState mes;
     AcousticState acoustic;
+    // Satellite pop-up tag: its memory sections and its bootloader
+    // (recorder_sim_hverix_sections.cpp).
+    QByteArray convertSection, bulkSection, statisticsSection, lightSection, testSurfaceSection, logSection;
+    int bootRequests = 0;        // command 139 served since the last 205
+    bool bootloader = false;     // 200 answered: the bootloader serves 202 .. 206
+    bool flashErased = false;    // 206 with the erase pattern
+    std::vector<QByteArray> flash;  // records stored by 203, in order
+    int recordRefusals = 0;      // records answered '3' by 203
+    int readBackResends = 0;     // records of 202 the PC asked for again
 };
 
 class RecorderSim;
@@ -295,6 +304,9 @@ public:
     // last byte read: how long the PC took to answer.
     double lastAnswerGapMs() const;
 
+    // The recorder changes its own line rate (0: back to the configured one).
+    void setOwnBaud(int baud);
+
 private:
     friend class RecorderSim;
     Session(RecorderSim& sim, uint8_t command) : sim_(sim), command_(command) {}
@@ -325,6 +337,9 @@ void InstallOnlineCommands(std::map<uint8_t, CommandHandler>& table, int type);
 void InstallCompassCommands(std::map<uint8_t, CommandHandler>& table, int type);
 // The message memory transfer '*' (type 29 with `mes`): recorder_sim_mes.cpp.
 void InstallMesCommands(std::map<uint8_t, CommandHandler>& table, const RecorderConfig& config);
+// The satellite pop-up tag's memory sections and bootloader (type 28 only):
+// recorder_sim_hverix_sections.cpp.
+void InstallHverixSectionCommands(std::map<uint8_t, CommandHandler>& table, int type);
 
 // The acoustic pair's modes, configuration, polls and streaming mode
 // (types 29 and 30): recorder_sim_acoustic.cpp.
@@ -435,6 +450,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> baudOverride_{0};
+    std::atomic<int> ownBaud_{0};  // the recorder's rate as it changed it; 0: config_.recorderBaud
     std::atomic<bool> pacing_{true};
 
     // Input heard but not yet consumed, with the time each byte has fully arrived.

@@ -17,6 +17,7 @@
 #include "app/ui/link_tool_commands.h"
 #include "app/ui/main_form_workflows.h"
 #include "app/ui/reconversion_commands.h"
+#include "app/ui/satellite_commands.h"
 #include "app/ui/settings_commands.h"
 #include "app/ui/sequence_start_commands.h"
 #include "app/ui/import_backup_commands.h"
@@ -123,6 +124,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     program->FWizardHandlerForm->RunEnded = [] { BatteryLifeEntered() = false; };
     BindWizardCommands(*form);
     BindLinkToolCommands(*form);
+    BindSatelliteCommands(*form);
     // The production log of the quick tests, shown in production mode only.
     if (ProductionMode()) {
         if (QMenu* logFiles = form->Menu(QStringLiteral("LogFiles1"))) {

@@ -28,60 +28,15 @@
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
 #include "main_form_test_support.h"
+#include "modal_steps.h"
 #include "recorded_boxes.h"
 #include "test_support.h"
 
 namespace {
 
-// Answers the modal dialogs as they come, in order: each step gets the
-// active modal widget and returns true once it has dealt with it.
-class ModalSteps {
-public:
-    using TStep = std::function<bool(QWidget*)>;
-    explicit ModalSteps(std::deque<TStep> steps) : steps_(std::move(steps))
-    {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && !steps_.empty() && steps_.front()(w))
-                steps_.pop_front();
-        });
-        poll_.start(10);
-    }
-    bool Done() const { return steps_.empty(); }
-
-private:
-    std::deque<TStep> steps_;
-    QTimer poll_;
-};
-
-ModalSteps::TStep ChooseFiles(const QStringList& files)
-{
-    return [files](QWidget* w) {
-        auto* d = qobject_cast<QFileDialog*>(w);
-        if (!d)
-            return false;
-        d->setDirectory(QFileInfo(files.first()).path());
-        QStringList quoted;
-        for (const QString& f : files)
-            quoted << QLatin1Char('"') + QFileInfo(f).fileName() + QLatin1Char('"');
-        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
-        return true;
-    };
-}
-
 ModalSteps::TStep TypeArcID(const QString& id)
 {
-    return [id](QWidget* w) {
-        auto* d = qobject_cast<QInputDialog*>(w);
-        if (!d)
-            return false;
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("After test"));
-        EXPECT_EQ(d->labelText(), QStringLiteral("Please type in the Arc ID"));
-        d->setTextValue(id);
-        d->accept();
-        return true;
-    };
+    return TypeText(QStringLiteral("After test"), QStringLiteral("Please type in the Arc ID"), id);
 }
 
 void CopyFiles(const QString& from, const QString& to, const QStringList& patterns)

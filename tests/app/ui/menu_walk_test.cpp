@@ -29,19 +29,6 @@ namespace {
 const QMap<QString, QString>& NotYetBuilt()
 {
     static const QMap<QString, QString> items = {
-        // Satellite pop-up tag tools.
-        {QStringLiteral("ImportArgosdata1"), QStringLiteral("satellite tag: Argos import")},
-        {QStringLiteral("Wizard_BootLoader"), QStringLiteral("satellite tag: bootloader")},
-        {QStringLiteral("RetrieveBulkSection"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveBulkSection1024"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveConvertSection"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveConvertSection1024"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveCTiltSection"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveLightSection"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveLightSection1024"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveStatisticsSection"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveStatisticsSection1024"), QStringLiteral("satellite tag: section retrieval")},
-        {QStringLiteral("RetrieveLogSection1"), QStringLiteral("satellite tag: section retrieval")},
     };
     return items;
 }

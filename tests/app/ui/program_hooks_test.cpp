@@ -23,6 +23,7 @@
 #include "app/multi_start.h"
 #include "app/program_services.h"
 #include "app/recorder_ini_file.h"
+#include "app/reconversion_workflow.h"
 #include "app/settings_menu_rules.h"
 #include "app/wizard_handler.h"
 #include "app/open_files.h"
@@ -73,6 +74,7 @@
 #include "programming/sequence_record.h"
 #include "programming/snms/snms_procedure.h"
 #include "programming/ui/battery_life_form.h"
+#include "satellite/pthverix_buffers.h"
 #include "sequence_dialogs/nms_templates.h"
 #include "test_support.h"
 
@@ -470,6 +472,8 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     hooks.push_back({QStringLiteral("conversion report facts source"), ConversionReportFactsSourceInstalled()});
     hooks.push_back({QStringLiteral("template selection source"), TemplateSelectionSourceInstalled()});
     hooks.push_back({QStringLiteral("message box presenter"), MessageBoxPresenter() != nullptr});
+    hooks.push_back({QStringLiteral("ConvertCOTHook"), static_cast<bool>(ConvertCOTHook())});
+    hooks.push_back({QStringLiteral("PtHverixOpenGraph"), static_cast<bool>(PtHverixOpenGraph())});
     // Every decoder kind the conversion chooses.
     for (int kind = 1; kind <= 28; ++kind)
         if (kind != 5 && kind != 8)  // no recorder uses these

@@ -1,0 +1,252 @@
+// The satellite tag's commands from the running program's menus: Recorder >
+// Retrieve Section against the simulated tag (each section's data set as
+// worked out by hand from the bytes put into the tag), File > Import Argos
+// data and the BootLoader's question.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/main_form_state.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_startup.h"
+#include "data/data_set.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/globals_registry.h"
+#include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
+#include "foundation/text_codec.h"
+#include "foundation/text_util.h"
+#include "link/link_test_support.h"
+#include "main_form_test_support.h"
+#include "modal_steps.h"
+#include "program_road_test_support.h"
+#include "recorded_boxes.h"
+#include "satellite/argos_import.h"
+#include "satellite/pthverix_buffers.h"
+#include "test_support.h"
+
+namespace {
+
+ModalSteps::TStep TypeTag(const QString& AId)
+{
+    return TypeText(QStringLiteral("Argos data"), QStringLiteral("Please type in tag ID"), AId);
+}
+
+QByteArray Hex(const char* AText) { return QByteArray::fromHex(AText); }
+
+class SatelliteCommandsTest : public ProgramRoadTest {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        ResetProgramSettings(3);
+    }
+    void TearDown() override
+    {
+        DisconnectRecorder();
+        SetMessageBoxPresenter(nullptr);
+        ProgramRoadTest::TearDown();
+    }
+    TMainForm* StartTag()
+    {
+        TMainForm* form = Start();
+        if (!form)
+            return nullptr;
+        UseAllRecorderTypes();
+        CurrentLogger().SetTypeNr(PTHverixNr);
+        form->ApplyTypeMenuRules(TTypeRuleMoment::NewTypeCommand);
+        SetMessageBoxPresenter(&boxes);
+        dir = MakeTempDir(QStringLiteral("data")) + QLatin1Char('/');
+        MainFormState().DataPath = dir;
+        MainFormState().DataFileName = dir + QStringLiteral("1Z1234");
+        return form;
+    }
+    // Runs a menu item until every modal step was taken.
+    void RunWith(TMainForm* form, const QString& menu, const QString& item, std::deque<ModalSteps::TStep> steps)
+    {
+        ModalSteps driver(std::move(steps));
+        Run(form, menu, item);
+        EXPECT_TRUE(driver.Done()) << item.toStdString();
+    }
+    TRecordedBoxes boxes;
+    QString dir;
+};
+
+struct TRow {
+    double Offset;  // seconds after the first row
+    std::vector<std::optional<double>> Values;
+};
+
+void ExpectFile(const QString& APath, const std::vector<TRow>& ARows)
+{
+    SCOPED_TRACE(APath.toStdString());
+    std::unique_ptr<TData> d = TData::CreateFromFile(APath);
+    ASSERT_EQ(d->DataCount2(), static_cast<int>(ARows.size()));
+    for (size_t i = 0; i < ARows.size(); ++i) {
+        const int r = static_cast<int>(i);
+        EXPECT_NEAR((d->ReadDate(r) - d->ReadDate(0)) * 86400, ARows[i].Offset, 0.5) << "row " << i;
+        for (size_t s = 0; s < ARows[i].Values.size(); ++s) {
+            const auto& v = ARows[i].Values[s];
+            EXPECT_EQ(d->IsNull(static_cast<int>(s), r), !v.has_value()) << "row " << i << " series " << s;
+            if (v)
+                EXPECT_NEAR(d->ReadMeas(static_cast<int>(s), r), *v, 1e-6) << "row " << i << " series " << s;
+        }
+    }
+}
+
+TEST_F(SatelliteCommandsTest, RetrieveSectionsFromTheMenu)
+{
+    recsim::RecorderConfig c;
+    c.type = PTHverixNr;
+    c.initialMode = recsim::RecorderMode::PcMode;
+    c.pacing = false;
+    sim = std::make_unique<recsim::RecorderSim>(c);
+    ASSERT_TRUE(sim->start());
+    // Bulk: time word 2 s, temperatures 230 and 30, six more of 0.
+    const QByteArray bulk = Hex("10000000E63C00000000000000");
+    // Convert: (depth 110, temp 230, light 140), (10, 30, 100), all ones.
+    const QByteArray convert = Hex("6E30C7A8000F64FFFFFF0F");
+    const QByteArray tilt = Hex("100E0000341201000200FFFF");
+    // Light: type 2 at 2014-03-05 10:20:30, step code 0, light 0 = 0x12.
+    const QByteArray light = Hex("72FF9C022001") + QByteArray(23, '\0');
+    // Statistics: a histogram record, D1 = 1 and T1 = 1.
+    const QByteArray stats = Hex("74FF9C0201000000000002") + QByteArray(18, '\0');
+    QByteArray log;
+    for (int i = 0; i < 300; ++i)
+        log.append(static_cast<char>(i * 3));
+    sim->editState([&](recsim::RecorderState& s) {
+        s.bulkSection = bulk;
+        s.convertSection = convert;
+        s.testSurfaceSection = tilt;
+        s.lightSection = light;
+        s.statisticsSection = stats;
+        s.logSection = log;
+    });
+
+    TMainForm* form = StartTag();
+    ASSERT_NE(form, nullptr);
+    ResetLinkForTest(PTHverixNr);
+    ComPortNumber() = sim->slavePath();
+    ASSERT_TRUE(ConnectRecorder(PTHverixNr));
+    RecorderConnected() = true;
+    // The tag's RAM as its file gives it: 2 log records, the section sizes.
+    QByteArray ram(64, '\0');
+    ram[38] = 2;
+    ram[44] = static_cast<char>(convert.size());
+    ram[48] = static_cast<char>(tilt.size());
+    ram[52] = static_cast<char>(bulk.size());
+    ram[56] = static_cast<char>(stats.size());
+    ram[60] = static_cast<char>(light.size());
+    PtHverixSectionSizes().TakeFromRam(reinterpret_cast<const uint8_t*>(ram.constData()), static_cast<int>(ram.size()));
+
+    const QString base = dir + QStringLiteral("1Z1234");
+    for (const char* item : {"RetrieveBulkSection", "RetrieveConvertSection", "RetrieveCTiltSection",
+                             "RetrieveLightSection", "RetrieveStatisticsSection", "RetrieveLogSection1"})
+        Run(form, QStringLiteral("Recorder1"), QString::fromLatin1(item));
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
+
+    std::vector<TRow> but = {{0, {20.0, {}}}, {120, {0.0, {}}}};
+    for (int i = 2; i < 8; ++i)
+        but.push_back({120.0 * i, {-3.0, {}}});
+    ExpectFile(base + QStringLiteral(".BUT"), but);
+    ExpectFile(base + QStringLiteral(".COT"), {{0, {20.0, 100.0, 2.0}}, {20, {0.0, 0.0, 0.0}}, {40, {48.1, 2037.0, 7.75}}});
+    ExpectFile(base + QStringLiteral(".COT.DAB"),
+               {{0, {230.0, 110.0, 140.0}}, {20, {30.0, 10.0, 100.0}}, {40, {511.0, 2047.0, 255.0}}});
+    ExpectFile(base + QStringLiteral(".CTT"), {{0, {4660.0, 1.0, 2.0, 65535.0}}});
+    std::vector<TRow> lit = {{0, {2.0, -3.0, -10.0, -10.0, {}, 18.0}}};
+    for (int i = 1; i < 20; ++i)
+        lit.push_back({80.0 * i, {2.0, {}, {}, {}, {}, 0.0}});
+    ExpectFile(base + QStringLiteral(".LIT"), lit);
+    ExpectFile(base + QStringLiteral(".STT"), {});
+    ExpectFile(base + QStringLiteral(".STB"), {{0, {1.0, 0, 0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 0, 0}},
+                                               {21600, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}});
+    QByteArray dump;
+    ASSERT_TRUE(ReadByteListFile(base + QStringLiteral(".LOG.DAD"), dump));
+    EXPECT_EQ(dump, log.left(72));
+    // Each data set is shown as it is written.
+    const QStringList shown = ShownFiles(form);
+    for (const char* name : {"1Z1234.BUT", "1Z1234.COT", "1Z1234.COT.DAB", "1Z1234.CTT", "1Z1234.LIT", "1Z1234.STT",
+                             "1Z1234.STB"})
+        EXPECT_TRUE(shown.contains(QLatin1String(name))) << name << " in " << shown.join(' ').toStdString();
+
+    // "Retrieve Light Section 1024" asks for 1024 bytes; the table keeps 29.
+    sim->clearLog();
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveLightSection1024"));
+    QByteArray again;
+    ASSERT_TRUE(ReadByteListFile(base + QStringLiteral(".LIT.DAD"), again));
+    EXPECT_EQ(again.size(), 1024);
+    EXPECT_EQ(again.left(29), light);
+    EXPECT_EQ(PtHverixSectionSizes().Light(), 29u);
+    // The earlier light files are kept in the sequence's folder.
+    EXPECT_TRUE(QFileInfo::exists(dir + QString::number(CurrentLogger().SequenceNumber()) + QStringLiteral("/1-1Z1234.LIT")))
+        << QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+TEST_F(SatelliteCommandsTest, ImportArgosDataFromTheMenu)
+{
+    TMainForm* form = StartTag();
+    ASSERT_NE(form, nullptr);
+    // Without the identifiers the import says what to set and stops.
+    Run(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"));
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].contains(QStringLiteral("Argos/ProgramNumber"))) << boxes.Shown[0].toStdString();
+
+    SetArgosProgramNumber(QStringLiteral("123456"));
+    SetArgosPlatformId(QStringLiteral("1A2B3C4D"));
+    // One light message (its frame check worked out apart) and a header.
+    QStringList f(63, QStringLiteral("x"));
+    f[0] = QStringLiteral("123456");
+    f[4] = QStringLiteral("2014-03-05 09:00:00");
+    f[5] = QStringLiteral("SR");
+    f[6] = QStringLiteral("N");
+    f[32] = QStringLiteral("1E");
+    f[33] = QStringLiteral("C5");
+    const QStringList bytes = QStringList{"71", "FF", "9C", "02"} + QStringList(25, QStringLiteral("00"));
+    for (int i = 0; i < 29; ++i)
+        f[34 + i] = bytes[i];
+    const QString file = dir + QStringLiteral("ArgosData_2014.csv");
+    WriteTextFileLines(file, {QStringLiteral("header"), f.join(QLatin1Char(';'))});
+
+    boxes.Shown.clear();
+    RunWith(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"), {TypeTag(QStringLiteral("../x"))});
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].contains(QStringLiteral("not a valid tag ID"))) << boxes.Shown[0].toStdString();
+    EXPECT_FALSE(ArgosImportMode());
+
+    boxes.Shown.clear();
+    RunWith(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"),
+            {TypeTag(QStringLiteral("t1")), ChooseFiles({file})});
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
+    EXPECT_FALSE(ArgosImportMode());
+    const QString base = PtHverixFolder() + QStringLiteral("/T1/T1_123456");
+    // 20 light rows from the one sunrise message; no statistics.
+    std::unique_ptr<TData> lit = TData::CreateFromFile(base + QStringLiteral("_LID.LIT"));
+    EXPECT_EQ(lit->DataCount2(), 20);
+    EXPECT_EQ(TData::CreateFromFile(base + QStringLiteral("_STD.STT"))->DataCount2(), 0);
+    const QStringList shown = ShownFiles(form);
+    EXPECT_TRUE(shown.contains(QStringLiteral("T1_123456_LID.LIT"))) << shown.join(' ').toStdString();
+}
+
+// The BootLoader is a destructive production command: it asks first, and
+// No leaves the tag alone.
+TEST_F(SatelliteCommandsTest, BootLoaderAsksFirst)
+{
+    TMainForm* form = StartTag();
+    ASSERT_NE(form, nullptr);
+    ProductionMode() = true;
+    boxes.Answer = IDNO;
+    Run(form, QStringLiteral("Wizards1"), QStringLiteral("Wizard_BootLoader"));
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("Run BootLoader|"))) << boxes.Shown[0].toStdString();
+}
+
+}  // namespace
