@@ -323,8 +323,10 @@ TEST(OpenTSForm, BrowsedExecutableIsKeptAndGetsTheFileAsItsArgument)
     EXPECT_EQ(TrendsiftExecutablePath(), exe);
     // The program runs on its own: wait for what it wrote.
     const QString expected = QStringLiteral("1|") + file;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QString::fromUtf8(ReadAll(seen)) == expected; }, 30000))
-        << ReadAll(seen).constData();
+    // ReadAll reports a file it cannot open: look only once it is there.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(seen) && QString::fromUtf8(ReadAll(seen)) == expected; }, 30000));
+    EXPECT_EQ(QString::fromUtf8(ReadAll(seen)), expected);
 
     // Known now: no window the next time.
     QFile::remove(seen);
