@@ -721,7 +721,8 @@ TEST_F(ChartWindows, TrendsiftButtonHandsTheDataFileToTrendsift)
     ASSERT_TRUE(button->isEnabled());
     button->trigger();
     const QByteArray expected = (QStringLiteral("1|") + QFileInfo(Path("5T1234.DAT")).absoluteFilePath()).toUtf8();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(seen); }, 20000));
+    // The shell creates the file before it writes it: wait for its text.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(seen) && ReadAll(seen) == expected; }, 20000));
     EXPECT_EQ(ReadAll(seen), expected);
     QSettings(QStringLiteral("Veltara"), QStringLiteral("Trendsift")).clear();
 }
