@@ -19,6 +19,7 @@
 #include "foundation/recorder_state.h"
 #include "link/link_test_support.h"
 #include "main_form_test_support.h"
+#include "program_on_sim_fixture.h"
 #include "online/online_state.h"
 #include "online/ui/controler_frames.h"
 #include "online/ui/online_frame.h"
@@ -27,25 +28,8 @@
 
 namespace {
 
-class AcousticCommandsTest : public ::testing::Test {
+class AcousticCommandsTest : public TProgramOnSimTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        home = MakeTempDir(QStringLiteral("home"));
-        ResetProgramSettings(3);
-    }
-    void TearDown() override
-    {
-        if (program && program->MainForm())
-            program->MainForm()->close();
-        program.reset();
-        if (sim)
-            sim->stop();
-        SetMessageBoxPresenter(nullptr);
-        ResetGlobals();
-    }
-
     TMainForm* StartWith(const recsim::RecorderConfig& AConfig)
     {
         QString error;
@@ -94,10 +78,6 @@ protected:
         return AForm->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled();
     }
 
-    TRecordedBoxes boxes;
-    QString home, dir;
-    std::unique_ptr<TProgram> program;
-    std::unique_ptr<recsim::RecorderSim> sim;
 };
 
 }  // namespace

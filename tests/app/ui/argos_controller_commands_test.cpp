@@ -22,6 +22,7 @@
 #include "foundation/recorder_state.h"
 #include "link/link_test_support.h"
 #include "main_form_test_support.h"
+#include "program_on_sim_fixture.h"
 #include "recorded_boxes.h"
 #include "satellite/pthverix_commands.h"
 #include "satellite/ui/argos_controller_frame.h"
@@ -36,26 +37,8 @@ void WriteFile(const QString& APath, const QByteArray& AText)
     f.write(AText);
 }
 
-class ArgosControllerCommandsTest : public ::testing::Test {
+class ArgosControllerCommandsTest : public TProgramOnSimTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        home = MakeTempDir(QStringLiteral("home"));
-        ResetProgramSettings(3);
-        SetMessageBoxPresenter(&boxes);
-    }
-    void TearDown() override
-    {
-        if (program && program->MainForm())
-            program->MainForm()->close();
-        program.reset();
-        if (sim)
-            sim->stop();
-        SetMessageBoxPresenter(nullptr);
-        ResetGlobals();
-    }
-
     // The program with the tag on the link; its transceiver files beside the
     // program and its program already stored in the tag.
     TMainForm* Start()
@@ -115,10 +98,6 @@ protected:
             60000);
     }
 
-    TRecordedBoxes boxes;
-    QString home, dir;
-    std::unique_ptr<TProgram> program;
-    std::unique_ptr<recsim::RecorderSim> sim;
 };
 
 TEST_F(ArgosControllerCommandsTest, EngageCommandDisengageClose)

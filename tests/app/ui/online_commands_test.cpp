@@ -28,6 +28,7 @@
 #include "gen_dump_lib.h"
 #include "link/link_test_support.h"
 #include "main_form_test_support.h"
+#include "program_on_sim_fixture.h"
 #include "online/heart_rate_test.h"
 #include "online/online_state.h"
 #include "online/ui/online_frame.h"
@@ -70,27 +71,8 @@ QStringList RowValues(const QString& APath)
     return rows;
 }
 
-class OnlineCommandsTest : public ::testing::Test {
+class OnlineCommandsTest : public TProgramOnSimTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        home = MakeTempDir(QStringLiteral("home"));
-        ResetProgramSettings(3);
-        SetMessageBoxPresenter(&boxes);
-    }
-    void TearDown() override
-    {
-        SetMessageBoxPresenter(&boxes);
-        if (program && program->MainForm())
-            program->MainForm()->close();
-        program.reset();
-        if (sim)
-            sim->stop();
-        SetMessageBoxPresenter(nullptr);
-        ResetGlobals();
-    }
-
     // The program with a recorder of AType on the link, its files in a
     // folder of their own.
     TMainForm* StartWith(TLoggerType AType, std::vector<std::vector<uint16_t>> ASamples, bool AProduction = false)
@@ -177,10 +159,6 @@ protected:
 
     QString File(const QString& AExtension) const { return dir + QStringLiteral("/0T0001.") + AExtension; }
 
-    TRecordedBoxes boxes;
-    QString home, dir;
-    std::unique_ptr<TProgram> program;
-    std::unique_ptr<recsim::RecorderSim> sim;
 };
 
 // Three readings of a Tarvo, paused, then Exit: the raw file pairs the
