@@ -69,7 +69,7 @@ TEST_F(ArgosControllerTest, PendingCommandRunsAfterTheCancelOfAnEndlessOne)
     const int reads = sim->commandCount(0x40);
     controller->Kill();
     ASSERT_TRUE(Idle());
-    EXPECT_GT(sim->commandCount(0x40), reads);
+    EXPECT_TRUE(sim->waitForCommandCount(0x40, reads + 1, 30000));
     const QStringList log = Lines();
     EXPECT_TRUE(log.contains("ReadINTReg"));
     EXPECT_EQ(log.mid(log.lastIndexOf("ReadINTReg"), 2), QStringList({"ReadINTReg", "True"}));

@@ -99,6 +99,7 @@ TEST_F(BootloaderTest, FlashedAndReadBack)
 {
     ASSERT_TRUE(StartBootloaderStep()) << boxes.Shown.join('\n').toStdString();
     EXPECT_EQ(BaudRate(), 38400);
+    EXPECT_TRUE(sim->waitForCommandCount(139, 2, 30000));
     EXPECT_EQ(sim->commandCount(139), 2);
     ASSERT_TRUE(FlashFirmwareStep(dir, progress)) << boxes.Shown.join('\n').toStdString();
     const THexFile hex = ReadIntelHexFile(FirmwareFileName());

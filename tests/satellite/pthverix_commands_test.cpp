@@ -127,6 +127,9 @@ TEST_F(PtHverixTest, StatusCommands)
         SCOPED_TRACE(command);
         const int before = sim->commandCount(command);
         EXPECT_TRUE(call());
+        // The tag counts a command once it is done with it, which may be
+        // after the PC has its reply.
+        EXPECT_TRUE(sim->waitForCommandCount(command, before + 1, 30000));
         EXPECT_EQ(sim->commandCount(command), before + 1);
     }
     // A refusal is a failure.

@@ -141,6 +141,7 @@ TEST_F(ArgosControllerCommandsTest, EngageCommandDisengageClose)
     const int offs = sim->commandCount(0x30);
     QTest::mouseClick(Button("DisengageBtn"), Qt::LeftButton);
     ASSERT_TRUE(Settled());
+    EXPECT_TRUE(sim->waitForCommandCount(0x30, offs + 1, 30000));
     EXPECT_EQ(sim->commandCount(0x30), offs + 1);
     EXPECT_FALSE(sim->state().artic.powered);
 
