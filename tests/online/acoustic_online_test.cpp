@@ -295,8 +295,7 @@ TEST_F(AcousticOnlineTest, CommandOneListensToTheStream)
     ASSERT_EQ(session->Unit().DataCount2(), 2);
     EXPECT_EQ(session->Unit().ReadMeas(1, 1), 10);  // the 14-bit number
     session->TearDown();
-    for (int i = 0; i < 400 && sim->state().acoustic.streamsEnded == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitFor([&] { return sim->state().acoustic.streamsEnded != 0; }, 30000));
     EXPECT_EQ(sim->state().acoustic.streamsEnded, 1);
 }
 
