@@ -6,6 +6,9 @@
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+# Unity build (files compiled in groups); UNITY=OFF compiles file by file.
+# Read when a build folder is first configured.
+UNITY ?= ON
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
@@ -17,7 +20,7 @@ deps:
 	@./scripts/install-deps.sh
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORBANEL_UNITY=$(UNITY)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
@@ -40,7 +43,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks
 
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBANEL_SANITIZE=ON \
-		-DORBANEL_BUILD_BENCH=OFF
+		-DORBANEL_UNITY=$(UNITY) -DORBANEL_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen \
 		ctest --output-on-failure -j $(JOBS) --timeout 900

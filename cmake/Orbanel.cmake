@@ -18,8 +18,10 @@ set(ORBANEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # function, a macro) clash. Give the helper a more specific name, or keep the
 # file out of the groups in its folder's CMakeLists.txt:
 #   set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# Off by default until every target has been built and tested with it.
-option(ORBANEL_UNITY "Compile the sources of each target in groups (unity build)" OFF)
+# On by default; -DORBANEL_UNITY=OFF compiles file by file.
+# scripts/unity_overloads.py lists, from a build without unity, helpers of one
+# name in several files of a target whose calls a group could re-bind.
+option(ORBANEL_UNITY "Compile the sources of each target in groups (unity build)" ON)
 set(ORBANEL_UNITY_GROUP_SIZE 8 CACHE STRING "Largest mean number of files in one unity group")
 
 function(_orbanel_unity_target target)

@@ -11,16 +11,9 @@
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
 #include "foundation/veltara_utils.h"
+#include "foundation/type_sets.h"
 
 namespace {
-
-bool TypeIn(TLoggerType AType, std::initializer_list<int> ATypes)
-{
-    for (int t : ATypes)
-        if (static_cast<int>(AType) == t)
-            return true;
-    return false;
-}
 
 int Reg(const TRegisterImage& AImage, int AAddress)
 {
@@ -72,12 +65,12 @@ bool EnsureUsbChoice(bool AProductionMode, const TShowMessage& AMessageBox)
 
 bool IsUsbCapableType(TLoggerType AType)
 {
-    return TypeIn(AType, {21, 27, 35, 39, 42});
+    return In(AType, {21, 27, 35, 39, 42});
 }
 
 bool IsCableConnectedType(TLoggerType AType)
 {
-    return TypeIn(AType, {0, 1, 21, 26, 27, 28, 30, 31, 35, 39, 42});
+    return In(AType, {0, 1, 21, 26, 27, 28, 30, 31, 35, 39, 42});
 }
 
 QString ConnectedLogLine(const QString& ARecorderName, const QString& AModeWord, bool ACrcTestOnRid)
@@ -104,7 +97,7 @@ bool AutomaticRetrievalApplies(const TIdentificationState& AId)
 
 TBurstAction BurstCheckAction(TLoggerType AType, const TRegisterImage& ARid)
 {
-    if (!TypeIn(AType, {PelluneTDNr, PelluneTiltNr, PelluneRoderUsbNr}))
+    if (!In(AType, {PelluneTDNr, PelluneTiltNr, PelluneRoderUsbNr}))
         return TBurstAction::None;
     const int row = Reg(ARid, 59);
     if (row < 1 || row > 7)

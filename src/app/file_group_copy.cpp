@@ -7,16 +7,9 @@
 #include "foundation/recorder_files_setup.h"
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
+#include "foundation/type_sets.h"
 
 namespace {
-
-bool TypeIn(TLoggerType AType, std::initializer_list<int> ATypes)
-{
-    for (int t : ATypes)
-        if (static_cast<int>(AType) == t)
-            return true;
-    return false;
-}
 
 // Types whose conversion writes the pressure bin temperature correction.
 bool MakesPressureBinCorrection(TLoggerType AType)
@@ -27,7 +20,7 @@ bool MakesPressureBinCorrection(TLoggerType AType)
 
 bool IsTiltCompType(TLoggerType AType)
 {
-    return TypeIn(AType, {TavikTiltNr, TavikCompTiltNr, TavikMagneticNr, TavikGeoMagNr});
+    return In(AType, {TavikTiltNr, TavikCompTiltNr, TavikMagneticNr, TavikGeoMagNr});
 }
 
 void AddOnce(QStringList& AList, const QString& AExt)
@@ -61,13 +54,13 @@ QStringList FileGroupExtensions(TLoggerType AType, bool ASubTypeActive, uint8_t 
             AddOnce(exts, QStringLiteral(".") + key.trimmed());
     if (MakesPressureBinCorrection(AType) && !ASubTypeActive)
         AddOnce(exts, QStringLiteral(".BPD"));
-    if (TypeIn(AType, {5, 8, 21}))
+    if (In(AType, {5, 8, 21}))
         AddOnce(exts, QStringLiteral(".BCD"));
     AddOnce(exts, QStringLiteral(".A90"));
-    if (IsTiltCompType(AType) || TypeIn(AType, {32, 34, 36, 38, 40, 41, 43})) {
+    if (IsTiltCompType(AType) || In(AType, {32, 34, 36, 38, 40, 41, 43})) {
         AddOnce(exts, QStringLiteral(".TNR"));
         AddOnce(exts, QStringLiteral(".ACC"));
-        if (TypeIn(AType, {16, 17}))
+        if (In(AType, {16, 17}))
             for (const char* e : {".MNR", ".MHN", ".MAG"})
                 AddOnce(exts, QString::fromLatin1(e));
     }

@@ -5,20 +5,13 @@
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
 #include "foundation/recorder_state.h"
+#include "foundation/type_sets.h"
 #include "app/settings_menu_rules.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "online/online_state.h"
 
 namespace {
-
-bool TypeIn(TLoggerType type, std::initializer_list<int> types)
-{
-    for (int t : types)
-        if (t == static_cast<int>(type))
-            return true;
-    return false;
-}
 
 struct TTreeBuilder {
     QList<TMenuItemDef> items;
@@ -392,7 +385,7 @@ bool IsOnlineType(TLoggerType type)
 
 bool IsUsbStationaryType(TLoggerType type)
 {
-    return TypeIn(type, {21, 27, 35, 39, 42});
+    return In(type, {21, 27, 35, 39, 42});
 }
 
 TMainMenuState CurrentMainMenuState(bool childWindowsOpen)
@@ -428,27 +421,27 @@ TMenuRules TypeMenuRules(const TMainMenuState& s, TTypeRuleMoment moment)
     const TLoggerType t = s.Type;
     const bool creation = moment == TTypeRuleMoment::Creation;
     TMenuRules r;
-    Set(r, QStringLiteral("ReconLightDef"), TypeIn(t, {18, 28}));
-    Set(r, QStringLiteral("ReconSaltDef"), creation ? TypeIn(t, {5, 8, 21}) : TypeIn(t, {5, 8}));
+    Set(r, QStringLiteral("ReconLightDef"), In(t, {18, 28}));
+    Set(r, QStringLiteral("ReconSaltDef"), creation ? In(t, {5, 8, 21}) : In(t, {5, 8}));
     Set(r, QStringLiteral("ReconHeartDef"), s.HeartType);
-    const bool threeD = s.TiltCompType || TypeIn(t, {32, 34, 35, 36, 38, 39, 40, 41, 43});
+    const bool threeD = s.TiltCompType || In(t, {32, 34, 35, 36, 38, 39, 40, 41, 43});
     Set(r, QStringLiteral("EditRecon3D"), threeD, threeD,
         t == PelluneCompassNr ? QStringLiteral("3D-Tilt Definition") : QStringLiteral("Tilt Definition"));
-    const bool twoD = TypeIn(t, {9, 10, 11, 15, 16, 17, 39});
+    const bool twoD = In(t, {9, 10, 11, 15, 16, 17, 39});
     std::optional<QString> twoDCaption;
-    if (TypeIn(t, {9, 11}))
+    if (In(t, {9, 11}))
         twoDCaption = QStringLiteral("Pitch & Roll");
     else if (t == TavikCompassNr)
         twoDCaption = QStringLiteral("Compass-X,Y");
     else if (t == TavikCompTiltNr)
         twoDCaption = QStringLiteral("Compass-U,V");
-    else if (TypeIn(t, {16, 17}))
+    else if (In(t, {16, 17}))
         twoDCaption = QStringLiteral("Compass-U,V,W");
     else if (t == PelluneCompassNr)
         twoDCaption = creation ? QStringLiteral("Compass definition") : QStringLiteral("Compass");
     Set(r, QStringLiteral("EditRecon2D"), twoD, twoD, twoDCaption);
     Set(r, QStringLiteral("EditReconGPS"), t == TavikGPSNr);
-    Set(r, QStringLiteral("Position"), TypeIn(t, {15, 16, 17}));
+    Set(r, QStringLiteral("Position"), In(t, {15, 16, 17}));
     if (moment != TTypeRuleMoment::TypeChange)
         Set(r, QStringLiteral("ImportArgosdata1"), t == PTHverixNr);
     if (creation) {
@@ -493,10 +486,10 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("ReconPressuredef"), s.PressureType && !s.SubTypeActive);
         Set(r, QStringLiteral("InnerTemperatureDefinition1"), t == PelluneESnr);
         Set(r, QStringLiteral("LoadCellDefinition1"), s.LoadCellSensor);
-        Set(r, QStringLiteral("ActivityDefinition1"), TypeIn(t, {14, 32, 34, 36, 38, 40, 41, 43}));
+        Set(r, QStringLiteral("ActivityDefinition1"), In(t, {14, 32, 34, 36, 38, 40, 41, 43}));
     } else if (menuName == QLatin1String("Preferences1")) {
         Set(r, QStringLiteral("SetBattCalc"),
-            TypeIn(t, {6, 7, 8, 11}) || (!s.RecorderConnected && !s.RecorderSelected));
+            In(t, {6, 7, 8, 11}) || (!s.RecorderConnected && !s.RecorderSelected));
         Set(r, QStringLiteral("Pasteurisation1"), t == TavikTarvoNr && s.Application == atGastrel);
     } else if (menuName == QLatin1String("Settings1")) {
         Set(r, QStringLiteral("Directories1"), std::nullopt, !s.RecorderConnected);
@@ -517,15 +510,15 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("InsertNewConstants"), t == PelluneRoderNr);
         Set(r, QStringLiteral("Wizard_HarnelConnection"), !marivoxCP && !(IsUsbStationaryType(t) && !s.ProductionMode),
             std::nullopt, CableType(t) ? QStringLiteral("Cable Connection") : QStringLiteral("Harnel Connection"));
-        Set(r, QStringLiteral("WizardTelemetry"), TypeIn(t, {20, 22, 23}));
+        Set(r, QStringLiteral("WizardTelemetry"), In(t, {20, 22, 23}));
         Set(r, QStringLiteral("Wizard_TestHRcalculations"), s.HeartType && s.ProductionMode);
         Set(r, QStringLiteral("Wizard_BootLoader"), t == PTHverixNr && s.ProductionMode);
     } else if (menuName == QLatin1String("Recorder1")) {
         const bool connected = s.RecorderConnected;
         const bool online = connected && IsOnlineType(t) && !s.ShowComErrors && !s.RecorderBusy;
         Set(r, QStringLiteral("ContinuousHeartMeasurements"), s.ContinuousSupported, connected);
-        Set(r, QStringLiteral("TestControler"), TypeIn(t, {28, 29, 30}), connected);
-        Set(r, QStringLiteral("OnlineMeasurementTransmitandEcho1"), TypeIn(t, {29, 30}), online);
+        Set(r, QStringLiteral("TestControler"), In(t, {28, 29, 30}), connected);
+        Set(r, QStringLiteral("OnlineMeasurementTransmitandEcho1"), In(t, {29, 30}), online);
         Set(r, QStringLiteral("Command1"), t == BrakkaRxNr, online);
         Set(r, QStringLiteral("Command2"), t == BrakkaRxNr, online);
         Set(r, QStringLiteral("RetrieveMESData"), t == BrakkaTxNr, connected);

@@ -5,13 +5,9 @@
 
 #include "app/settings_options.h"
 #include "app/view_commands.h"
+#include "foundation/type_sets.h"
 
 namespace {
-
-bool TypeIn(TLoggerType AType, std::initializer_list<int> ATypes)
-{
-    return std::find(ATypes.begin(), ATypes.end(), static_cast<int>(AType)) != ATypes.end();
-}
 
 // The rules of one menu, each item named once: a later step of the rules
 // overrides an earlier one.
@@ -45,7 +41,7 @@ TMenuRules MeasurementDataRules(const TMainMenuState& s)
 {
     const TLoggerType t = s.Type;
     TRuleSet r;
-    Show(r, "ActivityACT2", TypeIn(t, {14, 32, 34, 36, 38, 40, 41, 43}));
+    Show(r, "ActivityACT2", In(t, {14, 32, 34, 36, 38, 40, 41, 43}));
     Offer(r, "Registers1", s.ProductionMode);
     Offer(r, "DAC1", s.ProductionMode);
     for (const char* name : {"ViewGPS1", "ViewGPS2", "ViewAllGpsCodes"})
@@ -54,14 +50,14 @@ TMenuRules MeasurementDataRules(const TMainMenuState& s)
         Show(r, name, false);
     Show(r, "Unitbarcorrection2", t == PelluneESnr);
 
-    const bool axisTypes = s.TiltCompType || TypeIn(t, {32, 34, 36, 38, 40, 41, 43});
+    const bool axisTypes = s.TiltCompType || In(t, {32, 34, 36, 38, 40, 41, 43});
     if (t == PTHverixNr) {
         Show(r, "Acceleration1", s.SatTagAccOn);
         Show(r, "ViewTNRFile", s.SatTagAccOn);
     } else if (axisTypes) {
         Show(r, "Acceleration1", true);
         Show(r, "ViewTNRFile", true);
-        if (TypeIn(t, {15, 16, 17})) {
+        if (In(t, {15, 16, 17})) {
             for (const char* name : {"ViewMNRfile", "ViewMHNfile", "Magnetic1"})
                 Show(r, name, true);
             if (s.MagneticFormat1 || t == TavikGeoMagNr)
@@ -75,9 +71,9 @@ TMenuRules MeasurementDataRules(const TMainMenuState& s)
     }
 
     Offer(r, "PressCorr1", IsPressureType(t) && !s.SubTypeActive && t != PelluneESnr);
-    Offer(r, "CondCorr1", TypeIn(t, {5, 8}));
-    Show(r, "HAT2", TypeIn(t, {19, 22, 25, 32, 33, 38, 41, 44}));
-    Show(r, "ilt90A902", s.TiltCompType || TypeIn(t, {32, 34, 35, 36, 38, 39, 40, 41, 43}));
+    Offer(r, "CondCorr1", In(t, {5, 8}));
+    Show(r, "HAT2", In(t, {19, 22, 25, 32, 33, 38, 41, 44}));
+    Show(r, "ilt90A902", s.TiltCompType || In(t, {32, 34, 35, 36, 38, 39, 40, 41, 43}));
     if (t == PelluneESnr || (t == PelluneGTnr && s.RecVersion > 1))
         Offer(r, "ViewBTD", true);
     Show(r, "DAXtext", t == PelluneCompassNr);

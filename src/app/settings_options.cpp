@@ -19,21 +19,17 @@
 #include "foundation/ini_store.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
+#include "foundation/type_sets.h"
 #include "link/connect/connect_and_identify.h"
 #include "link/connection.h"
 #include "memory_reports/information_report.h"
 
 namespace {
 
-bool TypeIn(TLoggerType AType, std::initializer_list<int> ATypes)
-{
-    return std::find(ATypes.begin(), ATypes.end(), static_cast<int>(AType)) != ATypes.end();
-}
-
 bool CableOptionAvailable(TLoggerType AType, bool ARecorderConnected, bool AProductionMode)
 {
     return IsBoxConnected(AType) && !ARecorderConnected
-        && (AProductionMode || TypeIn(AType, {TavikKestoNr, TavikCTDNr, TavikGeoMagNr}));
+        && (AProductionMode || In(AType, {TavikKestoNr, TavikCTDNr, TavikGeoMagNr}));
 }
 
 const QString sCount = QStringLiteral("Count");
@@ -298,7 +294,7 @@ TSettingsPagesView LoadSettingsPages(const QSettings& AIni, TLoggerType AType, b
     const bool pressureType =
         (t >= 1 && t <= 17) || t == 21 || (t >= 26 && t <= 29) || t == 35 || t == 37 || t == 39;
     v.ZeroPressureShown = pressureType && !ASubTypeActive && ARecorderSelected;
-    v.ZeroConductivityShown = TypeIn(AType, {5, 8, 21});
+    v.ZeroConductivityShown = In(AType, {5, 8, 21});
     v.ConversionPageShown = !(ASubTypeActive && ASubTypeIndex == 2);
     v.ZeroPressure = NegativeToZero();
     v.CopyRecon = ReconvCopy();
@@ -380,9 +376,9 @@ uint8_t BaudTrimMinVersion(TLoggerType AType)
 {
     if (AType == TavikQuelpHRTNr)
         return 30;
-    if (TypeIn(AType, {25, 32, 33, 34}))
+    if (In(AType, {25, 32, 33, 34}))
         return 31;
-    if (TypeIn(AType, {36, 38, 40, 41, 43, 44}))
+    if (In(AType, {36, 38, 40, 41, 43, 44}))
         return 1;
     return 255;
 }

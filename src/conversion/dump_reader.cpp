@@ -22,6 +22,7 @@
 #include "conversion/conversion_text_file.h"
 #include "foundation/date_time_format.h"
 #include "foundation/format_helpers.h"
+#include "foundation/type_sets.h"
 
 namespace {
 
@@ -97,14 +98,6 @@ inline std::string DecimalText(long long value)
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, r.ptr);
-}
-
-bool TypeIn(TLoggerType t, std::initializer_list<int> types)
-{
-    for (int x : types)
-        if (static_cast<int>(t) == x)
-            return true;
-    return false;
 }
 
 // Which of 64 characters are line ends, carriage returns and digits (bit i
@@ -731,17 +724,17 @@ void TDumpReader::Reset(const TDumpLayout& layout)
 {
     FLayout = layout;
     const TLoggerType t = layout.Type;
-    FNumberEveryLine = TypeIn(t, {1, 21, 26, 27, 28, 35, 39});
-    if (TypeIn(t, {7, 8, 11}))
+    FNumberEveryLine = In(t, {1, 21, 26, 27, 28, 35, 39});
+    if (In(t, {7, 8, 11}))
         FDacMode = TDacMode::Run;
-    else if (TypeIn(t, {1, 21, 26, 27, 28, 34, 35, 36, 38, 39, 40, 41, 43}))
+    else if (In(t, {1, 21, 26, 27, 28, 34, 35, 36, 38, 39, 40, 41, 43}))
         FDacMode = TDacMode::LinePerMeasurement;
     else if (t == TavikCTDNr)
         FDacMode = TDacMode::ByGroups;
     else
         FDacMode = TDacMode::ByMeasurements;
     // Length of the first page for CheckPageEndByType.
-    if (TypeIn(t, {0, 1, 26, 31}) || (t == TavikCTDNr && !layout.TavikCtdOldIndON))
+    if (In(t, {0, 1, 26, 31}) || (t == TavikCTDNr && !layout.TavikCtdOldIndON))
         FByTypeFirstPage = (t == PelluneGTnr && layout.Version < 2) ? 32370 : LoggerTypeTable[t].FEEnd;
     else if (t == TavikCTDNr)
         FByTypeFirstPage = 32292;
@@ -1295,7 +1288,7 @@ void TDumpReader::CheckPageEndByType()
     if (DadLineCount < FByTypeFirstPage)
         return;
     const TLoggerType t = FLayout.Type;
-    if (TypeIn(t, {0, 1, 26, 31}) || (t == TavikCTDNr && !FLayout.TavikCtdOldIndON)) {
+    if (In(t, {0, 1, 26, 31}) || (t == TavikCTDNr && !FLayout.TavikCtdOldIndON)) {
         if (t == PelluneRoderNr || t == TavikCTDNr) {
             ReadFiller(true);
             EchoFillerUsual();

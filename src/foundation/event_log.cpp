@@ -49,7 +49,7 @@ QString ExeLogName()
     return name + QStringLiteral(".log");
 }
 
-bool AppendLine(const QString& path, const QString& line)
+bool AppendLineToFile(const QString& path, const QString& line)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -109,7 +109,7 @@ bool EventLog::RegisterEvent(const QString& event)
     const QString line = QLatin1Char('[') + TimeStamp() + QLatin1Char(']') + event;
     if (!PrepareEventLog(path))
         return false;
-    return AppendLine(path, line);
+    return AppendLineToFile(path, line);
 }
 
 void EventLog::SetLevel(TEventLogLevel level)
@@ -148,5 +148,5 @@ void DebugAssignFile(const QString& fileName, const QString& caller)
         return;
     const QString line = QLatin1Char('[') + TimeStamp() + QStringLiteral("]\t") + caller + QLatin1Char('\t') +
                          fileName + QLatin1Char('\t') + CurrentLogger().RecorderName;
-    AppendLine(EventLog::DebugLogFileName(), line);
+    AppendLineToFile(EventLog::DebugLogFileName(), line);
 }

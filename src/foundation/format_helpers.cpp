@@ -16,6 +16,7 @@
 #include "foundation/recorder_state.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/sequence_settings.h"
+#include "foundation/type_sets.h"
 
 namespace {
 
@@ -61,14 +62,6 @@ uint8_t ImageByte(const TRegisterImage& AImage, int AAddress)
 bool ValidSensorIndex(uint8_t AValue, uint8_t AMax)
 {
     return AValue != 0 && AValue <= AMax;
-}
-
-bool TypeIn(TLoggerType AType, std::initializer_list<TLoggerType> ATypes)
-{
-    for (TLoggerType t : ATypes)
-        if (t == AType)
-            return true;
-    return false;
 }
 
 // Channel headings of the estimate report; types not named keep theirs.
@@ -309,7 +302,7 @@ void SetupBatteryCalcDefaults()
 
     const bool tempOnlyType =
         (ApplicationType() == atOrbanel
-         && TypeIn(type, {TavikTarvoNr, TavikQuelpNr, TavikKestoNr, TavikTarvoFNr, TavikZibboNr}))
+         && In(type, {TavikTarvoNr, TavikQuelpNr, TavikKestoNr, TavikTarvoFNr, TavikZibboNr}))
         || (type == TavikZibboNr && logger.RecVersion() > 9);
     if (tempOnlyType) {
         settings.ST = 1;

@@ -12,6 +12,7 @@
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
+#include "foundation/type_sets.h"
 
 constinit const TPerTypeBytes LargeMemoryMinVersion = std::to_array<uint8_t>({
     255, 255, 16, 255, 9, 11, 17, 2, 5, 4, 3, 3, 14, 9, 1,                  // 0..14
@@ -68,14 +69,6 @@ TMemoryCapacityState& state()
 
 const GlobalsRegistrar memoryCapacityReset("foundation", [] { state() = TMemoryCapacityState(); });
 
-bool TypeIn(TLoggerType type, std::initializer_list<int> types)
-{
-    for (int t : types)
-        if (t == static_cast<int>(type))
-            return true;
-    return false;
-}
-
 bool LargeMemoryVersion(TLoggerType type, uint8_t version)
 {
     const uint8_t first = LargeMemoryMinVersion[type];
@@ -85,7 +78,7 @@ bool LargeMemoryVersion(TLoggerType type, uint8_t version)
 // The stationary recorders with memory code 2 have the larger memory whatever their firmware.
 bool StationaryMemoryCode2(TLoggerType type)
 {
-    return PelluneVariant2() && TypeIn(type, {21, 27, 35, 39, 42});
+    return PelluneVariant2() && In(type, {21, 27, 35, 39, 42});
 }
 
 // Type 0 firmware bands and their memory codes; false outside the bands.
@@ -195,7 +188,7 @@ void GetMemoryCapacity(int32_t& AMaxMeasurements, int32_t& AMemoryBytes)
     if (type == TavikMagneticNr && TavikMagneticOldIndON())
         set({17437, 261575});
 
-    if (HeartNewLayout() && TypeIn(type, {25, 33, 44}))
+    if (HeartNewLayout() && In(type, {25, 33, 44}))
         set({699050, 2097152});
 
     if (type == TavikQuelpNr && QuelpCapacity(version, capacity))

@@ -12,6 +12,7 @@
 #include "foundation/identity_flags.h"
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
+#include "foundation/type_sets.h"
 
 namespace {
 
@@ -39,11 +40,6 @@ const GlobalsRegistrar registerImageOpsReset("foundation", [] {
     state() = TRegisterImageOpsState();
     state().TlcTransfer = std::move(transfer);
 });
-
-bool TypeIn(TLoggerType type, std::initializer_list<int> types)
-{
-    return std::find(types.begin(), types.end(), static_cast<int>(type)) != types.end();
-}
 
 // Images loaded from short files may end early; their missing bytes read as zero.
 uint8_t ByteAt(const TRegisterImage& image, int address)
@@ -101,10 +97,10 @@ bool CompareParameterImage()
 
     // Registers the recorder changes by itself after a write.
     int skipFirst = 0, skipLast = -1;
-    if (TypeIn(type, {22, 25, 33}) || (type == TavikQuelpHRTNr && !TavikQuelpHrtOldIndON())) {
+    if (In(type, {22, 25, 33}) || (type == TavikQuelpHRTNr && !TavikQuelpHrtOldIndON())) {
         skipFirst = 205;
         skipLast = 207;
-    } else if (TypeIn(type, {32, 34, 36, 38, 40, 41, 43, 44})) {
+    } else if (In(type, {32, 34, 36, 38, 40, 41, 43, 44})) {
         skipFirst = 145;
         skipLast = 147;
     }
@@ -200,12 +196,12 @@ void ClearSequenceRegisters()
 
     if (type == PelluneRoderNr) {
         ClearRange(image, 30, 41);
-    } else if (TypeIn(type, {1, 26, 31})) {
+    } else if (In(type, {1, 26, 31})) {
         ClearRange(image, 24, 29);
     } else if (logger.IsReChargeableType() && TiltSerialVariant()) {
         ClearRange(image, 32, 32);
     } else {
-        const bool keep38 = TypeIn(type, {21, 39});
+        const bool keep38 = In(type, {21, 39});
         for (int a = 32; a <= 39; ++a)
             if (!(keep38 && a == 38))
                 ClearRange(image, a, a);
@@ -265,7 +261,7 @@ void ReadImageExtras(const TRegisterImage& AImage)
     }
 
     if (logger.IsHeartType())
-        HeartMsInterval() = WordAt(AImage, TypeIn(type, {32, 38, 41, 44}) ? 141 : 201);
+        HeartMsInterval() = WordAt(AImage, In(type, {32, 38, 41, 44}) ? 141 : 201);
 
     if (FeatureClass<TFeatureContinuous>().Supported(logger))
         ContinuousSettingWord() = WordAt(AImage, 129);

@@ -4,17 +4,10 @@
 
 #include "foundation/crc.h"
 #include "foundation/current_logger.h"
+#include "foundation/type_sets.h"
 #include "link/connection.h"
 
 namespace {
-
-bool TypeIn(int type, std::initializer_list<int> types)
-{
-    for (int t : types)
-        if (t == type)
-            return true;
-    return false;
-}
 
 int CurrentType()
 {
@@ -175,7 +168,7 @@ bool EchoAck(uint8_t command, TLinkErrorCode* code)
 
 bool IsCommandDelayType(int type)
 {
-    return TypeIn(type, {3, 19, 20, 22, 23, 25, 32, 33, 34, 36, 38, 40, 41, 43, 44});
+    return In(type, {3, 19, 20, 22, 23, 25, 32, 33, 34, 36, 38, 40, 41, 43, 44});
 }
 
 bool IsEchoDelayType(int type)
@@ -295,7 +288,7 @@ bool SendCommandWriteEchoed(uint8_t ACommand, uint16_t ACount, int AEchoCount, b
     for (int i = 1; i <= ACount; ++i) {
         if (IsCommandDelayType(type))
             Wait(LinkTiming().ByteDelay);
-        else if (TypeIn(type, {21, 27, 35, 39, 42}))
+        else if (In(type, {21, 27, 35, 39, 42}))
             Wait(1);
         const uint8_t data = buffer[static_cast<size_t>(i)];
         WriteByte(data);
@@ -317,7 +310,7 @@ bool SendCommandWriteAcked(uint8_t ACommand, uint16_t ACount, int AEchoMode)
     const uint8_t version = CurrentLogger().RecVersion();
     if (!IsBoxConnected(type)) {
         DataEchoCheck() = true;
-        SecondEchoCheck() = !TypeIn(type, {21, 27, 28, 35, 39, 42});
+        SecondEchoCheck() = !In(type, {21, 27, 28, 35, 39, 42});
     }
     Begin();
     CommandWait(false);
@@ -333,7 +326,7 @@ bool SendCommandWriteAcked(uint8_t ACommand, uint16_t ACount, int AEchoMode)
     if (ACount == 0)
         return true;
 
-    const bool stationary = TypeIn(type, {21, 27, 28, 35, 39, 42});
+    const bool stationary = In(type, {21, 27, 28, 35, 39, 42});
     auto dataWait = [&] {
         if (IsEchoDelayType(type))
             Wait(LinkTiming().EchoDelay);
@@ -344,7 +337,7 @@ bool SendCommandWriteAcked(uint8_t ACommand, uint16_t ACount, int AEchoMode)
 
     // Commands whose last data byte is answered with the stop byte, and
     // whose data echo may take a while.
-    const bool tagSettings41 = ACommand == 41 && TypeIn(type, {32, 33, 34, 36, 38, 40, 41, 43, 44});
+    const bool tagSettings41 = ACommand == 41 && In(type, {32, 33, 34, 36, 38, 40, 41, 43, 44});
     const bool slowEcho = ((ACommand == 18 || ACommand == 20) && stationary) ||
                           (ACommand == 41 && type == TavikTarvoHRTnr && version > 5) || tagSettings41;
     const bool stopOnLast = ((ACommand == 18 || ACommand == 20) && stationary) ||
@@ -352,9 +345,9 @@ bool SendCommandWriteAcked(uint8_t ACommand, uint16_t ACount, int AEchoMode)
 
     std::vector<uint8_t>& buffer = DataBuffer();
     for (int i = 1; i <= ACount; ++i) {
-        if (TypeIn(type, {3, 19, 20, 22, 23, 28, 32, 34, 36, 38, 40, 41, 43}))
+        if (In(type, {3, 19, 20, 22, 23, 28, 32, 34, 36, 38, 40, 41, 43}))
             Wait(LinkTiming().ByteDelay);
-        else if (TypeIn(type, {25, 33, 44, 21, 27, 35, 39, 42}))
+        else if (In(type, {25, 33, 44, 21, 27, 35, 39, 42}))
             Wait(1);
         const uint8_t data = buffer[static_cast<size_t>(i)];
         WriteByte(data);
@@ -373,16 +366,16 @@ bool SendCommandWriteAcked(uint8_t ACommand, uint16_t ACount, int AEchoMode)
             if (echo.isEmpty())
                 return FailShort(lecDataTimeout);
             if (At(echo, 0) != data) {
-                if (TypeIn(type, {3, 18, 19, 20, 21, 22, 23, 25, 27, 28, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42,
+                if (In(type, {3, 18, 19, 20, 21, 22, 23, 25, 27, 28, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42,
                                   43, 44}))
                     Wait(1);
                 LastComError() = lecWrongData;
                 WriteByte(StopByte);
                 return false;
             }
-            if (TypeIn(type, {3, 18, 19, 20, 22, 23, 32, 34, 36, 38, 40, 41, 43}))
+            if (In(type, {3, 18, 19, 20, 22, 23, 32, 34, 36, 38, 40, 41, 43}))
                 Wait(LinkTiming().EchoDelay);
-            else if (TypeIn(type, {25, 33, 44, 21, 27, 28, 35, 39, 42}))
+            else if (In(type, {25, 33, 44, 21, 27, 28, 35, 39, 42}))
                 Wait(1);
             WriteByte(i == ACount && stopOnLast ? StopByte : AckByte);
         } else {

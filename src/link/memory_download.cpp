@@ -15,6 +15,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/identity_flags.h"
 #include "foundation/recorder_state.h"
+#include "foundation/type_sets.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
 
@@ -55,15 +56,10 @@ constexpr std::array<uint8_t, 256> MakeCrc8Table()
 }
 constexpr std::array<uint8_t, 256> Crc8Table = MakeCrc8Table();
 
-bool TypeIn(int type, std::initializer_list<int> types)
-{
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
-
 // Types that wait EchoDelay before the '3' or 0xCC of a cancelled read.
 bool CancelWaitType(int type)
 {
-    return TypeIn(type, {3, 18, 19, 20, 22, 25, 32, 33, 34, 36, 38, 40, 41, 43, 44});
+    return In(type, {3, 18, 19, 20, 22, 25, 32, 33, 34, 36, 38, 40, 41, 43, 44});
 }
 
 
@@ -196,7 +192,7 @@ bool OpenDump(QFile& AFile, const QString& AFileName, bool AAppend)
 // byte has left.
 bool WaitsBeforePacketAck(int AType)
 {
-    return TypeIn(AType, {3, 18, 19, 20, 22, 23, 25, 32, 33, 34, 36, 40, 43, 44});
+    return In(AType, {3, 18, 19, 20, 22, 23, 25, 32, 33, 34, 36, 40, 43, 44});
 }
 
 // --- Checks
@@ -248,9 +244,9 @@ bool MakePacketLayout(int64_t ACount, TLoggerType AType, uint8_t AVersion, TPack
             *AError = QStringLiteral("No packet plan for %1 bytes").arg(ACount);
         return false;
     }
-    const bool uniform = TypeIn(t, {21, 27, 28, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}) ||
+    const bool uniform = In(t, {21, 27, 28, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44}) ||
                          HeartNewLayout() || (t == 3 && QuelpSubType2()) || (t == 19 && QuelpHrtV30());
-    if (uniform || t == 12 || TypeIn(t, {19, 22, 25, 29, 37})) {
+    if (uniform || t == 12 || In(t, {19, 22, 25, 29, 37})) {
         L.Kind = uniform ? TPacketLayoutKind::Uniform : t == 12 ? TPacketLayoutKind::Type12 : TPacketLayoutKind::Heart;
         L.FirstSize = 256;
         L.FirstNumber = L.Kind == TPacketLayoutKind::Type12 ? 2 : 0;
@@ -656,7 +652,7 @@ bool ReadMemoryToFile(int ACount, const QString& AFileName, IDataStatus& AStatus
         file.close();
         return true;
     }
-    if (TypeIn(CurrentLogger().TypeNr(), {3, 20, 23}))
+    if (In(CurrentLogger().TypeNr(), {3, 20, 23}))
         GlobalDelay().Delay(LinkTiming().CommandDelay);
     WriteByte(DownloadFromStartCommand);
     QByteArray echo;

@@ -13,28 +13,19 @@
 #include "foundation/veltara_utils.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
+#include "online/reply_bytes.h"
 
 namespace {
 
 constexpr double BarToMetre = 10.197162129779283;
 
-uint8_t Byte(int i)
-{
-    return DataBuffer()[static_cast<size_t>(i)];
-}
-
-uint16_t Word(int i)
-{
-    return static_cast<uint16_t>(Byte(i) | (Byte(i + 1) << 8));
-}
-
 // Three raw file lines: two bytes as they are, then the high nibble of one
 // byte's low half over the low nibble of another.
 void AppendRawLines(QByteArray& AOut, int AFirst, int ASecond, int AShifted, int ALow)
 {
-    AOut.append(static_cast<char>(Byte(AFirst)));
-    AOut.append(static_cast<char>(Byte(ASecond)));
-    AOut.append(static_cast<char>(static_cast<uint8_t>(Byte(AShifted) << 4) | Byte(ALow)));
+    AOut.append(static_cast<char>(ReplyByte(AFirst)));
+    AOut.append(static_cast<char>(ReplyByte(ASecond)));
+    AOut.append(static_cast<char>(static_cast<uint8_t>(ReplyByte(AShifted) << 4) | ReplyByte(ALow)));
 }
 
 // Appends one line to a text file beside the data file, created when missing.
@@ -50,7 +41,7 @@ std::array<uint8_t, 6> Bytes(int AFrom)
 {
     std::array<uint8_t, 6> b{};
     for (int i = 0; i < 6; ++i)
-        b[static_cast<size_t>(i)] = Byte(AFrom + i);
+        b[static_cast<size_t>(i)] = ReplyByte(AFrom + i);
     return b;
 }
 
@@ -76,7 +67,7 @@ protected:
     {
         if (!SendCommandReadReply(ACommand, static_cast<uint16_t>(ACount)))
             return false;
-        const uint16_t tb = Word(1), pb = Word(APress);
+        const uint16_t tb = ReplyWord(1), pb = ReplyWord(APress);
         const TAcousticTP v = AcousticTemperaturePressure(tb, pb);
         R.Raw = {tb, pb};
         R.Unit = {v.Temperature, v.Pressure};
@@ -196,11 +187,11 @@ public:
         if (!SendCommandReadReply(1, 8))
             return false;
         const TSatTagConstants& c = SatTagConstants();
-        R.Raw = {Word(3), Word(5), Word(1), Word(7)};
-        R.Unit = {Converted(c.T5, Word(3)), Converted(c.P5, Word(5)), Converted(c.Ti5, Word(1)),
-                  Converted(c.L5Log, Word(7))};
+        R.Raw = {ReplyWord(3), ReplyWord(5), ReplyWord(1), ReplyWord(7)};
+        R.Unit = {Converted(c.T5, ReplyWord(3)), Converted(c.P5, ReplyWord(5)), Converted(c.Ti5, ReplyWord(1)),
+                  Converted(c.L5Log, ReplyWord(7))};
         for (int i = 1; i <= 8; ++i)
-            R.RawFile.append(static_cast<char>(Byte(i)));
+            R.RawFile.append(static_cast<char>(ReplyByte(i)));
         return true;
     }
 };
@@ -220,10 +211,10 @@ public:
     {
         if (!SendCommandReadReply(43, 8))
             return false;
-        R.Raw = {Word(1), Word(3), Word(5), Word(7)};
+        R.Raw = {ReplyWord(1), ReplyWord(3), ReplyWord(5), ReplyWord(7)};
         R.Unit = {0.0, 0.0, 0.0, 0.0};
         for (int i = 1; i <= 8; ++i)
-            R.RawFile.append(static_cast<char>(Byte(i)));
+            R.RawFile.append(static_cast<char>(ReplyByte(i)));
         return true;
     }
 };
@@ -239,10 +230,10 @@ public:
     {
         if (!SendCommandReadReply(34, 2))
             return false;
-        R.Raw = {Word(1)};
+        R.Raw = {ReplyWord(1)};
         R.Unit = {std::nullopt};
-        R.RawFile.append(static_cast<char>(Byte(1)));
-        R.RawFile.append(static_cast<char>(Byte(2)));
+        R.RawFile.append(static_cast<char>(ReplyByte(1)));
+        R.RawFile.append(static_cast<char>(ReplyByte(2)));
         return true;
     }
 };

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "foundation/globals_registry.h"
+#include "foundation/type_sets.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ const GlobalsRegistrar onlineReset("online", [] {
     state() = TOnlineState();
     state().menuEnabler = std::move(enabler);
 });
-
-bool In(TLoggerType AType, std::initializer_list<int> ATypes)
-{
-    for (int t : ATypes)
-        if (t == static_cast<int>(AType))
-            return true;
-    return false;
-}
 
 }  // namespace
 

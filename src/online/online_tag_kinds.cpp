@@ -14,6 +14,7 @@
 #include "link/identity_flags.h"
 #include "online/online_kind.h"
 #include "online/online_state.h"
+#include "online/reply_bytes.h"
 
 QStringList TOnlineKind::Extensions() const
 {
@@ -22,26 +23,10 @@ QStringList TOnlineKind::Extensions() const
 
 namespace {
 
-uint8_t Byte(int i)
-{
-    return DataBuffer()[static_cast<size_t>(i)];
-}
-
-// Word i of the reply: bytes i and i+1, low byte first.
-uint16_t Word(int i)
-{
-    return static_cast<uint16_t>(Byte(i) | (Byte(i + 1) << 8));
-}
-
-int16_t SignedWord(int i)
-{
-    return static_cast<int16_t>(Word(i));
-}
-
 void AppendBytes(QByteArray& AOut, int AFrom, int ATo)
 {
     for (int i = AFrom; i <= ATo; ++i)
-        AOut.append(static_cast<char>(Byte(i)));
+        AOut.append(static_cast<char>(ReplyByte(i)));
 }
 
 // Two 12-bit values (low byte, high nibble each) into the three bytes of
@@ -128,7 +113,7 @@ public:
             ok = SendCommandReadReply(2, 2);
         if (!ok)
             return false;
-        const uint16_t raw = Word(1);
+        const uint16_t raw = ReplyWord(1);
         R.Raw = {raw};
         R.Unit = {Temperature(FPass, raw, FOOR_T).UnitValue};
 
@@ -139,12 +124,12 @@ public:
         if (wordRecords) {
             AppendBytes(R.RawFile, 1, 2);
         } else if (FFirst) {
-            FD[0] = Byte(1);
-            FD[1] = Byte(2);
+            FD[0] = ReplyByte(1);
+            FD[1] = ReplyByte(2);
             FFirst = false;
         } else {
-            FD[2] = Byte(1);
-            FD[3] = Byte(2);
+            FD[2] = ReplyByte(1);
+            FD[3] = ReplyByte(2);
             AppendPacked(R.RawFile, FD[0], FD[1], FD[2], FD[3]);
             FFirst = true;
         }
@@ -174,8 +159,8 @@ public:
     {
         if (!SendCommandReadReply(2, 4))
             return false;
-        const uint16_t rawT = Word(1), rawP = Word(3);
-        const uint8_t b1 = Byte(1), b2 = Byte(2), b3 = Byte(3), b4 = Byte(4);
+        const uint16_t rawT = ReplyWord(1), rawP = ReplyWord(3);
+        const uint8_t b1 = ReplyByte(1), b2 = ReplyByte(2), b3 = ReplyByte(3), b4 = ReplyByte(4);
         const TTempResult t = Temperature(FPass, rawT, FOOR_T);
         const double p = TagPressure(FPass, rawP, FTref, t, AUnitRows, FOOR_P);
 
@@ -184,9 +169,9 @@ public:
         double ax = 0, ay = 0, az = 90;
         QByteArray angleBytes(6, '\0');
         if (SendCommandReadReply(3, 6)) {
-            x = Word(1);
-            y = Word(3);
-            z = Word(5);
+            x = ReplyWord(1);
+            y = ReplyWord(3);
+            z = ReplyWord(5);
             TTiltResult a;
             CalcTiltAngles(x, y, z, a);
             ax = a.AngleX;
@@ -228,8 +213,8 @@ public:
     {
         if (!SendCommandReadReply(2, 6))
             return false;
-        const uint16_t rawT = Word(1), rawP = Word(3);
-        uint16_t rawC = Word(5);
+        const uint16_t rawT = ReplyWord(1), rawP = ReplyWord(3);
+        uint16_t rawC = ReplyWord(5);
         if (CtdNewCond())
             rawC = static_cast<uint16_t>(4095 - rawC);
         const bool noPressure = CurrentLogger().SubTypeActive();
@@ -252,19 +237,19 @@ public:
         if (noPressure) {
             R.Raw = {rawT, rawC};
             R.Unit = {t.UnitValue, c.SE, c.CoE};
-            AppendPacked(R.RawFile, Byte(1), Byte(2), Byte(5), Byte(6), true);
+            AppendPacked(R.RawFile, ReplyByte(1), ReplyByte(2), ReplyByte(5), ReplyByte(6), true);
             return true;
         }
         R.Raw = {rawT, rawP, rawC};
         R.Unit = {t.UnitValue, p, c.SE, c.CoE};
-        AppendPacked(R.RawFile, Byte(1), Byte(2), Byte(3), Byte(4));
+        AppendPacked(R.RawFile, ReplyByte(1), ReplyByte(2), ReplyByte(3), ReplyByte(4));
         // Conductivity comes every other reading, in pairs.
         if (FPending) {
-            AppendPacked(R.RawFile, FC[0], FC[1], Byte(5), Byte(6));
+            AppendPacked(R.RawFile, FC[0], FC[1], ReplyByte(5), ReplyByte(6));
             FPending = false;
         } else {
-            FC[0] = Byte(5);
-            FC[1] = Byte(6);
+            FC[0] = ReplyByte(5);
+            FC[1] = ReplyByte(6);
             FPending = true;
         }
         return true;
@@ -286,7 +271,7 @@ public:
     {
         if (!SendCommandReadReply(1, 4))
             return false;
-        const uint16_t rawT = Word(1), rawP = Word(3);
+        const uint16_t rawT = ReplyWord(1), rawP = ReplyWord(3);
         const TTempPressResult r = TemperaturePressure(FPass, rawT, rawP, AUnitRows);
         R.Raw = {rawT, rawP};
         R.Unit = {r.Temperature.UnitValue, r.Pressure.PressureUnit};
@@ -306,7 +291,7 @@ public:
     {
         if (!SendCommandReadReply(1, 2))
             return false;
-        const uint16_t raw = Word(1);
+        const uint16_t raw = ReplyWord(1);
         TOOR oor;
         R.Raw = {raw};
         R.Unit = {Temperature(FPass, raw, oor).UnitValue};
@@ -327,7 +312,7 @@ public:
     {
         if (!SendCommandReadReply(1, 10))
             return false;
-        const uint16_t rawT = Word(1), rawP = Word(3), x = Word(7), y = Word(5), z = Word(9);
+        const uint16_t rawT = ReplyWord(1), rawP = ReplyWord(3), x = ReplyWord(7), y = ReplyWord(5), z = ReplyWord(9);
         const TTempPressResult r = TemperaturePressure(FPass, rawT, rawP, AUnitRows);
         TTiltResult a;
         CalcTiltAngles(x, y, z, a);
@@ -353,7 +338,7 @@ public:
     {
         if (!SendCommandByteReadReply(59, 6, 4))
             return false;
-        R.Unit = {SignedWord(1) / 10.0, SignedWord(3) / 10.0, SignedWord(5) / 10.0};
+        R.Unit = {ReplySignedWord(1) / 10.0, ReplySignedWord(3) / 10.0, ReplySignedWord(5) / 10.0};
         return true;
     }
 };
@@ -366,7 +351,7 @@ public:
     {
         if (!SendCommandReadReply(2, 6))
             return false;
-        const uint16_t rawT = Word(1), rawP = Word(3), rawTi = Word(5);
+        const uint16_t rawT = ReplyWord(1), rawP = ReplyWord(3), rawTi = ReplyWord(5);
         TOOR oorT, oorP, oorTi;
         const TTDTiResult r =
             ConvertTDTiMeasurement(FPass, rawTi, rawT, rawP, oorT, oorP, oorTi, false, TemperatureOffset().FOn,
@@ -389,7 +374,7 @@ public:
     {
         if (!SendCommandReadReply(1, 2))
             return false;
-        const uint16_t raw = Word(1);
+        const uint16_t raw = ReplyWord(1);
         R.Raw = {raw};
         R.Unit = {EvaluatePolynomial(LoadCellConstants(), 5, raw)};
         return true;
@@ -411,7 +396,7 @@ public:
     {
         if (!SendCommandReadReply(1, 8))
             return false;
-        R.Raw = {Word(1), Word(3), Word(5), Word(7)};
+        R.Raw = {ReplyWord(1), ReplyWord(3), ReplyWord(5), ReplyWord(7)};
         // No conversion of these bins is defined: the unit row stays null.
         R.Unit = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         AppendBytes(R.RawFile, 1, 8);

@@ -19,6 +19,7 @@
 #include "foundation/veltara_utils.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
+#include "online/reply_bytes.h"
 #include "memory_reports/information_report.h"
 #include "online/online_state.h"
 
@@ -34,12 +35,6 @@ bool Fahrenheit()
 bool Footcandle()
 {
     return LightUnits().FType != eLux;
-}
-
-uint16_t Word(int i)
-{
-    return static_cast<uint16_t>(DataBuffer()[static_cast<size_t>(i)] |
-                                 (DataBuffer()[static_cast<size_t>(i + 1)] << 8));
 }
 
 QString HeaderLine(const QString& AKey, const QString& ALabel, const QString& AValue)
@@ -126,7 +121,7 @@ bool TOnlineTextRun::Read(double& AT, double& AL, uint16_t& ARawT, uint16_t& ARa
         ok = SendCommandReadReply(2, 2);
     if (!ok)
         return false;
-    ARawT = Word(1);
+    ARawT = ReplyWord(1);
     double raw = ARawT;
     if (FFreeze)
         raw = EvaluatePolynomial(PressConstants(), 2, raw);
@@ -135,7 +130,7 @@ bool TOnlineTextRun::Read(double& AT, double& AL, uint16_t& ARawT, uint16_t& ARa
     AL = 0;
     ARawL = 0;
     if (FLight) {
-        ARawL = Word(3);
+        ARawL = ReplyWord(3);
         const THC& c = LightTrefConstants();
         const double lref = EvaluatePolynomial(TempConstants(), 5, c[0]);
         double u = ARawL, w = 0, lp = 1, tp = 1;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int ArticBlockSize = 256;
 constexpr int HeaderSize = 6;
 constexpr qsizetype MaxPartSize = 0xFFFF;
 

@@ -10,6 +10,10 @@
 // back to verify. The tag is the current recorder on an open link; every
 // wait goes through GlobalDelay, so Cancel ends a transfer.
 
+// The block of the tag's program store: the program is sent, checked and
+// padded in blocks of this size.
+constexpr int ArticBlockSize = 256;
+
 struct TArticProgramBuffers {
     QByteArray Header;   // 6 bytes: lengths of P, X, Y, each 16 bits little-endian
     QByteArray Program;  // P, X, Y, zero-filled to a multiple of 256 bytes

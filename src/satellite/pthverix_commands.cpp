@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "foundation/bcd.h"
 #include "foundation/current_logger.h"
 #include "foundation/general_type.h"
 #include "foundation/globals_registry.h"
@@ -118,8 +119,6 @@ void OrbitRecord(QByteArray& AOut, const char* ACode, std::initializer_list<uint
     for (float v : AValues)
         PutFloat(AOut, v);
 }
-
-uint8_t ByteToBcd(int AValue) { return static_cast<uint8_t>((AValue / 10) * 16 + AValue % 10); }
 
 const QString SettingsGroup = QStringLiteral("Satellite");
 const QString DownlinkKey = QStringLiteral("DownlinkAddress");

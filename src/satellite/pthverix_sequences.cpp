@@ -10,6 +10,7 @@
 #include "link/command_primitives.h"
 #include "link/connection.h"
 #include "link/link_error.h"
+#include "satellite/artic_program.h"
 #include "satellite/pthverix_commands.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr uint8_t CmdProgramWrite = 0x31;
 constexpr uint8_t CmdTxToTag = 0x62;
 constexpr uint8_t CmdTxFromTag = 0x63;
 constexpr uint8_t CmdRxBuffer = 0x3F;
-constexpr int ArticBlockSize = 256;
 constexpr int ArticBlockTries = 3;
 constexpr uint8_t Line1 = 1;
 constexpr uint8_t Line2 = 2;

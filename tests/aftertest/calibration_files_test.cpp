@@ -13,11 +13,6 @@
 
 namespace {
 
-QString Write(const QString& dir, const QString& name, const QByteArray& bytes)
-{
-    return WriteTestFile(dir, name, bytes);
-}
-
 QString ErrorOf(const std::function<void()>& f)
 {
     try {
@@ -35,7 +30,7 @@ QString ErrorOf(const std::function<void()>& f)
 TEST(CalibrationFilesTest, ListLinesAndItemNumbers)
 {
     const QString dir = MakeTempDir();
-    const QString list = Write(dir, QStringLiteral("L.SSM"),
+    const QString list = WriteTestFile(dir, QStringLiteral("L.SSM"),
                                "header line\r\n"
                                "001A0  56AB0123 rest ignored\r\n"
                                "002G1  56AB0124\r\n"
@@ -73,7 +68,7 @@ TEST(CalibrationFilesTest, ConversionDataAndItsErrors)
 {
     const QString dir = MakeTempDir();
     TSalinityConversions c;
-    ReadSalinityConversions(Write(dir, QStringLiteral("ok.SCD"),
+    ReadSalinityConversions(WriteTestFile(dir, QStringLiteral("ok.SCD"),
                                   "2 3\r\n1 1 0.5 100\r\n1\t2  0.5\t104\r\n\r\n2 3 1.25 -7\r\n"),
                             c);
     ASSERT_EQ(c.size(), 2u);
@@ -96,7 +91,7 @@ TEST(CalibrationFilesTest, ConversionDataAndItsErrors)
         {"", "holds no point count"},
     };
     for (const Case& k : cases) {
-        const QString file = Write(dir, QStringLiteral("bad.SCD"), k.text);
+        const QString file = WriteTestFile(dir, QStringLiteral("bad.SCD"), k.text);
         const QString error = ErrorOf([&] { ReadSalinityConversions(file, c); });
         EXPECT_TRUE(error.contains(QString::fromLatin1(k.error)) && error.contains(file)) << k.text << " -> "
                                                                                             << error.toStdString();
@@ -110,7 +105,7 @@ TEST(CalibrationFilesTest, TemperaturesOfTheLastBlock)
     const QString dir = MakeTempDir();
     const QString rule(79, QLatin1Char('-'));
     long double t1 = 1, t2 = 1, t3 = 1;
-    ReadSalinityTemperatures(Write(dir, QStringLiteral("none.SCS"), "no block\r\n" + QByteArray(78, '-') + "\r\n"), t1, t2,
+    ReadSalinityTemperatures(WriteTestFile(dir, QStringLiteral("none.SCS"), "no block\r\n" + QByteArray(78, '-') + "\r\n"), t1, t2,
                              t3);
     EXPECT_TRUE(t1 == 0 && t2 == 0 && t3 == 0);
     const QByteArray text = (rule + QStringLiteral("\r\nskip\r\n") + QString(28, QLatin1Char('a')) + QStringLiteral("1\r\n")
@@ -120,7 +115,7 @@ TEST(CalibrationFilesTest, TemperaturesOfTheLastBlock)
                              + QStringLiteral("T2 label  ................. -1.5\r\n")
                              + QStringLiteral("T3 label  .................  15\r\n"))
                                 .toLatin1();
-    ReadSalinityTemperatures(Write(dir, QStringLiteral("two.SCS"), text), t1, t2, t3);
+    ReadSalinityTemperatures(WriteTestFile(dir, QStringLiteral("two.SCS"), text), t1, t2, t3);
     EXPECT_EQ(t1, 21.25L);
     EXPECT_EQ(t2, -1.5L);
     EXPECT_EQ(t3, 15.0L);
@@ -137,7 +132,7 @@ TEST(CalibrationFilesTest, CoefficientBlocks)
     }
     TExtendedHC hc;
     hc.fill(9);
-    ReadConstantsFile(Write(dir, QStringLiteral("short.S11"), sixty), hc);
+    ReadConstantsFile(WriteTestFile(dir, QStringLiteral("short.S11"), sixty), hc);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(hc[i], i < 6 ? 0.5L * (i + 1) : 0.0L) << i;
 
@@ -186,7 +181,7 @@ TEST(CalibrationFilesTest, ResultTables)
     ReadResultTable(dir + QStringLiteral("/none.LAP"), rows);
     EXPECT_TRUE(rows.empty());
 
-    ReadResultTable(Write(dir, QStringLiteral("t.LAP"), " \t \r\n\tS1\ta\t\tb\t\r\nS2\r\n"), rows);
+    ReadResultTable(WriteTestFile(dir, QStringLiteral("t.LAP"), " \t \r\n\tS1\ta\t\tb\t\r\nS2\r\n"), rows);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Columns, (QStringList{QStringLiteral("S1"), QStringLiteral("a"), QString(), QStringLiteral("b")}));
     EXPECT_EQ(rows[1].GetSerial(), QStringLiteral("S2"));
@@ -212,6 +207,6 @@ TEST(CalibrationFilesTest, ResultTables)
     QByteArray many;
     for (int i = 0; i < 1025; ++i)
         many += "S" + QByteArray::number(i) + "\r\n";
-    const QString big = Write(dir, QStringLiteral("big.LAS"), many);
+    const QString big = WriteTestFile(dir, QStringLiteral("big.LAS"), many);
     EXPECT_TRUE(ErrorOf([&] { ReadResultTable(big, rows); }).contains(QStringLiteral("more than 1024 rows")));
 }

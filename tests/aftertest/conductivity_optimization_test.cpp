@@ -12,15 +12,6 @@
 #include "aftertest_test_files.h"
 #include "test_support.h"
 
-namespace {
-
-QString Write(const QString& dir, const QString& name, const QByteArray& bytes)
-{
-    return WriteTestFile(dir, name, bytes);
-}
-
-}  // namespace
-
 TEST(OptimizationStepsTest, AveragingSortingAndInterpolation)
 {
     // Mean 1036.67, sigma 44.97: 1100 lies outside the band.
@@ -61,18 +52,18 @@ TEST(OptimizationStepsTest, AveragingSortingAndInterpolation)
 TEST(OptimizationRunTest, StationaryTemperatureList)
 {
     const QString dir = MakeTempDir();
-    const QString list = Write(dir, QStringLiteral("T.HTD"), "001A1  03000001\r\n002B2  58000002\r\n");
+    const QString list = WriteTestFile(dir, QStringLiteral("T.HTD"), "001A1  03000001\r\n002B2  58000002\r\n");
     for (const char* item : {"03000001", "58000002"}) {
         QByteArray cd = "3 2\r\n";
         for (int p = 1; p <= 3; ++p)
             for (int s = 1; s <= 2; ++s)
                 cd += QByteArray::number(p) + " " + QByteArray::number(s) + " " + QByteArray::number(p * 10.0 - 5) + " "
                     + QByteArray::number(100 * p + 1) + "\r\n";
-        Write(dir, QString::fromLatin1(item) + QStringLiteral(".HCD"), cd);
-        Write(dir, QString::fromLatin1(item) + QStringLiteral(".HCC"), QByteArray(120, '\0'));
+        WriteTestFile(dir, QString::fromLatin1(item) + QStringLiteral(".HCD"), cd);
+        WriteTestFile(dir, QString::fromLatin1(item) + QStringLiteral(".HCC"), QByteArray(120, '\0'));
     }
     // The type 27 recorder (letters "D") has a row of 15 cells (degree 5 + 10).
-    Write(dir, QStringLiteral("T.LAP"), "D0002\t" + QByteArray("a\t").repeated(13) + "last\r\n");
+    WriteTestFile(dir, QStringLiteral("T.LAP"), "D0002\t" + QByteArray("a\t").repeated(13) + "last\r\n");
 
     std::vector<QString> graphs;
     QString shown;
@@ -115,7 +106,7 @@ TEST(OptimizationRunTest, StationaryTemperatureList)
 TEST(OptimizationRunTest, EmptyListAndKinds)
 {
     const QString dir = MakeTempDir();
-    const QString list = Write(dir, QStringLiteral("E.SSM"), "001G1  82010001\r\n002a1  82010002\r\n");
+    const QString list = WriteTestFile(dir, QStringLiteral("E.SSM"), "001G1  82010001\r\n002a1  82010002\r\n");
     OptimizeConductivityCalibration(list, true, false, 50, false, {});
     EXPECT_EQ(ReadTextFileLines(dir + QStringLiteral("/E._KT")),
               (QStringList{dir + QStringLiteral("/E._KT"), QString(), QStringLiteral("Item nr.\tMax Cond (abs)\t@Cond")}));
@@ -123,7 +114,7 @@ TEST(OptimizationRunTest, EmptyListAndKinds)
     EXPECT_EQ(CalibrationKindOfList(QStringLiteral("a/b.XYZ")).Letter, QLatin1Char('?'));
 
     // An entry whose item number would lead out of the folder stops the run.
-    const QString bad = Write(dir, QStringLiteral("B.SSM"), "001A1  ../../x\r\n");
+    const QString bad = WriteTestFile(dir, QStringLiteral("B.SSM"), "001A1  ../../x\r\n");
     EXPECT_THROW(OptimizeConductivityCalibration(bad, true, false, 50, false, {}), EConvertError);
 }
 
@@ -135,16 +126,16 @@ TEST(NewRbdTest, CopiesWithTheNewBlock)
     CurrentLogger().SetTypeNr(TavikCTDNr);  // letters "S", pressure block at 200
     const QString dir = MakeTempDir();
     QDir().mkpath(dir + QStringLiteral("/RBD"));
-    const QString list = Write(dir, QStringLiteral("P.PPD"),
+    const QString list = WriteTestFile(dir, QStringLiteral("P.PPD"),
                                "001A0  82010011\r\n002A1  82010012\r\n003A2  82010013\r\n004A3  82010014\r\n");
     QByteArray image(731, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = static_cast<char>(i * 7 + 1);
     for (int n : {11, 12, 14})
-        Write(dir, QStringLiteral("RBD/S%1.RBD").arg(n), n == 12 ? image.left(199 + 119) : image);
-    Write(dir, QStringLiteral("82010011.PCK"), QByteArray(120, 'k'));
-    Write(dir, QStringLiteral("82010012.PCK"), QByteArray(120, 'k'));
-    Write(dir, QStringLiteral("82010014.PCK"), QByteArray(60, 'h'));  // short: padded with zeros
+        WriteTestFile(dir, QStringLiteral("RBD/S%1.RBD").arg(n), n == 12 ? image.left(199 + 119) : image);
+    WriteTestFile(dir, QStringLiteral("82010011.PCK"), QByteArray(120, 'k'));
+    WriteTestFile(dir, QStringLiteral("82010012.PCK"), QByteArray(120, 'k'));
+    WriteTestFile(dir, QStringLiteral("82010014.PCK"), QByteArray(60, 'h'));  // short: padded with zeros
 
     const QString result = CreateNewRbdFiles(list, CurrentLogger());
     EXPECT_EQ(result, dir + QStringLiteral("/P.PPD.txt"));
@@ -168,7 +159,7 @@ TEST(NewRbdTest, CopiesWithTheNewBlock)
 
     // Another channel letter: "Unsupported", after the folder was made.
     QDir().mkpath(dir + QStringLiteral("/sub"));
-    const QString xyz = Write(dir, QStringLiteral("sub/L.XYZ"), "001A0  82010011\r\n");
+    const QString xyz = WriteTestFile(dir, QStringLiteral("sub/L.XYZ"), "001A0  82010011\r\n");
     try {
         CreateNewRbdFiles(xyz, CurrentLogger());
         ADD_FAILURE();

@@ -8,14 +8,6 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
 QStringList Split(const char* text)
 {
     return QString::fromLatin1(text).split(QLatin1Char(' '));
@@ -61,10 +53,10 @@ TEST(FileGroupCopy, CopiesTheMeasurementsFilesIntoTheSequenceFolder)
 {
     const QString dataPath = MakeTempDir(QStringLiteral("group")) + QStringLiteral("/T0125/");
     const QString mid = dataPath + QStringLiteral("3T0125.MID");
-    WriteFile(dataPath + QStringLiteral("3T0125.DAT"), "dat 1");
-    WriteFile(dataPath + QStringLiteral("3T0125.CIT"), "cit 1");
-    WriteFile(dataPath + QStringLiteral("3T0125.DAD"), "12\r\n34\r\n");
-    WriteFile(mid, QByteArray(64, '\x07'));
+    WriteTestBytes(dataPath + QStringLiteral("3T0125.DAT"), "dat 1");
+    WriteTestBytes(dataPath + QStringLiteral("3T0125.CIT"), "cit 1");
+    WriteTestBytes(dataPath + QStringLiteral("3T0125.DAD"), "12\r\n34\r\n");
+    WriteTestBytes(mid, QByteArray(64, '\x07'));
     // No .OOR: nothing was out of range; it is skipped without a word.
 
     const TFileGroupCopyResult r = CopyFileGroupToConversionFolder(dataPath, 3, mid, PelluneRoderNr, false, 23);
@@ -89,14 +81,14 @@ TEST(FileGroupCopy, ASecondRetrievalKeepsTheFirstCopyUnderANumber)
     const QString dataPath = MakeTempDir(QStringLiteral("again")) + QStringLiteral("/T0125/");
     const QString mid = dataPath + QStringLiteral("3T0125.MID");
     const QString folder = dataPath + QStringLiteral("3/");
-    WriteFile(dataPath + QStringLiteral("3T0125.DAT"), "first");
-    WriteFile(dataPath + QStringLiteral("3T0125.DAD"), "1\r\n");
+    WriteTestBytes(dataPath + QStringLiteral("3T0125.DAT"), "first");
+    WriteTestBytes(dataPath + QStringLiteral("3T0125.DAD"), "1\r\n");
     ASSERT_TRUE(CopyFileGroupToConversionFolder(dataPath, 3, mid, PelluneRoderNr, false, 23).Ok);
     // A reconversion's numbered copy lies in the same folder.
-    WriteFile(folder + QStringLiteral("1-3T0125.DAT"), "reconverted");
+    WriteTestBytes(folder + QStringLiteral("1-3T0125.DAT"), "reconverted");
 
-    WriteFile(dataPath + QStringLiteral("3T0125.DAT"), "second");
-    WriteFile(dataPath + QStringLiteral("3T0125.DAD"), "2\r\n");
+    WriteTestBytes(dataPath + QStringLiteral("3T0125.DAT"), "second");
+    WriteTestBytes(dataPath + QStringLiteral("3T0125.DAD"), "2\r\n");
     const TFileGroupCopyResult r = CopyFileGroupToConversionFolder(dataPath, 3, mid, PelluneRoderNr, false, 23);
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(r.KeptAs, 1);
@@ -115,8 +107,8 @@ TEST(FileGroupCopy, AFolderThatCannotBeMadeIsAMessageAndNothingChanges)
 {
     const QString dataPath = MakeTempDir(QStringLiteral("blocked")) + QStringLiteral("/T0125/");
     const QString mid = dataPath + QStringLiteral("3T0125.MID");
-    WriteFile(dataPath + QStringLiteral("3T0125.DAT"), "dat");
-    WriteFile(dataPath + QStringLiteral("3"), "a file where the folder should be");
+    WriteTestBytes(dataPath + QStringLiteral("3T0125.DAT"), "dat");
+    WriteTestBytes(dataPath + QStringLiteral("3"), "a file where the folder should be");
 
     const TFileGroupCopyResult r = CopyFileGroupToConversionFolder(dataPath, 3, mid, PelluneRoderNr, false, 23);
     EXPECT_FALSE(r.Ok);

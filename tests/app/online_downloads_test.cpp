@@ -49,14 +49,6 @@ QByteArray ZipBytes(const std::vector<TEntry>& entries)
     return ReadAll(path);
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QByteArray FileBytes(const QString& path)
 {
     QFile f(path);
@@ -192,7 +184,7 @@ TEST(OnlineDownloads, UnpackKeepsFoldersAndRefusesEscapingEntries)
 {
     const QString dir = MakeTempDir(QStringLiteral("unpack"));
     const QString target = dir + QStringLiteral("/target");
-    WriteFile(target + QStringLiteral("/Filters/A.HRF"), "old");
+    WriteTestBytes(target + QStringLiteral("/Filters/A.HRF"), "old");
     const QString zip = dir + QStringLiteral("/filters.zip");
     MakeZip(zip, {{"filters/A.HRF", "new A"},
                   {"filters/sub/", {}},
@@ -220,8 +212,8 @@ TEST(OnlineDownloads, DamagedArchiveChangesNothing)
 {
     const QString dir = MakeTempDir(QStringLiteral("damaged"));
     const QString target = dir + QStringLiteral("/target");
-    WriteFile(target + QStringLiteral("/A.HRF"), "old A");
-    WriteFile(target + QStringLiteral("/B.HRF"), "old B");
+    WriteTestBytes(target + QStringLiteral("/A.HRF"), "old A");
+    WriteTestBytes(target + QStringLiteral("/B.HRF"), "old B");
     bool prepared = false;
     TUnpackOptions options;
     options.Prepare = [&prepared] { prepared = true; };
@@ -237,7 +229,7 @@ TEST(OnlineDownloads, DamagedArchiveChangesNothing)
     } cases[] = {{"bad check sum", badCrc}, {"truncated", good.left(good.size() / 2)}, {"not a zip", "hello"}};
     for (const auto& c : cases) {
         const QString zip = dir + QStringLiteral("/x.zip");
-        WriteFile(zip, c.Bytes);
+        WriteTestBytes(zip, c.Bytes);
         const TUnpackResult r = UnpackZipArchive(zip, target, options);
         EXPECT_FALSE(r.Ok) << c.What;
         EXPECT_TRUE(r.Error.contains(zip)) << c.What << ": " << r.Error.toStdString();
@@ -267,10 +259,10 @@ TEST_F(OnlineDownloadsRun, DownloadsFiltersAndNewHelpFilesFromTheServer)
         ZipBytes({{"filters/NEW.HRF", "new filter"}, {"filters/../../evil", "x"}});
     stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/LastHelpFileUpdate.txt")] = "1.4.0\r\nnotes\r\n";
     stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip")] = ZipBytes({{"Manual.pdf", "%PDF new"}});
-    WriteFile(Folder + QStringLiteral("/Filters/OLD.HRF"), "old filter");
-    WriteFile(Folder + QStringLiteral("/Filters/keep.txt"), "not a filter");
-    WriteFile(Folder + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
-    WriteFile(Folder + QStringLiteral("/LastHelpFileUpdate.txt"), "1.3.9\r\n");
+    WriteTestBytes(Folder + QStringLiteral("/Filters/OLD.HRF"), "old filter");
+    WriteTestBytes(Folder + QStringLiteral("/Filters/keep.txt"), "not a filter");
+    WriteTestBytes(Folder + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
+    WriteTestBytes(Folder + QStringLiteral("/LastHelpFileUpdate.txt"), "1.3.9\r\n");
     Settings().setValue(QLatin1String(UpdateServerSettingKey), stub.Base());
 
     RunDownloads();
@@ -299,8 +291,8 @@ TEST_F(OnlineDownloadsRun, DeclinedManualsAreNotFetchedNorOfferedAgain)
     THttpStub stub;
     stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/LastHelpFileUpdate.txt")] = "1.4.0\r\n";
     stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip")] = ZipBytes({{"Manual.pdf", "%PDF new"}});
-    WriteFile(Folder + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
-    WriteFile(Folder + QStringLiteral("/LastHelpFileUpdate.txt"), "1.3.9\r\n");
+    WriteTestBytes(Folder + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
+    WriteTestBytes(Folder + QStringLiteral("/LastHelpFileUpdate.txt"), "1.3.9\r\n");
     Settings().setValue(QLatin1String(UpdateServerSettingKey), stub.Base());
     Boxes.Answer = IDCANCEL;
 
@@ -320,9 +312,9 @@ TEST_F(OnlineDownloadsRun, FailedOrUnneededDownloadsChangeNothing)
     // No filters archive on the server (404), the help version unchanged.
     stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/LastHelpFileUpdate.txt")] = "1.3.9\r\n";
     stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip")] = ZipBytes({{"Manual.pdf", "%PDF new"}});
-    WriteFile(Folder + QStringLiteral("/Filters/OLD.HRF"), "old filter");
-    WriteFile(Folder + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
-    WriteFile(Folder + QStringLiteral("/LastHelpFileUpdate.txt"), "1.3.9\r\n");
+    WriteTestBytes(Folder + QStringLiteral("/Filters/OLD.HRF"), "old filter");
+    WriteTestBytes(Folder + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
+    WriteTestBytes(Folder + QStringLiteral("/LastHelpFileUpdate.txt"), "1.3.9\r\n");
     Settings().setValue(QLatin1String(UpdateServerSettingKey), stub.Base());
 
     RunDownloads();

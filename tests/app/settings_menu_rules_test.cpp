@@ -8,7 +8,7 @@
 
 namespace {
 
-TMainMenuState State(TLoggerType AType)
+TMainMenuState StateOfType(TLoggerType AType)
 {
     TMainMenuState s;
     s.Type = AType;
@@ -68,7 +68,7 @@ TEST(DataMenus, MeasurementDataOffersTheFilesOfTheRecorder)
         {PelluneCompassNr, false, false, false, false, "ilt90A902", "v"},
     };
     for (const Case& c : cases) {
-        TMainMenuState s = State(c.type);
+        TMainMenuState s = StateOfType(c.type);
         s.ProductionMode = c.production;
         s.SatTagAccOn = c.accOn;
         s.MagneticFormat1 = c.format1;
@@ -101,7 +101,7 @@ TEST(DataMenus, DataTrendFollowsTheMagneticFormatsAndTheTagsAcceleration)
         {TavikKestoHrtNr, false, false, false, 1, "ActivityACT1", "h"},
     };
     for (const Case& c : cases) {
-        TMainMenuState s = State(c.type);
+        TMainMenuState s = StateOfType(c.type);
         s.SatTagAccOn = c.accOn;
         s.MagneticFormat1 = c.format1;
         s.MagneticFormat2 = c.format2;
@@ -124,7 +124,7 @@ TEST(DataMenus, BaudTrimShowsFromTheTypesFirmware)
         {TavikQuelpNr, false, 40, "h"},   {TavikKestoActG2Nr, true, 1, "v"},
     };
     for (const Case& c : cases) {
-        TMainMenuState s = State(c.type);
+        TMainMenuState s = StateOfType(c.type);
         s.RecorderConnected = c.connected;
         s.RecVersion = c.version;
         EXPECT_EQ(Outcome(MenuOpenRules(QStringLiteral("Communication1"), s), "BaudTrim1"), c.outcome) << c.type;

@@ -14,14 +14,6 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // Folders with a file of every kind a package takes, recorder TT1234 at
 // sequence 5.
 struct TSourcesFixture {
@@ -36,14 +28,14 @@ struct TSourcesFixture {
         Sources.DataPath = Root + QStringLiteral("/data");
         Sources.RecorderName = QStringLiteral("TT1234");
         Sources.SequenceNumber = 5;
-        WriteFile(Sources.ProgramFolder + QStringLiteral("/Templets.INI"), "t");
-        WriteFile(Sources.ProgramFolder + QStringLiteral("/notes.txt"), "n");
-        WriteFile(Sources.LogFolder + QStringLiteral("/Orbanel.log"), "log");
-        WriteFile(Sources.TypePath + QStringLiteral("/TT1234.ini"), "r");
+        WriteTestBytes(Sources.ProgramFolder + QStringLiteral("/Templets.INI"), "t");
+        WriteTestBytes(Sources.ProgramFolder + QStringLiteral("/notes.txt"), "n");
+        WriteTestBytes(Sources.LogFolder + QStringLiteral("/Orbanel.log"), "log");
+        WriteTestBytes(Sources.TypePath + QStringLiteral("/TT1234.ini"), "r");
         for (const char* name : {"TT1234.RID", "5TT1234.DAT", "15TT1234.DAT", "6TT1234.DAT", "other.txt"})
-            WriteFile(Sources.DataPath + QLatin1Char('/') + QString::fromLatin1(name), name);
-        WriteFile(Root + QStringLiteral("/shot.png"), "png");
-        WriteFile(Root + QStringLiteral("/extra.txt"), "extra");
+            WriteTestBytes(Sources.DataPath + QLatin1Char('/') + QString::fromLatin1(name), name);
+        WriteTestBytes(Root + QStringLiteral("/shot.png"), "png");
+        WriteTestBytes(Root + QStringLiteral("/extra.txt"), "extra");
     }
 };
 
@@ -174,7 +166,7 @@ TEST(SupportTicket, AbortWhileTransmittingStopsPromptly)
     // Too much for the socket buffers of a server that reads nothing.
     QList<quint32> words(6 * 1024 * 1024);
     QRandomGenerator::global()->fillRange(words.data(), words.size());
-    WriteFile(f.Root + QStringLiteral("/big.bin"),
+    WriteTestBytes(f.Root + QStringLiteral("/big.bin"),
               QByteArray(reinterpret_cast<const char*>(words.constData()), words.size() * 4));
     t.FOtherFiles << f.Root + QStringLiteral("/big.bin");
 

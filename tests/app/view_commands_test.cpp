@@ -8,15 +8,6 @@
 #include "foundation/register_image.h"
 #include "test_support.h"
 
-namespace {
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-}  // namespace
-
 TEST(ViewCommands, ChartKindsAndTextViewsOpenTheirExtensions)
 {
     const std::pair<int, const char*> charts[] = {{1, "DAT"},  {4, "DAB"},  {8, "ACC"},  {15, "HAT"}, {17, "BTD"},
@@ -67,15 +58,15 @@ TEST(ViewCommands, DataFileChecksOnlyReadAndNameTheFile)
 {
     const QString dir = MakeTempDir(QStringLiteral("view"));
     const QString mid = dir + QStringLiteral("/3M1.MID");
-    WriteFile(dir + QStringLiteral("/3M1.DAB"), "#0\tOld header\r\n1\t2\r\n");
-    WriteFile(dir + QStringLiteral("/3M1.DAT"), "#B\tVeltara\r\n");
+    WriteTestBytes(dir + QStringLiteral("/3M1.DAB"), "#0\tOld header\r\n1\t2\r\n");
+    WriteTestBytes(dir + QStringLiteral("/3M1.DAT"), "#B\tVeltara\r\n");
 
     TDataViewCheck r = CheckDataViewFile(mid, 4);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Message.Text, QStringLiteral("The ") + dir + QStringLiteral("/3M1.DAB is an old type. Please Reconvert."));
     EXPECT_EQ(ReadAll(dir + QStringLiteral("/3M1.DAB")), QByteArray("#0\tOld header\r\n1\t2\r\n"));
 
-    WriteFile(dir + QStringLiteral("/3M1.DAB"), "#B\tnew\r\n");
+    WriteTestBytes(dir + QStringLiteral("/3M1.DAB"), "#B\tnew\r\n");
     r = CheckDataViewFile(mid, 4);
     EXPECT_TRUE(r.Ok);
     EXPECT_EQ(r.File, dir + QStringLiteral("/3M1.DAB"));

@@ -30,6 +30,14 @@ private:
     QByteArray FOld;
 };
 
+// Writes a whole file a test needs, with its folders; fails the calling test
+// when it cannot.
+void WriteTestBytes(const QString& path, const QByteArray& bytes);
+
+// Delivers the pending events and deferred deletions (windows that were
+// closed) a few rounds over, so their effects have happened.
+void SettleEvents();
+
 // Makes every one of the 45 recorder types selectable in CurrentLogger, so a
 // test can pick types this application does not offer.
 void UseAllRecorderTypes();

@@ -40,13 +40,6 @@ public:
     std::vector<TMessage> Errors;
 };
 
-void WriteFile(const QString& APath, const QByteArray& ABytes)
-{
-    QFile f(APath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << APath.toStdString();
-    f.write(ABytes);
-}
-
 std::set<QString> FileNames(const QString& ADir)
 {
     const QStringList names = QDir(ADir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
@@ -163,7 +156,7 @@ TEST_F(OutputSetupTest, CreatesExactlyTheFilesAndDataSetsOfTheType)
         Path = dir + QStringLiteral("/TEST.DAT");
         Dad = dir + QStringLiteral("/TEST.DAD");
         Parameters.APath = Path;
-        WriteFile(Dad, "12\r\n34\r\n56\r\n");
+        WriteTestBytes(Dad, "12\r\n34\r\n56\r\n");
         Recorder(c.Type, 1, c.SubType, c.SubIndex);
 
         EXPECT_EQ(DataSetKinds(), c.Kinds);
@@ -191,7 +184,7 @@ TEST_F(OutputSetupTest, HeartRateFilesTakeTheMainWindowsDataFileName)
     const QString mainDir = MakeTempDir(QStringLiteral("main"));
     MainFormDataFileName() = mainDir + QStringLiteral("/MAIN.DAT");
     FieldSeparatorChar() = QLatin1Char('\t');
-    WriteFile(Dad, "1\r\n");
+    WriteTestBytes(Dad, "1\r\n");
     Recorder(TavikKestoHrtActivityNr);
     ASSERT_TRUE(SetupDataFiles(*Pass, Path, Dad));
     CommitAll();
@@ -230,7 +223,7 @@ TEST_F(OutputSetupTest, DumpProblemsStopBeforeAnyOutput)
             if (c.Folder)
                 ASSERT_TRUE(QDir().mkpath(dad));
             else
-                WriteFile(dad, c.Content);
+                WriteTestBytes(dad, c.Content);
         }
         const std::set<QString> before = FileNames(Dir);
         Reporter.Errors.clear();
@@ -253,11 +246,11 @@ TEST_F(OutputSetupTest, ATargetInTheWayLeavesEveryEarlierResult)
         Path = dir + QStringLiteral("/TEST.DAT");
         Dad = dir + QStringLiteral("/TEST.DAD");
         Parameters.APath = Path;
-        WriteFile(Dad, "7\r\n8\r\n9\r\n");
+        WriteTestBytes(Dad, "7\r\n8\r\n9\r\n");
         const std::vector<QString> earlier = {"TEST.DAB", "TEST.DAT", "TEST.DAC", "TEST.OOR", "TEST.BPD"};
         for (const QString& name : earlier)
             if (name != QLatin1String(blocked))
-                WriteFile(dir + QLatin1Char('/') + name, "earlier " + name.toLatin1());
+                WriteTestBytes(dir + QLatin1Char('/') + name, "earlier " + name.toLatin1());
         const QString inTheWay = dir + QLatin1Char('/') + QLatin1String(blocked);
         ASSERT_TRUE(QDir().mkpath(inTheWay));
         const std::set<QString> before = FileNames(dir);
@@ -284,7 +277,7 @@ TEST_F(OutputSetupTest, TheDumpIsNeverATarget)
 {
     // A reconversion of a test file whose name is one of the results.
     const QString dump = Dir + QStringLiteral("/TEST.DAC");
-    WriteFile(dump, "1\r\n2\r\n");
+    WriteTestBytes(dump, "1\r\n2\r\n");
     Recorder(TavikZibboNr);
     EXPECT_FALSE(SetupDataFiles(*Pass, Path, dump));
     ASSERT_EQ(Reporter.Errors.size(), 1u);
@@ -323,8 +316,8 @@ TEST_F(OutputSetupTest, ExtraFilesOfTheTypesThatHaveThem)
 
 TEST_F(OutputSetupTest, ATargetOfALaterExtraFileIsCheckedBeforeAnyIsMade)
 {
-    WriteFile(Dad, "1\r\n");
-    WriteFile(Dir + QStringLiteral("/TEST.DAT"), "earlier dat");
+    WriteTestBytes(Dad, "1\r\n");
+    WriteTestBytes(Dir + QStringLiteral("/TEST.DAT"), "earlier dat");
     ASSERT_TRUE(QDir().mkpath(Dir + QStringLiteral("/TEST.BTD")));
     const std::set<QString> before = FileNames(Dir);
     Recorder(PelluneESnr);
@@ -345,7 +338,7 @@ TEST_F(OutputSetupTest, BtdAndBcdHeads)
     system.LongTimeFormat = QStringLiteral("hh:nn:ss");
     system.TimeSeparator = QLatin1Char(':');
     DatFormatOptions() = TDatFormatOptions{1, 0, 2, 0, 0, 1};
-    WriteFile(Dad, "1\r\n");
+    WriteTestBytes(Dad, "1\r\n");
 
     const QByteArray common =
         "#B\tDate-time:\t05.03.2024 14:07:09\r\n"
@@ -388,8 +381,8 @@ TEST_F(OutputSetupTest, BtdAndBcdHeads)
 
 TEST_F(OutputSetupTest, AnExtraFileThatCannotBeMadeDropsTheSetUp)
 {
-    WriteFile(Dad, "1\r\n");
-    WriteFile(Dir + QStringLiteral("/TEST.MNR"), "earlier mnr");
+    WriteTestBytes(Dad, "1\r\n");
+    WriteTestBytes(Dir + QStringLiteral("/TEST.MNR"), "earlier mnr");
     Recorder(TavikGeoMagNr);
     ASSERT_TRUE(SetupDataFiles(*Pass, Path, Dad));
     // Something takes the name after the set-up's check.

@@ -35,14 +35,6 @@ QByteArray HexFixture(const QString& name)
     return bytes;
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The first differing byte, for a readable failure.
 std::string FirstDifference(const QByteArray& actual, const QByteArray& expected)
 {
@@ -87,7 +79,7 @@ TEST_F(LoggerGroupTest, GoldenFileReadsIntoItsFieldsAndIsWrittenBackByteForByte)
 {
     ASSERT_EQ(golden.size(), 27 + 11 + 2 * 128 + 3);
     const QString path = dir + QStringLiteral("/Fjord.GRP");
-    WriteBytes(path, golden);
+    WriteTestBytes(path, golden);
     RecordingListener rec;
     std::unique_ptr<TLoggerGroup> g(TLoggerGroup::LoadFromFile(path, {&rec}, false));
 
@@ -238,8 +230,8 @@ TEST_F(LoggerGroupTest, FileWithoutTrailerTakesTheTypeNumberItsSettingsImageIsFi
     // settings image lies under type 20's name (3R1234), so its 24 on file
     // was a disk number; member 2 has none, so its 48 stays as read.
     const QString path = dir + QStringLiteral("/Old.GRP");
-    WriteBytes(path, golden.left(golden.size() - 3));
-    WriteBytes(dir + QStringLiteral("/Old/3R1234.MDD"), QByteArray(4, '\1'));
+    WriteTestBytes(path, golden.left(golden.size() - 3));
+    WriteTestBytes(dir + QStringLiteral("/Old/3R1234.MDD"), QByteArray(4, '\1'));
 
     std::unique_ptr<TLoggerGroup> g(TLoggerGroup::LoadFromFile(path, {}, false));
     EXPECT_EQ(g->Version(), 0);
@@ -282,7 +274,7 @@ TEST_F(LoggerGroupTest, CorruptFileIsAnErrorNamingItAndOpensNothing)
     TLoggerGroup* open = ActiveGroup();
     for (const Case& c : cases) {
         const QString path = dir + QStringLiteral("/Bad.GRP");
-        WriteBytes(path, c.bytes);
+        WriteTestBytes(path, c.bytes);
         try {
             delete TLoggerGroup::LoadFromFile(path, {}, true);
             ADD_FAILURE() << c.what << ": read without error";

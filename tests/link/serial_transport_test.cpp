@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray Bytes(const char* text)
+QByteArray TextBytes(const char* text)
 {
     return QByteArray(text);
 }
@@ -81,34 +81,34 @@ TEST_F(SerialTransportTest, ReadTimeOutIsConstantPartPlusPerBytePart)
     qint64 elapsed = 0;
 
     // One byte: 60 + 600 ms. A byte 1800 ms late misses the read.
-    QByteArray got = ReadWithLateBytes(1, Bytes("A"), 1800, &elapsed);
+    QByteArray got = ReadWithLateBytes(1, TextBytes("A"), 1800, &elapsed);
     EXPECT_TRUE(got.isEmpty());
     EXPECT_GE(elapsed, 650);
     port.ClearBuffer();
 
     // Five bytes: 60 + 3000 ms. The same late byte now arrives in time, and
     // the read still waits out its time-out for the rest.
-    got = ReadWithLateBytes(5, Bytes("B"), 1800, &elapsed);
-    EXPECT_EQ(got, Bytes("B"));
+    got = ReadWithLateBytes(5, TextBytes("B"), 1800, &elapsed);
+    EXPECT_EQ(got, TextBytes("B"));
     EXPECT_GE(elapsed, 3050);
 }
 
 TEST_F(SerialTransportTest, ReadEndsWhenTheIntervalAfterABytePasses)
 {
     SetTimeouts(5000, 20, 100);
-    pty.write(Bytes("XY"));
+    pty.write(TextBytes("XY"));
     qint64 elapsed = 0;
     const QByteArray got = ReadWithLateBytes(10, QByteArray(), 0, &elapsed);
-    EXPECT_EQ(got, Bytes("XY"));
+    EXPECT_EQ(got, TextBytes("XY"));
     EXPECT_LT(elapsed, 2000);
 }
 
 TEST_F(SerialTransportTest, ReadReturnsAtOnceWhenAllBytesCame)
 {
     SetTimeouts(5000, 20, 4000);
-    pty.write(Bytes("hello"));
+    pty.write(TextBytes("hello"));
     qint64 elapsed = 0;
-    EXPECT_EQ(ReadWithLateBytes(5, QByteArray(), 0, &elapsed), Bytes("hello"));
+    EXPECT_EQ(ReadWithLateBytes(5, QByteArray(), 0, &elapsed), TextBytes("hello"));
     EXPECT_LT(elapsed, 2000);
 }
 
@@ -116,7 +116,7 @@ TEST_F(SerialTransportTest, ClearBufferSendsWrittenBytesThenDiscardsInput)
 {
     SetTimeouts(100, 2, 0);
     // Input waiting: counted and discarded.
-    pty.write(Bytes("1234567"));
+    pty.write(TextBytes("1234567"));
     for (int i = 0; i < 6000 && port.InputCount() < 7; ++i)
         std::this_thread::sleep_for(5ms);
     ASSERT_EQ(port.InputCount(), 7);
@@ -138,7 +138,7 @@ TEST_F(SerialTransportTest, ClearBufferSendsWrittenBytesThenDiscardsInput)
 TEST_F(SerialTransportTest, AbortEndsABlockedReadWithWhatItHasOnce)
 {
     SetTimeouts(10000, 20, 0);
-    pty.write(Bytes("abc"));
+    pty.write(TextBytes("abc"));
     auto reader = std::async(std::launch::async, [this] {
         QByteArray got(10, '\0');
         got.truncate(port.Read(reinterpret_cast<uint8_t*>(got.data()), 10));
@@ -152,7 +152,7 @@ TEST_F(SerialTransportTest, AbortEndsABlockedReadWithWhatItHasOnce)
         port.AbortPendingIo();
     while (reader.wait_for(50ms) != std::future_status::ready && clock.elapsed() < 30000);
     ASSERT_EQ(reader.wait_for(0ms), std::future_status::ready);
-    EXPECT_EQ(reader.get(), Bytes("abc"));
+    EXPECT_EQ(reader.get(), TextBytes("abc"));
 
     // The abort ended that read only; the next one waits its time again.
     SetTimeouts(100, 0, 0);
@@ -190,7 +190,7 @@ TEST_F(SerialTransportTest, InterruptCheckStopsReadsFromWaiting)
     std::atomic<bool> interrupted{false};
     port.SetInterruptCheck([&] { return interrupted.load(); });
     SetTimeouts(10000, 20, 0);
-    pty.write(Bytes("z"));
+    pty.write(TextBytes("z"));
     for (int i = 0; i < 6000 && port.InputCount() < 1; ++i)
         std::this_thread::sleep_for(5ms);
     auto reader = std::async(std::launch::async, [this] {
@@ -202,7 +202,7 @@ TEST_F(SerialTransportTest, InterruptCheckStopsReadsFromWaiting)
     EXPECT_EQ(reader.get(), 1);
 
     // While interrupted, a read takes what is there without waiting ...
-    pty.write(Bytes("q"));
+    pty.write(TextBytes("q"));
     for (int i = 0; i < 6000 && port.InputCount() < 1; ++i)
         std::this_thread::sleep_for(5ms);
     uint8_t b[4] = {};
@@ -212,7 +212,7 @@ TEST_F(SerialTransportTest, InterruptCheckStopsReadsFromWaiting)
     EXPECT_LT(clock.elapsed(), 5000);  // far below the 10 s time-out
     // ... and writes still go out.
     EXPECT_EQ(port.Write(b, 1), 1);
-    EXPECT_EQ(pty.read(1), Bytes("q"));
+    EXPECT_EQ(pty.read(1), TextBytes("q"));
 }
 
 TEST_F(SerialTransportTest, LineControlOnAPortWithoutModemLinesIsTolerated)
@@ -226,7 +226,7 @@ TEST_F(SerialTransportTest, LineControlOnAPortWithoutModemLinesIsTolerated)
     const uint8_t ping = 0x5A;
     EXPECT_EQ(port.Write(&ping, 1), 1);
     EXPECT_EQ(pty.read(1), QByteArray(1, 0x5A));
-    pty.write(Bytes("ok"));
+    pty.write(TextBytes("ok"));
     uint8_t b[2] = {};
     EXPECT_EQ(port.Read(b, 2), 2);
 }

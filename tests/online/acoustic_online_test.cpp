@@ -33,7 +33,7 @@ std::array<uint8_t, 6> MatPackage(int AId, uint32_t ANumber)
             static_cast<uint8_t>(0x80 | ((ANumber >> 10) & 0x0F)), 0x80, 0x80, 0x20};
 }
 
-QByteArray Bytes(const std::array<uint8_t, 6>& A)
+QByteArray PacketBytes(const std::array<uint8_t, 6>& A)
 {
     return QByteArray(reinterpret_cast<const char*>(A.data()), 6);
 }
@@ -265,7 +265,7 @@ TEST_F(AcousticOnlineTest, TransmitterEcho)
 TEST_F(AcousticOnlineTest, ReceiverEcho)
 {
     RecorderConfig c = Config(BrakkaRxNr);
-    c.acoustic.package = Bytes(MatPackage(5, 3));
+    c.acoustic.package = PacketBytes(MatPackage(5, 3));
     Connect(c);
     Start(TAcousticOnlineKind::RxTransmitEcho);
     ASSERT_TRUE(session->Tick());
@@ -285,7 +285,7 @@ TEST_F(AcousticOnlineTest, CommandOneListensToTheStream)
 {
     RecorderConfig c = Config(BrakkaRxNr);
     c.acoustic.streamIntervalMs = 20;
-    c.acoustic.stream = {{Bytes(MatPackage(5, 9)), 0}, {Bytes(MatPackage(5, 10)), 0}};
+    c.acoustic.stream = {{PacketBytes(MatPackage(5, 9)), 0}, {PacketBytes(MatPackage(5, 10)), 0}};
     Connect(c);
     Start(TAcousticOnlineKind::Command1);
     for (int i = 0; i < 1000 && session->Unit().DataCount2() < 2; ++i) {

@@ -16,13 +16,6 @@
 
 namespace {
 
-void WriteFile(const QString& APath, const QByteArray& AText)
-{
-    QFile f(APath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(AText);
-}
-
 // A memory image of ACount bytes AFirst, AFirst + 1, ... as the chip's
 // tools write it: an 8-character address column, then 16 bytes a line.
 QByteArray MemoryImage(int ACount, int AFirst)
@@ -53,10 +46,10 @@ protected:
     QString Folder() const { return dir.path() + QLatin1Char('/'); }
     void Files(int P, int X, int Y, const QByteArray& ANote = ReleaseNote)
     {
-        WriteFile(Folder() + "p1.c.x.PMEM", MemoryImage(P, 0x10));
-        WriteFile(Folder() + "p1.c.x.XMEM", MemoryImage(X, 0x80));
-        WriteFile(Folder() + "p1.c.x.YMEM", MemoryImage(Y, 0xC0));
-        WriteFile(Folder() + "Release_README.txt", ANote);
+        WriteTestBytes(Folder() + "p1.c.x.PMEM", MemoryImage(P, 0x10));
+        WriteTestBytes(Folder() + "p1.c.x.XMEM", MemoryImage(X, 0x80));
+        WriteTestBytes(Folder() + "p1.c.x.YMEM", MemoryImage(Y, 0xC0));
+        WriteTestBytes(Folder() + "Release_README.txt", ANote);
     }
     QTemporaryDir dir;
 };
@@ -104,7 +97,7 @@ TEST_F(ArticFilesTest, PartTooLongForTheHeader)
 // character is dropped.
 TEST_F(ArticFilesTest, MemoryImageLines)
 {
-    WriteFile(Folder() + "m", "00000000A1b2C3\n0000000Z\n00000003ZZ10F\n0000\n");
+    WriteTestBytes(Folder() + "m", "00000000A1b2C3\n0000000Z\n00000003ZZ10F\n0000\n");
     EXPECT_EQ(ReadArticFile(Folder() + "m"), Bytes({0xA1, 0xB2, 0xC3, 0x00, 0x10}));
     EXPECT_THROW(ReadArticFile(Folder() + "missing"), EFileError);
 }
@@ -124,14 +117,14 @@ TEST_F(ArticFilesTest, ReleaseNote)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteFile(Folder() + "note", c.Note);
+        WriteTestBytes(Folder() + "note", c.Note);
         TArticProgramBuffers b;
         ReadArticReleaseNote(Folder() + "note", b);
         EXPECT_EQ(b.MajorVersion, c.Major);
         EXPECT_EQ(b.MinorVersion, c.Minor);
         EXPECT_EQ(b.Crc, c.Crc);
     }
-    WriteFile(Folder() + "note", QByteArray(ReleaseNote).replace("$ABCDEF", "$ABCDEG"));
+    WriteTestBytes(Folder() + "note", QByteArray(ReleaseNote).replace("$ABCDEF", "$ABCDEG"));
     TArticProgramBuffers b;
     EXPECT_THROW(ReadArticReleaseNote(Folder() + "note", b), EConvertError);
 }

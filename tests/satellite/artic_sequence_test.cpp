@@ -32,13 +32,6 @@
 
 namespace {
 
-void WriteFile(const QString& APath, const QByteArray& AText)
-{
-    QFile f(APath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(AText);
-}
-
 class ArticSequenceTest : public NewSequenceSimTest {
 protected:
     ArticSequenceTest() : NewSequenceSimTest("artic_home") {}
@@ -65,10 +58,10 @@ protected:
             return text;
         };
         const QString dir = home + QStringLiteral("/Artic/");
-        WriteFile(dir + "p1.c.x.PMEM", image(300, 1));
-        WriteFile(dir + "p1.c.x.XMEM", image(100, 2));
-        WriteFile(dir + "p1.c.x.YMEM", image(112, 3));
-        WriteFile(dir + "Release_README.txt",
+        WriteTestBytes(dir + "p1.c.x.PMEM", image(300, 1));
+        WriteTestBytes(dir + "p1.c.x.XMEM", image(100, 2));
+        WriteTestBytes(dir + "p1.c.x.YMEM", image(112, 3));
+        WriteTestBytes(dir + "Release_README.txt",
                   "ARTIC_R3_0v211_2020\r\nCRC checksum values:\r\n\r\n\r\nP: 0x010203\r\nX: 0x040506\r\nY: 459528\r\n\r\n");
     }
 
@@ -117,7 +110,7 @@ TEST_F(ArticSequenceTest, ProgramWrittenInNormalAndSimulationMode)
             dad += QByteArray::number((i * 3) & 0xFF) + "\r\n";
             values.append(static_cast<char>((i * 3) & 0xFF));
         }
-        WriteFile(home + QStringLiteral("/SimulationTest.DAD"), dad);
+        WriteTestBytes(home + QStringLiteral("/SimulationTest.DAD"), dad);
         ConnectTag(c.Register37);
         ASSERT_EQ(PtHverixMode(), c.Mode);
         ASSERT_TRUE(Run()) << Trace().toStdString();

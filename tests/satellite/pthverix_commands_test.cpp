@@ -38,13 +38,6 @@ struct RecordingLog : IPtHverixReportLog, IPtHverixStatus {
     int depth = 0;
 };
 
-void WriteFile(const QString& APath, const QByteArray& AText)
-{
-    QFile f(APath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(AText);
-}
-
 QByteArray Downlink(uint32_t AAddress, uint8_t AService, int ADataBytes)
 {
     QByteArray m(27, '\0');
@@ -97,10 +90,10 @@ protected:
             return text;
         };
         const QString folder = dir.path() + QLatin1Char('/');
-        WriteFile(folder + "p1.c.x.PMEM", image(300));
-        WriteFile(folder + "p1.c.x.XMEM", image(100));
-        WriteFile(folder + "p1.c.x.YMEM", image(112));
-        WriteFile(folder + "Release_README.txt",
+        WriteTestBytes(folder + "p1.c.x.PMEM", image(300));
+        WriteTestBytes(folder + "p1.c.x.XMEM", image(100));
+        WriteTestBytes(folder + "p1.c.x.YMEM", image(112));
+        WriteTestBytes(folder + "Release_README.txt",
                   "ARTIC_0v104_x\r\nCRC checksum values:\r\n\r\n\r\nP: 0x010203\r\nX: 0x040506\r\nY: 0x070809\r\n\r\n");
         return folder;
     }

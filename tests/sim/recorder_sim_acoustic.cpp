@@ -22,14 +22,12 @@
 #include <QByteArray>
 #include <chrono>
 
+#include "foundation/logger_type.h"
 #include "recorder_sim.h"
 
 namespace recsim {
 
 namespace {
-
-constexpr int AcousticTxType = 29;
-constexpr int AcousticRxType = 30;
 
 // The package of one measurement: record id, 14-bit number, and the two
 // bins halved into 11 bits each.
@@ -137,7 +135,7 @@ void Poll(Session& s)
     }
     const auto number = static_cast<uint16_t>((a.firstNumber + poll) & 0x3FFF);
     QByteArray reply;
-    if (s.config().type == AcousticTxType) {
+    if (s.config().type == BrakkaTxNr) {
         for (uint16_t w : {a.temperature, a.pressure}) {
             reply.append(static_cast<char>(w & 0xFF));
             reply.append(static_cast<char>(w >> 8));
@@ -173,11 +171,11 @@ CommandHandler Write(int ACount, std::function<void(AcousticState&, const QByteA
 void InstallAcousticCommands(std::map<uint8_t, CommandHandler>& table, const RecorderConfig& config)
 {
     const int type = config.type;
-    if (type != AcousticTxType && type != AcousticRxType)
+    if (type != BrakkaTxNr && type != BrakkaRxNr)
         return;
     table[40] = Poll;
     auto storeConfig = [](AcousticState& st, const QByteArray& d) { st.config = d; };
-    if (type == AcousticTxType) {
+    if (type == BrakkaTxNr) {
         for (uint8_t c : {2, 3, 31, 32, 33, 34, 35, 36, 37, 38})
             table[c] = Mode;
         table[1] = OnlineReading;

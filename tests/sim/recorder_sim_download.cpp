@@ -18,6 +18,7 @@
 
 #include "foundation/logger_type.h"
 #include "foundation/memory_capacity.h"
+#include "foundation/type_sets.h"
 #include "recorder_sim.h"
 
 namespace recsim {
@@ -25,11 +26,6 @@ namespace recsim {
 namespace {
 
 constexpr uint8_t PageByte = 0xA5;  // first byte of a heart recorder's memory page
-
-bool In(int value, std::initializer_list<int> set)
-{
-    return std::find(set.begin(), set.end(), value) != set.end();
-}
 
 uint8_t Crc16MinVersion(int type)
 {

@@ -8,13 +8,13 @@
 // from 1: `corrupt=42,1,256,4` spoils the check byte of page 3 once.
 #include <QByteArray>
 
+#include "foundation/logger_type.h"
 #include "recorder_sim.h"
 
 namespace recsim {
 
 namespace {
 
-constexpr int AcousticTxType = 29;
 constexpr uint8_t MesStart = '*';
 constexpr int PageData = 256;
 
@@ -61,7 +61,7 @@ void MesTransfer(Session& s)
 
 void InstallMesCommands(std::map<uint8_t, CommandHandler>& table, const RecorderConfig& config)
 {
-    if (config.type == AcousticTxType && !config.mes.isEmpty())
+    if (config.type == BrakkaTxNr && !config.mes.isEmpty())
         table[MesStart] = MesTransfer;
 }
 

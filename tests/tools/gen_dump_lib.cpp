@@ -14,6 +14,7 @@
 #include "foundation/extended_float.h"
 #include "foundation/ini_store.h"
 #include "foundation/text_codec.h"
+#include "foundation/type_sets.h"
 
 namespace gendump {
 
@@ -27,11 +28,6 @@ namespace {
 [[noreturn]] void Fail(const QString& message)
 {
     throw EGenDumpError(message);
-}
-
-bool In(int value, std::initializer_list<int> set)
-{
-    return std::find(set.begin(), set.end(), value) != set.end();
 }
 
 // First firmware of the large-page memory layout (255: never).

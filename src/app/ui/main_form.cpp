@@ -45,6 +45,7 @@
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
+#include "foundation/veltara_utils.h"
 #include "foundation/ui/windows_utils_ui.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
@@ -58,13 +59,6 @@ TMainForm*& mainFormInstance()
 {
     static TMainForm* form = nullptr;
     return form;
-}
-
-QString WithSeparator(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
 }
 
 const QString RecorderNrKey = QStringLiteral("Recorder/Nr");
@@ -509,7 +503,7 @@ QString TMainForm::DataPath() const
 
 void TMainForm::SetDataPath(const QString& AValue)
 {
-    MainFormState().DataPath = WithSeparator(AValue);
+    MainFormState().DataPath = AddTrailingBackslash(AValue);
 }
 
 void TMainForm::ShowSettingsError(const QString& AError)

@@ -58,13 +58,6 @@ TMainFormWorkflows*& installed()
     return w;
 }
 
-QString WithSeparator(const QString& APath)
-{
-    if (APath.isEmpty() || APath.endsWith(QLatin1Char('/')))
-        return APath;
-    return APath + QLatin1Char('/');
-}
-
 int ShowMessage(const TWorkflowMessage& AMessage)
 {
     return ThreadSafeMessageBox(AMessage.Caption, AMessage.Text, AMessage.Type);
@@ -117,7 +110,7 @@ void TMainFormWorkflows::PullFiles()
 {
     const TMainFormState& mf = MainFormState();
     FFiles.TypePath = TypePath();
-    FFiles.DataPath = WithSeparator(FForm->DataPath());
+    FFiles.DataPath = AddTrailingBackslash(FForm->DataPath());
     FFiles.RecorderFileName = mf.RecorderFileName;
     FFiles.DataFileName = mf.DataFileName;
     FFiles.FileGroupCopied = mf.FileGroupCopied;
@@ -227,7 +220,7 @@ bool TMainFormWorkflows::RunConnectWindow()
                                  MB_OK | MB_ICONERROR);
         return false;
     }
-    FFiles.DataPath = WithSeparator(result.DataPath);
+    FFiles.DataPath = AddTrailingBackslash(result.DataPath);
     FFiles.RecorderFileName = result.RecorderFileName;
     FFiles.DataFileName = result.DataFileName;
     TMainFormState& st = MainFormState();

@@ -29,16 +29,9 @@
 #include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
 #include "foundation/progress.h"
+#include "foundation/type_sets.h"
 
 namespace {
-
-bool TypeIn(int AType, std::initializer_list<int> ATypes)
-{
-    for (int t : ATypes)
-        if (t == AType)
-            return true;
-    return false;
-}
 
 }  // namespace
 
@@ -217,12 +210,12 @@ void TDRForm::Load()
     if (ConnectionTime() == 0)
         RemoveFutureTimestamps() = false;
     RemoveFutureChbox->setChecked(RemoveFutureTimestamps());
-    const bool skip = TypeIn(type, {12, 19, 21, 22, 25, 27, 33, 35, 36, 39, 40, 42, 43, 44});
+    const bool skip = In(type, {12, 19, 21, 22, 25, 27, 33, 35, 36, 39, 40, 42, 43, 44});
     SkipInvalidMeasurementsChk->setVisible(skip);
     if (!skip)
         SkipInvalidMeasurements() = false;
     SkipInvalidMeasurementsChk->setChecked(SkipInvalidMeasurements());
-    const bool binZero = TypeIn(type, {27, 42});
+    const bool binZero = In(type, {27, 42});
     EnableBinZeroCorrChBox->setVisible(binZero);
     if (!binZero)
         BinZeroCorrectionOn() = false;
@@ -315,7 +308,7 @@ void TDRForm::Store()
 
     RemoveFutureTimestamps() = RemoveFutureChbox->isChecked();
     SkipInvalidMeasurements() = SkipInvalidMeasurementsChk->isChecked();
-    if (TypeIn(type, {21, 27, 35, 39, 42}))
+    if (In(type, {21, 27, 35, 39, 42}))
         BinZeroCorrectionOn() = !EnableBinZeroCorrChBox->isHidden() && EnableBinZeroCorrChBox->isChecked();
     TimeShiftCorrectionOn() = type == 32 && CalSekCorrectChk->isChecked();
 }

@@ -40,6 +40,7 @@
 #include "data/ui/chart_view.h"
 #include "data/ui/data_table_model.h"
 #include "data/ui/envelope_item.h"
+#include "data/ui/qt_colors.h"
 #include "foundation/date_time_format.h"
 #include "foundation/veltara_utils.h"
 
@@ -50,11 +51,6 @@ constexpr int kDefaultColumnWidth = 10;
 constexpr int kTableFull = 0;
 constexpr int kTablePartial = 1;
 constexpr int kTableHidden = 2;
-
-QColor ToQColor(TColor AColor)
-{
-    return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
-}
 
 // Room kept above and below the values of an axis (a few pixels' worth).
 void PadRange(double& AMin, double& AMax)

@@ -16,23 +16,13 @@
 #include "data/ui/chart_templates_dialog.h"
 #include "data/ui/data_chart_frame.h"
 #include "data/ui/histogram_dialog.h"
+#include "data/ui/qt_colors.h"
 #include "foundation/current_logger.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
 
 namespace {
-
-QColor ColorOf(TColor AColor)
-{
-    return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
-}
-
-TColor ColorOf(const QColor& AColor)
-{
-    return static_cast<TColor>(AColor.red()) | (static_cast<TColor>(AColor.green()) << 8) |
-           (static_cast<TColor>(AColor.blue()) << 16);
-}
 
 void Notice(const QString& AText, int AIcon = MB_ICONINFORMATION)
 {
@@ -90,7 +80,7 @@ TChartDesign TDataChartFrame::ChartDesign() const
     d.TitleLines = FTitleLines;
     for (size_t k = 0; k < FAxes.size(); ++k) {
         const QValueAxis* a = FAxes[k];
-        d.Axes.push_back({a->titleText(), ColorOf(a->linePenColor()), a->isReverse(), a->isGridLineVisible(),
+        d.Axes.push_back({a->titleText(), FromQColor(a->linePenColor()), a->isReverse(), a->isGridLineVisible(),
                           FAxisAutoMin[k], FAxisAutoMax[k], a->min(), a->max()});
     }
     for (QLineSeries* s : FSeries) {
@@ -98,7 +88,7 @@ TChartDesign TDataChartFrame::ChartDesign() const
         for (size_t k = 0; k < FAxes.size(); ++k)
             if (s->attachedAxes().contains(FAxes[k]))
                 axis = static_cast<int>(k);
-        d.Series.push_back({s->name(), ColorOf(s->pen().color()), std::max(1, s->pen().width()), axis, s->isVisible()});
+        d.Series.push_back({s->name(), FromQColor(s->pen().color()), std::max(1, s->pen().width()), axis, s->isVisible()});
     }
     return d;
 }
@@ -112,7 +102,7 @@ void TDataChartFrame::ApplyChartDesign(const TChartDesign& ADesign)
     for (size_t k = 0; k < FAxes.size() && k < ADesign.Axes.size(); ++k) {
         const TTemplateAxis& t = ADesign.Axes[k];
         QValueAxis* a = FAxes[k];
-        const QColor color = ColorOf(t.Color);
+        const QColor color = ToQColor(t.Color);
         a->setTitleText(t.Title);
         a->setLinePenColor(color);
         a->setLabelsColor(color);
@@ -132,7 +122,7 @@ void TDataChartFrame::ApplyChartDesign(const TChartDesign& ADesign)
         const TTemplateSeries& t = ADesign.Series[i];
         QLineSeries* s = FSeries[i];
         s->setName(t.Title);
-        QPen pen(ColorOf(t.Color));
+        QPen pen(ToQColor(t.Color));
         pen.setWidth(t.Width);
         s->setPen(pen);
         s->setVisible(t.Active);

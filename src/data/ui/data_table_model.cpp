@@ -5,15 +5,9 @@
 
 #include "data/chart_scales.h"
 #include "data/data_set.h"
+#include "data/ui/qt_colors.h"
 #include "foundation/date_time_format.h"
 #include "foundation/veltara_utils.h"
-
-namespace {
-QColor ToQColor(TColor AColor)
-{
-    return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
-}
-}  // namespace
 
 TDataTableModel::TDataTableModel(const TData& AData, QObject* AParent) : QAbstractTableModel(AParent), FData(AData)
 {

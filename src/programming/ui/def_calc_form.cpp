@@ -14,7 +14,7 @@
 
 namespace {
 
-TDefCalcForm*& InstancePointer()
+TDefCalcForm*& DefCalcFormPointer()
 {
     static TDefCalcForm* form = nullptr;
     return form;
@@ -89,7 +89,7 @@ TDefCalcForm::TDefCalcForm(QWidget* parent) : TMasterForm(parent)
 
 TDefCalcForm& TDefCalcForm::Instance()
 {
-    TDefCalcForm*& form = InstancePointer();
+    TDefCalcForm*& form = DefCalcFormPointer();
     if (!form) {
         form = new TDefCalcForm;
         if (QCoreApplication::instance())
@@ -100,8 +100,8 @@ TDefCalcForm& TDefCalcForm::Instance()
 
 void TDefCalcForm::ReleaseInstance()
 {
-    delete InstancePointer();
-    InstancePointer() = nullptr;
+    delete DefCalcFormPointer();
+    DefCalcFormPointer() = nullptr;
 }
 
 void TDefCalcForm::Execute(bool OnlON)

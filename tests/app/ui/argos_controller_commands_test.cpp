@@ -30,13 +30,6 @@
 
 namespace {
 
-void WriteFile(const QString& APath, const QByteArray& AText)
-{
-    QFile f(APath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(AText);
-}
-
 class ArgosControllerCommandsTest : public TProgramOnSimTest {
 protected:
     // The program with the tag on the link; its transceiver files beside the
@@ -52,10 +45,10 @@ protected:
         SetMessageBoxPresenter(&boxes);
         QDir(home).mkpath(QStringLiteral("Artic"));
         const QString artic = home + QStringLiteral("/Artic/");
-        WriteFile(artic + "p1.c.x.PMEM", "00000000" + QByteArray(512, '1') + "\r\n");  // 256 bytes of 0x11
-        WriteFile(artic + "p1.c.x.XMEM", "\r\n");
-        WriteFile(artic + "p1.c.x.YMEM", "\r\n");
-        WriteFile(artic + "Release_README.txt",
+        WriteTestBytes(artic + "p1.c.x.PMEM", "00000000" + QByteArray(512, '1') + "\r\n");  // 256 bytes of 0x11
+        WriteTestBytes(artic + "p1.c.x.XMEM", "\r\n");
+        WriteTestBytes(artic + "p1.c.x.YMEM", "\r\n");
+        WriteTestBytes(artic + "Release_README.txt",
                   "ARTIC_0v104_x\r\nCRC checksum values:\r\n\r\n\r\nP: 1\r\nX: 2\r\nY: 3\r\n\r\n");
 
         recsim::RecorderConfig c;

@@ -73,14 +73,6 @@ private:
     QPointer<QWidget> FLast;
 };
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QByteArray ZipOf(const char* name, const QByteArray& data)
 {
     const QString path = MakeTempDir(QStringLiteral("hlpzip")) + QStringLiteral("/hlp.zip");
@@ -174,9 +166,9 @@ TEST_F(HelpCommandsTest, ManualsOpenInTheDesktopViewerOrOfferTheDownload)
 {
     CurrentLogger().SetTypeNr(TavikTarvoNr);
     const QString hlp = home + QStringLiteral("/Hlp/");
-    WriteFile(hlp + QStringLiteral("Tavik_Tarvo-T.pdf"), "%PDF new");
-    WriteFile(hlp + QStringLiteral("Tavik Tarvo-T.pdf"), "%PDF old");
-    WriteFile(hlp + QStringLiteral("Orbanel_Tsh.pdf"), "%PDF");
+    WriteTestBytes(hlp + QStringLiteral("Tavik_Tarvo-T.pdf"), "%PDF new");
+    WriteTestBytes(hlp + QStringLiteral("Tavik Tarvo-T.pdf"), "%PDF old");
+    WriteTestBytes(hlp + QStringLiteral("Orbanel_Tsh.pdf"), "%PDF");
 
     Trigger("SeeManual");
     QFile::remove(hlp + QStringLiteral("Tavik_Tarvo-T.pdf"));
@@ -203,7 +195,7 @@ TEST_F(HelpCommandsTest, DownloadHelpFilesReplacesTheManualsOrLeavesThemWhole)
     THttpStub stub;
     Set(UpdateServerSettingKey, stub.Base());
     const QString archive = QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip");
-    WriteFile(home + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
+    WriteTestBytes(home + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
     struct {
         const char* What;
         QByteArray Archive;
@@ -313,7 +305,7 @@ TEST_F(HelpCommandsTest, RequiredFieldsAndCancelWhileTransmitting)
     server.Mode = TTicketServerStub::NeverRead;
     Set(TicketServerSettingKey, QStringLiteral("127.0.0.1"));
     Set(TicketPortSettingKey, server.Port());
-    WriteFile(home + QStringLiteral("/big.bin"), RandomBytes(24 * 1024 * 1024));
+    WriteTestBytes(home + QStringLiteral("/big.bin"), RandomBytes(24 * 1024 * 1024));
 
     QElapsedTimer clock;
     QString emptyBox;
@@ -375,7 +367,7 @@ TEST_F(HelpCommandsTest, TelemetryManualOpensInTheDesktopViewerOrIsNamedWhenMiss
     EXPECT_EQ(Boxes.Shown[0], QStringLiteral("VL-telemetry: The specified file was not found.\r") +
                                   QDir::toNativeSeparators(manual));
 
-    WriteFile(manual, "%PDF");
+    WriteTestBytes(manual, "%PDF");
     Trigger("VLtelemetry");
     EXPECT_EQ(Opener.Files, QStringList({manual}));
     EXPECT_EQ(Boxes.Shown.size(), 1);

@@ -98,13 +98,6 @@ void ChooseRecorderType(TLoggerType type)
     });
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -561,7 +554,7 @@ TEST_F(MainFormTest, TheTypeSettingsFileIsWrittenOnCloseAndReadAtTheNextStart)
 TEST_F(MainFormTest, AChosenTypeGetsItsSettingsFileAndItsStartValues)
 {
     // The Zibbo's settings file of an earlier run.
-    WriteBytes(home + QStringLiteral("/TavikN.ini"),
+    WriteTestBytes(home + QStringLiteral("/TavikN.ini"),
                "[Communication]\r\nRetrys=5\r\n[History]\r\nLastRecorder1=/data/13N0007.RID\r\n");
     TMainForm* form = Start();
     ASSERT_NE(form, nullptr);

@@ -457,6 +457,7 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     HOOK(StartSeams, NmsReportFileName);
     HOOK(StartSeams, Now);
     ExpectAllListed<TSequenceStartSeams>("TSequenceStartSeams", 30, hooks);
+#undef HOOK
 
     // Single hooks and sources.
     hooks.push_back({QStringLiteral("NmsTemplateWriter"), static_cast<bool>(NmsTemplateWriter())});

@@ -81,7 +81,7 @@ private:
     QPointer<QWidget> FLast;
 };
 
-QByteArray Bytes(const QString& APath)
+QByteArray FileContent(const QString& APath)
 {
     QFile f(APath);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -134,8 +134,8 @@ TEST_F(ReconversionCommandsTest, AMeasurementIsReconvertedThroughTheMenu)
     const QString measurement = QStringLiteral("1") + CurrentLogger().RecorderName;
     const QString dat = dataPath + measurement + QStringLiteral(".DAT");
     ASSERT_TRUE(QFileInfo(dat).isFile()) << driver.Seen.join('\n').toStdString();
-    const QByteArray dumpBefore = Bytes(dataPath + measurement + QStringLiteral(".DAD"));
-    const QByteArray retrievedCopy = Bytes(dataPath + QStringLiteral("1/0-") + measurement + QStringLiteral(".DAT"));
+    const QByteArray dumpBefore = FileContent(dataPath + measurement + QStringLiteral(".DAD"));
+    const QByteArray retrievedCopy = FileContent(dataPath + QStringLiteral("1/0-") + measurement + QStringLiteral(".DAT"));
     ASSERT_FALSE(retrievedCopy.isEmpty());
 
     // Edit > Reconvert Definitions > Data Definition: measurements 5 to 10.
@@ -157,20 +157,20 @@ TEST_F(ReconversionCommandsTest, AMeasurementIsReconvertedThroughTheMenu)
     Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
     const QString copy = dataPath + QStringLiteral("1/1-") + measurement;
     ASSERT_TRUE(QFileInfo(copy + QStringLiteral(".DAT")).isFile()) << driver.Seen.join('\n').toStdString();
-    EXPECT_EQ(Bytes(copy + QStringLiteral(".DAT")), Bytes(dat));
-    const QByteArray cit = Bytes(copy + QStringLiteral(".CIT"));
+    EXPECT_EQ(FileContent(copy + QStringLiteral(".DAT")), FileContent(dat));
+    const QByteArray cit = FileContent(copy + QStringLiteral(".CIT"));
     EXPECT_TRUE(cit.contains("\tConversion type                : ReConversion\r\n")) << cit.constData();
     EXPECT_TRUE(cit.contains("\tUser def. convert meas. from/to: 5 - 10\r\n")) << cit.constData();
     // Rows 5 to 10 only.
     QStringList rows;
-    for (const QByteArray& line : Bytes(dat).split('\n'))
+    for (const QByteArray& line : FileContent(dat).split('\n'))
         if (!line.startsWith('#') && !line.trimmed().isEmpty())
             rows << QString::fromLatin1(line.trimmed());
     ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.first().startsWith(QStringLiteral("5\t")));
     // The retrieval's copy and the dump are as they were.
-    EXPECT_EQ(Bytes(dataPath + QStringLiteral("1/0-") + measurement + QStringLiteral(".DAT")), retrievedCopy);
-    EXPECT_EQ(Bytes(dataPath + measurement + QStringLiteral(".DAD")), dumpBefore);
+    EXPECT_EQ(FileContent(dataPath + QStringLiteral("1/0-") + measurement + QStringLiteral(".DAT")), retrievedCopy);
+    EXPECT_EQ(FileContent(dataPath + measurement + QStringLiteral(".DAD")), dumpBefore);
     EXPECT_EQ(ReconversionCounter(), 1);
     EXPECT_TRUE(ShownFiles(form).contains(QStringLiteral("1-") + measurement + QStringLiteral(".CIT")))
         << ShownFiles(form).join(' ').toStdString();

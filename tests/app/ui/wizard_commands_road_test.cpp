@@ -44,7 +44,7 @@ namespace {
 
 // Answers the modal windows as they come: OK in the type dialog, Yes or OK
 // in every message box (or the policy's button), and keeps what was asked.
-class Answerer {
+class WizardAnswerer {
 public:
     std::function<QMessageBox::StandardButton(const QString& title, const QString& text)> Policy;
     QStringList Seen;  // "title: text"
@@ -52,7 +52,7 @@ public:
     // Any other modal window; true when it was answered.
     std::function<bool(QWidget*)> Other;
 
-    Answerer()
+    WizardAnswerer()
     {
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
         FTimer.start(20);
@@ -89,7 +89,7 @@ private:
     QPointer<QWidget> FLast;
 };
 
-QByteArray DumpValues(const QString& path)
+QByteArray ReadDumpValues(const QString& path)
 {
     QFile f(path);
     QByteArray values;
@@ -165,7 +165,7 @@ TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOn
         EXPECT_TRUE(form->Action(QString::fromLatin1(item))->isEnabled()) << item;
     EXPECT_FALSE(form->Action(QStringLiteral("Wizard_BootLoader"))->isEnabled());
 
-    Answerer answers;
+    WizardAnswerer answers;
     // The connect's own offer to retrieve is declined: the wizard's next
     // step retrieves.
     answers.Policy = [](const QString&, const QString& text) {
@@ -187,7 +187,7 @@ TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOn
     const QString name = CurrentLogger().RecorderName;
     EXPECT_EQ(name, QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234"));
     const QString dataPath = MainFormState().DataPath;
-    EXPECT_EQ(DumpValues(dataPath + QStringLiteral("1") + name + QStringLiteral(".DAD")), memory)
+    EXPECT_EQ(ReadDumpValues(dataPath + QStringLiteral("1") + name + QStringLiteral(".DAD")), memory)
         << answers.All().toStdString();
     // The recorder counts the download once it has taken the closing 0xCC.
     EXPECT_TRUE(sim->waitForCommandCount(7, 1, 30000));
@@ -233,7 +233,7 @@ TEST_F(WizardCommandsRoadTest, PortSearchSettlesOnThePortTheUserConfirms)
     QAction* item = form->Action(QStringLiteral("Wizard_HarnelConnection"));
     ASSERT_TRUE(item->isEnabled());
     EXPECT_EQ(item->text(), QStringLiteral("Harnel Connection"));
-    Answerer answers;  // Yes to the one port that opens
+    WizardAnswerer answers;  // Yes to the one port that opens
     item->trigger();
 
     EXPECT_EQ(answers.Seen,
@@ -293,7 +293,7 @@ TEST_F(WizardCommandsRoadTest, ConvertAllFilesInDirectoryConvertsEachRecordersNe
 
     QAction* item = form->Action(QStringLiteral("Wizard_ConvertAllFilesInDirectory"));
     ASSERT_TRUE(item->isEnabled());
-    Answerer answers;
+    WizardAnswerer answers;
     QStringList sourceSeen;
     answers.Other = [&](QWidget* AModal) {
         auto* source = dynamic_cast<TWizardConvertDirectoryForm*>(AModal);

@@ -39,15 +39,7 @@ public:
     void ShowTimedNotice(const QString& AText, int) override { Texts.append(AText); }
 };
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-double At(int AHour, int AMinute)
+double Feb1At(int AHour, int AMinute)
 {
     return EncodeDateTime(2023, 2, 1, AHour, AMinute, 0, 0);
 }
@@ -74,7 +66,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (dynamic_cast<TTabularForm*>(w) || dynamic_cast<TDataChart*>(w))
                 w->close();
-        Settle();
+        SettleEvents();
         ChartSaveFileQuery() = FSavedQuery;
         SetClockOverride({});
         SetMessageBoxPresenter(nullptr);
@@ -86,7 +78,7 @@ protected:
         EXPECT_NE(form, nullptr) << error.toStdString();
         if (!form)
             return nullptr;
-        Settle();
+        SettleEvents();
         return form->Frame(form->ActiveTab());
     }
     QString Path(const char* AName) const { return FDir + QLatin1Char('/') + QString::fromLatin1(AName); }
@@ -105,7 +97,7 @@ TEST_F(ChartTools, SaveWindowDataWritesTheVisibleRowsUnderTheProposedName)
 {
     TDataChartFrame* f = Open("7abc.DAT");
     ASSERT_NE(f, nullptr);
-    f->SetBottomRange(At(10, 10), At(10, 30));
+    f->SetBottomRange(Feb1At(10, 10), Feb1At(10, 30));
     f->Action(QStringLiteral("SaveWindowData"))->trigger();
     ASSERT_EQ(Requests.size(), 1u);
     const QString proposed = FDir + QStringLiteral("/7/1$7abc.DAT");
@@ -129,7 +121,7 @@ TEST_F(ChartTools, CsvAndWorkbookExportFromTheFrame)
 {
     TDataChartFrame* f = Open("7abc.DAT");
     ASSERT_NE(f, nullptr);
-    f->SetBottomRange(At(10, 10), At(10, 30));
+    f->SetBottomRange(Feb1At(10, 10), Feb1At(10, 30));
     f->Action(QStringLiteral("CSVExportBtn"))->trigger();
     ASSERT_EQ(Requests.size(), 1u);
     EXPECT_EQ(Requests[0].Path, Path("7abcDAT.CSV"));
@@ -149,7 +141,7 @@ TEST_F(ChartTools, ChartWindowExportsAWorkbookWithItsOwnMessage)
 {
     auto* w = new TDataChart(TData::CreateFromFile(Path("7abc.DAT")), false);
     w->show();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(w->Frame()->Action(QStringLiteral("CSVExportBtn")), nullptr);
     w->Frame()->Action(QStringLiteral("ExportExcelBtn"))->trigger();
     ASSERT_EQ(Requests.size(), 1u);
@@ -166,7 +158,7 @@ TEST_F(ChartTools, HistogramShowsTheVisibleValuesOfTheChosenSeries)
 {
     TDataChartFrame* f = Open("7abc.DAT");
     ASSERT_NE(f, nullptr);
-    f->SetBottomRange(At(10, 10), At(10, 40));
+    f->SetBottomRange(Feb1At(10, 10), Feb1At(10, 40));
     bool checked = false;
     QTimer::singleShot(0, [&] {
         THistogramDialog1* d = THistogramDialog1::Instance();

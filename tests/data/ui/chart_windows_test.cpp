@@ -53,14 +53,6 @@ public:
     void ShowTimedNotice(const QString& AText, int) override { Texts.append(AText); }
 };
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 double At(int AHour, int AMinute)
 {
     return EncodeDateTime(2026, 3, 15, AHour, AMinute, 0, 0);
@@ -80,7 +72,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (dynamic_cast<TTabularForm*>(w) || dynamic_cast<TPrintableForm*>(w))
                 w->close();
-        Settle();
+        SettleEvents();
         ChartInputQuery() = FSavedInput;
         SetMessageBoxPresenter(nullptr);
     }
@@ -94,7 +86,7 @@ protected:
         EXPECT_NE(form, nullptr) << error.toStdString();
         if (!form)
             return nullptr;
-        Settle();
+        SettleEvents();
         return form->Frame(form->ActiveTab());
     }
 
@@ -109,7 +101,7 @@ TEST_F(ChartWindows, FilesOfOneKeyGatherAsTabsAndTheLastClosedTabClosesTheWindow
     TTabularGraphForm* a = TTabularGraphForm::OpenDataFile(Path("5T1234.DAT"), false);
     TTabularGraphForm* b = TTabularGraphForm::OpenDataFile(Path("6T1234.DAT"), false);
     TTabularGraphForm* c = TTabularGraphForm::OpenDataFile(Path("5T9999.DAT"), false);
-    Settle();
+    SettleEvents();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
@@ -136,7 +128,7 @@ TEST_F(ChartWindows, FilesOfOneKeyGatherAsTabsAndTheLastClosedTabClosesTheWindow
     QPointer<TTabularGraphForm> window(a);
     QPointer<TDataChartFrame> frame(a->Frame(0));
     a->CloseActiveTab();
-    Settle();
+    SettleEvents();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(frame.isNull());
     EXPECT_EQ(GraphWindows().Find(QStringLiteral("T1234")), nullptr);
@@ -437,24 +429,24 @@ TEST_F(ChartWindows, TableWidthModesAndTheColumnMenu)
     EXPECT_FALSE(f->Action(QStringLiteral("TableFullBtn"))->isEnabled());
     EXPECT_EQ(f->TablePanel()->width(), full);
     f->TableHideBtnClick();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(f->TablePanel()->width(), 1);
     EXPECT_FALSE(f->Action(QStringLiteral("TableHideBtn"))->isEnabled());
     EXPECT_TRUE(f->Action(QStringLiteral("TableFullBtn"))->isEnabled());
     f->TableFullBtnClick();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(f->TablePanel()->width(), full);
 
     // Hiding a series column narrows the full table; showing it restores it.
     const int column = f->ColumnWidth(4);
     ASSERT_GT(column, 0);
     f->ColumnPopItemClick(4);
-    Settle();
+    SettleEvents();
     EXPECT_EQ(f->ColumnWidth(4), 0);
     EXPECT_EQ(f->FullTableWidth(), full - column);
     EXPECT_EQ(f->TablePanel()->width(), full - column);
     f->ColumnPopItemClick(4);
-    Settle();
+    SettleEvents();
     EXPECT_EQ(f->ColumnWidth(4), column);
     EXPECT_EQ(f->TablePanel()->width(), full);
 }
@@ -482,7 +474,7 @@ TEST_F(ChartWindows, AMillionPointSeriesIsDrawnFromAnEnvelopeOfThePlotWidth)
         data->Add2Graph(i + 1, t0 + i * OneSecond, {std::sin(i * 0.001) * 10});
     data->SetFullPath(FDir + QStringLiteral("/9T4321.DAT"));
     TTabularGraphForm* form = TTabularGraphForm::OpenGraphFile(std::move(data), false);
-    Settle();
+    SettleEvents();
     TDataChartFrame* f = form->Frame(0);
     const int plot = static_cast<int>(f->Chart()->plotArea().width());
     ASSERT_GT(plot, 10);
@@ -500,7 +492,7 @@ TEST_F(ChartWindows, MovedChartStandsAloneAndFreesItsDataSetWhenClosed)
     TDataChartFrame* f = Open("5T1234.DAT");
     ASSERT_NE(f, nullptr);
     TTabularGraphForm::OpenDataFile(Path("6T1234.DAT"), false);
-    Settle();
+    SettleEvents();
     auto* form = static_cast<TTabularGraphForm*>(GraphWindows().Find(QStringLiteral("T1234")));
     ASSERT_NE(form, nullptr);
     form->SetActiveTab(0);
@@ -513,7 +505,7 @@ TEST_F(ChartWindows, MovedChartStandsAloneAndFreesItsDataSetWhenClosed)
     EXPECT_NE(dynamic_cast<IPrintable*>(moved), nullptr);
     QPointer<QWidget> window(moved);
     moved->close();
-    Settle();
+    SettleEvents();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(frame.isNull());
 }
@@ -599,7 +591,7 @@ TEST_F(ChartWindows, OnlineChartWindowFollowsNewRows)
     auto* window = new TDataChart(std::move(data), false);
     window->SetOnLineGraph(true);
     window->show();
-    Settle();
+    SettleEvents();
     TDataChartFrame* f = window->Frame();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Chart \"5T1234.DAT (") + FDir + QStringLiteral(")\""));
     f->NavigationLastExecute();
@@ -625,7 +617,7 @@ TEST_F(ChartWindows, OnlineChartWindowFollowsNewRows)
     window->LoadData2Series();
     EXPECT_FALSE(RescaleOnNextLoad());
     window->close();
-    Settle();
+    SettleEvents();
 }
 
 TEST_F(ChartWindows, MouseDragsZoomAndUndoAndClicksEditTitleAndTimeAxis)
@@ -691,7 +683,7 @@ TEST_F(ChartWindows, NullRowsDoNotSizeTheirColumn)
     };
     TDataChartFrame* withValue = make(false);
     TDataChartFrame* withNull = make(true);
-    Settle();
+    SettleEvents();
     EXPECT_EQ(withNull->GridModel()->CellText(1, 3), QString());
     EXPECT_LT(withNull->ColumnWidth(3), withValue->ColumnWidth(3));
 }
@@ -743,7 +735,7 @@ TEST_F(ChartWindows, TimeLabelsLeaveEachOtherRoomAtTheAxisWidth)
         // checks take the plot width it got.
         window->resize(width, 500);
         (void)QTest::qWaitFor([&] { return window->width() == width; }, 2000);
-        Settle();
+        SettleEvents();
         const QStringList labels = axis->categoriesLabels();
         const QFontMetrics metrics(axis->labelsFont());
         int widest = 0;

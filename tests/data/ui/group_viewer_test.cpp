@@ -50,14 +50,6 @@ public:
     void ShowTimedNotice(const QString& AText, int) override { Seen << AText; }
 };
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // closed editors
-    }
-}
-
 // Runs the steps, one per showing of the dialog, while the dialog is modal.
 void DriveDialog(std::vector<std::function<void(TNewGroupInputForm&)>> ASteps)
 {
@@ -102,7 +94,7 @@ protected:
             f.OkBtn->click();
         }});
         viewer->Action(QStringLiteral("NewGrp"))->trigger();
-        Settle();
+        SettleEvents();
     }
     ScriptedPresenter presenter;
     std::unique_ptr<TGroupViewerForm> viewer;
@@ -130,7 +122,7 @@ TEST_F(GroupViewerTest, NewGroupShowsItsTreeAndPanel)
 
     // Close: the panel goes, the tree empties, nothing to send.
     viewer->Action(QStringLiteral("CloseGrp"))->trigger();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(ActiveGroup(), nullptr);
     EXPECT_TRUE(viewer->TreeLines().isEmpty());
     EXPECT_FALSE(viewer->Panel()->isVisible());
@@ -192,7 +184,7 @@ TEST_F(GroupViewerTest, MembersAreAskedForWithoutTheOverwriteQuestionAndShownWit
     EXPECT_EQ(caption, QStringLiteral("Add Sequence To Group"));
     EXPECT_EQ(proposed, QStringLiteral("4R1234"));
     EXPECT_TRUE(presenter.Seen.isEmpty()) << presenter.Seen.join(QLatin1Char('|')).toStdString();
-    Settle();
+    SettleEvents();
     QStringList expected{QStringLiteral("  4R1234"),           QStringLiteral("    Recorder: R1234"),
                          QStringLiteral("    Sequence: 4"),    QStringLiteral("    Description: buoy"),
                          QStringLiteral("    Started: N/A"),   QStringLiteral("    Retrieved: N/A"),
@@ -208,7 +200,7 @@ TEST_F(GroupViewerTest, MembersAreAskedForWithoutTheOverwriteQuestionAndShownWit
     f.write("mdd");
     f.close();
     CopyMddFileToGroup(*m, mdd);
-    Settle();
+    SettleEvents();
     const QStringList after = viewer->TreeLines();
     EXPECT_TRUE(after.value(8).startsWith(QStringLiteral("    Started: 20"))) << after.value(8).toStdString();
     EXPECT_EQ(after.value(12), QStringLiteral("    MDD: OK"));
@@ -218,7 +210,7 @@ TEST_F(GroupViewerTest, EditsShowWhenTheChangeIsAnnounced)
 {
     NewGroup(QStringLiteral("Edit"), QStringLiteral("old"));
     ActiveGroup()->AddLogger(QStringLiteral("m"), QStringLiteral("d"), 0, 1, 5, TavikQuelpNr);
-    Settle();
+    SettleEvents();
     QTreeWidget* tree = viewer->Tree();
     QTreeWidgetItem* member = tree->topLevelItem(3)->child(0);
 
@@ -236,7 +228,7 @@ TEST_F(GroupViewerTest, EditsShowWhenTheChangeIsAnnounced)
         }
         line->setText(text);
         QTest::keyClick(line, commit ? Qt::Key_Return : Qt::Key_Escape);
-        Settle();
+        SettleEvents();
     };
     edit(member, QString(30, QLatin1Char('a')), true);
     EXPECT_EQ(member->text(0), QString(20, QLatin1Char('a')));
@@ -266,7 +258,7 @@ TEST_F(GroupViewerTest, ACorruptGroupFileIsReportedAndTheOpenGroupStays)
     f.write("\xFF\xFF\xFF\x7F", 4);
     f.close();
     viewer->OpenGroupFile(bad);
-    Settle();
+    SettleEvents();
     EXPECT_EQ(ActiveGroup(), open);
     ASSERT_EQ(presenter.Seen.size(), 1);
     EXPECT_TRUE(presenter.Seen[0].contains(QStringLiteral("Invalid or corrupt data file!")));
@@ -275,7 +267,7 @@ TEST_F(GroupViewerTest, ACorruptGroupFileIsReportedAndTheOpenGroupStays)
 
     // A good file opens and replaces it in the tree.
     viewer->OpenGroupFile(open->GetPath());
-    Settle();
+    SettleEvents();
     EXPECT_NE(ActiveGroup(), nullptr);
     EXPECT_EQ(viewer->TreeLines().value(0), QStringLiteral("Name: Keep"));
 }
