@@ -826,18 +826,8 @@ void TConversionPass::EndOfPass()
     }
     // A reconversion whose range holds none of the dump's measurements
     // would leave files without rows: an error, and the earlier results stay.
-    if (AIsReconvert && !ConvertAllMeasurements()) {
-        const QString from = QString::number(ConvertFromMeasurement());
-        const QString to = QString::number(ConvertToMeasurement());
-        const QString dump = S.Dump.DadFile.FileName();
-        QString why;
-        if (ConvertToMeasurement() < std::max(ConvertFromMeasurement(), 1))
-            why = QStringLiteral("The range %1 to %2 to be reconverted holds no measurement of the dump %3.")
-                      .arg(from, to, dump);
-        else if (ConvertFromMeasurement() > S.MeasNr)
-            why = QStringLiteral("The range %1 to %2 to be reconverted lies beyond the dump %3, which ends at "
-                                 "measurement %4.")
-                      .arg(from, to, dump, QString::number(S.MeasNr));
+    if (AIsReconvert) {
+        const QString why = ReconversionRangeFault(S.Dump.DadFile.FileName(), S.MeasNr);
         if (!why.isEmpty()) {
             Reporter.Error(ConversionErrorCaption, why + QStringLiteral("\r") + Terminating);
             S.PassCompleted = false;

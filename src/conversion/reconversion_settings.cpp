@@ -2,6 +2,8 @@
 
 #include "foundation/globals_registry.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TReconversionSettings {
@@ -57,3 +59,20 @@ bool& TimeShiftCorrectionOn() { return settings().TimeShiftCorrectionOn; }
 bool& RemoveFutureTimestamps() { return settings().RemoveFutureTimestamps; }
 bool& SubTypeCorrectionOn() { return settings().SubTypeCorrectionOn; }
 double& SubTypeCorrectionTemperature() { return settings().SubTypeCorrectionTemperature; }
+
+QString ReconversionRangeFault(const QString& ADumpPath, int ALastMeasNr, bool ARangeHadRows)
+{
+    if (ConvertAllMeasurements())
+        return QString();
+    const int from = ConvertFromMeasurement();
+    const int to = ConvertToMeasurement();
+    const QString range = QString::number(from), end = QString::number(to);
+    if (from > ALastMeasNr && to >= std::max(from, 1))
+        return QStringLiteral("The range %1 to %2 to be reconverted lies beyond the dump %3, which ends at "
+                              "measurement %4.")
+            .arg(range, end, ADumpPath, QString::number(ALastMeasNr));
+    if (to < std::max(from, 1) || !ARangeHadRows)
+        return QStringLiteral("The range %1 to %2 to be reconverted holds no measurement of the dump %3.")
+            .arg(range, end, ADumpPath);
+    return QString();
+}

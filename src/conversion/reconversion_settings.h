@@ -25,6 +25,12 @@ bool& ConvertAllMeasurements();
 int32_t& ConvertFromMeasurement();
 int32_t& ConvertToMeasurement();
 
+// Why a reconversion of ConvertFromMeasurement..ConvertToMeasurement converts
+// nothing of the dump ADumpPath, whose last measurement is ALastMeasNr
+// (ARangeHadRows false: no row of the range was written). Empty when the
+// whole dump is converted or the range holds a measurement of the dump.
+QString ReconversionRangeFault(const QString& ADumpPath, int ALastMeasNr, bool ARangeHadRows = true);
+
 // Image the calibration constants are read from: 0 MID (start), 1 RID, 2 RBD.
 uint8_t& CalibrationSource();
 

@@ -145,42 +145,79 @@ TEST_F(ReconvertDumpTool, DerivedFilesAreMadeAndCopied)
     EXPECT_EQ(rows.value(1), QStringLiteral("2\t01.03.2026 12:01:00\t15,000"));
 }
 
-// A range that holds none of the dump's 20 measurements converts nothing:
-// an error naming the dump and the range, and the earlier results (data
-// file, report, numbered copies) stay as they were.
+// A range that holds none of the dump's measurements converts nothing: an
+// error naming the dump and the range, and the earlier results (data file,
+// report, numbered copies) stay as they were. The temperature pair recorder
+// goes through the conversion engine, the GPS recorder through its own
+// converter: measurements 1, 4, 7, 10 and 13 of a GPS row that reads a
+// record in every slot and measures after every third (slots 2, 3, 5, 6 ...
+// hold no measurement).
 TEST_F(ReconvertDumpTool, ARangeOutsideTheDumpIsAnErrorAndTheEarlierResultsStay)
 {
-    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
-    const QString out = Dir + QStringLiteral("/data");
-    const TToolRun first = Reconvert(files, Spec, out,
-                                     {QStringLiteral("--definitions"), FixturePath(QStringLiteral("conversion/recon/range.INI"))});
-    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
-    const QByteArray dat = ReadAll(out + QStringLiteral("/dump.DAT"));
-    const QByteArray cit = ReadAll(out + QStringLiteral("/dump.CIT"));
-    const QStringList copies = QDir(out + QStringLiteral("/7")).entryList(QDir::Files);
+    TGenDumpSpec gps = Spec;
+    gps.Type = TavikGPSNr;
+    gps.Version = 12;
+    TGenInterval gpsRow;
+    gpsRow.Seconds = 600;
+    gpsRow.Count = 100;
+    gpsRow.SecondaryOn = true;  // a GPS record in every slot
+    gpsRow.SecondaryCount = 3;  // a measurement after every third
+    gps.Intervals = {gpsRow};
+    gps.Records = {TGenRecord::Primary(1000, 200)};
+    for (int k = 1; k <= 4; ++k) {
+        for (int slot = 0; slot < 3; ++slot)
+            gps.Records.push_back(TGenRecord::Raw({0}));
+        gps.Records.push_back(TGenRecord::Primary(static_cast<uint16_t>(1000 + k), 200));
+    }
 
     struct TCase {
         int From, To;
         const char* Said;
     };
-    const TCase cases[] = {
-        {25, 30, "range 25 to 30 to be reconverted lies beyond the dump {dad}, which ends at measurement 20"},
-        {-5, -1, "range -5 to -1 to be reconverted holds no measurement of the dump {dad}"},
+    const struct {
+        const char* Name;
+        TGenDumpSpec Spec;
+        std::vector<TCase> Cases;
+    } recorders[] = {
+        {"pairs", Spec,
+         {{25, 30, "range 25 to 30 to be reconverted lies beyond the dump {dad}, which ends at measurement 20"},
+          {-5, -1, "range -5 to -1 to be reconverted holds no measurement of the dump {dad}"}}},
+        {"gps", gps,
+         {{25, 30, "range 25 to 30 to be reconverted lies beyond the dump {dad}, which ends at measurement 13"},
+          {-5, -1, "range -5 to -1 to be reconverted holds no measurement of the dump {dad}"},
+          {5, 6, "range 5 to 6 to be reconverted holds no measurement of the dump {dad}"}}},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Said);
-        const QString ini = Dir + QStringLiteral("/outside.INI");
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[Reconversion]\r\nAll=0\r\nFrom=%1\r\nTo=%2\r\n").arg(c.From).arg(c.To).toLatin1());
-        f.close();
-        const TToolRun run = Reconvert(files, Spec, out, {QStringLiteral("--definitions"), ini});
-        EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
-        const QString said = QString::fromLatin1(c.Said).replace(QStringLiteral("{dad}"), files.DadPath);
-        EXPECT_TRUE(run.Err.contains(said)) << run.Err.toStdString();
-        EXPECT_EQ(ReadAll(out + QStringLiteral("/dump.DAT")), dat);
-        EXPECT_EQ(ReadAll(out + QStringLiteral("/dump.CIT")), cit);
-        EXPECT_EQ(QDir(out + QStringLiteral("/7")).entryList(QDir::Files), copies);
+    for (const auto& r : recorders) {
+        SCOPED_TRACE(r.Name);
+        const QString at = Dir + QLatin1Char('/') + QLatin1String(r.Name);
+        ASSERT_TRUE(QDir().mkpath(at));
+        const TGenDumpResult files = GenerateDump(r.Spec, at, QStringLiteral("dump"));
+        const QString out = at + QStringLiteral("/data");
+        const TToolRun first = Reconvert(files, r.Spec, out,
+                                         {QStringLiteral("--definitions"), FixturePath(QStringLiteral("conversion/recon/range.INI"))});
+        ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+        const QByteArray dat = ReadAll(out + QStringLiteral("/dump.DAT"));
+        const QByteArray cit = ReadAll(out + QStringLiteral("/dump.CIT"));
+        const QStringList copies = QDir(out + QStringLiteral("/7")).entryList(QDir::Files);
+        ASSERT_FALSE(dat.isEmpty());
+        ASSERT_FALSE(cit.isEmpty());
+        ASSERT_FALSE(copies.isEmpty());
+
+        for (const TCase& c : r.Cases) {
+            SCOPED_TRACE(c.Said);
+            const QString ini = at + QStringLiteral("/outside.INI");
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("[Reconversion]\r\nAll=0\r\nFrom=%1\r\nTo=%2\r\n").arg(c.From).arg(c.To).toLatin1());
+            f.close();
+            const TToolRun run = Reconvert(files, r.Spec, out, {QStringLiteral("--definitions"), ini});
+            EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+            const QString said = QString::fromLatin1(c.Said).replace(QStringLiteral("{dad}"), files.DadPath);
+            EXPECT_TRUE(run.Err.contains(said)) << run.Err.toStdString();
+            EXPECT_EQ(ReadAll(out + QStringLiteral("/dump.DAT")), dat);
+            EXPECT_EQ(ReadAll(out + QStringLiteral("/dump.CIT")), cit);
+            EXPECT_EQ(QDir(out + QStringLiteral("/7")).entryList(QDir::Files), copies);
+        }
     }
 }
 

@@ -208,6 +208,7 @@ private:
     QString FDateText, FTimeText;
     int FMeasNr = 0;
     int FLastRowMeasNr = 0;  // for the report: the last measurement written
+    int FLastMeasNr = 0;     // the last measurement read, in the range or not
     int FRowsWritten = 0;
 
     // Dump reader.
@@ -320,6 +321,7 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     // 12. The schedule.
     FMeasNr = 2;
     FSecondary1 = FSecondary2 = false;
+    bool stoppedAtRangeEnd = false;
     while (!DumpAtEnd()) {
         if (FMeasNr % 1024 == 0)
             FReporter.Progress(FMeasNr);
@@ -360,8 +362,10 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
                 }
             }
         }
-        if (FIsReconvert && !ConvertAllMeasurements() && FMeasNr >= ConvertToMeasurement())
+        if (FIsReconvert && !ConvertAllMeasurements() && FMeasNr >= ConvertToMeasurement()) {
+            stoppedAtRangeEnd = true;
             break;
+        }
 
         // Step end.
         ++FMeasNr;
@@ -384,6 +388,20 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
         }
     }
     FReporter.Progress(FMeasNr);
+
+    // A reconversion whose range holds none of the dump's measurements
+    // would leave files without rows: an error, and the earlier results
+    // stay (the outputs are discarded unseen). A range that ends inside the
+    // dump stopped the reading there: the dump reaches at least that far.
+    if (FIsReconvert) {
+        const int last = stoppedAtRangeEnd ? std::max(FMeasNr, FLastMeasNr) : FLastMeasNr;
+        const QString why = ReconversionRangeFault(ADumpPath, last, FRowsWritten > 0);
+        if (!why.isEmpty()) {
+            FDump.Close();
+            FReporter.Error(QStringLiteral("Conversion Error"), why + QStringLiteral("\rTerminating conversion!"));
+            return false;
+        }
+    }
 
     // End: every file but the .OOR, then its closing counts.
     FDump.Close();
@@ -757,6 +775,7 @@ void TGpsConversion::ReadAndConvert(double AAdvanceFirst, bool AHalfMinute)
         ++FRowsWritten;
     }
     ++G.Counters.GpsTdMeasurementCount;
+    FLastMeasNr = FMeasNr;
 }
 
 void TGpsConversion::WriteOorLines(const char* AQuantity, uint8_t ADvCode, uint8_t AUvCode, int ARaw,
