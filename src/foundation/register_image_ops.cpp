@@ -24,6 +24,7 @@ struct TRegisterImageOpsState {
     uint16_t HeartMsInterval = 0;
     uint16_t ContinuousSettingWord = 0;
     TPopUpTagSettings PopUpTagSettings;
+    uint16_t PtHverixIntervalFactor = DefaultPtHverixIntervalFactor;
     bool TlcOn = false;
     TTlcDefinitionTransfer TlcTransfer;
 };
@@ -83,6 +84,7 @@ bool& GpsFormatFromRecord() { return state().GpsFormatFromRecord; }
 uint16_t& HeartMsInterval() { return state().HeartMsInterval; }
 uint16_t& ContinuousSettingWord() { return state().ContinuousSettingWord; }
 TPopUpTagSettings& PopUpTagSettings() { return state().PopUpTagSettings; }
+uint16_t& PtHverixIntervalFactor() { return state().PtHverixIntervalFactor; }
 bool& TlcOn() { return state().TlcOn; }
 
 void CopyRidToParameterImage() { CopyToParameterImage(RIDImage()); }
@@ -251,6 +253,9 @@ void ReadImageExtras(const TRegisterImage& AImage)
         tag.SaltwaterStart = (ByteAt(AImage, 142) & 0x02) != 0;
         tag.Surfaced = ByteAt(AImage, 133) == 1;
         tag.PackageCountNumber = 6;
+        // The bulk buffer's values are as far apart as the tag was told.
+        const uint16_t bulkCount = WordAt(AImage, 135);
+        PtHverixIntervalFactor() = bulkCount != 0 ? bulkCount : DefaultPtHverixIntervalFactor;
         switch (ByteAt(AImage, 37)) {
         case 1: tag.RunMode = 0; break;
         case 16: tag.RunMode = 1; break;

@@ -78,6 +78,11 @@ uint16_t& HeartMsInterval();
 // Continuous-measurement setting word of a recorder with continuous measurement.
 uint16_t& ContinuousSettingWord();
 TPopUpTagSettings& PopUpTagSettings();
+// The satellite tag's bulk storage count: measurements (20 s apart) per
+// value of its bulk buffer, from the register image (addresses 135-136);
+// 6 (two minutes) before an image was read or when the image holds 0.
+uint16_t& PtHverixIntervalFactor();
+constexpr uint16_t DefaultPtHverixIntervalFactor = 6;
 // Temperature load correction of pressure is on (pressure reconversion).
 bool& TlcOn();
 

@@ -212,6 +212,19 @@ uint8_t PacketCheckByte(const uint8_t* AData, int ACount)
     return c;
 }
 
+// A serial packet of N bytes: its data, number E, then a check byte (Q = 2)
+// or a CRC-16, high byte first (Q = 3).
+static bool PacketGood(const uint8_t* APacket, int N, int Q, uint8_t E)
+{
+    const int dataCount = N - Q;
+    if (dataCount < 0)
+        return false;
+    const bool check = Q == 2 ? APacket[N - 1] == PacketCheckByte(APacket, dataCount)
+                              : CalcCrc16Block(APacket, static_cast<uint16_t>(dataCount)) ==
+                                    ((APacket[N - 2] << 8) | APacket[N - 1]);
+    return check && APacket[dataCount] == E;
+}
+
 // --- Layout
 
 bool TPacketLayout::IsBankStart(int64_t G) const
@@ -500,12 +513,29 @@ bool TPacketDownload::Run()
                 ++N;
         }
 
-        // b. One read of the whole packet.
+        // b. One read of the whole packet. The satellite tag may end with a
+        // packet that holds only the bytes left: its short form is read and
+        // checked first, the rest of a full packet read only when it fails.
         int got;
+        bool shortLast = false;
         if (usb) {
             std::vector<uint8_t> data;
             got = Form2().USBReadData(data, N);
             std::copy_n(data.begin(), std::min<size_t>(data.size(), packet.size()), packet.begin());
+        } else if (const int shortN = layout_.LastSize + (skipLead ? 1 : 0) + Q;
+                   t == PTHverixNr && G == P && shortN < N) {
+            got = Form2().ComportReadBuffer(std::span<uint8_t>(packet.data(), static_cast<size_t>(shortN)));
+            shortLast = got == shortN && PacketGood(packet.data(), shortN, Q, E);
+            if (got == shortN && !shortLast) {
+                const int rest = Form2().ComportReadBuffer(
+                    std::span<uint8_t>(packet.data() + shortN, static_cast<size_t>(N - shortN)));
+                // Nothing more: a short packet that failed its check.
+                if (rest == 0)
+                    N = shortN;
+                got += rest;
+            }
+            if (shortLast)
+                N = shortN;
         } else {
             got = Form2().ComportReadBuffer(std::span<uint8_t>(packet.data(), static_cast<size_t>(N)));
         }
@@ -537,17 +567,7 @@ bool TPacketDownload::Run()
         }
 
         // d. Check.
-        bool good = true;
-        if (!usb) {
-            const int dataCount = N - Q;
-            const uint8_t number = packet[static_cast<size_t>(dataCount)];
-            if (Q == 2)
-                good = packet[static_cast<size_t>(N - 1)] == PacketCheckByte(packet.data(), dataCount);
-            else
-                good = CalcCrc16Block(packet.data(), static_cast<uint16_t>(dataCount)) ==
-                       ((packet[static_cast<size_t>(N - 2)] << 8) | packet[static_cast<size_t>(N - 1)]);
-            good = good && number == E;
-        }
+        const bool good = usb || shortLast || PacketGood(packet.data(), N, Q, E);
         if (!good) {
             // e. Wrong check or packet number: ask again.
             ++retries_;

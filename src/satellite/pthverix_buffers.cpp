@@ -14,7 +14,6 @@ namespace {
 
 struct TBufferGlobals {
     TPtHverixSectionSizes Sizes;
-    uint16_t IntervalFactor = 6;
     bool ImportMode = false;
     TOpenBufferGraph OpenGraph;
 };
@@ -76,7 +75,6 @@ void TPtHverixSectionSizes::SetDword(int AOffset, uint32_t AValue)
 }
 
 TPtHverixSectionSizes& PtHverixSectionSizes() { return globals().Sizes; }
-uint16_t& PtHverixIntervalFactor() { return globals().IntervalFactor; }
 bool& ArgosImportMode() { return globals().ImportMode; }
 TOpenBufferGraph& PtHverixOpenGraph() { return globals().OpenGraph; }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/date_time.h"
+#include "foundation/register_image_ops.h"
 
 class TData;
 
@@ -42,9 +43,8 @@ private:
 };
 TPtHverixSectionSizes& PtHverixSectionSizes();
 
-// Bulk values are 20 x this factor seconds apart (6: two minutes). The tag's
-// register image sets 6; that is also the value before any image was read.
-uint16_t& PtHverixIntervalFactor();
+// PtHverixIntervalFactor (foundation/register_image_ops.h): bulk values are
+// 20 x this factor seconds apart, as the tag's register image says.
 
 // Set while the Argos import converts its message files: the light and
 // statistics readers then decode the file they are given and read nothing

@@ -381,6 +381,15 @@ TEST_F(RegisterImageOpsTest, ReadImageExtrasFillsThePopUpTagSettings)
     ReadImageExtras(image);
     EXPECT_FALSE(PopUpTagSettings().SaltwaterStart);
     EXPECT_FALSE(PopUpTagSettings().Surfaced);
+
+    // The bulk buffer's spacing: the bulk storage count at 135-136; an image
+    // without one gives the two minutes of the normal settings.
+    const std::pair<uint16_t, uint16_t> counts[] = {{3, 3}, {0, 6}, {300, 300}, {1, 1}};
+    for (auto [count, factor] : counts) {
+        image.SetWord(135, count);
+        ReadImageExtras(image);
+        EXPECT_EQ(PtHverixIntervalFactor(), factor) << "bulk storage count " << count;
+    }
 }
 
 TEST_F(RegisterImageOpsTest, ReadImageExtrasTakesTheHeartIntervalAndContinuousWord)

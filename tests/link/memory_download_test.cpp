@@ -70,6 +70,7 @@ protected:
         c.version = version;
         c.memory = memory;
         c.faults = std::move(faults);
+        c.shortLastPacket = shortLastPacket;
         // The PC answers a short packet after its read time-out.
         c.handshakeTimeoutMs = readConstantMs + 5000;
         Connect(c, readConstantMs);
@@ -96,6 +97,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    bool shortLastPacket = false;  // the recorder cuts its last packet where its memory ends
 };
 
 TEST(PacketChecks, CheckByteAndCrc8Table)
@@ -317,6 +319,44 @@ TEST_F(MemoryDownloadTest, LimitsEndTheDownloadWithTheirCodes)
         EXPECT_EQ(static_cast<uint8_t>(answers.back()), StopByte);
         EXPECT_EQ(answers.count(static_cast<char>(RefuseByte)), c.refusals);
         EXPECT_EQ(ReadDump(dump()), memory.left(256));  // packet 1 only
+        TearDown();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+}
+
+// The satellite tag may send its last packet with only the bytes left; the
+// PC takes it as it comes, and a full last packet as before. A spoilt short
+// packet is asked for again.
+TEST_F(MemoryDownloadTest, SatelliteTagsShortLastPacket)
+{
+    struct Case {
+        const char* name;
+        bool shortLast;
+        int count;
+        std::vector<Fault> faults;
+        int resends;
+    };
+    const Case cases[] = {
+        {"short, 1000 bytes: 232 in the last", true, 1000, {}, 0},
+        {"short, one packet of 29 bytes", true, 29, {}, 0},
+        {"short last packet spoilt once", true, 1000, {Fault{FaultKind::CorruptByte, 7, 1, 5, 4}}, 1},
+        {"full last packet", false, 1000, {}, 0},
+        {"a whole number of packets", true, 512, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray memory = Memory(c.count, c.count);
+        shortLastPacket = c.shortLast;
+        Open(PTHverixNr, 1, memory, c.faults);
+        ASSERT_TRUE(Download(c.count)) << "code " << int(LastComError());
+        EXPECT_EQ(ReadDump(dump()), memory);
+        EXPECT_EQ(ReceivedByteCount(), c.count);
+        const QByteArray answers = Answers();
+        ASSERT_FALSE(answers.isEmpty());
+        EXPECT_EQ(static_cast<uint8_t>(answers.back()), StopByte);
+        EXPECT_EQ(answers.count(static_cast<char>(RefuseByte)), c.resends);
+        EXPECT_EQ(PacketStatistics().PacketErrors, 0);
         TearDown();
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());

@@ -99,6 +99,10 @@ struct RecorderConfig {
     int baudTolerancePercent = 5;  // a line rate further off is heard as noise
     bool pacing = true;         // 10 bit times per byte at the line rate, both ways
     bool usb = false;           // read over USB: download packets are the 256 data bytes alone
+    // Download: the packet in which the served store ends carries only the
+    // store's last bytes (the satellite tag's short last packet) instead of
+    // being filled up to 256 with erased flash.
+    bool shortLastPacket = false;
 
     RecorderMode initialMode = RecorderMode::Asleep;
     int nulsIgnoredAsleep = 0;  // NUL bytes heard but not answered before waking

@@ -13,6 +13,8 @@
 // - banked: packet 1 holds what is left of the first bank after the
 //   registers; every later bank starts with a packet of 255 bytes whose
 //   number is 1 (32 KiB banks of the older firmware) or 0.
+// Past the end of the memory a packet is filled up with erased flash, or
+// (`shortLastPacket`) the packet in which the memory ends is cut there.
 #include <QByteArray>
 #include <algorithm>
 
@@ -227,8 +229,11 @@ CommandHandler MemoryDownloadHandler(bool withAddress, QByteArray RecorderState:
             offset += plan.dataBytes(g);
             number = numberAfter(g + 1, number);
         }
+        const bool shortLast = s.config().shortLastPacket;
         auto build = [&](qint64 g, qint64 from, int num) {
-            const int n = plan.dataBytes(g);
+            int n = plan.dataBytes(g);
+            if (shortLast && from < memory.size() && from + n > memory.size())
+                n = static_cast<int>(memory.size() - from);
             QByteArray data;
             if (plan.lead(g))
                 data.append(static_cast<char>(PageByte));
