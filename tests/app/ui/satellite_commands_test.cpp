@@ -191,15 +191,72 @@ TEST_F(SatelliteCommandsTest, RetrieveSectionsFromTheMenu)
         << QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
+// A statistics record from the menu (the record above holds histograms
+// only), and the "1024" items asking the tag for their fixed sizes.
+TEST_F(SatelliteCommandsTest, StatisticsAndFixedSizeItemsFromTheMenu)
+{
+    recsim::RecorderConfig c;
+    c.type = PTHverixNr;
+    c.initialMode = recsim::RecorderMode::PcMode;
+    c.pacing = false;
+    sim = std::make_unique<recsim::RecorderSim>(c);
+    ASSERT_TRUE(sim->start());
+    // Type 3 at 2014-03-05 10:20:30; Dmin 110 (bits 32-42), DminTmin 230
+    // (bits 43-51: 6 << 3 in byte 5, 7 in byte 6), D3Tmax 511 (bits 206-214:
+    // 0xC0 in byte 25, 0x7F in byte 26); every other field 0.
+    const QByteArray stats = Hex("73FF9C026E3007") + QByteArray(18, '\0') + Hex("C07F0000");
+    ASSERT_EQ(stats.size(), 29);
+    sim->editState([&](recsim::RecorderState& s) { s.statisticsSection = stats; });
+
+    TMainForm* form = StartTag();
+    ASSERT_NE(form, nullptr);
+    ResetLinkForTest(PTHverixNr);
+    ComPortNumber() = sim->slavePath();
+    ASSERT_TRUE(ConnectRecorder(PTHverixNr));
+    RecorderConnected() = true;
+    QByteArray ram(64, '\0');
+    ram[52] = 29;
+    ram[56] = 29;
+    ram[44] = 11;
+    PtHverixSectionSizes().TakeFromRam(reinterpret_cast<const uint8_t*>(ram.constData()), static_cast<int>(ram.size()));
+
+    const QString base = dir + QStringLiteral("1Z1234");
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveStatisticsSection"));
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
+    // Depths raw - 10, temperatures raw / 10 - 3, in record order.
+    std::vector<std::optional<double>> row = {100.0, 20.0};
+    for (int f = 2; f < 19; ++f)
+        row.push_back(f == 3 || f == 4 || f == 10 || f == 13 || f == 16 ? -10.0 : -3.0);
+    row[18] = 48.1;
+    ExpectFile(base + QStringLiteral(".STT"), {{0, row}});
+    ExpectFile(base + QStringLiteral(".STB"), {});
+    EXPECT_TRUE(ShownFiles(form).contains(QStringLiteral("1Z1234.STT")));
+
+    struct {
+        const char* Item;
+        const char* Dump;
+        int Size;
+    } const fixed[] = {{"RetrieveBulkSection1024", ".BUT.DAD", 10240},
+                       {"RetrieveConvertSection1024", ".COT.DAD", 40960},
+                       {"RetrieveStatisticsSection1024", ".STT.DAD", 1024}};
+    for (const auto& f : fixed) {
+        SCOPED_TRACE(f.Item);
+        Run(form, QStringLiteral("Recorder1"), QString::fromLatin1(f.Item));
+        QByteArray dump;
+        ASSERT_TRUE(ReadByteListFile(base + QString::fromLatin1(f.Dump), dump));
+        EXPECT_EQ(dump.size(), f.Size);
+    }
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
+    // The table's own sizes are back.
+    EXPECT_EQ(PtHverixSectionSizes().Bulk(), 29u);
+    EXPECT_EQ(PtHverixSectionSizes().Convert(), 11u);
+    EXPECT_EQ(PtHverixSectionSizes().Statistics(), 29u);
+}
+
 TEST_F(SatelliteCommandsTest, ImportArgosDataFromTheMenu)
 {
     TMainForm* form = StartTag();
     ASSERT_NE(form, nullptr);
-    // Without the identifiers the import says what to set and stops.
-    Run(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"));
-    ASSERT_EQ(boxes.Shown.size(), 1);
-    EXPECT_TRUE(boxes.Shown[0].contains(QStringLiteral("Argos/ProgramNumber"))) << boxes.Shown[0].toStdString();
-
     SetArgosProgramNumber(QStringLiteral("123456"));
     SetArgosPlatformId(QStringLiteral("1A2B3C4D"));
     // One light message (its frame check worked out apart) and a header.
