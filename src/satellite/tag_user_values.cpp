@@ -11,22 +11,31 @@ namespace {
 
 using V = TTagUserValue;
 
-const QString SatelliteGroup = QStringLiteral("Satellite");
+struct TValueInfo {
+    V Value;
+    const char* Caption;
+    const char* Hint;
+    const char* Key;  // "group/key" of the user settings
+};
 
-QString SatelliteKey(V AValue)
+constexpr TValueInfo ValueInfos[] = {
+    {V::ArgosProgramNumber, "Argos program number", "six decimal digits", "Argos/ProgramNumber"},
+    {V::ArgosPlatformId, "Argos platform ID", "eight hexadecimal digits", "Argos/PlatformID"},
+    {V::DownlinkAddress, "Downlink address of the tag", "28 bits: decimal, or hexadecimal after \"0x\"",
+     "Satellite/DownlinkAddress"},
+    {V::ReferenceLatitude, "Reference latitude", "degrees north, -90 to 90", "Satellite/ReferenceLatitude"},
+    {V::ReferenceLongitude, "Reference longitude", "degrees east, -180 to 180", "Satellite/ReferenceLongitude"},
+};
+
+const TValueInfo& Info(V AValue)
 {
-    switch (AValue) {
-    case V::DownlinkAddress:
-        return QStringLiteral("DownlinkAddress");
-    case V::ReferenceLatitude:
-        return QStringLiteral("ReferenceLatitude");
-    case V::ReferenceLongitude:
-        return QStringLiteral("ReferenceLongitude");
-    default:
-        return QString();
-    }
+    for (const TValueInfo& i : ValueInfos)
+        if (i.Value == AValue)
+            return i;
+    return ValueInfos[0];
 }
 
+// The satellite group lives in the settings of the running application.
 QSettings SatelliteSettings() { return QSettings(QStringLiteral("Veltara"), ApplicationName(ApplicationType())); }
 
 bool AllOf(const QString& AText, int ALength, bool AHex)
@@ -38,51 +47,11 @@ bool AllOf(const QString& AText, int ALength, bool AHex)
 
 }  // namespace
 
-QString TagUserValueCaption(TTagUserValue AValue)
-{
-    switch (AValue) {
-    case V::ArgosProgramNumber:
-        return QStringLiteral("Argos program number");
-    case V::ArgosPlatformId:
-        return QStringLiteral("Argos platform ID");
-    case V::DownlinkAddress:
-        return QStringLiteral("Downlink address of the tag");
-    case V::ReferenceLatitude:
-        return QStringLiteral("Reference latitude");
-    case V::ReferenceLongitude:
-        return QStringLiteral("Reference longitude");
-    }
-    return QString();
-}
+QString TagUserValueCaption(TTagUserValue AValue) { return QString::fromLatin1(Info(AValue).Caption); }
 
-QString TagUserValueHint(TTagUserValue AValue)
-{
-    switch (AValue) {
-    case V::ArgosProgramNumber:
-        return QStringLiteral("six decimal digits");
-    case V::ArgosPlatformId:
-        return QStringLiteral("eight hexadecimal digits");
-    case V::DownlinkAddress:
-        return QStringLiteral("28 bits: decimal, or hexadecimal after \"0x\"");
-    case V::ReferenceLatitude:
-        return QStringLiteral("degrees north, -90 to 90");
-    case V::ReferenceLongitude:
-        return QStringLiteral("degrees east, -180 to 180");
-    }
-    return QString();
-}
+QString TagUserValueHint(TTagUserValue AValue) { return QString::fromLatin1(Info(AValue).Hint); }
 
-QString TagUserValueKey(TTagUserValue AValue)
-{
-    switch (AValue) {
-    case V::ArgosProgramNumber:
-        return QStringLiteral("Argos/ProgramNumber");
-    case V::ArgosPlatformId:
-        return QStringLiteral("Argos/PlatformID");
-    default:
-        return SatelliteGroup + QLatin1Char('/') + SatelliteKey(AValue);
-    }
-}
+QString TagUserValueKey(TTagUserValue AValue) { return QString::fromLatin1(Info(AValue).Key); }
 
 std::optional<uint32_t> ParseDownlinkAddress(const QString& AText)
 {
@@ -147,11 +116,8 @@ QString TagUserValueText(TTagUserValue AValue)
         return ArgosProgramNumber();
     case V::ArgosPlatformId:
         return ArgosPlatformId();
-    default: {
-        QSettings ini = SatelliteSettings();
-        ini.beginGroup(SatelliteGroup);
-        return ini.value(SatelliteKey(AValue)).toString();
-    }
+    default:
+        return SatelliteSettings().value(TagUserValueKey(AValue)).toString();
     }
 }
 
@@ -167,11 +133,10 @@ void SetTagUserValueText(TTagUserValue AValue, const QString& AText)
         return;
     default: {
         QSettings ini = SatelliteSettings();
-        ini.beginGroup(SatelliteGroup);
         if (t.isEmpty())
-            ini.remove(SatelliteKey(AValue));
+            ini.remove(TagUserValueKey(AValue));
         else
-            ini.setValue(SatelliteKey(AValue), t);
+            ini.setValue(TagUserValueKey(AValue), t);
     }
     }
 }

@@ -8,47 +8,46 @@
 #include "modal_steps.h"
 #include "satellite/ui/tag_values_form.h"
 
-// Checks that exactly AAsked are asked for, types ATexts into them in that
-// order and presses OK; AStaysOpen: an entry is wrong and the dialog stays.
+// Checks that exactly AAsked are asked for (and, unless AShown is empty,
+// that their entries show AShown: a stored entry is shown for correction),
+// types ATexts into them in that order and presses AButton.
+inline bool EnterTagValues(TTagValuesForm* AForm, const std::vector<TTagUserValue>& AAsked, const QStringList& ATexts,
+                           const QStringList& AShown, QDialogButtonBox::StandardButton AButton)
+{
+    EXPECT_EQ(AForm->findChildren<QLineEdit*>().size(), static_cast<qsizetype>(AAsked.size()));
+    for (size_t i = 0; i < AAsked.size(); ++i) {
+        QLineEdit* edit = AForm->Edit(AAsked[i]);
+        EXPECT_NE(edit, nullptr) << TagUserValueCaption(AAsked[i]).toStdString();
+        if (!edit)
+            continue;
+        if (!AShown.isEmpty())
+            EXPECT_EQ(edit->text(), AShown.value(static_cast<int>(i)));
+        edit->setText(ATexts.value(static_cast<int>(i)));
+    }
+    AForm->findChild<QDialogButtonBox*>()->button(AButton)->click();
+    return true;
+}
+
+// OK after typing ATexts; AStaysOpen: an entry is wrong and the dialog stays.
 inline ModalSteps::TStep AnswerTagValues(const std::vector<TTagUserValue>& AAsked, const QStringList& ATexts,
                                          bool AStaysOpen = false)
 {
     return [=](QWidget* w) {
         auto* form = qobject_cast<TTagValuesForm*>(w);
-        if (!form)
+        if (!form || !EnterTagValues(form, AAsked, ATexts, {}, QDialogButtonBox::Ok))
             return false;
-        EXPECT_EQ(form->findChildren<QLineEdit*>().size(), static_cast<qsizetype>(AAsked.size()));
-        for (size_t i = 0; i < AAsked.size(); ++i) {
-            QLineEdit* edit = form->Edit(AAsked[i]);
-            EXPECT_NE(edit, nullptr) << TagUserValueCaption(AAsked[i]).toStdString();
-            if (edit)
-                edit->setText(ATexts.value(static_cast<int>(i)));
-        }
-        form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         EXPECT_EQ(form->isVisible(), AStaysOpen);
         return true;
     };
 }
 
-// Checks what the entries of AAsked show (a stored entry is shown for
-// correction), types over them and presses Cancel.
+// Cancel after typing over the entries, which show AShown.
 inline ModalSteps::TStep CancelTagValues(const std::vector<TTagUserValue>& AAsked, const QStringList& AShown)
 {
     return [=](QWidget* w) {
         auto* form = qobject_cast<TTagValuesForm*>(w);
-        if (!form)
-            return false;
-        EXPECT_EQ(form->findChildren<QLineEdit*>().size(), static_cast<qsizetype>(AAsked.size()));
-        for (size_t i = 0; i < AAsked.size(); ++i) {
-            QLineEdit* edit = form->Edit(AAsked[i]);
-            EXPECT_NE(edit, nullptr) << TagUserValueCaption(AAsked[i]).toStdString();
-            if (edit) {
-                EXPECT_EQ(edit->text(), AShown.value(static_cast<int>(i)));
-                edit->setText(QStringLiteral("999999"));
-            }
-        }
-        form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
-        return true;
+        return form && EnterTagValues(form, AAsked, QStringList(static_cast<int>(AAsked.size()), QStringLiteral("999999")),
+                                      AShown, QDialogButtonBox::Cancel);
     };
 }
 
