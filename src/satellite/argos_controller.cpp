@@ -116,9 +116,19 @@ void TArgosController::Run()
     }
 }
 
+std::vector<TTagUserValue> TagValuesNeededBy(TPtHverixCommand ACommand)
+{
+    if (ACommand == C::pgcFunctionalTest4_5 || ACommand == C::pgcFunctionalTest5)
+        return {TTagUserValue::DownlinkAddress};
+    return {};
+}
+
 void TArgosController::RunCommand(TPtHverixCommand ACommand)
 {
     TPtHverixReport& h = *FHverix;
+    // Values entered since the panel opened count.
+    if (!TagValuesNeededBy(ACommand).empty())
+        h.SetSettings(ReadPtHverixSettings());
     switch (ACommand) {
     case C::pgcDone:
         break;

@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "satellite/pthverix_commands.h"
+#include "satellite/tag_user_values.h"
 
 // The engine of the Argos test panel: a worker thread that runs one tag
 // command or sequence at a time on the logging variant of the tag command
@@ -52,6 +54,11 @@ enum class TPtHverixCommand {
 
 // The repeating commands: the worker does not return to idle after them.
 bool IsRepeatingCommand(TPtHverixCommand ACommand);
+
+// The per-user values a command cannot run without (the downlink tests wait
+// for messages to the tag's own address); the panel asks for missing ones
+// first, and the worker takes the stored values when such a command starts.
+std::vector<TTagUserValue> TagValuesNeededBy(TPtHverixCommand ACommand);
 
 // The hex-dump log keeps at most this many lines (the oldest go first), and
 // its file at most this many bytes before it is kept under a second name.

@@ -385,18 +385,3 @@ void SetArgosPlatformId(const QString& AValue)
 {
     QSettings(QStringLiteral("Veltara"), QStringLiteral("Orbanel")).setValue(SettingsPlatformId, AValue);
 }
-
-QString ArgosIdentifiersProblem()
-{
-    const QString number = ArgosProgramNumber();
-    const QString id = ArgosPlatformId();
-    const bool numberOk =
-        AllDecimal(number);
-    const bool idOk = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
-    if (numberOk && idOk)
-        return QString();
-    const QString file = QSettings(QStringLiteral("Veltara"), QStringLiteral("Orbanel")).fileName();
-    return QStringLiteral("The Argos import needs the tag's Argos program number (decimal digits, key \"%1\") and "
-                          "platform ID (hexadecimal digits, key \"%2\") in the user settings %3.")
-        .arg(SettingsProgramNumber, SettingsPlatformId, file);
-}

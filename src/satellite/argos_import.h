@@ -114,6 +114,4 @@ QString ArgosProgramNumber();
 QString ArgosPlatformId();
 void SetArgosProgramNumber(const QString& AValue);
 void SetArgosPlatformId(const QString& AValue);
-// Empty when both are set and well-formed (program number: decimal digits;
-// platform ID: hexadecimal digits), else the text that says what to set.
-QString ArgosIdentifiersProblem();
+// Their form and the question for them: satellite/tag_user_values.h.

@@ -1,6 +1,5 @@
 #include "satellite/pthverix_commands.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 
 #include "foundation/bcd.h"
 #include "foundation/current_logger.h"
-#include "foundation/general_type.h"
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
 #include "foundation/text_util.h"
@@ -17,6 +15,7 @@
 #include "link/connection.h"
 #include "link/link_error.h"
 #include "link/memory_download.h"
+#include "satellite/tag_user_values.h"
 
 namespace {
 
@@ -120,10 +119,6 @@ void OrbitRecord(QByteArray& AOut, const char* ACode, std::initializer_list<uint
         PutFloat(AOut, v);
 }
 
-const QString SettingsGroup = QStringLiteral("Satellite");
-const QString DownlinkKey = QStringLiteral("DownlinkAddress");
-const QString LatitudeKey = QStringLiteral("ReferenceLatitude");
-const QString LongitudeKey = QStringLiteral("ReferenceLongitude");
 
 TPtHverixTiming& timingState()
 {
@@ -146,44 +141,29 @@ TPtHverixTiming& PtHverixTiming() { return timingState(); }
 
 TPtHverixSettings ReadPtHverixSettings()
 {
-    QSettings ini(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
-    ini.beginGroup(SettingsGroup);
+    using V = TTagUserValue;
     TPtHverixSettings s;
-    bool ok = false;
-    const QString address = ini.value(DownlinkKey).toString().trimmed();
-    if (!address.isEmpty()) {
-        const uint v = address.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? address.mid(2).toUInt(&ok, 16)
-                                                                                   : address.toUInt(&ok, 10);
-        if (ok && v < (1u << 28))
-            s.DownlinkAddress = v;
-    }
-    const QString lat = ini.value(LatitudeKey).toString().trimmed();
-    const QString lon = ini.value(LongitudeKey).toString().trimmed();
-    if (!lat.isEmpty() && !lon.isEmpty()) {
-        bool okLat = false, okLon = false;
-        const float la = lat.toFloat(&okLat);
-        const float lo = lon.toFloat(&okLon);
-        if (okLat && okLon && la >= -90 && la <= 90 && lo >= 0 && lo <= 360) {
-            s.ReferenceLatitude = la;
-            s.ReferenceLongitude = lo;
-        }
+    s.DownlinkAddress = ParseDownlinkAddress(TagUserValueText(V::DownlinkAddress));
+    // Older entries give the longitude as 0..360 east.
+    const std::optional<double> la = ParseDegrees(TagUserValueText(V::ReferenceLatitude), -90, 90);
+    const std::optional<double> lo = ParseDegrees(TagUserValueText(V::ReferenceLongitude), -180, 360);
+    if (la && lo) {
+        s.ReferenceLatitude = static_cast<float>(*la);
+        s.ReferenceLongitude = static_cast<float>(*lo < 0 ? *lo + 360 : *lo);
     }
     return s;
 }
 
 void WritePtHverixSettings(const TPtHverixSettings& ASettings)
 {
-    QSettings ini(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
-    ini.beginGroup(SettingsGroup);
-    auto put = [&ini](const QString& AKey, const QString& AValue) {
-        if (AValue.isEmpty())
-            ini.remove(AKey);
-        else
-            ini.setValue(AKey, AValue);
-    };
-    put(DownlinkKey, ASettings.DownlinkAddress ? QString::number(*ASettings.DownlinkAddress) : QString());
-    put(LatitudeKey, ASettings.ReferenceLatitude ? QString::number(*ASettings.ReferenceLatitude, 'g', 9) : QString());
-    put(LongitudeKey, ASettings.ReferenceLongitude ? QString::number(*ASettings.ReferenceLongitude, 'g', 9) : QString());
+    using V = TTagUserValue;
+    SetTagUserValueText(V::DownlinkAddress,
+                        ASettings.DownlinkAddress ? QString::number(*ASettings.DownlinkAddress) : QString());
+    SetTagUserValueText(V::ReferenceLatitude,
+                        ASettings.ReferenceLatitude ? QString::number(*ASettings.ReferenceLatitude, 'g', 9) : QString());
+    SetTagUserValueText(V::ReferenceLongitude, ASettings.ReferenceLongitude
+                                                   ? QString::number(*ASettings.ReferenceLongitude, 'g', 9)
+                                                   : QString());
 }
 
 QByteArray ArgosOrbitalParameters()

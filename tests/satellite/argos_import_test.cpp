@@ -193,18 +193,4 @@ TEST_F(ArgosImportTest, RefusedInput)
     }
 }
 
-TEST(ArgosIdentifiers, EmptyByDefaultAndChecked)
-{
-    SetArgosProgramNumber(QString());
-    SetArgosPlatformId(QString());
-    EXPECT_FALSE(ArgosIdentifiersProblem().isEmpty());
-    SetArgosProgramNumber(QStringLiteral("123456"));
-    SetArgosPlatformId(QStringLiteral("1A2B3C4G"));
-    EXPECT_FALSE(ArgosIdentifiersProblem().isEmpty());
-    SetArgosPlatformId(QStringLiteral("1A2B3C4D"));
-    EXPECT_TRUE(ArgosIdentifiersProblem().isEmpty());
-    SetArgosProgramNumber(QString());
-    SetArgosPlatformId(QString());
-}
-
 }  // namespace

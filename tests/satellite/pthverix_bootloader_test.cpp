@@ -173,6 +173,17 @@ TEST_F(BootloaderTest, RecordRefusedElevenTimes)
     }
 }
 
+// A record the tag leaves unanswered ends the transfer at once.
+TEST_F(BootloaderTest, UnansweredRecordAborts)
+{
+    sim->addFault({recsim::FaultKind::ShortReply, 203, 1, -1, -1});
+    ASSERT_TRUE(StartBootloaderStep());
+    EXPECT_FALSE(FlashFirmwareStep(dir, progress));
+    EXPECT_EQ(boxes.Shown, QStringList{QStringLiteral("HEX-> Flash|ABORT")});
+    EXPECT_TRUE(sim->state().flash.empty());
+    EXPECT_EQ(sim->state().recordRefusals, 0);
+}
+
 // Without the boot connection the link and the port are at 19200 again.
 TEST_F(BootloaderTest, FailedBootConnection)
 {

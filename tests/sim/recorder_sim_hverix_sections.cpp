@@ -12,7 +12,8 @@
 // - 203: the firmware: records (count N, address, type, N data bytes,
 //   checksum) one after the other, each answered 'U' (stored) or '3' (a
 //   wrong checksum, or a `refuse=203,K` switch for K answers); the end
-//   record (type 1) closes the transfer;
+//   record (type 1) closes the transfer; `short-reply=203` leaves the next
+//   record unanswered;
 // - 202: the stored records streamed back, each acknowledged 'U' or asked
 //   for again with '3' (`corrupt=202,K` spoils the next K records sent);
 // - 205: leaves the bootloader, back at the configured line rate.
@@ -96,6 +97,8 @@ void Flash(Session& s)
         if (!s.readBytes(count + 4, rest))
             return;
         const QByteArray record = QByteArray(1, static_cast<char>(count)) + rest;
+        if (s.takeFault(FaultKind::ShortReply))
+            return;  // the record is left unanswered
         if (Sum(record) != 0 || s.takeFault(FaultKind::Refuse)) {
             {
                 auto g = s.lock();

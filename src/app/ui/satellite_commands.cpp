@@ -29,6 +29,7 @@
 #include "satellite/argos_import.h"
 #include "satellite/pthverix_bootloader.h"
 #include "satellite/ui/bl_window.h"
+#include "satellite/ui/tag_values_form.h"
 
 namespace {
 
@@ -96,11 +97,8 @@ void RetrieveSection(TMainForm& AForm, int AKind, bool APart)
 void ImportArgosData(TMainForm& AForm)
 {
     const QString caption = QStringLiteral("Argos data");
-    const QString problem = ArgosIdentifiersProblem();
-    if (!problem.isEmpty()) {
-        ShowError(caption, problem);
+    if (!EnsureTagUserValues(&AForm, caption, {TTagUserValue::ArgosProgramNumber, TTagUserValue::ArgosPlatformId}))
         return;
-    }
     QInputDialog ask(&AForm);
     ask.setObjectName(QStringLiteral("ArgosTagInput"));
     ask.setWindowTitle(caption);

@@ -17,6 +17,7 @@
 
 #include "foundation/message_box.h"
 #include "online/online_state.h"
+#include "satellite/ui/tag_values_form.h"
 
 namespace {
 
@@ -241,7 +242,10 @@ QPushButton* TArgosControllerFrame::CommandButton(QWidget* APage, const QString&
 {
     auto* button = new QPushButton(ACaption, APage);
     button->setObjectName(AName);
-    connect(button, &QPushButton::clicked, this, [this, ACommand] { FController->SetCommand(ACommand); });
+    connect(button, &QPushButton::clicked, this, [this, ACommand] {
+        if (EnsureTagUserValues(this, QStringLiteral("Test Controller"), TagValuesNeededBy(ACommand)))
+            FController->SetCommand(ACommand);
+    });
     APage->layout()->addWidget(button);
     return button;
 }

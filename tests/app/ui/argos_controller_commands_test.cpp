@@ -25,7 +25,9 @@
 #include "program_on_sim_fixture.h"
 #include "recorded_boxes.h"
 #include "satellite/pthverix_commands.h"
+#include "satellite/tag_user_values.h"
 #include "satellite/ui/argos_controller_frame.h"
+#include "tag_values_steps.h"
 #include "test_support.h"
 
 namespace {
@@ -157,6 +159,67 @@ TEST_F(ArgosControllerCommandsTest, MainWindowCloseEndsARunningSequence)
     ASSERT_TRUE(sim->waitForCommandCount(0x61, 2, 20000));
     form->close();
     EXPECT_EQ(TArgosControllerFrame::Current(), nullptr);
+}
+
+// A downlink test needs the tag's downlink address: without it the button
+// asks. Cancel: nothing stored, nothing sent; answered: stored, and the test
+// runs on it (it transmits, then reads what the tag heard).
+TEST_F(ArgosControllerCommandsTest, DownlinkTestAsksForTheTagsAddress)
+{
+    using V = TTagUserValue;
+    SetTagUserValueText(V::DownlinkAddress, QString());
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("TestControler"))->trigger();
+    TArgosControllerFrame* frame = TArgosControllerFrame::Current();
+    ASSERT_NE(frame, nullptr);
+    auto* memo1 = frame->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    ASSERT_TRUE(QTest::qWaitFor([memo1] { return memo1->toPlainText().contains("********Done********"); }, 10000));
+
+    constexpr uint32_t own = 0x0123456;
+    // An acknowledgement for another tag, then one for this tag.
+    auto message = [](uint32_t AAddress) {
+        QByteArray m(27, '\0');
+        m[2] = char(7 * 8);
+        m[3] = char(AAddress >> 20);
+        m[4] = char(AAddress >> 12);
+        m[5] = char(AAddress >> 4);
+        m[6] = char(((AAddress & 0x0F) << 4) | 0x05);
+        m[7] = char(1);
+        return m;
+    };
+    struct {
+        const char* Button;
+        bool Answer;
+    } const cases[] = {{"Test45Btn", false}, {"Test5Btn", true}};
+    QStringList further;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Button);
+        sim->editState([&](recsim::RecorderState& st) { st.artic.sky.downlink = {message(own + 1), message(own)}; });
+        sim->waitForIdle();
+        sim->clearLog();
+        const ModalSteps::TStep answer = k.Answer ? AnswerTagValues({V::DownlinkAddress}, {QStringLiteral("0x0123456")})
+                                                  : CancelTagValues({V::DownlinkAddress}, {QString()});
+        int asked = 0;
+        ModalSteps driver({[&](QWidget* w) { return answer(w) && ++asked; }, NoFurtherDialog(&further)});
+        QTest::mouseClick(Button(k.Button), Qt::LeftButton);
+        EXPECT_EQ(asked, 1);
+        if (!k.Answer) {
+            EXPECT_TRUE(TagUserValueText(V::DownlinkAddress).isEmpty());
+            sim->waitForIdle();
+            EXPECT_TRUE(sim->receivedBytes().isEmpty());
+            EXPECT_TRUE(frame->Controller().IsDone());
+            continue;
+        }
+        EXPECT_EQ(TagUserValueText(V::DownlinkAddress), QStringLiteral("0x0123456"));
+        EXPECT_EQ(ReadPtHverixSettings().DownlinkAddress, std::optional<uint32_t>(own));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return sim->state().artic.sky.downlink.empty(); }, 60000));
+        EXPECT_FALSE(sim->state().artic.standardTx.empty());
+    }
+    EXPECT_EQ(further, QStringList{});
+    EXPECT_FALSE(memo1->toPlainText().contains(QStringLiteral("downlink address is not set")));
+    SetTagUserValueText(V::DownlinkAddress, QString());
 }
 
 }  // namespace

@@ -31,6 +31,8 @@
 #include "recorded_boxes.h"
 #include "satellite/argos_import.h"
 #include "satellite/pthverix_buffers.h"
+#include "satellite/tag_user_values.h"
+#include "tag_values_steps.h"
 #include "test_support.h"
 
 namespace {
@@ -41,6 +43,23 @@ ModalSteps::TStep TypeTag(const QString& AId)
 }
 
 QByteArray Hex(const char* AText) { return QByteArray::fromHex(AText); }
+
+// An export of one light message for program number 123456 and platform ID
+// 1A2B3C4D (its frame check worked out apart), after a header line.
+void WriteLightExport(const QString& AFile)
+{
+    QStringList f(63, QStringLiteral("x"));
+    f[0] = QStringLiteral("123456");
+    f[4] = QStringLiteral("2014-03-05 09:00:00");
+    f[5] = QStringLiteral("SR");
+    f[6] = QStringLiteral("N");
+    f[32] = QStringLiteral("1E");
+    f[33] = QStringLiteral("C5");
+    const QStringList bytes = QStringList{"71", "FF", "9C", "02"} + QStringList(25, QStringLiteral("00"));
+    for (int i = 0; i < 29; ++i)
+        f[34 + i] = bytes[i];
+    WriteTextFileLines(AFile, {QStringLiteral("header"), f.join(QLatin1Char(';'))});
+}
 
 class SatelliteCommandsTest : public ProgramRoadTest {
 protected:
@@ -70,12 +89,36 @@ protected:
         MainFormState().DataFileName = dir + QStringLiteral("1Z1234");
         return form;
     }
-    // Runs a menu item until every modal step was taken.
-    void RunWith(TMainForm* form, const QString& menu, const QString& item, std::deque<ModalSteps::TStep> steps)
+    // Runs a menu item until every modal step was taken (AAllSteps false:
+    // the last one is a guard against dialogs that must not come).
+    void RunWith(TMainForm* form, const QString& menu, const QString& item, std::deque<ModalSteps::TStep> steps,
+                 bool AAllSteps = true)
     {
         ModalSteps driver(std::move(steps));
         Run(form, menu, item);
-        EXPECT_TRUE(driver.Done()) << item.toStdString();
+        EXPECT_EQ(driver.Done(), AAllSteps) << item.toStdString();
+    }
+    // The program with the simulated tag connected, its sections filled by
+    // AFill and their sizes taken from ARam (the tag's RAM from byte 0).
+    TMainForm* StartTagOnSim(const std::function<void(recsim::RecorderState&)>& AFill, const QByteArray& ARam)
+    {
+        recsim::RecorderConfig c;
+        c.type = PTHverixNr;
+        c.initialMode = recsim::RecorderMode::PcMode;
+        c.pacing = false;
+        sim = std::make_unique<recsim::RecorderSim>(c);
+        EXPECT_TRUE(sim->start());
+        sim->editState(AFill);
+        TMainForm* form = StartTag();
+        if (!form)
+            return nullptr;
+        ResetLinkForTest(PTHverixNr);
+        ComPortNumber() = sim->slavePath();
+        EXPECT_TRUE(ConnectRecorder(PTHverixNr));
+        RecorderConnected() = true;
+        PtHverixSectionSizes().TakeFromRam(reinterpret_cast<const uint8_t*>(ARam.constData()),
+                                           static_cast<int>(ARam.size()));
+        return form;
     }
     TRecordedBoxes boxes;
     QString dir;
@@ -105,12 +148,6 @@ void ExpectFile(const QString& APath, const std::vector<TRow>& ARows)
 
 TEST_F(SatelliteCommandsTest, RetrieveSectionsFromTheMenu)
 {
-    recsim::RecorderConfig c;
-    c.type = PTHverixNr;
-    c.initialMode = recsim::RecorderMode::PcMode;
-    c.pacing = false;
-    sim = std::make_unique<recsim::RecorderSim>(c);
-    ASSERT_TRUE(sim->start());
     // Bulk: time word 2 s, temperatures 230 and 30, six more of 0.
     const QByteArray bulk = Hex("10000000E63C00000000000000");
     // Convert: (depth 110, temp 230, light 140), (10, 30, 100), all ones.
@@ -123,21 +160,6 @@ TEST_F(SatelliteCommandsTest, RetrieveSectionsFromTheMenu)
     QByteArray log;
     for (int i = 0; i < 300; ++i)
         log.append(static_cast<char>(i * 3));
-    sim->editState([&](recsim::RecorderState& s) {
-        s.bulkSection = bulk;
-        s.convertSection = convert;
-        s.testSurfaceSection = tilt;
-        s.lightSection = light;
-        s.statisticsSection = stats;
-        s.logSection = log;
-    });
-
-    TMainForm* form = StartTag();
-    ASSERT_NE(form, nullptr);
-    ResetLinkForTest(PTHverixNr);
-    ComPortNumber() = sim->slavePath();
-    ASSERT_TRUE(ConnectRecorder(PTHverixNr));
-    RecorderConnected() = true;
     // The tag's RAM as its file gives it: 2 log records, the section sizes.
     QByteArray ram(64, '\0');
     ram[38] = 2;
@@ -146,7 +168,17 @@ TEST_F(SatelliteCommandsTest, RetrieveSectionsFromTheMenu)
     ram[52] = static_cast<char>(bulk.size());
     ram[56] = static_cast<char>(stats.size());
     ram[60] = static_cast<char>(light.size());
-    PtHverixSectionSizes().TakeFromRam(reinterpret_cast<const uint8_t*>(ram.constData()), static_cast<int>(ram.size()));
+    TMainForm* form = StartTagOnSim(
+        [&](recsim::RecorderState& s) {
+            s.bulkSection = bulk;
+            s.convertSection = convert;
+            s.testSurfaceSection = tilt;
+            s.lightSection = light;
+            s.statisticsSection = stats;
+            s.logSection = log;
+        },
+        ram);
+    ASSERT_NE(form, nullptr);
 
     const QString base = dir + QStringLiteral("1Z1234");
     for (const char* item : {"RetrieveBulkSection", "RetrieveConvertSection", "RetrieveCTiltSection",
@@ -191,30 +223,107 @@ TEST_F(SatelliteCommandsTest, RetrieveSectionsFromTheMenu)
         << QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
+// A statistics record from the menu (the record above holds histograms
+// only), and the "1024" items asking the tag for their fixed sizes.
+TEST_F(SatelliteCommandsTest, StatisticsAndFixedSizeItemsFromTheMenu)
+{
+    // Type 3 at 2014-03-05 10:20:30; Dmin 110 (bits 32-42), DminTmin 230
+    // (bits 43-51: 6 << 3 in byte 5, 7 in byte 6), D3Tmax 511 (bits 206-214:
+    // 0xC0 in byte 25, 0x7F in byte 26); every other field 0.
+    const QByteArray stats = Hex("73FF9C026E3007") + QByteArray(18, '\0') + Hex("C07F0000");
+    ASSERT_EQ(stats.size(), 29);
+    QByteArray ram(64, '\0');
+    ram[52] = 29;
+    ram[56] = 29;
+    ram[44] = 11;
+    TMainForm* form = StartTagOnSim([&](recsim::RecorderState& s) { s.statisticsSection = stats; }, ram);
+    ASSERT_NE(form, nullptr);
+
+    const QString base = dir + QStringLiteral("1Z1234");
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveStatisticsSection"));
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
+    // Depths raw - 10, temperatures raw / 10 - 3, in record order.
+    std::vector<std::optional<double>> row = {100.0, 20.0};
+    for (int f = 2; f < 19; ++f)
+        row.push_back(f == 3 || f == 4 || f == 10 || f == 13 || f == 16 ? -10.0 : -3.0);
+    row[18] = 48.1;
+    ExpectFile(base + QStringLiteral(".STT"), {{0, row}});
+    ExpectFile(base + QStringLiteral(".STB"), {});
+    EXPECT_TRUE(ShownFiles(form).contains(QStringLiteral("1Z1234.STT")));
+
+    struct {
+        const char* Item;
+        const char* Dump;
+        int Size;
+    } const fixed[] = {{"RetrieveBulkSection1024", ".BUT.DAD", 10240},
+                       {"RetrieveConvertSection1024", ".COT.DAD", 40960},
+                       {"RetrieveStatisticsSection1024", ".STT.DAD", 1024}};
+    for (const auto& f : fixed) {
+        SCOPED_TRACE(f.Item);
+        Run(form, QStringLiteral("Recorder1"), QString::fromLatin1(f.Item));
+        QByteArray dump;
+        ASSERT_TRUE(ReadByteListFile(base + QString::fromLatin1(f.Dump), dump));
+        EXPECT_EQ(dump.size(), f.Size);
+    }
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
+    // The table's own sizes are back.
+    EXPECT_EQ(PtHverixSectionSizes().Bulk(), 29u);
+    EXPECT_EQ(PtHverixSectionSizes().Convert(), 11u);
+    EXPECT_EQ(PtHverixSectionSizes().Statistics(), 29u);
+}
+
+// Without the Argos identifiers the import asks for them. Cancel: nothing
+// stored, the import does not start; answered: a wrong entry is named and
+// the dialog stays, the corrected ones are stored and the import runs.
+TEST_F(SatelliteCommandsTest, ImportArgosAsksForItsIdentifiers)
+{
+    using V = TTagUserValue;
+    TMainForm* form = StartTag();
+    ASSERT_NE(form, nullptr);
+    SetTagUserValueText(V::ArgosProgramNumber, QStringLiteral("654321"));
+    SetTagUserValueText(V::ArgosPlatformId, QStringLiteral("1A2B3C4G"));
+    QStringList further;
+    RunWith(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"),
+            {CancelTagValues({V::ArgosPlatformId}, {QStringLiteral("1A2B3C4G")}), NoFurtherDialog(&further)}, false);
+    EXPECT_EQ(further, QStringList{});
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
+    EXPECT_EQ(ArgosProgramNumber(), QStringLiteral("654321"));
+    EXPECT_EQ(ArgosPlatformId(), QStringLiteral("1A2B3C4G"));
+    EXPECT_FALSE(QFileInfo::exists(PtHverixFolder()));
+
+    SetTagUserValueText(V::ArgosProgramNumber, QString());
+    SetTagUserValueText(V::ArgosPlatformId, QString());
+    const QString file = dir + QStringLiteral("ArgosData_2014.csv");
+    WriteLightExport(file);
+    const std::vector<V> ids = {V::ArgosProgramNumber, V::ArgosPlatformId};
+    RunWith(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"),
+            {AnswerTagValues(ids, {QStringLiteral("12345"), QStringLiteral("1A2B3C4D")}, true),
+             AnswerTagValues(ids, {QStringLiteral("123456"), QStringLiteral(" 1A2B3C4D ")}),
+             TypeTag(QStringLiteral("t1")), ChooseFiles({file})});
+    EXPECT_EQ(boxes.Shown, QStringList{QStringLiteral(
+                               "Argos data|Argos program number: \"12345\" is not valid (six decimal digits).")});
+    EXPECT_EQ(ArgosProgramNumber(), QStringLiteral("123456"));
+    EXPECT_EQ(ArgosPlatformId(), QStringLiteral("1A2B3C4D"));
+    // The one sunrise message gives 20 light rows.
+    const QString lit = PtHverixFolder() + QStringLiteral("/T1/T1_123456_LID.LIT");
+    ASSERT_TRUE(QFileInfo::exists(lit));
+    EXPECT_EQ(TData::CreateFromFile(lit)->DataCount2(), 20);
+    // Set now: not asked again.
+    RunWith(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"),
+            {TypeTag(QStringLiteral("t2")), ChooseFiles({file})});
+    EXPECT_TRUE(QFileInfo::exists(PtHverixFolder() + QStringLiteral("/T2/T2_123456_LID.LIT")));
+    SetTagUserValueText(V::ArgosProgramNumber, QString());
+    SetTagUserValueText(V::ArgosPlatformId, QString());
+}
+
 TEST_F(SatelliteCommandsTest, ImportArgosDataFromTheMenu)
 {
     TMainForm* form = StartTag();
     ASSERT_NE(form, nullptr);
-    // Without the identifiers the import says what to set and stops.
-    Run(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"));
-    ASSERT_EQ(boxes.Shown.size(), 1);
-    EXPECT_TRUE(boxes.Shown[0].contains(QStringLiteral("Argos/ProgramNumber"))) << boxes.Shown[0].toStdString();
-
     SetArgosProgramNumber(QStringLiteral("123456"));
     SetArgosPlatformId(QStringLiteral("1A2B3C4D"));
-    // One light message (its frame check worked out apart) and a header.
-    QStringList f(63, QStringLiteral("x"));
-    f[0] = QStringLiteral("123456");
-    f[4] = QStringLiteral("2014-03-05 09:00:00");
-    f[5] = QStringLiteral("SR");
-    f[6] = QStringLiteral("N");
-    f[32] = QStringLiteral("1E");
-    f[33] = QStringLiteral("C5");
-    const QStringList bytes = QStringList{"71", "FF", "9C", "02"} + QStringList(25, QStringLiteral("00"));
-    for (int i = 0; i < 29; ++i)
-        f[34 + i] = bytes[i];
     const QString file = dir + QStringLiteral("ArgosData_2014.csv");
-    WriteTextFileLines(file, {QStringLiteral("header"), f.join(QLatin1Char(';'))});
+    WriteLightExport(file);
 
     boxes.Shown.clear();
     RunWith(form, QStringLiteral("File1"), QStringLiteral("ImportArgosdata1"), {TypeTag(QStringLiteral("../x"))});
