@@ -500,8 +500,11 @@ void TForm1::RemoveDevice(TWizSimpleDevice* ADevice)
         FSelected = nullptr;
         NextBtn->setEnabled(false);
     }
-    FComDevices.removeOne(static_cast<TWizSimpleDeviceCOM*>(ADevice));
-    FUsbDevices.removeOne(static_cast<TWizSimpleDeviceUSB*>(ADevice));
+    // Each list holds its own kind: a tile is cast to the kind it is.
+    if (auto* com = qobject_cast<TWizSimpleDeviceCOM*>(ADevice))
+        FComDevices.removeOne(com);
+    else if (auto* usb = qobject_cast<TWizSimpleDeviceUSB*>(ADevice))
+        FUsbDevices.removeOne(usb);
     delete ADevice;
 }
 
