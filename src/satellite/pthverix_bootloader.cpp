@@ -33,6 +33,7 @@ struct TBootGlobals {
     QString Firmware;
     QString Hxi;
     TBootloaderTiming Timing;
+    int TagBaud = TagBaudAfterBoot;  // the rate the tag was talking at before its bootloader
 };
 TBootGlobals& globals()
 {
@@ -200,6 +201,8 @@ bool CopyFirmwareFileStep(const QString& ADataPath)
 
 bool StartBootloaderStep()
 {
+    // The tag comes back from its bootloader at the rate it was connected at.
+    globals().TagBaud = BaudRate() > 0 ? BaudRate() : TagBaudAfterBoot;
     if (!SendCommandAck(BootCommand)) {
         Error(QStringLiteral("First Command 139"), QStringLiteral("failed"));
         return false;
@@ -212,9 +215,9 @@ bool StartBootloaderStep()
     Wait(BootloaderTiming().SwitchWait);
     if (SendCommandAck(BootConnectCommand))
         return true;
-    Error(QStringLiteral("Boot Connection Failed"), QStringLiteral("Baud changed -> 19200"));
+    Error(QStringLiteral("Boot Connection Failed"), QStringLiteral("Baud changed -> %1").arg(globals().TagBaud));
     // The link and the port agree again, so the next command is understood.
-    SetLinkBaud(TagBaudAfterBoot);
+    SetLinkBaud(globals().TagBaud);
     return false;
 }
 
@@ -281,7 +284,7 @@ bool FlashFirmwareStep(const QString& ADataPath, const TBootloaderProgress& APro
     }
     // The acknowledge still goes at the bootloader's rate.
     Wait(BootloaderTiming().StepWait);
-    SetLinkBaud(TagBaudAfterBoot);
+    SetLinkBaud(globals().TagBaud);
     SetPortLines(CurrentLogger().TypeNr());
     Wait(BootloaderTiming().SwitchWait);
 

@@ -10,7 +10,8 @@
 // 38400 baud), its program flash erased (206 with the 85-byte pattern), the
 // firmware's Intel HEX records sent one by one (203; each answered 'U'),
 // the programmed memory read back into a .HXI file (202), the bootloader
-// left (205) and the register image written back (command 8 at 19200 baud).
+// left (205) and the register image written back (command 8 at the tag's
+// own rate again).
 // The firmware file is read and checked whole before anything is erased.
 
 // ---- Intel HEX
@@ -75,7 +76,8 @@ bool ReceiveHxiRecords(QStringList& ALines, const TBootloaderProgress& AProgress
 // Copies the firmware file into the data folder ADataPath.
 bool CopyFirmwareFileStep(const QString& ADataPath);
 // Switches the tag into its bootloader. After a failed boot connection the
-// link and the port are back at 19200 baud.
+// link and the port are back at the rate the tag was connected at (19200
+// when none was set), as they are once the flash step leaves the bootloader.
 bool StartBootloaderStep();
 // Checks the firmware file, erases, flashes, reads back into
 // ADataPath + "PTH.HXI", leaves the bootloader and writes the register image.

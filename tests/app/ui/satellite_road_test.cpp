@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/main_form_state.h"
+#include "app/recorder_type_switching.h"
 #include "app/ui/settings_forms.h"
 #include "app/ui/wizard_handler_form.h"
 #include "data/data_set.h"
@@ -18,10 +19,12 @@
 #include "foundation/recorder_state.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/text_codec.h"
+#include "foundation/text_util.h"
 #include "link/connection.h"
 #include "link/ui/connection_wizard.h"
 #include "program_road_test_support.h"
 #include "satellite/pthverix_bootloader.h"
+#include "satellite/pthverix_buffers.h"
 #include "test_support.h"
 
 namespace {
@@ -46,6 +49,7 @@ protected:
         c.initialMode = recsim::RecorderMode::Asleep;
         c.pacing = false;
         c.serial = 1234;
+        c.recorderBaud = LoggerTypeTable[PTHverixNr].Baud;  // its bootloader talks at 38400 too
         return c;
     }
     void Serve(RecorderConfig c)
@@ -56,7 +60,6 @@ protected:
         }
         ASSERT_NO_FATAL_FAILURE(ServeOnPty(c, 2));
         QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.setValue(QStringLiteral("Recorder/Nr"), PTHverixNr + 1);
         s.setValue(QLatin1String(ProductionModeSettingKey), true);
         s.sync();
     }
@@ -65,6 +68,25 @@ protected:
         return b.Text == QLatin1String("Retrieve recorder data?") || b.Title == QLatin1String("Repeat wizard")
                    ? QMessageBox::No
                    : QMessageBox::NoButton;
+    }
+    // The program started, the tag's type chosen as in the type dialog (the
+    // program offers it to no user, so the test lets every type be chosen).
+    TMainForm* StartTag()
+    {
+        TMainForm* form = Start();
+        if (!form)
+            return nullptr;
+        UseAllRecorderTypes();
+        QString error;
+        EXPECT_TRUE(SwitchRecorderType(PTHverixNr, false, &error)) << error.toStdString();
+        form->ApplyTypeMenuRules(TTypeRuleMoment::NewTypeCommand);
+        EXPECT_EQ(ComPortNumber(), sim->slavePath());
+        // The firmware's waits, short: the tag waits before every byte.
+        LinkTiming().CommandDelay = 5;
+        LinkTiming().EchoDelay = 2;
+        LinkTiming().ByteDelay = 1;
+        LinkTiming().StatusCommandWait = 5;
+        return form;
     }
     QString Base() const
     {
@@ -109,7 +131,7 @@ TEST_F(SatelliteRoadTest, BulkSectionEndingInAShortPacketFollowsTheTagsInterval)
     Serve(c);
     sim->editState([&](recsim::RecorderState& s) { s.bulkSection = bulk; });
 
-    TMainForm* form = Start();
+    TMainForm* form = StartTag();
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(CurrentLogger().TypeNr(), PTHverixNr);
     BoxAnswerer boxes;
@@ -196,7 +218,7 @@ TEST_F(SatelliteRoadTest, BootLoaderFromItsMenuItem)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(hex);
         }
-        TMainForm* form = Start();
+        TMainForm* form = StartTag();
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(CurrentLogger().TypeNr(), PTHverixNr);
         BootloaderTiming() = {10, 50};
@@ -219,7 +241,7 @@ TEST_F(SatelliteRoadTest, BootLoaderFromItsMenuItem)
         ASSERT_FALSE(boxes.Seen.isEmpty());
         EXPECT_EQ(boxes.Seen[0].Title, QStringLiteral("Run BootLoader"));
         EXPECT_EQ(dialogs.size(), 1) << boxes.All().toStdString();
-        EXPECT_TRUE(boxes.SawText(port + QStringLiteral("\r"))) << boxes.All().toStdString();
+        EXPECT_TRUE(boxes.SawText(port + QStringLiteral("\n"))) << boxes.All().toStdString();
         EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("Z1234")) << boxes.All().toStdString();
         // The wizard's own boxes close the run; nothing after them.
         QStringList seen;
@@ -246,7 +268,7 @@ TEST_F(SatelliteRoadTest, BootLoaderFromItsMenuItem)
             EXPECT_EQ(lines[1], QStringLiteral("  3   0  32   0 255   0  16 206"));
             // Out of the bootloader, the register image written back.
             EXPECT_FALSE(s.bootloader);
-            EXPECT_EQ(BaudRate(), TagBaudAfterBoot);
+            EXPECT_EQ(BaudRate(), LoggerTypeTable[PTHverixNr].Baud);
             EXPECT_TRUE(sim->waitForCommandCount(8, 1, 30000));
         } else {
             EXPECT_TRUE(s.flash.empty());
