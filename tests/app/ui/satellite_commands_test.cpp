@@ -140,8 +140,9 @@ void ExpectFile(const QString& APath, const std::vector<TRow>& ARows)
         for (size_t s = 0; s < ARows[i].Values.size(); ++s) {
             const auto& v = ARows[i].Values[s];
             EXPECT_EQ(d->IsNull(static_cast<int>(s), r), !v.has_value()) << "row " << i << " series " << s;
-            if (v)
+            if (v) {
                 EXPECT_NEAR(d->ReadMeas(static_cast<int>(s), r), *v, 1e-6) << "row " << i << " series " << s;
+            }
         }
     }
 }

@@ -176,8 +176,9 @@ TEST_F(SatelliteRoadTest, BulkSectionEndingInAShortPacketFollowsTheTagsInterval)
         }
         EXPECT_NEAR(d->ReadMeas(0, r), temperature, 1e-6);
         ASSERT_EQ(d->IsNull(1, r), !depth.has_value());
-        if (depth)
+        if (depth) {
             EXPECT_NEAR(d->ReadMeas(1, r), *depth, 1e-6);
+        }
     }
 }
 

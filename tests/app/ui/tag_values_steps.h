@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <vector>
 
 #include "modal_steps.h"
@@ -20,8 +21,9 @@ inline bool EnterTagValues(TTagValuesForm* AForm, const std::vector<TTagUserValu
         EXPECT_NE(edit, nullptr) << TagUserValueCaption(AAsked[i]).toStdString();
         if (!edit)
             continue;
-        if (!AShown.isEmpty())
+        if (!AShown.isEmpty()) {
             EXPECT_EQ(edit->text(), AShown.value(static_cast<int>(i)));
+        }
         edit->setText(ATexts.value(static_cast<int>(i)));
     }
     AForm->findChild<QDialogButtonBox*>()->button(AButton)->click();
