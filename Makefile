@@ -38,8 +38,9 @@ bench: build
 
 SANITIZE_DIR ?= build-sanitize
 # Leaks are not looked for: Qt and the font libraries keep caches to the end.
+# scripts/ubsan.supp: findings inside Qt's own headers, each named there.
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/ubsan.supp
 
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBANEL_SANITIZE=ON \

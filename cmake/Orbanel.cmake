@@ -121,10 +121,15 @@ if(ORBANEL_UNITY)
 endif()
 # One build with the address and undefined-behaviour sanitizers (make
 # sanitize): every target, the test programs included. A finding fails the
-# test that ran into it.
+# test that ran into it. One check reports and goes on instead: a null
+# pointer to a nonnull parameter, which Qt 6.4's own list comparison passes
+# to memcmp for an empty list (QPodArrayOps::compare). Only a recoverable
+# check can be suppressed: make sanitize silences that one header
+# (scripts/ubsan.supp) and halts on every other report (halt_on_error=1).
 option(ORBANEL_SANITIZE "Build with -fsanitize=address,undefined" OFF)
 if(ORBANEL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize-recover=nonnull-attribute
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
