@@ -85,7 +85,6 @@ void WriteOlderSample(TConversionPass& P, int ASample)
 
 bool DecodeTDTiRecordKind11(TConversionPass& P)
 {
-    TPassState& S = P.S;
     // Nine values make two measurements.
     PrepareDataSetRows(P, 2.0 / 9);
     if (!ReadPressureAndInnerFrames(P))

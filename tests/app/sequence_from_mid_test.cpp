@@ -126,7 +126,6 @@ TEST_F(Mid2NtNmsTest, RowsSelectionsAndSlots)
     EXPECT_EQ((std::array<int, 3>{rows[2].H, rows[2].M, rows[2].S}), (std::array<int, 3>{24, 0, 0}));
     EXPECT_EQ(rows[0].N, 600);  // counts stay as they are in this layout
     EXPECT_EQ(rows[0].G, 3);
-    const TNewSequenceRecord& r = NewSequenceRecord();
     EXPECT_EQ(IntervalTypePrimary()[0], 0);
     EXPECT_EQ(IntervalTypePrimary()[1], 1);
     EXPECT_EQ(IntervalTypePrimary()[2], 2);

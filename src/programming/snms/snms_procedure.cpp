@@ -75,7 +75,6 @@ void WarningBox(const QString& ACaption, const QString& AText)
 
 QString Name() { return CurrentLogger().RecorderName; }
 int Type() { return CurrentLogger().TypeNr(); }
-uint8_t Version() { return CurrentLogger().RecVersion(); }
 
 void LogStartFailure()
 {

@@ -226,7 +226,6 @@ TEST_F(NmsDialogs, SecondaryCounterCorrection)
     ASSERT_TRUE(ExecuteNmsDefinitionForm(1, false, false, Now()));
     EXPECT_TRUE(boxes.Contains(
         QStringLiteral("Secondary counter error|Only values 0,3,5,7,9 -> 255 are allowed \rSecondary counter was changed")));
-    const TNewSequenceRecord& r = NewSequenceRecord();
     EXPECT_EQ(IntervalPrimary(), 1);
     EXPECT_EQ(IntervalSecondaryCounter(), 5);
     EXPECT_EQ(IntervalCount(), 65520);
