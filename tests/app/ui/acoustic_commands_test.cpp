@@ -32,16 +32,13 @@ class AcousticCommandsTest : public TProgramOnSimTest {
 protected:
     TMainForm* StartWith(const recsim::RecorderConfig& AConfig)
     {
-        QString error;
-        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
-        EXPECT_TRUE(program) << error.toStdString();
-        TMainForm* form = program ? program->MainForm() : nullptr;
+        TMainForm* form = StartTheProgram();
         if (!form)
             return nullptr;
-        SetMessageBoxPresenter(&boxes);
         const auto type = static_cast<TLoggerType>(AConfig.type);
         ResetLinkForTest(type, 1000);
         sim = std::make_unique<recsim::RecorderSim>(AConfig);
+        QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();
         ComPortNumber() = sim->slavePath();
         EXPECT_TRUE(ConnectRecorder(type));

@@ -38,13 +38,9 @@ protected:
     // program and its program already stored in the tag.
     TMainForm* Start()
     {
-        QString error;
-        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
-        EXPECT_TRUE(program) << error.toStdString();
-        TMainForm* form = program ? program->MainForm() : nullptr;
+        TMainForm* form = StartTheProgram();
         if (!form)
             return nullptr;
-        SetMessageBoxPresenter(&boxes);
         QDir(home).mkpath(QStringLiteral("Artic"));
         const QString artic = home + QStringLiteral("/Artic/");
         WriteTestBytes(artic + "p1.c.x.PMEM", "00000000" + QByteArray(512, '1') + "\r\n");  // 256 bytes of 0x11
@@ -60,6 +56,7 @@ protected:
         c.handshakeTimeoutMs = 2000;
         ResetLinkForTest(PTHverixNr, 1000);
         sim = std::make_unique<recsim::RecorderSim>(c);
+        QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();
         sim->editState([](recsim::RecorderState& st) {
             st.articHeader = QByteArray::fromHex("000100000000");

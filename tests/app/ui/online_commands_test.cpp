@@ -77,17 +77,9 @@ protected:
     // folder of their own.
     TMainForm* StartWith(TLoggerType AType, std::vector<std::vector<uint16_t>> ASamples, bool AProduction = false)
     {
-        QString error;
-        QStringList args{QStringLiteral("--home"), home};
-        if (AProduction)
-            args << QStringLiteral("--production");
-        program = StartProgram(args, TestBuildVersion(), &error);
-        EXPECT_TRUE(program) << error.toStdString();
-        TMainForm* form = program ? program->MainForm() : nullptr;
+        TMainForm* form = StartTheProgram(AProduction ? QStringList{QStringLiteral("--production")} : QStringList{});
         if (!form)
             return nullptr;
-        // The program's start installs its own presenter.
-        SetMessageBoxPresenter(&boxes);
         gendump::TGenDumpSpec spec;
         spec.Type = AType;
         spec.Start = 45429.5;  // 2024-05-17 12:00
@@ -118,6 +110,7 @@ protected:
         };
         ResetLinkForTest(AType, 1000);  // generous: the machine may be loaded
         sim = std::make_unique<recsim::RecorderSim>(c);
+        QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();
         ComPortNumber() = sim->slavePath();
         EXPECT_TRUE(ConnectRecorder(AType));

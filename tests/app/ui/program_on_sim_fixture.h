@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -24,6 +25,19 @@ protected:
         ResetProgramSettings(3);
         SetMessageBoxPresenter(&boxes);
     }
+    // Starts the program as main() does, with its home folder and AExtraArgs;
+    // the recorded boxes answer its questions. Null when it did not start.
+    TMainForm* StartTheProgram(const QStringList& AExtraArgs = {})
+    {
+        QString error;
+        program = StartProgram(QStringList{QStringLiteral("--home"), home} + AExtraArgs, TestBuildVersion(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        TMainForm* form = program ? program->MainForm() : nullptr;
+        if (form)  // the program's start installs its own presenter
+            SetMessageBoxPresenter(&boxes);
+        return form;
+    }
+
     void TearDown() override
     {
         // Closing may still ask: the recorded boxes answer.
