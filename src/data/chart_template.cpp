@@ -104,7 +104,16 @@ public:
     }
 };
 
+const char* const kStyleKeys[kLineStyleCount] = {"solid", "dash", "dot", "dashDot", "dashDotDot"};
+
 }  // namespace
+
+QString LineStyleName(TLineStyle AStyle)
+{
+    static const char* const names[kLineStyleCount] = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot"};
+    const int i = static_cast<int>(AStyle);
+    return i >= 0 && i < kLineStyleCount ? QString::fromLatin1(names[i]) : QString();
+}
 
 QString ChartTemplateFolder()
 {
@@ -177,9 +186,15 @@ QByteArray ChartDesignToJson(const TChartDesign& ADesign)
                                   {QStringLiteral("color"), ColorText(s.Color)},
                                   {QStringLiteral("width"), s.Width},
                                   {QStringLiteral("axis"), s.Axis},
-                                  {QStringLiteral("active"), s.Active}});
+                                  {QStringLiteral("active"), s.Active},
+                                  {QStringLiteral("style"), QString::fromLatin1(kStyleKeys[s.Style])}});
     }
     root[QStringLiteral("series")] = series;
+    QJsonArray order;
+    for (int i : ADesign.Order)
+        order.append(i);
+    root[QStringLiteral("order")] = order;
+    root[QStringLiteral("maxPointsPerPage")] = ADesign.MaxPointsPerPage;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -243,8 +258,39 @@ bool ChartDesignFromJson(const QByteArray& AJson, TChartDesign& ADesign, QString
         s.Width = r.Integer(o, "width", 1, 20, where);
         s.Axis = r.Integer(o, "axis", 0, std::max<int>(0, static_cast<int>(axes.size()) - 1), where);
         s.Active = r.Flag(o, "active", where);
+        // Templates saved before line styles were kept draw solid lines.
+        if (o.contains(QStringLiteral("style"))) {
+            const QString style = r.Text(o, "style", where);
+            int k = 0;
+            while (k < kLineStyleCount && style != QLatin1StringView(kStyleKeys[k]))
+                ++k;
+            if (k == kLineStyleCount)
+                r.Fail(where + QStringLiteral(": \"style\" is not a line style"));
+            else
+                s.Style = static_cast<TLineStyle>(k);
+        }
         d.Series.push_back(s);
     }
+    // The series order and paging came later: a template without them keeps
+    // the data-set order and one page.
+    if (r.Error.isEmpty() && root.contains(QStringLiteral("order"))) {
+        const QJsonArray order = r.Array(root, "order", MaxMetaId + 1);
+        std::vector<bool> seen(static_cast<size_t>(d.Series.size()), false);
+        for (const QJsonValue& v : order) {
+            const double i = v.toDouble(-1);
+            if (!v.isDouble() || i != std::floor(i) || i < 0 || i >= static_cast<double>(seen.size()) ||
+                seen[static_cast<size_t>(i)]) {
+                r.Fail(QStringLiteral("\"order\" is not an order of the series"));
+                break;
+            }
+            seen[static_cast<size_t>(i)] = true;
+            d.Order.push_back(static_cast<int>(i));
+        }
+        if (r.Error.isEmpty() && !d.Order.empty() && d.Order.size() != seen.size())
+            r.Fail(QStringLiteral("\"order\" is not an order of the series"));
+    }
+    if (r.Error.isEmpty() && root.contains(QStringLiteral("maxPointsPerPage")))
+        d.MaxPointsPerPage = r.Integer(root, "maxPointsPerPage", 0, 1000000000, QStringLiteral("paging"));
     if (!r.Error.isEmpty()) {
         AError = r.Error;
         return false;

@@ -8,7 +8,8 @@
 #include "foundation/logger_type.h"
 
 // Chart templates: the look of a chart (titles, vertical axes, series
-// colours, widths, axes and visibility; no data) kept in the folder
+// colours, line styles, widths, axes and visibility, the series order and
+// the points per page; no data) kept in the folder
 // "Templates/GMT" of the program folder, so that it can be put on another
 // chart of the same recorder type and channel count. A template is two
 // files: <type + 1>_<channels>-<n>.sct, the design as JSON, and the same
@@ -31,19 +32,32 @@ struct TTemplateAxis {
     bool operator==(const TTemplateAxis&) const = default;
 };
 
+// How a series' line is drawn.
+enum TLineStyle { lsSolid, lsDash, lsDot, lsDashDot, lsDashDotDot };
+inline constexpr int kLineStyleCount = 5;
+// "Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot".
+QString LineStyleName(TLineStyle AStyle);
+
 struct TTemplateSeries {
     QString Title;
     TColor Color = clBlack;
     int Width = 1;
     int Axis = 0;  // index of its vertical axis
     bool Active = true;
+    TLineStyle Style = lsSolid;
     bool operator==(const TTemplateSeries&) const = default;
 };
 
 struct TChartDesign {
     QStringList TitleLines;
     std::vector<TTemplateAxis> Axes;
+    // In data-set order; Order gives the chart's order.
     std::vector<TTemplateSeries> Series;
+    // The chart's series order: data-set series indexes, first drawn
+    // first. Empty or not a full permutation: data-set order.
+    std::vector<int> Order;
+    // Points shown per page; below 1 all points are on one page.
+    int MaxPointsPerPage = 0;
     bool operator==(const TChartDesign&) const = default;
 };
 

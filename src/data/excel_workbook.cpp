@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "data/data_set.h"
+#include "foundation/format_settings.h"
 
 namespace {
 
@@ -49,7 +50,136 @@ QString ErrorText(lxw_error AError)
     return QString::fromUtf8(lxw_strerror(AError));
 }
 
+// A literal character of a number format.
+void AppendLiteral(QString& AOut, QChar AChar)
+{
+    if (AChar != QLatin1Char(' '))
+        AOut += QLatin1Char('\\');
+    AOut += AChar;
+}
+
+// One of the program's date or time formats in the spreadsheet's notation;
+// false when it uses something that notation cannot say (eras, names of
+// the program's own, milliseconds, nested formats). The two notations agree
+// on d, m, y, h and s and on "m" after "h" being minutes; the program's
+// "n" (minutes) is the spreadsheet's "m", which reads as minutes only next
+// to an hour or a second.
+bool ToExcelFormat(const QString& AFormat, const TFormatSettings& ASettings, QString& AOut)
+{
+    const qsizetype n = AFormat.size();
+    QChar lastToken;
+    qsizetype i = 0;
+    auto run = [&](QChar AStarter) {
+        qsizetype k = i;
+        while (k < n && AFormat[k].toLower() == AStarter)
+            ++k;
+        const int c = static_cast<int>(k - i);
+        i = k;
+        return c;
+    };
+    while (i < n) {
+        const QChar ch = AFormat[i];
+        const QChar lower = ch.toLower();
+        if (AFormat.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0 ||
+            AFormat.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
+            AOut += QStringLiteral("AM/PM");
+            i += AFormat.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0 ? 4 : 5;
+            continue;
+        }
+        if (AFormat.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
+            AOut += QStringLiteral("A/P");
+            i += 3;
+            continue;
+        }
+        switch (lower.unicode()) {
+        case u'd': {
+            const int c = run(lower);
+            if (c > 4)
+                return false;
+            AOut += QString(c, QLatin1Char('d'));
+            lastToken = lower;
+            break;
+        }
+        case u'm': {
+            const int c = run(lower);
+            if (c > 4)
+                return false;
+            AOut += QString(c, QLatin1Char('m'));
+            lastToken = lastToken == QLatin1Char('h') && c <= 2 ? QLatin1Char('n') : lower;
+            break;
+        }
+        case u'y': {
+            const int c = run(lower);
+            AOut += c <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+            lastToken = lower;
+            break;
+        }
+        case u'h':
+        case u's': {
+            const int c = run(lower);
+            AOut += QString(std::min(c, 2), lower);
+            lastToken = lower;
+            break;
+        }
+        case u'n': {
+            const int c = run(lower);
+            // Minutes need an hour before or a second after them.
+            qsizetype k = i;
+            while (k < n && !AFormat[k].isLetter())
+                ++k;
+            const bool secondFollows = k < n && AFormat[k].toLower() == QLatin1Char('s');
+            if (lastToken != QLatin1Char('h') && !secondFollows)
+                return false;
+            AOut += c == 1 ? QStringLiteral("m") : QStringLiteral("mm");
+            lastToken = lower;
+            break;
+        }
+        case u'/':
+            if (!ASettings.DateSeparator.isNull())
+                AppendLiteral(AOut, ASettings.DateSeparator);
+            ++i;
+            break;
+        case u':':
+            if (!ASettings.TimeSeparator.isNull())
+                AppendLiteral(AOut, ASettings.TimeSeparator);
+            ++i;
+            break;
+        case u'\'':
+        case u'"': {
+            const qsizetype close = AFormat.indexOf(ch, i + 1);
+            if (close < 0)
+                return false;
+            const QString text = AFormat.mid(i + 1, close - i - 1);
+            if (text.contains(QLatin1Char('"')))
+                return false;
+            if (!text.isEmpty())
+                AOut += QLatin1Char('"') + text + QLatin1Char('"');
+            i = close + 1;
+            break;
+        }
+        default:
+            if (ch.isLetter() || ch.isDigit() || ch == QLatin1Char('[') || ch == QLatin1Char(']') ||
+                ch == QLatin1Char(';') || ch == QLatin1Char('@') || ch == QLatin1Char('*'))
+                return false;
+            AppendLiteral(AOut, ch);
+            ++i;
+            break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+QString ExcelDateTimeFormat(const TFormatSettings& ASettings)
+{
+    QString date, time;
+    if (ASettings.ShortDateFormat.trimmed().isEmpty() || ASettings.LongTimeFormat.trimmed().isEmpty() ||
+        !ToExcelFormat(ASettings.ShortDateFormat, ASettings, date) ||
+        !ToExcelFormat(ASettings.LongTimeFormat, ASettings, time))
+        return QString::fromLatin1(kIsoDateTimeFormat);
+    return date + QLatin1Char(' ') + time;
+}
 
 // ---- TExcelSheet
 
@@ -60,11 +190,30 @@ TExcelSheet::TExcelSheet(TExcelWorkBook& AOwner, lxw_worksheet* ASheet, const QS
 
 void TExcelSheet::SetValue(double AValue, int ARow, int AColumn)
 {
+    WriteNumber(AValue, ARow, AColumn, nullptr);
+}
+
+void TExcelSheet::SetDateTime(double AValue, int ARow, int AColumn)
+{
+    WriteNumber(AValue, ARow, AColumn, FOwner.FDateTimeFormat);
+}
+
+void TExcelSheet::SetColumnWidth(int AFirst, int ALast, double AWidth)
+{
+    const lxw_error e = worksheet_set_column(FSheet, static_cast<lxw_col_t>(AFirst), static_cast<lxw_col_t>(ALast),
+                                             AWidth, nullptr);
+    if (e != LXW_NO_ERROR)
+        FOwner.Fail(QStringLiteral("Columns %1 to %2 of sheet %3: %4")
+                        .arg(GetColText(AFirst), GetColText(ALast), FTitle, ErrorText(e)));
+}
+
+void TExcelSheet::WriteNumber(double AValue, int ARow, int AColumn, lxw_format* AFormat)
+{
     if (!std::isfinite(AValue))
         return;
     TCNumericScope scope;
     const lxw_error e = worksheet_write_number(FSheet, static_cast<lxw_row_t>(ARow), static_cast<lxw_col_t>(AColumn),
-                                               AValue, nullptr);
+                                               AValue, AFormat);
     if (e != LXW_NO_ERROR) {
         FOwner.Fail(QStringLiteral("Cell %1%2 of sheet %3: %4")
                         .arg(GetColText(AColumn)).arg(ARow + 1).arg(FTitle, ErrorText(e)));
@@ -128,7 +277,7 @@ mode_t OrdinaryFileMode(const QString& APath)
 
 // ---- TExcelWorkBook
 
-TExcelWorkBook::TExcelWorkBook(const QString& APath) : FPath(APath)
+TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat) : FPath(APath)
 {
     const QFileInfo info(APath);
     QTemporaryFile temp(info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".XXXXXX"));
@@ -143,8 +292,15 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath) : FPath(APath)
     options.constant_memory = LXW_TRUE;
     const QByteArray name = QFile::encodeName(FTempPath);
     FBook = workbook_new_opt(name.constData(), &options);
-    if (!FBook)
+    if (!FBook) {
         Fail(QStringLiteral("Cannot create the file %1").arg(APath));
+        return;
+    }
+    const QByteArray format =
+        (ADateTimeFormat.isEmpty() ? ExcelDateTimeFormat(SystemFormatSettings()) : ADateTimeFormat).toUtf8();
+    FDateTimeFormat = workbook_add_format(FBook);
+    if (FDateTimeFormat)
+        format_set_num_format(FDateTimeFormat, format.constData());
 }
 
 TExcelWorkBook::~TExcelWorkBook()
@@ -226,9 +382,15 @@ std::vector<TSheetPart> SplitSheetRows(const QString& ABase, int ARows, int AMax
 }
 
 bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStringList& ATitles, QString& AError,
-                         const TExportProgress& AProgress, int AMaxSheetRows)
+                         const TExportProgress& AProgress, int AMaxSheetRows, const std::vector<int>& AOrder)
 {
     const int series = AData.SeriesCount();
+    // Column c + 1 of "DAT" (pair c of "XY") holds series order[c].
+    std::vector<int> order(static_cast<size_t>(std::max(series, 0)));
+    for (int i = 0; i < series; ++i)
+        order[static_cast<size_t>(i)] = i;
+    if (AOrder.size() == order.size() && std::is_permutation(AOrder.begin(), AOrder.end(), order.begin()))
+        order = AOrder;
     if (2 * series > kMaxSheetColumns) {
         AError = QStringLiteral("The chart has %1 series; a workbook sheet holds the X and Y columns of at most %2.")
                      .arg(series)
@@ -257,8 +419,11 @@ bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStr
         TExcelSheet& d = *dat[s];
         TExcelSheet& x = *xy[s];
         d.SetValue(QStringLiteral("Date & Time"), 0, 0);
+        // Wide enough for a date and a time, so no "#####" shows.
+        d.SetColumnWidth(0, 0, 20);
         for (int i = 0; i < series; ++i) {
-            d.SetValue(ATitles.value(i), 0, i + 1);
+            x.SetColumnWidth(2 * i, 2 * i, 20);
+            d.SetValue(ATitles.value(order[static_cast<size_t>(i)]), 0, i + 1);
             x.SetValue(QStringLiteral("X"), 0, 2 * i);
             x.SetValue(QStringLiteral("Y"), 0, 2 * i + 1);
         }
@@ -270,12 +435,13 @@ bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStr
                 return false;  // the workbook throws its temporary file away
             }
             const double t = times[static_cast<size_t>(row)];
-            d.SetValue(t, k + 1, 0);
+            d.SetDateTime(t, k + 1, 0);
             for (int i = 0; i < series; ++i) {
-                x.SetValue(t, k + 1, 2 * i);
-                if (isNull(i, row))
+                const int s = order[static_cast<size_t>(i)];
+                x.SetDateTime(t, k + 1, 2 * i);
+                if (isNull(s, row))
                     continue;
-                const double v = AData.ReadMeas(i, row);
+                const double v = AData.ReadMeas(s, row);
                 d.SetValue(v, k + 1, i + 1);
                 x.SetValue(v, k + 1, 2 * i + 1);
             }

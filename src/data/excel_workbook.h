@@ -6,14 +6,23 @@
 #include <vector>
 
 class TDataOld;
+struct TFormatSettings;
+struct lxw_format;
 struct lxw_workbook;
 struct lxw_worksheet;
 
 // Spreadsheet workbooks (.xlsx) written with libxlsxwriter. Cells hold
-// numbers or strings only, no styles. Rows are written in increasing order
+// numbers, date-times (numbers with a date-time format) or strings. Rows are written in increasing order
 // per sheet and go to disk as they are written, so a workbook of a million
 // rows needs little memory. Numbers are written with a point as decimal
 // separator whatever the process locale.
+
+// The date-time number format of workbook cells for these date and time
+// settings: the short date and the long time ("ddddd tt"), written in the
+// spreadsheet's notation. "yyyy-mm-dd hh:mm:ss" when the settings use
+// something that notation cannot say.
+QString ExcelDateTimeFormat(const TFormatSettings& ASettings);
+inline constexpr char kIsoDateTimeFormat[] = "yyyy-mm-dd hh:mm:ss";
 
 // The most rows and columns one sheet can hold.
 inline constexpr int kMaxSheetRows = 1048576;
@@ -28,6 +37,11 @@ public:
     // A NaN or infinite number leaves the cell empty.
     void SetValue(double AValue, int ARow, int AColumn);
     void SetValue(const QString& AValue, int ARow, int AColumn);
+    // A date-time (days since 30.12.1899) shown in the workbook's
+    // date-time format.
+    void SetDateTime(double AValue, int ARow, int AColumn);
+    // Widens columns AFirst .. ALast to AWidth characters.
+    void SetColumnWidth(int AFirst, int ALast, double AWidth);
     int MaxRow() const { return FMaxRow; }
     int MaxCol() const { return FMaxCol; }
     // Column letters: 0 "A" .. 25 "Z", 26 "AA" .. 701 "ZZ", 702 "AAA" ..
@@ -37,6 +51,7 @@ public:
 private:
     friend class TExcelWorkBook;
     TExcelSheet(TExcelWorkBook& AOwner, lxw_worksheet* ASheet, const QString& ATitle);
+    void WriteNumber(double AValue, int ARow, int AColumn, lxw_format* AFormat);
     TExcelWorkBook& FOwner;
     lxw_worksheet* FSheet;
     QString FTitle;
@@ -47,8 +62,10 @@ private:
 class TExcelWorkBook {
 public:
     // Starts a workbook that SaveAs puts in place as APath; until then it is
-    // written to a temporary file beside it.
-    explicit TExcelWorkBook(const QString& APath);
+    // written to a temporary file beside it. Date-time cells take
+    // ADateTimeFormat (ExcelDateTimeFormat of the system's settings when
+    // empty).
+    explicit TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat = {});
     ~TExcelWorkBook();
     TExcelWorkBook(const TExcelWorkBook&) = delete;
     TExcelWorkBook& operator=(const TExcelWorkBook&) = delete;
@@ -68,6 +85,7 @@ private:
     QString FPath;
     QString FTempPath;
     lxw_workbook* FBook = nullptr;
+    lxw_format* FDateTimeFormat = nullptr;
     std::vector<std::unique_ptr<TExcelSheet>> FSheets;
     QString FError;
     bool FSaved = false;
@@ -89,7 +107,9 @@ std::vector<TSheetPart> SplitSheetRows(const QString& ABase, int ARows, int AMax
 
 // The chart's workbook: sheet "DAT" with "Date & Time" and the time of
 // every row in column 0 and, from column 1 on, each series under its title;
-// sheet "XY" with an "X" and "Y" column pair per series. Null values leave
+// sheet "XY" with an "X" and "Y" column pair per series. Times are
+// date-time cells. ATitles are in data-set order; AOrder, when it is an
+// order of all series, gives the order of their columns (the chart's). Null values leave
 // empty cells (the X column stays complete). A data set of more rows than a
 // sheet holds continues on sheets "DAT 2", "XY 2" ... with the header row
 // repeated. False with AError set when the workbook cannot be written, or
@@ -99,4 +119,5 @@ std::vector<TSheetPart> SplitSheetRows(const QString& ABase, int ARows, int AMax
 // and AError says it was cancelled.
 using TExportProgress = std::function<bool(int ADone, int ATotal)>;
 bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStringList& ATitles, QString& AError,
-                         const TExportProgress& AProgress = {}, int AMaxSheetRows = kMaxSheetRows);
+                         const TExportProgress& AProgress = {}, int AMaxSheetRows = kMaxSheetRows,
+                         const std::vector<int>& AOrder = {});

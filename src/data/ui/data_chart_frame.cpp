@@ -36,7 +36,9 @@
 #include "data/series_envelope.h"
 #include "data/ui/active_series_list.h"
 #include "data/ui/axis_settings_dialog.h"
+#include "data/ui/chart_editor_dialog.h"
 #include "data/ui/chart_input.h"
+#include "data/ui/chart_page_navigator.h"
 #include "data/ui/chart_view.h"
 #include "data/ui/data_table_model.h"
 #include "data/ui/envelope_item.h"
@@ -147,8 +149,7 @@ void TDataChartFrame::BuildControls()
     vert->setChecked(true);
     connect(add("PointsBtn", QStringLiteral("Points"), QStringLiteral("Data Point Marker"), true), &QAction::triggered,
             this, [this] { PointsBtnClick(); });
-    // The chart tools are bound in BindChartTools; the chart editor comes
-    // with its own dialog; until then its button stays disabled.
+    // The chart tools are bound in BindChartTools.
     add("HistogramButton", QStringLiteral("Histogram"), QStringLiteral("Histogram Window"));
     add("SaveWindowData", QStringLiteral("Save"), QStringLiteral("Save Window Data"));
     add("ExportExcelBtn", QStringLiteral("Workbook"), QStringLiteral("Export as Workbook"));
@@ -166,11 +167,12 @@ void TDataChartFrame::BuildControls()
     // The data file goes to the analysis application.
     connect(add("TSButton", QStringLiteral("Trendsift"), QStringLiteral("Open file in Trendsift")), &QAction::triggered,
             this, [this] { TOpenTSForm::Execute(FData->FullPath()); });
-    add("EditBtn", QStringLiteral("Chart Edit"), QStringLiteral("Chart Edit"))->setEnabled(false);
+    connect(add("EditBtn", QStringLiteral("Chart Edit"), QStringLiteral("Chart Edit")), &QAction::triggered, this,
+            [this] { EditBtnClick(); });
     add("TemplatesButton", QStringLiteral("Templates"), QStringLiteral("Templates"));
-    auto* spacer = new QWidget(FToolBar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    FToolBar->addWidget(spacer);
+    FPageNav = new TChartPageNavigator(FToolBar);
+    connect(FPageNav, &TChartPageNavigator::ButtonClicked, this, [this](TPageStep AStep) { ChartPNavButtonClicked(AStep); });
+    FToolBar->addWidget(FPageNav);
     connect(add("TableFullBtn", QStringLiteral("Table"), QStringLiteral("Display table completely")), &QAction::triggered,
             this, [this] { TableFullBtnClick(); });
     connect(add("TableUserBtn", QStringLiteral("Partial"), QStringLiteral("Partial table display")), &QAction::triggered,
@@ -340,6 +342,9 @@ void TDataChartFrame::CreateSeries()
         FSeries.push_back(s);
     }
     FCursorSeries = 0;
+    FOrder.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        FOrder[static_cast<size_t>(i)] = i;
     FEnvelopeItem = new TEnvelopeItem(FChart);
     connect(FChart, &QChart::plotAreaChanged, this, [this] {
         FEnvelopeItem->update();
@@ -581,6 +586,7 @@ void TDataChartFrame::LoadData2Series()
     }
     if (FTableMode == kTableFull && FLayoutDone)
         SetTablePanelWidth(FullTableWidth());
+    UpdatePageNavigator();
 }
 
 void TDataChartFrame::UpdateSeriesExtremes()
@@ -614,9 +620,12 @@ void TDataChartFrame::ApplyAutomaticAxes()
     const int rows = FData->DataCount2();
     if (FBottomAutoMin || FBottomAutoMax) {
         double lo = 0, hi = 1;
-        if (rows > 0) {
-            lo = FData->ReadDate(0);
-            hi = FData->ReadDate(rows - 1);
+        int first = 0, last = -1;
+        ChartPageRows(rows, FMaxPointsPerPage, FPage, first, last);
+        if (first <= last) {
+            // The page shown (all rows when not paged).
+            lo = FData->ReadDate(first);
+            hi = FData->ReadDate(last);
             if (hi <= lo) {
                 lo -= OneSecond;
                 hi += OneSecond;
@@ -654,19 +663,28 @@ int TDataChartFrame::PlotPixels() const
 
 void TDataChartFrame::RebuildEnvelopes()
 {
-    const int rows = FData->DataCount2();
+    // A paged chart draws the rows of its page only.
+    int first = 0, last = -1;
+    ChartPageRows(FData->DataCount2(), FMaxPointsPerPage, FPage, first, last);
+    const int rows = std::max(0, last - first + 1);
+    const size_t from = static_cast<size_t>(first);
     const int pixels = PlotPixels();
     FEnvelopePixels = pixels;
+    const TDataOld& data = *FData;
     for (size_t i = 0; i < FSeries.size(); ++i) {
         if (!FSeries[i]->isVisible())
             continue;
         const int s = static_cast<int>(i);
-        const auto& x = FData->XValue();
-        const auto& y = FData->YValue(s);
-        const auto& nulls = FData->Nulls(s);
-        BuildSeriesEnvelope(std::span<const double>(x.data(), x.size()), std::span<const double>(y.data(), y.size()),
-                            std::span<const uint8_t>(nulls.data(), nulls.size()), rows, FBottomMin, FBottomMax, pixels,
-                            FEnvelopes[i]);
+        const auto& x = data.XValue();
+        const auto& y = data.YValue(s);
+        const auto& nulls = data.Nulls(s);
+        const auto tail = [from](const auto& AColumn) {
+            using T = std::remove_cvref_t<decltype(AColumn[0])>;
+            return std::span<const T>(AColumn.data() + std::min(from, AColumn.size()),
+                                      AColumn.size() - std::min(from, AColumn.size()));
+        };
+        BuildSeriesEnvelope(tail(x), tail(y), nulls.empty() ? std::span<const uint8_t>() : tail(nulls), rows,
+                            FBottomMin, FBottomMax, pixels, FEnvelopes[i]);
     }
     UpdateEnvelopeItem();
 }
@@ -675,7 +693,9 @@ void TDataChartFrame::UpdateEnvelopeItem()
 {
     std::vector<TEnvelopeItem::TLine> lines;
     lines.reserve(FSeries.size());
-    for (size_t i = 0; i < FSeries.size(); ++i) {
+    // In the chart's order: the last drawn lies on top.
+    for (int index : FOrder) {
+        const size_t i = static_cast<size_t>(index);
         TEnvelopeItem::TLine line;
         line.Points = &FEnvelopes[i];
         line.Pen = FSeries[i]->pen();
@@ -1016,6 +1036,79 @@ void TDataChartFrame::KeepCursorInWindow()
 void TDataChartFrame::ToolButton1Click()
 {
     AutoScaleVerticalAxes();
+    Redraw();
+}
+
+// ---- Chart editor and pages -----------------------------------------------------
+
+void TDataChartFrame::EditBtnClick()
+{
+    Redraw();
+    FView->viewport()->update();
+    TChartEditor::Execute(*this, FKind == kFrame);
+    // A paged chart is read page by page: the row navigator and the cursor
+    // rest, the table keeps the keyboard.
+    const bool paged = ChartIsPaged(FMaxPointsPerPage);
+    if (QWidget* nav = findChild<QWidget*>(QStringLiteral("GridNavigator")))
+        nav->setEnabled(!paged);
+    FCursorActive = !paged;
+    FView->SetCursorActive(!paged);
+    if (paged)
+        FGrid->setFocus();
+}
+
+int TDataChartFrame::PageCount() const
+{
+    return ChartPageCount(FData->DataCount2(), FMaxPointsPerPage);
+}
+
+void TDataChartFrame::UpdatePageNavigator()
+{
+    FPage = ClampChartPage(FPage, FData->DataCount2(), FMaxPointsPerPage);
+    FPageNav->SetPages(FPage, PageCount());
+}
+
+void TDataChartFrame::SetMaxPointsPerPage(int APoints)
+{
+    APoints = std::max(0, APoints);
+    if (APoints == FMaxPointsPerPage)
+        return;
+    FMaxPointsPerPage = APoints;
+    UpdatePageNavigator();
+    // The time axis follows the page.
+    FBottomAutoMin = FBottomAutoMax = true;
+    ApplyAutomaticAxes();
+}
+
+void TDataChartFrame::ChartPNavButtonClicked(TPageStep AStep)
+{
+    FPage = StepChartPage(FPage, PageCount(), AStep);
+    UpdatePageNavigator();
+    // The new page is shown whole, as after an undone zoom.
+    DataChartUndoZoom();
+}
+
+const TDataOld& TDataChartFrame::EditorData() const
+{
+    return *FData;
+}
+
+int TDataChartFrame::SeriesDecimals(int ASeries) const
+{
+    return ASeries >= 0 && ASeries < static_cast<int>(FDecimals.size()) ? FDecimals[static_cast<size_t>(ASeries)] : 0;
+}
+
+void TDataChartFrame::SetSeriesValue(int ASeries, int ARow, double AValue)
+{
+    if (ASeries < 0 || ASeries >= static_cast<int>(FSeries.size()) || ARow < 0 || ARow >= FData->DataCount2())
+        return;
+    FData->SetValue(ASeries, ARow, AValue);
+    // The extremes are found again over all rows.
+    FExtremesRows = 0;
+    UpdateSeriesExtremes();
+    const QModelIndex cell = FModel->index(ARow, 3 + ASeries);
+    emit FModel->dataChanged(cell, cell);
+    ApplyAutomaticAxes();
     Redraw();
 }
 

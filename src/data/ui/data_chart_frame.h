@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/chart_editor.h"
 #include "data/chart_template.h"
 #include "data/view_stack.h"
 #include "foundation/logger_type.h"
@@ -24,6 +25,7 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class QValueAxis;
+class TChartPageNavigator;
 class TChartView;
 class TData;
 class TDataTableModel;
@@ -35,13 +37,14 @@ class TEnvelopeItem;
 // history, wheel zoom and scrolling, grid menus, the statistics of one
 // series over the visible time window, a cursor line bound to the table row,
 // table width modes and a column menu, the series list, point markers and
-// the pasteurisation box.
+// the pasteurisation box, the chart editor and the page navigator (a chart
+// may show its points a page at a time).
 //
 // The frame owns its data set. It is placed in a tab of the tabbed chart
 // window, in a window of its own after "Move to a new window", or in a
 // chart window (TDataChart) for online measurements. Its owner calls
 // FormShow once after placing it and FormActivate when it becomes active.
-class TDataChartFrame : public QWidget, public IViewAxes, public IChartDesignTarget {
+class TDataChartFrame : public QWidget, public IViewAxes, public IChartEditorTarget {
     Q_OBJECT
 public:
     // A frame in a tab, or the body of a chart window (online rescaling,
@@ -83,6 +86,22 @@ public:
     TChartDesign ChartDesign() const override;
     void ApplyChartDesign(const TChartDesign& ADesign) override;
     void UndoChartZoom() override { DataChartUndoZoom(); }
+    // IChartEditorTarget.
+    const TDataOld& EditorData() const override;
+    int SeriesDecimals(int ASeries) const override;
+    void SetSeriesValue(int ASeries, int ARow, double AValue) override;
+    // Updates the chart and opens the chart editor on it; afterwards the
+    // grid navigator and the cursor work only while all points are on one
+    // page.
+    void EditBtnClick();
+    // A page navigator button: that page, shown whole.
+    void ChartPNavButtonClicked(TPageStep AStep);
+    int Page() const { return FPage; }
+    int PageCount() const;
+    int MaxPointsPerPage() const { return FMaxPointsPerPage; }
+    TChartPageNavigator* PageNavigator() const { return FPageNav; }
+    // The chart's series order (data-set indexes, first drawn first).
+    const std::vector<int>& SeriesOrder() const { return FOrder; }
     // A zoom rectangle in pixels of the chart view.
     void DataChartZoom(const QRectF& ARect);
     void DataChartMouseWheel(bool AForward);
@@ -187,6 +206,8 @@ private:
     void AfterDraw();
     void ApplyAutomaticAxes();
     void UpdateSeriesExtremes();
+    void SetMaxPointsPerPage(int APoints);
+    void UpdatePageNavigator();
     void SetTablePanelWidth(int AWidth);
     void SetTableMode(int AMode);
     void ShrinkTableToContent();
@@ -260,4 +281,9 @@ private:
     int FVerticalGridTag = 6;
     QString FPuText;
     int FLoadedRows = 0;
+    // Paging: points per page (below 1: one page) and the page shown.
+    int FMaxPointsPerPage = 0;
+    int FPage = 1;
+    TChartPageNavigator* FPageNav = nullptr;
+    std::vector<int> FOrder;
 };

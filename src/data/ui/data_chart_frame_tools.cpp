@@ -88,8 +88,19 @@ TChartDesign TDataChartFrame::ChartDesign() const
         for (size_t k = 0; k < FAxes.size(); ++k)
             if (s->attachedAxes().contains(FAxes[k]))
                 axis = static_cast<int>(k);
-        d.Series.push_back({s->name(), FromQColor(s->pen().color()), std::max(1, s->pen().width()), axis, s->isVisible()});
+        TLineStyle style = lsSolid;
+        switch (s->pen().style()) {
+        case Qt::DashLine: style = lsDash; break;
+        case Qt::DotLine: style = lsDot; break;
+        case Qt::DashDotLine: style = lsDashDot; break;
+        case Qt::DashDotDotLine: style = lsDashDotDot; break;
+        default: break;
+        }
+        d.Series.push_back(
+            {s->name(), FromQColor(s->pen().color()), std::max(1, s->pen().width()), axis, s->isVisible(), style});
     }
+    d.Order = FOrder;
+    d.MaxPointsPerPage = FMaxPointsPerPage;
     return d;
 }
 
@@ -124,9 +135,16 @@ void TDataChartFrame::ApplyChartDesign(const TChartDesign& ADesign)
         s->setName(t.Title);
         QPen pen(ToQColor(t.Color));
         pen.setWidth(t.Width);
+        static const Qt::PenStyle styles[kLineStyleCount] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                                             Qt::DashDotLine, Qt::DashDotDotLine};
+        pen.setStyle(styles[t.Style]);
         s->setPen(pen);
         s->setVisible(t.Active);
     }
+    // The order fits only a design of as many series as the chart has.
+    if (ADesign.Series.size() == FSeries.size())
+        FOrder = ChartSeriesOrder(ADesign);
+    SetMaxPointsPerPage(ADesign.MaxPointsPerPage);
     ApplyAutomaticAxes();
     ArrangeVerticalAxes();
     Redraw();
@@ -185,11 +203,14 @@ void TDataChartFrame::ExportExcelBtnClick()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     bool cancelled = false;
-    const bool ok = ExportChartWorkbook(request.Path, *FData, titles, error, [&](int ADone, int) {
-        progress.setValue(ADone);
-        cancelled = progress.wasCanceled();
-        return !cancelled;
-    });
+    const bool ok = ExportChartWorkbook(
+        request.Path, *FData, titles, error,
+        [&](int ADone, int) {
+            progress.setValue(ADone);
+            cancelled = progress.wasCanceled();
+            return !cancelled;
+        },
+        kMaxSheetRows, FOrder);
     progress.reset();
     if (!ok) {
         if (!cancelled)
