@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "data/chart_template.h"
 #include "foundation/text_codec.h"
@@ -16,7 +19,9 @@ TChartDesign SampleDesign()
     d.Axes.push_back({QStringLiteral("Temperature(\u00B0C)"), clRed, false, true, true, false, 0, 25.5});
     d.Axes.push_back({QStringLiteral("Depth(m)"), 0x123456, true, false, true, true, -1, 1});
     d.Series.push_back({QStringLiteral("Temp"), clRed, 2, 0, true});
-    d.Series.push_back({QStringLiteral("Depth"), clBlue, 1, 1, false});
+    d.Series.push_back({QStringLiteral("Depth"), clBlue, 1, 1, false, lsDashDot});
+    d.Order = {1, 0};
+    d.MaxPointsPerPage = 100;
     return d;
 }
 
@@ -101,6 +106,10 @@ TEST(ChartTemplates, DesignReadsBackAndDamagedOrForeignFilesAreRefused)
         {"flag as text", replaced("\"inverted\": true", "\"inverted\": \"yes\""), "axis 2: \"inverted\""},
         {"range", replaced("\"max\": 25.5", "\"max\": -3"), "minimum is not below"},
         {"series not an object", replaced("\"series\": [", "\"series\": [ 3,"), "series 1 is not"},
+        {"line style", replaced("\"dashDot\"", "\"wavy\""), "series 2: \"style\""},
+        {"order repeats", replaced("\"order\": [\n        1,\n        0\n    ]", "\"order\": [1, 1]"), "\"order\""},
+        {"order too short", replaced("\"order\": [\n        1,\n        0\n    ]", "\"order\": [1]"), "\"order\""},
+        {"negative paging", replaced("\"maxPointsPerPage\": 100", "\"maxPointsPerPage\": -4"), "\"maxPointsPerPage\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -116,6 +125,26 @@ TEST(ChartTemplates, DesignReadsBackAndDamagedOrForeignFilesAreRefused)
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.Why))) << error.toStdString();
         EXPECT_EQ(untouched, before);
     }
+    // A template written before line styles, order and paging were kept
+    // reads with solid lines, the data-set order and one page.
+    QJsonObject root = QJsonDocument::fromJson(good).object();
+    root.remove(QStringLiteral("order"));
+    root.remove(QStringLiteral("maxPointsPerPage"));
+    QJsonArray series = root.value(QStringLiteral("series")).toArray();
+    for (qsizetype k = 0; k < series.size(); ++k) {
+        QJsonObject o = series.at(k).toObject();
+        o.remove(QStringLiteral("style"));
+        series.replace(k, o);
+    }
+    root[QStringLiteral("series")] = series;
+    const QByteArray older = QJsonDocument(root).toJson();
+    TChartDesign old;
+    ASSERT_TRUE(ChartDesignFromJson(older, old, error)) << error.toStdString() << older.toStdString();
+    EXPECT_EQ(old.Series.at(1).Style, lsSolid);
+    EXPECT_TRUE(old.Order.empty());
+    EXPECT_EQ(old.MaxPointsPerPage, 0);
+    EXPECT_EQ(old.Series.at(1).Title, QStringLiteral("Depth"));
+
     EXPECT_FALSE(ReadChartDesign(dir + QStringLiteral("/none.sct"), read, error));
     EXPECT_TRUE(error.contains(QStringLiteral("none.sct")));
 }

@@ -13,6 +13,7 @@
 #include "data/data_set.h"
 #include "data/excel_workbook.h"
 #include "foundation/date_time.h"
+#include "foundation/format_settings.h"
 #include "test_support.h"
 
 namespace {
@@ -22,6 +23,8 @@ namespace {
 struct TCell {
     QString Text;
     bool Number = false;
+    // The number format of the cell's style ("" for the general format).
+    QString Format;
 };
 struct TReadSheet {
     QString Dimension;
@@ -63,6 +66,22 @@ TReadBook ReadWorkbook(const QString& APath)
             targets[rels.attributes().value(QStringLiteral("Id")).toString()] =
                 QStringLiteral("xl/") + rels.attributes().value(QStringLiteral("Target")).toString();
     }
+    // Styles: the custom number formats by id, and per cell style index the
+    // number format it applies.
+    QMap<int, QString> numFmts;
+    QList<int> xfFormats;
+    QXmlStreamReader styles(ZipEntry(zip, QStringLiteral("xl/styles.xml")));
+    bool inCellXfs = false;
+    while (!styles.atEnd()) {
+        styles.readNext();
+        if (styles.isStartElement() && styles.name() == QLatin1StringView("numFmt"))
+            numFmts[styles.attributes().value(QStringLiteral("numFmtId")).toInt()] =
+                styles.attributes().value(QStringLiteral("formatCode")).toString();
+        else if (styles.name() == QLatin1StringView("cellXfs"))
+            inCellXfs = styles.isStartElement();
+        else if (inCellXfs && styles.isStartElement() && styles.name() == QLatin1StringView("xf"))
+            xfFormats.append(styles.attributes().value(QStringLiteral("numFmtId")).toInt());
+    }
     QStringList shared;
     QXmlStreamReader sst(ZipEntry(zip, QStringLiteral("xl/sharedStrings.xml")));
     while (!sst.atEnd()) {
@@ -84,7 +103,7 @@ TReadBook ReadWorkbook(const QString& APath)
         TReadSheet& sheet = book.Sheets[name];
         sheet.Xml = ZipEntry(zip, targets.value(id));
         QXmlStreamReader x(sheet.Xml);
-        QString ref, type;
+        QString ref, type, format;
         while (!x.atEnd()) {
             x.readNext();
             if (!x.isStartElement())
@@ -94,12 +113,15 @@ TReadBook ReadWorkbook(const QString& APath)
             } else if (x.name() == QLatin1StringView("c")) {
                 ref = x.attributes().value(QStringLiteral("r")).toString();
                 type = x.attributes().value(QStringLiteral("t")).toString();
+                const int style = x.attributes().value(QStringLiteral("s")).toInt();
+                format = numFmts.value(xfFormats.value(style));
             } else if (x.name() == QLatin1StringView("v")) {
                 const QString v = x.readElementText();
-                sheet.Cells[ref] = type == QLatin1StringView("s") ? TCell{shared.value(v.toInt()), false}
-                                                                   : TCell{v, type.isEmpty() || type == QLatin1StringView("n")};
+                sheet.Cells[ref] = type == QLatin1StringView("s")
+                                       ? TCell{shared.value(v.toInt()), false, format}
+                                       : TCell{v, type.isEmpty() || type == QLatin1StringView("n"), format};
             } else if (x.name() == QLatin1StringView("t")) {
-                sheet.Cells[ref] = TCell{x.readElementText(), false};
+                sheet.Cells[ref] = TCell{x.readElementText(), false, format};
             }
         }
         EXPECT_FALSE(x.hasError()) << name.toStdString() << ": " << x.errorString().toStdString();
@@ -205,6 +227,72 @@ TEST(ExcelWorkbook, ChartWorkbookHasDatAndXySheetsWithNumbersAndEmptyNulls)
         else
             EXPECT_EQ(c.Text, QString::fromUtf8(e.Text));
         EXPECT_EQ(c.Number, e.Number);
+    }
+}
+
+TEST(ExcelWorkbook, DateTimeColumnsCarryADateTimeFormatAndSeriesFollowTheChartOrder)
+{
+    const QString path = MakeTempDir(QStringLiteral("dates")) + QStringLiteral("/5T1234.xlsx");
+    std::unique_ptr<TData> data = SmallData();
+    TFormatSettings& system = SystemFormatSettings();
+    const TFormatSettings saved = system;
+    system = DefaultFormatSettings();  // dd/mm/yyyy with "." between, hh:nn:ss
+    QString error;
+    const bool written = ExportChartWorkbook(path, *data, {QStringLiteral("Temp"), QStringLiteral("Depth")}, error, {},
+                                             kMaxSheetRows, {1, 0});
+    system = saved;
+    ASSERT_TRUE(written) << error.toStdString();
+    const TReadBook book = ReadWorkbook(path);
+    const TReadSheet& dat = book.Sheets[QStringLiteral("DAT")];
+    const TReadSheet& xy = book.Sheets[QStringLiteral("XY")];
+    // Every time cell shows as a date and a time; values and titles keep
+    // the general format.
+    const QString dateTime = QStringLiteral("dd\\.mm\\.yyyy hh\\:mm\\:ss");
+    for (const char* ref : {"A2", "A3", "A4"}) {
+        SCOPED_TRACE(ref);
+        EXPECT_EQ(dat.Cells.value(QString::fromLatin1(ref)).Format, dateTime);
+        EXPECT_TRUE(dat.Cells.value(QString::fromLatin1(ref)).Number);
+    }
+    EXPECT_EQ(xy.Cells.value(QStringLiteral("A2")).Format, dateTime);
+    EXPECT_EQ(xy.Cells.value(QStringLiteral("C4")).Format, dateTime);
+    for (const char* ref : {"A1", "B2", "C2"})
+        EXPECT_EQ(dat.Cells.value(QString::fromLatin1(ref)).Format, QString()) << ref;
+    EXPECT_TRUE(dat.Xml.contains("<col min=\"1\" max=\"1\" width=")) << "the time column is widened";
+    // The chart shows Depth first.
+    EXPECT_EQ(dat.Cells.value(QStringLiteral("B1")).Text, QStringLiteral("Depth"));
+    EXPECT_EQ(dat.Cells.value(QStringLiteral("C1")).Text, QStringLiteral("Temp"));
+    EXPECT_EQ(dat.Cells.value(QStringLiteral("C2")).Text.toDouble(), 0.1);
+    EXPECT_FALSE(dat.Cells.contains(QStringLiteral("B3")));  // Depth's null
+    EXPECT_EQ(xy.Cells.value(QStringLiteral("B2")).Text.toDouble(), 5);
+}
+
+TEST(ExcelWorkbook, DateTimeFormatFollowsTheDateAndTimeSettings)
+{
+    struct Case {
+        const char* Date;
+        const char* Time;
+        char DateSeparator;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"dd/mm/yyyy", "hh:nn:ss", '.', "dd\\.mm\\.yyyy hh\\:mm\\:ss"},
+        {"m/d/yy", "h:nn:ss ampm", '/', "m\\/d\\/yy h\\:mm\\:ss AM/PM"},
+        {"yyyy-mm-dd", "hh:nn", '-', "yyyy\\-mm\\-dd hh\\:mm"},
+        {"d mmm yyyy", "nn:ss", '.', "d mmm yyyy mm\\:ss"},
+        {"'Day' dd/mm", "hh:nn:ss", '.', "\"Day\" dd\\.mm hh\\:mm\\:ss"},
+        // What the spreadsheet cannot say falls back to the ISO-like form.
+        {"gg yyyy", "hh:nn:ss", '.', kIsoDateTimeFormat},           // era
+        {"dd/mm/yyyy", "hh:nn:ss.zzz", '.', kIsoDateTimeFormat},    // milliseconds
+        {"dd/mm/yyyy", "nn", '.', kIsoDateTimeFormat},              // minutes alone read as months
+        {"", "hh:nn:ss", '.', kIsoDateTimeFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Date) + " " + c.Time);
+        TFormatSettings s = DefaultFormatSettings();
+        s.ShortDateFormat = QString::fromLatin1(c.Date);
+        s.LongTimeFormat = QString::fromLatin1(c.Time);
+        s.DateSeparator = QLatin1Char(c.DateSeparator);
+        EXPECT_EQ(ExcelDateTimeFormat(s), QString::fromLatin1(c.Expected));
     }
 }
 
