@@ -320,3 +320,10 @@ QString BinLabel(const TBar& ABar, int ADecimals, const TFormatSettings& ASettin
     const QString f = StatisticsFormat(ADecimals);
     return FormatFloat(f, ABar.Lower, ASettings) + QStringLiteral(" - ") + FormatFloat(f, ABar.Upper, ASettings);
 }
+
+int HistogramLabelAngle(int AWidestLabel, double APlotWidth, int ACount, int APadding)
+{
+    if (ACount <= 0)
+        return 0;
+    return AWidestLabel + APadding <= APlotWidth / ACount ? 0 : -90;
+}

@@ -101,3 +101,9 @@ QString StatisticsFormat(int ADecimals);
 QStringList StatisticsTexts(const THistogramStatistics& AStats, int ADecimals, const TFormatSettings& ASettings);
 // The label of an equal-width bar: lower " - " upper in the series' format.
 QString BinLabel(const TBar& ABar, int ADecimals, const TFormatSettings& ASettings);
+
+// The angle of the bar labels: 0 (level) while the widest label, with
+// APadding pixels around it, fits the room of one bar (the plot's width
+// shared by ACount bars), else -90 (upright, so that a label takes the
+// room below the plot instead of its bar's width).
+int HistogramLabelAngle(int AWidestLabel, double APlotWidth, int ACount, int APadding = 8);

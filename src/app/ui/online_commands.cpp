@@ -12,6 +12,7 @@
 #include "app/ui/main_form_workflows.h"
 #include "conversion/settings_rules.h"
 #include "data/data_set.h"
+#include "data/ui/child_windows.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
@@ -256,9 +257,8 @@ void BindOnlineCommands(TMainForm& AForm)
     };
     OnLMeasForm(form);
     OnlWMeasForm(form);
-    OnlineChartPresenter() = [form](QWidget* AChart) {
-        form->MdiArea()->addSubWindow(AChart)->show();
-    };
+    // Online charts open in the workspace like the other chart windows.
+    OnlineChartPresenter() = [](QWidget* AChart) { ShowChildWindow(AChart); };
     AForm.BindAction(QStringLiteral("ContinuousHeartMeasurements"), [form] { ContinuousHeartMeasurements(*form); });
     AForm.BindAction(QStringLiteral("PUCalc1"), [form] { TCalcForm::Execute(form); });
     BindHeartRateTest(AForm);

@@ -1,7 +1,10 @@
 #include "data/ui/child_windows.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 TChildWindowHost& host()
@@ -16,14 +19,38 @@ void SetChildWindowHost(TChildWindowHost AHost)
     host() = std::move(AHost);
 }
 
+QRect FitWindowInto(const QRect& AWindow, const QRect& AArea)
+{
+    if (AArea.isEmpty())
+        return AWindow;
+    const QSize size = AWindow.size().boundedTo(AArea.size());
+    const int x = std::clamp(AWindow.left(), AArea.left(), AArea.right() + 1 - size.width());
+    const int y = std::clamp(AWindow.top(), AArea.top(), AArea.bottom() + 1 - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
 void ShowChildWindow(QWidget* AWindow)
 {
+    // A window already on view stays where the user put it.
+    const bool first = !AWindow->isVisible();
     if (host() && !AWindow->parentWidget())
         host()(AWindow);
     if (auto* frame = qobject_cast<QMdiSubWindow*>(AWindow->parentWidget())) {
         frame->show();
+        if (first && frame->mdiArea() && !frame->isMaximized())
+            frame->setGeometry(FitWindowInto(frame->geometry(), frame->mdiArea()->viewport()->rect()));
         frame->raise();
         frame->setFocus();
+    } else if (first && AWindow->isWindow()) {
+        AWindow->show();
+        if (QScreen* screen = AWindow->screen()) {
+            // The frame (title bar and borders) must fit as well.
+            const QRect outer = AWindow->frameGeometry();
+            const QSize border = outer.size() - AWindow->size();
+            const QRect fit = FitWindowInto(outer, screen->availableGeometry());
+            AWindow->resize(fit.size() - border);
+            AWindow->move(fit.topLeft());
+        }
     }
     AWindow->show();
     AWindow->raise();

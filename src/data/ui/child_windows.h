@@ -1,4 +1,5 @@
 #pragma once
+#include <QRect>
 #include <functional>
 
 class QWidget;
@@ -9,8 +10,14 @@ class QWidget;
 using TChildWindowHost = std::function<void(QWidget* AWindow)>;
 void SetChildWindowHost(TChildWindowHost AHost);
 
-// Shows a window through the host and brings it to the front.
+// Shows a window through the host and brings it to the front. A window
+// shown for the first time is placed inside the visible work area (the
+// workspace, or the screen's available area for a window of its own), so
+// that no part of it opens out of sight.
 void ShowChildWindow(QWidget* AWindow);
+// AWindow moved (and, when larger, shrunk) to lie inside AArea; unchanged
+// when AArea is empty.
+QRect FitWindowInto(const QRect& AWindow, const QRect& AArea);
 // Closes a window, with the workspace frame the host put around it.
 void CloseChildWindow(QWidget* AWindow);
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -54,6 +56,8 @@ THistogramDialog1::THistogramDialog1(QWidget* AParent) : TMasterForm(AParent)
     FChartView = new QChartView(Chart1, this);
     FChartView->setRenderHint(QPainter::Antialiasing);
     main->addWidget(FChartView, 1);
+    // A narrower or wider plot may turn the bar labels.
+    connect(Chart1, &QChart::plotAreaChanged, this, [this] { FitBarLabels(); });
 
     auto* side = new QVBoxLayout;
     RadioGroup1 = new QGroupBox(QStringLiteral("Select"), this);
@@ -281,6 +285,9 @@ void THistogramDialog1::SetupChart()
     Chart1->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(labels);
+    // Labels are never cut short: too wide for their bar they stand upright
+    // (FitBarLabels, once the plot's width is known).
+    x->setTruncateLabels(false);
     auto* y = new QValueAxis;
     y->setTitleText(FStats.PlainCounts ? QStringLiteral("Points") : QStringLiteral("Points(%)"));
     y->setLabelFormat(FStats.PlainCounts ? QStringLiteral("%d") : QStringLiteral("%.3g%%"));
@@ -289,7 +296,27 @@ void THistogramDialog1::SetupChart()
     Chart1->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
+    FitBarLabels();
     UpdateVisualStatistics();
+}
+
+void THistogramDialog1::FitBarLabels()
+{
+    for (QAbstractAxis* a : Chart1->axes(Qt::Horizontal)) {
+        auto* axis = qobject_cast<QBarCategoryAxis*>(a);
+        if (!axis)
+            continue;
+        const QFontMetrics metrics(axis->labelsFont());
+        int widest = 0;
+        for (const QString& label : axis->categories())
+            widest = std::max(widest, metrics.horizontalAdvance(label));
+        double width = Chart1->plotArea().width();
+        if (width < 10)
+            width = FChartView->width() * 0.8;
+        const int angle = HistogramLabelAngle(widest, width, static_cast<int>(axis->count()));
+        if (axis->labelsAngle() != angle)
+            axis->setLabelsAngle(angle);
+    }
 }
 
 void THistogramDialog1::UpdateVisualStatistics()

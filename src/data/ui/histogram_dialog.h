@@ -83,11 +83,13 @@ public:
     QPushButton* PrintButton;
     QPushButton* CloseButton1;
     QChart* Chart1;
+    QChartView* ChartView() const { return FChartView; }
 
 private:
     void SetupChart();
     void UpdateVisualStatistics();
     void ShowBinSettings();
+    void FitBarLabels();
     QWidget* FRadioHost;
     QChartView* FChartView;
     QButtonGroup* FRadioButtons;

@@ -31,6 +31,9 @@
 #include "app/ui/new_rec_form.h"
 #include "app/ui/program_startup.h"
 #include "app/ui/wizard_handler_form.h"
+#include "data/data_set.h"
+#include "data/ui/data_chart.h"
+#include "data/ui/tabular_forms.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
 #include "foundation/event_log.h"
@@ -41,6 +44,7 @@
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
+#include "online/ui/online_frame.h"
 #include "main_form_test_support.h"
 #include "test_support.h"
 
@@ -877,4 +881,47 @@ TEST_F(MainFormTest, ChildWindowsOpenAtAReadableSizeAndCascadeInsideTheWorkArea)
         for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
             EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(w->geometry())) << size.width();
     }
+}
+
+TEST_F(MainFormTest, ChartAndTableWindowsThatOpenOnTheirOwnLieInsideTheWorkArea)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    form->resize(QSize(760, 520));
+    (void)QTest::qWaitFor([&] { return form->size() == QSize(760, 520); }, 2000);
+    for (const char* name : {"5T1234.DAT", "5T9999.DAT", "6T1234.DAT", "5T1234.RDT"})
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/chart/") + QLatin1String(name)),
+                                home + QLatin1Char('/') + QLatin1String(name)));
+    const auto path = [this](const char* AName) { return home + QLatin1Char('/') + QLatin1String(AName); };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Open;
+    };
+    const TCase cases[] = {
+        {"text report", [&] { MainFormWorkflows()->LoadTableText(path("5T1234.RDT")); }},
+        {"retrieved data file", [&] { TTabularGraphForm::OpenDataFile(path("5T1234.DAT"), false); }},
+        {"imported data set", [&] { TTabularGraphForm::OpenGraphFile(TData::CreateFromFile(path("5T9999.DAT")), false); }},
+        {"online chart", [&] {
+             ASSERT_TRUE(OnlineChartPresenter());
+             OnlineChartPresenter()(new TDataChart(TData::CreateFromFile(path("6T1234.DAT")), false));
+         }},
+    };
+    int opened = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Open();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->MdiArea()->subWindowList().size(), ++opened);
+        const QRect area = form->MdiArea()->viewport()->rect();
+        // The newest window, and every one before it, lies in the work area.
+        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+            EXPECT_TRUE(area.contains(w->geometry()))
+                << w->windowTitle().toStdString() << " at " << w->x() << "," << w->y() << " " << w->width() << "x"
+                << w->height() << " in " << area.width() << "x" << area.height();
+    }
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+        w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MdiArea()->subWindowList().isEmpty(); }, 10000));
+    CloseWithOk(form);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -291,4 +294,54 @@ TEST_F(ChartTools, SelectingATemplateHandsItsPrefixBackAndCancelSavesNothing)
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/4_2-1.sct")));
     for (const char* n : {"/4_2-7.sct", "/4_2-7.desc", "/4_3-1.sct"})
         QFile::remove(folder + QString::fromLatin1(n));
+}
+
+TEST_F(ChartTools, HistogramBarLabelsKeepTheirWholeText)
+{
+    TDataChartFrame* f = Open("7abc.DAT");
+    ASSERT_NE(f, nullptr);
+    THistogramDialog1* d = THistogramDialog1::Instance();
+    std::vector<THistogramSeries> series;
+    for (int i = 0; i < f->SeriesCount(); ++i)
+        series.push_back({f->Series(i)->name(), f->Series(i)->pen().color(), true, 2});
+    d->Prepare(f->FilePath(), f->Data(), series, false, 0, f->BottomMin(), f->BottomMax());
+    d->resize(820, 520);
+    d->show();
+    auto axis = [d] {
+        QBarCategoryAxis* found = nullptr;
+        for (QAbstractAxis* a : d->Chart1->axes(Qt::Horizontal))
+            found = qobject_cast<QBarCategoryAxis*>(a);
+        return found;
+    };
+    auto widest = [&] {
+        const QFontMetrics metrics(axis()->labelsFont());
+        int w = 0;
+        for (const QString& label : axis()->categories())
+            w = std::max(w, metrics.horizontalAdvance(label));
+        return w;
+    };
+    // Few bins: level labels within their bar's width; many: upright, with
+    // the room below the plot as tall as the widest label.
+    for (const char* bins : {"2", "40"}) {
+        SCOPED_TRACE(bins);
+        d->UserRdo->click();
+        d->MinEdit->setText(QStringLiteral("5"));
+        d->MaxEdit->setText(QStringLiteral("6"));
+        d->BinsEdit->setText(QString::fromLatin1(bins));
+        SettleEvents();
+        ASSERT_NE(axis(), nullptr);
+        EXPECT_FALSE(axis()->truncateLabels());
+        const QRectF plot = d->Chart1->plotArea();
+        const int count = static_cast<int>(axis()->count());
+        ASSERT_EQ(count, QString::fromLatin1(bins).toInt());
+        if (axis()->labelsAngle() == 0) {
+            EXPECT_LE(widest(), plot.width() / count);
+        } else {
+            EXPECT_EQ(axis()->labelsAngle(), -90);
+            EXPECT_GT(widest(), plot.width() / count);
+            EXPECT_GE(d->Chart1->size().height() - plot.bottom(), widest());
+        }
+    }
+    EXPECT_EQ(axis()->labelsAngle(), -90);
+    d->hide();
 }

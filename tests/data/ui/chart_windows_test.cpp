@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -31,6 +34,7 @@
 #include "data/ui/axis_settings_dialog.h"
 #include "data/ui/chart_input.h"
 #include "data/ui/chart_view.h"
+#include "data/ui/child_windows.h"
 #include "data/ui/data_chart.h"
 #include "data/ui/data_chart_frame.h"
 #include "data/ui/data_table_model.h"
@@ -748,4 +752,68 @@ TEST_F(ChartWindows, TimeLabelsLeaveEachOtherRoomAtTheAxisWidth)
     }
     ASSERT_LT(widths[1], widths[0] / 1.5);
     EXPECT_LT(counts[1], counts[0]);
+}
+
+TEST_F(ChartWindows, WindowsThatOpenOnTheirOwnLieInsideTheWorkArea)
+{
+    // A workspace smaller than a chart window, whose host gives each window
+    // its size after the workspace has placed it (as the main window does).
+    QMdiArea area;
+    area.resize(700, 420);
+    area.show();
+    SettleEvents();
+    SetChildWindowHost([&area](QWidget* AWindow) {
+        QMdiSubWindow* frame = area.addSubWindow(AWindow);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        frame->resize(900, 560);
+    });
+    const QRect work = area.viewport()->rect();
+    struct Case {
+        const char* Name;
+        std::function<QWidget*()> Open;
+    };
+    const Case cases[] = {
+        {"chart of a data file", [&]() -> QWidget* { return TTabularGraphForm::OpenDataFile(Path("5T1234.DAT"), false); }},
+        {"text report", [&]() -> QWidget* { return TTabularTextForm::OpenTextFile(Path("5T1234.RDT")); }},
+        {"online chart", [&]() -> QWidget* {
+             auto* w = new TDataChart(TData::CreateFromFile(Path("6T1234.DAT")), false);
+             ShowChildWindow(w);
+             return w;
+         }},
+        {"chart moved to a window", [&]() -> QWidget* {
+             TTabularGraphForm* form = TTabularGraphForm::OpenDataFile(Path("5T9999.DAT"), false);
+             return form ? form->Movetoanewwindow1Click() : nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Each opens where the workspace puts a new window after the others.
+        QWidget* w = c.Open();
+        ASSERT_NE(w, nullptr);
+        SettleEvents();
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(work.contains(frame->geometry()))
+            << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x"
+            << frame->height();
+    }
+    for (QMdiSubWindow* w : area.subWindowList())
+        w->close();
+    SettleEvents();
+    SetChildWindowHost(nullptr);
+
+    // Without a workspace a window lies inside the screen's free area.
+    auto* alone = new TDataChart(TData::CreateFromFile(Path("5T1234.DAT")), false);
+    alone->resize(5000, 4000);
+    alone->move(300, 300);
+    ShowChildWindow(alone);
+    SettleEvents();
+    ASSERT_NE(alone->screen(), nullptr);
+    EXPECT_TRUE(alone->screen()->availableGeometry().contains(alone->frameGeometry()));
+    alone->close();
+    SettleEvents();
+
+    EXPECT_EQ(FitWindowInto(QRect(600, 300, 300, 200), QRect(0, 0, 700, 420)), QRect(400, 220, 300, 200));
+    EXPECT_EQ(FitWindowInto(QRect(-50, 10, 900, 100), QRect(0, 0, 700, 420)), QRect(0, 10, 700, 100));
 }
