@@ -388,25 +388,27 @@ void TChartEditor::SetTitleLine(int ALine, const QString& AText)
     Apply();
 }
 
-void TChartEditor::SetSeriesTitle(int ASeries, const QString& ATitle)
+void TChartEditor::ChangeSeries(int ASeries, const std::function<void(TTemplateSeries&)>& AChange)
 {
     TTemplateSeries* s = Series(ASeries);
     if (!s)
         return;
-    s->Title = ATitle;
+    AChange(*s);
     Apply();
+    if (ASeries == FSeries)
+        LoadSeriesPage();
+}
+
+void TChartEditor::SetSeriesTitle(int ASeries, const QString& ATitle)
+{
+    ChangeSeries(ASeries, [&](TTemplateSeries& S) { S.Title = ATitle; });
+    // The tree is captioned with the titles.
     RebuildTree();
 }
 
 void TChartEditor::SetSeriesColor(int ASeries, TColor AColor)
 {
-    TTemplateSeries* s = Series(ASeries);
-    if (!s)
-        return;
-    s->Color = AColor;
-    Apply();
-    if (ASeries == FSeries)
-        LoadSeriesPage();
+    ChangeSeries(ASeries, [&](TTemplateSeries& S) { S.Color = AColor; });
 }
 
 void TChartEditor::ChooseColor()
@@ -421,22 +423,12 @@ void TChartEditor::ChooseColor()
 
 void TChartEditor::SetSeriesStyle(int ASeries, TLineStyle AStyle)
 {
-    TTemplateSeries* s = Series(ASeries);
-    if (!s)
-        return;
-    s->Style = AStyle;
-    Apply();
+    ChangeSeries(ASeries, [&](TTemplateSeries& S) { S.Style = AStyle; });
 }
 
 void TChartEditor::SetSeriesVisible(int ASeries, bool AVisible)
 {
-    TTemplateSeries* s = Series(ASeries);
-    if (!s)
-        return;
-    s->Active = AVisible;
-    Apply();
-    if (ASeries == FSeries)
-        LoadSeriesPage();
+    ChangeSeries(ASeries, [&](TTemplateSeries& S) { S.Active = AVisible; });
 }
 
 void TChartEditor::MoveSeries(int APosition, int ADelta)

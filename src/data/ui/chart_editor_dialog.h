@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "data/chart_editor.h"
 #include "foundation/ui/master_form.h"
@@ -78,6 +79,8 @@ private:
     void LoadSeriesList();
     void ChooseColor();
     TTemplateSeries* Series(int ASeries);
+    // Changes one series, shows it in the chart and on the series page.
+    void ChangeSeries(int ASeries, const std::function<void(TTemplateSeries&)>& AChange);
 
     IChartEditorTarget* FChart = nullptr;
     TChartDesign FDesign;
