@@ -276,6 +276,7 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     HOOK(WizardSteps, MessageBox);
     HOOK(WizardSteps, SelectRecorderType);
     HOOK(WizardSteps, ConnectToRecorder);
+    HOOK(WizardSteps, ConnectBeforeRetrieval);
     HOOK(WizardSteps, RetrieveRecorderData);
     HOOK(WizardSteps, QuickRetrieve);
     HOOK(WizardSteps, DefineMeasurementSequence);
