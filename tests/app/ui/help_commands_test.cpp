@@ -325,7 +325,7 @@ TEST_F(HelpCommandsTest, RequiredFieldsAndCancelWhileTransmitting)
             EXPECT_TRUE(compose->isVisible());
             EXPECT_FALSE(compose->EmailTxt->styleSheet().isEmpty());
             compose->AddOtherFiles({home + QStringLiteral("/big.bin")});
-            EXPECT_TRUE(ListTexts(compose->AttachmentsLst).contains(QStringLiteral("Files\\big.bin  <- ") + home +
+            EXPECT_TRUE(ListTexts(compose->AttachmentsLst).contains(QStringLiteral("Files/big.bin  <- ") + home +
                                                                     QStringLiteral("/big.bin")));
             Compose(w);
         } else if (auto* progress = qobject_cast<TStatusDebugForm*>(w)) {

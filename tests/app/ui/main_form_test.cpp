@@ -42,7 +42,7 @@
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
-#include "http_stub.h"
+#include "../http_stub.h"
 #include "main_form_test_support.h"
 #include "test_support.h"
 
