@@ -129,7 +129,7 @@ TWorkflowMessage BurstWarningMessage()
             MB_ICONWARNING | MB_OK};
 }
 
-bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg)
+bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bool ARetrievalFollows)
 {
     TRecorderWorkflowSeams& S = C.Seams;
     TWorkflowFiles& F = C.Files;
@@ -173,6 +173,8 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg)
         return false;
     }
 
+    // The connect may have switched the program to the recorder's type.
+    const TLoggerType connectedType = CurrentLogger().TypeNr();
     TCurrentLogger& logger = CurrentLogger();
     S.SetCaption(RecorderCaption(S.Title(), logger.LoggerTypeName(), logger.RecorderName, F.DataPath));
     const TIdentificationState id = S.Identification();
@@ -181,7 +183,7 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg)
     bool result = false;
     if (id.RecorderConnected) {
         // The tag's section sizes, from the RAM just read (as its RAM file gives them).
-        if (type == PTHverixNr)
+        if (connectedType == PTHverixNr)
             PtHverixSectionSizes().TakeFromRam(RAMImage().Data(), RAMImage().Size());
         S.ShowRecentItems(UpdateRecentList(F.RecentRecorders, F.RecorderFileName, false,
                                            QString::fromLatin1(RecentRecordersPrefix)));
@@ -208,7 +210,7 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg)
         if (!id.CrcTestOnRid && id.NewSequenceSettingsDiffer)
             S.LoadTableText(ChangeFileExt(F.DataFileName, QStringLiteral(".DMD")));
 
-        if (AutomaticRetrievalApplies(id) &&
+        if (!ARetrievalFollows && AutomaticRetrievalApplies(id) &&
             AskRetrieveRecorderData(F.AutoDataRetrieve, S.AskRetrieve, S.WriteTypeIniFile)) {
             if (S.RunDataRetrieval(false, false) > 0)
                 ShowRetrievalResults(C, true);

@@ -136,8 +136,9 @@ struct TRecorderWorkflowContext {
 
 // Recorder > Connect: AArg std::nullopt from a wizard, true from the
 // connection wizard (the link is set up), false from the menu. True means
-// the wizard goes on.
-bool ConnectToRecorder(TRecorderWorkflowContext& AContext, std::optional<bool> AArg);
+// the wizard goes on. ARetrievalFollows: the wizard's next step retrieves
+// the data, so the connect neither offers nor runs its own retrieval.
+bool ConnectToRecorder(TRecorderWorkflowContext& AContext, std::optional<bool> AArg, bool ARetrievalFollows = false);
 
 // Whether a USB recorder is reached over USB: always outside production
 // mode; in it the user answers "Use USB connection?" (Yes/No).

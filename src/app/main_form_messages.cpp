@@ -7,6 +7,7 @@
 
 #include "app/main_menu.h"
 #include "foundation/globals_registry.h"
+#include "link/serial_port_list.h"
 
 namespace {
 
@@ -91,8 +92,9 @@ QString ConnectionPanelText(TLoggerType type, bool productionMode, bool portOpen
 {
     if (IsUsbStationaryType(type) && !productionMode)
         return QStringLiteral("USB");
-    if (portOpen)
-        return QStringLiteral("COM") + comPortNumber;
+    const QString port = SerialPortShownName(comPortNumber);
+    if (portOpen && !port.isEmpty())
+        return port;
     return QStringLiteral("---");
 }
 

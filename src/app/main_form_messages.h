@@ -47,8 +47,8 @@ void MainForm_SetStatusBar(int index, const QString& text);
 bool MainForm_OtherTypeDetected(TLoggerType type);
 
 // Connection panel (3): "USB" for the stationary recorders on USB outside
-// production mode; else "COM" + port number while the serial port is open,
-// else "---".
+// production mode; else the port as the system names it ("ttyS0",
+// "/dev/pts/3") while the serial port is open, else "---".
 QString ConnectionPanelText(TLoggerType type, bool productionMode, bool portOpen, const QString& comPortNumber);
 // Battery panel (4): "Battery Remaining: " + tenths of a percent div 10 +
 // "%" when asked for and a recorder is connected; else empty.

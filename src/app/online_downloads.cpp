@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <zip.h>
 
+#include "app/questions_in_turn.h"
 #include "foundation/event_log.h"
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
@@ -121,6 +123,23 @@ QUrl UpdateServerUrl(const QString& setting)
         path += QLatin1Char('/');
     url.setPath(path);
     return url;
+}
+
+QString UpdateServerSetting()
+{
+    const QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
+    return settings.value(QLatin1String(UpdateServerSettingKey)).toString();
+}
+
+QString UpdateServerProblem(const QString& setting)
+{
+    const QString where = QStringLiteral("\rThe update server is set under %1.").arg(QLatin1String(ServerSettingsPlace));
+    if (setting.trimmed().isEmpty())
+        return QStringLiteral("No update server is set.") + where;
+    if (UpdateServerUrl(setting).isEmpty())
+        return QStringLiteral("The update server \"%1\" is not an http or https address.").arg(setting.trimmed()) +
+               where;
+    return QString();
 }
 
 bool IsAllowedDownloadUrl(const QUrl& url, const QUrl& server)
@@ -373,14 +392,27 @@ void TOnlineDownloads::OnReplyFinished()
                 return;
             }
         }
-        if (newer && (!ConfirmHelpDownload || ConfirmHelpDownload())) {
+        if (!newer) {
+            NextStep();
+            return;
+        }
+        if (!ConfirmHelpDownload) {
             FetchArchive();
             return;
         }
-        // Declined manuals are not offered again: their version is noted.
-        if (newer)
-            NoteOnlineVersion(step.VersionFile);
-        NextStep();
+        // The answer may come later: the question waits its turn.
+        QPointer<TOnlineDownloads> self(this);
+        ConfirmHelpDownload([self, versionFile = step.VersionFile](bool AYes) {
+            if (!self)
+                return;
+            if (AYes) {
+                self->FetchArchive();
+                return;
+            }
+            // Declined manuals are not offered again: their version is noted.
+            self->NoteOnlineVersion(versionFile);
+            self->NextStep();
+        });
         return;
     }
 
@@ -432,8 +464,7 @@ void TOnlineDownloads::Fail(const QString& what)
 
 TOnlineDownloads* CreateOnlineDownloads(QObject* owner, QString* error)
 {
-    const QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
-    const QString setting = settings.value(QLatin1String(UpdateServerSettingKey)).toString();
+    const QString setting = UpdateServerSetting();
     error->clear();
     if (setting.trimmed().isEmpty())
         return nullptr;
@@ -455,10 +486,13 @@ TOnlineDownloads* StartOnlineDownloads(QObject* owner)
             EventLog::RegisterEvent(QStringLiteral("Online download: ") + error);
         return nullptr;
     }
-    downloads->ConfirmHelpDownload = [] {
-        return ThreadSafeMessageBox(QStringLiteral("Manual Update"),
-                                    QStringLiteral("There are new help manuals available. Do you want to download?"),
-                                    MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    // Asked in turn with the other questions of the start-up.
+    downloads->ConfirmHelpDownload = [downloads](const std::function<void(bool)>& AAnswer) {
+        AskInTurn(downloads, [AAnswer] {
+            AAnswer(ThreadSafeMessageBox(QStringLiteral("Manual Update"),
+                                         QStringLiteral("There are new help manuals available. Do you want to download?"),
+                                         MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND) == IDOK);
+        });
     };
     QObject::connect(downloads, &TOnlineDownloads::Finished, downloads, &QObject::deleteLater);
     downloads->Start();

@@ -26,9 +26,18 @@ class QTemporaryFile;
 
 inline constexpr const char* UpdateServerSettingKey = "Updates/Server";
 
+// Where the user sets the update and ticket servers.
+inline constexpr const char* ServerSettingsPlace = "Settings > Options, page Update";
+
 // The server's base address from the setting's text; an invalid address
 // (not http or https, no host) gives an empty URL.
 QUrl UpdateServerUrl(const QString& setting);
+
+// The text of the setting, from the program's per-user settings.
+QString UpdateServerSetting();
+// Why the setting gives no usable update server (none set, or not an http
+// or https address), and where to set it; empty when it is usable.
+QString UpdateServerProblem(const QString& setting);
 
 // True when url may be fetched: http or https, on the server's host and
 // port, without user information.
@@ -85,8 +94,9 @@ public:
                      QObject* parent = nullptr);
     ~TOnlineDownloads() override;
 
-    // Asked before new help manuals are fetched; unset means yes.
-    std::function<bool()> ConfirmHelpDownload;
+    // Asked before new help manuals are fetched; unset means yes. The
+    // answer (true: fetch them) may be given later, from the event loop.
+    std::function<void(const std::function<void(bool)>& AAnswer)> ConfirmHelpDownload;
 
     void Start();
     // Help > Download Help Files: the manuals alone, without the version

@@ -2,13 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <initializer_list>
 
 #include "app/main_form_state.h"
+#include "app/online_downloads.h"
 #include "app/recorder_type_switching.h"
+#include "app/support_ticket.h"
 #include "app/type_ini_file.h"
 #include "conversion/conversion_options.h"
 #include "conversion/conversion_utils.h"
@@ -301,7 +304,32 @@ TSettingsPagesView LoadSettingsPages(const QSettings& AIni, TLoggerType AType, b
     v.ZeroConductivity = ZeroNegativeConductivity();
     v.Batt100 = TypeIniOptions().Batt100;
     v.ShortPresentation = TypeIniOptions().Simple;
+    v.UpdateServer = AIni.value(QLatin1String(UpdateServerSettingKey)).toString();
+    v.TicketServer = AIni.value(QLatin1String(TicketServerSettingKey)).toString();
+    bool portOk = false;
+    v.TicketPort = AIni.value(QLatin1String(TicketPortSettingKey), DefaultTicketPort).toInt(&portOk);
+    if (!portOk || v.TicketPort < 1 || v.TicketPort > 65535)
+        v.TicketPort = DefaultTicketPort;
     return v;
+}
+
+QString SettingsPagesProblem(const TSettingsPagesView& AView)
+{
+    const QString update = AView.UpdateServer.trimmed();
+    if (!update.isEmpty() && UpdateServerUrl(update).isEmpty())
+        return QStringLiteral("The update server \"%1\" is not an http or https address, such as "
+                              "https://updates.example.com.")
+            .arg(update);
+    // The ticket goes over plain TCP: a host name or an address, nothing more.
+    const QString ticket = AView.TicketServer.trimmed();
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.:-]*[A-Za-z0-9])?$"));
+    if (!ticket.isEmpty() && !host.match(ticket).hasMatch())
+        return QStringLiteral("The ticket server \"%1\" is not a host name or address, such as "
+                              "tickets.example.com.")
+            .arg(ticket);
+    if (AView.TicketPort < 1 || AView.TicketPort > 65535)
+        return QStringLiteral("The ticket server's port %1 is not between 1 and 65535.").arg(AView.TicketPort);
+    return QString();
 }
 
 QString UpdateLastText(int ALast, int AToday)
@@ -317,6 +345,16 @@ void ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, 
     if (AChanged[spgUpdate]) {
         AIni.setValue(QStringLiteral("Update/Check"), AView.UpdateCheck == 0 ? 0 : (AView.UpdateCheck == 1 ? 1 : 2));
         AIni.setValue(QStringLiteral("Update/Days"), AView.UpdateDays);
+        // An emptied server is no server: the setting goes.
+        const auto store = [&AIni](const char* AKey, const QString& AValue) {
+            if (AValue.trimmed().isEmpty())
+                AIni.remove(QLatin1String(AKey));
+            else
+                AIni.setValue(QLatin1String(AKey), AValue.trimmed());
+        };
+        store(UpdateServerSettingKey, AView.UpdateServer);
+        store(TicketServerSettingKey, AView.TicketServer);
+        AIni.setValue(QLatin1String(TicketPortSettingKey), AView.TicketPort);
     }
     if (AChanged[spgStartup] && (AView.StartupWizard == 1 || AView.StartupWizard == 2))
         AIni.setValue(QStringLiteral("Connection Wizard/Startup"), AView.StartupWizard);

@@ -115,11 +115,21 @@ struct TSettingsPagesView {
     bool ConversionPageShown = true;
     bool Batt100 = false;
     bool ShortPresentation = false;
+    // The servers, on the Update page: the update server's base address
+    // ("Updates/Server"), the ticket server's host and port ("Support/Server",
+    // "Support/Port"). Empty: none set.
+    QString UpdateServer;
+    QString TicketServer;
+    int TicketPort = 9060;
     bool operator==(const TSettingsPagesView&) const = default;
 };
 // The registry values of AIni (the program's per-user settings) and the globals.
 TSettingsPagesView LoadSettingsPages(const QSettings& AIni, TLoggerType AType, bool ASubTypeActive, int ASubTypeIndex,
                                      bool ARecorderSelected);
+// Why the pages cannot be stored as they are (an update server that is not
+// an http or https address, a ticket server that is not a host name or
+// address, a port out of range); empty when they can.
+QString SettingsPagesProblem(const TSettingsPagesView& AView);
 // "Last check was N days ago", or "Never checked for update".
 QString UpdateLastText(int ALast, int AToday);
 // Writes the pages whose flag is set, in page order; the conversion and

@@ -13,6 +13,7 @@
 
 #include "app/application_startup.h"
 #include "app/main_form_state.h"
+#include "app/online_downloads.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/general_type.h"
@@ -51,7 +52,8 @@ void AddFiles(QList<TTicketEntry>* entries, const QStringList& paths, const QStr
         const QFileInfo info(path);
         if (!info.isFile())
             continue;  // missing files are left out
-        entries->append({archiveFolder + QLatin1Char('\\') + info.fileName(), info.absoluteFilePath()});
+        // Zip entry names separate folders with '/', whatever the system.
+        entries->append({archiveFolder + QLatin1Char('/') + info.fileName(), info.absoluteFilePath()});
     }
 }
 
@@ -81,6 +83,14 @@ QString TicketTopic(int categoryIndex)
     if (categoryIndex < 0)
         categoryIndex = static_cast<int>(TicketCategories().size());
     return QString::number(categoryIndex + 3);
+}
+
+QString TicketServerLine(const QString& host, quint16 port)
+{
+    const QString place = QLatin1String(ServerSettingsPlace);
+    if (host.trimmed().isEmpty())
+        return QStringLiteral("No ticket server is set; it is set under %1.").arg(place);
+    return QStringLiteral("The ticket server %1 (port %2) is set under %3.").arg(host.trimmed()).arg(port).arg(place);
 }
 
 TTicketSources CurrentTicketSources()
@@ -177,7 +187,7 @@ QByteArray BuildTicketArchive(const TTicket& ticket, const QByteArray& screensho
     // The groups of entries, in the order the package lists them.
     const QList<TTicketEntry> entries = TicketAttachments(ticket, sources);
     auto groupOf = [](const QString& archiveName) {
-        const QString folder = archiveName.section(QLatin1Char('\\'), 0, 0);
+        const QString folder = archiveName.section(QLatin1Char('/'), 0, 0);
         if (folder == QLatin1String("Images"))
             return 1;
         if (folder == QLatin1String("Files"))

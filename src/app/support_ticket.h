@@ -42,6 +42,9 @@ struct TTicket {
 // The categories of the dialog, in order; the topic of item i is i + 3.
 QStringList TicketCategories();
 QString TicketTopic(int categoryIndex);
+// The line a failed sending ends with: which ticket server was tried (or
+// that none is set) and where it is set.
+QString TicketServerLine(const QString& host, quint16 port);
 
 // The folders and recorder a package takes its files from.
 struct TTicketSources {
@@ -61,7 +64,7 @@ TTicketSources CurrentTicketSources();
 int CurrentRecorderDataOptions();
 
 struct TTicketEntry {
-    QString ArchiveName;  // "Images\shot.png"; folders separated by '\'
+    QString ArchiveName;  // "Images/shot.png"; folders separated by '/' as zip names want
     QString SourcePath;   // empty for the screenshot and the system information
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/application_startup.h"
 #include "app/online_downloads.h"
+#include "app/questions_in_turn.h"
 #include "foundation/event_log.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
@@ -30,6 +31,11 @@ bool ToInt(const QString& text, int* value)
     bool ok = false;
     *value = text.toInt(&ok);
     return ok;
+}
+
+bool IsOffered(const TUpdateComparison& c)
+{
+    return c.State == usUpdate || c.State == usUpgrade || c.State == usDowngrade;
 }
 
 auto Key(const TVersionTriple& v) { return std::make_tuple(v.Major, v.Minor, v.Release); }
@@ -247,13 +253,10 @@ void TUpdateCheck::OnReplyFinished()
     const bool lts = settings.value(QStringLiteral("Update/LTS"), IsLtsBuild()).toBool();
     const bool ltsFixed = settings.value(QStringLiteral("Update/LTSFixed"), false).toBool();
     FResult = CompareWithOnline(::ApplicationVersion(), info, lts, ltsFixed, app);
-    const TUpdateNotice notice = UpdateNoticeFor(FResult, IsLtsBuild(), lts, ltsFixed, app, FFolder);
-    if (FResult.State != usUpdate && FResult.State != usUpgrade && FResult.State != usDowngrade) {
-        Done(true);
-        return;
+    if (IsOffered(FResult)) {
+        FNotice = UpdateNoticeFor(FResult, IsLtsBuild(), lts, ltsFixed, app, FFolder);
+        EventLog::RegisterEvent(QStringLiteral("Update check: %1 %2 offered").arg(app, FResult.OfferedVersion));
     }
-    EventLog::RegisterEvent(QStringLiteral("Update check: %1 %2 offered").arg(app, FResult.OfferedVersion));
-    ThreadSafeMessageBox(notice.Caption, notice.Text, notice.Type);
     Done(true);
 }
 
@@ -261,15 +264,20 @@ void TUpdateCheck::Done(bool readOk)
 {
     if (!readOk)
         FResult = TUpdateComparison{};
-    const bool offered = FResult.State == usUpdate || FResult.State == usUpgrade || FResult.State == usDowngrade;
-    if (!offered)
-        ThreadSafeMessageBox(QStringLiteral("Update"), QStringLiteral("No update available"),
-                             MB_OK | MB_ICONINFORMATION);
     QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
     settings.setValue(QStringLiteral("Update/Last"), TodayAsDays());
-    runningCheck() = nullptr;
-    emit Finished();
-    deleteLater();
+    // Told when no other question of the start-up is open (a check at
+    // start-up answers while the connection wizard question may still be up).
+    const TUpdateNotice notice =
+        IsOffered(FResult)
+            ? FNotice
+            : TUpdateNotice{QStringLiteral("Update"), QStringLiteral("No update available"), MB_OK | MB_ICONINFORMATION};
+    AskInTurn(this, [this, notice] {
+        ThreadSafeMessageBox(notice.Caption, notice.Text, notice.Type | MB_SETFOREGROUND);
+        runningCheck() = nullptr;
+        emit Finished();
+        deleteLater();
+    });
 }
 
 TUpdateCheck* CheckForUpdates(bool AForce, QObject* owner)
@@ -282,16 +290,12 @@ TUpdateCheck* CheckForUpdates(bool AForce, QObject* owner)
     const int days = settings.value(QStringLiteral("Update/Days"), 30).toInt();
     if (!IsUpdateDue(AForce, policy, last, days, TodayAsDays()))
         return nullptr;
-    const QString setting = settings.value(QLatin1String(UpdateServerSettingKey)).toString();
+    const QString setting = UpdateServerSetting();
     const QUrl server = UpdateServerUrl(setting);
     if (server.isEmpty()) {
         // Without a server nothing is fetched; only a user who asked hears why.
         if (AForce)
-            ThreadSafeMessageBox(QStringLiteral("Check for Updates"),
-                                 setting.trimmed().isEmpty()
-                                     ? QStringLiteral("No update server is set.")
-                                     : QStringLiteral("The update server \"%1\" is not an http or https address.")
-                                           .arg(setting),
+            ThreadSafeMessageBox(QStringLiteral("Check for Updates"), UpdateServerProblem(setting),
                                  MB_OK | MB_ICONINFORMATION);
         return nullptr;
     }

@@ -77,9 +77,11 @@ struct TUpdateNotice {
 TUpdateNotice UpdateNoticeFor(const TUpdateComparison& comparison, bool isLtsBuild, bool lts, bool ltsFixed,
                               const QString& appName, const QUrl& folder);
 
-// One check: fetches the version file, compares, tells the user, and notes
-// the date of the check in "Update/Last". Runs on the main thread's event
-// loop; deletes itself when finished.
+// One check: fetches the version file, compares, notes the date of the check
+// in "Update/Last" and tells the user (in turn with the other questions the
+// program asks by itself, so a check at start-up waits for the connection
+// wizard question). Runs on the main thread's event loop; finished once the
+// user has been told, then deletes itself.
 class TUpdateCheck : public QObject {
     Q_OBJECT
 public:
@@ -101,6 +103,7 @@ private:
     QNetworkAccessManager* FManager;
     QNetworkReply* FReply = nullptr;
     TUpdateComparison FResult;
+    TUpdateNotice FNotice;  // what the user is told of an offer
 };
 
 // Reads the "Update" settings and, when a check is due (always when

@@ -219,7 +219,7 @@ TWizardHandler& RegisterStartRecorderWizard(const QString& AMenuItem)
 TWizardHandler& RegisterRetrieveAndViewWizard(const QString& AMenuItem)
 {
     return Keep(AMenuItem,
-                {WizardStepRecorderType, WizardStepInsertRecorder, Op(&TWizardSteps::ConnectToRecorder),
+                {WizardStepRecorderType, WizardStepInsertRecorder, Op(&TWizardSteps::ConnectBeforeRetrieval),
                  Op(&TWizardSteps::RetrieveRecorderData), WizardStepDisconnect,
                  [AMenuItem] { return WizardStepRepeat(AMenuItem, false); }},
                 {QStringLiteral("Recorder Type"), QStringLiteral("Insert Recorder"), QStringLiteral("Connection"),
@@ -230,7 +230,7 @@ TWizardHandler& RegisterRetrieveAndViewWizard(const QString& AMenuItem)
 TWizardHandler& RegisterQuickRetrieveWizard(const QString& AMenuItem)
 {
     return Keep(AMenuItem,
-                {Op(&TWizardSteps::ConnectToRecorder), Op(&TWizardSteps::QuickRetrieve),
+                {Op(&TWizardSteps::ConnectBeforeRetrieval), Op(&TWizardSteps::QuickRetrieve),
                  Op(&TWizardSteps::DefineMeasurementSequence), Op(&TWizardSteps::ConfirmAndStartSequence),
                  [AMenuItem] { return WizardStepRepeat(AMenuItem, true); }},
                 {QStringLiteral("Connection"), QStringLiteral("Retrieve Data"),

@@ -22,6 +22,9 @@ struct TWizardSteps {
     // ---- The window's operations, each as its wizard call
     std::function<bool()> SelectRecorderType;  // type dialog and switch; false on Cancel
     std::function<bool()> ConnectToRecorder;
+    // The connect of a wizard whose next step retrieves: it leaves the
+    // retrieval (and the question about it) to that step.
+    std::function<bool()> ConnectBeforeRetrieval;
     std::function<bool()> RetrieveRecorderData;
     std::function<bool()> QuickRetrieve;  // the retrieval called with false
     std::function<bool()> DefineMeasurementSequence;

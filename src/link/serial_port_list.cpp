@@ -27,6 +27,15 @@ int CurrentSerialPortIndex(const QList<TSerialPortEntry>& AChoices, const QStrin
     return -1;
 }
 
+QString SerialPortShownName(const QString& APort)
+{
+    const QString device = SerialPortDeviceName(APort);
+    const QString dev = QStringLiteral("/dev/");
+    if (device.startsWith(dev) && !device.mid(dev.size()).contains(QLatin1Char('/')))
+        return device.mid(dev.size());
+    return device;
+}
+
 QString SerialPortItemText(const TSerialPortEntry& AEntry)
 {
     if (AEntry.Description.isEmpty() || AEntry.Description == AEntry.Name)

@@ -17,6 +17,10 @@ struct TSerialPortEntry {
 QList<TSerialPortEntry> SerialPortChoices(const QString& ACurrentPort, const QStringList& ASystemPorts);
 // The index of the entry that is the current port (by device), or -1.
 int CurrentSerialPortIndex(const QList<TSerialPortEntry>& AChoices, const QString& ACurrentPort);
+// The port as the system names it, for the status bar: "ttyS0" for an old
+// "1" or "COM1", "ttyUSB0", and a typed path as it is ("/dev/pts/3"). Empty
+// when the setting names no port.
+QString SerialPortShownName(const QString& APort);
 // "ttyUSB0 - FT232R USB UART", or the name alone.
 QString SerialPortItemText(const TSerialPortEntry& AEntry);
 // The port to store after the user's choice: a typed device path wins, then

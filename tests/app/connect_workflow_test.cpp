@@ -93,6 +93,19 @@ TEST_F(ConnectWorkflow, AutomaticRetrievalDecision)
         EXPECT_EQ(r.AskedRetrieve > 0, c.asked) << c.what;
         EXPECT_EQ(r.Called(QStringLiteral("RunDataRetrieval:00")), c.retrieves) << c.what;
     }
+
+    // In a wizard whose next step retrieves, the connect leaves the data to
+    // that step: no question, no retrieval of its own, whatever the setting.
+    for (int setting : {0, 2}) {
+        FakeRoad r(MakeTempDir(QStringLiteral("auto")));
+        r.AfterConnect = road->AfterConnect;
+        r.Files.AutoDataRetrieve = setting;
+        r.RetrieveAnswer = {true, false};
+        EXPECT_TRUE(ConnectToRecorder(r.Context, std::nullopt, true)) << setting;
+        EXPECT_EQ(r.AskedRetrieve, 0) << setting;
+        EXPECT_FALSE(r.Called(QStringLiteral("RunDataRetrieval:00"))) << setting;
+        EXPECT_TRUE(r.Called(QStringLiteral("LoadTableText:M0042.RIT"))) << setting;
+    }
 }
 
 TEST_F(ConnectWorkflow, AutomaticRetrievalCopiesTheGroupAndOpensTheChart)

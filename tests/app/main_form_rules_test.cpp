@@ -84,8 +84,18 @@ TEST(MainFormRules, CaptionDefaultTypeAndPanels)
 
     EXPECT_EQ(ConnectionPanelText(PelluneRoderUsbNr, false, true, QStringLiteral("1")).toStdString(), "USB");
     EXPECT_EQ(ConnectionPanelText(PelluneRoderUsbNr, true, false, QStringLiteral("1")).toStdString(), "---");
-    EXPECT_EQ(ConnectionPanelText(TavikQuelpNr, false, true, QStringLiteral("1")).toStdString(), "COM1");
+    // An open serial port by the name the system gives it.
+    const struct {
+        const char* Setting;
+        const char* Shown;
+    } ports[] = {{"1", "ttyS0"},           {"COM3", "ttyS2"},           {"ttyS0", "ttyS0"},
+                 {"ttyUSB1", "ttyUSB1"},   {"/dev/ttyACM0", "ttyACM0"}, {"/dev/pts/7", "/dev/pts/7"},
+                 {"/tmp/sim/pty", "/tmp/sim/pty"}};
+    for (const auto& p : ports)
+        EXPECT_EQ(ConnectionPanelText(TavikQuelpNr, false, true, QString::fromLatin1(p.Setting)).toStdString(), p.Shown)
+            << p.Setting;
     EXPECT_EQ(ConnectionPanelText(TavikQuelpNr, false, false, QStringLiteral("1")).toStdString(), "---");
+    EXPECT_EQ(ConnectionPanelText(TavikQuelpNr, false, true, QString()).toStdString(), "---");
     EXPECT_EQ(BatteryPanelText(true, true, 805).toStdString(), "Battery Remaining: 80%");
     EXPECT_EQ(BatteryPanelText(false, true, 805).toStdString(), "");
     EXPECT_EQ(BatteryPanelText(true, false, 805).toStdString(), "");

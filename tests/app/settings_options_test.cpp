@@ -346,6 +346,70 @@ TEST_F(SettingsOptions, OnlyTheTouchedPagesOfTheOptionsDialogAreWritten)
     ini.clear();
 }
 
+// The servers live on the Update page, under the keys the update check,
+// the downloads and the ticket read.
+TEST_F(SettingsOptions, TheServersAreSetOnTheUpdatePage)
+{
+    QSettings ini(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    ini.clear();
+    TSettingsPagesView v = LoadSettingsPages(ini, TavikTarvoNr, false, 0, true);
+    EXPECT_EQ(v.UpdateServer, QString());
+    EXPECT_EQ(v.TicketServer, QString());
+    EXPECT_EQ(v.TicketPort, 9060);
+
+    const struct {
+        const char* Update;
+        const char* Ticket;
+        int Port;
+        const char* Problem;  // empty: can be stored
+    } cases[] = {
+        {"", "", 9060, ""},
+        {"https://updates.example.com", "tickets.example.com", 9061, ""},
+        {"http://10.0.0.5:8080/base", "10.0.0.6", 1, ""},
+        {"updates.example.com", "", 9060, "The update server \"updates.example.com\" is not an http or https address"},
+        {"ftp://updates.example.com", "", 9060, "is not an http or https address"},
+        {"", "https://tickets.example.com", 9060, "The ticket server \"https://tickets.example.com\" is not a host"},
+        {"", "tickets example", 9060, "is not a host name or address"},
+        {"", "tickets.example.com", 0, "port 0 is not between 1 and 65535"},
+    };
+    for (const auto& c : cases) {
+        v.UpdateServer = QString::fromLatin1(c.Update);
+        v.TicketServer = QString::fromLatin1(c.Ticket);
+        v.TicketPort = c.Port;
+        const QString problem = SettingsPagesProblem(v);
+        if (*c.Problem == 0)
+            EXPECT_TRUE(problem.isEmpty()) << c.Update << " " << c.Ticket << ": " << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(QString::fromLatin1(c.Problem))) << problem.toStdString();
+    }
+
+    // Stored with the Update page, trimmed; other pages leave them.
+    v.UpdateServer = QStringLiteral(" https://updates.example.com ");
+    v.TicketServer = QStringLiteral("tickets.example.com");
+    v.TicketPort = 9061;
+    ApplySettingsPages(v, {false, true, false, false}, ini, {});
+    EXPECT_FALSE(ini.contains(QStringLiteral("Updates/Server")));
+    ApplySettingsPages(v, {true, false, false, false}, ini, {});
+    EXPECT_EQ(ini.value(QStringLiteral("Updates/Server")).toString(), QStringLiteral("https://updates.example.com"));
+    EXPECT_EQ(ini.value(QStringLiteral("Support/Server")).toString(), QStringLiteral("tickets.example.com"));
+    EXPECT_EQ(ini.value(QStringLiteral("Support/Port")).toInt(), 9061);
+    const TSettingsPagesView back = LoadSettingsPages(ini, TavikTarvoNr, false, 0, true);
+    EXPECT_EQ(back.UpdateServer, QStringLiteral("https://updates.example.com"));
+    EXPECT_EQ(back.TicketServer, QStringLiteral("tickets.example.com"));
+    EXPECT_EQ(back.TicketPort, 9061);
+
+    // Emptied: no server any more.
+    v.UpdateServer.clear();
+    v.TicketServer = QStringLiteral("  ");
+    ApplySettingsPages(v, {true, false, false, false}, ini, {});
+    EXPECT_FALSE(ini.contains(QStringLiteral("Updates/Server")));
+    EXPECT_FALSE(ini.contains(QStringLiteral("Support/Server")));
+    // A stored port that is no port reads as the default.
+    ini.setValue(QStringLiteral("Support/Port"), QStringLiteral("none"));
+    EXPECT_EQ(LoadSettingsPages(ini, TavikTarvoNr, false, 0, true).TicketPort, 9060);
+    ini.clear();
+}
+
 TEST(BaudTrim, StepsMoveTheCatalogueRateInHundreds)
 {
     struct Case {

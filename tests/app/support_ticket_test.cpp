@@ -74,11 +74,11 @@ TEST(SupportTicket, PackageEntriesInTheirOrder)
         QStringList Recorder;
     } cases[] = {
         {rdNone, {}},
-        {rdSequence, {"Recorder\\TT1234.RID", "Recorder\\15TT1234.DAT", "Recorder\\5TT1234.DAT"}},
-        {rdAll, {"Recorder\\15TT1234.DAT", "Recorder\\5TT1234.DAT", "Recorder\\6TT1234.DAT", "Recorder\\TT1234.RID"}},
+        {rdSequence, {"Recorder/TT1234.RID", "Recorder/15TT1234.DAT", "Recorder/5TT1234.DAT"}},
+        {rdAll, {"Recorder/15TT1234.DAT", "Recorder/5TT1234.DAT", "Recorder/6TT1234.DAT", "Recorder/TT1234.RID"}},
     };
-    const QStringList head = {"ScreenShot.jpg", "SystemInfo.txt", "Images\\shot.png", "Files\\extra.txt",
-                              "LOG\\Orbanel.log", "INI\\Templets.INI", "Recorder INI\\TT1234.ini"};
+    const QStringList head = {"ScreenShot.jpg", "SystemInfo.txt", "Images/shot.png", "Files/extra.txt",
+                              "LOG/Orbanel.log", "INI/Templets.INI", "Recorder INI/TT1234.ini"};
     for (const auto& c : cases) {
         t.FRecorderData = c.Data;
         QStringList listed;
@@ -90,7 +90,8 @@ TEST(SupportTicket, PackageEntriesInTheirOrder)
         const QByteArray zip = BuildTicketArchive(
             t, "jpg", "info", f.Sources, [&] { ++steps; }, {}, &error);
         ASSERT_FALSE(zip.isEmpty()) << error.toStdString();
-        EXPECT_EQ(ZipEntryNames(zip), listed);
+        // The archive's own names, as an unzip tool reads them.
+        EXPECT_EQ(ZipEntryNames(zip), head + c.Recorder) << c.Data;
         EXPECT_EQ(steps, 6);
     }
 

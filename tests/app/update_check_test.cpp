@@ -209,6 +209,14 @@ TEST_F(UpdateCheckRun, NoServerOrNotDueFetchesNothing)
     EXPECT_TRUE(Boxes.Shown.isEmpty());
     // Asked for, without a server: told so.
     EXPECT_EQ(CheckForUpdates(true, nullptr), nullptr);
-    EXPECT_EQ(Boxes.Shown, QStringList({"Check for Updates: No update server is set."}));
+    // Told where the server is set.
+    EXPECT_EQ(Boxes.Shown, QStringList({"Check for Updates: No update server is set.\r"
+                                        "The update server is set under Settings > Options, page Update."}));
+    Boxes.Shown.clear();
+    Settings().setValue(QLatin1String(UpdateServerSettingKey), QStringLiteral("updates.example.com"));
+    EXPECT_EQ(CheckForUpdates(true, nullptr), nullptr);
+    EXPECT_EQ(Boxes.Shown, QStringList({"Check for Updates: The update server \"updates.example.com\" is not an "
+                                        "http or https address.\r"
+                                        "The update server is set under Settings > Options, page Update."}));
     EXPECT_FALSE(IsUpdateRunning());
 }

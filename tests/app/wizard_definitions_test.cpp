@@ -84,14 +84,14 @@ TEST_F(WizardDefinitionsTest, StepsRunTheWindowsOperationsInOrder)
         {"insert question cancelled", RegisterRetrieveAndViewWizard, false, false, {}, {IDCANCEL},
          {"type", "box:Wizard: Insert recorder"}, false},
         {"retrieve then disconnect", RegisterRetrieveAndViewWizard, true, false, {}, {},
-         {"connect", "retrieve", "sleep"}, false},
-        {"a failed connect stops before the retrieval", RegisterRetrieveAndViewWizard, true, false, {"connect"}, {},
-         {"connect"}, false},
+         {"connect, retrieval next", "retrieve", "sleep"}, false},
+        {"a failed connect stops before the retrieval", RegisterRetrieveAndViewWizard, true, false, {"connect, retrieval next"}, {},
+         {"connect, retrieval next"}, false},
         {"a failed sleep still ends the wizard normally", RegisterRetrieveAndViewWizard, true, true, {"sleep"},
-         {IDNO}, {"connect", "retrieve", "sleep", "box:Repeat wizard"}, false},
+         {IDNO}, {"connect, retrieval next", "retrieve", "sleep", "box:Repeat wizard"}, false},
         {"quick retrieve asks to repeat in single mode", RegisterQuickRetrieveWizard, true, false, {}, {IDYES},
-         {"connect", "quick", "define", "start", "box:Repeat wizard"}, true},
-        {"quick retrieve refused stops", RegisterQuickRetrieveWizard, true, false, {"quick"}, {}, {"connect", "quick"},
+         {"connect, retrieval next", "quick", "define", "start", "box:Repeat wizard"}, true},
+        {"quick retrieve refused stops", RegisterQuickRetrieveWizard, true, false, {"quick"}, {}, {"connect, retrieval next", "quick"},
          false},
         {"battery life written as entered", RegisterChangeBatteryWizard, true, false, {}, {IDNO},
          {"connect", "battery", "write:4321", "box:Repeat wizard"}, false},
@@ -120,6 +120,7 @@ TEST_F(WizardDefinitionsTest, StepsRunTheWindowsOperationsInOrder)
         };
         s.SelectRecorderType = op("type");
         s.ConnectToRecorder = op("connect");
+        s.ConnectBeforeRetrieval = op("connect, retrieval next");
         s.RetrieveRecorderData = op("retrieve");
         s.QuickRetrieve = op("quick");
         s.DefineMeasurementSequence = op("define");

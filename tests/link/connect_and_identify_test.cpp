@@ -71,13 +71,16 @@ protected:
         StartForConnect(config, SupportedRecorderTypes(), static_cast<TLoggerType>(config.type));
     }
 
-    TConnectResult Connect(int quiet = 0, bool wizard = false)
+    TConnectResult Connect(int quiet = 0, bool wizard = false,
+                           const std::function<void(TConnectRequest&)>& adjust = {})
     {
         lines.clear();
         TConnectRequest request;
         request.DataRoot = dataRoot.path();
         request.Quiet = quiet;
         request.WizardDeviceChosen = wizard;
+        if (adjust)
+            adjust(request);
         TConnectProgressSink sink;
         sink.AddLine = [this](const QString& s) { lines.append(s); };
         sink.LastLine = [this](const QString& s) {
@@ -408,6 +411,34 @@ TEST_F(ConnectTest, ARecorderOfAnotherServedTypeSwitchesTheProgramAndConnectsAga
     EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("U1234"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Recorder type changed to ") + CurrentLogger().LoggerTypeName()));
     EXPECT_EQ(lines.count(QStringLiteral("Testing recorder ID for type..\tOK")), 1);
+}
+
+// After the switch every file goes to the folders of the recorder's type,
+// as the caller names them for it; none to the folders of the type before.
+TEST_F(ConnectTest, AfterATypeSwitchTheFilesGoToTheNewTypesFolder)
+{
+    Start(Measuring(TavikQuelpNr));
+    CurrentLogger().SetTypeNr(TavikTarvoNr);
+    const QString before = dataRoot.path() + QStringLiteral("/before");
+    const QString after = dataRoot.path() + QStringLiteral("/after");
+    int asked = 0;
+    const TConnectResult r = Connect(0, false, [&](TConnectRequest& request) {
+        request.DataRoot = before;
+        request.FoldersAfterTypeChange = [&](TConnectRequest& again) {
+            ++asked;
+            EXPECT_EQ(CurrentLogger().TypeNr(), TavikQuelpNr);  // asked once the switch is done
+            again.DataRoot = after;
+            again.RecorderSubfolder = false;
+        };
+    });
+    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.DataPath, after + QLatin1Char('/'));
+    EXPECT_EQ(r.RecorderFileName, after + QStringLiteral("/U1234.RID"));
+    EXPECT_TRUE(QFileInfo(r.RecorderFileName).isFile());
+    for (const char* ext : {".RIT", ".RCI"})
+        EXPECT_TRUE(QFileInfo(after + QStringLiteral("/U1234") + QLatin1String(ext)).isFile()) << ext;
+    EXPECT_FALSE(QFileInfo::exists(before));
 }
 
 // A stationary compass whose register 38 holds 70 is the compass variant;

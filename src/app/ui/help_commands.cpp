@@ -42,7 +42,8 @@ TOnlineDownloads* DownloadHelpFiles(QWidget* parent)
     QString error;
     TOnlineDownloads* downloads = CreateOnlineDownloads(parent, &error);
     if (!downloads) {
-        ThreadSafeMessageBox(caption, error.isEmpty() ? QStringLiteral("No update server is set.") : error,
+        const QString problem = UpdateServerProblem(UpdateServerSetting());
+        ThreadSafeMessageBox(caption, problem.isEmpty() ? error : problem,
                              MB_OK | MB_ICONINFORMATION);
         return nullptr;
     }

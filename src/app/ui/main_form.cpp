@@ -27,6 +27,7 @@
 #include "app/command_line.h"
 #include "app/main_form_rules.h"
 #include "app/main_form_state.h"
+#include "app/questions_in_turn.h"
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
 #include "app/update_check.h"
@@ -682,6 +683,13 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::StartupWizardPrompt()
 {
+    // The update check and the manuals' question wait until this question
+    // (and the wizard it may start) is done.
+    AskInTurn(this, [this] { AskStartupWizard(); });
+}
+
+void TMainForm::AskStartupWizard()
+{
     const int choice = IniFile->value(WizardStartupKey, 0).toInt();
     QAction* wizard = Action(QStringLiteral("SimpleWizard1"));
     switch (choice) {
@@ -691,6 +699,11 @@ void TMainForm::StartupWizardPrompt()
         box.setObjectName(QStringLiteral("StartupWizardPrompt"));
         auto* remember = new QCheckBox(QStringLiteral("Remember this setting "), &box);
         box.setCheckBox(remember);
+        // The keyboard goes to the question, not to the window behind it.
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
         const bool yes = box.exec() == QMessageBox::Yes;
         if (yes) {
             if (remember->isChecked())

@@ -141,6 +141,7 @@ private:
     void UpdateCaption();
     void RefreshRecentMenus();
     void StartupWizardPrompt();
+    void AskStartupWizard();
     void StartupUpdateCheck();
     bool FormCloseQuery();
     void FormClose();

@@ -203,14 +203,24 @@ bool TMainFormWorkflows::RunConnectWindow()
     TConnectRequest request;
     request.WizardDeviceChosen = FWizardDeviceChosen;
     // The recorders' folders lie below the data folder of the type (or the
-    // user's own), each in a folder of its own unless the user chose not.
-    const TMainFormState& mf = MainFormState();
-    const bool userFolder = CurrentLogger().UserDefOn() && !mf.UserDataPath.isEmpty();
-    request.DataRoot = userFolder ? mf.UserDataPath : TypePath();
-    request.RecorderSubfolder = !userFolder || TypeIniOptions().UserSubDir;
+    // user's own), each in a folder of its own unless the user chose not;
+    // those of the recorder's type when it proves to be of another.
+    const auto folders = [](TConnectRequest& ARequest) {
+        const TMainFormState& mf = MainFormState();
+        const bool userFolder = CurrentLogger().UserDefOn() && !mf.UserDataPath.isEmpty();
+        ARequest.DataRoot = userFolder ? mf.UserDataPath : TypePath();
+        ARequest.RecorderSubfolder = !userFolder || TypeIniOptions().UserSubDir;
+    };
+    folders(request);
+    request.FoldersAfterTypeChange = folders;
     request.RbdFolder = MainFormState().RBDPath;
 
+    const TLoggerType typeBefore = CurrentLogger().TypeNr();
     const TConnectResult result = ::RunConnectDialog(request);
+    // The switch to the recorder's type chose that type's folders, settings
+    // and lists: the workflow goes on with those.
+    if (CurrentLogger().TypeNr() != typeBefore)
+        PullFiles();
     if (result.Outcome == TConnectOutcome::Failed) {
         // Link faults were shown by the link as they happened; anything
         // else is said here, in the step's words.
@@ -231,11 +241,11 @@ bool TMainFormWorkflows::RunConnectWindow()
     return true;
 }
 
-bool TMainFormWorkflows::Connect(std::optional<bool> AArg)
+bool TMainFormWorkflows::Connect(std::optional<bool> AArg, bool ARetrievalFollows)
 {
     PullFiles();
     TRecorderWorkflowContext context{FFiles, FSeams};
-    const bool result = ConnectToRecorder(context, AArg);
+    const bool result = ConnectToRecorder(context, AArg, ARetrievalFollows);
     PushFiles();
     FForm->UpdateStatusBarConnectionInfo(RecorderConnected());
     return result;

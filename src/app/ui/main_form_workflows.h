@@ -24,7 +24,7 @@ public:
     ~TMainFormWorkflows() override;
 
     // Recorder > Connect (the menu passes false).
-    bool Connect(std::optional<bool> AArg);
+    bool Connect(std::optional<bool> AArg, bool ARetrievalFollows = false);
     // Recorder > Retrieve Data (the menu passes true).
     bool Retrieve(std::optional<bool> AArg);
 

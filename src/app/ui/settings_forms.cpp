@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_form_state.h"
+#include "app/support_ticket.h"
 #include "app/type_ini_file.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -440,6 +442,36 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     for (QRadioButton* b : {UpdateManuallyRdo, UpdateEveryXRdo, UpdateAlwaysRdo})
         connect(b, &QRadioButton::clicked, this, mark(spgUpdate));
     connect(UpdateEveryXSpn, &QSpinBox::valueChanged, this, mark(spgUpdate));
+    // Where the program looks for a newer version, the filters and the
+    // manuals, and where a support ticket goes.
+    auto* servers = new QGroupBox(QStringLiteral("Servers"), update);
+    auto* vLay = new QGridLayout(servers);
+    UpdateServerEdt = new QLineEdit(servers);
+    UpdateServerEdt->setObjectName(QStringLiteral("UpdateServerEdt"));
+    UpdateServerEdt->setPlaceholderText(QStringLiteral("https://updates.example.com"));
+    TicketServerEdt = new QLineEdit(servers);
+    TicketServerEdt->setObjectName(QStringLiteral("TicketServerEdt"));
+    TicketServerEdt->setPlaceholderText(QStringLiteral("tickets.example.com"));
+    TicketPortSpn = new QSpinBox(servers);
+    TicketPortSpn->setObjectName(QStringLiteral("TicketPortSpn"));
+    TicketPortSpn->setRange(1, 65535);
+    TicketPortSpn->setValue(DefaultTicketPort);
+    auto* updateLbl = new QLabel(QStringLiteral("Update server"), servers);
+    updateLbl->setBuddy(UpdateServerEdt);
+    auto* ticketLbl = new QLabel(QStringLiteral("Ticket server"), servers);
+    ticketLbl->setBuddy(TicketServerEdt);
+    auto* portLbl = new QLabel(QStringLiteral("Port"), servers);
+    portLbl->setBuddy(TicketPortSpn);
+    vLay->addWidget(updateLbl, 0, 0);
+    vLay->addWidget(UpdateServerEdt, 0, 1, 1, 3);
+    vLay->addWidget(ticketLbl, 1, 0);
+    vLay->addWidget(TicketServerEdt, 1, 1);
+    vLay->addWidget(portLbl, 1, 2);
+    vLay->addWidget(TicketPortSpn, 1, 3);
+    uLay->addWidget(servers);
+    for (QLineEdit* e : {UpdateServerEdt, TicketServerEdt})
+        connect(e, &QLineEdit::textEdited, this, mark(spgUpdate));
+    connect(TicketPortSpn, &QSpinBox::valueChanged, this, mark(spgUpdate));
     PageControl1->addTab(update, QStringLiteral("Update"));
 
     auto* startup = new QWidget(PageControl1);
@@ -484,6 +516,9 @@ void TSettingsGUI::Show(const TSettingsPagesView& AView)
     (AView.UpdateCheck == 0 ? UpdateManuallyRdo : (AView.UpdateCheck == 1 ? UpdateEveryXRdo : UpdateAlwaysRdo))
         ->setChecked(true);
     UpdateEveryXSpn->setValue(AView.UpdateDays);
+    UpdateServerEdt->setText(AView.UpdateServer);
+    TicketServerEdt->setText(AView.TicketServer);
+    TicketPortSpn->setValue(AView.TicketPort);
     Startup_RunSimpleWizard->setCheckState(AView.StartupWizard == 1   ? Qt::Unchecked
                                            : AView.StartupWizard == 2 ? Qt::Checked
                                                                       : Qt::PartiallyChecked);
@@ -505,6 +540,9 @@ TSettingsPagesView TSettingsGUI::View() const
     TSettingsPagesView v = FView;
     v.UpdateCheck = UpdateManuallyRdo->isChecked() ? 0 : (UpdateEveryXRdo->isChecked() ? 1 : 2);
     v.UpdateDays = UpdateEveryXSpn->value();
+    v.UpdateServer = UpdateServerEdt->text().trimmed();
+    v.TicketServer = TicketServerEdt->text().trimmed();
+    v.TicketPort = TicketPortSpn->value();
     switch (Startup_RunSimpleWizard->checkState()) {
     case Qt::Unchecked:
         v.StartupWizard = 1;
@@ -522,6 +560,17 @@ TSettingsPagesView TSettingsGUI::View() const
     v.Batt100 = Batt100Chk->isChecked();
     v.ShortPresentation = ShortPresentationChk->isChecked();
     return v;
+}
+
+void TSettingsGUI::accept()
+{
+    const QString problem = FChanged[spgUpdate] ? SettingsPagesProblem(View()) : QString();
+    if (!problem.isEmpty()) {
+        ThreadSafeMessageBox(QStringLiteral("Settings"), problem, MB_OK | MB_ICONERROR);
+        PageControl1->setCurrentIndex(spgUpdate);
+        return;
+    }
+    TMasterForm::accept();
 }
 
 bool TSettingsGUI::Execute(QWidget* parent)

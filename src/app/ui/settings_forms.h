@@ -8,6 +8,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -93,8 +94,9 @@ private:
 // The "Path description" prompt; true with the edited text on OK.
 bool GetPathDescription(QString& AText, QWidget* parent = nullptr);
 
-// "Settings" (Options): update, start-up, conversion and estimate pages.
-// Only the pages the user touched are written.
+// "Settings" (Options): update (with the update and ticket servers),
+// start-up, conversion and estimate pages. Only the pages the user touched
+// are written; OK with a server that cannot be used says why and stays.
 class TSettingsGUI : public TMasterForm {
     Q_OBJECT
 public:
@@ -103,6 +105,7 @@ public:
     void Show(const TSettingsPagesView& AView);
     TSettingsPagesView View() const;
     const std::array<bool, SettingsPageCount>& Changed() const { return FChanged; }
+    void accept() override;
 
     QTabWidget* PageControl1 = nullptr;
     QLabel* UpdateLastLbl = nullptr;
@@ -110,6 +113,9 @@ public:
     QRadioButton* UpdateEveryXRdo = nullptr;
     QRadioButton* UpdateAlwaysRdo = nullptr;
     QSpinBox* UpdateEveryXSpn = nullptr;
+    QLineEdit* UpdateServerEdt = nullptr;
+    QLineEdit* TicketServerEdt = nullptr;
+    QSpinBox* TicketPortSpn = nullptr;
     QCheckBox* Startup_RunSimpleWizard = nullptr;
     QCheckBox* ZeroPressureChk = nullptr;
     QCheckBox* CopyReconChk = nullptr;

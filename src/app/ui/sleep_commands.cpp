@@ -27,6 +27,7 @@ std::shared_ptr<TSleepSeams> MakeSeams(TMainForm& form)
         TConnectRequest request;
         request.Quiet = 1;
         request.DataRoot = MainFormState().PriTypeDir;
+        request.FoldersAfterTypeChange = [](TConnectRequest& ARequest) { ARequest.DataRoot = MainFormState().PriTypeDir; };
         const TConnectResult r = RunConnectDialog(request);
         if (r.Success()) {
             form.SetDataPath(r.DataPath);

@@ -433,10 +433,11 @@ void RunSupportTicket(QWidget* parent)
     } else {
         const QString path = ProgramFile(QStringLiteral("ticket.zip"));
         QString error;
+        const QString server = TicketServerLine(host, static_cast<quint16>(port));
         if (thread.Archive().isEmpty() || !thread.SaveToFile(path, &error)) {
             ThreadSafeMessageBox(caption,
-                                 QStringLiteral("Failed to send ticket!\rThe package could not be saved as %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), error),
+                                 QStringLiteral("Failed to send ticket!\rThe package could not be saved as %1: %2\r%3")
+                                     .arg(QDir::toNativeSeparators(path), error, server),
                                  MB_OK | MB_ICONERROR);
             return;
         }
@@ -444,7 +445,7 @@ void RunSupportTicket(QWidget* parent)
                              QStringLiteral("Failed to send ticket!\rPlease email us at ") +
                                  QLatin1String(SupportEmailAddress) +
                                  QStringLiteral(" and add the following file as attachement\r") +
-                                 QDir::toNativeSeparators(path),
+                                 QDir::toNativeSeparators(path) + QLatin1Char('\r') + server,
                              MB_OK | MB_ICONERROR);
     }
 }

@@ -60,6 +60,7 @@ void BindWizardCommands(TMainForm& AForm)
     };
     if (TMainFormWorkflows* w = MainFormWorkflows()) {
         s.ConnectToRecorder = [w] { return w->Connect(std::nullopt); };
+        s.ConnectBeforeRetrieval = [w] { return w->Connect(std::nullopt, true); };
         s.RetrieveRecorderData = [w] { return w->Retrieve(std::nullopt); };
         s.QuickRetrieve = [w] { return w->Retrieve(false); };
     }

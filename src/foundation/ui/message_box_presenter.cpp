@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "foundation/general_type.h"
+
 namespace {
 QWidget* OwnerWindow()
 {
@@ -115,10 +117,20 @@ void TMessageBoxPresenter::ShowTimedNotice(const QString& text, int milliseconds
         Qt::BlockingQueuedConnection);
 }
 
+QString TMessageBoxPresenter::WindowTitle(const QString& caption)
+{
+    if (!caption.isEmpty())
+        return caption;
+    // A box without a caption is the program's: left empty, some window
+    // managers title it with the message itself.
+    const QString name = ApplicationName(ApplicationType());
+    return name.isEmpty() ? QApplication::applicationName() : name;
+}
+
 int TMessageBoxPresenter::ShowHere(const QString& caption, const QString& text, int type)
 {
     QMessageBox box(OwnerWindow());
-    box.setWindowTitle(caption);
+    box.setWindowTitle(WindowTitle(caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(DisplayText(text));
     box.setIcon(ToQtIcon(MessageBoxIconOf(type)));
@@ -149,7 +161,7 @@ int TMessageBoxPresenter::ShowHere(const QString& caption, const QString& text, 
 void TMessageBoxPresenter::ShowTimedNoticeHere(const QString& text, int milliseconds)
 {
     QMessageBox box(OwnerWindow());
-    box.setWindowTitle(QApplication::applicationName());
+    box.setWindowTitle(WindowTitle(QString()));
     box.setTextFormat(Qt::PlainText);
     box.setText(DisplayText(text));
     box.setIcon(QMessageBox::Information);

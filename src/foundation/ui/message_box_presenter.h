@@ -23,6 +23,8 @@ public:
     // Message texts separate their lines with a carriage return; the box
     // wants line feeds.
     static QString DisplayText(const QString& text);
+    // The box's title: the caption, or the program's name when there is none.
+    static QString WindowTitle(const QString& caption);
 
 private:
     int ShowHere(const QString& caption, const QString& text, int type);

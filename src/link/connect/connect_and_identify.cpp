@@ -1018,12 +1018,15 @@ bool TConnectRun::Run()
 TConnectResult ConnectAndIdentify(const TConnectRequest& ARequest, const TConnectProgressSink& ASink)
 {
     TConnectResult result;
-    // A type switch restarts the sequence once with the new type.
+    TConnectRequest request = ARequest;
+    // A type switch restarts the sequence once with the new type, in its folders.
     for (int pass = 0; pass < 2; ++pass) {
         result = TConnectResult();
-        TConnectRun run(ARequest, ASink, result);
+        TConnectRun run(request, ASink, result);
         if (run.Run())
             return result;
+        if (request.FoldersAfterTypeChange)
+            request.FoldersAfterTypeChange(request);
     }
     if (result.ErrorText.isEmpty()) {
         result.FailedStep = QStringLiteral("Testing recorder ID for type");

@@ -46,6 +46,11 @@ struct TConnectRequest {
     // recorder's files go to DataRoot/<recorder name>/, else to DataRoot.
     QString DataRoot;
     bool RecorderSubfolder = true;
+    // A recorder of another type made the program switch to that type, and
+    // the run starts again with it: sets DataRoot and RecorderSubfolder to
+    // the new type's, so that every file goes to its folders. Empty: they
+    // stay as given.
+    std::function<void(TConnectRequest& ARequest)> FoldersAfterTypeChange;
     // Folder of the factory backups (<name>.RBD); empty: ProgramFile("RBD").
     QString RbdFolder;
 };

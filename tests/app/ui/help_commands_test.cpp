@@ -187,7 +187,8 @@ TEST_F(HelpCommandsTest, ManualsOpenInTheDesktopViewerOrOfferTheDownload)
     EXPECT_EQ(Boxes.Shown[0], QStringLiteral("Orbanel: The specified file was not found.\r") +
                                   QDir::toNativeSeparators(hlp + QStringLiteral("Tavik Tarvo-T.pdf")) +
                                   QStringLiteral("\rDo you want to download the help files?"));
-    EXPECT_EQ(Boxes.Shown[1], QStringLiteral("Download Help Files: No update server is set."));
+    EXPECT_EQ(Boxes.Shown[1], QStringLiteral("Download Help Files: No update server is set.\r"
+                                             "The update server is set under Settings > Options, page Update."));
 }
 
 TEST_F(HelpCommandsTest, DownloadHelpFilesReplacesTheManualsOrLeavesThemWhole)
@@ -288,8 +289,15 @@ TEST_F(HelpCommandsTest, TicketIsSentOrKeptBesideTheProgram)
         EXPECT_EQ(attached.mid(0, 2), QStringList({"ScreenShot.jpg", "SystemInfo.txt"}));
         EXPECT_EQ(QFile::exists(zip), c.Reply != 0 || !c.Server) << c.What;
         if (QFile::exists(zip)) {
+            // The package to mail, then which server was tried and where it is set.
+            const QString where = c.Server ? QStringLiteral("The ticket server 127.0.0.1 (port %1) is set under "
+                                                            "Settings > Options, page Update.")
+                                                 .arg(server.Port())
+                                           : QStringLiteral("No ticket server is set; it is set under Settings > "
+                                                            "Options, page Update.");
             EXPECT_TRUE(Boxes.Shown[0].endsWith(QStringLiteral(" and add the following file as attachement\r") +
-                                                QDir::toNativeSeparators(zip)));
+                                                QDir::toNativeSeparators(zip) + QLatin1Char('\r') + where))
+                << Boxes.Shown[0].toStdString();
             EXPECT_EQ(ZipEntryNames(ReadAll(zip)).mid(0, 2), QStringList({"ScreenShot.jpg", "SystemInfo.txt"}));
         }
     }
@@ -317,7 +325,7 @@ TEST_F(HelpCommandsTest, RequiredFieldsAndCancelWhileTransmitting)
             EXPECT_TRUE(compose->isVisible());
             EXPECT_FALSE(compose->EmailTxt->styleSheet().isEmpty());
             compose->AddOtherFiles({home + QStringLiteral("/big.bin")});
-            EXPECT_TRUE(ListTexts(compose->AttachmentsLst).contains(QStringLiteral("Files\\big.bin  <- ") + home +
+            EXPECT_TRUE(ListTexts(compose->AttachmentsLst).contains(QStringLiteral("Files/big.bin  <- ") + home +
                                                                     QStringLiteral("/big.bin")));
             Compose(w);
         } else if (auto* progress = qobject_cast<TStatusDebugForm*>(w)) {

@@ -183,21 +183,28 @@ struct RetrieveCase {
     std::vector<gendump::TGenRecord> records;
 };
 
+// Recorder 1234 at its first sequence, started 2 November 2026 08:00.
+gendump::TGenDumpSpec DumpSpec(TLoggerType type, uint8_t version, uint8_t subType,
+                               const std::vector<gendump::TGenRecord>& records)
+{
+    gendump::TGenDumpSpec spec;
+    spec.Type = type;
+    spec.Version = version;
+    spec.Serial = 1234;
+    spec.SequenceNumber = 1;
+    spec.SubTypeIndex = subType;
+    spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+    spec.Records = records;
+    return spec;
+}
+
 class MainFormRetrieveTest : public MainFormRoadTest, public ::testing::WithParamInterface<RetrieveCase> {
 protected:
     // The recorder measuring since its start, not yet connected, its memory
     // holding the case's records.
     recsim::RecorderConfig Recorder(const RetrieveCase& c)
     {
-        gendump::TGenDumpSpec spec;
-        spec.Type = c.type;
-        spec.Version = c.version;
-        spec.Serial = 1234;
-        spec.SequenceNumber = 1;
-        spec.SubTypeIndex = c.subType;
-        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
-        spec.Records = c.records;
-        const recsim::RecorderConfig config = MeasuringWithDump(spec);
+        const recsim::RecorderConfig config = MeasuringWithDump(DumpSpec(c.type, c.version, c.subType, c.records));
         memory = config.memory;
         return config;
     }
@@ -283,6 +290,55 @@ std::vector<gendump::TGenRecord> HeartRecords()
     for (int k = 0; k < 40; ++k)
         r.push_back(gendump::TGenRecord::Heart(static_cast<uint16_t>(1800 + k), static_cast<uint16_t>(60 + k % 30), 2));
     return r;
+}
+
+// The user chose another type than the recorder's: the connect switches the
+// program to the recorder's type, and every file of the recorder, the
+// retrieved dump included, lies in the folder of that type.
+TEST_F(MainFormRoadTest, ARecorderOfAnotherTypeKeepsAllItsFilesInItsTypesFolder)
+{
+    const recsim::RecorderConfig config = MeasuringWithDump(DumpSpec(TavikKestoHrtNr, 32, 0, HeartRecords()));
+    ServeOnPty(config, 2, TavikQuelpNr);
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    s.setValue(QStringLiteral("Recorder/Nr"), TavikQuelpNr + 1);
+    s.sync();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(CurrentLogger().TypeNr(), TavikQuelpNr);
+    RetrievalTiming().AfterConversionMs = 0;
+
+    BoxAnswerer boxes;
+    boxes.Policy = [](const BoxAnswerer::Box& b) {
+        return b.Text == QLatin1String("Retrieve recorder data?") ? QMessageBox::No : QMessageBox::NoButton;
+    };
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << boxes.All().toStdString();
+    ASSERT_EQ(CurrentLogger().TypeNr(), TavikKestoHrtNr);
+
+    const QString name = CurrentLogger().RecorderName;
+    ASSERT_FALSE(name.isEmpty());
+    const QString typeFolder = home + QStringLiteral("/Tavik Kesto-HRT");
+    const QString dataPath = typeFolder + QLatin1Char('/') + name + QLatin1Char('/');
+    const QString rid = dataPath + name + QStringLiteral(".RID");
+    EXPECT_EQ(TypePath(), typeFolder);
+    EXPECT_EQ(form->DataPath(), dataPath);
+    EXPECT_EQ(MainFormState().RecorderFileName, rid);
+    EXPECT_EQ(MainFormState().DataFileName, dataPath + QStringLiteral("1") + name + QStringLiteral(".MID"));
+    for (const QString& file : {name + QStringLiteral(".RID"), name + QStringLiteral(".RIT"),
+                                name + QStringLiteral(".RCI"), QStringLiteral("1") + name + QStringLiteral(".MED"),
+                                QStringLiteral("1") + name + QStringLiteral(".MID")})
+        EXPECT_TRUE(QFileInfo(dataPath + file).isFile()) << file.toStdString();
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - ") + dataPath)) << form->windowTitle().toStdString();
+    // The recent recorders and the settings file are the new type's.
+    EXPECT_EQ(form->Action(QStringLiteral("LF1"))->text(), QStringLiteral("&1 ") + rid);
+    EXPECT_TRUE(ReadText(TypeIniFilePath(home, TavikKestoHrtNr)).contains(QStringLiteral("LastRecorder1=") + rid));
+
+    // Retrieved later through the menu: the dump lies beside the rest.
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    EXPECT_EQ(DumpValues(dataPath + QStringLiteral("1") + name + QStringLiteral(".DAD")), config.memory)
+        << boxes.All().toStdString();
+    // Nothing of the recorder's went to the type chosen before.
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Tavik Quelp/") + name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, MainFormRetrieveTest,

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -45,6 +46,7 @@
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "online/ui/online_frame.h"
+#include "../http_stub.h"
 #include "main_form_test_support.h"
 #include "test_support.h"
 
@@ -713,6 +715,76 @@ TEST_F(MainFormTest, StartupQuestionRemembersNo)
     EXPECT_EQ(ComPortNumber(), home + QStringLiteral("/no-such-port"));
     EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "-Off-");
     EXPECT_EQ(form->StatusPanelText(spConnection).toStdString(), "---");
+    CloseWithOk(form);
+}
+
+// With an update server that offers a newer version and newer manuals, the
+// three questions the program asks by itself at start-up come one at a
+// time, each on top with the keyboard: Escape answers each in turn.
+TEST_F(MainFormTest, StartupQuestionsComeOneAtATimeEachWithTheKeyboard)
+{
+    THttpStub stub;
+    stub.Files[QStringLiteral("/updates/Orbanel/Orbanel.js")] =
+        "var OrbanelVersion = \"9.50\";\r\nvar OrbanelSize = \"1000\";\r\nvar OrbanelSize2 = \"2000\";\r\n";
+    stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/LastHelpFileUpdate.txt")] = "1.4.0\r\n";
+    settings().setValue(QStringLiteral("Connection Wizard/Startup"), 0);
+    settings().setValue(QStringLiteral("Updates/Server"), stub.Base());
+    settings().sync();
+
+    QStringList seen;        // the boxes, "title: text", in the order they came
+    QStringList stacked;     // a box that opened while another was open
+    QStringList noKeyboard;  // a box the keyboard did not reach
+    QPointer<QMessageBox> current;
+    int waited = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QList<QMessageBox*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                open << box;
+        if (open.size() > 1)
+            for (QMessageBox* box : open)
+                if (!stacked.contains(box->text()))
+                    stacked << box->text();
+        if (open.isEmpty())
+            return;
+        QMessageBox* box = open.first();
+        if (box != current) {
+            current = box;
+            waited = 0;
+            seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+        }
+        // The keyboard is the box's once it is the active window and holds
+        // the focus; Escape then goes where the user's key goes.
+        QWidget* focus = QApplication::focusWidget();
+        if (QApplication::activeWindow() == box && focus && (focus == box || box->isAncestorOf(focus))) {
+            QTest::keyClick(focus, Qt::Key_Escape);
+            return;
+        }
+        if (++waited > 100) {  // two seconds
+            noKeyboard << box->text();
+            box->reject();
+        }
+    });
+    poll.start(20);
+
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ProcessUntil([&] { return seen.size() >= 3 && !current; }, 60000);
+    poll.stop();
+
+    ASSERT_EQ(seen.size(), 3) << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(seen.first(), QStringLiteral("Orbanel: Run recorder connection wizard?"));
+    EXPECT_EQ(seen.filter(QStringLiteral("New version available: Orbanel 9.50 is available.")).size(), 1)
+        << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(seen.filter(QStringLiteral("Manual Update: There are new help manuals available.")).size(), 1)
+        << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(stacked.isEmpty()) << stacked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(noKeyboard.isEmpty()) << noKeyboard.join(QLatin1Char('\n')).toStdString();
+    // Escape answered each as its Cancel or No: nothing remembered, no manuals fetched.
+    EXPECT_EQ(settings().value(QStringLiteral("Connection Wizard/Startup")).toInt(), 0);
+    EXPECT_FALSE(stub.Requests.contains(QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip")));
+    settings().remove(QStringLiteral("Updates/Server"));
     CloseWithOk(form);
 }
 

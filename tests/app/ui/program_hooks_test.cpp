@@ -276,6 +276,7 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     HOOK(WizardSteps, MessageBox);
     HOOK(WizardSteps, SelectRecorderType);
     HOOK(WizardSteps, ConnectToRecorder);
+    HOOK(WizardSteps, ConnectBeforeRetrieval);
     HOOK(WizardSteps, RetrieveRecorderData);
     HOOK(WizardSteps, QuickRetrieve);
     HOOK(WizardSteps, DefineMeasurementSequence);
@@ -296,7 +297,7 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     HOOK(WizardSteps, PostWizardCommand);
     HOOK(WizardSteps, SelectHatFile);
     HOOK(WizardSteps, TestHrCalculations);
-    ExpectAllListed<TWizardSteps>("TWizardSteps", 26, hooks);
+    ExpectAllListed<TWizardSteps>("TWizardSteps", 27, hooks);
 
     const TNewConstantsSteps& NewConstantsSteps = ::NewConstantsSteps();
     HOOK(NewConstantsSteps, SwitchToPelluneRoder);

@@ -137,13 +137,15 @@ protected:
     }
 
     // The recorder on its pty, and the type's settings file naming its port
-    // (with short retries) and the answer to the retrieval question.
-    void ServeOnPty(const recsim::RecorderConfig& config, int autoDataRetrieve)
+    // (with short retries) and the answer to the retrieval question. The
+    // settings are those of AChosenType when given (a type the user chose
+    // that is not the recorder's), else of the recorder's type.
+    void ServeOnPty(const recsim::RecorderConfig& config, int autoDataRetrieve, int AChosenType = -1)
     {
         sim = std::make_unique<recsim::RecorderSim>(config);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        QFile ini(TypeIniFilePath(home, static_cast<TLoggerType>(config.type)));
+        QFile ini(TypeIniFilePath(home, static_cast<TLoggerType>(AChosenType >= 0 ? AChosenType : config.type)));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
                                  "[Def]\r\nAutoDataRetrieve=%2\r\n")

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -317,6 +319,50 @@ TEST_F(SettingsCommandsTest, RetrieveOptionsAndTheOptionsDialogKeepWhatWasConfir
     s.sync();
     EXPECT_EQ(s.value(QStringLiteral("Update/Check")).toInt(), 0);
     EXPECT_FALSE(s.contains(QStringLiteral("Update/Days")));
+}
+
+TEST_F(SettingsCommandsTest, TheServersAreSetOnTheUpdatePageOfTheOptions)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ModalDriver driver;
+    int shown = 0;
+    bool stayedOpen = false;
+    driver.On(QStringLiteral("SettingsGUI"), [&](QDialog* d) {
+        if (++shown > 1)
+            return;  // back on top after the error box: the first hands go on
+        auto* update = Child<QLineEdit>(d, "UpdateServerEdt");
+        EXPECT_TRUE(update->text().isEmpty());
+        EXPECT_EQ(Child<QSpinBox>(d, "TicketPortSpn")->value(), 9060);
+        // A host without the scheme is refused, and the dialog stays.
+        QTest::keyClicks(update, QStringLiteral("updates.example.com"));
+        ClickOk(d);
+        stayedOpen = d->isVisible();
+        update->clear();
+        QTest::keyClicks(update, QStringLiteral("https://updates.example.com"));
+        QTest::keyClicks(Child<QLineEdit>(d, "TicketServerEdt"), QStringLiteral("tickets.example.com"));
+        Child<QSpinBox>(d, "TicketPortSpn")->setValue(9061);
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Settings1"), QStringLiteral("Update1"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(driver.Boxes, QStringList({"Settings: The update server \"updates.example.com\" is not an http or https "
+                                         "address, such as https://updates.example.com."}));
+    // The keys the update check, the downloads and the ticket read.
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    s.sync();
+    EXPECT_EQ(s.value(QStringLiteral("Updates/Server")).toString(), QStringLiteral("https://updates.example.com"));
+    EXPECT_EQ(s.value(QStringLiteral("Support/Server")).toString(), QStringLiteral("tickets.example.com"));
+    EXPECT_EQ(s.value(QStringLiteral("Support/Port")).toInt(), 9061);
+
+    // Shown again as stored.
+    driver.On(QStringLiteral("SettingsGUI"), [](QDialog* d) {
+        EXPECT_EQ(Child<QLineEdit>(d, "UpdateServerEdt")->text(), QStringLiteral("https://updates.example.com"));
+        EXPECT_EQ(Child<QLineEdit>(d, "TicketServerEdt")->text(), QStringLiteral("tickets.example.com"));
+        EXPECT_EQ(Child<QSpinBox>(d, "TicketPortSpn")->value(), 9061);
+        d->reject();
+    });
+    Run(form, QStringLiteral("Settings1"), QStringLiteral("Update1"));
 }
 
 TEST_F(SettingsCommandsTest, AUserDataFolderThatDoesNotExistIsRefusedByName)

@@ -166,12 +166,14 @@ TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOn
     EXPECT_FALSE(form->Action(QStringLiteral("Wizard_BootLoader"))->isEnabled());
 
     WizardAnswerer answers;
-    // The connect's own offer to retrieve is declined: the wizard's next
-    // step retrieves.
+    // A "No" to a retrieval question would not be kept: none may be asked.
     answers.Policy = [](const QString&, const QString& text) {
         return text == QLatin1String("Retrieve recorder data?") ? QMessageBox::No : QMessageBox::NoButton;
     };
     form->Action(QStringLiteral("Wizard_RetrieveandViewData"))->trigger();
+    // The wizard itself is the user's wish to retrieve: its connection step
+    // leaves the data to its retrieval step and asks nothing about it.
+    EXPECT_FALSE(answers.All().contains(QStringLiteral("Retrieve recorder data?"))) << answers.All().toStdString();
 
     // Type dialog, the insert question, then the connect's and the
     // retrieval's own windows; the wizard ends after the sleep.

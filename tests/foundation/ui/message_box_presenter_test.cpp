@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "foundation/format_helpers.h"
+#include "foundation/general_type.h"
 #include "foundation/message_box.h"
+#include "foundation/out_of_range.h"
 #include "foundation/ui/message_box_presenter.h"
 
 namespace {
@@ -110,4 +113,30 @@ TEST_F(PresenterTest, TimedNoticeClosesItselfAndUnregistersOnDestruction)
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     EXPECT_EQ(MessageBoxPresenter(), nullptr);
+}
+
+// A box asked for without a caption (the out-of-range summary after a
+// conversion) is titled with the program's name, never with its message.
+TEST_F(PresenterTest, ABoxWithoutACaptionIsTitledWithTheProgramsName)
+{
+    const TApplicationType before = ApplicationType();
+    SetApplicationType(atOrbanel);
+    TMessageBoxPresenter presenter;
+    OORMessageOn() = true;
+    OORCalibrationCount() = 3;
+    OORUnitValueCount() = 0;
+    SeenBox seen;
+    AnswerNextBox(QMessageBox::Ok, &seen);
+    ShowOORSummary();
+    EXPECT_EQ(seen.title, QStringLiteral("Orbanel"));
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("There are 3 measurements outside calibration range")))
+        << seen.text.toStdString();
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+
+    // A caption stays the title.
+    AnswerNextBox(QMessageBox::Ok, &seen);
+    ThreadSafeMessageBox(QStringLiteral("Retrieve Data"), QStringLiteral("Done"), MB_OK);
+    EXPECT_EQ(seen.title, QStringLiteral("Retrieve Data"));
+    OORCalibrationCount() = 0;
+    SetApplicationType(before);
 }
