@@ -316,13 +316,9 @@ void TDefNMSHverixForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTim
     seq.GoodPass = static_cast<uint8_t>(GoodPassSpn->value());
     tag.RunMode = static_cast<uint8_t>(std::max(RunModeCbo->currentIndex(), 0));
 
-    // The tag counts its days in UTC: the release and the start alike.
     TDateTime release = ReleaseTimeCfg->DateTime();
-    TDateTime start = r.SequenceStartDate + r.SequenceStartTime;
-    if (TUtc::Supported(CurrentLogger())) {
+    if (TUtc::Supported(CurrentLogger()))
         release = TUtc::LocalTimeToUtcTime(release);
-        start = TUtc::LocalTimeToUtcTime(start);
-    }
     DateTimeFieldsSetValue(tag.ReleaseTime, release);
 
     seq.TransmitMode = static_cast<uint8_t>(std::max(TransmitMode->ItemIndex(), 0));
@@ -333,7 +329,8 @@ void TDefNMSHverixForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTim
     seq.Longitude = static_cast<float>(LatLongFrame1->GetLongitude());
     seq.Blink = r.SingleBlink;
     tag.SaltwaterStart = SaltWaterSwitchOptionChk->isChecked();
-    r.CalculatorDays = static_cast<uint16_t>(std::max(DaysToRelease(release, start), 0));
+    // Both in UTC: the base store keeps the tag's start in UTC already.
+    r.CalculatorDays = static_cast<uint16_t>(std::max(DaysToRelease(release, r.SequenceStartDate), 0));
 }
 
 // --- TDefNMSBrakkaForm
