@@ -8,6 +8,8 @@
 #include "foundation/application_constants.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
+#include "foundation/format_helpers.h"
+#include "foundation/heart_filter.h"
 #include "foundation/globals_registry.h"
 #include "foundation/global_variables.h"
 #include "foundation/veltara_utils.h"
@@ -36,6 +38,18 @@ const QString& ApplicationTitleText() { return startupState().Title; }
 bool IsLittleEndianMachine()
 {
     return std::endian::native == std::endian::little;
+}
+
+QString HeartFilterTableRefusalText(const QStringList& ARefused)
+{
+    constexpr int shown = 10;
+    QString text = QStringLiteral("Some rows of the heart filter table file were not used:");
+    for (const QString& line : ARefused.mid(0, shown))
+        text += QLatin1Char('\r') + line;
+    if (ARefused.size() > shown)
+        text += QStringLiteral("\r... and %1 more (see the event log)").arg(ARefused.size() - shown);
+    text += QStringLiteral("\rThe filters of these rows cannot be programmed until the file is corrected.");
+    return text;
 }
 
 void SetDefaultPressureUnit(TApplicationType applicationType)
@@ -78,6 +92,13 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     // the steps of a retrieval above the link (conversion, reports).
     InstallRetrievalServices();
     InstallProgramServices();
+    // The default of the heart filter import slot, and the filter bytes of
+    // the built-in rows from the table file of the program folder.
+    InitFormatHelpers();
+    const THeartFilterTableLoad filters = LoadInstalledHeartFilterTable();
+    for (const QString& refused : filters.Refused)
+        EventLog::RegisterEvent(refused);
+    result.HeartFilterTableRefusals = filters.Refused;
 
     TExeVersionData data;
     data.ProductName = ApplicationName(applicationType);

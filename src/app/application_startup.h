@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
@@ -21,6 +22,9 @@ struct TStartupResult {
     bool IsLtsBuild = false;
     QString Title;      // application name + " " + version
     QString AboutText;  // "Version " / "LTS " + version
+    // Lines of the heart filter table file that were not taken, each naming
+    // the file and the line; shown to the user once the window is up.
+    QStringList HeartFilterTableRefusals;
 };
 
 // The engine half of the program's start-up: checks the machine and the
@@ -29,6 +33,10 @@ struct TStartupResult {
 // works out version and title. The windows are created by the caller.
 TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplicationType applicationType,
                                   const TBuildVersion& build);
+
+// The box text for the rows of the heart filter table file that were not
+// taken (the first ten; all of them are in the event log).
+QString HeartFilterTableRefusalText(const QStringList& ARefused);
 
 // The pressure unit is bar for the applications that measure depth as
 // pressure (types 1, 2, 3 and 10); the others keep their stored unit.

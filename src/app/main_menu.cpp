@@ -306,7 +306,8 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("TestMeasurementData"), QStringLiteral("Test1"), QStringLiteral("&Measurement Data"));
     b.items.last().NoOperation = true;
 
-    // The pop-up menu of the window; its items are bound by the quick-access menu.
+    // The pop-up menu of the window: quick access to connecting, planning a
+    // deployment and working with data.
     b.Menu(QStringLiteral("PopupMenu1"), QStringLiteral("#popup"), QString());
     b.Add(QStringLiteral("QAConnect"), QStringLiteral("PopupMenu1"), QStringLiteral("Connect to logger"));
     b.Add(QStringLiteral("QAPlan"), QStringLiteral("PopupMenu1"), QStringLiteral("Deployment Planning"));
@@ -535,6 +536,9 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         for (const char* name : {"RetrieveData1", "DownloadNewIND1", "Disconnect1"})
             Set(r, QString::fromLatin1(name), std::nullopt, connected);
         Set(r, QStringLiteral("RetrieveSection1"), t == PTHverixNr, connected);
+    } else if (menuName == QLatin1String("PopupMenu1")) {
+        // "Work with Data" selects a measurement, as File > Select Measurement.
+        Set(r, QStringLiteral("QAData"), std::nullopt, s.RecorderSelected && !s.RecorderConnected);
     } else if (menuName == QLatin1String("mmWin")) {
         Set(r, QStringLiteral("Close1"), std::nullopt, s.ChildWindowsOpen);
         Set(r, QStringLiteral("CloseAll1"), std::nullopt, s.ChildWindowsOpen);

@@ -208,6 +208,17 @@ bool DefineMeasurementSequence(TSequenceStartSeams& S, std::optional<int> AArg)
     return true;
 }
 
+bool NewMeasurementSequenceDefinition(TSequenceStartSeams& S, int AChoice)
+{
+    if (!DefineMeasurementSequence(S, AChoice == 2 ? 1 : 0))
+        return false;
+    if (S.Facts().RecorderConnected)
+        S.MessageBox({QStringLiteral("Remember!"),
+                      QStringLiteral("To start the recorder choose: <Recorder\\Start New Measurement Sequence>"),
+                      MB_OK | MB_ICONINFORMATION});
+    return true;
+}
+
 void BindSequenceStartEngineSeams(TSequenceStartSeams& S)
 {
     S.Facts = [] {

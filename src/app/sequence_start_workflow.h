@@ -131,6 +131,11 @@ bool ShowNmsDefinitionForm(TSequenceStartSeams& S, bool AShowUserDialog);
 // std::nullopt (a wizard step) asks.
 bool DefineMeasurementSequence(TSequenceStartSeams& S, std::optional<int> AArg);
 
+// Edit > New Measurement Seq. Def. after the interval choice (1 single, 2
+// multiple): defines the sequence and, with a recorder connected, reminds
+// the user how to start it. True when the sequence was defined.
+bool NewMeasurementSequenceDefinition(TSequenceStartSeams& S, int AChoice);
+
 // Status text after a start for a type: "PowOn" in the interface box.
 QString PowOnStatusText(TLoggerType AType);
 

@@ -19,29 +19,57 @@ constexpr std::array<std::array<uint16_t, HeartFilterRowCount>, HeartFilterTable
     {80, 100, 125, 150, 201, 301, 404, 495, 590, 701, 807, 785},
 }};
 
+// Actual frequency of rows 1..10 of the oldest firmware's own table.
+constexpr std::array<uint16_t, HeartFilterOldRowCount> OldTableFrequencies = {
+    100, 125, 150, 200, 800, 800, 500, 600, 700, 800,
+};
+
 // Filter bytes 3..29 of table 1, row 1 (80 Hz). The bytes of the other
-// built-in rows are firmware data not on hand yet; those rows carry only
-// their frequency until they are supplied (see HeartFilterRowKnown).
+// built-in rows are firmware data the program is not built with; those rows
+// carry only their frequency until the table file supplies them.
 constexpr std::array<uint8_t, HeartFilterRowSize - 2> Table1Row1Bytes = {
     146, 0, 135, 75, 60, 34, 1, 8, 0, 1, 0, 3, 251, 8, 25, 32, 234, 43, 192, 220, 26, 64, 236, 58, 191, 1, 3,
 };
 
+void SetFrequency(THeartFilterRow& ARow, uint16_t AFrequency)
+{
+    ARow[0] = static_cast<uint8_t>(AFrequency & 0xFF);
+    ARow[1] = static_cast<uint8_t>(AFrequency >> 8);
+}
+
 std::array<THeartFilterTable, HeartFilterTableCount> BuiltInTables()
 {
     std::array<THeartFilterTable, HeartFilterTableCount> tables{};
-    for (int t = 0; t < HeartFilterTableCount; ++t) {
-        for (int r = 0; r < HeartFilterRowCount; ++r) {
-            const uint16_t f = BuiltInFrequencies[t][r];
-            tables[t][r][0] = static_cast<uint8_t>(f & 0xFF);
-            tables[t][r][1] = static_cast<uint8_t>(f >> 8);
-        }
-    }
+    for (int t = 0; t < HeartFilterTableCount; ++t)
+        for (int r = 0; r < HeartFilterRowCount; ++r)
+            SetFrequency(tables[t][r], BuiltInFrequencies[t][r]);
     std::copy(Table1Row1Bytes.begin(), Table1Row1Bytes.end(), tables[0][0].begin() + 2);
     return tables;
 }
 
+std::array<THeartFilterRow, HeartFilterOldRowCount> BuiltInOldTable()
+{
+    std::array<THeartFilterRow, HeartFilterOldRowCount> rows{};
+    for (int r = 0; r < HeartFilterOldRowCount; ++r)
+        SetFrequency(rows[r], OldTableFrequencies[r]);
+    return rows;
+}
+
+// Which rows of tables 1..4 hold their filter bytes (row r of table t is
+// [t - 1][r - 1]); the import slot is tracked by ImportApplied instead.
+using TKnownRows = std::array<std::array<bool, HeartFilterRowCount>, HeartFilterOldTable>;
+
+TKnownRows BuiltInKnownRows()
+{
+    TKnownRows known{};
+    known[0][0] = true;
+    return known;
+}
+
 struct THeartFilterState {
     std::array<THeartFilterTable, HeartFilterTableCount> Tables = BuiltInTables();
+    std::array<THeartFilterRow, HeartFilterOldRowCount> OldTable = BuiltInOldTable();
+    TKnownRows Known = BuiltInKnownRows();
     bool ImportApplied = false;
     uint8_t HeartFilterIndex = 10;
     TImportHeartFilter ImportedHeartFilter;
@@ -56,6 +84,15 @@ THeartFilterState& state()
 }
 
 const GlobalsRegistrar heartFilterReset("foundation", [] { state() = THeartFilterState(); });
+
+THeartFilterRow* MutableRow(int ATable, int ARow)
+{
+    if (ARow < 1 || ARow > HeartFilterTableRows(ATable))
+        return nullptr;
+    if (ATable == HeartFilterOldTable)
+        return &state().OldTable[static_cast<size_t>(ARow - 1)];
+    return &state().Tables[static_cast<size_t>(ATable - 1)][static_cast<size_t>(ARow - 1)];
+}
 
 bool ValidRow(int ARow)
 {
@@ -74,13 +111,138 @@ std::array<THeartFilterTable, HeartFilterTableCount>& HeartFilterTables()
     return state().Tables;
 }
 
+int HeartFilterTableRows(int ATable)
+{
+    if (ATable >= 1 && ATable <= HeartFilterTableCount)
+        return HeartFilterRowCount;
+    return ATable == HeartFilterOldTable ? HeartFilterOldRowCount : 0;
+}
+
+const THeartFilterRow* HeartFilterRowBytes(int ATable, int ARow)
+{
+    return MutableRow(ATable, ARow);
+}
+
+uint16_t BuiltInHeartFilterFrequency(int ATable, int ARow)
+{
+    if (ARow < 1 || ARow > HeartFilterTableRows(ATable))
+        return 0;
+    if (ATable == HeartFilterOldTable)
+        return OldTableFrequencies[static_cast<size_t>(ARow - 1)];
+    return BuiltInFrequencies[static_cast<size_t>(ATable - 1)][static_cast<size_t>(ARow - 1)];
+}
+
 bool HeartFilterRowKnown(int ATable, int ARow)
 {
-    if (ATable < 1 || ATable > HeartFilterTableCount || !ValidRow(ARow))
+    if (ARow < 1 || ARow > HeartFilterTableRows(ATable))
         return false;
-    if (ARow == HeartFilterImportRow)
+    if (ATable != HeartFilterOldTable && ARow == HeartFilterImportRow)
         return state().ImportApplied;
-    return ATable == 1 && ARow == 1;
+    return state().Known[static_cast<size_t>(ATable - 1)][static_cast<size_t>(ARow - 1)];
+}
+
+QString HeartFilterTableFileName()
+{
+    return QDir(HeartFilterFolder()).filePath(QStringLiteral("HeartFilterTables.txt"));
+}
+
+THeartFilterTableLoad LoadHeartFilterTableFile(const QString& AFileName)
+{
+    THeartFilterTableLoad result;
+    if (!QFileInfo(AFileName).isFile())
+        return result;
+    result.FileFound = true;
+    const QString file = QDir::toNativeSeparators(AFileName);
+    QStringList lines;
+    try {
+        lines = ReadTextFileLines(AFileName);
+    } catch (const EFileError& e) {
+        result.Refused << e.Message();
+        return result;
+    }
+
+    constexpr int numbersPerRow = 3 + HeartFilterRowSize - 2;
+    // The line each row was given on, so that a repeat can name it.
+    std::array<std::array<int, HeartFilterRowCount>, HeartFilterOldTable> givenOn{};
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNumber = i + 1;
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        auto refuse = [&](const QString& why) {
+            result.Refused << QStringLiteral("%1, line %2: %3; the row is not used").arg(file).arg(lineNumber).arg(why);
+        };
+        const QStringList items = line.split(QLatin1Char(','));
+        if (items.size() != numbersPerRow) {
+            refuse(QStringLiteral("expected %1 numbers (table, row, actual frequency and 27 filter bytes), found %2")
+                       .arg(numbersPerRow)
+                       .arg(items.size()));
+            continue;
+        }
+        std::array<int, numbersPerRow> n{};
+        bool numbers = true;
+        for (int k = 0; k < numbersPerRow && numbers; ++k) {
+            if (!TryStrToInt(items[k].trimmed(), n[static_cast<size_t>(k)])) {
+                refuse(QStringLiteral("'%1' is not a whole number").arg(items[k].trimmed()));
+                numbers = false;
+            }
+        }
+        if (!numbers)
+            continue;
+        const int table = n[0];
+        const int row = n[1];
+        const int rows = HeartFilterTableRows(table);
+        if (rows == 0) {
+            refuse(QStringLiteral("there is no table %1 (tables 1 to %2)").arg(table).arg(HeartFilterOldTable));
+            continue;
+        }
+        if (table != HeartFilterOldTable && row == HeartFilterImportRow) {
+            refuse(QStringLiteral("row 12 is the import slot, filled by importing a filter file"));
+            continue;
+        }
+        if (row < 1 || row > rows) {
+            refuse(QStringLiteral("table %1 has no row %2").arg(table).arg(row));
+            continue;
+        }
+        const uint16_t frequency = BuiltInHeartFilterFrequency(table, row);
+        if (n[2] != frequency) {
+            refuse(QStringLiteral("row %1 of table %2 samples at %3 Hz, not %4 Hz").arg(row).arg(table).arg(frequency).arg(n[2]));
+            continue;
+        }
+        int badByte = 0;
+        for (int k = 3; k < numbersPerRow && badByte == 0; ++k)
+            if (n[static_cast<size_t>(k)] < 0 || n[static_cast<size_t>(k)] > 255)
+                badByte = k;
+        if (badByte != 0) {
+            refuse(QStringLiteral("filter byte %1 is %2, not 0..255").arg(badByte).arg(n[static_cast<size_t>(badByte)]));
+            continue;
+        }
+        int& earlier = givenOn[static_cast<size_t>(table - 1)][static_cast<size_t>(row - 1)];
+        if (earlier != 0) {
+            refuse(QStringLiteral("row %1 of table %2 was already given on line %3").arg(row).arg(table).arg(earlier));
+            continue;
+        }
+        THeartFilterRow bytes{};
+        SetFrequency(bytes, frequency);
+        for (int k = 3; k < numbersPerRow; ++k)
+            bytes[static_cast<size_t>(k - 1)] = static_cast<uint8_t>(n[static_cast<size_t>(k)]);
+        THeartFilterRow& target = *MutableRow(table, row);
+        // The row the program is built with is never replaced by other bytes.
+        if (table == 1 && row == 1 && bytes != target) {
+            refuse(QStringLiteral("row 1 of table 1 is built in and holds other bytes"));
+            continue;
+        }
+        earlier = lineNumber;
+        target = bytes;
+        state().Known[static_cast<size_t>(table - 1)][static_cast<size_t>(row - 1)] = true;
+        ++result.RowsLoaded;
+    }
+    return result;
+}
+
+THeartFilterTableLoad LoadInstalledHeartFilterTable()
+{
+    return LoadHeartFilterTableFile(HeartFilterTableFileName());
 }
 
 const std::array<uint16_t, HeartFilterRowCount> HeartFilterTargets = {

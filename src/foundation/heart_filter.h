@@ -26,11 +26,48 @@ using THeartFilterTable = std::array<THeartFilterRow, HeartFilterRowCount>;
 constexpr int HeartFilterTableCount = 3;
 std::array<THeartFilterTable, HeartFilterTableCount>& HeartFilterTables();
 
-// True when the 27 filter bytes of a built-in row are known to the program.
-// Only table 1 row 1 is on hand so far; the others hold just their actual
-// frequency, and a row 12 becomes known once a filter file was applied.
-// Programming must not send a row that is not known.
+// Table 4 is the own table of the oldest heart firmware (type 19 up to
+// firmware 10, type 25 up to firmware 2): rows 1..10, no import slot.
+constexpr int HeartFilterOldTable = 4;
+constexpr int HeartFilterOldRowCount = 10;
+// Rows of table ATable (1..4); 0 for any other table.
+int HeartFilterTableRows(int ATable);
+// Row ARow of table ATable (1..4); nullptr when there is no such row.
+const THeartFilterRow* HeartFilterRowBytes(int ATable, int ARow);
+// Actual frequency of row ARow of table ATable as built in; 0 for no row.
+uint16_t BuiltInHeartFilterFrequency(int ATable, int ARow);
+
+// True when the 27 filter bytes of a row are known to the program. Only
+// table 1 row 1 is built in; the other rows hold just their actual
+// frequency until the heart filter table file supplies them
+// (LoadHeartFilterTableFile), and a row 12 becomes known once a filter file
+// was applied. Programming must not send a row that is not known.
 bool HeartFilterRowKnown(int ATable, int ARow);
+
+// The heart filter table file: the filter bytes of the built-in rows, which
+// are firmware data the program is not built with. A text file, one row per
+// line: table, row, actual frequency (Hz) and the 27 filter bytes, 30
+// whole numbers separated by commas (blanks allowed). Empty lines and lines
+// beginning with "#" or ";" are skipped. A row is taken only when its table
+// and row exist (row 12 is the import slot, never given here), its
+// frequency is the built-in actual frequency of that row, every byte is
+// 0..255 and the row was not given before; a built-in row may be repeated
+// only with its own bytes.
+QString HeartFilterTableFileName();  // "HeartFilterTables.txt" in HeartFilterFolder()
+
+struct THeartFilterTableLoad {
+    bool FileFound = false;
+    int RowsLoaded = 0;
+    // One text per refused line (or one for a file that cannot be read),
+    // naming the file and the line.
+    QStringList Refused;
+};
+// Reads AFileName row by row: the good rows become known, the bad ones are
+// refused; a missing file loads nothing and refuses nothing.
+THeartFilterTableLoad LoadHeartFilterTableFile(const QString& AFileName);
+// The table file of the program folder (HeartFilterTableFileName); called at
+// start-up, where the refusals go to the event log and the user.
+THeartFilterTableLoad LoadInstalledHeartFilterTable();
 
 // Target frequency of rows 1..12 (element r - 1).
 extern const std::array<uint16_t, HeartFilterRowCount> HeartFilterTargets;

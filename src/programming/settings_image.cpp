@@ -200,29 +200,41 @@ void EncodeGpsMultiSettings()
     WriteGpsSpecialInterval(img);
 }
 
+bool HeartFilterBlockWritten()
+{
+    const TCurrentLogger& l = CurrentLogger();
+    const int t = l.TypeNr();
+    return In(t, {22, 25, 32, 33, 38, 41, 44}) || (t == TavikQuelpHRTNr && l.RecVersion() >= 7);
+}
+
+int HeartFilterTableOfRecorder()
+{
+    if (!HeartFilterBlockWritten())
+        return 0;
+    const TCurrentLogger& l = CurrentLogger();
+    const int t = l.TypeNr();
+    const int v = l.RecVersion();
+    const bool below = v < BurstActMinVersion[t];
+    if (In(t, {38, 41}))
+        return below ? 1 : 3;
+    if ((t == TavikQuelpHRTNr && v > 10) || (t == TavikTarvoHRTnr && v > 2) || In(t, {22, 33, 32, 44}))
+        return below ? 1 : 2;
+    return HeartFilterOldTable;  // 19 up to firmware 10, 25 up to firmware 2
+}
+
 bool EncodeHeartFilterBlock(QString* AError)
 {
+    if (!HeartFilterBlockWritten())
+        return true;
     const TCurrentLogger& l = CurrentLogger();
     const int t = l.TypeNr();
     const int v = l.RecVersion();
     const TNewSequenceRecord& r = NewSequenceRecord();
-    if (!(In(t, {22, 25, 32, 33, 38, 41, 44}) || (t == TavikQuelpHRTNr && v >= 7)))
-        return true;
     bool bigBuffer = r.LongEcg;
     for (const TMeasIT& row : MeasurementIntervals())
         bigBuffer = bigBuffer || row.Settings.BigHrBufferOn;
-    const bool below = v < BurstActMinVersion[t];
-    int window = 201;
-    int table = 0;  // 0: the oldest firmware's own table
-    if ((t == TavikQuelpHRTNr && v > 10) || (t == TavikTarvoHRTnr && v > 2) || In(t, {22, 33}))
-        table = below ? 1 : 2;
-    else if (In(t, {32, 44})) {
-        window = 141;
-        table = below ? 1 : 2;
-    } else if (In(t, {38, 41})) {
-        window = 141;
-        table = below ? 1 : 3;
-    }
+    const int table = HeartFilterTableOfRecorder();
+    const int window = In(t, {32, 38, 41, 44}) ? 141 : 201;
     const int n = r.HeartFilterNumber;
     const bool correction = CorrectionFilterLoaded();
     THeartFilterRow bytes{};
@@ -230,25 +242,35 @@ bool EncodeHeartFilterBlock(QString* AError)
         for (int i = 0; i < HeartFilterRowSize; ++i)
             bytes[static_cast<size_t>(i)] = CorrectionHeartFilter().Filter[static_cast<size_t>(i)];
     } else {
-        if (table == 0 || !HeartFilterRowKnown(table, n)) {
+        if (!HeartFilterRowKnown(table, n)) {
             if (AError)
-                *AError = QStringLiteral("The parameters of heart filter %1 are not available").arg(n);
+                *AError = QStringLiteral("The filter bytes of heart filter %1 are not installed").arg(n);
             return false;
         }
-        bytes = HeartFilterTables()[static_cast<size_t>(table - 1)][static_cast<size_t>(n - 1)];
+        bytes = *HeartFilterRowBytes(table, n);
     }
     static constexpr uint8_t bigBufferBytes[12] = {3, 4, 5, 6, 8, 12, 16, 20, 24, 28, 32, 32};
     if (bigBuffer && v >= BigHrBufferMinVersion[t] && (correction || n != HeartFilterImportRow) && n >= 1
-        && n <= 12 && table != 0)
+        && n <= 12 && table != HeartFilterOldTable)
         bytes[9] = bigBufferBytes[n - 1];
     TRegisterImage& img = ParameterImage();
     for (int i = 0; i < HeartFilterRowSize; ++i)
         img[window + i] = bytes[static_cast<size_t>(i)];
-    // The continuous setting of the nominal filters; that of an imported or
-    // correction filter comes with the filter file.
-    if (FeatureClass<TFeatureContinuous>().Supported(l) && !correction && n != HeartFilterImportRow)
-        img.SetWord(t == TavikKestoHrtActivityNr ? 170 : 230,
-                    TFeatureContinuous::SamplingFrequencyToContinuousSetting(HeartFilterTarget(n)));
+    if (FeatureClass<TFeatureContinuous>().Supported(l)) {
+        // An imported or correction filter brings its continuous setting
+        // word (its bytes 30-31); the built-in rows use the nominal rate.
+        auto fileWord = [](const TImportHeartFilter& f) {
+            return static_cast<uint16_t>(f.Filter[29] | (f.Filter[30] << 8));
+        };
+        uint16_t setting = 0;
+        if (n == HeartFilterImportRow)
+            setting = fileWord(ImportedHeartFilter());
+        else if (correction)
+            setting = fileWord(CorrectionHeartFilter());
+        else
+            setting = TFeatureContinuous::SamplingFrequencyToContinuousSetting(HeartFilterTarget(n));
+        img.SetWord(t == TavikKestoHrtActivityNr ? 170 : 230, setting);
+    }
     return true;
 }
 

@@ -33,4 +33,9 @@ void EncodeHverixTagBlock();
 void EncodeBrakkaTxBlock();
 // The heart filter bytes (201-229 or 141-169) and the continuous setting.
 bool EncodeHeartFilterBlock(QString* AError = nullptr);
+// The settings of CurrentLogger carry a heart filter block.
+bool HeartFilterBlockWritten();
+// The heart filter table (1..4, see HeartFilterTables) that the block of
+// CurrentLogger takes its row from; 0 when it has no block.
+int HeartFilterTableOfRecorder();
 

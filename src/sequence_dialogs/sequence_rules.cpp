@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QDir>
+
 #include "foundation/current_logger.h"
 #include "foundation/heart_filter.h"
 #include "foundation/interval_decoding.h"
@@ -9,6 +11,7 @@
 #include "foundation/identity_flags.h"
 #include "foundation/type_sets.h"
 #include "programming/sequence_record.h"
+#include "programming/settings_image.h"
 
 namespace {
 const QString sCombination = QStringLiteral("Only the combinations hour, min, sec or hour-min is allowed");
@@ -442,31 +445,27 @@ TNoticeLines TdpsNoticeLines(const TTdpsFindings& F, const TTdpsRules& A)
 
 QString DefaultImportFilterCaption() { return QStringLiteral("----  Default Import Filter [----]"); }
 
-int HeartFilterTableOfRecorder()
-{
-    // The table rule of the settings image's heart filter block.
-    const TCurrentLogger& l = CurrentLogger();
-    const int t = l.TypeNr();
-    const int v = l.RecVersion();
-    const bool below = v < BurstActMinVersion[t];
-    if ((t == TavikQuelpHRTNr && v > 10) || (t == TavikTarvoHRTnr && v > 2) || In(t, {22, 33, 32, 44}))
-        return below ? 1 : 2;
-    if (In(t, {38, 41}))
-        return below ? 1 : 3;
-    return 0;
-}
-
 bool HeartFilterRowProgrammable(int ARow)
 {
-    const TCurrentLogger& l = CurrentLogger();
-    const int t = l.TypeNr();
     // Recorders whose settings carry no filter block take any choice.
-    if (!(In(t, {22, 25, 32, 33, 38, 41, 44}) || (t == TavikQuelpHRTNr && l.RecVersion() >= 7)))
+    if (!HeartFilterBlockWritten() || CorrectionFilterLoaded())
         return true;
-    if (CorrectionFilterLoaded())
-        return true;
-    const int table = HeartFilterTableOfRecorder();
-    return table != 0 && HeartFilterRowKnown(table, ARow);
+    return HeartFilterRowKnown(HeartFilterTableOfRecorder(), ARow);
+}
+
+QString HeartFilterMissingText(int ARow, const QString& ACaption)
+{
+    if (HeartFilterRowProgrammable(ARow))
+        return QString();
+    const QString caption = ACaption.trimmed();
+    if (ARow == HeartFilterImportRow && HeartFilterTableOfRecorder() != HeartFilterOldTable)
+        return QStringLiteral("No filter has been imported into \"%1\": import a filter file (*.FLT) first.")
+            .arg(caption);
+    if (ARow < 1 || ARow > HeartFilterTableRows(HeartFilterTableOfRecorder()))
+        return QStringLiteral("The filter \"%1\" does not exist for this recorder's firmware.").arg(caption);
+    return QStringLiteral("The filter bytes of \"%1\" are not installed: import a filter file, or install "
+                          "the heart filter table file %2.")
+        .arg(caption, QDir::toNativeSeparators(HeartFilterTableFileName()));
 }
 
 QStringList CorrectActivityRowsAtOk(TActivityRowEntries& ARows, const std::array<bool, 7>& AUsed, TLoggerType AType)

@@ -191,12 +191,12 @@ TNoticeLines TdpsNoticeLines(const TTdpsFindings& AFindings, const TTdpsRules& A
 
 // The caption of filter row 12 before a filter was imported.
 QString DefaultImportFilterCaption();
-// The heart filter table the current recorder programs (1..3), 0 when its
-// firmware has its own table.
-int HeartFilterTableOfRecorder();
 // The filter row ARow (1..12) can be programmed into the current recorder:
-// its bytes are known (built in or imported).
+// its bytes are known (built in, from the table file or imported).
 bool HeartFilterRowProgrammable(int ARow);
+// Why row ARow (captioned ACaption in the list) cannot be programmed into
+// the current recorder, and what to do about it; empty when it can.
+QString HeartFilterMissingText(int ARow, const QString& ACaption);
 
 // --- OK-time corrections of the multi-interval heart-rate and depth dialog
 

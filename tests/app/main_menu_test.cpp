@@ -209,6 +209,8 @@ TEST(MainMenuRules, MenusOpeningByState)
         s.ChildWindowsOpen = c.children;
         const TMenuRules file = MenuOpenRules(QStringLiteral("File1"), s);
         EXPECT_EQ(EnabledOf(file, "MID1"), c.mid);
+        // "Work with Data" of the pop-up menu selects a measurement as MID1 does.
+        EXPECT_EQ(EnabledOf(MenuOpenRules(QStringLiteral("PopupMenu1"), s), "QAData"), c.mid);
         EXPECT_EQ(EnabledOf(file, "ExportData1"), c.reconvert);
         EXPECT_EQ(EnabledOf(file, "Print1"), c.print);
         EXPECT_EQ(EnabledOf(MenuOpenRules(QStringLiteral("Settings1"), s), "Directories1"), c.directories);

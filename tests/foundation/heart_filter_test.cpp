@@ -257,3 +257,92 @@ TEST_F(HeartFilterTest, FileNamesAndFrequencies)
     EXPECT_FALSE(HeartFilterRowKnown(1, 2));
     EXPECT_FALSE(HeartFilterRowKnown(2, 1));
 }
+
+// The table file supplies the bytes of the built-in rows row by row: the
+// two good rows of the fixture load, its bad third line is refused by name
+// and line, and the rows stay unknown without the file.
+TEST_F(HeartFilterTest, TableFileLoadsGoodRowsAndRefusesABadOne)
+{
+    EXPECT_FALSE(LoadInstalledHeartFilterTable().FileFound);
+    EXPECT_FALSE(HeartFilterRowKnown(1, 10));
+
+    const QString file = QStringLiteral(ORBANEL_FIXTURES "/filters/HeartFilterTables.txt");
+    const THeartFilterTableLoad load = LoadHeartFilterTableFile(file);
+    EXPECT_TRUE(load.FileFound);
+    EXPECT_EQ(load.RowsLoaded, 2);
+    ASSERT_EQ(load.Refused.size(), 1);
+    EXPECT_EQ(load.Refused[0], QDir::toNativeSeparators(file)
+                                   + QStringLiteral(", line 3: row 6 of table 2 samples at 298 Hz, not 304 Hz; "
+                                                    "the row is not used"));
+
+    // Table 1 row 10: 692 Hz (0x02B4) low byte first, then 101..127.
+    ASSERT_TRUE(HeartFilterRowKnown(1, 10));
+    const THeartFilterRow& row = *HeartFilterRowBytes(1, 10);
+    EXPECT_EQ(row[0], 0xB4);
+    EXPECT_EQ(row[1], 0x02);
+    for (int k = 3; k <= 29; ++k)
+        EXPECT_EQ(row[k - 1], 98 + k) << k;
+    EXPECT_EQ(&row, &HeartFilterTables()[0][9]);
+    // The oldest firmware's own table, row 3 at 150 Hz.
+    ASSERT_TRUE(HeartFilterRowKnown(HeartFilterOldTable, 3));
+    EXPECT_EQ((*HeartFilterRowBytes(4, 3))[0], 150);
+    EXPECT_EQ((*HeartFilterRowBytes(4, 3))[2], 200);
+    EXPECT_EQ((*HeartFilterRowBytes(4, 3))[28], 226);
+    // The refused row and the rows not given stay without bytes.
+    EXPECT_FALSE(HeartFilterRowKnown(2, 6));
+    EXPECT_FALSE(HeartFilterRowKnown(2, 10));
+    EXPECT_TRUE(HeartFilterRowKnown(1, 1));
+}
+
+// Each kind of bad line is refused with its reason; a good line after it
+// still loads.
+TEST_F(HeartFilterTest, TableFileRefusesEachKindOfBadLine)
+{
+    auto bytes = [](int first) {
+        QByteArray list;
+        for (int k = 0; k < 27; ++k)
+            list += ", " + QByteArray::number(first + k);
+        return list;
+    };
+    QByteArray row1Bytes;
+    for (int k = 2; k < HeartFilterRowSize; ++k)
+        row1Bytes += ", " + QByteArray::number(HeartFilterTables()[0][0][k]);
+    struct Case {
+        QByteArray line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"2, 1, 80" + bytes(1).left(20), "expected 30 numbers (table, row, actual frequency and 27 filter bytes), found"},
+        {"2, 1, 8O" + bytes(1), "'8O' is not a whole number"},
+        {"5, 1, 80" + bytes(1), "there is no table 5 (tables 1 to 4)"},
+        {"2, 12, 785" + bytes(1), "row 12 is the import slot, filled by importing a filter file"},
+        {"4, 11, 800" + bytes(1), "table 4 has no row 11"},
+        {"2, 1, 80" + bytes(230), "filter byte 29 is 256, not 0..255"},
+        {"1, 1, 80" + bytes(1), "row 1 of table 1 is built in and holds other bytes"},
+    };
+    const QString file = QDir(HeartFilterFolder()).filePath(QStringLiteral("HeartFilterTables.txt"));
+    ASSERT_EQ(file, HeartFilterTableFileName());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ResetGlobals("foundation");
+        // The bad line 2, then a good one and its repeat.
+        Write(file, "; heart filter rows\n" + c.line + "\n3, 7, 404" + bytes(1) + "\n\n3, 7, 404" + bytes(1) + "\n");
+        const THeartFilterTableLoad load = LoadInstalledHeartFilterTable();
+        EXPECT_EQ(load.RowsLoaded, 1);
+        ASSERT_EQ(load.Refused.size(), 2);
+        EXPECT_TRUE(load.Refused[0].startsWith(QDir::toNativeSeparators(file) + QStringLiteral(", line 2: ")
+                                               + QLatin1String(c.reason)))
+            << load.Refused[0].toStdString();
+        EXPECT_EQ(load.Refused[1], QDir::toNativeSeparators(file)
+                                       + QStringLiteral(", line 5: row 7 of table 3 was already given on line 3; "
+                                                        "the row is not used"));
+        EXPECT_TRUE(HeartFilterRowKnown(3, 7));
+        EXPECT_FALSE(HeartFilterRowKnown(2, 1));
+    }
+    // The built-in row given with its own bytes is taken as it is.
+    ResetGlobals("foundation");
+    Write(file, "1, 1, 80" + row1Bytes + "\n");
+    const THeartFilterTableLoad same = LoadInstalledHeartFilterTable();
+    EXPECT_EQ(same.RowsLoaded, 1);
+    EXPECT_TRUE(same.Refused.isEmpty());
+}

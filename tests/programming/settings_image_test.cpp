@@ -13,6 +13,7 @@
 #include "foundation/heart_filter.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
+#include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
 #include "foundation/sequence_settings.h"
 #include "link/identity_flags.h"
@@ -371,12 +372,43 @@ TEST_F(SettingsImageTest, HeartFilterBlock)
     EXPECT_EQ(window(141), a1);
     EXPECT_EQ(ParameterImage()[201], Untouched);
 
-    // A filter whose parameters the program does not hold is refused.
+    // A filter whose bytes the program does not hold is refused.
     Recorder(TavikKestoHrtActivityNr, 31);
     EXPECT_FALSE(EncodeNmsSettings(&error));
-    EXPECT_EQ(error, QStringLiteral("The parameters of heart filter 1 are not available"));
+    EXPECT_EQ(error, QStringLiteral("The filter bytes of heart filter 1 are not installed"));
     Recorder(TavikQuelpHRTNr, 8);
     EXPECT_FALSE(EncodeNmsSettings());
+
+    // The oldest firmware's own table, from the table file: row 3 at 150 Hz
+    // with bytes 200..226, never the big-buffer byte.
+    LoadHeartFilterTableFile(QStringLiteral(ORBANEL_FIXTURES "/filters/HeartFilterTables.txt"));
+    r.HeartFilterNumber = 3;
+    r.LongEcg = true;
+    ASSERT_TRUE(EncodeNmsSettings(&error)) << error.toStdString();
+    EXPECT_EQ(ParameterImage()[201], 150);
+    EXPECT_EQ(ParameterImage()[202], 0);
+    for (int a = 203; a <= 229; ++a)
+        EXPECT_EQ(ParameterImage()[a], a - 3) << a;
+    r.LongEcg = false;
+
+    // An imported filter (row 12) brings its continuous setting word, its
+    // bytes 30-31: 27 + 29 * 256.
+    ProductionMode() = true;
+    Recorder(TavikKestoHrtNr, 30);
+    ASSERT_TRUE(ImportHeartFilterFile(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT")));
+    r.HeartFilterNumber = 12;
+    ASSERT_TRUE(EncodeNmsSettings(&error)) << error.toStdString();
+    const uint8_t imported[29] = {146, 1, 3, 44, 0, 8, 25, 32, 234, 43, 192, 220, 26, 64, 236,
+                                  58, 191, 1, 3, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25};
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ(ParameterImage()[201 + i], imported[i]) << i;
+    EXPECT_EQ(ParameterImage()[230] | (ParameterImage()[231] << 8), 27 + 29 * 256);
+    // A built-in row takes the setting of its nominal rate (700 Hz: 132).
+    r.HeartFilterNumber = 10;
+    ASSERT_TRUE(EncodeNmsSettings(&error)) << error.toStdString();
+    EXPECT_EQ(ParameterImage()[230] | (ParameterImage()[231] << 8), 132);
+    ProductionMode() = false;
+    r.HeartFilterNumber = 1;
 
     // The old Quelp-HRT takes no filter bytes.
     Recorder(TavikQuelpHRTNr, 5);

@@ -14,6 +14,7 @@
 
 #include "foundation/current_logger.h"
 #include "foundation/general_type.h"
+#include "foundation/heart_filter.h"
 #include "foundation/date_time.h"
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
@@ -124,6 +125,42 @@ TEST_F(SnmsProcedureTest, StartsTemperatureAndHeartRecorders)
     }
 }
 
+// A heart-rate recorder programmed with a row of the heart filter table
+// file, read from the program folder as the start-up reads it, then with
+// an imported filter: the recorder holds the row at 201-229.
+TEST_F(SnmsProcedureTest, HeartFilterFromTheTableFileAndFromAnImport)
+{
+    ASSERT_TRUE(QDir().mkpath(HeartFilterFolder()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBANEL_FIXTURES "/filters/HeartFilterTables.txt"),
+                            HeartFilterTableFileName()));
+    const THeartFilterTableLoad load = LoadInstalledHeartFilterTable();
+    ASSERT_EQ(load.RowsLoaded, 2);
+    // Type 33 below its burst firmware programs table 1; row 10 at 692 Hz
+    // (0x02B4), bytes 101..127.
+    ConnectTo(TavikKestoHrtNr, 30);
+    NewSequenceRecord().HeartFilterNumber = 10;
+    ASSERT_TRUE(Run()) << lines.join(QLatin1Char('|')).toStdString() << boxes.Shown.join(QLatin1Char('|')).toStdString();
+    QByteArray image = sim->image();
+    ASSERT_GE(image.size(), 229);
+    EXPECT_EQ(uint8_t(image[201 - 1]), 0xB4);
+    EXPECT_EQ(uint8_t(image[202 - 1]), 0x02);
+    for (int a = 203; a <= 229; ++a)
+        EXPECT_EQ(uint8_t(image[a - 1]), a - 102) << a;
+    TearDown();
+    SetUp();
+
+    // The hand-written filter file imported into row 12.
+    ConnectTo(TavikKestoHrtNr, 30);
+    ASSERT_TRUE(ImportHeartFilterFile(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT")));
+    NewSequenceRecord().HeartFilterNumber = 12;
+    ASSERT_TRUE(Run()) << lines.join(QLatin1Char('|')).toStdString() << boxes.Shown.join(QLatin1Char('|')).toStdString();
+    image = sim->image();
+    const uint8_t imported[29] = {146, 1, 3, 44, 0, 8, 25, 32, 234, 43, 192, 220, 26, 64, 236,
+                                  58, 191, 1, 3, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25};
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ(uint8_t(image[201 - 1 + i]), imported[i]) << i;
+}
+
 // Failures: each writes its report code and LOG result; some keep the link.
 TEST_F(SnmsProcedureTest, FailuresReportTheirCode)
 {
@@ -184,7 +221,7 @@ TEST_F(SnmsProcedureTest, TrimFailingThreeTimesStillStarts)
     ASSERT_TRUE(Run()) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Trim settings to CLK..\tFault")));
     EXPECT_TRUE(boxes.Shown.contains(
-        QStringLiteral("Trim test failed|Recorder can drift more than its rated clock accuracy")));
+        QStringLiteral("Trim test failed|Recorder can drift more than defined in specification")));
     EXPECT_EQ(sim->state().sequencesStarted, 1);
     const QStringList log = LogLines();
     ASSERT_EQ(log.size(), 2);

@@ -9,6 +9,7 @@
 #include "foundation/type_sets.h"
 #include "programming/sequence_record.h"
 #include "sequence_dialogs/nms_interval.h"
+#include "programming/settings_image.h"
 #include "sequence_dialogs/sequence_rules.h"
 #include "test_support.h"
 
@@ -477,16 +478,58 @@ TEST_F(SequenceRules, IntervalFeaturesExcludeEachOther)
     EXPECT_TRUE(together.IsEnabled(ifsContinuous));
 }
 
-// Only filters whose values the program holds can be programmed: table 1
-// row 1 and an imported row 12.
+// Only filters whose bytes the program holds can be programmed: table 1
+// row 1, the rows the table file supplied and an imported row 12. A row
+// that cannot says why.
 TEST_F(SequenceRules, ProgrammableHeartFilters)
 {
+    struct TableCase {
+        TLoggerType type;
+        uint8_t version;
+        int table;
+    };
+    for (const TableCase c : {TableCase{TavikTarvoHRTnr, 2, HeartFilterOldTable}, TableCase{TavikTarvoHRTnr, 5, 1},
+                              TableCase{TavikTarvoHRTnr, 31, 2}, TableCase{TavikQuelpHRTNr, 10, HeartFilterOldTable},
+                              TableCase{TavikQuelpHRTNr, 6, 0}, TableCase{TavikTarvoHrtActNr, 30, 3},
+                              TableCase{TavikKestoHrtNr, 30, 1}, TableCase{TavikKestoHrtNr, 31, 2},
+                              TableCase{TavikKestoHrtActG2Nr, 1, 3}, TableCase{TavikKestoHrtActivityNr, 1, 1}}) {
+        CurrentLogger().SetTypeNr(c.type);
+        CurrentLogger().SetRecVersion(c.version);
+        EXPECT_EQ(HeartFilterTableOfRecorder(), c.table) << int(c.type) << " v" << int(c.version);
+    }
+
     CurrentLogger().SetTypeNr(TavikTarvoHRTnr);
     CurrentLogger().SetRecVersion(5);
     ASSERT_EQ(HeartFilterTableOfRecorder(), 1);
     EXPECT_TRUE(HeartFilterRowProgrammable(1));
+    EXPECT_TRUE(HeartFilterMissingText(1, QStringLiteral(" 80Hz  Fish [7.5s]")).isEmpty());
     for (int row = 2; row <= 12; ++row)
         EXPECT_FALSE(HeartFilterRowProgrammable(row)) << row;
+    const QString missing = HeartFilterMissingText(10, QStringLiteral("700Hz  Rodents > 300g [0.85s]"));
+    EXPECT_TRUE(missing.startsWith(QStringLiteral("The filter bytes of \"700Hz  Rodents > 300g [0.85s]\" are not "
+                                                  "installed: import a filter file, or install the heart filter "
+                                                  "table file ")))
+        << missing.toStdString();
+    EXPECT_TRUE(missing.endsWith(QStringLiteral("HeartFilterTables.txt."))) << missing.toStdString();
+    EXPECT_EQ(HeartFilterMissingText(12, QStringLiteral("----  Default Import Filter [----]")),
+              QStringLiteral("No filter has been imported into \"----  Default Import Filter [----]\": import a "
+                             "filter file (*.FLT) first."));
+
+    // A row from the table file, and a correction filter for every row.
+    LoadHeartFilterTableFile(QStringLiteral(ORBANEL_FIXTURES "/filters/HeartFilterTables.txt"));
+    EXPECT_TRUE(HeartFilterRowProgrammable(10));
+    EXPECT_FALSE(HeartFilterRowProgrammable(9));
+    CorrectionFilterLoaded() = true;
+    EXPECT_TRUE(HeartFilterRowProgrammable(9));
+    CorrectionFilterLoaded() = false;
+
+    // The oldest firmware's table has ten rows.
+    CurrentLogger().SetRecVersion(2);
+    EXPECT_TRUE(HeartFilterRowProgrammable(3));
+    EXPECT_EQ(HeartFilterMissingText(11, QStringLiteral("800Hz  Rodents < 300g [0.75s]")),
+              QStringLiteral("The filter \"800Hz  Rodents < 300g [0.75s]\" does not exist for this recorder's "
+                             "firmware."));
+
     CurrentLogger().SetTypeNr(TavikTarvoNr);
     EXPECT_TRUE(HeartFilterRowProgrammable(10));  // no filter block at all
 }

@@ -647,11 +647,15 @@ void TMainFormWorkflows::BindMenuItems()
             OpenRecorderFile(FFiles, FOpenSeams, file, true, false, true, false);
         PushFiles();
     });
-    bind(QStringLiteral("OlderMeasurementMID1"), [this] {
+    // File > Select Measurement > Browse, and the pop-up menu's "Work with
+    // Data", which leads to the same choice of a measurement.
+    const auto selectMeasurement = [this] {
         PullFiles();
         OpenMID_User(FFiles, FOpenSeams, false);
         PushFiles();
-    });
+    };
+    bind(QStringLiteral("OlderMeasurementMID1"), selectMeasurement);
+    bind(QStringLiteral("QAData"), selectMeasurement);
     for (int i = 1; i <= RecentItemCount; ++i) {
         const QString lf = QStringLiteral("LF") + QString::number(i);
         const QString lm = QStringLiteral("LM") + QString::number(i);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <exception>
 
 #include "app/online_downloads.h"
@@ -26,6 +27,7 @@
 #include "app/ui/wizard_handler_form.h"
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
+#include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "foundation/progress.h"
 #include "foundation/recorder_state.h"
@@ -134,6 +136,13 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     }
     BindViewItemCommands(*form);
     BindImportBackupCommands(*form);
+
+    // Bad rows of the heart filter table file are told once the window is up.
+    if (const QStringList refused = program->FStartup.HeartFilterTableRefusals; !refused.isEmpty())
+        QTimer::singleShot(0, form, [refused] {
+            ThreadSafeMessageBox(QStringLiteral("Heart filter table"), HeartFilterTableRefusalText(refused),
+                                 MB_OK | MB_ICONWARNING);
+        });
 
     program->FKeyboardHook = std::make_unique<TTicketKeyboardHook>();
     qApp->installEventFilter(program->FKeyboardHook.get());

@@ -231,8 +231,10 @@ void BindSequenceStartCommands(TMainForm& AForm)
     std::shared_ptr<TSequenceStartSeams> seams = MakeSeams(AForm, *workflows);
     bound() = seams;
     AForm.BindAction(QStringLiteral("DownloadNewIND1"), [seams] { ConfirmAndStartSequence(*seams, false); });
-    // Edit > New Measurement Seq. Def. asks single or multiple itself.
-    AForm.BindAction(QStringLiteral("SetStartTime1"), [seams] {
+    // Edit > New Measurement Seq. Def. asks single or multiple itself; the
+    // pop-up menu's "Deployment Planning" is the same planning with its
+    // estimates.
+    const auto defineSequence = [seams] {
         // Without a recorder the estimate parameters are asked for once
         // (until the next type change).
         if (!RecorderConnected() && CurrentLogger().RecorderNotSelected && EstimateParametersPending()) {
@@ -241,8 +243,10 @@ void BindSequenceStartCommands(TMainForm& AForm)
         }
         const int choice = seams->AskSingleOrMultiple();
         if (choice != 0)
-            DefineMeasurementSequence(*seams, choice - 1);
-    });
+            NewMeasurementSequenceDefinition(*seams, choice);
+    };
+    AForm.BindAction(QStringLiteral("SetStartTime1"), defineSequence);
+    AForm.BindAction(QStringLiteral("QAPlan"), defineSequence);
     // The battery life dialog's "Calculate NMS" defines the sequence as the
     // wizard step does (asking single or multiple intervals first).
     TBatteryLifeForm::DefineSequenceHandler() = [seams] { return DefineMeasurementSequence(*seams, std::nullopt); };

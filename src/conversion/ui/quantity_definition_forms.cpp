@@ -1,5 +1,6 @@
 #include "conversion/ui/quantity_definition_forms.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -499,23 +500,29 @@ TDRHForm::TDRHForm(QWidget* AParent) : TMasterForm(AParent)
 {
     setWindowTitle(QStringLiteral("Heart Rate Reconvert Definition "));
     auto* layout = new QVBoxLayout(this);
+    HRQIon = new QCheckBox(QStringLiteral("Use HR correction"), this);
+    HRQIon->setObjectName(QStringLiteral("HRQIon"));
+    layout->addWidget(HRQIon);
+    QIdef = AddChoice(this, layout, QStringLiteral("1. Remove HR with"),
+                      {QStringLiteral("QI=3"), QStringLiteral("QI=3 and 2"), QStringLiteral("QI=3, 2 and 1"),
+                       QStringLiteral("Only use limits")},
+                      QStringLiteral("QIdef"));
+    AndOrLimits = AddChoice(this, layout, QStringLiteral("2. Use limits with combination in 1. "),
+                            {QStringLiteral("Remove HR with selection QI"),
+                             QStringLiteral("Remove HR with selected QI AND HR above/below limits in bpm "),
+                             QStringLiteral("Remove HR with selected QI OR HR above/below limits in (bpm)")},
+                            QStringLiteral("AndOrLimits"));
+    // The output is always "Remove"; the choice is kept out of sight.
+    QGroupBox* outBox = nullptr;
+    OUTbox = AddChoice(this, layout, QStringLiteral("HR filter output"),
+                       {QStringLiteral("As last good HR value"), QStringLiteral("Remove")}, QStringLiteral("OUTbox"),
+                       &outBox);
+    outBox->hide();
     auto* grid = new QGridLayout;
-    HRQIon = new QCheckBox(QStringLiteral("Use heart rate quality filter"), this);
-    QIdef = new QComboBox(this);
-    QIdef->addItems({QStringLiteral("QI 3"), QStringLiteral("QI 3 and 2"), QStringLiteral("QI 3, 2 and 1"),
-                     QStringLiteral("Limits only")});
-    AndOrLimits = new QComboBox(this);
-    AndOrLimits->addItems({QStringLiteral("No limits"), QStringLiteral("QI and limits"), QStringLiteral("QI or limits")});
-    OUTbox = new QComboBox(this);
-    OUTbox->addItems({QStringLiteral("Last good value"), QStringLiteral("Remove")});
-    OUTbox->hide();
     HighLim = NamedSpin(this, QStringLiteral("HighLim"), 0, 1024);
     LowLim = NamedSpin(this, QStringLiteral("LowLim"), 0, 1024);
-    grid->addWidget(HRQIon, 0, 0, 1, 2);
-    grid->addWidget(QIdef, 1, 0, 1, 2);
-    grid->addWidget(AndOrLimits, 2, 0, 1, 2);
-    AddLabelledRow(grid, 3, QStringLiteral("High limit"), HighLim);
-    AddLabelledRow(grid, 4, QStringLiteral("Low limit"), LowLim);
+    AddLabelledRow(grid, 0, QStringLiteral("Upper limit (bpm)"), HighLim);
+    AddLabelledRow(grid, 1, QStringLiteral("Lower limit (bpm)"), LowLim);
     layout->addLayout(grid);
     Spike = new TSingleSpikeFrame(this);
     layout->addWidget(Spike);
@@ -525,9 +532,9 @@ TDRHForm::TDRHForm(QWidget* AParent) : TMasterForm(AParent)
 void TDRHForm::Load()
 {
     HRQIon->setChecked(HRFilterOn());
-    QIdef->setCurrentIndex(std::min<int>(HRFilterQILevel(), 3));
-    AndOrLimits->setCurrentIndex(std::min<int>(HRFilterLimitMode(), 2));
-    OUTbox->setCurrentIndex(1);
+    QIdef->button(std::min<int>(HRFilterQILevel(), 3))->setChecked(true);
+    AndOrLimits->button(std::min<int>(HRFilterLimitMode(), 2))->setChecked(true);
+    OUTbox->button(1)->setChecked(true);
     HighLim->setValue(HRFilterHigh());
     LowLim->setValue(HRFilterLow());
     Spike->SetRecord(TSingleSpikeCorrection::GetRecord(QStringLiteral("Heart rate")));
@@ -536,9 +543,9 @@ void TDRHForm::Load()
 void TDRHForm::Store()
 {
     HRFilterOn() = HRQIon->isChecked();
-    HRFilterQILevel() = static_cast<uint16_t>(QIdef->currentIndex());
-    HRFilterLimitMode() = static_cast<uint16_t>(AndOrLimits->currentIndex());
-    HRFilterOutput() = static_cast<uint16_t>(OUTbox->currentIndex());
+    HRFilterQILevel() = static_cast<uint16_t>(std::max(QIdef->checkedId(), 0));
+    HRFilterLimitMode() = static_cast<uint16_t>(std::max(AndOrLimits->checkedId(), 0));
+    HRFilterOutput() = static_cast<uint16_t>(std::max(OUTbox->checkedId(), 0));
     HRFilterHigh() = static_cast<uint16_t>(HighLim->value());
     HRFilterLow() = static_cast<uint16_t>(LowLim->value());
     Spike->CommitChanges();

@@ -104,6 +104,7 @@ private:
 };
 bool ExecuteDRPForm(QWidget* AParent = nullptr);
 
+class QButtonGroup;
 class QComboBox;
 
 // "Heart Rate Reconvert Definition ": the quality-index filter of the heart
@@ -116,9 +117,9 @@ public:
     void Load();
     void Store();
     QCheckBox* HRQIon = nullptr;
-    QComboBox* QIdef = nullptr;
-    QComboBox* AndOrLimits = nullptr;
-    QComboBox* OUTbox = nullptr;
+    QButtonGroup* QIdef = nullptr;
+    QButtonGroup* AndOrLimits = nullptr;
+    QButtonGroup* OUTbox = nullptr;
     QSpinBox* HighLim = nullptr;
     QSpinBox* LowLim = nullptr;
     TSingleSpikeFrame* Spike = nullptr;

@@ -329,6 +329,7 @@ void TDefNMSHverixForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTim
     seq.Longitude = static_cast<float>(LatLongFrame1->GetLongitude());
     seq.Blink = r.SingleBlink;
     tag.SaltwaterStart = SaltWaterSwitchOptionChk->isChecked();
+    // Both in UTC: the base store keeps the tag's start in UTC already.
     r.CalculatorDays = static_cast<uint16_t>(std::max(DaysToRelease(release, r.SequenceStartDate), 0));
 }
 

@@ -2,12 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "foundation/current_logger.h"
@@ -43,13 +43,6 @@ int continuousSecondsOf(const QComboBox* ABox)
                                                                     : ContinuousPeriods[0];
 }
 
-void setItemEnabled(QComboBox* ABox, int AIndex, bool AEnabled)
-{
-    if (auto* model = qobject_cast<QStandardItemModel*>(ABox->model()))
-        if (QStandardItem* item = model->item(AIndex))
-            item->setEnabled(AEnabled);
-}
-
 bool isHeartType() { return CurrentLogger().IsHeartType(); }
 }  // namespace
 
@@ -57,21 +50,23 @@ void FillHeartFilterList(QComboBox* ABox)
 {
     const TCurrentLogger& l = CurrentLogger();
     const bool big = l.RecVersion() >= BigHrBufferMinVersion[l.TypeNr()];
-    const QSignalBlocker block(ABox);
-    ABox->clear();
-    for (int row = 1; row <= HeartFilterRowCount; ++row) {
-        QString caption = HeartFilterName(row, big);
-        if (row == HeartFilterImportRow)
-            caption = HeartFilterRowKnown(1, HeartFilterImportRow) && !ImportedHeartFilter().Title.isEmpty()
-                          ? ImportedHeartFilter().Title
-                          : DefaultImportFilterCaption();
-        ABox->addItem(caption);
-        // A filter whose bytes the program does not hold cannot be
-        // programmed; row 12 stays selectable so an import can fill it.
-        if (row != HeartFilterImportRow)
-            setItemEnabled(ABox, row - 1, HeartFilterRowProgrammable(row));
+    {
+        const QSignalBlocker block(ABox);
+        ABox->clear();
+        for (int row = 1; row <= HeartFilterRowCount; ++row) {
+            QString caption = HeartFilterName(row, big);
+            if (row == HeartFilterImportRow)
+                caption = HeartFilterRowKnown(1, HeartFilterImportRow) && !ImportedHeartFilter().Title.isEmpty()
+                              ? ImportedHeartFilter().Title
+                              : DefaultImportFilterCaption();
+            ABox->addItem(caption);
+            ABox->setItemData(row - 1, HeartFilterMissingText(row, caption), Qt::ToolTipRole);
+        }
+        ABox->setCurrentIndex(std::clamp<int>(NewSequenceRecord().HeartFilterNumber - 1, 0, HeartFilterRowCount - 1));
     }
-    ABox->setCurrentIndex(std::clamp<int>(NewSequenceRecord().HeartFilterNumber - 1, 0, HeartFilterRowCount - 1));
+    // The signals were held back while the list was filled: the note
+    // follows the row now shown.
+    emit ABox->currentIndexChanged(ABox->currentIndex());
 }
 
 bool CheckHeartFilterChoice(const QComboBox* ABox)
@@ -81,15 +76,51 @@ bool CheckHeartFilterChoice(const QComboBox* ABox)
         info(QStringLiteral("Filter selection error"), QStringLiteral("Please select another filter or import a filter"));
         return false;
     }
-    if (!HeartFilterRowProgrammable(row)) {
+    const QString missing = HeartFilterMissingText(row, ABox->currentText());
+    if (!missing.isEmpty()) {
         info(QStringLiteral("Filter selection error"),
-             QStringLiteral("The filter \"%1\" cannot be programmed: its filter values are not available.")
-                     .arg(ABox->currentText().trimmed())
-                 + QStringLiteral("\rPlease select another filter or import a filter"));
+             missing + QStringLiteral("\rPlease select another filter or import a filter"));
         return false;
     }
     return true;
 }
+
+THeartFilterNote::THeartFilterNote(QComboBox* AList, QWidget* AParent) : QLabel(AParent), FList(AList)
+{
+    setObjectName(QStringLiteral("HeartFilterNote"));
+    setWordWrap(true);
+    setStyleSheet(QStringLiteral("color: maroon"));
+    setVisible(false);
+    FList->installEventFilter(this);
+    connect(FList, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+}
+
+void THeartFilterNote::Refresh()
+{
+    const QString text = HeartFilterMissingText(FList->currentIndex() + 1, FList->currentText());
+    setText(text);
+    setVisible(!FList->isHidden() && !text.isEmpty());
+}
+
+bool THeartFilterNote::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == FList && (AEvent->type() == QEvent::ShowToParent || AEvent->type() == QEvent::HideToParent))
+        Refresh();
+    return QLabel::eventFilter(AWatched, AEvent);
+}
+
+namespace {
+// The import of both heart dialogs: row 12 takes the imported filter's title.
+void ImportIntoHeartFilterList(QWidget* AForm, QComboBox* AList, THeartFilterNote* ANote)
+{
+    if (!ImportHeartFilter(AForm))
+        return;
+    AList->setItemText(HeartFilterImportRow - 1, ImportedHeartFilter().Title);
+    AList->setItemData(HeartFilterImportRow - 1, QString(), Qt::ToolTipRole);
+    ANote->Refresh();
+    info(QStringLiteral("Import Heart Filter"), QStringLiteral("The Heart Filter has been added to the list"));
+}
+}  // namespace
 
 // ===== TDefNMSTDPSForm
 
@@ -139,6 +170,8 @@ TDefNMSTDPSForm::TDefNMSTDPSForm(QWidget* AParent) : TDefNMSForm(AParent)
     filterRow->addWidget(HeartFiltVal);
     filterRow->addWidget(ImportFilterBtn);
     FamilyArea->addLayout(filterRow);
+    HeartFilterNote = new THeartFilterNote(HeartFiltVal, this);
+    FamilyArea->addWidget(HeartFilterNote);
 
     SaveHrtBufferChk = new QCheckBox(QStringLiteral("Save ECG data"), OtherSettingsGrp);
     SaveHrtBufferChk->setObjectName(QStringLiteral("SaveHrtBufferChk"));
@@ -223,12 +256,8 @@ TDefNMSTDPSForm::TDefNMSTDPSForm(QWidget* AParent) : TDefNMSForm(AParent)
             ContinuousHeartMeasChk->setChecked(FSettings->IsActive(ifsContinuous));
         }
     });
-    connect(ImportFilterBtn, &QPushButton::clicked, this, [this] {
-        if (!ImportHeartFilter(this))
-            return;
-        HeartFiltVal->setItemText(HeartFilterImportRow - 1, ImportedHeartFilter().Title);
-        info(QStringLiteral("Import Heart Filter"), QStringLiteral("The Heart Filter has been added to the list"));
-    });
+    connect(ImportFilterBtn, &QPushButton::clicked, this,
+            [this] { ImportIntoHeartFilterList(this, HeartFiltVal, HeartFilterNote); });
 }
 
 TDefNMSTDPSForm::~TDefNMSTDPSForm() = default;
@@ -730,6 +759,8 @@ TDefDNMSTdPsForm::TDefDNMSTdPsForm(QWidget* AParent) : TDefDMNForm(AParent)
     filterRow->addWidget(HeartFiltVal);
     filterRow->addWidget(ImportFilterBtn);
     FamilyArea->addLayout(filterRow);
+    HeartFilterNote = new THeartFilterNote(HeartFiltVal, this);
+    FamilyArea->addWidget(HeartFilterNote);
     auto* optionsRow = new QHBoxLayout();
     minCross = new QCheckBox(QStringLiteral("Use time shift, for cross talk reduction  "), this);
     minCross->setObjectName(QStringLiteral("minCross"));
@@ -774,12 +805,8 @@ TDefDNMSTdPsForm::TDefDNMSTdPsForm(QWidget* AParent) : TDefDMNForm(AParent)
             CMChk[i - 1]->setChecked(FSettings[i - 1]->IsActive(ifsContinuous));
         });
     }
-    connect(ImportFilterBtn, &QPushButton::clicked, this, [this] {
-        if (!ImportHeartFilter(this))
-            return;
-        HeartFiltVal->setItemText(HeartFilterImportRow - 1, ImportedHeartFilter().Title);
-        info(QStringLiteral("Import Heart Filter"), QStringLiteral("The Heart Filter has been added to the list"));
-    });
+    connect(ImportFilterBtn, &QPushButton::clicked, this,
+            [this] { ImportIntoHeartFilterList(this, HeartFiltVal, HeartFilterNote); });
 }
 
 TDefDNMSTdPsForm::~TDefDNMSTdPsForm() = default;

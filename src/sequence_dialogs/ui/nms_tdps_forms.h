@@ -2,6 +2,8 @@
 #include <array>
 #include <memory>
 
+#include <QLabel>
+
 #include "sequence_dialogs/nms_interval.h"
 #include "sequence_dialogs/ui/nms_multi_forms.h"
 #include "sequence_dialogs/ui/nms_single_forms.h"
@@ -13,12 +15,27 @@ class QPushButton;
 class QSpinBox;
 
 // Heart filter list of the heart-rate recorders: twelve captions by
-// firmware; filters whose bytes are not known are shown but cannot be
-// chosen; row 12 names an imported filter.
+// firmware; row 12 names an imported filter. A filter whose bytes are not
+// installed can be chosen, and says why it cannot be programmed.
 void FillHeartFilterList(QComboBox* ABox);
 // The filter chosen in ABox can be programmed; otherwise shows "Filter
 // selection error" naming it and returns false.
 bool CheckHeartFilterChoice(const QComboBox* ABox);
+
+// The line under a heart filter list that tells, as soon as a filter that
+// cannot be programmed is shown or chosen, why and what to do. It follows
+// the list's choice and its being shown or hidden.
+class THeartFilterNote : public QLabel {
+public:
+    THeartFilterNote(QComboBox* AList, QWidget* AParent);
+    void Refresh();
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    QComboBox* FList;
+};
 
 // The single-interval dialog of the recorders whose interval can alternate
 // a primary and a secondary measurement (depth, tilt, light, RF, heart-rate,
@@ -45,6 +62,7 @@ public:
     QLabel* HeartFiltLb;
     QComboBox* HeartFiltVal;
     QPushButton* ImportFilterBtn;
+    THeartFilterNote* HeartFilterNote;
     QCheckBox* SaveHrtBufferChk;
     QWidget* ContinuousHeartMeasPnl;
     QCheckBox* ContinuousHeartMeasChk;
@@ -109,6 +127,7 @@ public:
     QLabel* HeartFiltLb;
     QComboBox* HeartFiltVal;
     QPushButton* ImportFilterBtn;
+    THeartFilterNote* HeartFilterNote;
     QCheckBox* minCross;
     QLabel* ContinuousLbl;
     QComboBox* ContinuousCbo;

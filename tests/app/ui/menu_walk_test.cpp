@@ -1,8 +1,8 @@
-// Every item of the started program's menus that a user can see does its
-// job: for each served recorder type, in normal and in production mode, with
-// no recorder and with the simulated recorder connected, each menu is opened
-// as the user opens it (its rules run) and every visible item must have its
-// operation. Items whose work other pieces of the program still have to
+// Every item of the started program's menus (the pop-up menu too) that a
+// user can see does its job: for each served recorder type, in normal and
+// in production mode, with no recorder and with the simulated recorder
+// connected, each menu is opened as the user opens it (its rules run) and
+// every visible item must have its operation. Items whose work other pieces of the program still have to
 // build are named below with the reason.
 #include <QAction>
 #include <QMap>
@@ -51,13 +51,17 @@ protected:
         ConnectTiming().SettingsWriteWait = 0;
     }
 
-    // Opens every menu of the bar as the user does and lists the visible
-    // items that have no operation.
+    // Opens every menu of the bar and the window's pop-up menu as the user
+    // does and lists the visible items that have no operation.
     QStringList Unbound(TMainForm* form)
     {
         QStringList missing;
         for (QAction* top : form->menuBar()->actions())
             Walk(form, top, missing);
+        QMenu* popup = form->Menu(QStringLiteral("PopupMenu1"));
+        EXPECT_NE(popup, nullptr);
+        if (popup)
+            Walk(form, popup->menuAction(), missing);
         return missing;
     }
 

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/format_helpers.h"
+#include "foundation/event_log.h"
+#include "foundation/heart_filter.h"
 #include "foundation/global_variables.h"
 #include "foundation/recorder_state.h"
 #include "foundation/sequence_settings.h"
@@ -658,6 +661,84 @@ TEST_F(ProgramHooksTest, SequenceDefinitionAsksForTheEstimateParametersOnce)
     closer.Titles.clear();
     Run(form, QStringLiteral("Edit1"), QStringLiteral("SetStartTime1"));
     EXPECT_FALSE(closer.Titles.contains(QStringLiteral("Set NMS Batt. Calc.  parameters ")));
+}
+
+// Edit > New Measurement Seq. Def. with a recorder connected: once the
+// sequence is defined the user is reminded how to start the recorder. The
+// pop-up menu's "Deployment Planning" runs the same definition.
+TEST_F(ProgramHooksTest, SequenceDefinitionRemindsHowToStartTheRecorder)
+{
+    Serve(MeasuringRecorder(TavikTarvoNr, 512), 1);
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    TBoxes& shown = Boxes();
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << shown.Shown().join(QLatin1Char('\n')).toStdString();
+    const QString remember = QStringLiteral("Remember!: To start the recorder choose: <Recorder\\Start New "
+                                            "Measurement Sequence>");
+
+    TDialogCloser closer;
+    closer.Decide = [](QDialog*) { return TDialogCloser::Accept; };
+    Run(form, QStringLiteral("Edit1"), QStringLiteral("SetStartTime1"));
+    EXPECT_TRUE(closer.Titles.contains(QStringLiteral("Set New Measurement Sequence")))
+        << closer.Titles.join('|').toStdString();
+    EXPECT_EQ(shown.Shown().count(remember), 1) << shown.Shown().join(QLatin1Char('\n')).toStdString();
+
+    closer.Titles.clear();
+    Run(form, QStringLiteral("PopupMenu1"), QStringLiteral("QAPlan"));
+    EXPECT_TRUE(closer.Titles.contains(QStringLiteral("Set New Measurement Sequence")))
+        << closer.Titles.join('|').toStdString();
+    EXPECT_EQ(shown.Shown().count(remember), 2);
+
+    // A definition that is cancelled reminds of nothing.
+    closer.Decide = [](QDialog* d) {
+        return d->windowTitle() == QLatin1String("Set New Measurement Sequence") ? TDialogCloser::Reject
+                                                                               : TDialogCloser::Accept;
+    };
+    Run(form, QStringLiteral("Edit1"), QStringLiteral("SetStartTime1"));
+    EXPECT_EQ(shown.Shown().count(remember), 2);
+}
+
+// The start-up reads the heart filter table file of the program folder:
+// its good rows can be programmed, its bad row goes to the event log and is
+// told once the window is up. The import slot has its default.
+TEST_F(ProgramHooksTest, StartUpReadsTheHeartFilterTableFile)
+{
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Filters")));
+    const QString table = home + QStringLiteral("/Filters/HeartFilterTables.txt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBANEL_FIXTURES "/filters/HeartFilterTables.txt"), table));
+    TDialogCloser closer;  // a box shown before the test takes the boxes
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    TBoxes& shown = Boxes();
+    EXPECT_TRUE(HeartFilterRowKnown(1, 10));
+    EXPECT_TRUE(HeartFilterRowKnown(HeartFilterOldTable, 3));
+    EXPECT_FALSE(HeartFilterRowKnown(2, 6));
+    EXPECT_EQ(ImportedHeartFilter().Title, QStringLiteral("----  Default Import Filter [----]"));
+    const QString refused = QDir::toNativeSeparators(table)
+                            + QStringLiteral(", line 3: row 6 of table 2 samples at 298 Hz, not 304 Hz; the row is "
+                                             "not used");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.Find(QStringLiteral("Heart filter table")).isEmpty(); }, 10000))
+        << closer.Titles.join('|').toStdString();
+    EXPECT_EQ(shown.Find(QStringLiteral("Heart filter table")),
+              QStringLiteral("Some rows of the heart filter table file were not used:\r") + refused
+                  + QStringLiteral("\rThe filters of these rows cannot be programmed until the file is corrected."));
+    EXPECT_TRUE(ReadAll(EventLog::LogFileName()).contains(refused.toLatin1()));
+}
+
+// The pop-up menu's "Work with Data" selects a measurement of the open
+// recorder, as File > Select Measurement does.
+TEST_F(ProgramHooksTest, WorkWithDataSelectsAMeasurement)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->ApplyMenuOpenRules(QStringLiteral("PopupMenu1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("QAData"))->isEnabled());  // no recorder open
+    CurrentLogger().RecorderNotSelected = false;
+    TDialogCloser closer;
+    closer.Decide = [](QDialog*) { return TDialogCloser::Reject; };
+    Run(form, QStringLiteral("PopupMenu1"), QStringLiteral("QAData"));
+    EXPECT_EQ(closer.Titles, QStringList{QStringLiteral("Select a measurement file (*.MID)")});
 }
 
 // A battery life entered in a wizard's step counts for the estimates until

@@ -6,11 +6,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 
 #include "conversion/conversion_utils.h"
+#include "conversion/heart_rate_filter_settings.h"
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/spike_correction.h"
@@ -799,6 +801,62 @@ TEST_F(ReconversionFormsTest, LightDefinitionDriftEstimationAndOffset)
     next.LadRbt->setChecked(true);
     next.Store();
     EXPECT_FALSE(LightLinearCorrectionOn());
+}
+
+// The heart-rate dialog shows the filter settings under their captions,
+// stores them on OK only, and always stores the output "Remove".
+TEST_F(ReconversionFormsTest, HeartRateDefinitionCaptionsAndStore)
+{
+    CurrentLogger().SetTypeNr(TavikKestoHrtNr);
+    HRFilterOutput() = 0;
+    auto captions = [](const QButtonGroup* AGroup) {
+        QStringList texts;
+        for (const QAbstractButton* b : AGroup->buttons())
+            texts << b->text();
+        return texts;
+    };
+    auto edit = [&](TDRHForm& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Heart Rate Reconvert Definition "));
+        EXPECT_EQ(f.HRQIon->text(), QStringLiteral("Use HR correction"));
+        EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("QIdefBox"))->title(), QStringLiteral("1. Remove HR with"));
+        EXPECT_EQ(captions(f.QIdef), (QStringList{"QI=3", "QI=3 and 2", "QI=3, 2 and 1", "Only use limits"}));
+        EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("AndOrLimitsBox"))->title(),
+                  QStringLiteral("2. Use limits with combination in 1. "));
+        EXPECT_EQ(captions(f.AndOrLimits),
+                  (QStringList{"Remove HR with selection QI",
+                               "Remove HR with selected QI AND HR above/below limits in bpm ",
+                               "Remove HR with selected QI OR HR above/below limits in (bpm)"}));
+        auto* output = f.findChild<QGroupBox*>(QStringLiteral("OUTboxBox"));
+        EXPECT_EQ(output->title(), QStringLiteral("HR filter output"));
+        EXPECT_TRUE(output->isHidden());
+        EXPECT_EQ(captions(f.OUTbox), (QStringList{"As last good HR value", "Remove"}));
+        EXPECT_EQ(f.OUTbox->checkedId(), 1);
+        EXPECT_EQ(f.QIdef->checkedId(), 0);
+        EXPECT_EQ(f.AndOrLimits->checkedId(), 0);
+        QStringList labels;
+        for (const QLabel* l : f.findChildren<QLabel*>())
+            labels << l->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Upper limit (bpm)")));
+        EXPECT_TRUE(labels.contains(QStringLiteral("Lower limit (bpm)")));
+        EXPECT_EQ(f.HighLim->value(), 1000);
+        f.HRQIon->setChecked(true);
+        f.QIdef->button(3)->setChecked(true);
+        f.AndOrLimits->button(2)->setChecked(true);
+        f.HighLim->setValue(180);
+        f.LowLim->setValue(40);
+    };
+    EXPECT_FALSE(AnswerDialog<TDRHForm>([] { return ExecuteDRHForm(); }, edit, false));
+    EXPECT_FALSE(HRFilterOn());
+    EXPECT_EQ(HRFilterQILevel(), 0);
+    EXPECT_EQ(HRFilterOutput(), 0);
+
+    EXPECT_TRUE(AnswerDialog<TDRHForm>([] { return ExecuteDRHForm(); }, edit, true));
+    EXPECT_TRUE(HRFilterOn());
+    EXPECT_EQ(HRFilterQILevel(), 3);
+    EXPECT_EQ(HRFilterLimitMode(), 2);
+    EXPECT_EQ(HRFilterOutput(), 1);
+    EXPECT_EQ(HRFilterHigh(), 180);
+    EXPECT_EQ(HRFilterLow(), 40);
 }
 
 TEST_F(ReconversionFormsTest, GpsReceiveCodeFormatStoresOnOkAndAnswersFalse)

@@ -216,6 +216,34 @@ TEST_F(FamilyDialogs, SatelliteTagDialog)
     EXPECT_FALSE(ExecuteNmsDefinitionForm(5, false, false, Now()));
 }
 
+// The tag counts the calculator days in UTC: a start just after midnight
+// in Berlin's winter lies on the day before in UTC, a release at 10:00 in
+// its summer on the same day, so the period is one day longer than the
+// local dates say.
+TEST_F(FamilyDialogs, SatelliteTagCountsCalculatorDaysInUtc)
+{
+    const ScopedTimeZone zone("Europe/Berlin");
+    Recorder(PTHverixNr, 22);
+    ProductionMode() = false;
+    MultipleIntervals() = false;
+    TNewSequenceRecord& r = NewSequenceRecord();
+    r.ProposedStartDate = EncodeDate(2027, 1, 10);  // 00:00 local, 09.01.2027 23:00 UTC
+    r.ProposedStartTime = 0;
+    OnModal([](QDialog* d) {
+        // 20.07.2027 10:00 local is 08:00 UTC.
+        d->findChild<TDateTimeConfigFrame*>(QStringLiteral("ReleaseTimeCfg"))
+            ->SetDateTime(EncodeDate(2027, 7, 20) + EncodeTime(10, 0, 0, 0));
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(5, false, false, Now()));
+    // The tag keeps its start in UTC too.
+    EXPECT_EQ(r.SequenceStartDate, EncodeDate(2027, 1, 9));
+    EXPECT_NEAR(r.SequenceStartTime, EncodeTime(23, 0, 0, 0), 1.0 / 86400);
+    EXPECT_EQ(DateTimeFieldsGetValue(PopUpTagSettings().ReleaseTime), EncodeDate(2027, 7, 20) + EncodeTime(8, 0, 0, 0));
+    // 09.01. to 20.07.2027: 22 + 28 + 31 + 30 + 31 + 30 + 20 days.
+    EXPECT_EQ(r.CalculatorDays, 192);
+}
+
 // The transmitter dialog, opened twice in one run, proposes a transmission
 // 10 and then 20 days after the start; the pulse configuration and the test
 // option are stored.

@@ -7,11 +7,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QTest>
 
 #include "app/main_form_state.h"
@@ -19,6 +20,7 @@
 #include "dialog_test_support.h"
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
+#include "foundation/heart_filter.h"
 #include "foundation/ini_store.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
@@ -234,35 +236,75 @@ TEST_F(NmsDialogs, SecondaryCounterCorrection)
     EXPECT_EQ(CalcIntervalTable().Rows[0].SecCount, 5);
 }
 
-// Only heart filters whose values the program holds are offered; one that
-// is chosen anyway is refused with its name, and never stored.
-TEST_F(NmsDialogs, UnknownHeartFilterIsNeverStored)
+// Without the heart filter table file the default row 10 has no filter
+// bytes: both heart dialogs say so under the list as soon as they show it,
+// before OK, and follow the choice; OK refuses the row by name. An
+// imported filter is chosen and stored.
+TEST_F(NmsDialogs, HeartFilterWithoutBytesSaysWhyBeforeOk)
 {
     Recorder(TavikTarvoHRTnr, 5);
+    const QString file = QDir::toNativeSeparators(HeartFilterTableFileName());
+    const QString row10 = QStringLiteral("The filter bytes of \"700Hz  Rodents > 300g [0.85s]\" are not installed: "
+                                         "import a filter file, or install the heart filter table file ")
+                          + file + QStringLiteral(".");
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multiple intervals" : "single interval");
+        MultipleIntervals() = multi;
+        NewSequenceRecord().HeartFilterNumber = 10;
+        boxes.Shown.clear();
+        OnModal([&](QDialog* d) {
+            auto* list = child<QComboBox>(d, "HeartFiltVal");
+            auto* note = child<QLabel>(d, "HeartFilterNote");
+            EXPECT_EQ(list->currentIndex(), 9);
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->text(), row10);
+            EXPECT_TRUE(boxes.Shown.isEmpty());
+            // Every row can be chosen; the built-in 80 Hz row has its bytes.
+            list->setCurrentIndex(0);
+            EXPECT_FALSE(note->isVisible());
+            list->setCurrentIndex(10);
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_TRUE(note->text().startsWith(QStringLiteral("The filter bytes of \"800Hz")));
+            click(d, "CancelBtn2");
+        });
+        EXPECT_FALSE(ExecuteNmsDefinitionForm(1, false, false, Now()));
+    }
+
+    MultipleIntervals() = false;
     NewSequenceRecord().HeartFilterNumber = 10;
-    QString refusedFilter;
+    boxes.Shown.clear();
     OnModal([&](QDialog* d) {
         auto* list = child<QComboBox>(d, "HeartFiltVal");
-        auto* model = qobject_cast<QStandardItemModel*>(list->model());
-        ASSERT_NE(model, nullptr);
-        EXPECT_TRUE(model->item(0)->isEnabled());
-        for (int row = 1; row < 11; ++row)
-            EXPECT_FALSE(model->item(row)->isEnabled()) << row;
-        EXPECT_EQ(list->itemText(11), QStringLiteral("----  Default Import Filter [----]"));
+        auto* note = child<QLabel>(d, "HeartFilterNote");
         click(d, "OKBtn2");
         EXPECT_TRUE(d->isVisible());
-        refusedFilter = boxes.Shown.isEmpty() ? QString() : boxes.Shown.last();
+        EXPECT_TRUE(boxes.Contains(QStringLiteral("Filter selection error|") + row10
+                                   + QStringLiteral("\rPlease select another filter or import a filter")))
+            << boxes.Shown.join(QLatin1Char('\n')).toStdString();
         list->setCurrentIndex(11);
+        EXPECT_EQ(note->text(), QStringLiteral("No filter has been imported into \"----  Default Import Filter "
+                                               "[----]\": import a filter file (*.FLT) first."));
         click(d, "OKBtn2");
         EXPECT_TRUE(d->isVisible());
-        list->setCurrentIndex(0);
+        EXPECT_TRUE(boxes.Contains(QStringLiteral("Filter selection error|Please select another filter or import a filter")));
+        // Import Filter: the hand-written filter file is picked.
+        OnModal(
+            [](QDialog* picker) {
+                auto* files = qobject_cast<QFileDialog*>(picker);
+                ASSERT_NE(files, nullptr);
+                files->selectFile(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT"));
+                static_cast<QDialog*>(files)->accept();
+            },
+            d);
+        click(d, "ImportFilterBtn");
+        EXPECT_TRUE(boxes.Contains(QStringLiteral("Import Heart Filter|The Heart Filter has been added to the list")));
+        EXPECT_EQ(list->itemText(11), QStringLiteral("400Hz  Test filter"));
+        EXPECT_EQ(list->currentIndex(), 11);
+        EXPECT_FALSE(note->isVisible());
         click(d, "OKBtn2");
     });
     ASSERT_TRUE(ExecuteNmsDefinitionForm(1, false, false, Now()));
-    EXPECT_TRUE(refusedFilter.startsWith(QStringLiteral("Filter selection error|The filter \"700Hz")))
-        << refusedFilter.toStdString();
-    EXPECT_TRUE(boxes.Contains(QStringLiteral("Filter selection error|Please select another filter or import a filter")));
-    EXPECT_EQ(NewSequenceRecord().HeartFilterNumber, 1);
+    EXPECT_EQ(NewSequenceRecord().HeartFilterNumber, 12);
 }
 
 // A continuous ECG interval is stored as seconds; one longer than 65520 s
