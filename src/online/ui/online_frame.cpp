@@ -203,7 +203,10 @@ void TOnlBrakka2Frame::Timer1Timer()
     if (FSession->Tick())
         return;
     Timer1->stop();
-    ThreadSafeMessageBox(QString(), OnlineCommunicationErrorText(), MB_OK | MB_ICONERROR);
+    if (!FSession->FileError().isEmpty())
+        ThreadSafeMessageBox(QStringLiteral("IO Error"), FSession->FileError(), MB_OK | MB_ICONERROR);
+    else
+        ThreadSafeMessageBox(QString(), OnlineCommunicationErrorText(), MB_OK | MB_ICONERROR);
     EndRun();
 }
 
