@@ -77,11 +77,13 @@ void TOnlineSession::InitOnlineSet(TData& AData, const QString& AExtension, cons
         AData.AddSeries(axis, QStringLiteral("Roll"), QStringLiteral("Roll"), clBlue, 1);
         return;
     }
-    InitDataFromTemplate(AData, CurrentLogger(), AStoredKind, FPath);
-    AData.SetFullPath(path);
-    AData.SetChart(QFileInfo(path).fileName(), AData.SubTitle());
-    if (AData.SeriesInfoCount() > 0)
-        return;
+    if (FKind->StoredLayout()) {
+        InitDataFromTemplate(AData, CurrentLogger(), AStoredKind, FPath);
+        AData.SetFullPath(path);
+        AData.SetChart(QFileInfo(path).fileName(), AData.SubTitle());
+        if (AData.SeriesInfoCount() > 0)
+            return;
+    }
     static const TColor colours[] = {clRed, clBlue, clGreen, clBlack};
     int k = 0;
     for (const QString& name : FKind->DefaultSeries(AStoredKind == QLatin1String("DAB"))) {

@@ -210,9 +210,11 @@ void MeasOnlineExecute(TMainForm& AForm)
         if (AOk) {
             ViewOnlineFile(MainFormState().DataFileName, false);
         } else {
+            // A reading that failed: the link goes, as after any link failure.
             DisconnectRecorder();
-            RecorderConnected() = false;
             form->SetStatusPanel(2, QString());
+            Form2().ComErrorInfo();
+            TLogger::Disconnect();
         }
         SetRecorderBusy(false);
         WriteRecIniFile();

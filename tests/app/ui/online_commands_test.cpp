@@ -32,6 +32,8 @@
 #include "online/heart_rate_test.h"
 #include "online/online_state.h"
 #include "online/ui/online_frame.h"
+#include "online/ui/online_windows.h"
+#include "link/connection.h"
 #include "online/ui/pu_calc_form.h"
 #include "online/ui/test_hr_calc_form.h"
 #include <QApplication>
@@ -238,6 +240,42 @@ TEST_F(OnlineCommandsTest, RefusedSetUpLeavesEarlierFiles)
     EXPECT_EQ(ReadAll(File(QStringLiteral("ONB"))), QByteArray("ONB"));
     EXPECT_FALSE(RecorderBusy());
     EXPECT_FALSE(OnlineMeasurementActive());
+}
+
+// The simple online windows (types 0 and 18) whose readings fail: once the
+// user quits, the link error is shown, the link closed and the connection
+// panel emptied, as after any link failure.
+TEST_F(OnlineCommandsTest, FailedOnlineWindowShowsTheLinkErrorAndDisconnects)
+{
+    for (TLoggerType type : {PelluneRoderNr, TavikBirdNr}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        TMainForm* form = StartWith(type, {{2000, 100}});
+        ASSERT_NE(form, nullptr);
+        recsim::Fault silent;
+        silent.kind = recsim::FaultKind::NoEcho;
+        silent.command = 2;
+        silent.times = recsim::Always;
+        sim->addFault(silent);
+        form->SetStatusPanel(2, QStringLiteral("On-line"));
+        Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+        TOnlineTextForm& window = type == TavikBirdNr ? static_cast<TOnlineTextForm&>(OnlWMeasForm())
+                                                      : static_cast<TOnlineTextForm&>(OnLMeasForm());
+        QTRY_VERIFY_WITH_TIMEOUT(window.Run().Faults() >= 1, 20000);
+        EXPECT_TRUE(boxes.Shown.isEmpty());
+        window.CancelBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Running(), 20000);
+        ASSERT_EQ(boxes.Shown.size(), 1) << boxes.Shown.join('|').toStdString();
+        EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("Communication Fault!|"))) << boxes.Shown[0].toStdString();
+        EXPECT_FALSE(RecorderConnected());
+        EXPECT_FALSE(Form2().ComPort().IsOpen());
+        EXPECT_EQ(form->StatusPanelText(2), QString());
+        EXPECT_FALSE(RecorderBusy());
+        EXPECT_FALSE(OnlineMeasurementActive());
+        window.Clbut->click();
+        // The next round starts the program afresh.
+        TearDown();
+        boxes.Shown.clear();
+    }
 }
 
 // Help > PU-Calc: 10 minutes at 70 degrees give 275 PU, and from there the
