@@ -114,19 +114,10 @@ void BindHeartRateTest(TMainForm& AForm)
 // measured continuously; its byte count comes first, then the retrieval.
 void ContinuousHeartMeasurements(TMainForm& AForm)
 {
-    DataBuffer()[1] = 0;
-    if (!SendCommandWriteAcked(41, 1, 1) || !SendCommandReadReply(43, 0))
+    const std::optional<int> bytes = RequestContinuousHeartData(ContinuousHeartWaitMs());
+    if (!bytes)
         return;
-    Form2().ComportWriteStr(QByteArray(1, '\x16'));
-    GlobalDelay().Delay(22000, true);
-    QByteArray count;
-    if (Form2().ComportReadStr(count, 3) == -4)
-        return;
-    count = count.leftJustified(4, '\0', true);
-    MainFormState().LastUplNrByte = static_cast<int>(static_cast<uint8_t>(count[0]) |
-                                                     (static_cast<uint8_t>(count[1]) << 8) |
-                                                     (static_cast<uint8_t>(count[2]) << 16) |
-                                                     (static_cast<uint32_t>(static_cast<uint8_t>(count[3])) << 24));
+    MainFormState().LastUplNrByte = *bytes;
     TRDform::RunDataRetrieval(false, false, MainFormState().DataFileName, &AForm);
 }
 

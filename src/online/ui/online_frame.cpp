@@ -64,7 +64,10 @@ TOnlBrakka2Frame::TOnlBrakka2Frame(TDataChart* AChart, std::unique_ptr<TOnlineSe
     : QFrame(AChart), FSession(std::move(ASession)), FChart(AChart)
 {
     setObjectName(QStringLiteral("OnlBrakka2Frame"));
-    setFixedWidth(125);
+    // 125 pixels at the least; wider where a font needs it, so no caption
+    // is cut.
+    setMinimumWidth(125);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     BuildControls();
     // Dock at the left edge of the chart.
     delete AChart->layout();
