@@ -239,6 +239,28 @@ protected:
         session->SetUp();
     }
     QString File(const QString& AExtension) const { return dir + QStringLiteral("/0T0001.") + AExtension; }
+    // Three readings of temperature bin 528 and pressure bin 800, the second
+    // unanswered (ACommand swallowed once): skipped, the run goes on.
+    void ReadSkippingAFailure(uint8_t ACommand)
+    {
+        ASSERT_TRUE(session->Tick());
+        sim->addFault(Fault{FaultKind::NoEcho, ACommand, 1});
+        EXPECT_TRUE(session->Tick());
+        ASSERT_TRUE(session->Tick());
+        EXPECT_EQ(session->Readings(), 2);
+        ASSERT_EQ(session->Bin().DataCount2(), 2);
+        EXPECT_EQ(session->Bin().ReadMeas(0, 1), 528);
+        EXPECT_EQ(session->Bin().ReadMeas(1, 1), 800);
+    }
+    // A case of a table ends: the link closed, the folder emptied.
+    void NextRound()
+    {
+        session.reset();
+        DisconnectRecorder();
+        sim->stop();
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
 
     QString dir, rid, data;
     std::unique_ptr<TOnlineSession> session;
@@ -256,14 +278,7 @@ TEST_F(AcousticOnlineTest, TransmitterEcho)
     Connect(c);
     SetCalibration();
     Start(TAcousticOnlineKind::TransmitEcho);
-    ASSERT_TRUE(session->Tick());
-    sim->addFault(Fault{FaultKind::NoEcho, 40, 1});
-    EXPECT_TRUE(session->Tick());
-    ASSERT_TRUE(session->Tick());
-    EXPECT_EQ(session->Readings(), 2);
-    ASSERT_EQ(session->Bin().DataCount2(), 2);
-    EXPECT_EQ(session->Bin().ReadMeas(0, 1), 528);
-    EXPECT_EQ(session->Bin().ReadMeas(1, 1), 800);
+    ASSERT_NO_FATAL_FAILURE(ReadSkippingAFailure(40));
     session.reset();
     EXPECT_EQ(RunFileLines(File(QStringLiteral("DAD"))), QStringList({"16", "32", "50", "16", "32", "50"}));
     const QStringList echo = RunFileLines(dir + QStringLiteral("/M0001.TXD"));
@@ -345,21 +360,11 @@ TEST_F(AcousticOnlineTest, BinaryTemperaturePressureOfBothRecorders)
         Connect(c);
         Start(TAcousticOnlineKind::BinaryTemperaturePressure);
         SetCalibration();
-        ASSERT_TRUE(session->Tick());
-        sim->addFault(Fault{FaultKind::NoEcho, 1, 1});
-        EXPECT_TRUE(session->Tick());
-        ASSERT_TRUE(session->Tick());
-        EXPECT_EQ(session->Readings(), 2);
-        ASSERT_EQ(session->Bin().DataCount2(), 2);
-        EXPECT_EQ(session->Bin().ReadMeas(0, 1), 528);
-        EXPECT_EQ(session->Bin().ReadMeas(1, 1), 800);
+        ASSERT_NO_FATAL_FAILURE(ReadSkippingAFailure(1));
         EXPECT_NEAR(session->Unit().ReadMeas(0, 1), 0.28, 1e-9);  // -5 + 0.01 x 528
         session.reset();
         EXPECT_EQ(RunFileLines(File(QStringLiteral("DAD"))), QStringList({"16", "32", "50", "16", "32", "50"}));
-        DisconnectRecorder();
-        sim->stop();
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
+        NextRound();
     }
 }
 
@@ -434,9 +439,6 @@ TEST_F(AcousticOnlineTest, PopUpTagPrimarySecondaryAndBurnWire)
         EXPECT_EQ(RunFileLines(File(k.extensions[0])), k.dad);
         for (const QString& e : k.extensions.mid(1))
             EXPECT_TRUE(QFile::exists(File(e))) << e.toStdString();
-        DisconnectRecorder();
-        sim->stop();
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
+        NextRound();
     }
 }

@@ -66,6 +66,15 @@ protected:
         SimLinkTest::TearDown();
         ResetGlobals();
     }
+    // The panel of a transmitter measuring temperature bin 528 and pressure bin 800.
+    TTxControlerFrame* OpenTransmitterPanel()
+    {
+        RecorderConfig c = Config(BrakkaTxNr);
+        c.acoustic.temperature = 0x0210;
+        c.acoustic.pressure = 0x0320;
+        Connect(c);
+        return TTxControlerFrame::Execute(&owner, data);
+    }
     QString dir, data;
     QWidget owner;
 };
@@ -77,11 +86,7 @@ protected:
 // the next command; "test.TXD" and the "Tx" set hold every answered poll.
 TEST_F(AcousticPanelTest, TransmitterMeasureAndTransmit)
 {
-    RecorderConfig c = Config(BrakkaTxNr);
-    c.acoustic.temperature = 0x0210;
-    c.acoustic.pressure = 0x0320;
-    Connect(c);
-    TTxControlerFrame* f = TTxControlerFrame::Execute(&owner, data);
+    TTxControlerFrame* f = OpenTransmitterPanel();
     f->SpinEdit1->setValue(0);
     QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
     EXPECT_EQ(f->CurrentLbl->text(), QStringLiteral("Measure and Transmit"));
@@ -134,11 +139,7 @@ TEST_F(AcousticPanelTest, TransmitterMeasureAndTransmit)
 // there is none yet); it writes no file and leaves the online state alone.
 TEST_F(AcousticPanelTest, TransmitterReferenceMeter)
 {
-    RecorderConfig c = Config(BrakkaTxNr);
-    c.acoustic.temperature = 0x0210;
-    c.acoustic.pressure = 0x0320;
-    Connect(c);
-    TTxControlerFrame* f = TTxControlerFrame::Execute(&owner, data);
+    TTxControlerFrame* f = OpenTransmitterPanel();
     QTest::mouseClick(f->OnLineRefMeterBtn, Qt::LeftButton);
     TOnlRefMeters* meter = TOnlRefMeters::Current();
     ASSERT_NE(meter, nullptr);
