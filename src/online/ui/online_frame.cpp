@@ -99,7 +99,7 @@ TOnlBrakka2Frame::~TOnlBrakka2Frame()
     if (currentFrame() == this)
         currentFrame() = nullptr;
     Timer1->stop();
-    // A descendant's own end ran already (EndRun, or its destructor).
+    // The session ends once, whichever way the run ended (again is harmless).
     if (FSession)
         FSession->TearDown();
     if (!FEnded)
