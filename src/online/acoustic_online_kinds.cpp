@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "conversion/calibration_loading.h"
+#include "data/colors.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/formulas.h"
 #include "foundation/date_time_format.h"
@@ -199,6 +200,7 @@ public:
 // Conductivity and tilt bins: nothing converts them yet, so the unit row is zeros.
 class TOnlinePTHverixSecondary : public TOnlineKind {
 public:
+    bool StoredLayout() const override { return false; }
     QStringList DefaultSeries(bool) const override
     {
         return {QStringLiteral("C"), QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
@@ -221,6 +223,7 @@ public:
 
 class TOnlinePTHverixBurnWire : public TOnlineKind {
 public:
+    bool StoredLayout() const override { return false; }
     QStringList DefaultSeries(bool) const override { return {QStringLiteral("Burn wire")}; }
     QStringList Extensions() const override
     {
@@ -312,4 +315,18 @@ TRowValue RefMeterValue(const QString& AText)
     bool ok = false;
     const double v = AText.trimmed().toDouble(&ok);
     return ok ? TRowValue(v) : std::nullopt;
+}
+
+std::unique_ptr<TData> CreateRefMeterData()
+{
+    auto data = std::make_unique<TData>();
+    const int axis = data->AddAxis(QStringLiteral("T"), clRed, false);
+    data->AddSeries(axis, QStringLiteral("T"), QStringLiteral("T"), clRed, 2);
+    data->SetArrays(1024);
+    return data;
+}
+
+void AddRefMeterRow(TData& AData, const QString& AText, TDateTime ATime)
+{
+    AData.Add(TRowNumber(AData.DataCount2() + 1), ATime, {RefMeterValue(AText)});
 }

@@ -47,3 +47,9 @@ QString AcousticEchoLine(TDateTime ATime, const uint8_t* ABytes);
 
 // The reference meter's text as a value to plot: null when it is not a number.
 TRowValue RefMeterValue(const QString& AText);
+// The reference meter's data set: one axis "T" and one series "T" (red,
+// two decimals), room for 1024 rows. It has no file.
+std::unique_ptr<TData> CreateRefMeterData();
+// One reading of the reference meter: a row numbered row count + 1 at ATime
+// whose value is AText as a number (a gap when it is not one).
+void AddRefMeterRow(TData& AData, const QString& AText, TDateTime ATime);

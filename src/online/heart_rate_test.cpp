@@ -188,3 +188,18 @@ bool RunHeartRateTest(const QString& AHatFile, const THeartRateTestSeams& ASeams
     cqi.close();
     return ok;
 }
+
+std::optional<int> RequestContinuousHeartData(int AWaitMs)
+{
+    DataBuffer()[1] = 0;
+    if (!SendCommandWriteAcked(41, 1, 1) || !SendCommandReadReply(43, 0))
+        return std::nullopt;
+    Form2().ComportWriteStr(QByteArray(1, '\x16'));
+    GlobalDelay().Delay(AWaitMs, true);
+    QByteArray count;
+    Form2().ComportReadStr(count, 3);
+    count = count.leftJustified(4, '\0', true);
+    return static_cast<int>(static_cast<uint8_t>(count[0]) | (static_cast<uint8_t>(count[1]) << 8) |
+                            (static_cast<uint8_t>(count[2]) << 16) |
+                            (static_cast<uint32_t>(static_cast<uint8_t>(count[3])) << 24));
+}

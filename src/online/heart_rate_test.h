@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The production test of a heart-rate recorder's own heart-rate
@@ -54,3 +55,9 @@ struct THeartRateTestSeams {
 // Runs the test of the .HAT file against the connected recorder and writes
 // the .CQI beside it. True when every record was written and calculated.
 bool RunHeartRateTest(const QString& AHatFile, const THeartRateTestSeams& ASeams);
+
+// Recorder > Online Continuous Heart Measurements, the link part: command
+// 41 with the data byte 0, command 43, then the byte 0x16; after AWaitMs
+// (the recorder needs ContinuousHeartWaitMs) up to three bytes of the
+// count of bytes it measured, low first. Empty when a command failed.
+std::optional<int> RequestContinuousHeartData(int AWaitMs);

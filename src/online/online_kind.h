@@ -59,6 +59,10 @@ public:
     // The series of the raw (ARaw) or unit set, one axis each, for a
     // recorder whose templates have no layout for the run's files.
     virtual QStringList DefaultSeries(bool) const { return {}; }
+    // The readings hold the quantities of the recorder's stored raw and
+    // converted files, in their order, so that layout serves where the
+    // templates have none for the run's files; false: DefaultSeries does.
+    virtual bool StoredLayout() const { return true; }
 };
 
 // The kind of the tag and stationary recorders for a recorder type

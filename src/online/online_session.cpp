@@ -1,5 +1,6 @@
 #include "online/online_session.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <array>
 #include <stdexcept>
@@ -32,6 +33,12 @@ QString FieldSeparator()
 QString OnlineCommunicationErrorText()
 {
     return QStringLiteral("Communication error!\rPlease check the connection\rOnline measurements are discontinued");
+}
+
+QString OnlineFileErrorText(const QString& APath, const QString& AReason)
+{
+    return QStringLiteral("Could not write %1\r%2\rOnline measurements are discontinued")
+        .arg(QDir::toNativeSeparators(APath), AReason);
 }
 
 TOnlineSession::TOnlineSession(std::unique_ptr<TOnlineKind> AKind, const QString& ARecorderFile)
@@ -70,11 +77,13 @@ void TOnlineSession::InitOnlineSet(TData& AData, const QString& AExtension, cons
         AData.AddSeries(axis, QStringLiteral("Roll"), QStringLiteral("Roll"), clBlue, 1);
         return;
     }
-    InitDataFromTemplate(AData, CurrentLogger(), AStoredKind, FPath);
-    AData.SetFullPath(path);
-    AData.SetChart(QFileInfo(path).fileName(), AData.SubTitle());
-    if (AData.SeriesInfoCount() > 0)
-        return;
+    if (FKind->StoredLayout()) {
+        InitDataFromTemplate(AData, CurrentLogger(), AStoredKind, FPath);
+        AData.SetFullPath(path);
+        AData.SetChart(QFileInfo(path).fileName(), AData.SubTitle());
+        if (AData.SeriesInfoCount() > 0)
+            return;
+    }
     static const TColor colours[] = {clRed, clBlue, clGreen, clBlack};
     int k = 0;
     for (const QString& name : FKind->DefaultSeries(AStoredKind == QLatin1String("DAB"))) {
@@ -124,7 +133,7 @@ void TOnlineSession::SetUp()
     TVLFile::RenamePreviousFilesToTheNextOnlineNumber(FDirectory, FFileName, FExtensions);
     SetupDatFormatSettings();
     FDad.setFileName(FilePath(0));
-    if (!FDad.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!FDad.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw std::runtime_error(("Cannot create " + FDad.fileName()).toStdString());
     if (FStreaming) {
         // Rows come every second or faster: their time stamps carry milliseconds.
@@ -171,19 +180,18 @@ bool TOnlineSession::Tick()
         QByteArray lines;
         for (char b : r.RawFile)
             lines += QByteArray::number(static_cast<uint8_t>(b)) + "\r\n";
-        FDad.write(lines);
-        FDad.flush();
+        if (!WriteNow(FDad, lines))
+            return false;
     }
     if (FStreaming) {
         if (!FUnitFile.isOpen()) {
-            FBinFile.setFileName(FilePath(1));
-            FUnitFile.setFileName(FilePath(2));
-            FBinFile.open(QIODevice::WriteOnly | QIODevice::Append);
-            FUnitFile.open(QIODevice::WriteOnly | QIODevice::Append);
+            if (!OpenForAppending(FBinFile, FilePath(1)) || !OpenForAppending(FUnitFile, FilePath(2)))
+                return false;
         }
-        if (!r.Raw.empty())
-            WriteStreamedRow(FBinFile, *FBin, true);
-        WriteStreamedRow(FUnitFile, *FUnit, false);
+        if (!r.Raw.empty() && !WriteStreamedRow(FBinFile, *FBin, true))
+            return false;
+        if (!WriteStreamedRow(FUnitFile, *FUnit, false))
+            return false;
     }
     ++FReadings;
     if (r.Redraw && RowsAdded)
@@ -191,10 +199,29 @@ bool TOnlineSession::Tick()
     return true;
 }
 
-void TOnlineSession::WriteStreamedRow(QFile& AFile, const TData& AData, bool ARaw)
+bool TOnlineSession::FileFailed(const QFile& AFile)
 {
-    if (!AFile.isOpen())
-        return;
+    FFileError = OnlineFileErrorText(AFile.fileName(), AFile.errorString());
+    return false;
+}
+
+bool TOnlineSession::OpenForAppending(QFile& AFile, const QString& APath)
+{
+    AFile.setFileName(APath);
+    return AFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) || FileFailed(AFile);
+}
+
+bool TOnlineSession::WriteNow(QFile& AFile, const QByteArray& ABytes)
+{
+    // Unbuffered: a run that is cut short keeps every row it took, and a row
+    // the file refused is not written later by the close.
+    if (AFile.write(ABytes) != ABytes.size())
+        return FileFailed(AFile);
+    return true;
+}
+
+bool TOnlineSession::WriteStreamedRow(QFile& AFile, const TData& AData, bool ARaw)
+{
     const int last = AData.DataCount2() - 1;
     const QString sep = FieldSeparator();
     QString line = QString::number(last) + sep + FormatDateTime(QStringLiteral("ddddd tt"), AData.ReadDate(last),
@@ -209,8 +236,7 @@ void TOnlineSession::WriteStreamedRow(QFile& AFile, const TData& AData, bool ARa
                                 FStreamFormat);
     }
     line += QStringLiteral("\r\n");
-    AFile.write(line.toLatin1());
-    AFile.flush();
+    return WriteNow(AFile, line.toLatin1());
 }
 
 void TOnlineSession::TearDown()

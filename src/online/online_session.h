@@ -32,8 +32,10 @@ public:
     // refuses; nothing of the previous run is touched then.
     void SetUp();
     // One reading: the rows, the raw file lines and the streamed rows. False
-    // when the recorder did not answer (nothing is added then). A call made
-    // while a reading runs (from a nested event loop) does nothing.
+    // when the recorder did not answer (nothing is added then), or when a
+    // file of the run could not be opened or written (FileError says which;
+    // what the files hold so far stays). A call made while a reading runs
+    // (from a nested event loop) does nothing.
     bool Tick();
     // Ends the run once: closes the files or writes the data sets, clears the
     // busy state, takes the recorder out of its online mode where the type
@@ -46,6 +48,9 @@ public:
     int Readings() const { return FReadings; }
     // What the mounting label shows: "Horizontal", "Vertical" or nothing.
     QString TextInfo() const { return FTextInfo; }
+    // Why the run's files stopped taking rows, naming the file; empty while
+    // they take them.
+    QString FileError() const { return FFileError; }
     QStringList Extensions() const { return FExtensions; }  // with the leading dot
     // Path of the run's file with extension k of the kind.
     QString FilePath(int AIndex) const;
@@ -62,7 +67,12 @@ private:
     // A data set of the run from the type's template for AExtension, else
     // from its template for AStoredKind ("DAB", "DAT").
     void InitOnlineSet(TData& AData, const QString& AExtension, const QString& AStoredKind);
-    void WriteStreamedRow(QFile& AFile, const TData& AData, bool ARaw);
+    bool WriteStreamedRow(QFile& AFile, const TData& AData, bool ARaw);
+    // Writes ABytes to AFile at once; false, with FileError set, when the
+    // file does not take them.
+    bool WriteNow(QFile& AFile, const QByteArray& ABytes);
+    bool OpenForAppending(QFile& AFile, const QString& APath);
+    bool FileFailed(const QFile& AFile);
     void LeaveOnlineMode();
 
     std::unique_ptr<TOnlineKind> FKind;
@@ -79,6 +89,7 @@ private:
     QFile FUnitFile;
     TFormatSettings FStreamFormat;
     QString FTextInfo;
+    QString FFileError;
     bool FStreaming = false;
     bool FSetUpDone = false;
     bool FTornDown = false;
@@ -88,3 +99,6 @@ private:
 
 // The text of the message of a reading that failed.
 QString OnlineCommunicationErrorText();
+// The text of the message of a run whose file APath stopped taking its
+// rows (AReason: what the system said).
+QString OnlineFileErrorText(const QString& APath, const QString& AReason);

@@ -11,6 +11,7 @@ struct TOnlineState {
     bool recorderBusy = false;
     bool tiltMode = true;
     bool compassHorizontal = true;
+    int continuousHeartWaitMs = 22000;
     std::function<void(bool)> menuEnabler;
 };
 
@@ -60,6 +61,11 @@ bool& OnlineTiltMode()
 bool& CompassHorizontal()
 {
     return state().compassHorizontal;
+}
+
+int& ContinuousHeartWaitMs()
+{
+    return state().continuousHeartWaitMs;
 }
 
 bool IsStreamingOnlineType(TLoggerType AType, bool ATiltMode)

@@ -25,6 +25,10 @@ bool& OnlineTiltMode();
 // The stationary compass was prepared for horizontal mounting.
 bool& CompassHorizontal();
 
+// How long the continuous heart measurement waits for the recorder's
+// count: 22000 ms, the time its firmware needs (tests shorten it).
+int& ContinuousHeartWaitMs();
+
 // The kinds whose data set files are written row by row while they run:
 // types 5, 27, 35, 42, and 39 in tilt mode.
 bool IsStreamingOnlineType(TLoggerType AType, bool ATiltMode);

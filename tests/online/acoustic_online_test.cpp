@@ -203,6 +203,18 @@ TEST(AcousticPanels, TestFileLines)
     EXPECT_EQ(AcousticEchoLine(45429.5, package), QStringLiteral("17.05.2024 12:00:00\t418203048506"));
     EXPECT_FALSE(RefMeterValue(QStringLiteral("n/a")).has_value());
     EXPECT_EQ(RefMeterValue(QStringLiteral(" 12.5")), 12.5);
+    // The reference meter's set: one series "T" of two decimals; a text that
+    // is no number leaves a gap, and the rows count on.
+    std::unique_ptr<TData> meter = CreateRefMeterData();
+    ASSERT_EQ(meter->SeriesCount(), 1);
+    EXPECT_EQ(meter->GetDecimals(0), 2);
+    AddRefMeterRow(*meter, QStringLiteral("12.5"), 45429.5);
+    AddRefMeterRow(*meter, QString(), 45429.6);
+    ASSERT_EQ(meter->DataCount2(), 2);
+    EXPECT_EQ(meter->ReadMeas(0, 0), 12.5);
+    EXPECT_GT(meter->ReadMeas(0, 1), NullThreshold);  // a gap
+    EXPECT_EQ(meter->MeasurementNumber(1), 2u);
+    EXPECT_EQ(meter->ReadDate(1), 45429.6);
 }
 
 class AcousticOnlineTest : public SimLinkTest {
@@ -227,6 +239,28 @@ protected:
         session->SetUp();
     }
     QString File(const QString& AExtension) const { return dir + QStringLiteral("/0T0001.") + AExtension; }
+    // Three readings of temperature bin 528 and pressure bin 800, the second
+    // unanswered (ACommand swallowed once): skipped, the run goes on.
+    void ReadSkippingAFailure(uint8_t ACommand)
+    {
+        ASSERT_TRUE(session->Tick());
+        sim->addFault(Fault{FaultKind::NoEcho, ACommand, 1});
+        EXPECT_TRUE(session->Tick());
+        ASSERT_TRUE(session->Tick());
+        EXPECT_EQ(session->Readings(), 2);
+        ASSERT_EQ(session->Bin().DataCount2(), 2);
+        EXPECT_EQ(session->Bin().ReadMeas(0, 1), 528);
+        EXPECT_EQ(session->Bin().ReadMeas(1, 1), 800);
+    }
+    // A case of a table ends: the link closed, the folder emptied.
+    void NextRound()
+    {
+        session.reset();
+        DisconnectRecorder();
+        sim->stop();
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
 
     QString dir, rid, data;
     std::unique_ptr<TOnlineSession> session;
@@ -244,14 +278,7 @@ TEST_F(AcousticOnlineTest, TransmitterEcho)
     Connect(c);
     SetCalibration();
     Start(TAcousticOnlineKind::TransmitEcho);
-    ASSERT_TRUE(session->Tick());
-    sim->addFault(Fault{FaultKind::NoEcho, 40, 1});
-    EXPECT_TRUE(session->Tick());
-    ASSERT_TRUE(session->Tick());
-    EXPECT_EQ(session->Readings(), 2);
-    ASSERT_EQ(session->Bin().DataCount2(), 2);
-    EXPECT_EQ(session->Bin().ReadMeas(0, 1), 528);
-    EXPECT_EQ(session->Bin().ReadMeas(1, 1), 800);
+    ASSERT_NO_FATAL_FAILURE(ReadSkippingAFailure(40));
     session.reset();
     EXPECT_EQ(RunFileLines(File(QStringLiteral("DAD"))), QStringList({"16", "32", "50", "16", "32", "50"}));
     const QStringList echo = RunFileLines(dir + QStringLiteral("/M0001.TXD"));
@@ -319,4 +346,99 @@ TEST_F(AcousticOnlineTest, CommandOneNotActivated)
     EXPECT_EQ(sim->receivedBytes().count('\x01'), 3);
     EXPECT_EQ(ReadAll(File(QStringLiteral("DAD"))), QByteArray("17\r\n"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 1);
+}
+
+// "Online Measurements" of the transmitter and of the receiver: temperature
+// word 1 and pressure bytes 5 and 6 of command 1, three raw file lines; a
+// reading that fails is skipped and the run goes on.
+TEST_F(AcousticOnlineTest, BinaryTemperaturePressureOfBothRecorders)
+{
+    for (TLoggerType type : {BrakkaTxNr, BrakkaRxNr}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        RecorderConfig c = Config(type);
+        c.liveSamples[1] = {{0x0210, 0x0000, 0x0320, 0x0000}};
+        Connect(c);
+        Start(TAcousticOnlineKind::BinaryTemperaturePressure);
+        SetCalibration();
+        ASSERT_NO_FATAL_FAILURE(ReadSkippingAFailure(1));
+        EXPECT_NEAR(session->Unit().ReadMeas(0, 1), 0.28, 1e-9);  // -5 + 0.01 x 528
+        session.reset();
+        EXPECT_EQ(RunFileLines(File(QStringLiteral("DAD"))), QStringList({"16", "32", "50", "16", "32", "50"}));
+        NextRound();
+    }
+}
+
+// "Command 2": the receiver streams 2-byte packages; each is a unit row of
+// its two bytes and two zeros, and the mode ends with one 0x00.
+TEST_F(AcousticOnlineTest, CommandTwoListensToTheStream)
+{
+    RecorderConfig c = Config(BrakkaRxNr);
+    c.acoustic.streamIntervalMs = 20;
+    c.acoustic.stream = {{QByteArray::fromHex("0507"), 0}, {QByteArray::fromHex("090A"), 0}};
+    Connect(c);
+    Start(TAcousticOnlineKind::Command2);
+    for (int i = 0; i < 1000 && session->Unit().DataCount2() < 2; ++i) {
+        ASSERT_TRUE(session->Tick());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(session->Unit().DataCount2(), 2);
+    const TData& unit = session->Unit();
+    EXPECT_EQ((std::vector<double>{unit.ReadMeas(0, 0), unit.ReadMeas(1, 0), unit.ReadMeas(2, 0), unit.ReadMeas(3, 0)}),
+              (std::vector<double>{5, 7, 0, 0}));
+    EXPECT_EQ((std::vector<double>{unit.ReadMeas(0, 1), unit.ReadMeas(1, 1)}), (std::vector<double>{9, 10}));
+    EXPECT_EQ(session->Bin().DataCount2(), 0);
+    EXPECT_EQ(sim->state().acoustic.modeCommands, std::vector<uint8_t>({2}));
+    session->TearDown();
+    EXPECT_TRUE(WaitFor([&] { return sim->state().acoustic.streamsEnded != 0; }, 30000));
+}
+
+// The pop-up tag's three kinds: their commands, raw words, raw file bytes
+// and files; the primary reading's words are reordered to temperature,
+// pressure, inner temperature, light; a failed reading ends the run.
+TEST_F(AcousticOnlineTest, PopUpTagPrimarySecondaryAndBurnWire)
+{
+    struct Case {
+        TAcousticOnlineKind kind;
+        uint8_t command;
+        QStringList extensions;  // raw file, raw set, unit set
+        std::vector<double> raw;
+        QStringList dad;
+        int unitRow;  // 0: converted, 1: no value (burn wire), 2: zeros
+    } cases[] = {
+        // The tag's reply 20 01 40 01 60 01 80 01.
+        {TAcousticOnlineKind::HverixPrimary, 1, {"DAD", "ONB", "ONL"}, {320, 352, 288, 384},
+         {"32", "1", "64", "1", "96", "1", "128", "1"}, 0},
+        // 10 00 20 00 30 00 40 00: conductivity and the three tilt bins.
+        {TAcousticOnlineKind::HverixSecondary, 43, {"DAD2", "ONB2", "ONL2"}, {16, 32, 48, 64},
+         {"16", "0", "32", "0", "48", "0", "64", "0"}, 2},
+        // Burn-wire word 0x1234.
+        {TAcousticOnlineKind::HverixBurnWire, 34, {"DADBW", "OBB", "OBD"}, {4660}, {"52", "18"}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.command));
+        RecorderConfig c = Config(PTHverixNr);
+        c.liveSamples[34] = {{0x1234}};
+        Connect(c);
+        Start(k.kind);
+        ASSERT_TRUE(session->Tick());
+        sim->addFault(Fault{FaultKind::NoEcho, k.command, 1});
+        EXPECT_FALSE(session->Tick());
+        ASSERT_EQ(session->Bin().DataCount2(), 1);
+        std::vector<double> raw;
+        for (int j = 0; j < session->Bin().SeriesCount(); ++j)
+            raw.push_back(session->Bin().ReadMeas(j, 0));
+        EXPECT_EQ(raw, k.raw);
+        ASSERT_EQ(session->Unit().DataCount2(), 1);
+        for (int j = 0; k.unitRow != 0 && j < session->Unit().SeriesCount(); ++j) {
+            if (k.unitRow == 1)
+                EXPECT_GT(session->Unit().ReadMeas(j, 0), NullThreshold) << j;
+            else
+                EXPECT_EQ(session->Unit().ReadMeas(j, 0), 0) << j;
+        }
+        session.reset();
+        EXPECT_EQ(RunFileLines(File(k.extensions[0])), k.dad);
+        for (const QString& e : k.extensions.mid(1))
+            EXPECT_TRUE(QFile::exists(File(e))) << e.toStdString();
+        NextRound();
+    }
 }

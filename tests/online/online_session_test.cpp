@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "conversion/reconversion_settings.h"
 #include "data/data_set.h"
@@ -229,6 +231,50 @@ TEST_F(OnlineSessionTest, StreamedRunOfTheStationaryRecorderAndItsRelease)
         DisconnectRecorder();
         sim->stop();
     }
+}
+
+// A streamed run whose data set file stops taking rows ends the reading
+// with a message naming the file; every row written before stays. The file
+// is taken away by a folder of its name before the first row, or fills up
+// (a file size limit, as on a full device: root writes past permissions)
+// after two rows.
+TEST_F(OnlineSessionTest, StreamedRunStopsWhenItsDataFileFails)
+{
+    ConnectRecorder2(PelluneTDNr, 18, 1, {{2000, 100}});
+    // A folder where the unit set's file was: the file cannot be opened.
+    Start();
+    QFile::remove(File(QStringLiteral("ONL")));
+    ASSERT_TRUE(QDir().mkdir(File(QStringLiteral("ONL"))));
+    EXPECT_FALSE(session->Tick());
+    EXPECT_TRUE(session->FileError().contains(QDir::toNativeSeparators(File(QStringLiteral("ONL")))))
+        << session->FileError().toStdString();
+    EXPECT_TRUE(session->FileError().endsWith(QStringLiteral("\rOnline measurements are discontinued")));
+    session.reset();
+    EXPECT_EQ(RunFileLines(File(QStringLiteral("DAD"))), (QStringList{"208", "7", "100", "0"}));
+    EXPECT_EQ(RunFileLines(File(QStringLiteral("ONB"))).last(), QStringLiteral("#D\tData:\t65535"));
+    ASSERT_TRUE(QDir(File(QStringLiteral("ONL"))).removeRecursively());
+
+    // The raw set's file full after two rows.
+    Start();
+    Run(2);
+    const qint64 full = QFileInfo(File(QStringLiteral("ONB"))).size();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(full);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool ok = session->Tick();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(session->FileError().contains(QDir::toNativeSeparators(File(QStringLiteral("ONB")))))
+        << session->FileError().toStdString();
+    session.reset();
+    EXPECT_EQ(QFileInfo(File(QStringLiteral("ONB"))).size(), full);
+    EXPECT_EQ(DataRows(File(QStringLiteral("ONB"))).size(), 2);
+    EXPECT_EQ(DataRows(File(QStringLiteral("ONL"))).size(), 2);
+    EXPECT_EQ(Values(DataRows(File(QStringLiteral("ONB"))).value(1)), (QStringList{"1", "2000", "100"}));
 }
 
 // The compass heading: signed tenths of a degree; a set-up the compass does

@@ -121,6 +121,10 @@ struct RecorderConfig {
     // Heart types: the 2-byte reply of command 40, computed from the record
     // the last command 21 stored. Unset: two zero bytes.
     std::function<QByteArray(const QByteArray&)> heartRateReply;
+    // Heart types with continuous measurement: what the recorder measures
+    // once 43 started it; it becomes the data memory, and its size is the
+    // count the recorder reports.
+    QByteArray continuousBytes;
     // The acoustic transmitter (29) and receiver (30): recorder_sim_acoustic.cpp.
     struct AcousticPackage {
         QByteArray bytes;  // sent as they are: 6 (or 2) bytes, fewer for a short one
@@ -249,6 +253,7 @@ struct RecorderState {
     QByteArray leaveOnlineBytes;
     // Heart types: the 750-byte records written by command 21, in order.
     std::vector<QByteArray> heartRecords;
+    int continuousStarts = 0;  // continuous heart measurements started (43, then 0x16)
     CompassState compass;
     MesState mes;
     AcousticState acoustic;

@@ -10,7 +10,13 @@
 //   (type 27);
 // - heart types: 21 takes a 750-byte record (acknowledged write: each byte
 //   echoed, then 'U' from the PC), 40 computes heart rate and quality from
-//   the stored record (RecorderConfig::heartRateReply).
+//   the stored record (RecorderConfig::heartRateReply); the heart types
+//   with continuous measurement (25, 32, 33): 43 starts it, and the PC's
+//   0x16 after it asks for the count of bytes measured, 3 bytes low first
+//   (the count of `continuousBytes`, which then are the memory to read);
+// - the pop-up tag (28): 34 is its 2-byte burn-wire reading (the tag's
+//   total erase is 33 alone); its 1 and 43 are served with the transceiver
+//   commands (recorder_sim_argos.cpp).
 // Faults act as on any reply (refuse, short-reply, corrupt, no-echo ...).
 #include <QByteArray>
 #include <initializer_list>
@@ -22,6 +28,7 @@ namespace recsim {
 namespace {
 
 constexpr int HeartRecordBytes = 750;
+constexpr uint8_t ContinuousCountRequest = 0x16;
 
 bool InList(int value, std::initializer_list<int> list)
 {
@@ -43,6 +50,8 @@ int ReplyLength(uint8_t command, const RecorderState& st, int type)
         return 6;
     if (command == 59)
         return 6;
+    if (command == 34)
+        return 2;
     if (command == 1) {
         switch (type) {
         case 27: return 4;
@@ -187,6 +196,27 @@ void HeartRateCalculation(Session& s)
     s.sendReply(reply.leftJustified(2, '\0', true));
 }
 
+void ContinuousMeasurement(Session& s)
+{
+    if (!s.handshake())
+        return;
+    uint8_t ask = 0;
+    if (!s.readByte(ask) || ask != ContinuousCountRequest)
+        return;
+    int count = 0;
+    {
+        auto g = s.lock();
+        RecorderState& st = s.state();
+        ++st.continuousStarts;
+        st.memory = s.config().continuousBytes;
+        count = static_cast<int>(st.memory.size());
+    }
+    QByteArray reply;
+    for (int i = 0; i < 3; ++i)
+        reply.append(static_cast<char>((count >> (8 * i)) & 0xFF));
+    s.sendReply(reply);
+}
+
 }  // namespace
 
 void InstallOnlineCommands(std::map<uint8_t, CommandHandler>& table, int type)
@@ -211,6 +241,10 @@ void InstallOnlineCommands(std::map<uint8_t, CommandHandler>& table, int type)
         table[21] = HeartRecordWrite;
         table[40] = HeartRateCalculation;
     }
+    if (InList(type, {25, 32, 33}))
+        table[43] = ContinuousMeasurement;
+    if (type == 28)
+        table[34] = LiveReading;
 }
 
 }  // namespace recsim

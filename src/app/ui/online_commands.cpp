@@ -115,19 +115,10 @@ void BindHeartRateTest(TMainForm& AForm)
 // measured continuously; its byte count comes first, then the retrieval.
 void ContinuousHeartMeasurements(TMainForm& AForm)
 {
-    DataBuffer()[1] = 0;
-    if (!SendCommandWriteAcked(41, 1, 1) || !SendCommandReadReply(43, 0))
+    const std::optional<int> bytes = RequestContinuousHeartData(ContinuousHeartWaitMs());
+    if (!bytes)
         return;
-    Form2().ComportWriteStr(QByteArray(1, '\x16'));
-    GlobalDelay().Delay(22000, true);
-    QByteArray count;
-    if (Form2().ComportReadStr(count, 3) == -4)
-        return;
-    count = count.leftJustified(4, '\0', true);
-    MainFormState().LastUplNrByte = static_cast<int>(static_cast<uint8_t>(count[0]) |
-                                                     (static_cast<uint8_t>(count[1]) << 8) |
-                                                     (static_cast<uint8_t>(count[2]) << 16) |
-                                                     (static_cast<uint32_t>(static_cast<uint8_t>(count[3])) << 24));
+    MainFormState().LastUplNrByte = *bytes;
     TRDform::RunDataRetrieval(false, false, MainFormState().DataFileName, &AForm);
 }
 
@@ -211,9 +202,11 @@ void MeasOnlineExecute(TMainForm& AForm)
         if (AOk) {
             ViewOnlineFile(MainFormState().DataFileName, false);
         } else {
+            // A reading that failed: the link goes, as after any link failure.
             DisconnectRecorder();
-            RecorderConnected() = false;
             form->SetStatusPanel(2, QString());
+            Form2().ComErrorInfo();
+            TLogger::Disconnect();
         }
         SetRecorderBusy(false);
         WriteRecIniFile();

@@ -478,6 +478,25 @@ void TDataChartFrame::InitColumnWidths()
         FColumnWitdh[static_cast<size_t>(i)] = width;
         FGrid->setColumnWidth(3 + i, width);
     }
+    WidenColumnsToFit();
+}
+
+void TDataChartFrame::WidenColumnsToFit()
+{
+    // The view's and the header's own size hints: they know the style's
+    // margins and the fonts, which differ between displays.
+    QHeaderView* header = FGrid->horizontalHeader();
+    for (int c = 1; c < FModel->columnCount(); ++c) {
+        if (FGrid->isColumnHidden(c) || (c >= 3 && ColumnWidth(c) == 0))
+            continue;
+        const int needed =
+            std::max(header->sectionSizeHint(c), static_cast<const QAbstractItemView*>(FGrid)->sizeHintForColumn(c));
+        if (needed <= FGrid->columnWidth(c))
+            continue;
+        FGrid->setColumnWidth(c, needed);
+        if (c >= 3 && static_cast<size_t>(c - 3) < FColumnWitdh.size())
+            FColumnWitdh[static_cast<size_t>(c - 3)] = needed;
+    }
     UpdateTableLimit();
 }
 
@@ -566,6 +585,10 @@ void TDataChartFrame::LoadData2Series()
     FLoadedRows = rows;
     UpdateSeriesExtremes();
     FModel->Reload();
+    // Rows that come after the window was built (an online measurement)
+    // widen the columns whose texts they do not fit.
+    if (rows > oldCount)
+        WidenColumnsToFit();
     FGrid->viewport()->update();
     ApplyAutomaticAxes();
     // Before the first layout nothing is drawn yet.
@@ -1429,7 +1452,7 @@ void TDataChartFrame::ColumnPopItemClick(int AColumn)
     else
         natural = FColumnWitdh[static_cast<size_t>(AColumn - 3)];
     FGrid->setColumnWidth(AColumn, natural);
-    UpdateTableLimit();
+    WidenColumnsToFit();
     if (FTableMode == kTablePartial)
         SetTablePanelWidth(FTableTag);
     else if (FTableMode == kTableFull)

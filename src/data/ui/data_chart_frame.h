@@ -190,6 +190,9 @@ private:
     void ShowPasteurisationBox();
     void PlacePasteurisationBox();
     void InitColumnWidths();
+    // Widens (never narrows) the shown columns whose header or cells do not
+    // fit them.
+    void WidenColumnsToFit();
     void AfterShowLayout();
     void ArrangeVerticalAxes();
     void AutoScaleVerticalAxes();

@@ -96,6 +96,9 @@ void TAcousticControlerFrame::RefreshChart()
         return;
     AddAcousticRows(*FChartData, rows);
     FChart->LoadData2Series();
+    // The reference meter plots the newest temperature the panel measured.
+    if (TOnlRefMeters* meter = TOnlRefMeters::Current())
+        meter->SetValue(QString::number(rows.back().Values[1], 'f', 2));
 }
 
 void TAcousticControlerFrame::Log(const QString& ALine)
@@ -195,6 +198,8 @@ TTxControlerFrame::TTxControlerFrame(QWidget* owner, const QString& ADataFileNam
     SpinEdit1->setRange(0, 65535);
     SpinEdit1->setValue(100);
     grid->addWidget(SpinEdit1, row++, 1);
+    OnLineRefMeterBtn = Button(QStringLiteral("OnLineRefMeter"), "OnLineRefMeterBtn", commands);
+    grid->addWidget(OnLineRefMeterBtn, row++, 0, 1, 2);
     DieBtn = Button(QStringLiteral("Close"), "DieBtn", commands);
     grid->addWidget(DieBtn, row, 0, 1, 2);
     layout->addWidget(commands);
@@ -205,6 +210,7 @@ TTxControlerFrame::TTxControlerFrame(QWidget* owner, const QString& ADataFileNam
     connect(ModeINCPullBtn, &QPushButton::clicked, this, &TTxControlerFrame::ModeINCPullBtnClick);
     connect(StopBtn, &QPushButton::clicked, this, &TTxControlerFrame::StopBtnClick);
     connect(DieBtn, &QPushButton::clicked, this, &TTxControlerFrame::DieBtnClick);
+    connect(OnLineRefMeterBtn, &QPushButton::clicked, this, [] { TOnlRefMeters::Start(); });
 
     FWorker = std::make_unique<TTxWorker>(ADataFileName);
     MakeChart(*FWorker, QStringLiteral("Tx"), ADataFileName);

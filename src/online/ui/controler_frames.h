@@ -73,6 +73,7 @@ public:
     QPushButton* Train41Btn = nullptr;    // "Transmit MES"
     QPushButton* ModeINCPullBtn = nullptr;  // "Measure and Transmit"
     QSpinBox* SpinEdit1 = nullptr;        // "Pull Timer"
+    QPushButton* OnLineRefMeterBtn = nullptr;  // the reference meter's chart of the newest temperature
 
     void ModeButtonClick(TTxCommand ACommand, const QString& ACaption);
     void ConfigBtnClick();

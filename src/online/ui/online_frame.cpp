@@ -14,6 +14,8 @@
 #include "data/ui/data_chart.h"
 #include "data/ui/data_chart_frame.h"
 #include "foundation/message_box.h"
+#include "foundation/date_time.h"
+#include "online/acoustic_online_kinds.h"
 #include "online/online_state.h"
 
 namespace {
@@ -45,19 +47,27 @@ TOnlBrakka2Frame* TOnlBrakka2Frame::Start(std::unique_ptr<TOnlineKind> AKind, bo
         throw;
     }
     frame->TextInfo->setText(frame->FSession->TextInfo());
-    if (OnlineChartPresenter())
-        OnlineChartPresenter()(chart);
-    else
-        chart->show();
+    Present(chart);
     frame->Timer1->start();
     return frame;
+}
+
+void TOnlBrakka2Frame::Present(TDataChart* AChart)
+{
+    if (OnlineChartPresenter())
+        OnlineChartPresenter()(AChart);
+    else
+        AChart->show();
 }
 
 TOnlBrakka2Frame::TOnlBrakka2Frame(TDataChart* AChart, std::unique_ptr<TOnlineSession> ASession)
     : QFrame(AChart), FSession(std::move(ASession)), FChart(AChart)
 {
     setObjectName(QStringLiteral("OnlBrakka2Frame"));
-    setFixedWidth(125);
+    // 125 pixels at the least; wider where a font needs it, so no caption
+    // is cut.
+    setMinimumWidth(125);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     BuildControls();
     // Dock at the left edge of the chart.
     delete AChart->layout();
@@ -72,6 +82,8 @@ TOnlBrakka2Frame::TOnlBrakka2Frame(TDataChart* AChart, std::unique_ptr<TOnlineSe
     AChart->SetOnLineGraph(true);
     OnlineRescalePeriod() = 20;
 
+    if (!FSession)
+        return;
     QPointer<TDataChart> chart(AChart);
     FSession->RowsAdded = [chart] {
         if (chart)
@@ -87,9 +99,17 @@ TOnlBrakka2Frame::~TOnlBrakka2Frame()
     if (currentFrame() == this)
         currentFrame() = nullptr;
     Timer1->stop();
-    FSession->TearDown();
+    // The session ends once, whichever way the run ended (again is harmless).
+    if (FSession)
+        FSession->TearDown();
     if (!FEnded)
         emit Ended();
+}
+
+void TOnlBrakka2Frame::TearDown()
+{
+    if (FSession)
+        FSession->TearDown();
 }
 
 TOnlBrakka2Frame* TOnlBrakka2Frame::Current()
@@ -198,12 +218,19 @@ void TOnlBrakka2Frame::ClbutClick()
 
 void TOnlBrakka2Frame::Timer1Timer()
 {
-    if (FEnded)
-        return;
+    if (!FEnded)
+        Execute();
+}
+
+void TOnlBrakka2Frame::Execute()
+{
     if (FSession->Tick())
         return;
     Timer1->stop();
-    ThreadSafeMessageBox(QString(), OnlineCommunicationErrorText(), MB_OK | MB_ICONERROR);
+    if (!FSession->FileError().isEmpty())
+        ThreadSafeMessageBox(QStringLiteral("IO Error"), FSession->FileError(), MB_OK | MB_ICONERROR);
+    else
+        ThreadSafeMessageBox(QString(), OnlineCommunicationErrorText(), MB_OK | MB_ICONERROR);
     EndRun();
 }
 
@@ -213,10 +240,64 @@ void TOnlBrakka2Frame::EndRun()
         return;
     FEnded = true;
     Timer1->stop();
-    FSession->TearDown();
+    TearDown();
     if (currentFrame() == this)
         currentFrame() = nullptr;
     emit Ended();
     hide();
     deleteLater();
+}
+
+// ---- The reference meter
+
+namespace {
+
+QPointer<TOnlRefMeters>& currentRefMeter()
+{
+    static QPointer<TOnlRefMeters> frame;
+    return frame;
+}
+
+}  // namespace
+
+TOnlRefMeters* TOnlRefMeters::Start()
+{
+    Kill();
+    std::unique_ptr<TData> data = CreateRefMeterData();
+    TData* unit = data.get();
+    auto* chart = new TDataChart(std::move(data), false);
+    auto* frame = new TOnlRefMeters(chart, unit);
+    currentRefMeter() = frame;
+    Present(chart);
+    frame->Timer1->start();
+    return frame;
+}
+
+TOnlRefMeters::TOnlRefMeters(TDataChart* AChart, TData* AUnit)
+    : TOnlBrakka2Frame(AChart, nullptr), FUnit(AUnit)
+{
+    setObjectName(QStringLiteral("OnlRefMeters"));
+}
+
+TOnlRefMeters::~TOnlRefMeters()
+{
+    if (currentRefMeter() == this)
+        currentRefMeter() = nullptr;
+}
+
+TOnlRefMeters* TOnlRefMeters::Current()
+{
+    return currentRefMeter().data();
+}
+
+void TOnlRefMeters::Kill()
+{
+    delete currentRefMeter().data();
+}
+
+void TOnlRefMeters::Execute()
+{
+    AddRefMeterRow(*FUnit, GetValue(), Now());
+    if (Chart())
+        Chart()->LoadData2Series();
 }

@@ -40,6 +40,7 @@ public:
     // Ends the run of the current frame at once (the main window closes).
     static void Kill();
 
+    // The run's session (none in the reference meter's frame).
     TOnlineSession& Session() const { return *FSession; }
     TDataChart* Chart() const { return FChart; }
     TOnlineInterval& Interval() { return FInterval; }
@@ -64,16 +65,55 @@ signals:
     // The run has ended (files closed, recorder released).
     void Ended();
 
-private:
+protected:
+    // The frame in AChart; without ASession it reads nothing by itself and
+    // its descendant's Execute takes the readings.
     TOnlBrakka2Frame(TDataChart* AChart, std::unique_ptr<TOnlineSession> ASession);
-    void BuildControls();
+    // One reading: by default the session's, whose failure ends the run
+    // with its message.
+    virtual void Execute();
+    // The end of the run: by default the session's (files, recorder).
+    virtual void TearDown();
     // Ends the run now and frees the frame once its handlers have returned.
     void EndRun();
+    // Shows the chart window of a new run.
+    static void Present(TDataChart* AChart);
+
+private:
+    void BuildControls();
 
     std::unique_ptr<TOnlineSession> FSession;
     QPointer<TDataChart> FChart;
     TOnlineInterval FInterval;
     bool FEnded = false;
+};
+
+// The reference meter: plots at each tick the value handed to it as text
+// (GetValue), in a chart window of its own. It touches no recorder, no file
+// and no online state, and it runs beside an online measurement.
+class TOnlRefMeters : public TOnlBrakka2Frame {
+    Q_OBJECT
+public:
+    // Creates the chart window with the frame and starts the timer; a
+    // reference meter already running ends first.
+    static TOnlRefMeters* Start();
+    static TOnlRefMeters* Current();
+    static void Kill();
+    ~TOnlRefMeters() override;
+
+    QString GetValue() const { return FTemp; }
+    // The meter's reading as text; what the next tick plots.
+    void SetValue(const QString& AText) { FTemp = AText; }
+    TData& Data() const { return *FUnit; }
+
+protected:
+    void Execute() override;
+    void TearDown() override {}
+
+private:
+    TOnlRefMeters(TDataChart* AChart, TData* AUnit);
+    QString FTemp;
+    TData* FUnit;
 };
 
 // How a new chart window of an online run is shown: the main window puts it

@@ -163,6 +163,7 @@ bool RunOnlineTemperatureLight(const QString& ADataFileName, std::function<void(
 void StopOnlineMeasurements()
 {
     TOnlBrakka2Frame::Kill();
+    TOnlRefMeters::Kill();
     if (temperatureForm())
         temperatureForm()->Stop();
     if (lightForm())

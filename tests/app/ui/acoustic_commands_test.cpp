@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include "online/online_state.h"
 #include "online/ui/controler_frames.h"
 #include "online/ui/online_frame.h"
+#include "data/ui/data_chart.h"
+#include "data/ui/data_chart_frame.h"
 #include "recorded_boxes.h"
 #include "test_support.h"
 
@@ -110,6 +113,16 @@ TEST_F(AcousticCommandsTest, TransmitterEchoAndTestController)
     EXPECT_FALSE(RecorderMenuEnabled(form));
     QTest::mouseClick(panel->ModePullStBtn, Qt::LeftButton);
     EXPECT_EQ(sim->state().acoustic.modeCommands, std::vector<uint8_t>({31}));
+    // The panel's reference meter: a chart window among the program's
+    // windows; the Recorder menu stays with the panel.
+    QTest::mouseClick(panel->OnLineRefMeterBtn, Qt::LeftButton);
+    TOnlRefMeters* meter = TOnlRefMeters::Current();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_TRUE(form->isAncestorOf(meter));
+    EXPECT_FALSE(RecorderMenuEnabled(form));
+    QTest::mouseClick(meter->Clbut, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(TOnlRefMeters::Current() == nullptr, 5000);
+    EXPECT_FALSE(RecorderMenuEnabled(form));
     QTest::mouseClick(panel->DieBtn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(TTxControlerFrame::Current() == nullptr, 5000);
     EXPECT_TRUE(RecorderMenuEnabled(form));
@@ -141,3 +154,48 @@ TEST_F(AcousticCommandsTest, ReceiverCommandOneAndTestController)
     program->MainForm()->close();
     EXPECT_EQ(TRxControlerFrame::Current(), nullptr);
 }
+
+namespace {
+
+// The pop-up tag's "Online Secondary Measurements" and "Online Burn Wire":
+// each its own files; the burn-wire chart shows the raw set.
+TEST_F(AcousticCommandsTest, PopUpTagSecondaryAndBurnWireFromTheMenu)
+{
+    recsim::RecorderConfig c = Config(PTHverixNr);
+    c.liveSamples[34] = {{0x1234}};
+    TMainForm* form = StartWith(c);
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        const char* item;
+        const char* dad;
+        const char* rawSet;
+        QStringList lines;
+    } cases[] = {
+        {"OnlineSecondaryMeasurements", "DAD2", "ONB2", {"16", "0", "32", "0", "48", "0", "64", "0"}},
+        {"OnlineBurnWire1", "DADBW", "OBB", {"52", "18"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.item);
+        Trigger(form, QString::fromLatin1(k.item));
+        TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
+        ASSERT_NE(frame, nullptr) << boxes.Shown.join('|').toStdString();
+        EXPECT_TRUE(RecorderBusy());
+        EXPECT_FALSE(RecorderMenuEnabled(form));
+        frame->SpinEdit1->setValue(200);
+        QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() >= 1, 20000);
+        if (QString::fromLatin1(k.item) == QLatin1String("OnlineBurnWire1"))
+            EXPECT_EQ(&frame->Chart()->Frame()->Data(), &frame->Session().Bin());
+        frame->Clbut->click();
+        QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
+        EXPECT_FALSE(RecorderBusy());
+        EXPECT_TRUE(RecorderMenuEnabled(form));
+        const QStringList lines =
+            QString::fromLatin1(ReadAll(dir + QStringLiteral("/0B0001.") + QString::fromLatin1(k.dad)))
+                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), k.lines.size());
+        EXPECT_EQ(lines.mid(0, k.lines.size()), k.lines);
+        EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/0B0001.") + QString::fromLatin1(k.rawSet)));
+    }
+}
+
+}  // namespace

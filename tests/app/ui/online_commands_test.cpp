@@ -32,6 +32,12 @@
 #include "online/heart_rate_test.h"
 #include "online/online_state.h"
 #include "online/ui/online_frame.h"
+#include "online/ui/online_windows.h"
+#include "link/connection.h"
+#include "link/data_retrieval.h"
+#include "foundation/event_log.h"
+#include "foundation/memory_capacity.h"
+#include "foundation/logger_type.h"
 #include "online/ui/pu_calc_form.h"
 #include "online/ui/test_hr_calc_form.h"
 #include <QApplication>
@@ -75,7 +81,8 @@ class OnlineCommandsTest : public TProgramOnSimTest {
 protected:
     // The program with a recorder of AType on the link, its files in a
     // folder of their own.
-    TMainForm* StartWith(TLoggerType AType, std::vector<std::vector<uint16_t>> ASamples, bool AProduction = false)
+    TMainForm* StartWith(TLoggerType AType, std::vector<std::vector<uint16_t>> ASamples, bool AProduction = false,
+                         const std::function<void(recsim::RecorderConfig&)>& AConfigure = {})
     {
         TMainForm* form = StartTheProgram(AProduction ? QStringList{QStringLiteral("--production")} : QStringList{});
         if (!form)
@@ -108,6 +115,8 @@ protected:
             r.append(static_cast<char>(5 << 2));
             return r;
         };
+        if (AConfigure)
+            AConfigure(c);
         ResetLinkForTest(AType, 1000);  // generous: the machine may be loaded
         sim = std::make_unique<recsim::RecorderSim>(c);
         QString error;
@@ -115,7 +124,7 @@ protected:
         ComPortNumber() = sim->slavePath();
         EXPECT_TRUE(ConnectRecorder(AType));
         RecorderConnected() = true;
-        RIDImage() = image;
+        RIDImage() = AConfigure ? TRegisterImage::FromByteArray(c.image) : image;
         CalibrationSource() = 1;
         TempUnits().FDecimals = 2;
         DatFormatOptions().DecimalPointMode = 1;
@@ -238,6 +247,114 @@ TEST_F(OnlineCommandsTest, RefusedSetUpLeavesEarlierFiles)
     EXPECT_EQ(ReadAll(File(QStringLiteral("ONB"))), QByteArray("ONB"));
     EXPECT_FALSE(RecorderBusy());
     EXPECT_FALSE(OnlineMeasurementActive());
+}
+
+// The simple online windows (types 0 and 18) whose readings fail: once the
+// user quits, the link error is shown, the link closed and the connection
+// panel emptied, as after any link failure.
+TEST_F(OnlineCommandsTest, FailedOnlineWindowShowsTheLinkErrorAndDisconnects)
+{
+    for (TLoggerType type : {PelluneRoderNr, TavikBirdNr}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        TMainForm* form = StartWith(type, {{2000, 100}});
+        ASSERT_NE(form, nullptr);
+        recsim::Fault silent;
+        silent.kind = recsim::FaultKind::NoEcho;
+        silent.command = 2;
+        silent.times = recsim::Always;
+        sim->addFault(silent);
+        form->SetStatusPanel(2, QStringLiteral("On-line"));
+        Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+        TOnlineTextForm& window = type == TavikBirdNr ? static_cast<TOnlineTextForm&>(OnlWMeasForm())
+                                                      : static_cast<TOnlineTextForm&>(OnLMeasForm());
+        QTRY_VERIFY_WITH_TIMEOUT(window.Run().Faults() >= 1, 20000);
+        EXPECT_TRUE(boxes.Shown.isEmpty());
+        window.CancelBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Running(), 20000);
+        ASSERT_EQ(boxes.Shown.size(), 1) << boxes.Shown.join('|').toStdString();
+        EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("Communication Fault!|"))) << boxes.Shown[0].toStdString();
+        EXPECT_FALSE(RecorderConnected());
+        EXPECT_FALSE(Form2().ComPort().IsOpen());
+        EXPECT_EQ(form->StatusPanelText(2), QString());
+        EXPECT_FALSE(RecorderBusy());
+        EXPECT_FALSE(OnlineMeasurementActive());
+        window.Clbut->click();
+        // The next round starts the program afresh.
+        TearDown();
+        boxes.Shown.clear();
+    }
+}
+
+// A streamed run whose data set file cannot be opened (a folder took its
+// name): the run stops with the message naming the file; the raw file keeps
+// the reading.
+TEST_F(OnlineCommandsTest, StreamedRunStopsWhenItsDataFileFails)
+{
+    TMainForm* form = StartWith(PelluneTDNr, {}, false,
+                                [](recsim::RecorderConfig& c) { c.liveSamples[1] = {{2000, 100}}; });
+    ASSERT_NE(form, nullptr);
+    Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+    ASSERT_NE(TOnlBrakka2Frame::Current(), nullptr) << boxes.Shown.join('|').toStdString();
+    ASSERT_TRUE(QFile::remove(File(QStringLiteral("ONL"))));
+    ASSERT_TRUE(QDir().mkdir(File(QStringLiteral("ONL"))));
+    ASSERT_NE(FastFrame([](TOnlBrakka2Frame*, int) {}), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 20000);
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") +
+                                          QDir::toNativeSeparators(File(QStringLiteral("ONL")))))
+        << boxes.Shown[0].toStdString();
+    EXPECT_EQ(FileLines(File(QStringLiteral("DAD"))), (QStringList{"208", "7", "100", "0"}));
+    EXPECT_FALSE(RecorderBusy());
+    EXPECT_TRUE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
+}
+
+// Recorder > Online Continuous Heart Measurements (production mode): 41
+// with 0, 43, 0x16, the recorder's count after the wait, then the
+// retrieval of what it measured.
+TEST_F(OnlineCommandsTest, ContinuousHeartMeasurementsRetrieveWhatTheRecorderMeasured)
+{
+    gendump::TGenDumpSpec spec;
+    spec.Type = TavikKestoHrtNr;
+    spec.Version = 20;
+    spec.Start = 45429.5;
+    for (int k = 0; k < 20; ++k)
+        spec.Records.push_back(gendump::TGenRecord::Heart(static_cast<uint16_t>(1800 + k), 60, 2));
+    const gendump::TGenDump dump = gendump::BuildDump(spec);
+    const QByteArray measured(reinterpret_cast<const char*>(dump.Values.data()),
+                              static_cast<qsizetype>(dump.Values.size()));
+    TMainForm* form = StartWith(TavikKestoHrtNr, {}, true, [&](recsim::RecorderConfig& c) {
+        c.version = spec.Version;
+        c.image = gendump::BuildImage(spec, true).ToByteArray();
+        c.continuousBytes = measured;
+        // The memory pointer: the heart tags count data bytes.
+        const int n = static_cast<int>(measured.size());
+        c.ram = QByteArray(LoggerTypeTable[TavikKestoHrtNr].MaxRam, '\0');
+        c.ram[48 - 1] = static_cast<char>(n >> 16);
+        c.ram[49 - 1] = static_cast<char>(n >> 8);
+        c.ram[50 - 1] = static_cast<char>(n);
+    });
+    ASSERT_NE(form, nullptr);
+    CurrentLogger().SetRecVersion(spec.Version);
+    // The retrieval checks that the recorder on the link is the one selected.
+    CurrentLogger().RecorderName =
+        TCurrentLogger::GetRecorderLetter(TavikKestoHrtNr, static_cast<uint16_t>(CurrentLogger().SerialNumber()))
+            .toUpper() +
+        TCurrentLogger::GetRecorderSerial(1000);
+    // What a connect found in the recorder's RAM: the bytes it will have measured.
+    MeasBytesUsed() = static_cast<int32_t>(measured.size());
+    RetrievalTiming().AfterConversionMs = 0;
+    EXPECT_EQ(ContinuousHeartWaitMs(), 22000);
+    ContinuousHeartWaitMs() = 300;  // the recorder here answers at once
+    Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("ContinuousHeartMeasurements"));
+    EXPECT_EQ(sim->state().continuousStarts, 1);
+    EXPECT_EQ(MainFormState().LastUplNrByte, measured.size());
+    const QString log = QString::fromLatin1(ReadAll(EventLog::LogFileName()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Recorder data retrieved: %1 of %1 bytes").arg(measured.size())))
+        << log.toStdString() << boxes.Shown.join('|').toStdString();
+    QByteArray retrieved;
+    for (const QString& line : FileLines(dir + QStringLiteral("/T0001_1.DAD")))
+        retrieved.append(static_cast<char>(line.toInt()));
+    EXPECT_EQ(retrieved, measured);
 }
 
 // Help > PU-Calc: 10 minutes at 70 degrees give 275 PU, and from there the

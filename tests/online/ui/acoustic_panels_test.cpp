@@ -8,13 +8,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "foundation/format_helpers.h"
 #include "link/link_test_support.h"
+#include "data/data_set.h"
+#include "online/online_state.h"
 #include "online/ui/controler_frames.h"
+#include "online/ui/online_frame.h"
 
 using namespace recsim;
 
@@ -58,8 +62,18 @@ protected:
     {
         TTxControlerFrame::Kill();
         TRxControlerFrame::Kill();
+        TOnlRefMeters::Kill();
         SimLinkTest::TearDown();
         ResetGlobals();
+    }
+    // The panel of a transmitter measuring temperature bin 528 and pressure bin 800.
+    TTxControlerFrame* OpenTransmitterPanel()
+    {
+        RecorderConfig c = Config(BrakkaTxNr);
+        c.acoustic.temperature = 0x0210;
+        c.acoustic.pressure = 0x0320;
+        Connect(c);
+        return TTxControlerFrame::Execute(&owner, data);
     }
     QString dir, data;
     QWidget owner;
@@ -72,11 +86,7 @@ protected:
 // the next command; "test.TXD" and the "Tx" set hold every answered poll.
 TEST_F(AcousticPanelTest, TransmitterMeasureAndTransmit)
 {
-    RecorderConfig c = Config(BrakkaTxNr);
-    c.acoustic.temperature = 0x0210;
-    c.acoustic.pressure = 0x0320;
-    Connect(c);
-    TTxControlerFrame* f = TTxControlerFrame::Execute(&owner, data);
+    TTxControlerFrame* f = OpenTransmitterPanel();
     f->SpinEdit1->setValue(0);
     QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
     EXPECT_EQ(f->CurrentLbl->text(), QStringLiteral("Measure and Transmit"));
@@ -122,6 +132,41 @@ TEST_F(AcousticPanelTest, TransmitterMeasureAndTransmit)
         EXPECT_EQ(f[6], QStringLiteral("800"));
     }
     EXPECT_EQ(DataRowCount(dir + QStringLiteral("/M0001.Tx")), static_cast<int>(polls));
+}
+
+// The transmitter panel's "OnLineRefMeter": a chart of its own that plots,
+// at its interval, the newest temperature the panel measured (a gap while
+// there is none yet); it writes no file and leaves the online state alone.
+TEST_F(AcousticPanelTest, TransmitterReferenceMeter)
+{
+    TTxControlerFrame* f = OpenTransmitterPanel();
+    QTest::mouseClick(f->OnLineRefMeterBtn, Qt::LeftButton);
+    TOnlRefMeters* meter = TOnlRefMeters::Current();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->GroupBox1->title(), QStringLiteral("Online Measurement"));
+    EXPECT_EQ(meter->Data().GetSeries(0).FCaption, QStringLiteral("T"));
+    meter->SpinEdit1->setValue(200);
+    ASSERT_TRUE(QTest::qWaitFor([meter] { return meter->Data().DataCount2() >= 1; }, 20000));
+    EXPECT_GT(meter->Data().ReadMeas(0, 0), NullThreshold);  // a gap
+    EXPECT_FALSE(OnlineMeasurementActive());
+    EXPECT_FALSE(RecorderBusy());
+
+    f->SpinEdit1->setValue(0);
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    const auto plotted = [meter] {
+        const TData& d = meter->Data();
+        return d.DataCount2() > 0 && d.ReadMeas(0, d.DataCount2() - 1) < NullThreshold;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(plotted, 20000));
+    const TData& d = meter->Data();
+    EXPECT_EQ(d.ReadMeas(0, d.DataCount2() - 1), 528);
+    EXPECT_EQ(d.MeasurementNumber(d.DataCount2() - 1), static_cast<uint32_t>(d.DataCount2()));
+    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+
+    QTest::mouseClick(meter->Clbut, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return TOnlRefMeters::Current() == nullptr; }, 5000));
+    TTxControlerFrame::Kill();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"M0001.Tx", "test.TXD"}));
 }
 
 // "Retrieve MES packages" with the "MAT" pattern and the id 5: the wrap
