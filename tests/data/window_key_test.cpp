@@ -31,3 +31,19 @@ TEST(WindowKey, KestrovaGathersFilesByExtension)
     SetApplicationType(atOrbanel);
     EXPECT_EQ(GetWindowKey(QStringLiteral("/data/5T1234.dat")), QStringLiteral("T1234"));
 }
+
+TEST(WindowKey, PrintableReportTextDropsLineStartTabsAndCarriageReturns)
+{
+    struct Case {
+        const char* text;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"\tHeader\r\n\tLabel   : 5\r\n", "Header\nLabel   : 5\n"},
+        {"Plain\n\t\tTwo tabs\n", "Plain\n\tTwo tabs\n"},
+        {"a\tb\n", "a\tb\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintableReportText(QString::fromLatin1(c.text)), QString::fromLatin1(c.printed)) << c.text;
+}

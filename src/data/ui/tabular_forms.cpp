@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextCursor>
+#include <QUrl>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "data/data_set.h"
 #include "data/ui/data_chart_frame.h"
 #include "data/window_key.h"
+#include "foundation/general_type.h"
 #include "foundation/text_codec.h"
 
 // ---- Registry -------------------------------------------------------------------
@@ -275,17 +278,30 @@ void TTabularTextForm::Copy1Click()
     memo->setTextCursor(cursor);
 }
 
-void TTabularTextForm::PrintTo(QPrinter& APrinter) const
+void TTabularTextForm::FillPrintDocument(QTextDocument& ADocument) const
 {
     QString caption, text;
     GetInfo(caption, text);
-    QTextDocument doc;
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setPointSize(9);
-    doc.setDefaultFont(font);
-    doc.setHtml(QStringLiteral("<h3>") + caption.toHtmlEscaped() + QStringLiteral("</h3><pre>") +
-                text.toHtmlEscaped() + QStringLiteral("</pre>"));
+    ADocument.setDefaultFont(font);
+    QString head = ApplicationName(ApplicationType()).toHtmlEscaped();
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        const QUrl iconUrl(QStringLiteral("appicon://icon"));
+        ADocument.addResource(QTextDocument::ImageResource, iconUrl, icon.pixmap(32, 32).toImage());
+        head = QStringLiteral("<img src=\"appicon://icon\"> ") + head;
+    }
+    ADocument.setHtml(QStringLiteral("<h3>") + caption.toHtmlEscaped() + QStringLiteral("</h3><p>") + head +
+                      QStringLiteral("</p><pre>") + PrintableReportText(text).toHtmlEscaped() +
+                      QStringLiteral("</pre>"));
+}
+
+void TTabularTextForm::PrintTo(QPrinter& APrinter) const
+{
+    QTextDocument doc;
+    FillPrintDocument(doc);
     doc.print(&APrinter);
 }
 

@@ -11,6 +11,7 @@
 class QMenu;
 class QPlainTextEdit;
 class QPrinter;
+class QTextDocument;
 class QTabWidget;
 class TData;
 class TDataChartFrame;
@@ -98,6 +99,9 @@ public:
     void Copy1Click();
     void Print() override;
     void PrintTo(QPrinter& APrinter) const;
+    // The printed page: the tab's caption, the application's name and icon,
+    // and the text of GetInfo made printable.
+    void FillPrintDocument(QTextDocument& ADocument) const;
     QPlainTextEdit* Memo(int AIndex) const;
 };
 

@@ -309,16 +309,20 @@ TDefMGPSForm::TDefMGPSForm(QWidget* AParent) : TNmsMultipleInterval(AParent)
     IBox = new QGroupBox(QStringLiteral("Measurement Interval Types"), this);
     IBox->setObjectName(QStringLiteral("IBox"));
     auto* grid = new QGridLayout(IBox);
-    const char* heads[10] = {"Type nr.",         "Hours",        "Minutes",
-                             "Seconds",          "Number of meas.", "Secondary\nCounter",
-                             "GPS as\nPrimary",  "Execute STDI", "After a GOOD GPS code performe",
-                             "Change interval settings"};
+    // The interval columns of a type are its primary interval, a label row above them.
+    auto* primaryHead = new QLabel(QStringLiteral("Primary Interval"), IBox);
+    primaryHead->setAlignment(Qt::AlignHCenter);
+    grid->addWidget(primaryHead, 0, 1, 1, 4);
+    const char* heads[9] = {"Type nr.",         "Hours",        "Minutes",
+                            "Seconds",          "Number of meas.", "Secondary\nCounter",
+                            "GPS as\nPrimary",  "Execute STDI", "After a GOOD GPS code performe\nChange interval settings"};
     for (int c = 0; c < 9; ++c)
-        grid->addWidget(new QLabel(QLatin1String(heads[c]), IBox), 0, c);
+        grid->addWidget(new QLabel(QLatin1String(heads[c]), IBox), 1, c);
     for (int k = 0; k < 7; ++k) {
         const int row = k + 1;
+        const int gridRow = row + 1;
         const QByteArray n = QByteArray::number(row);
-        grid->addWidget(new QLabel(QString::number(row), IBox), row, 0);
+        grid->addWidget(new QLabel(QString::number(row), IBox), gridRow, 0);
         HS[k] = MakeSpin(IBox, ("HS" + n).constData(), 0, 99);
         MS[k] = MakeSpin(IBox, ("MS" + n).constData(), 0, 59);
         SS[k] = MakeSpin(IBox, ("SS" + n).constData(), 0, 99);
@@ -340,7 +344,7 @@ TDefMGPSForm::TDefMGPSForm(QWidget* AParent) : TNmsMultipleInterval(AParent)
         int c = 1;
         for (QWidget* w : std::initializer_list<QWidget*>{HS[k], MS[k], SS[k], NS[k], GS[k], CbGP[k], CombSI[k],
                                                           CombAG[k]})
-            grid->addWidget(w, row, c++);
+            grid->addWidget(w, gridRow, c++);
     }
     FamilyArea->insertWidget(0, IBox);
     buildCommon(this, FamilyArea, C, true);

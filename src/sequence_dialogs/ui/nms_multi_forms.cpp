@@ -26,6 +26,11 @@ namespace {
 constexpr int RowHeight = 26;
 }
 
+QString ActivityBurstBalloonHint()
+{
+    return QStringLiteral("<b>Define number of samples per minute (spm)</b><br>for the 1 minute Activity recording");
+}
+
 // --- TNmsMultipleInterval
 
 TNmsMultipleInterval::TNmsMultipleInterval(QWidget* AParent) : TNmsBaseForm(AParent)
@@ -248,7 +253,7 @@ void TDefDMNForm::LoadSettings()
     SecondsPnl->setVisible(!burstAct);
     for (int k = 0; k < 7; ++k)
         SAccChk[k]->setChecked(rows[k].Settings.SaveActBuffer);
-    BurstPnl->setToolTip(In(t, {36, 40, 43}) ? QStringLiteral("Define number of samples per minute (spm)") : QString());
+    BurstPnl->setToolTip(In(t, {36, 40, 43}) ? ActivityBurstBalloonHint() : QString());
     const TNewSequenceRecord& r = NewSequenceRecord();
     OrientationBox->setVisible(t == PelluneCompassNr);
     OrientationBox->setEnabled(t == PelluneCompassNr);

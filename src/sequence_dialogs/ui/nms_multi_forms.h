@@ -12,6 +12,10 @@ class QHBoxLayout;
 class QLabel;
 class QSpinBox;
 
+// The balloon over the burst column of the activity recorders: its title
+// and, below it, its text.
+QString ActivityBurstBalloonHint();
+
 // The base of the multi-interval dialogs: the 14-slot interval sequence.
 class TNmsMultipleInterval : public TNmsBaseForm {
     Q_OBJECT

@@ -1061,7 +1061,7 @@ void TDefDNMSTdPsForm::LoadSettings()
         editPasturisation->setValue(r.PasteurisationStartLimit);
     for (int i = 1; i <= 7; ++i)
         ApplyPrimarySecondary(i);
-    BurstPnl->setToolTip(In(t, {38, 41}) ? QStringLiteral("Define number of samples per minute (spm)") : QString());
+    BurstPnl->setToolTip(In(t, {38, 41}) ? ActivityBurstBalloonHint() : QString());
     if (In(t, {36, 40, 43}))
         CheckActivityMinutes(false);
 }

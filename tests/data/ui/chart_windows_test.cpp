@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QValueAxis>
 
@@ -40,6 +41,7 @@
 #include "data/ui/data_table_model.h"
 #include "data/ui/tabular_forms.h"
 #include "foundation/date_time.h"
+#include "foundation/general_type.h"
 #include "foundation/message_box.h"
 #include "test_support.h"
 
@@ -541,6 +543,13 @@ TEST_F(ChartWindows, TextFilesOfOneKeyGatherAsReadOnlyTabs)
     a->GetInfo(caption, text);
     EXPECT_EQ(caption, QStringLiteral("5T1234.RIT"));
     EXPECT_EQ(text, QStringLiteral("Second report\nline two\n"));
+    // The printed page names the application above the tab's text.
+    QTextDocument page;
+    a->FillPrintDocument(page);
+    EXPECT_EQ(page.toPlainText().toStdString(),
+              (QStringLiteral("5T1234.RIT\n") + ApplicationName(ApplicationType())
+               + QStringLiteral("\nSecond report\nline two"))
+                  .toStdString());
 
     // Copy with nothing selected copies all and leaves nothing selected.
     a->Copy1Click();

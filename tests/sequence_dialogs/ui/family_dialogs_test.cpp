@@ -360,6 +360,11 @@ TEST_F(FamilyDialogs, GpsMultiIntervalDialog)
     const TWorkingGlobals before;
     OnModal([](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("DefMGPSForm"));
+        QStringList heads;
+        for (const QLabel* l : child<QGroupBox>(d, "IBox")->findChildren<QLabel*>())
+            heads << l->text();
+        EXPECT_TRUE(heads.contains(QStringLiteral("Primary Interval")));
+        EXPECT_TRUE(heads.contains(QStringLiteral("After a GOOD GPS code performe\nChange interval settings")));
         // Row 6 with 2:01:00 and GPS: its hours are cleared in its own spin.
         for (const char* box : {"CbGP1", "CbGP2", "cbGP6"})
             child<QCheckBox>(d, box)->setChecked(true);

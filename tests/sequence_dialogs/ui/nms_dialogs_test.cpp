@@ -209,6 +209,30 @@ TEST_F(NmsDialogs, MultiIntervalCorrection)
     EXPECT_EQ(CalcIntervalTable().Rows[1].Seconds, 300);
 }
 
+// The burst column of the activity recorders carries the balloon with its
+// title and its text; other recorders' burst columns carry none.
+TEST_F(NmsDialogs, ActivityBurstColumnBalloon)
+{
+    const QString balloon =
+        QStringLiteral("<b>Define number of samples per minute (spm)</b><br>for the 1 minute Activity recording");
+    struct Case {
+        TLoggerType type;
+        int kind;
+        bool shown;
+    };
+    for (const Case c : {Case{TavikTarvoActNr, 3, true}, Case{TavikTarvoHrtActNr, 1, true}, Case{TavikZibboNr, 3, false}}) {
+        Recorder(c.type, 10);
+        MultipleIntervals() = true;
+        QString hint;
+        OnModal([&hint](QDialog* d) {
+            hint = child<QWidget>(d, "BurstPnl")->toolTip();
+            click(d, "CancelBtn2");
+        });
+        ExecuteNmsDefinitionForm(c.kind, false, false, Now());
+        EXPECT_EQ(hint, c.shown ? balloon : QString()) << c.type;
+    }
+}
+
 // The heart-rate and depth dialog corrects the secondary counter and keeps
 // the dialog open; the second OK stores the choice and its count.
 TEST_F(NmsDialogs, SecondaryCounterCorrection)
