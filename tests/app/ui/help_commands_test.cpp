@@ -142,6 +142,16 @@ protected:
         ASSERT_TRUE(action->isEnabled()) << item;
         action->trigger();
     }
+    // The program again, its update check set to run at every start.
+    void RestartCheckingAtEveryStart()
+    {
+        Boxes.Answer = IDOK;
+        form->close();
+        program.reset();
+        Set("Update/Check", 2);
+        Boxes.Shown.clear();
+        Start();
+    }
     // Fills the ticket dialog and confirms it.
     static void Compose(QWidget* w)
     {
@@ -238,12 +248,7 @@ TEST_F(HelpCommandsTest, CheckForUpdatesTellsOfTheNewerVersion)
     EXPECT_EQ(Boxes.Shown, QStringList(told));
 
     // "At every start": the window's first showing starts it.
-    Boxes.Answer = IDOK;
-    form->close();
-    program.reset();
-    Set("Update/Check", 2);
-    Boxes.Shown.clear();
-    Start();
+    RestartCheckingAtEveryStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stub.Requests.count(QStringLiteral("/updates/Orbanel/Orbanel.js")) == 2 && !IsUpdateRunning();
     }, 30000));
     EXPECT_EQ(Boxes.Shown, QStringList(told));
@@ -258,12 +263,7 @@ TEST_F(HelpCommandsTest, CheckForUpdatesWhileTheStartupCheckRuns)
     stub.Files[path] = "var OrbanelVersion = \"9.00\";\r\nvar OrbanelSize = \"1\";\r\nvar OrbanelSize2 = \"1\";\r\n";
     stub.Held << path;
     Set(UpdateServerSettingKey, stub.Base());
-    Boxes.Answer = IDOK;
-    form->close();
-    program.reset();
-    Set("Update/Check", 2);
-    Boxes.Shown.clear();
-    Start();
+    RestartCheckingAtEveryStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stub.Requests.contains(path); }, 30000));
     ASSERT_TRUE(IsUpdateRunning());
 

@@ -173,6 +173,20 @@ protected:
         c.initialMode = recsim::RecorderMode::Asleep;
         return c;
     }
+    // The program in production mode, the link open on a type-13 recorder
+    // in PC mode (the script window's set-up).
+    TMainForm* StartWithLinkOpen()
+    {
+        TMainForm* form = Start({QStringLiteral("--production")});
+        if (!form)
+            return nullptr;
+        recsim::RecorderConfig c = Recorder(TavikZibboNr);
+        c.initialMode = recsim::RecorderMode::PcMode;
+        Serve(c);
+        const bool opened = ConnectRecorder(TavikZibboNr);
+        EXPECT_TRUE(opened);
+        return opened ? form : nullptr;
+    }
     // Opens the item's menu (its rules run), then runs the item.
     void Run(TMainForm* form, const QString& menu, const QString& item)
     {
@@ -193,12 +207,8 @@ protected:
 // open link, their lines in the output memo.
 TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
 {
-    TMainForm* form = Start({QStringLiteral("--production")});
+    TMainForm* form = StartWithLinkOpen();
     ASSERT_NE(form, nullptr);
-    recsim::RecorderConfig c = Recorder(TavikZibboNr);
-    c.initialMode = recsim::RecorderMode::PcMode;
-    Serve(c);
-    ASSERT_TRUE(ConnectRecorder(TavikZibboNr));
     const QString scripts = QDir(home).filePath(QStringLiteral("Scripts"));
     QDir().mkpath(scripts);
     WriteTextFile(scripts + QStringLiteral("/Ping.VL"), QStringLiteral("Write %1\r\nRead %2\r\nVerify %1, 2\r\n"));
@@ -267,12 +277,8 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
 // Stopping or closing the window gives the link back.
 TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
 {
-    TMainForm* form = Start({QStringLiteral("--production")});
+    TMainForm* form = StartWithLinkOpen();
     ASSERT_NE(form, nullptr);
-    recsim::RecorderConfig c = Recorder(TavikZibboNr);
-    c.initialMode = recsim::RecorderMode::PcMode;
-    Serve(c);
-    ASSERT_TRUE(ConnectRecorder(TavikZibboNr));
     RecorderConnected() = true;
     auto menuEnabled = [form](const char* menu) {
         return form->Menu(QString::fromLatin1(menu))->menuAction()->isEnabled();
