@@ -282,8 +282,16 @@ void TUpdateCheck::Done(bool readOk)
 
 TUpdateCheck* CheckForUpdates(bool AForce, QObject* owner)
 {
-    if (runningCheck())
+    if (runningCheck()) {
+        // The user asked while the start-up check still waits for the
+        // server: that check's answer is the one to come.
+        if (AForce)
+            ThreadSafeMessageBox(QStringLiteral("Check for Updates"),
+                                 QStringLiteral("An update check is already running.\r"
+                                                "Its answer follows when the update server has replied."),
+                                 MB_OK | MB_ICONINFORMATION);
         return nullptr;
+    }
     const QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
     const int policy = settings.value(QStringLiteral("Update/Check"), 2).toInt();
     const int last = settings.value(QStringLiteral("Update/Last"), 0).toInt();

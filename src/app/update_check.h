@@ -108,7 +108,7 @@ private:
 
 // Reads the "Update" settings and, when a check is due (always when
 // AForce), starts one. Null when none was started (not due, no server, or
-// one still running).
+// one still running; a user who asked then hears that one is running).
 TUpdateCheck* CheckForUpdates(bool AForce, QObject* owner);
 
 // True while a check started by CheckForUpdates has not finished.

@@ -838,8 +838,9 @@ void TConversionPass::EndOfPass()
     // The clock then stands at the measurement that would follow the last one.
     CalcTimeStamp(S.MeasNr + 1);
 
-    // A last frame cut short by the end of the dump was not converted.
-    if (S.Dump.DumpEndedInsideFrame())
+    // A last frame cut short by the end of the dump was not converted
+    // (said once: a decoder may have named the record already).
+    if (S.Dump.DumpEndedInsideFrame() && !S.CutEndReported)
         Reporter.Message(QStringLiteral("Conversion"), S.Dump.TruncationMessage());
     S.Dump.CloseDump();
     S.Dump.DetachDac();

@@ -104,6 +104,9 @@ struct TPassState {
 
     // ---- Loop control
     bool EndOfDump = false;
+    // A decoder has told the user where the end of the dump cut its record:
+    // the pass does not say it a second time.
+    bool CutEndReported = false;
     uint8_t CtdFrameIndex = 0;   // frame 1..3 of a CTD record
     bool FrameRead = false;
     bool PassCompleted = false;

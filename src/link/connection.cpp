@@ -6,6 +6,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
+#include "link/serial_port_list.h"
 
 namespace {
 
@@ -296,6 +297,14 @@ bool ConnectRecorder(TLoggerType AType)
     }
     UpdateConnectionInfo();
     return ok;
+}
+
+QString StoredPortOpenFailureText()
+{
+    const QString device = SerialPortDeviceName(ComPortNumber());
+    const TSerialTransport& port = Form2().ComPort();
+    return PortOpenFailureText(device.isEmpty() ? ComPortNumber() : device, port.LastOpenError(),
+                               port.LastOpenDenied(), DeviceGroup(device));
 }
 
 void DisconnectRecorder()

@@ -147,6 +147,10 @@ TLinkUiHooks& LinkUiHooks();
 // while a device is attached. Failure: code 8, lines down, recorder
 // disconnected.
 bool ConnectRecorder(TLoggerType AType);
+// Why ConnectRecorder could not open the stored serial port, in words a
+// user can act on: the device, the system's reason and, when access was
+// refused, the group to join.
+QString StoredPortOpenFailureText();
 // Lines down, recorder disconnected, port closed (code 8 when that fails).
 void DisconnectRecorder();
 // DTR := not BoxConnected or TestBoardMode; RTS high; PortLinesOn.

@@ -377,7 +377,8 @@ private:
         return false;
     }
     TLinkErrorCode CancelOr(TLinkErrorCode ACode) const { return GlobalDelay().Canceled() ? lecEscActivation : ACode; }
-    void Report(int64_t G);
+    // APackets: the packets kept so far (a packet not accepted is not counted).
+    void Report(int64_t APackets);
 
     int count_;
     QFile& file_;
@@ -394,8 +395,9 @@ private:
     int emptyPackets_ = 0;
 };
 
-void TPacketDownload::Report(int64_t G)
+void TPacketDownload::Report(int64_t APackets)
 {
+    const int64_t G = APackets;
     TPacketStatistics& s = PacketStatistics();
     s.PacketsResent = totalRetries_ + retries_;
     s.PacketErrors = shortPackets_;
@@ -484,6 +486,8 @@ bool TPacketDownload::Run()
 
     std::vector<uint8_t> packet(512);
     QByteArray scratch;
+    std::vector<uint8_t> uncheckedFirstCopy;  // type 23, packet 128
+    bool uncheckedCompared = false;
     int64_t G = start_;
     while (G != P + 1) {
         // a. Expected length and packet number.
@@ -544,7 +548,7 @@ bool TPacketDownload::Run()
             // The user's cancel cut the read short: not a receive error, and
             // a '3' now would only start the packet again. End at once.
             WaitIf(CancelWaitType(t));
-            Report(G);
+            Report(G - 1);
             return Fail(lecEscActivation, true);
         }
         if (got < N) {
@@ -555,31 +559,45 @@ bool TPacketDownload::Run()
                 ++emptyPackets_;
             if (emptyPackets_ > MaxEmptyPackets || shortPackets_ > MaxShortPackets || retries_ > MaxPacketRetries) {
                 WaitIf(IsEchoDelayType(t));
-                Report(G);
+                Report(G - 1);
                 return Fail(lecReceiveError, true);
             }
             // The rest of a late packet must not run into its resend.
             Form2().ClearBuffer();
             WaitIf(IsEchoDelayType(t));
             WriteByte(RefuseByte);
-            Report(G);
+            Report(G - 1);
             continue;
         }
 
         // d. Check.
-        const bool good = usb || shortLast || PacketGood(packet.data(), N, Q, E);
+        bool good = usb || shortLast || PacketGood(packet.data(), N, Q, E);
+        if (!good && t == TavikZibboRFnr && G == UncheckedPacketOfType23 && packet[N - Q] == E &&
+            !uncheckedCompared) {
+            // The firmware's packet 128: the first copy is kept for the
+            // comparison, the second decides once.
+            if (uncheckedFirstCopy.empty()) {
+                uncheckedFirstCopy.assign(packet.begin(), packet.begin() + N);
+            } else {
+                uncheckedCompared = true;
+                good = std::equal(uncheckedFirstCopy.begin(), uncheckedFirstCopy.end(), packet.begin(),
+                                  packet.begin() + N);
+                if (good)
+                    PacketStatistics().AcceptedOnIdenticalCopies.push_back(G);
+            }
+        }
         if (!good) {
             // e. Wrong check or packet number: ask again.
             ++retries_;
             if (retries_ > MaxPacketRetries) {
                 WaitIf(IsEchoDelayType(t));
-                Report(G);
+                Report(G - 1);
                 return Fail(lecCrcErrors, true);
             }
             Form2().ClearBuffer();
             WaitIf(IsEchoDelayType(t));
             WriteByte(RefuseByte);
-            Report(G);
+            Report(G - 1);
             continue;
         }
 
@@ -592,7 +610,7 @@ bool TPacketDownload::Run()
         const int dataBytes = usb ? N : N - Q;
         if (G != P) {
             if (!WriteDumpBytes(file_, packet.data() + lead, dataBytes - lead, scratch)) {
-                Report(G);
+                Report(G - 1);
                 return Fail(lecFileCreation, true);
             }
             ReceivedByteCount() += dataBytes;
@@ -607,7 +625,7 @@ bool TPacketDownload::Run()
         } else {
             const int keep = std::clamp(layout_.LastSize, 0, dataBytes - lead);
             if (!WriteDumpBytes(file_, packet.data() + lead, keep, scratch)) {
-                Report(G);
+                Report(G - 1);
                 return Fail(lecFileCreation, true);
             }
             ReceivedByteCount() += layout_.LastSize;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/logger_type.h"
 #include "foundation/memory_capacity.h"
@@ -113,6 +114,11 @@ struct TPacketLayout {
 bool MakePacketLayout(int64_t ACount, TLoggerType AType, uint8_t AVersion, TPacketLayout& ALayout,
                       QString* AError = nullptr);
 
+// The type-23 firmware sends packet 128 with a check that does not match
+// its data. Such a packet is asked for once more and kept when the second
+// copy is byte for byte the first (a line fault would not repeat itself).
+constexpr int64_t UncheckedPacketOfType23 = 128;
+
 // Whether the firmware of AType needs EchoDelay between an accepted packet
 // and its 'U' (every type waits it before the closing 0xCC).
 bool WaitsBeforePacketAck(int AType);
@@ -126,6 +132,9 @@ struct TPacketStatistics {
     int PacketsResent = 0;         // '3' answers in all
     int EmptyPackets = 0;          // reads with fewer than 2 bytes
     int PacketErrors = 0;          // short reads
+    // Packets kept although their check failed: two copies in a row came
+    // byte for byte the same (the type-23 firmware's packet 128).
+    std::vector<int64_t> AcceptedOnIdenticalCopies;
 };
 TPacketStatistics& PacketStatistics();
 

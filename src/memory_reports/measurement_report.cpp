@@ -166,6 +166,8 @@ QStringList MeasurementReportLines(const QString& AFileName)
     L << QStringLiteral("\t\tRe-sent packs    : ") + QString::number(packets.PacketsResent);
     L << QStringLiteral("\t\tEmpty packs      : ") + QString::number(packets.EmptyPackets);
     L << QStringLiteral("\t\tNumber of errors : ") + QString::number(packets.PacketErrors);
+    for (const int64_t packet : packets.AcceptedOnIdenticalCopies)
+        L << QStringLiteral("\t\tPacket %1 failed its check; kept as two identical copies came").arg(packet);
     if (LastComError() == lecEscActivation)
         L << QStringLiteral("\t\tRetrieval of data stopped by user");
     else if (LastComError() != lecOK)

@@ -2,18 +2,36 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 // A minimal HTTP server: answers each GET with the body listed for its path,
-// or 404, and notes the paths asked for.
+// or 404, and notes the paths asked for. Requests for a path in Held wait
+// for their answer until Release().
 class THttpStub : public QObject {
 public:
     QMap<QString, QByteArray> Files;
     QMap<QString, QByteArray> Redirects;  // path -> Location
     QStringList Requests;
+    QSet<QString> Held;
+
+    // Answers the requests held so far and holds no more.
+    void Release()
+    {
+        Held.clear();
+        for (const auto& [socket, reply] : FHeld)
+            if (socket) {
+                socket->write(reply);
+                socket->disconnectFromHost();
+            }
+        FHeld.clear();
+    }
 
     THttpStub()
     {
@@ -42,6 +60,10 @@ public:
                     } else {
                         reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
                     }
+                    if (Held.contains(path)) {
+                        FHeld.push_back({QPointer<QTcpSocket>(socket), reply});
+                        return;
+                    }
                     socket->write(reply);
                     socket->disconnectFromHost();
                 });
@@ -54,4 +76,5 @@ public:
 private:
     QTcpServer FServer;
     QHash<QTcpSocket*, QByteArray> FBuffers;
+    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> FHeld;
 };

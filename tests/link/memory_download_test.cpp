@@ -71,6 +71,7 @@ protected:
         c.memory = memory;
         c.faults = std::move(faults);
         c.shortLastPacket = shortLastPacket;
+        c.badCheckPacket128 = badCheckPacket128;
         // The PC answers a short packet after its read time-out.
         c.handshakeTimeoutMs = readConstantMs + 5000;
         Connect(c, readConstantMs);
@@ -98,6 +99,7 @@ protected:
 
     QTemporaryDir dir;
     bool shortLastPacket = false;  // the recorder cuts its last packet where its memory ends
+    bool badCheckPacket128 = false;  // type 23 sends packet 128 with a wrong check every time
 };
 
 TEST(PacketChecks, CheckByteAndCrc8Table)
@@ -363,14 +365,49 @@ TEST_F(MemoryDownloadTest, SatelliteTagsShortLastPacket)
     }
 }
 
-// Packet 128 of type 23 is checked like every other packet.
-TEST_F(MemoryDownloadTest, Type23Packet128IsChecked)
+// Packet 128 of type 23: its firmware sends it with a wrong check. It is
+// asked for once more and kept when the second copy is byte for byte the
+// first; a copy that differs is a bad packet like any other. 200 packets
+// (64 KiB banks: packet 1 holds 192 bytes).
+TEST_F(MemoryDownloadTest, Type23Packet128KeptOnTwoIdenticalCopies)
 {
-    const QByteArray memory = Memory(40000, 3);
-    Open(TavikZibboRFnr, 3, memory, {Fault{FaultKind::CorruptByte, 7, 1, 0, 128}});
-    ASSERT_TRUE(Download(40000));
-    EXPECT_EQ(ReadDump(dump()), memory.left(40000));
-    EXPECT_EQ(Answers().count(static_cast<char>(RefuseByte)), 1);
+    constexpr int count = 192 + 199 * 256;
+    struct Case {
+        const char* name;
+        bool badCheck;
+        std::vector<Fault> faults;
+        bool ok;
+        int resends;
+        std::vector<int64_t> kept;
+    };
+    const Case cases[] = {
+        {"wrong check every time", true, {}, true, 1, {128}},
+        {"corrupted once", false, {Fault{FaultKind::CorruptByte, 7, 1, 0, 128}}, true, 1, {}},
+        // The first copy's data differ from the second's: no copy is kept
+        // unchecked, the 31st failure ends the download.
+        {"wrong check, first copy corrupted", true, {Fault{FaultKind::CorruptByte, 7, 1, 5, 128}}, false, 30, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray memory = Memory(count, 3);
+        badCheckPacket128 = c.badCheck;
+        Open(TavikZibboRFnr, 3, memory, c.faults);
+        EXPECT_EQ(Download(count), c.ok) << "code " << int(LastComError());
+        EXPECT_EQ(PacketStatistics().PacketsRequested, 200);
+        EXPECT_EQ(Answers().count(static_cast<char>(RefuseByte)), c.resends);
+        EXPECT_EQ(PacketStatistics().AcceptedOnIdenticalCopies, c.kept);
+        if (c.ok) {
+            // The dump is what the recorder served.
+            EXPECT_EQ(ReadDump(dump()), memory);
+            EXPECT_EQ(PacketStatistics().PacketsResent, c.resends);
+        } else {
+            EXPECT_EQ(LastComError(), lecCrcErrors);
+            EXPECT_EQ(ReadDump(dump()), memory.left(192 + 126 * 256));
+        }
+        TearDown();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
 }
 
 // Continuing at packet 5 sends the address of its first byte and appends.

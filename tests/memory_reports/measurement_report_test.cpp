@@ -72,7 +72,7 @@ TEST_F(MeasurementReportTest, TransferAndRegisterLines)
     const Case cases[] = {
         {"complete, recorder definition",
          [] {
-             PacketStatistics() = TPacketStatistics{4, 4, 1, 0, 1};
+             PacketStatistics() = TPacketStatistics{4, 4, 1, 0, 1, {}};
          },
          {QStringLiteral("\tRetrieved according to    : Recorder definition"),
           QStringLiteral("\t\tRequested bytes  : 1000"), QStringLiteral("\t\tReceived bytes   : 1000"),
@@ -99,6 +99,13 @@ TEST_F(MeasurementReportTest, TransferAndRegisterLines)
          {QStringLiteral("\t\tError message    : ") + ComErrorTitle(lecReceiveError),
           QStringLiteral("\tStatus 5               : Unknown"),
           QStringLiteral("\t                         : Data NOT retrieved")},
+         {}},
+        {"type-23 packet kept on two identical copies",
+         [] {
+             PacketStatistics() = TPacketStatistics{200, 200, 1, 0, 0, {}};
+             PacketStatistics().AcceptedOnIdenticalCopies = {128};
+         },
+         {QStringLiteral("\t\tPacket 128 failed its check; kept as two identical copies came")},
          {}},
         {"two power-downs in the box",
          [] { MIDImage()[57] = 2; },
@@ -192,7 +199,7 @@ TEST_F(MeasurementReportTest, Golden)
     }
     SetImageSequenceNumber(17);
     RetrievedBytesText() = QStringLiteral("998");
-    PacketStatistics() = TPacketStatistics{4, 4, 1, 0, 1};
+    PacketStatistics() = TPacketStatistics{4, 4, 1, 0, 1, {}};
     DatFormatOptions().DecimalPointMode = 1;
     MeasBytesUsedChanged() = true;
     TRitConnectionFacts& facts = RitConnectionFacts();

@@ -4,6 +4,8 @@
 // recorder holds and the files left behind are read afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,6 +39,7 @@ namespace {
 
 using recsim::Fault;
 using recsim::FaultKind;
+using recsim::Always;
 
 class SnmsProcedureTest : public NewSequenceSimTest {
 protected:
@@ -206,6 +209,46 @@ TEST_F(SnmsProcedureTest, FailuresReportTheirCode)
         EXPECT_EQ(RecorderConnected(), c.stillConnected);
         EXPECT_EQ(sim->state().sequencesStarted, 0);
         EXPECT_EQ(DataEchoCheck(), echoCheck);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A link fault once the new settings are written (here the PC clock, the
+// command that sets the recorder's time for its start) ends the run with
+// the clear word that the recorder was not started: the error box says it
+// below the fault, and so does the run's last line. A fault before the
+// settings leaves the recorder as it was and says nothing of the kind.
+TEST_F(SnmsProcedureTest, AFaultAfterTheSettingsSaysTheRecorderWasNotStarted)
+{
+    const QString notStarted = QStringLiteral("Please note that the recorder was NOT started !");
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool saysNotStarted;
+    };
+    const Case cases[] = {
+        {"PC clock without echo", {FaultKind::NoEcho, 22, Always, -1, -1}, true},
+        {"identity without echo", {FaultKind::NoEcho, 10, Always, -1, -1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectTo(TavikTarvoNr, 9);
+        sim->addFault(c.fault);
+        lines.clear();
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(sim->state().sequencesStarted, 0);
+        EXPECT_FALSE(RecorderConnected());
+        const QString box = QStringLiteral("Communication Fault!|Timeout on Command Echo\r");
+        const auto faultBox = std::find_if(boxes.Shown.begin(), boxes.Shown.end(),
+                                           [&](const QString& b) { return b.startsWith(box); });
+        ASSERT_NE(faultBox, boxes.Shown.end()) << boxes.Shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(faultBox->endsWith(notStarted), c.saysNotStarted) << faultBox->toStdString();
+        EXPECT_EQ(lines.last() == notStarted, c.saysNotStarted) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.count(notStarted), c.saysNotStarted ? 1 : 0);
+        if (c.saysNotStarted) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("PC-clock settings to recorder..\tFault")));
+        }
         TearDown();
         SetUp();
     }

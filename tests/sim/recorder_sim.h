@@ -103,6 +103,9 @@ struct RecorderConfig {
     // store's last bytes (the satellite tag's short last packet) instead of
     // being filled up to 256 with erased flash.
     bool shortLastPacket = false;
+    // Download, type 23: packet 128 goes out with a wrong check every time
+    // it is sent (its data and number right), as that firmware sends it.
+    bool badCheckPacket128 = false;
 
     RecorderMode initialMode = RecorderMode::Asleep;
     int nulsIgnoredAsleep = 0;  // NUL bytes heard but not answered before waking

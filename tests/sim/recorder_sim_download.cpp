@@ -15,6 +15,8 @@
 //   number is 1 (32 KiB banks of the older firmware) or 0.
 // Past the end of the memory a packet is filled up with erased flash, or
 // (`shortLastPacket`) the packet in which the memory ends is cut there.
+// `badCheckPacket128` makes a type-23 recorder send packet 128 with a wrong
+// check, every time, as its firmware does.
 #include <QByteArray>
 #include <algorithm>
 
@@ -230,6 +232,7 @@ CommandHandler MemoryDownloadHandler(bool withAddress, QByteArray RecorderState:
             number = numberAfter(g + 1, number);
         }
         const bool shortLast = s.config().shortLastPacket;
+        const bool badCheck128 = s.config().badCheckPacket128 && s.config().type == 23;
         auto build = [&](qint64 g, qint64 from, int num) {
             int n = plan.dataBytes(g);
             if (shortLast && from < memory.size() && from + n > memory.size())
@@ -251,6 +254,8 @@ CommandHandler MemoryDownloadHandler(bool withAddress, QByteArray RecorderState:
             } else {
                 packet.append(static_cast<char>(CheckByte(d, static_cast<int>(data.size()))));
             }
+            if (badCheck128 && g == 128)
+                packet[packet.size() - 1] = static_cast<char>(~static_cast<uint8_t>(packet[packet.size() - 1]));
             return packet;
         };
         qint64 g = start;

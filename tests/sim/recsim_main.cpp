@@ -1,7 +1,7 @@
 // recsim: serves one simulated recorder on a pseudo-terminal.
 //   recsim --type N [--version V] [--serial S] [--image FILE] [--ram FILE]
 //          [--memory FILE] [--fault NAME[=CMD[,TIMES[,ARG[,PACKET]]]]]... [--no-pacing]
-//          [--awake | --pc-mode]
+//          [--awake | --pc-mode] [--bad-check-128]
 // The first line of standard output is the device path to open. It serves
 // until it is killed or its standard input closes.
 #include <QFile>
@@ -20,7 +20,7 @@ int Usage(const char* why)
     std::fprintf(stderr,
                  "usage: recsim --type N [--version V] [--serial S] [--image FILE] [--ram FILE]\n"
                  "              [--memory FILE] [--fault NAME[=CMD[,TIMES[,ARG[,PACKET]]]]]... [--no-pacing]\n"
-                 "              [--awake | --pc-mode]\n");
+                 "              [--awake | --pc-mode] [--bad-check-128]\n");
     return 2;
 }
 
@@ -93,6 +93,8 @@ int main(int argc, char** argv)
             config.initialMode = recsim::RecorderMode::Awake;
         } else if (a == QLatin1String("--pc-mode")) {
             config.initialMode = recsim::RecorderMode::PcMode;
+        } else if (a == QLatin1String("--bad-check-128")) {
+            config.badCheckPacket128 = true;
         } else {
             return Usage(qPrintable(QStringLiteral("unknown argument %1").arg(a)));
         }

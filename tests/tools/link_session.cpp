@@ -172,6 +172,15 @@ void TConsoleSessionBoxes::ShowTimedNotice(const QString& text, int)
 
 TConnectResult ConnectSession(const TLinkSessionOptions& AOptions)
 {
+    // The port first, as the program's Connect does: a port that cannot be
+    // opened is named with the system's reason, not taken for a silent recorder.
+    if (!Form2().UsbActive() && !ConnectRecorder(CurrentLogger().TypeNr())) {
+        TConnectResult failed;
+        failed.Outcome = TConnectOutcome::Failed;
+        failed.FailedStep = QStringLiteral("Opening the serial port");
+        failed.ErrorText = StoredPortOpenFailureText();
+        return failed;
+    }
     TConnectRequest request;
     request.DataRoot = AOptions.Out;
     request.RecorderSubfolder = false;

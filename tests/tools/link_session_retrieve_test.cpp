@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
 #include "link_session_retrieve.h"
+#include "recorded_boxes.h"
 #include "recorder_sim.h"
 #include "test_support.h"
 
@@ -324,23 +326,32 @@ TEST_F(LinkSessionRetrieveTest, LinkFaultIsAFailureAndLeavesDataNotRetrieved)
 }
 
 // Stopped by the user: the data stays "not retrieved", nothing is written
-// back, and the result is a failure.
+// back, and the result is a failure. What arrived is converted; the user is
+// told once that the dump's end cut a record, and that the retrieval was
+// cancelled.
 TEST_F(LinkSessionRetrieveTest, StopLeavesDataNotRetrieved)
 {
     RecorderConfig c = KestoHrt(QByteArray(20000, '\x33'));
     sims.push_back(std::make_unique<RecorderSim>(c));  // paced at 4800 baud
     ASSERT_TRUE(sims.back()->start());
+    TRecordedBoxes boxes{QStringLiteral(": ")};
+    SetMessageBoxPresenter(&boxes);
     RecorderSim& sim = *sims.back();
     std::thread canceller([&sim] {
-        // Once the download has begun (the PC's only 7 is its start command).
-        for (int i = 0; i < 3000 && !sim.receivedBytes().contains('\x07'); ++i)
+        // While the third packet comes: the dump ends inside a heart group.
+        for (int i = 0; i < 12000 && sim.state().packetAnswers.size() < 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         GlobalDelay().Cancel();
     });
     EXPECT_EQ(Run(sim.slavePath(), TavikKestoHrtNr), 1);
     canceller.join();
     EXPECT_TRUE(stdoutText.contains(QStringLiteral("Retrieving data..  Stopped by user"))) << stdoutText.toStdString();
+    EXPECT_EQ(ReceivedByteCount(), 512);
+    SetMessageBoxPresenter(nullptr);
+    const QStringList cutEnd = boxes.Shown.filter(QRegularExpression(QStringLiteral("^Conversion: The dump .* ends ")));
+    EXPECT_EQ(cutEnd.size(), 1) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxes.Shown.contains(QStringLiteral("Data retrieval canceled: Retrieved data converted to DAT-file")))
+        << boxes.Shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(DataRetrieved());
     // The connect marked the data "not retrieved" (3); nothing changed it.
     EXPECT_EQ(sim.state().settingsByte, 3);

@@ -102,6 +102,22 @@ TEST_F(LinkSessionTest, ALinkFaultExitsWithTheFailedStep)
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
 }
 
+// A port that cannot be opened is named with the system's reason, as the
+// program's window says it; no command is tried on it.
+TEST_F(LinkSessionTest, APortThatCannotBeOpenedIsNamed)
+{
+    const QString port = dir.filePath(QStringLiteral("no-such-port"));
+    const TRun run = RunTool({QStringLiteral("--port"), port, QStringLiteral("--type"), QStringLiteral("2"),
+                              QStringLiteral("--home"), dir.filePath(QStringLiteral("home")), QStringLiteral("connect"),
+                              QStringLiteral("--out"), dir.filePath(QStringLiteral("out"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("link_session: The serial port ") + port +
+                                   QStringLiteral(" cannot be opened: No such file or directory.")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("Timeout"))) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Connecting to recorder"))) << run.out.toStdString();
+}
+
 TEST_F(LinkSessionTest, BadArgumentsShowTheUsage)
 {
     const TRun run = RunTool({QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("connect")});

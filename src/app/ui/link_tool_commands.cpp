@@ -18,8 +18,10 @@
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
 #include "link/connect/mes_retrieval.h"
+#include "link/connection.h"
 #include "link/ui/mag_user_cal_form.h"
 #include "link/ui/recorder_command_form.h"
+#include "online/online_state.h"
 
 namespace {
 
@@ -62,6 +64,15 @@ void BindLinkToolCommands(TMainForm& AForm)
     TMainForm* form = &AForm;
     AForm.BindAction(QStringLiteral("Script1"), [form] {
         auto* window = new TRecorderCommandForm(form);
+        // A running script holds the link as an online run does: the
+        // recorder commands wait until it ends.
+        window->HoldLink = [] {
+            if (RecorderBusy() || ShowComErrors())
+                return false;
+            SetRecorderBusy(true);
+            return true;
+        };
+        window->ReleaseLink = [] { SetRecorderBusy(false); };
         window->show();
     });
     AForm.BindAction(QStringLiteral("MagUserCal"), [] { TMagUserCalForm::Execute(); });

@@ -43,7 +43,6 @@
 #include "link/ui/connect_window.h"
 #include "link/ui/link_option_forms.h"
 #include "link/ui/list_usb_devices.h"
-#include "link/serial_port_list.h"
 #include "link/serial_transport.h"
 #include "app/wizard_definitions.h"
 #include "link/ui/retrieve_data_form.h"
@@ -276,11 +275,7 @@ void TMainFormWorkflows::BindRecorderSeams()
             return true;
         }
         // Why the stored port failed, then the search for the recorder's port.
-        const QString device = SerialPortDeviceName(ComPortNumber());
-        const TSerialTransport& port = Form2().ComPort();
-        ThreadSafeMessageBox(QStringLiteral("Connect to Recorder"),
-                             PortOpenFailureText(device.isEmpty() ? ComPortNumber() : device, port.LastOpenError(),
-                                                 port.LastOpenDenied(), DeviceGroup(device)),
+        ThreadSafeMessageBox(QStringLiteral("Connect to Recorder"), StoredPortOpenFailureText(),
                              MB_OK | MB_ICONWARNING);
         return ComPortWizardStep() == wrOK;
     };

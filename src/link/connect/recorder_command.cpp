@@ -68,7 +68,8 @@ void TRecorderCommand::Stop()
     std::lock_guard<std::mutex> g(FStopLock);
     FStop = true;
     // Ends a running wait and aborts the port's pending input.
-    GlobalDelay().Cancel();
+    if (FInRun)
+        GlobalDelay().Cancel();
 }
 
 bool TRecorderCommand::Write(const QByteArray& ABytes, int* AWritten)
@@ -161,6 +162,7 @@ int TRecorderCommand::ProcessText(const QString& AText)
             GlobalDelay().Reset();
             GlobalDelay().SetCanceled(false);
         }
+        FInRun = true;
     }
     FChain.clear();
     if (!FTopName.isEmpty())
@@ -173,6 +175,7 @@ int TRecorderCommand::ProcessText(const QString& AText)
     } catch (...) {
         std::lock_guard<std::mutex> g(FStopLock);
         FStop = false;
+        FInRun = false;
         GlobalDelay().Reset();
         GlobalDelay().SetCanceled(false);
         throw;
@@ -182,6 +185,7 @@ int TRecorderCommand::ProcessText(const QString& AText)
     {
         std::lock_guard<std::mutex> g(FStopLock);
         FStop = false;
+        FInRun = false;
         GlobalDelay().Reset();
         GlobalDelay().SetCanceled(false);
     }

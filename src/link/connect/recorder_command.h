@@ -48,6 +48,8 @@ public:
 
     // From any thread: a running Delay or Read ends at once and the script
     // stops before its next line (also when the run has not begun yet).
+    // Only a running script cancels the link's wait: with no script running
+    // another job may own the link, and it goes on.
     void Stop();
 
     // The folder of the script files (the program folder's "Scripts").
@@ -75,5 +77,6 @@ private:
     QByteArray FLastRead;
     bool FCompleted = false;
     std::atomic<bool> FStop{false};  // until the end of the run
+    bool FInRun = false;             // ProcessText is running (under FStopLock)
     std::mutex FStopLock;
 };

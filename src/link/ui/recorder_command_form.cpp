@@ -75,8 +75,16 @@ TRecorderCommandForm::TRecorderCommandForm(QWidget* parent) : QWidget(parent, Qt
 
 TRecorderCommandForm::~TRecorderCommandForm()
 {
+    StopAndWait();
+}
+
+void TRecorderCommandForm::StopAndWait()
+{
+    if (!FRunning)
+        return;
     FCommand.Stop();
     JoinWorker();
+    Ended(QString());
 }
 
 void TRecorderCommandForm::JoinWorker()
@@ -108,8 +116,16 @@ void TRecorderCommandForm::RunBtnClick()
     if (FRunning)
         return;
     JoinWorker();
+    if (HoldLink && !HoldLink()) {
+        ThreadSafeMessageBox(windowTitle(),
+                             QStringLiteral("The recorder link is in use by another operation.\r"
+                                            "Run the script when that operation has ended."),
+                             MB_OK | MB_ICONWARNING);
+        return;
+    }
     OutputMemo->clear();
     FRunning = true;
+    emit ScriptStarted();
     RunBtn->setEnabled(false);
     StopBtn->setEnabled(true);
     const QString text = InputMemo->toPlainText();
@@ -130,8 +146,13 @@ void TRecorderCommandForm::RunBtnClick()
 
 void TRecorderCommandForm::Ended(const QString& AError)
 {
+    // The window may have waited for the run already (Stop on close).
+    if (!FRunning)
+        return;
     JoinWorker();
     FRunning = false;
+    if (ReleaseLink)
+        ReleaseLink();
     RunBtn->setEnabled(true);
     StopBtn->setEnabled(false);
     if (!AError.isEmpty())
@@ -199,8 +220,8 @@ void TRecorderCommandForm::SaveBtnClick()
 
 void TRecorderCommandForm::closeEvent(QCloseEvent* event)
 {
-    // A running script ends before the window goes.
-    FCommand.Stop();
-    JoinWorker();
+    // A running script ends before the window goes; with none running the
+    // link belongs to whoever uses it, and nothing is cancelled.
+    StopAndWait();
     QWidget::closeEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -15,11 +16,19 @@ class QPushButton;
 // loaded into the input memo runs over the open link; every step shows as a
 // line of the output memo. The script runs on a worker so the window stays
 // responsive; Stop ends it at once.
+//
+// A running script holds the link as every other recorder job does: the
+// program gives the window HoldLink and ReleaseLink. Run asks HoldLink
+// first (false: another job has the link, nothing runs); the end of the run
+// calls ReleaseLink. Stop and closing the window end this script only.
 class TRecorderCommandForm : public QWidget, public IRecorderCommandListener {
     Q_OBJECT
 public:
     explicit TRecorderCommandForm(QWidget* parent = nullptr);
     ~TRecorderCommandForm() override;
+
+    std::function<bool()> HoldLink;
+    std::function<void()> ReleaseLink;
 
     QPushButton* RunBtn = nullptr;
     QPushButton* StopBtn = nullptr;
@@ -43,6 +52,8 @@ public:
     void SaveBtnClick();
 
 signals:
+    // A run began (the link is held).
+    void ScriptStarted();
     // The run ended (completed, failed or stopped).
     void ScriptEnded();
 
@@ -53,6 +64,8 @@ private:
     bool EnsureScriptFolder();
     void Ended(const QString& AError);
     void JoinWorker();
+    // A running script is stopped and waited for; its end is reported.
+    void StopAndWait();
 
     TRecorderCommand FCommand;
     std::thread FWorker;

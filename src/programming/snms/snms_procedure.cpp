@@ -82,13 +82,36 @@ void LogStartFailure()
                             + QStringLiteral(") in measurement mode"));
 }
 
-// The link is ended and its error shown.
-void ReportStartFailure()
+// Said when a run ends after the recorder's settings were touched and
+// before the start command was accepted: the recorder holds (some of) the
+// new settings and does not measure.
+QString NotStartedText() { return QStringLiteral("Please note that the recorder was NOT started !"); }
+
+// The link is ended and its error shown (with ANote below the error).
+void ReportStartFailure(const QString& ANote = QString())
 {
     LogStartFailure();
     EndConnection(CurrentLogger().TypeNr());
-    Form2().ComErrorInfo();
+    Form2().ComErrorInfo(ANote);
 }
+
+// From the settings write to the accepted start, every ending says at the
+// end of the run's lines that the recorder was not started.
+class TNotStartedLine {
+public:
+    TNotStartedLine() = default;
+    TNotStartedLine(const TNotStartedLine&) = delete;
+    TNotStartedLine& operator=(const TNotStartedLine&) = delete;
+    ~TNotStartedLine()
+    {
+        if (armed_)
+            AddLine(NotStartedText());
+    }
+    void Disarm() { armed_ = false; }
+
+private:
+    bool armed_ = true;
+};
 
 void ReportStartFailureMessage(const QString& ACaption, const QString& AText)
 {
@@ -525,6 +548,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     AddLine(QStringLiteral("The CRC number is = \t") + QString::number(crc));
 
     // 15. Settings
+    TNotStartedLine notStarted;
     SnmsUploadStart() = Now();
     AddLine(QStringLiteral("New settings to recorder"));
     if (!WriteSettings()) {
@@ -538,7 +562,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
             return false;
         }
         WriteSnmsErrorReport(7);
-        ReportStartFailure();
+        ReportStartFailure(NotStartedText());
         return false;
     }
     LastLine(QStringLiteral("New settings to recorder..\tOK"));
@@ -566,7 +590,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     if (!SendCommandWriteEchoed(22, 6, 1, !OldIdentity())) {
         LastLine(QStringLiteral("PC-clock settings to recorder..\tFault"));
         WriteSnmsErrorReport(8);
-        ReportStartFailure();
+        ReportStartFailure(NotStartedText());
         return false;
     }
     LastLine(QStringLiteral("PC-clock settings to recorder..\tOK"));
@@ -578,7 +602,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
         if (!ReadReply(6, l.GetMaxIndSize(), OldIdentity())) {
             LastLine(QStringLiteral("  Retrieving RID..\t\tFault"));
             WriteSnmsErrorReport(9);
-            ReportStartFailure();
+            ReportStartFailure(NotStartedText());
             return false;
         }
         LastLine(QStringLiteral("  Retrieving RID..\t\tOK"));
@@ -603,7 +627,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     if (!(OldIdentity() ? SendCommandReadStatus(13) : SendCommandAck(13))) {
         LastLine(QStringLiteral("Clearing RAM in recorder..\tFault"));
         WriteSnmsErrorReport(11);
-        ReportStartFailure();
+        ReportStartFailure(NotStartedText());
         return false;
     }
     LastLine(QStringLiteral("Clearing RAM in recorder..\tOK"));
@@ -630,6 +654,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     }
 
     // 23. Accepted
+    notStarted.Disarm();
     if (IsBoxConnected(type) && !(type == 18 && l.RecVersion() <= 5) && !(type == TavikCTDNr && TestBoardMode()))
         DropPortLines();
     LastLine(QStringLiteral("Initiating new meas. seq...\tOK"));

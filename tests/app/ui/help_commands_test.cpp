@@ -142,6 +142,16 @@ protected:
         ASSERT_TRUE(action->isEnabled()) << item;
         action->trigger();
     }
+    // The program again, its update check set to run at every start.
+    void RestartCheckingAtEveryStart()
+    {
+        Boxes.Answer = IDOK;
+        form->close();
+        program.reset();
+        Set("Update/Check", 2);
+        Boxes.Shown.clear();
+        Start();
+    }
     // Fills the ticket dialog and confirms it.
     static void Compose(QWidget* w)
     {
@@ -239,15 +249,35 @@ TEST_F(HelpCommandsTest, CheckForUpdatesTellsOfTheNewerVersion)
     EXPECT_EQ(Boxes.Shown, QStringList(told));
 
     // "At every start": the window's first showing starts it.
-    Boxes.Answer = IDOK;
-    form->close();
-    program.reset();
-    Set("Update/Check", 2);
-    Boxes.Shown.clear();
-    Start();
+    RestartCheckingAtEveryStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stub.Requests.count(QStringLiteral("/updates/Orbanel/Orbanel.js")) == 2 && !IsUpdateRunning();
     }, 30000));
     EXPECT_EQ(Boxes.Shown, QStringList(told));
+}
+
+// Help > Check for Updates while the start-up check still waits for the
+// server: the user hears that a check runs, and then that check's answer.
+TEST_F(HelpCommandsTest, CheckForUpdatesWhileTheStartupCheckRuns)
+{
+    THttpStub stub;
+    const QString path = QStringLiteral("/updates/Orbanel/Orbanel.js");
+    stub.Files[path] = "var OrbanelVersion = \"9.00\";\r\nvar OrbanelSize = \"1\";\r\nvar OrbanelSize2 = \"1\";\r\n";
+    stub.Held << path;
+    Set(UpdateServerSettingKey, stub.Base());
+    RestartCheckingAtEveryStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stub.Requests.contains(path); }, 30000));
+    ASSERT_TRUE(IsUpdateRunning());
+
+    Trigger("CheckforUpdates1");
+    EXPECT_EQ(Boxes.Shown, QStringList(QStringLiteral("Check for Updates: An update check is already running.\r"
+                                                      "Its answer follows when the update server has replied.")));
+    stub.Release();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsUpdateRunning(); }, 30000));
+    ASSERT_EQ(Boxes.Shown.size(), 2);
+    EXPECT_TRUE(Boxes.Shown.last().startsWith(QStringLiteral("New version available: Orbanel 9.00 is available.")))
+        << Boxes.Shown.last().toStdString();
+    // One request: the menu item started no second check.
+    EXPECT_EQ(stub.Requests.count(path), 1);
 }
 
 TEST_F(HelpCommandsTest, TicketIsSentOrKeptBesideTheProgram)

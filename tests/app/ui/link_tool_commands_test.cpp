@@ -46,6 +46,7 @@
 #include "link/ui/old_sleep_window.h"
 #include "link/ui/recorder_command_form.h"
 #include "main_form_test_support.h"
+#include "online/online_state.h"
 #include "test_support.h"
 
 namespace {
@@ -172,6 +173,20 @@ protected:
         c.initialMode = recsim::RecorderMode::Asleep;
         return c;
     }
+    // The program in production mode, the link open on a type-13 recorder
+    // in PC mode (the script window's set-up).
+    TMainForm* StartWithLinkOpen()
+    {
+        TMainForm* form = Start({QStringLiteral("--production")});
+        if (!form)
+            return nullptr;
+        recsim::RecorderConfig c = Recorder(TavikZibboNr);
+        c.initialMode = recsim::RecorderMode::PcMode;
+        Serve(c);
+        const bool opened = ConnectRecorder(TavikZibboNr);
+        EXPECT_TRUE(opened);
+        return opened ? form : nullptr;
+    }
     // Opens the item's menu (its rules run), then runs the item.
     void Run(TMainForm* form, const QString& menu, const QString& item)
     {
@@ -192,12 +207,8 @@ protected:
 // open link, their lines in the output memo.
 TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
 {
-    TMainForm* form = Start({QStringLiteral("--production")});
+    TMainForm* form = StartWithLinkOpen();
     ASSERT_NE(form, nullptr);
-    recsim::RecorderConfig c = Recorder(TavikZibboNr);
-    c.initialMode = recsim::RecorderMode::PcMode;
-    Serve(c);
-    ASSERT_TRUE(ConnectRecorder(TavikZibboNr));
     const QString scripts = QDir(home).filePath(QStringLiteral("Scripts"));
     QDir().mkpath(scripts);
     WriteTextFile(scripts + QStringLiteral("/Ping.VL"), QStringLiteral("Write %1\r\nRead %2\r\nVerify %1, 2\r\n"));
@@ -258,6 +269,76 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
     EXPECT_EQ(window->FileNameTxt->text(), QStringLiteral("Ping"));
     EXPECT_TRUE(window->InputMemo->toPlainText().startsWith(QStringLiteral("Write %1")));
     window->close();
+}
+
+// A running script holds the link as an online run does: the Recorder and
+// Wizards menus (Connect, Retrieve, Disconnect, the online tools) wait
+// until it ends, and a second script window cannot start on the link.
+// Stopping or closing the window gives the link back.
+TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
+{
+    TMainForm* form = StartWithLinkOpen();
+    ASSERT_NE(form, nullptr);
+    RecorderConnected() = true;
+    auto menuEnabled = [form](const char* menu) {
+        return form->Menu(QString::fromLatin1(menu))->menuAction()->isEnabled();
+    };
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    ASSERT_TRUE(menuEnabled("Recorder1"));
+    ASSERT_TRUE(form->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+
+    auto openWindow = [&] {
+        Answerer yes;  // the production command's confirmation
+        const QList<TRecorderCommandForm*> before = form->findChildren<TRecorderCommandForm*>();
+        Run(form, QString(), QStringLiteral("Script1"));
+        for (TRecorderCommandForm* w : form->findChildren<TRecorderCommandForm*>())
+            if (!before.contains(w))
+                return w;
+        return static_cast<TRecorderCommandForm*>(nullptr);
+    };
+    QPointer<TRecorderCommandForm> window = openWindow();
+    ASSERT_NE(window, nullptr);
+    QSignalSpy ended(window, &TRecorderCommandForm::ScriptEnded);
+    for (const char* how : {"stop", "close"}) {
+        SCOPED_TRACE(how);
+        window->InputMemo->setPlainText(QStringLiteral("Delay 10000\nWrite 12"));
+        window->RunBtn->click();
+        ASSERT_TRUE(window->Running());
+        EXPECT_TRUE(RecorderBusy());
+        EXPECT_FALSE(menuEnabled("Recorder1"));
+        EXPECT_FALSE(menuEnabled("Wizards1"));
+
+        // A second window's script waits: the link is in use.
+        QPointer<TRecorderCommandForm> second = openWindow();
+        ASSERT_NE(second, nullptr);
+        {
+            Answerer answers;
+            second->InputMemo->setPlainText(QStringLiteral("Write 12"));
+            second->RunBtn->click();
+            EXPECT_FALSE(second->Running());
+            EXPECT_TRUE(answers.All().startsWith(
+                QStringLiteral("RecorderCommandForm: The recorder link is in use by another operation.")))
+                << answers.All().toStdString();
+        }
+        second->close();
+        EXPECT_TRUE(window->Running());
+        EXPECT_TRUE(RecorderBusy());
+
+        ended.clear();
+        if (QLatin1String(how) == QLatin1String("stop")) {
+            window->StopBtn->click();
+            ASSERT_TRUE(ended.wait(10000));
+        } else {
+            window->close();
+            EXPECT_EQ(ended.count(), 1);
+        }
+        EXPECT_FALSE(RecorderBusy());
+        EXPECT_TRUE(menuEnabled("Recorder1"));
+        EXPECT_TRUE(menuEnabled("Wizards1"));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(sim->commandCount(12), 0);  // no script reached its Write
 }
 
 // Compass user calibration on the compass recorder (type 39): Start and

@@ -112,6 +112,11 @@ TEST(RetrieveDataForm, CancelStopsTheDownload)
     // No packet failed: the cancel is neither a resend nor an error.
     EXPECT_EQ(form.ResentPacksTxt->text(), QStringLiteral("0"));
     EXPECT_EQ(form.RErrorsTxt->text(), QStringLiteral("0"));
+    // The counters show what was kept: the packet the cancel cut short is
+    // not among those received.
+    EXPECT_GT(PacketStatistics().PacketsReceived, 0);
+    EXPECT_EQ(form.RPacksTxt->text(), QString::number(PacketStatistics().PacketsReceived));
+    EXPECT_EQ(form.RByteTxt->text(), QString::number(ReceivedByteCount()));
     EXPECT_FALSE(DataRetrieved());
     EXPECT_FALSE(GlobalDelay().Canceled());
     DisconnectRecorder();
