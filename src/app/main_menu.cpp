@@ -121,6 +121,7 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("RetrieveData1"), rec, QStringLiteral("&Retrieve Data"));
     b.Add(QStringLiteral("DownloadNewIND1"), rec, QStringLiteral("&Start New Measurement Sequence"));
     b.Add(QStringLiteral("Disconnect1"), rec, QStringLiteral("&Disconnect"));
+    b.items.last().Hint = QStringLiteral("Put Recorder in Sleep Mode|Disconnect communication and turn recorder off.");
     b.Separator(rec);
     b.Add(QStringLiteral("OnlineMeasure"), rec, QStringLiteral("&Online Measurements"), true);
     b.Add(QStringLiteral("OnlineMeasurementTransmitandEcho1"), rec, QStringLiteral("Online Measurement Transmit and Echo"));
@@ -264,6 +265,7 @@ QList<TMenuItemDef> BuildTree()
     b.Add(QStringLiteral("Wizard_ConvertAllFilesInDirectory"), wiz, QStringLiteral("Convert All Files In Directory"));
     b.Add(QStringLiteral("Wizard_ChangeBatteryLife"), wiz, QStringLiteral("Change Battery Life"));
     b.Add(QStringLiteral("InsertNewConstants"), wiz, QStringLiteral("Insert New Calibration Constants"));
+    b.items.last().Hint = QStringLiteral("RID+NCT -> RBN -> Recorder");
     b.Add(QStringLiteral("WizardTelemetry"), wiz, QStringLiteral("RF-Wizard"));
     b.Add(QStringLiteral("Wizard_TestHRcalculations"), wiz, QStringLiteral("Test HR calculations"));
     b.Add(QStringLiteral("Wizard_BootLoader"), wiz, QStringLiteral("BootLoader"));
@@ -339,6 +341,17 @@ bool CableType(TLoggerType type)
 }
 
 }  // namespace
+
+QString ShortHint(const QString& hint)
+{
+    return hint.section(QLatin1Char('|'), 0, 0);
+}
+
+QString LongHint(const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
 
 const QList<TMenuItemDef>& MainMenuTree()
 {

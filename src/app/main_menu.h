@@ -22,6 +22,9 @@ struct TMenuItemDef {
     bool Submenu = false;
     bool HiddenAtDesign = false;
     QString Shortcut;  // key sequence text, e.g. "F9"
+    // "short|long": the short part is the tool tip, the long part the status
+    // bar text; without "|" the whole text is both.
+    QString Hint;
     // The item never runs anything (a design leftover kept for its place).
     bool NoOperation = false;
     // A separator line between groups of a menu (no caption, no operation).
@@ -34,6 +37,10 @@ struct TMenuItemDef {
 const QList<TMenuItemDef>& MainMenuTree();
 // The entry of a name; null when the tree has no such item.
 const TMenuItemDef* FindMenuItem(const QString& name);
+
+// The two parts of an item's Hint.
+QString ShortHint(const QString& hint);
+QString LongHint(const QString& hint);
 
 // Captions of the numbered recent-list items: "&1".."&9", then "10".."20";
 // the measurement list writes its tenth item "1&0".

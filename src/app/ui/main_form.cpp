@@ -259,6 +259,10 @@ void TMainForm::BuildMenus()
                 addAction(action);  // reachable by its shortcut only
             if (!d.Shortcut.isEmpty())
                 action->setShortcut(QKeySequence(d.Shortcut));
+            if (!d.Hint.isEmpty()) {
+                action->setToolTip(ShortHint(d.Hint));
+                action->setStatusTip(LongHint(d.Hint));
+            }
             action->setEnabled(false);  // until its operation is bound
         }
         action->setObjectName(d.Name);

@@ -283,6 +283,11 @@ TEST_F(MainFormTest, EveryMenuItemExistsAndOnlyBoundItemsAreEnabled)
         }
     }
     EXPECT_EQ(form->menuBar()->actions().first()->text().toStdString(), "&File");
+    // Hints: the short part is the tool tip, the long part the status bar text.
+    const QAction* disconnect = form->Action(QStringLiteral("Disconnect1"));
+    EXPECT_EQ(disconnect->toolTip().toStdString(), "Put Recorder in Sleep Mode");
+    EXPECT_EQ(disconnect->statusTip().toStdString(), "Disconnect communication and turn recorder off.");
+    EXPECT_EQ(form->Action(QStringLiteral("InsertNewConstants"))->statusTip().toStdString(), "RID+NCT -> RBN -> Recorder");
     // The recorder workflows are bound at start-up.
     EXPECT_TRUE(form->Action(QStringLiteral("Connect1"))->isEnabled());
     EXPECT_TRUE(form->Action(QStringLiteral("NewType1"))->isEnabled());
