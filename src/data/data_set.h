@@ -363,8 +363,8 @@ public:
 
     // ---- File operations (converted data text format)
     // Reads a converted data file into a new data set. Throws EFileError
-    // ("File does not exist" CR path; "Data-file/PC settings mismatch"; read
-    // errors) or EConvertError (a value, date or count it cannot read, with
+    // ("File does not exist" CR path; "Data-file/PC settings mismatch" CR
+    // path; read errors) or EConvertError (a value, date or count it cannot read, with
     // the line number).
     static std::unique_ptr<TData> CreateFromFile(const QString& AFilePath);
     // Writes header and rows to FullPath (atomically), or appends the rows

@@ -314,6 +314,47 @@ TEST_F(LinkToolCommandsTest, CompassUserCalibrationFromTheRecorderMenu)
         << answers.All().toStdString();
 }
 
+// A Finish or a restore the compass refuses shows its error and no success
+// message after it.
+TEST_F(LinkToolCommandsTest, CompassUserCalibrationFailuresShowNoSuccess)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    Connect(Recorder(39));
+
+    Answerer answers;
+    bool restore = false;
+    recsim::RecorderSim* recorder = sim.get();
+    answers.Other = [&restore, recorder](QWidget* w) {
+        auto* cal = qobject_cast<TMagUserCalForm*>(w);
+        if (!cal)
+            return;
+        QPushButton* press = cal->StartBtn;
+        if (restore) {
+            press = cal->DefaultBtn;
+        } else if (cal->FinishBtn->isEnabled()) {
+            // The compass refuses the message that keeps the calibration.
+            recorder->addFault(recsim::Fault{recsim::FaultKind::Refuse, 50, 1});
+            press = cal->FinishBtn;
+        }
+        QTimer::singleShot(0, press, [press] { press->click(); });
+    };
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("MagUserCal"));
+    sim->waitForIdle(5000);
+    EXPECT_TRUE(answers.All().contains(QStringLiteral("Error: Could not finish User Calibration")))
+        << answers.All().toStdString();
+    EXPECT_FALSE(answers.All().contains(QStringLiteral("The calibration is finished"))) << answers.All().toStdString();
+
+    restore = true;
+    answers.Seen.clear();
+    sim->addFault(recsim::Fault{recsim::FaultKind::Refuse, 50, 1});
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("MagUserCal"));
+    sim->waitForIdle(5000);
+    EXPECT_TRUE(answers.All().contains(QStringLiteral("Error: Could not setup logger"))) << answers.All().toStdString();
+    EXPECT_FALSE(answers.All().contains(QStringLiteral("Factory calibration constants restored")))
+        << answers.All().toStdString();
+}
+
 // Retrieve MES Data on the acoustic transmitter (type 29): one corrupt page
 // is asked again; the .DAM file holds the records byte for byte.
 TEST_F(LinkToolCommandsTest, MesRetrievalFromTheRecorderMenu)
