@@ -177,12 +177,12 @@ void CopyDatToGroup(const QString& APath)
 // Where a register image came from, for the messages.
 QString ImageFileText(const TRegisterImage& AImage, const char* AWhat)
 {
-    return AImage.FileName().isEmpty() ? QStringLiteral("the %1 read from the recorder").arg(QLatin1String(AWhat))
+    return AImage.FileName().isEmpty() ? QStringLiteral("(the %1 read from the recorder)").arg(QLatin1String(AWhat))
                                        : AImage.FileName();
 }
 
-// The first register of AAddresses whose bytes differ, as text; empty when
-// all agree. A register one image lacks counts as 0.
+// The first register of AFirst..ALast whose bytes differ, as text; empty
+// when all agree. A register one image lacks counts as 0.
 QString FirstDifference(const TRegisterImage& AMid, const TRegisterImage& ARid, int AFirst, int ALast)
 {
     for (int a = AFirst; a <= ALast; ++a) {
@@ -197,13 +197,66 @@ QString FirstDifference(const TRegisterImage& AMid, const TRegisterImage& ARid, 
     return QString();
 }
 
-constexpr int TypeCodeAddress = 2;
-constexpr int SerialLowAddress = 4;
-constexpr int SerialHighAddress = 5;
-constexpr int IntervalRowsFirst = 66;   // seven rows of seven bytes
-constexpr int IntervalRowsLast = 114;
-constexpr int ActivityBytesFirst = 172;  // one per interval row
-constexpr int ActivityBytesLast = 178;
+// The interval features as the frame layout reads them from an image; the
+// globals the decoding fills are left as they were.
+TIntervalFeaturesArray FeaturesOf(const TRegisterImage& AImage)
+{
+    const TIntervalFeaturesArray kept = IntervalFeatures();
+    const bool keptSaveBuffer = FirstRowSaveBuffer();
+    DecodeIntervalFeatures(AImage);
+    const TIntervalFeaturesArray features = IntervalFeatures();
+    IntervalFeatures() = kept;
+    FirstRowSaveBuffer() = keptSaveBuffer;
+    return features;
+}
+
+constexpr int PairTypeCodeAddress = 2;
+constexpr int PairSerialLow = 4;
+constexpr int PairSerialHigh = 5;
+constexpr int PairRowsFirst = 66;  // seven rows of seven bytes
+constexpr int PairRowSize = 7;
+constexpr int PairActivityFirst = 172;  // one per interval row
+constexpr int PairActivityLast = 178;
+
+QString ImagePairDifference(const TRegisterImage& AMid, const TRegisterImage& ARid, bool AIsReconvert,
+                            bool ARidCalibration)
+{
+    if (ImageByteOrZero(AMid, PairTypeCodeAddress) != ImageByteOrZero(ARid, PairTypeCodeAddress))
+        return QStringLiteral("they name different recorder types (type code %1 against %2)")
+            .arg(ImageByteOrZero(AMid, PairTypeCodeAddress))
+            .arg(ImageByteOrZero(ARid, PairTypeCodeAddress));
+    const auto serial = [](const TRegisterImage& AImage) {
+        return ImageByteOrZero(AImage, PairSerialLow) | (ImageByteOrZero(AImage, PairSerialHigh) << 8);
+    };
+    if (serial(AMid) != serial(ARid))
+        return QStringLiteral("they name different serial numbers (%1 against %2)").arg(serial(AMid)).arg(serial(ARid));
+    // The recorder's image is read whole: a shorter one was cut.
+    if (ARid.Size() < AMid.Size())
+        return QStringLiteral("the recorder image holds %1 bytes, the measurement image %2").arg(ARid.Size()).arg(AMid.Size());
+    // A first conversion takes the secondary frames of each interval from
+    // the recorder's image: rows that measure otherwise would cut the dump
+    // into frames of another layout.
+    if (!AIsReconvert && SupportsPrimarySecondary()) {
+        const TIntervalFeaturesArray mid = FeaturesOf(AMid);
+        const TIntervalFeaturesArray rid = FeaturesOf(ARid);
+        for (size_t r = 0; r < mid.size(); ++r) {
+            if (mid[r] == rid[r])
+                continue;
+            const int first = PairRowsFirst + PairRowSize * static_cast<int>(r);
+            return QStringLiteral("their interval row %1 differs (%2)")
+                .arg(r + 1)
+                .arg(FirstDifference(AMid, ARid, first, first + PairRowSize - 1));
+        }
+    }
+    const int type = CurrentLogger().TypeNr();
+    const bool activity = type == 36 || type == 38 || type == 40 || type == 41 || type == 43;
+    if (activity && ARidCalibration) {
+        const QString d = FirstDifference(AMid, ARid, PairActivityFirst, PairActivityLast);
+        if (!d.isEmpty())
+            return QStringLiteral("their activity settings differ (%1)").arg(d);
+    }
+    return QString();
+}
 
 }  // namespace
 
@@ -214,33 +267,7 @@ QString RecorderImagePairFault(bool AIsReconvert)
     const bool ridCalibration = CalibrationSource() == CalibrationSourceRid;
     if (rid.Size() == 0 || (AIsReconvert && !ridCalibration))
         return QString();
-    QString why;
-    if (ImageByteOrZero(mid, TypeCodeAddress) != ImageByteOrZero(rid, TypeCodeAddress)) {
-        why = QStringLiteral("they name different recorder types (type code %1 against %2)")
-                  .arg(ImageByteOrZero(mid, TypeCodeAddress))
-                  .arg(ImageByteOrZero(rid, TypeCodeAddress));
-    } else {
-        const auto serial = [](const TRegisterImage& AImage) {
-            return ImageByteOrZero(AImage, SerialLowAddress) | (ImageByteOrZero(AImage, SerialHighAddress) << 8);
-        };
-        if (serial(mid) != serial(rid))
-            why = QStringLiteral("they name different serial numbers (%1 against %2)").arg(serial(mid)).arg(serial(rid));
-    }
-    // A first conversion takes the secondary frames of each interval from
-    // the recorder's image: rows that differ would cut the dump into frames
-    // of another layout.
-    if (why.isEmpty() && !AIsReconvert && SupportsPrimarySecondary()) {
-        const QString d = FirstDifference(mid, rid, IntervalRowsFirst, IntervalRowsLast);
-        if (!d.isEmpty())
-            why = QStringLiteral("their interval settings differ (%1)").arg(d);
-    }
-    const TLoggerType type = CurrentLogger().TypeNr();
-    const bool activity = type == 36 || type == 38 || type == 40 || type == 41 || type == 43;
-    if (why.isEmpty() && activity && ridCalibration) {
-        const QString d = FirstDifference(mid, rid, ActivityBytesFirst, ActivityBytesLast);
-        if (!d.isEmpty())
-            why = QStringLiteral("their activity settings differ (%1)").arg(d);
-    }
+    const QString why = ImagePairDifference(mid, rid, AIsReconvert, ridCalibration);
     if (why.isEmpty())
         return QString();
     return QStringLiteral("The recorder image %1 does not belong to the measurement image %2: %3.\r"

@@ -171,6 +171,9 @@ public:
     }
 
     int LineNumber() const { return FLineNumber; }
+    // The last line delivered had its line end (false only for a last line
+    // that stops without one).
+    bool LineEnded() const { return FLineEnded; }
     bool Utf8() const { return FUtf8; }
     qint64 Size() const { return FFile.size(); }
     QString Decode(const char* AText, size_t ALength) const
@@ -192,6 +195,7 @@ private:
             ALength -= 3;
         }
         ++FLineNumber;
+        FLineEnded = ALineEnd;
         ALine = ABegin;
         ALengthOut = ALength;
         return true;
@@ -223,6 +227,7 @@ private:
     bool FUtf8 = false;
     bool FCrLines = false;  // lines end in a CR alone
     bool FAfterCr = false;  // the last line ended in a CR
+    bool FLineEnded = true;
     int FLineNumber = 0;
 };
 
@@ -365,16 +370,30 @@ void TDataFileReader::Run()
                 QCoreApplication::processEvents();
         }
     };
-    const int before = FData.DataCount2();
-    ParseDataRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine);
-    if (FData.DataCount2() != before)
-        rowDone();
-    while (FSource.Next(line, length)) {
+    // The online windows append their rows as they come: a file of theirs
+    // cut while a row was written keeps the rows before it, with a warning.
+    // Only the file's last line can lack its line end, and the row being
+    // parsed is always the line read last.
+    auto parseRow = [&](const char* ALine, size_t ALength, int ALineNumber) {
         const int count = FData.DataCount2();
-        ParseDataRow(line, length, FSource.LineNumber());
+        try {
+            ParseDataRow(ALine, ALength, ALineNumber);
+        } catch (const EConvertError&) {
+            if (FSource.LineEnded() || FDeclaredRows != kOpenEndedRowCount)
+                throw;
+            FData.SetReadWarning(QStringLiteral("%1 ends inside its last row (line %2), as a file cut off while it "
+                                                "was written does; the %3 rows before it were read.")
+                                     .arg(FPath)
+                                     .arg(ALineNumber)
+                                     .arg(FRows));
+            return;
+        }
         if (FData.DataCount2() != count)
             rowDone();
-    }
+    };
+    parseRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine);
+    while (FSource.Next(line, length))
+        parseRow(line, length, FSource.LineNumber());
     // Rows are written whole, after their header: fewer rows than the
     // header counts is a file cut short or damaged, never a result. (More
     // is normal: appended chunks leave the first chunk's count.)

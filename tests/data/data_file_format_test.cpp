@@ -689,6 +689,8 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
         {"the online header's count", QByteArray(whole).replace("#D\tData:\t3\t", "#D\tData:\t65535\t"), nullptr,
          3},
         {"more rows than counted", whole + "4\t01/03/2026 12:30:00\t1.000\t2.00\r\n", nullptr, 4},
+        {"the online header's count, its last row cut",
+         QByteArray(whole).replace("#D\tData:\t3\t", "#D\tData:\t65535\t").left(lastRow + 5), nullptr, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -708,6 +710,10 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
         } else {
             ASSERT_TRUE(read) << error.toStdString();
             EXPECT_EQ(read->DataCount2(), c.Rows);
+            // Only a cut row is said.
+            const bool cut = c.Rows == 2;
+            EXPECT_EQ(read->ReadWarning().contains(path + QStringLiteral(" ends inside its last row")), cut)
+                << read->ReadWarning().toStdString();
         }
     }
 }

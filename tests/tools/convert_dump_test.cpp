@@ -167,9 +167,9 @@ TEST_F(ConvertDumpTool, DamagedInputsAreRefusedAndEarlierResultsStay)
         {"recorder image of another type", [&](const TGenDumpResult& f) { foreignRid(otherType, f.RidPath); },
          {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "different recorder types"},
         {"one interval register differs", [&](const TGenDumpResult& f) { patch(f.RidPath, 66, 0x08); },
-         {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "register 66 holds 0 in the measurement image and 8"},
+         {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "interval row 1 differs (register 66 holds 0 in the measurement image and 8"},
         {"recorder image cut short", [&](const TGenDumpResult& f) { ASSERT_TRUE(QFile::resize(f.RidPath, 64)); },
-         {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "their interval settings differ"},
+         {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "the recorder image holds 64 bytes"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -221,6 +221,24 @@ TEST_F(ReconvertDumpTool, ARangeOutsideTheDumpIsAnErrorAndTheEarlierResultsStay)
     }
 }
 
+// An error box of the reconversion, here for damaged constants in the
+// recorder image it checks, makes the tool fail.
+TEST_F(ReconvertDumpTool, AnErrorBoxIsNoSuccess)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
+    QFile rid(files.RidPath);
+    ASSERT_TRUE(rid.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(rid.seek(LoggerTypeTable[Spec.Type].TCA + 20 - 1));
+    rid.write(QByteArray::fromHex("00000000000000c0ff7f"));  // a quiet NaN
+    rid.close();
+    const TToolRun run = Reconvert(files, Spec, Dir + QStringLiteral("/data"), {});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID")) && run.Err.contains(files.RidPath))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("reconvert_dump: the reconversion reported 1 error(s)")))
+        << run.Err.toStdString();
+}
+
 TEST_F(ReconvertDumpTool, ABadDefinitionsFileIsAnErrorThatNamesIt)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
