@@ -100,12 +100,7 @@ TEST_F(ConvertDumpTool, ADumpWithoutAWholeMeasurementIsAnError)
 TEST_F(ConvertDumpTool, CorruptedConstantsNameTheirFile)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("bad"));
-    // The third temperature constant becomes a NaN (x87 extended: quiet NaN).
-    QFile mid(files.MidPath);
-    ASSERT_TRUE(mid.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(mid.seek(LoggerTypeTable[Spec.Type].TCA + 20 - 1));
-    mid.write(QByteArray::fromHex("00000000000000c0ff7f"));
-    mid.close();
+    ASSERT_TRUE(SpoilTemperatureConstant(files.MidPath, Spec.Type));
     const TToolRun run = ConvertDump(files, Spec, Dir + QStringLiteral("/out"));
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.contains(QStringLiteral("calibration constants in the MID file are corrupted")))
@@ -197,11 +192,7 @@ TEST_F(ConvertDumpTool, DamagedInputsAreRefusedAndEarlierResultsStay)
 TEST_F(ConvertDumpTool, AReportedErrorIsNoSuccess)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("rid"));
-    QFile rid(files.RidPath);
-    ASSERT_TRUE(rid.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(rid.seek(LoggerTypeTable[Spec.Type].TCA + 20 - 1));
-    rid.write(QByteArray::fromHex("00000000000000c0ff7f"));
-    rid.close();
+    ASSERT_TRUE(SpoilTemperatureConstant(files.RidPath, Spec.Type));
     const TToolRun run = ConvertDump(files, Spec, Dir + QStringLiteral("/out"));
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID"))) << run.Err.toStdString();

@@ -134,6 +134,9 @@ int RunRetrieveCommand(const TRetrieveCommandOptions& AOptions, const TRetrieveC
     AOut << RetrievalLogLine(data) << Qt::endl;
     if (data.Result <= 0)
         return fail(data.ErrorText.isEmpty() ? QStringLiteral("Failed to retrieve recorder data") : data.ErrorText);
+    // The dump is kept, but its data files were not made.
+    if (!data.ConversionError.isEmpty())
+        return fail(QStringLiteral("The data was retrieved, its conversion failed: ") + data.ConversionError);
     if (boxes.Errors() > 0)
         return fail(QStringLiteral("The retrieval reported %1 error(s), the first: %2").arg(boxes.Errors()).arg(boxes.First()));
     return 0;

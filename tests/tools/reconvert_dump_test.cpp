@@ -226,11 +226,7 @@ TEST_F(ReconvertDumpTool, ARangeOutsideTheDumpIsAnErrorAndTheEarlierResultsStay)
 TEST_F(ReconvertDumpTool, AnErrorBoxIsNoSuccess)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
-    QFile rid(files.RidPath);
-    ASSERT_TRUE(rid.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(rid.seek(LoggerTypeTable[Spec.Type].TCA + 20 - 1));
-    rid.write(QByteArray::fromHex("00000000000000c0ff7f"));  // a quiet NaN
-    rid.close();
+    ASSERT_TRUE(SpoilTemperatureConstant(files.RidPath, Spec.Type));
     const TToolRun run = Reconvert(files, Spec, Dir + QStringLiteral("/data"), {});
     EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID")) && run.Err.contains(files.RidPath))

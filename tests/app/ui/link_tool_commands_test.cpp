@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "app/main_form_state.h"
@@ -96,6 +97,27 @@ private:
     QTimer FTimer;
     QPointer<QWidget> FLast;
 };
+
+// Presses the compass calibration window's buttons as they come: Start,
+// then Finish (after ABeforeFinish), or the restore button when ARestore is
+// set. Each press is posted: its message box is answered by the next poll.
+std::function<void(QWidget*)> PressCalibrationButtons(const bool& ARestore,
+                                                      std::function<void(TMagUserCalForm*)> ABeforeFinish)
+{
+    return [&ARestore, ABeforeFinish](QWidget* w) {
+        auto* cal = qobject_cast<TMagUserCalForm*>(w);
+        if (!cal)
+            return;
+        QPushButton* press = cal->StartBtn;
+        if (ARestore) {
+            press = cal->DefaultBtn;
+        } else if (cal->FinishBtn->isEnabled()) {
+            ABeforeFinish(cal);
+            press = cal->FinishBtn;
+        }
+        QTimer::singleShot(0, press, [press] { press->click(); });
+    };
+}
 
 QByteArray Memory(int bytes)
 {
@@ -277,21 +299,10 @@ TEST_F(LinkToolCommandsTest, CompassUserCalibrationFromTheRecorderMenu)
 
     Answerer answers;
     bool restore = false;
-    // Each press is posted: its message box is answered by the next poll.
-    answers.Other = [&restore](QWidget* w) {
-        auto* cal = qobject_cast<TMagUserCalForm*>(w);
-        if (!cal)
-            return;
-        QPushButton* press = cal->StartBtn;
-        if (restore) {
-            press = cal->DefaultBtn;
-        } else if (cal->FinishBtn->isEnabled()) {
-            EXPECT_FALSE(cal->StartBtn->isEnabled());
-            EXPECT_TRUE(cal->FinishLbl->isVisible());
-            press = cal->FinishBtn;
-        }
-        QTimer::singleShot(0, press, [press] { press->click(); });
-    };
+    answers.Other = PressCalibrationButtons(restore, [](TMagUserCalForm* cal) {
+        EXPECT_FALSE(cal->StartBtn->isEnabled());
+        EXPECT_TRUE(cal->FinishLbl->isVisible());
+    });
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("MagUserCal"));
     sim->waitForIdle(5000);
     recsim::CompassState compass = sim->state().compass;
@@ -325,20 +336,10 @@ TEST_F(LinkToolCommandsTest, CompassUserCalibrationFailuresShowNoSuccess)
     Answerer answers;
     bool restore = false;
     recsim::RecorderSim* recorder = sim.get();
-    answers.Other = [&restore, recorder](QWidget* w) {
-        auto* cal = qobject_cast<TMagUserCalForm*>(w);
-        if (!cal)
-            return;
-        QPushButton* press = cal->StartBtn;
-        if (restore) {
-            press = cal->DefaultBtn;
-        } else if (cal->FinishBtn->isEnabled()) {
-            // The compass refuses the message that keeps the calibration.
-            recorder->addFault(recsim::Fault{recsim::FaultKind::Refuse, 50, 1});
-            press = cal->FinishBtn;
-        }
-        QTimer::singleShot(0, press, [press] { press->click(); });
-    };
+    // The compass refuses the message that keeps the calibration.
+    answers.Other = PressCalibrationButtons(restore, [recorder](TMagUserCalForm*) {
+        recorder->addFault(recsim::Fault{recsim::FaultKind::Refuse, 50, 1});
+    });
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("MagUserCal"));
     sim->waitForIdle(5000);
     EXPECT_TRUE(answers.All().contains(QStringLiteral("Error: Could not finish User Calibration")))
