@@ -254,7 +254,11 @@ private:
         const char* p = ALine;
         size_t n = ALength;
         TrimBytes(p, n);
-        if (HoldsControlBytes(p, n))
+        RequireTrimmedText(p, n, ALineNumber);
+    }
+    void RequireTrimmedText(const char* ALine, size_t ALength, int ALineNumber) const
+    {
+        if (HoldsControlBytes(ALine, ALength))
             Fail(ALineNumber, QStringLiteral("the file is not a data file (the line holds control characters)"));
     }
 
@@ -615,8 +619,7 @@ void TDataFileReader::ParseDataRow(const char* ALine, size_t ALength, int ALineN
     TrimBytes(line, n);
     if (n == 0)
         return;
-    if (HoldsControlBytes(line, n))
-        Fail(ALineNumber, QStringLiteral("the file is not a data file (the line holds control characters)"));
+    RequireTrimmedText(line, n, ALineNumber);
 
     // Fields: a separator is appended; when the rest starts with a
     // separator (an empty field) the whole rest is the last field.
