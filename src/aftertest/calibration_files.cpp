@@ -217,8 +217,17 @@ void ReadConstantsFile(const QString& AFileName, TExtendedHC& AHC)
     uint8_t bytes[ExtendedHCSize];
     std::memset(bytes, 0, sizeof bytes);
     ReadFileToBuffer(AFileName, bytes, ExtendedHCSize);
-    for (size_t i = 0; i < AHC.size(); ++i)
+    for (size_t i = 0; i < AHC.size(); ++i) {
         AHC[i] = DecodeExtendedLong(bytes + i * ExtendedSize);
+        // A NaN would make every difference NaN, and the run would report
+        // no error at all for a damaged coefficient block.
+        if (!std::isfinite(AHC[i]))
+            throw EConvertError(QStringLiteral("%1, bytes %2 to %3: coefficient c%4 is not a finite number")
+                                    .arg(AFileName)
+                                    .arg(i * ExtendedSize + 1)
+                                    .arg((i + 1) * ExtendedSize)
+                                    .arg(i));
+    }
 }
 
 QByteArray ConstantsBytes(const TExtendedHC& AHC)

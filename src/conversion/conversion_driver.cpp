@@ -12,6 +12,7 @@
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/pass_state.h"
+#include "conversion/reconversion_settings.h"
 #include "data/data_set.h"
 #include "data/group_operations.h"
 #include "data/meta_template.h"
@@ -19,6 +20,9 @@
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/format_helpers.h"
+#include "foundation/global_variables.h"
+#include "foundation/interval_decoding.h"
+#include "foundation/interval_features.h"
 #include "foundation/out_of_range.h"
 #include "foundation/recorder_files_setup.h"
 #include "foundation/text_codec.h"
@@ -170,7 +174,106 @@ void CopyDatToGroup(const QString& APath)
     }
 }
 
+// Where a register image came from, for the messages.
+QString ImageFileText(const TRegisterImage& AImage, const char* AWhat)
+{
+    return AImage.FileName().isEmpty() ? QStringLiteral("(the %1 read from the recorder)").arg(QLatin1String(AWhat))
+                                       : AImage.FileName();
+}
+
+// The first register of AFirst..ALast whose bytes differ, as text; empty
+// when all agree. A register one image lacks counts as 0.
+QString FirstDifference(const TRegisterImage& AMid, const TRegisterImage& ARid, int AFirst, int ALast)
+{
+    for (int a = AFirst; a <= ALast; ++a) {
+        const uint8_t m = ImageByteOrZero(AMid, a);
+        const uint8_t r = ImageByteOrZero(ARid, a);
+        if (m != r)
+            return QStringLiteral("register %1 holds %2 in the measurement image and %3 in the recorder image")
+                .arg(a)
+                .arg(m)
+                .arg(r);
+    }
+    return QString();
+}
+
+// The interval features as the frame layout reads them from an image; the
+// globals the decoding fills are left as they were.
+TIntervalFeaturesArray FeaturesOf(const TRegisterImage& AImage)
+{
+    const TIntervalFeaturesArray kept = IntervalFeatures();
+    const bool keptSaveBuffer = FirstRowSaveBuffer();
+    DecodeIntervalFeatures(AImage);
+    const TIntervalFeaturesArray features = IntervalFeatures();
+    IntervalFeatures() = kept;
+    FirstRowSaveBuffer() = keptSaveBuffer;
+    return features;
+}
+
+constexpr int PairTypeCodeAddress = 2;
+constexpr int PairSerialLow = 4;
+constexpr int PairSerialHigh = 5;
+constexpr int PairRowsFirst = 66;  // seven rows of seven bytes
+constexpr int PairRowSize = 7;
+constexpr int PairActivityFirst = 172;  // one per interval row
+constexpr int PairActivityLast = 178;
+
+QString ImagePairDifference(const TRegisterImage& AMid, const TRegisterImage& ARid, bool AIsReconvert,
+                            bool ARidCalibration)
+{
+    if (ImageByteOrZero(AMid, PairTypeCodeAddress) != ImageByteOrZero(ARid, PairTypeCodeAddress))
+        return QStringLiteral("they name different recorder types (type code %1 against %2)")
+            .arg(ImageByteOrZero(AMid, PairTypeCodeAddress))
+            .arg(ImageByteOrZero(ARid, PairTypeCodeAddress));
+    const auto serial = [](const TRegisterImage& AImage) {
+        return ImageByteOrZero(AImage, PairSerialLow) | (ImageByteOrZero(AImage, PairSerialHigh) << 8);
+    };
+    if (serial(AMid) != serial(ARid))
+        return QStringLiteral("they name different serial numbers (%1 against %2)").arg(serial(AMid)).arg(serial(ARid));
+    // The recorder's image is read whole: a shorter one was cut.
+    if (ARid.Size() < AMid.Size())
+        return QStringLiteral("the recorder image holds %1 bytes, the measurement image %2").arg(ARid.Size()).arg(AMid.Size());
+    // A first conversion takes the secondary frames of each interval from
+    // the recorder's image: rows that measure otherwise would cut the dump
+    // into frames of another layout.
+    if (!AIsReconvert && SupportsPrimarySecondary()) {
+        const TIntervalFeaturesArray mid = FeaturesOf(AMid);
+        const TIntervalFeaturesArray rid = FeaturesOf(ARid);
+        for (size_t r = 0; r < mid.size(); ++r) {
+            if (mid[r] == rid[r])
+                continue;
+            const int first = PairRowsFirst + PairRowSize * static_cast<int>(r);
+            return QStringLiteral("their interval row %1 differs (%2)")
+                .arg(r + 1)
+                .arg(FirstDifference(AMid, ARid, first, first + PairRowSize - 1));
+        }
+    }
+    const int type = CurrentLogger().TypeNr();
+    const bool activity = type == 36 || type == 38 || type == 40 || type == 41 || type == 43;
+    if (activity && ARidCalibration) {
+        const QString d = FirstDifference(AMid, ARid, PairActivityFirst, PairActivityLast);
+        if (!d.isEmpty())
+            return QStringLiteral("their activity settings differ (%1)").arg(d);
+    }
+    return QString();
+}
+
 }  // namespace
+
+QString RecorderImagePairFault(bool AIsReconvert)
+{
+    const TRegisterImage& mid = MIDImage();
+    const TRegisterImage& rid = RIDImage();
+    const bool ridCalibration = CalibrationSource() == CalibrationSourceRid;
+    if (rid.Size() == 0 || (AIsReconvert && !ridCalibration))
+        return QString();
+    const QString why = ImagePairDifference(mid, rid, AIsReconvert, ridCalibration);
+    if (why.isEmpty())
+        return QString();
+    return QStringLiteral("The recorder image %1 does not belong to the measurement image %2: %3.\r"
+                          "The dump is converted only with the recorder image read together with its measurement.")
+        .arg(ImageFileText(rid, "recorder image"), ImageFileText(mid, "measurement image"), why);
+}
 
 QString DataSetTemporaryPath(const QString& ATargetPath)
 {
@@ -212,6 +315,14 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
     ChunkFull() = false;
     ChunkAppend() = false;
     OnlineMeasurementActive() = false;
+
+    // Images of two recorders would convert the dump with a wrong layout or
+    // wrong constants: refused before anything is written.
+    const QString pairFault = RecorderImagePairFault(AParameters.AIsReconvert);
+    if (!pairFault.isEmpty()) {
+        reporter.Error(QStringLiteral("Conversion Error"), pairFault + QStringLiteral("\rTerminating conversion!"));
+        return false;
+    }
 
     TDataSets sets;
     CreateDataSets(CurrentLogger(), AParameters.APath, sets, false);

@@ -812,9 +812,12 @@ void TConversionPass::EndOfPass()
     }
     // A dump that ends before its first measurement is complete has nothing
     // to convert: an error, never a result without rows. A decoder that
-    // reads its own records may have counted the measurement it was reading.
-    const bool firstCutShort =
-        R.RecordReading && S.MeasNr == 1 && S.LastRowMeasNr == 0 && S.Dump.DumpEndedInsideFrame();
+    // reads its own records may have counted the measurement it was reading;
+    // the tilt decoders read the axis frames of a record themselves and stop
+    // the pass at one that is missing.
+    const bool firstUnfinished = S.MeasNr == 1 && S.LastRowMeasNr == 0;
+    const bool firstCutShort = firstUnfinished && ((R.RecordReading && S.Dump.DumpEndedInsideFrame()) ||
+                                                   (R.TiltComp && S.EndOfDump));
     if (S.MeasNr == 0 || firstCutShort) {
         Reporter.Error(ConversionErrorCaption,
                        QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r%3")

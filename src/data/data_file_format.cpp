@@ -63,6 +63,18 @@ QString TrimControl(const QString& AText)
     return AText.mid(b, e - b);
 }
 
+// Text lines of a data file hold no control characters but the tab (line
+// ends and the blanks and controls at both ends are trimmed off first).
+bool HoldsControlBytes(const char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < 32 && c != '\t')
+            return true;
+    }
+    return false;
+}
+
 void TrimBytes(const char*& p, size_t& n)
 {
     while (n > 0 && IsBlankOrControl(static_cast<unsigned char>(*p))) {
@@ -159,6 +171,9 @@ public:
     }
 
     int LineNumber() const { return FLineNumber; }
+    // The last line delivered had its line end (false only for a last line
+    // that stops without one).
+    bool LineEnded() const { return FLineEnded; }
     bool Utf8() const { return FUtf8; }
     qint64 Size() const { return FFile.size(); }
     QString Decode(const char* AText, size_t ALength) const
@@ -180,6 +195,7 @@ private:
             ALength -= 3;
         }
         ++FLineNumber;
+        FLineEnded = ALineEnd;
         ALine = ABegin;
         ALengthOut = ALength;
         return true;
@@ -211,6 +227,7 @@ private:
     bool FUtf8 = false;
     bool FCrLines = false;  // lines end in a CR alone
     bool FAfterCr = false;  // the last line ended in a CR
+    bool FLineEnded = true;
     int FLineNumber = 0;
 };
 
@@ -229,6 +246,20 @@ private:
     [[noreturn]] void Fail(int ALine, const QString& AWhat) const
     {
         throw EConvertError(QStringLiteral("%1, line %2: %3").arg(FPath).arg(ALine).arg(AWhat));
+    }
+
+    // A line with control bytes inside is binary, not a data file's text.
+    void RequireText(const char* ALine, size_t ALength, int ALineNumber) const
+    {
+        const char* p = ALine;
+        size_t n = ALength;
+        TrimBytes(p, n);
+        RequireTrimmedText(p, n, ALineNumber);
+    }
+    void RequireTrimmedText(const char* ALine, size_t ALength, int ALineNumber) const
+    {
+        if (HoldsControlBytes(ALine, ALength))
+            Fail(ALineNumber, QStringLiteral("the file is not a data file (the line holds control characters)"));
     }
 
     int HeaderInt(const QString& AText, int ALine) const
@@ -276,7 +307,13 @@ private:
     std::vector<std::pair<const char*, size_t>> FFields;
     std::string FDateText;
     int FRows = 0;
+    // The row count of the first "#D" line with one (-1: none).
+    qint64 FDeclaredRows = -1;
 };
+
+// The count of the header that the online windows write before they append
+// their rows as they come: the rows a file holds then are fewer.
+constexpr qint64 kOpenEndedRowCount = 65535;
 
 void TDataFileReader::Run()
 {
@@ -287,6 +324,7 @@ void TDataFileReader::Run()
     if (!any)
         throw EFileError(QStringLiteral("The data file %1 is empty").arg(FPath));
     const bool headerFile = any && std::memchr(line, '#', length) != nullptr;
+    RequireText(line, length, FSource.LineNumber());
 
     if (headerFile) {
         GetDefaultDatHeader(FHeader);
@@ -306,7 +344,7 @@ void TDataFileReader::Run()
         FHeader.GraphTypeNr = GuessTypeFromFileName();
         const QString first = any ? FSource.Decode(line, length) : QString();
         if (!MatchLegacyDataRow(first, FHeader))
-            throw EFileError(QStringLiteral("Data-file/PC settings mismatch"));
+            throw EFileError(QStringLiteral("Data-file/PC settings mismatch\r") + FPath);
         // Only files in the PC's own format are accepted, and read in it.
         FReadSettings = DataFormatSettings();
         if (any) {
@@ -336,16 +374,39 @@ void TDataFileReader::Run()
                 QCoreApplication::processEvents();
         }
     };
-    const int before = FData.DataCount2();
-    ParseDataRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine);
-    if (FData.DataCount2() != before)
-        rowDone();
-    while (FSource.Next(line, length)) {
+    // The online windows append their rows as they come: a file of theirs
+    // cut while a row was written keeps the rows before it, with a warning.
+    // Only the file's last line can lack its line end, and the row being
+    // parsed is always the line read last.
+    auto parseRow = [&](const char* ALine, size_t ALength, int ALineNumber) {
         const int count = FData.DataCount2();
-        ParseDataRow(line, length, FSource.LineNumber());
+        try {
+            ParseDataRow(ALine, ALength, ALineNumber);
+        } catch (const EConvertError&) {
+            if (FSource.LineEnded() || FDeclaredRows != kOpenEndedRowCount)
+                throw;
+            FData.SetReadWarning(QStringLiteral("%1 ends inside its last row (line %2), as a file cut off while it "
+                                                "was written does; the %3 rows before it were read.")
+                                     .arg(FPath)
+                                     .arg(ALineNumber)
+                                     .arg(FRows));
+            return;
+        }
         if (FData.DataCount2() != count)
             rowDone();
-    }
+    };
+    parseRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine);
+    while (FSource.Next(line, length))
+        parseRow(line, length, FSource.LineNumber());
+    // Rows are written whole, after their header: fewer rows than the
+    // header counts is a file cut short or damaged, never a result. (More
+    // is normal: appended chunks leave the first chunk's count.)
+    if (FDeclaredRows >= 0 && FDeclaredRows != kOpenEndedRowCount && FRows < FDeclaredRows)
+        throw EConvertError(QStringLiteral("%1: the header counts %2 rows, the file holds %3; it is cut short or "
+                                           "damaged")
+                                .arg(FPath)
+                                .arg(FDeclaredRows)
+                                .arg(FRows));
     FData.ApplyMeta(FData);
 }
 
@@ -354,6 +415,7 @@ void TDataFileReader::ReadDatHeader()
     const char* line = nullptr;
     size_t length = 0;
     while (FSource.Next(line, length)) {
+        RequireText(line, length, FSource.LineNumber());
         if (!std::memchr(line, '#', length)) {
             const char* p = line;
             size_t n = length;
@@ -504,6 +566,8 @@ void TDataFileReader::ApplyHeaderLine(const QString& line, int lineNumber)
                 // The count sizes the data set; a damaged count cannot claim
                 // more rows than the file has bytes.
                 const qint64 count = HeaderInt(field(2), lineNumber);
+                if (FDeclaredRows < 0)
+                    FDeclaredRows = count;
                 const qint64 limit = FSource.Size() / 4 + 1;
                 FData.SetArrays(static_cast<int>(std::min(count, limit)));
             }
@@ -555,6 +619,7 @@ void TDataFileReader::ParseDataRow(const char* ALine, size_t ALength, int ALineN
     TrimBytes(line, n);
     if (n == 0)
         return;
+    RequireTrimmedText(line, n, ALineNumber);
 
     // Fields: a separator is appended; when the rest starts with a
     // separator (an empty field) the whole rest is the last field.

@@ -189,6 +189,10 @@ public:
     int Capacity() const { return static_cast<int>(FNumber.size()); }
     const QString& FullPath() const { return FFilePath; }
     void SetFullPath(const QString& Value) { FFilePath = Value; }
+    // What the reader left out of its file and why (a last row cut short
+    // while the file was written); empty when it read the whole file.
+    const QString& ReadWarning() const { return FReadWarning; }
+    void SetReadWarning(const QString& Value) { FReadWarning = Value; }
 
     // ---- Rows and values
     // Appends a row for the conversion: the first min(series, values) values
@@ -355,6 +359,7 @@ protected:
     int FObserverAt = 0;
     QStringList FMetaData;
     QString FFilePath;
+    QString FReadWarning;
 };
 
 class TData : public TDataOld {
@@ -363,8 +368,8 @@ public:
 
     // ---- File operations (converted data text format)
     // Reads a converted data file into a new data set. Throws EFileError
-    // ("File does not exist" CR path; "Data-file/PC settings mismatch"; read
-    // errors) or EConvertError (a value, date or count it cannot read, with
+    // ("File does not exist" CR path; "Data-file/PC settings mismatch" CR
+    // path; read errors) or EConvertError (a value, date or count it cannot read, with
     // the line number).
     static std::unique_ptr<TData> CreateFromFile(const QString& AFilePath);
     // Writes header and rows to FullPath (atomically), or appends the rows

@@ -89,6 +89,17 @@ void ReadArticReleaseNote(const QString& APath, TArticProgramBuffers& ABuffers)
     }
 }
 
+QString ArticReleaseNotePath(const QString& AFolder) { return AFolder + QStringLiteral("Release_README.txt"); }
+
+void RequireArticChecksums(const TArticProgramBuffers& ABuffers, const QString& AFolder)
+{
+    if (ABuffers.Crc.size() == 9)
+        return;
+    throw EConvertError(QStringLiteral("%1 holds no checksums (no \"CRC checksum values:\" block with three "
+                                       "values): the transceiver's program cannot be checked, so it was not started.")
+                            .arg(ArticReleaseNotePath(AFolder)));
+}
+
 TArticProgramBuffers LoadArticProgramToBuffer(const QString& AFolder)
 {
     TArticProgramBuffers b;
@@ -105,7 +116,7 @@ TArticProgramBuffers LoadArticProgramToBuffer(const QString& AFolder)
                                     .arg(parts[i].size())
                                     .arg(MaxPartSize));
     }
-    ReadArticReleaseNote(AFolder + QStringLiteral("Release_README.txt"), b);
+    ReadArticReleaseNote(ArticReleaseNotePath(AFolder), b);
     for (const QByteArray& p : parts) {
         b.Header.append(static_cast<char>(p.size() & 0xFF));
         b.Header.append(static_cast<char>((p.size() >> 8) & 0xFF));

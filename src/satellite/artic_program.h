@@ -39,6 +39,13 @@ QByteArray ReadArticFile(const QString& APath);
 // missing. Throws EConvertError when a checksum is not a number.
 void ReadArticReleaseNote(const QString& APath, TArticProgramBuffers& ABuffers);
 
+// The release note in AFolder.
+QString ArticReleaseNotePath(const QString& AFolder);
+
+// Throws EConvertError naming the release note when ABuffers holds no
+// checksums: a start checked against none would pass whatever the chip runs.
+void RequireArticChecksums(const TArticProgramBuffers& ABuffers, const QString& AFolder);
+
 // Everything above from AFolder. Throws on a file that cannot be read, and
 // EConvertError naming the file for a part longer than the header's 16 bits
 // can say (the tag would store a cut length and start a cut program).

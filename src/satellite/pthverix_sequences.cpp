@@ -84,6 +84,10 @@ bool TPtHverixAdvanced::StartArtic(bool AR1)
 {
     TArticProgramBuffers b;
     LoadArticProgramToBuffer(b);
+    // R1 proves the start by the release note's checksums: without them it
+    // is refused before the tag is touched.
+    if (AR1)
+        RequireArticChecksums(b, ArticFolderPath());
     if (!WriteArticProgramHeaderToLoggerAndVerify(b.Header))
         return false;
     if (!ArticChipPowerOn())

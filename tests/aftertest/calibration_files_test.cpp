@@ -87,6 +87,7 @@ TEST(CalibrationFilesTest, ConversionDataAndItsErrors)
         {"2 2\r\n3 1 1 1\r\n", "line 2: point 3, sample 1 outside 1..2, 1..2"},
         {"2 2\r\n1 0 1 1\r\n", "line 2: point 1, sample 0 outside"},
         {"2 2\r\n1 1 x 1\r\n", "line 2: \"x\" is not a number"},
+        {"2 2\r\n1 1 1e9999 1\r\n", "line 2: \"1e9999\" is not a number"},  // no infinity
         {"2 2\r\n1 1 1\r\n", "line 2: point, sample, reference and raw value expected"},
         {"", "holds no point count"},
     };

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <limits>
 
 #include "aftertest/conductivity_optimization.h"
 #include "aftertest/new_rbd_files.h"
@@ -99,6 +100,51 @@ TEST(OptimizationRunTest, StationaryTemperatureList)
     // The data set: every interpolated point and every sample.
     const auto data = TData::CreateFromFile(dir + QStringLiteral("/58000002.DAT_KT2"));
     EXPECT_EQ(data->DataCount2(), 3 + 4 + 6);
+}
+
+// A load run whose existing coefficients hold a number that is not finite
+// would evaluate to NaN everywhere and report a perfect "0.0000": the run is
+// refused naming the file and the coefficient, and the summary of the run
+// before stays as it was.
+TEST(OptimizationRunTest, ConstantsThatAreNotFiniteAreRefused)
+{
+    const QString dir = MakeTempDir();
+    const QString list = WriteTestFile(dir, QStringLiteral("C.SSM"), "001A1  82010001\r\n");
+    QByteArray cd = "2 1\r\n1 1 1.0 1000\r\n2 1 2.0 2000\r\n";
+    WriteTestFile(dir, QStringLiteral("82010001.SCD"), cd);
+    WriteTestFile(dir, QStringLiteral("82010001.SCS"), "no temperature block\r\n");
+    const auto constants = [](long double AC2) {
+        TExtendedHC hc{};
+        hc[1] = 0.001L;
+        hc[2] = AC2;
+        return ConstantsBytes(hc);
+    };
+    const QString s11 = WriteTestFile(dir, QStringLiteral("82010001.S11"), constants(0));
+    OptimizeConductivityCalibration(list, false, false, 50, false, {});
+    const QByteArray summary = ReadAll(dir + QStringLiteral("/C._KO"));
+    ASSERT_FALSE(summary.isEmpty());
+
+    struct TCase {
+        const char* Name;
+        long double C2;
+    } const cases[] = {
+        {"NaN", std::numeric_limits<long double>::quiet_NaN()},
+        {"infinite", std::numeric_limits<long double>::infinity()},
+        {"minus infinite", -std::numeric_limits<long double>::infinity()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteTestFile(dir, QStringLiteral("82010001.S11"), constants(c.C2));
+        QString error;
+        try {
+            OptimizeConductivityCalibration(list, false, false, 50, false, {});
+        } catch (const EConvertError& e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(error.contains(s11) && error.contains(QStringLiteral("bytes 21 to 30: coefficient c2")))
+            << error.toStdString();
+        EXPECT_EQ(ReadAll(dir + QStringLiteral("/C._KO")), summary);
+    }
 }
 
 // No accepted line: the summary holds its path, an empty line and the

@@ -595,7 +595,7 @@ TEST_F(DataFileTest, HeaderlessFilesMatchThePcFormat)
         TData::CreateFromFile(CopyFixture(dir, QStringLiteral("7N1235.DAT")));
         FAIL() << "no mismatch reported";
     } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Data-file/PC settings mismatch"));
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Data-file/PC settings mismatch\r")));
     }
     // Day first in the file, month first on the PC ("/" dates).
     o = TDatFormatOptions{1, 1, 1, 0, 0, 0};
@@ -606,7 +606,7 @@ TEST_F(DataFileTest, HeaderlessFilesMatchThePcFormat)
         TData::CreateFromFile(slash);
         FAIL() << "no mismatch reported";
     } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Data-file/PC settings mismatch"));
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Data-file/PC settings mismatch\r")));
     }
 }
 
@@ -646,6 +646,76 @@ TEST_F(DataFileTest, ReadErrors)
                               "#7\tDate def.:\tdd/mm/yyyy\t/\r\n##\tSeries\t0\tT\tclRed\t0\tT\t2\r\n"
                               "1\t13/02/2026 08:00:00\t1.5x\r\n");
     EXPECT_THROW(TData::CreateFromFile(text), EConvertError);
+}
+
+// A file whose rows do not match its header's count, or that is no data
+// file at all, is refused naming the file; the count of a file the online
+// windows fill row by row is no promise, and more rows than counted come
+// from appended chunks.
+TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
+{
+    DatHeader().DateAndTimeTogether = true;
+    const TFormatSettings fs = Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"), QLatin1Char(':'));
+    TData d;
+    FillQuelpSet(d);
+    d.SetFullPath(dir + QStringLiteral("/whole.DAT"));
+    d.WriteToFile(QStringLiteral("\t"), fs);
+    const QByteArray whole = ReadAll(d.FullPath());
+    ASSERT_TRUE(whole.contains("#D\tData:\t3\t"));
+    const qsizetype lastRow = whole.lastIndexOf("\r\n3\t") + 2;
+
+    // Bytes no text file holds, the same for every run.
+    QByteArray random(4096, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : random) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Says;  // part of the message besides the file; null: the file opens
+        int Rows;
+    };
+    const TCase cases[] = {
+        {"fewer rows than its header counts", whole.left(lastRow), "the header counts 3 rows, the file holds 2", 0},
+        {"a row cut inside", whole.left(lastRow + 5), "is not a valid date and time", 0},
+        {"random bytes", random, "", 0},
+        {"random bytes after a header line", "#B\tCreated:\tx\r\n" + random, "not a data file", 0},
+        {"a control character inside a row", whole.left(lastRow) + "3\t01/03/2026 12:20:00\t\x01\t7.00\r\n",
+         "not a data file", 0},
+        {"the online header's count", QByteArray(whole).replace("#D\tData:\t3\t", "#D\tData:\t65535\t"), nullptr,
+         3},
+        {"more rows than counted", whole + "4\t01/03/2026 12:30:00\t1.000\t2.00\r\n", nullptr, 4},
+        {"the online header's count, its last row cut",
+         QByteArray(whole).replace("#D\tData:\t3\t", "#D\tData:\t65535\t").left(lastRow + 5), nullptr, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = dir + QStringLiteral("/damaged.DAT");
+        WriteFileAtomically(path, c.Bytes);
+        QString error;
+        std::unique_ptr<TData> read;
+        try {
+            read = TData::CreateFromFile(path);
+        } catch (const EConvertError& e) {
+            error = e.Message();
+        } catch (const EFileError& e) {
+            error = e.Message();
+        }
+        if (c.Says) {
+            EXPECT_TRUE(error.contains(path) && error.contains(QString::fromLatin1(c.Says))) << error.toStdString();
+        } else {
+            ASSERT_TRUE(read) << error.toStdString();
+            EXPECT_EQ(read->DataCount2(), c.Rows);
+            // Only a cut row is said.
+            const bool cut = c.Rows == 2;
+            EXPECT_EQ(read->ReadWarning().contains(path + QStringLiteral(" ends inside its last row")), cut)
+                << read->ReadWarning().toStdString();
+        }
+    }
 }
 
 TEST_F(DataFileTest, HeaderKeyForms)

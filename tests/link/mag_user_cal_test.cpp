@@ -67,6 +67,22 @@ TEST_F(MagUserCalTest, RestoreWritesTheSixFactoryConstants)
     EXPECT_EQ(Compass().messages, twice);
 }
 
+// An image that ends before the last constant is refused, naming its file,
+// before anything reaches the compass: a 0 sent for a missing constant
+// would spoil the factory calibration.
+TEST_F(MagUserCalTest, RestoreRefusesAnImageWithoutTheConstants)
+{
+    TRegisterImage rid;
+    rid.Resize(434);
+    rid.SetFileName(QStringLiteral("/data/T1234.RID"));
+    const QString error = MagRestoreFactory(rid);
+    EXPECT_TRUE(error.contains(QStringLiteral("/data/T1234.RID")) && error.contains(QStringLiteral("430 to 435")))
+        << error.toStdString();
+    const recsim::CompassState c = Compass();
+    EXPECT_TRUE(c.messages.empty());
+    EXPECT_TRUE(c.settings.empty());
+}
+
 TEST_F(MagUserCalTest, WrongRepliesGiveTheStepsErrors)
 {
     struct Case {

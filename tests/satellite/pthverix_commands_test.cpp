@@ -259,6 +259,27 @@ TEST_F(PtHverixTest, StartArtic)
     EXPECT_TRUE(tag.StartChip());
 }
 
+// A release note without checksums has nothing to check an R1 start by:
+// the start is refused, naming the note, before the tag hears anything. R2
+// checks the interrupt register instead and needs none.
+TEST_F(PtHverixTest, StartR1RefusedWithoutReleaseNoteChecksums)
+{
+    const QString folder = ArticFiles();
+    WriteTestBytes(folder + "Release_README.txt", "ARTIC_0v104_x\r\nno checksums here\r\n");
+    TPtHverix tag;
+    tag.SetArticFolder(folder);
+    sim->clearLog();
+    QString error;
+    try {
+        tag.StartArticR1();
+    } catch (const EConvertError& e) {
+        error = e.Message();
+    }
+    EXPECT_TRUE(error.contains(folder + "Release_README.txt") && error.contains("no checksums")) << error.toStdString();
+    sim->waitForIdle();
+    EXPECT_TRUE(sim->receivedBytes().isEmpty());
+}
+
 TEST_F(PtHverixTest, StoreRefusedBeforeErasingWhenFilesAreMissing)
 {
     TPtHverix tag;

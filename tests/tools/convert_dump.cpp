@@ -6,8 +6,9 @@
 //
 // --version must be the firmware the measurement image names (byte 9).
 // The results are named after the dump (DIR/<dump name>.DAT ...). Exit code
-// 0 on success; 1 when the conversion stopped (its messages on stderr); 2
-// for bad arguments, unreadable images or an error raised by the conversion.
+// 0 on success; 1 when the conversion stopped or reported an error (its
+// messages on stderr; results it still wrote stay); 2 for bad arguments,
+// unreadable images or an error raised by the conversion.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -77,6 +78,11 @@ int main(int argc, char** argv)
         if (!ok) {
             if (reporter.Errors() == 0)
                 PrintLine(stderr, QStringLiteral("convert_dump: the conversion stopped"));
+            return 1;
+        }
+        // An error the user would have had to confirm is no success.
+        if (reporter.Errors() > 0) {
+            PrintLine(stderr, QStringLiteral("convert_dump: the conversion reported %1 error(s)").arg(reporter.Errors()));
             return 1;
         }
     } catch (const EFileError& e) {

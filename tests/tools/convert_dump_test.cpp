@@ -4,6 +4,7 @@
 // cannot convert.
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "foundation/date_time.h"
@@ -99,18 +100,105 @@ TEST_F(ConvertDumpTool, ADumpWithoutAWholeMeasurementIsAnError)
 TEST_F(ConvertDumpTool, CorruptedConstantsNameTheirFile)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("bad"));
-    // The third temperature constant becomes a NaN (x87 extended: quiet NaN).
-    QFile mid(files.MidPath);
-    ASSERT_TRUE(mid.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(mid.seek(LoggerTypeTable[Spec.Type].TCA + 20 - 1));
-    mid.write(QByteArray::fromHex("00000000000000c0ff7f"));
-    mid.close();
+    ASSERT_TRUE(SpoilTemperatureConstant(files.MidPath, Spec.Type));
     const TToolRun run = ConvertDump(files, Spec, Dir + QStringLiteral("/out"));
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.contains(QStringLiteral("calibration constants in the MID file are corrupted")))
         << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("File: ") + files.MidPath)) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(Dir + QStringLiteral("/out/bad.DAT")));
+}
+
+// Damaged inputs, each after a good conversion into the same folder: each
+// is refused with a message naming its file, the tool exits with 1, and the
+// results of the earlier conversion stay byte for byte.
+TEST_F(ConvertDumpTool, DamagedInputsAreRefusedAndEarlierResultsStay)
+{
+    // A tilt recorder (type 14): its first conversion takes the secondary
+    // frames of each interval from the recorder image.
+    TGenDumpSpec tilt;
+    tilt.Type = TavikTiltNr;
+    tilt.Version = 5;
+    tilt.Serial = 5;
+    tilt.SequenceNumber = 3;
+    tilt.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+    for (int k = 0; k < 2; ++k)
+        tilt.Records.insert(tilt.Records.end(), {TGenRecord::Pair(1500, 200), TGenRecord::Raw({0xD0, 0x07, 0xD0}),
+                                                 TGenRecord::Raw({0x07, 0xD0, 0x07})});
+    const auto keepFirstLines = [](const QString& APath, int ACount) {
+        QList<QByteArray> lines = ReadAll(APath).split('\n').mid(0, ACount);
+        QFile f(APath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join('\n') + '\n');
+    };
+    const auto patch = [](const QString& APath, int AAddress, uint8_t AValue) {
+        QFile f(APath);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(AAddress - 1));
+        f.write(QByteArray(1, static_cast<char>(AValue)));
+    };
+    // Another recorder's image in place of the recorder image.
+    const auto foreignRid = [this](const TGenDumpSpec& AOther, const QString& ARidPath) {
+        const TGenDumpResult other = GenerateDump(AOther, Dir + QStringLiteral("/other"), QStringLiteral("other"));
+        QFile::remove(ARidPath);
+        ASSERT_TRUE(QFile::copy(other.RidPath, ARidPath));
+    };
+    TGenDumpSpec otherSerial = tilt;
+    otherSerial.Serial = 6;
+    TGenDumpSpec otherType = Spec;
+    otherType.Serial = tilt.Serial;
+
+    struct TCase {
+        const char* Name;
+        std::function<void(const TGenDumpResult&)> Damage;
+        std::vector<QString TGenDumpResult::*> Named;  // the files the message names
+        const char* Says;
+    };
+    const std::vector<TCase> cases = {
+        {"dump shorter than its first measurement", [&](const TGenDumpResult& f) { keepFirstLines(f.DadPath, 3); },
+         {&TGenDumpResult::DadPath}, "ends before its first measurement is complete"},
+        {"recorder image of another recorder", [&](const TGenDumpResult& f) { foreignRid(otherSerial, f.RidPath); },
+         {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "different serial numbers (5 against 6)"},
+        {"recorder image of another type", [&](const TGenDumpResult& f) { foreignRid(otherType, f.RidPath); },
+         {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "different recorder types"},
+        {"one interval register differs", [&](const TGenDumpResult& f) { patch(f.RidPath, 66, 0x08); },
+         {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "interval row 1 differs (register 66 holds 0 in the measurement image and 8"},
+        {"recorder image cut short", [&](const TGenDumpResult& f) { ASSERT_TRUE(QFile::resize(f.RidPath, 64)); },
+         {&TGenDumpResult::RidPath, &TGenDumpResult::MidPath}, "the recorder image holds 64 bytes"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = Dir + QLatin1Char('/') + QString::fromLatin1(c.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const TGenDumpResult files = GenerateDump(tilt, dir, QStringLiteral("dump"));
+        const TToolRun good = ConvertDump(files, tilt, dir + QStringLiteral("/out"));
+        ASSERT_EQ(good.ExitCode, 0) << good.Err.toStdString();
+        const QByteArray dat = ReadAll(dir + QStringLiteral("/out/dump.DAT"));
+        const QByteArray dab = ReadAll(dir + QStringLiteral("/out/dump.DAB"));
+        ASSERT_FALSE(dat.isEmpty());
+
+        c.Damage(files);
+        const TToolRun run = ConvertDump(files, tilt, dir + QStringLiteral("/out"));
+        EXPECT_EQ(run.ExitCode, 1) << run.Out.toStdString() << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QString::fromLatin1(c.Says))) << run.Err.toStdString();
+        for (QString TGenDumpResult::*named : c.Named)
+            EXPECT_TRUE(run.Err.contains(files.*named)) << (files.*named).toStdString() << "\n" << run.Err.toStdString();
+        EXPECT_EQ(ReadAll(dir + QStringLiteral("/out/dump.DAT")), dat);
+        EXPECT_EQ(ReadAll(dir + QStringLiteral("/out/dump.DAB")), dab);
+    }
+}
+
+// An error the conversion reports, here damaged constants in the recorder
+// image it checks, makes the tool fail although the results were written.
+TEST_F(ConvertDumpTool, AReportedErrorIsNoSuccess)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("rid"));
+    ASSERT_TRUE(SpoilTemperatureConstant(files.RidPath, Spec.Type));
+    const TToolRun run = ConvertDump(files, Spec, Dir + QStringLiteral("/out"));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID"))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(files.RidPath)) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("convert_dump: the conversion reported 1 error(s)")))
+        << run.Err.toStdString();
 }
 
 }  // namespace

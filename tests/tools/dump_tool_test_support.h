@@ -1,10 +1,12 @@
 #pragma once
 // Runs a dump tool (convert_dump, reconvert_dump) as a program on the files
 // gen_dump made, with the recorder type and firmware of their spec.
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include "foundation/logger_type.h"
 #include "gen_dump_lib.h"
 
 struct TToolRun {
@@ -29,4 +31,14 @@ inline TToolRun RunDumpTool(const QString& AProgram, const gendump::TGenDumpResu
     result.Out = QString::fromLocal8Bit(run.readAllStandardOutput());
     result.Err = QString::fromLocal8Bit(run.readAllStandardError());
     return result;
+}
+
+// Makes the third temperature constant of the register image file APath
+// (of recorder type AType) a quiet NaN in the x87 extended format: damaged
+// constants the conversion checks.
+inline bool SpoilTemperatureConstant(const QString& APath, TLoggerType AType)
+{
+    QFile image(APath);
+    return image.open(QIODevice::ReadWrite) && image.seek(LoggerTypeTable[AType].TCA + 20 - 1) &&
+           image.write(QByteArray::fromHex("00000000000000c0ff7f")) == 10;
 }

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <mutex>
 
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
+#include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
@@ -53,6 +55,53 @@ private:
     int resent_ = 0;
 };
 
+// The boxes of the retrieval, on the error stream as "caption: text" and
+// answered with their default; the errors among them are counted, since a
+// retrieval whose conversion reported one is no success.
+class TRetrieveBoxes : public IMessageBoxPresenter {
+public:
+    explicit TRetrieveBoxes(QTextStream& AErr) : err_(AErr), previous_(MessageBoxPresenter())
+    {
+        SetMessageBoxPresenter(this);
+    }
+    ~TRetrieveBoxes() override { SetMessageBoxPresenter(previous_); }
+    TRetrieveBoxes(const TRetrieveBoxes&) = delete;
+    TRetrieveBoxes& operator=(const TRetrieveBoxes&) = delete;
+
+    int ShowMessageBox(const QString& caption, const QString& text, int type) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if ((type & MB_ICONMASK) == MB_ICONERROR && first_.isEmpty())
+            first_ = caption + QStringLiteral(": ") + text;
+        if ((type & MB_ICONMASK) == MB_ICONERROR)
+            ++errors_;
+        err_ << QString(caption + QStringLiteral(": ") + text).replace(QLatin1Char('\r'), QLatin1Char('\n')) << Qt::endl;
+        return DefaultMessageBoxAnswer(type);
+    }
+    void ShowTimedNotice(const QString& text, int) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        err_ << text << Qt::endl;
+    }
+    int Errors() const
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return errors_;
+    }
+    QString First() const
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return first_;
+    }
+
+private:
+    QTextStream& err_;
+    IMessageBoxPresenter* previous_;
+    mutable std::mutex lock_;
+    int errors_ = 0;
+    QString first_;
+};
+
 }  // namespace
 
 int RunRetrieveCommand(const TRetrieveCommandOptions& AOptions, const TRetrieveConnectStep& AConnect,
@@ -76,6 +125,7 @@ int RunRetrieveCommand(const TRetrieveCommandOptions& AOptions, const TRetrieveC
     data.Recon = true;  // the Retrieve command
     data.DataFileName = MeasurementFileBase() + QStringLiteral(".MID");
     TConsoleRetrieveStatus status(AOut);
+    TRetrieveBoxes boxes(AErr);
     ShowComErrors() = true;
     RetrieveData(data, status);
     ShowComErrors() = false;
@@ -84,6 +134,11 @@ int RunRetrieveCommand(const TRetrieveCommandOptions& AOptions, const TRetrieveC
     AOut << RetrievalLogLine(data) << Qt::endl;
     if (data.Result <= 0)
         return fail(data.ErrorText.isEmpty() ? QStringLiteral("Failed to retrieve recorder data") : data.ErrorText);
+    // The dump is kept, but its data files were not made.
+    if (!data.ConversionError.isEmpty())
+        return fail(QStringLiteral("The data was retrieved, its conversion failed: ") + data.ConversionError);
+    if (boxes.Errors() > 0)
+        return fail(QStringLiteral("The retrieval reported %1 error(s), the first: %2").arg(boxes.Errors()).arg(boxes.First()));
     return 0;
 }
 

@@ -223,6 +223,22 @@ TEST_F(LinkSessionRetrieveTest, RetrievesConvertsAndWritesTheStateBack)
     EXPECT_TRUE(log.contains(QStringLiteral("Recorder data retrieved: %1 of %1 bytes").arg(memory.size()))) << log.toStdString();
 }
 
+// A conversion that stops, here on damaged temperature constants in the
+// recorder's image (and so in the measurement's, made from it), makes the
+// retrieval fail with its error; the dump is kept.
+TEST_F(LinkSessionRetrieveTest, AnErrorOfTheConversionIsNoSuccess)
+{
+    RecorderConfig c = KestoHrt(QByteArray(600, '\x11'));
+    c.image.replace(LoggerTypeTable[c.type].TCA + 20 - 1, 10, QByteArray::fromHex("00000000000000c0ff7f"));
+    RecorderSim::StoreImageCrc(c.image, c.type, c.version);
+    RecorderSim& sim = Start(c);
+    EXPECT_EQ(Run(sim.slavePath(), TavikKestoHrtNr), 1) << stdoutText.toStdString();
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("Error in RID"))) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("The data was retrieved, its conversion failed: Error in RID")))
+        << stderrText.toStdString();
+    EXPECT_FALSE(Only(out, QStringLiteral("*.DAD")).isEmpty());
+}
+
 // A heart recorder: the dump, the report and the converted data are made
 // and the state is written.
 TEST_F(LinkSessionRetrieveTest, HeartRecorderDumpIsReportedAndConverted)

@@ -11,7 +11,8 @@
 // reconversion counter is kept in DIR/<recorder>.INI). --tsd 0..3 makes the
 // .TSD file (grid: hour, 10, 5, 1 minutes, with empty cells), --roc 0..3
 // the .ROC file (hour, minute, second, no unit). Exit code 0 on success; 1
-// when the reconversion stopped; 2 for bad arguments or files.
+// when the reconversion stopped, a step after it failed or an error box was
+// shown (the boxes go to stderr); 2 for bad arguments or files.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,9 +34,15 @@ public:
     int ShowMessageBox(const QString& caption, const QString& text, int type) override
     {
         PrintLine(stderr, caption + QStringLiteral(": ") + text);
+        if ((type & MB_ICONMASK) == MB_ICONERROR)
+            ++FErrors;
         return DefaultMessageBoxAnswer(type);
     }
     void ShowTimedNotice(const QString& text, int) override { PrintLine(stdout, text); }
+    int Errors() const { return FErrors; }
+
+private:
+    int FErrors = 0;
 };
 
 int Fail(const QString& AText) { return DumpToolFailure("reconvert_dump", AText); }
@@ -108,8 +115,16 @@ int main(int argc, char** argv)
         PrintLine(stderr, QStringLiteral("reconvert_dump: ") + result.Error);
         return 1;
     }
-    if (!result.Error.isEmpty())
+    // A step that failed after the conversion, or an error the user would
+    // have had to confirm, is no success.
+    if (!result.Error.isEmpty()) {
         PrintLine(stderr, QStringLiteral("reconvert_dump: ") + result.Error);
+        return 1;
+    }
+    if (boxes.Errors() > 0) {
+        PrintLine(stderr, QStringLiteral("reconvert_dump: the reconversion reported %1 error(s)").arg(boxes.Errors()));
+        return 1;
+    }
     PrintLine(stdout, result.FileGroupTarget);
     return 0;
 }

@@ -221,6 +221,20 @@ TEST_F(ReconvertDumpTool, ARangeOutsideTheDumpIsAnErrorAndTheEarlierResultsStay)
     }
 }
 
+// An error box of the reconversion, here for damaged constants in the
+// recorder image it checks, makes the tool fail.
+TEST_F(ReconvertDumpTool, AnErrorBoxIsNoSuccess)
+{
+    const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
+    ASSERT_TRUE(SpoilTemperatureConstant(files.RidPath, Spec.Type));
+    const TToolRun run = Reconvert(files, Spec, Dir + QStringLiteral("/data"), {});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID")) && run.Err.contains(files.RidPath))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("reconvert_dump: the reconversion reported 1 error(s)")))
+        << run.Err.toStdString();
+}
+
 TEST_F(ReconvertDumpTool, ABadDefinitionsFileIsAnErrorThatNamesIt)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));

@@ -24,6 +24,7 @@
 #include "data/ui/data_chart_frame.h"
 #include "data/window_key.h"
 #include "foundation/general_type.h"
+#include "foundation/message_box.h"
 #include "foundation/text_codec.h"
 
 // ---- Registry -------------------------------------------------------------------
@@ -349,6 +350,9 @@ TTabularGraphForm* TTabularGraphForm::OpenDataFile(const QString& AFilePath, boo
             *AError = AFilePath + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
         return nullptr;
     }
+    // What the file holds is shown; what it lost is said.
+    if (!data->ReadWarning().isEmpty())
+        ThreadSafeMessageBox(QStringLiteral("Data file"), data->ReadWarning(), MB_OK | MB_ICONWARNING);
     return OpenGraphFile(std::move(data), AIsHatFile);
 }
 

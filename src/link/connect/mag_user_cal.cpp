@@ -13,6 +13,8 @@ constexpr uint8_t ModeCommand = 56;
 constexpr uint8_t SetupOn = 'd';
 constexpr uint8_t HorizontalMode = 'L';
 constexpr uint8_t Ack = 'U';
+constexpr int FactoryConstantFirst = 430;
+constexpr int FactoryConstantCount = 6;
 
 struct TMagState {
     TMagCalTiming Timing;
@@ -77,15 +79,25 @@ QString MagFinishCalibration()
 
 QString MagRestoreFactory(const TRegisterImage& ARid)
 {
+    // An image cut short would send 0 in place of a factory constant and
+    // spoil the compass: nothing is sent then.
+    if (!ARid.Contains(FactoryConstantFirst + FactoryConstantCount - 1)) {
+        const QString file = ARid.FileName().isEmpty() ? QStringLiteral("The recorder image")
+                                                       : QStringLiteral("The recorder image %1").arg(ARid.FileName());
+        return QStringLiteral("%1 holds %2 bytes and lacks the factory compass constants (registers %3 to %4); "
+                              "nothing was sent to the compass.")
+            .arg(file)
+            .arg(ARid.Size())
+            .arg(FactoryConstantFirst)
+            .arg(FactoryConstantFirst + FactoryConstantCount - 1);
+    }
     Wait(MagCalTiming().BeforeRestore);
     if (!ByteCommand(PowerCommand, SetupOn))
         return QString::fromLatin1(MagSetupError);
     Wait(MagCalTiming().AfterSetup);
     bool all = true;
-    for (int k = 0; k < 6; ++k) {
-        const int address = 430 + k;
-        const uint8_t value = ARid.Contains(address) ? ARid[address] : 0;
-        all = Message(FactoryConstantText(k, value)) && all;
+    for (int k = 0; k < FactoryConstantCount; ++k) {
+        all = Message(FactoryConstantText(k, ARid[FactoryConstantFirst + k])) && all;
         Wait(MagCalTiming().AfterConstant);
     }
     Wait(MagCalTiming().AfterRestore);

@@ -20,7 +20,8 @@ QByteArray FactoryConstantText(int AIndex, uint8_t AValue);
 
 QString MagStartCalibration();
 QString MagFinishCalibration();
-// Writes all six constants whatever the result of one of them.
+// Writes all six constants whatever the result of one of them. An image
+// that ends before register 435 is refused before anything is sent.
 QString MagRestoreFactory(const TRegisterImage& ARid);
 // Leaves the calibration mode (command 52 with 0).
 QString MagTurnOff();

@@ -91,7 +91,11 @@ int TMagUserCalForm::RunUserCalibration()
     Start2Lbl->hide();
     Start3lbl->hide();
     FinishLbl->hide();
+    FStepFailed = false;
     const int result = exec();
+    // A step that failed has shown its error; no success follows it.
+    if (FStepFailed && (result == mrOk || result == mrRetry))
+        return result;
     if (result == mrOk) {
         ThreadSafeMessageBox(MessageCaption(), QStringLiteral("The calibration is finished\r\nPlease check the results"),
                              MB_OK);
@@ -130,8 +134,10 @@ void TMagUserCalForm::StartBtnClick()
 void TMagUserCalForm::FinishBtnClick()
 {
     const QString error = MagFinishCalibration();
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        FStepFailed = true;
         ShowError(error);
+    }
     done(mrOk);  // the button's result closes the window in any case
 }
 
@@ -143,7 +149,9 @@ void TMagUserCalForm::DefaultBtnClick()
     StartBtn->setEnabled(false);
     DefaultBtn->setEnabled(false);
     const QString error = MagRestoreFactory(RIDImage());
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        FStepFailed = true;
         ShowError(error);
+    }
     done(mrRetry);
 }

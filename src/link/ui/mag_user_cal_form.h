@@ -39,4 +39,8 @@ public:
 
 private:
     void ShowError(const QString& AText);
+
+    // Finish or the restore failed and said so: the window closes with the
+    // button's result, without the success message.
+    bool FStepFailed = false;
 };

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "app/main_form_state.h"
@@ -97,6 +98,27 @@ private:
     QTimer FTimer;
     QPointer<QWidget> FLast;
 };
+
+// Presses the compass calibration window's buttons as they come: Start,
+// then Finish (after ABeforeFinish), or the restore button when ARestore is
+// set. Each press is posted: its message box is answered by the next poll.
+std::function<void(QWidget*)> PressCalibrationButtons(const bool& ARestore,
+                                                      std::function<void(TMagUserCalForm*)> ABeforeFinish)
+{
+    return [&ARestore, ABeforeFinish](QWidget* w) {
+        auto* cal = qobject_cast<TMagUserCalForm*>(w);
+        if (!cal)
+            return;
+        QPushButton* press = cal->StartBtn;
+        if (ARestore) {
+            press = cal->DefaultBtn;
+        } else if (cal->FinishBtn->isEnabled()) {
+            ABeforeFinish(cal);
+            press = cal->FinishBtn;
+        }
+        QTimer::singleShot(0, press, [press] { press->click(); });
+    };
+}
 
 QByteArray Memory(int bytes)
 {
@@ -358,21 +380,10 @@ TEST_F(LinkToolCommandsTest, CompassUserCalibrationFromTheRecorderMenu)
 
     Answerer answers;
     bool restore = false;
-    // Each press is posted: its message box is answered by the next poll.
-    answers.Other = [&restore](QWidget* w) {
-        auto* cal = qobject_cast<TMagUserCalForm*>(w);
-        if (!cal)
-            return;
-        QPushButton* press = cal->StartBtn;
-        if (restore) {
-            press = cal->DefaultBtn;
-        } else if (cal->FinishBtn->isEnabled()) {
-            EXPECT_FALSE(cal->StartBtn->isEnabled());
-            EXPECT_TRUE(cal->FinishLbl->isVisible());
-            press = cal->FinishBtn;
-        }
-        QTimer::singleShot(0, press, [press] { press->click(); });
-    };
+    answers.Other = PressCalibrationButtons(restore, [](TMagUserCalForm* cal) {
+        EXPECT_FALSE(cal->StartBtn->isEnabled());
+        EXPECT_TRUE(cal->FinishLbl->isVisible());
+    });
     Run(form, QStringLiteral("Recorder1"), QStringLiteral("MagUserCal"));
     sim->waitForIdle(5000);
     recsim::CompassState compass = sim->state().compass;
@@ -392,6 +403,37 @@ TEST_F(LinkToolCommandsTest, CompassUserCalibrationFromTheRecorderMenu)
     EXPECT_EQ(std::vector<QByteArray>(compass.messages.begin() + 2, compass.messages.end()),
               (std::vector<QByteArray>{"wF10E0A", "wF10FF3", "wF11000", "wF11110", "wF11299", "wF113FF"}));
     EXPECT_TRUE(answers.All().contains(QStringLiteral("Factory calibration constants restored")))
+        << answers.All().toStdString();
+}
+
+// A Finish or a restore the compass refuses shows its error and no success
+// message after it.
+TEST_F(LinkToolCommandsTest, CompassUserCalibrationFailuresShowNoSuccess)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    Connect(Recorder(39));
+
+    Answerer answers;
+    bool restore = false;
+    recsim::RecorderSim* recorder = sim.get();
+    // The compass refuses the message that keeps the calibration.
+    answers.Other = PressCalibrationButtons(restore, [recorder](TMagUserCalForm*) {
+        recorder->addFault(recsim::Fault{recsim::FaultKind::Refuse, 50, 1});
+    });
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("MagUserCal"));
+    sim->waitForIdle(5000);
+    EXPECT_TRUE(answers.All().contains(QStringLiteral("Error: Could not finish User Calibration")))
+        << answers.All().toStdString();
+    EXPECT_FALSE(answers.All().contains(QStringLiteral("The calibration is finished"))) << answers.All().toStdString();
+
+    restore = true;
+    answers.Seen.clear();
+    sim->addFault(recsim::Fault{recsim::FaultKind::Refuse, 50, 1});
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("MagUserCal"));
+    sim->waitForIdle(5000);
+    EXPECT_TRUE(answers.All().contains(QStringLiteral("Error: Could not setup logger"))) << answers.All().toStdString();
+    EXPECT_FALSE(answers.All().contains(QStringLiteral("Factory calibration constants restored")))
         << answers.All().toStdString();
 }
 
