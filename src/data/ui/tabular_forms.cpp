@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QUrl>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -19,8 +22,10 @@
 #include <algorithm>
 
 #include "data/data_set.h"
+#include "data/report_print.h"
 #include "data/ui/data_chart_frame.h"
 #include "data/window_key.h"
+#include "foundation/general_type.h"
 #include "foundation/text_codec.h"
 
 // ---- Registry -------------------------------------------------------------------
@@ -275,17 +280,32 @@ void TTabularTextForm::Copy1Click()
     memo->setTextCursor(cursor);
 }
 
+TTabularTextForm::TPrintFields TTabularTextForm::PrintFields() const
+{
+    TPrintFields f;
+    QString text;
+    GetInfo(f.Title, text);
+    f.AppTitle = ApplicationName(ApplicationType());
+    f.Text = ReportPrintText(text);
+    return f;
+}
+
 void TTabularTextForm::PrintTo(QPrinter& APrinter) const
 {
-    QString caption, text;
-    GetInfo(caption, text);
+    const TPrintFields f = PrintFields();
     QTextDocument doc;
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setPointSize(9);
     doc.setDefaultFont(font);
-    doc.setHtml(QStringLiteral("<h3>") + caption.toHtmlEscaped() + QStringLiteral("</h3><pre>") +
-                text.toHtmlEscaped() + QStringLiteral("</pre>"));
+    const QIcon icon = QApplication::windowIcon();
+    QString head = QStringLiteral("<h3>") + f.Title.toHtmlEscaped() + QStringLiteral("</h3><p>");
+    if (!icon.isNull()) {
+        doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("appicon")), icon.pixmap(32).toImage());
+        head += QStringLiteral("<img src=\"appicon\"> ");
+    }
+    head += f.AppTitle.toHtmlEscaped() + QStringLiteral("</p>");
+    doc.setHtml(head + QStringLiteral("<pre>") + f.Text.toHtmlEscaped() + QStringLiteral("</pre>"));
     doc.print(&APrinter);
 }
 
