@@ -358,7 +358,13 @@ TEST_F(ReconversionWorkflowTest, TheReportNamesTheAngleCompassAndSalinitySetting
         return at < 0 ? QStringList() : AReport.mid(at, AExpected.size());
     };
     ReconvCopy() = false;
-    TReconversionSeams seams;
+    // The measurement opened last, reconverted; its report's lines.
+    auto reconvertedReport = [&] {
+        TReconversionSeams seams;
+        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+        EXPECT_TRUE(r.Ok) << r.Error.toStdString();
+        return r.Ok ? lines(r.ReportFile) : QStringList();
+    };
 
     {
         gendump::TGenDumpSpec spec = Spec(TavikCompTiltNr, 5);
@@ -376,9 +382,7 @@ TEST_F(ReconversionWorkflowTest, TheReportNamesTheAngleCompassAndSalinitySetting
         CompassUnits().FDecimals = 1;
         CompassOffsetOn() = true;
         CompassHeadingOffset() = 7;
-        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
-        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
-        const QStringList report = lines(r.ReportFile);
+        const QStringList report = reconvertedReport();
         // FloatToStrWidth(5, 3): at least five characters, three decimals;
         // the declination with FloatToStrWidth(3, 0).
         const QStringList expected{
@@ -409,9 +413,7 @@ TEST_F(ReconversionWorkflowTest, TheReportNamesTheAngleCompassAndSalinitySetting
         NoConductivityTempCorrection() = true;
         ConductivityOffset().FOn = true;
         ConductivityOffset().FValue = 0.25;
-        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
-        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
-        const QStringList report = lines(r.ReportFile);
+        const QStringList report = reconvertedReport();
         const QStringList salinity{
             QStringLiteral("\tSalinity unit                  : (PSU)"),
             QStringLiteral("\tSalinity number of decimals    : 3"),
