@@ -193,7 +193,9 @@ bool IsNewerVersion(const QString& online, const QString& local, bool* ok)
         *ok = valid;
     if (!valid)
         return false;
-    return std::lexicographical_compare(b, b + 3, a, a + 3);
+    // Each number by itself: the server decides which files are current, so
+    // any number that went up (even below a lower major) means new files.
+    return b[2] < a[2] || b[1] < a[1] || b[0] < a[0];
 }
 
 TUnpackResult UnpackZipArchive(const QString& zipFile, const QString& targetDir, const TUnpackOptions& options)
@@ -293,7 +295,7 @@ void TOnlineDownloads::StartHelpFiles()
     QList<TStep> manuals;
     for (TStep step : FSteps)
         if (step.ReplaceFolder) {
-            step.VersionFile.clear();
+            step.Forced = true;
             manuals << step;
         }
     FSteps = manuals;
@@ -360,6 +362,20 @@ void TOnlineDownloads::OnReplyFinished()
     reply->deleteLater();
     const TStep step = FSteps[FIndex];
     const QString url = reply->url().toDisplayString();
+    if (!FFile && step.Forced) {
+        // The manuals are fetched in any case; a version line that cannot be
+        // read is only not noted.
+        const bool read = reply->error() == QNetworkReply::NoError &&
+                          reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        FOnlineVersion = read ? FirstLine(FBody + reply->readAll()) : QString();
+        int parts[3];
+        if (!ParseVersion(FOnlineVersion, parts)) {
+            EventLog::RegisterEvent(QStringLiteral("Online download: %1: no version line to note").arg(url));
+            FOnlineVersion.clear();
+        }
+        FetchArchive();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         Fail(QStringLiteral("%1: %2").arg(url, reply->errorString()));
         return;
@@ -439,7 +455,7 @@ void TOnlineDownloads::OnReplyFinished()
         return;
     }
     // Noted only now, so that a failed download is tried again.
-    if (!step.VersionFile.isEmpty())
+    if (!step.VersionFile.isEmpty() && !FOnlineVersion.isEmpty())
         NoteOnlineVersion(step.VersionFile);
     EventLog::RegisterEvent(
         QStringLiteral("Online download: %1 unpacked (%2 files)").arg(url).arg(unpacked.Extracted.size()));

@@ -55,8 +55,10 @@ QNetworkReply* GetFromUpdateServer(QNetworkAccessManager* manager, const QUrl& u
 // (absolute, a drive letter, a ".." step, or nothing left).
 QString SafeArchiveEntryPath(const QString& entryName);
 
-// Version lines "major.minor.release": true when online is higher than
-// local. ok is false when either is not three whole numbers.
+// Version lines "major.minor.release": true when any of the three online
+// numbers is higher than the local one, each compared by itself (local
+// 2.0.0, online 1.9.0 is newer). ok is false when either is not three whole
+// numbers.
 bool IsNewerVersion(const QString& online, const QString& local, bool* ok = nullptr);
 
 struct TUnpackOptions {
@@ -100,7 +102,8 @@ public:
 
     void Start();
     // Help > Download Help Files: the manuals alone, without the version
-    // test and the question.
+    // test and the question; the server's version line is still noted once
+    // they are unpacked, so that the next start does not offer them again.
     void StartHelpFiles();
     bool IsFinished() const { return FFinished; }
     // What failed in the last run (also in the event log).
@@ -116,6 +119,8 @@ private:
         QString VersionFile;  // empty: fetched every time
         QString Target;       // folder in the program folder
         bool ReplaceFolder;   // the target folder is replaced as a whole
+        // Fetched whatever the version line says; the line is only noted.
+        bool Forced = false;
     };
     void NextStep();
     void FetchVersion();

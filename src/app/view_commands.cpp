@@ -124,16 +124,6 @@ TDataViewCheck CheckDataViewFile(const QString& ADataFileName, int AKind)
     return r;
 }
 
-QString ReportPrintText(const QString& AWindowText)
-{
-    QString text = AWindowText;
-    text.remove(QLatin1Char('\r'));
-    text.replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
-    if (text.startsWith(QLatin1Char('\t')))
-        text.remove(0, 1);
-    return text;
-}
-
 QString DataFileFilterMask(TApplicationType AApplication)
 {
     if (AApplication == atOrbanel)

@@ -98,12 +98,6 @@ struct TDataViewCheck {
 // " + file. Only reads.
 TDataViewCheck CheckDataViewFile(const QString& ADataFileName, int AKind);
 
-// ---- Printing ----------------------------------------------------------------
-
-// The text of a text window as the report printer takes it: every CR
-// removed, LF followed by a tab reduced to LF, one leading tab removed.
-QString ReportPrintText(const QString& AWindowText);
-
 // The mask of the "Data files" filter pair of the open dialog.
 QString DataFileFilterMask(TApplicationType AApplication);
 // The caption of the import item for that mask.

@@ -20,12 +20,3 @@ QString GetWindowKey(const QString& AFileName)
     }
     return key;
 }
-
-QString PrintableReportText(QString AText)
-{
-    AText.remove(QLatin1Char('\r'));
-    AText.replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
-    if (AText.startsWith(QLatin1Char('\t')))
-        AText.remove(0, 1);
-    return AText;
-}

@@ -6,8 +6,3 @@
 // in the atKestrova application), from its first capital letter on. So
 // 5T1234.DAT and 12$5T1234.DAT share the window T1234; 0815.TXT has 0815.
 QString GetWindowKey(const QString& AFileName);
-
-// The text of a text tab as the printed page shows it: carriage returns
-// removed, the tab that starts most report lines dropped after each line
-// break and at the very start.
-QString PrintableReportText(QString AText);

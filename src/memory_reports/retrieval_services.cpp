@@ -11,6 +11,7 @@
 #include "decoders/record_decoders.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
+#include "foundation/out_of_range.h"
 #include "foundation/register_image.h"
 #include "link/data_retrieval.h"
 #include "memory_reports/group_report_services.h"
@@ -76,6 +77,10 @@ bool ConvertRetrievedDump(const QString& ADataFileName, QString& AError)
     TRetrievalReporter reporter;
     bool ok = false;
     if (ConverterForCurrentRecorder() == TRecorderConverter::Gps) {
+        // A retrieved GPS dump is converted with its values as measured: the
+        // out-of-range corrections are a choice of the reconversion.
+        DvCorrectionMode() = 0;
+        UvCorrectionMode() = 0;
         ok = ConvertGPS(false, TemperatureOffset().FOnRetrieveData, PressureOffset().FOnRetrieveData, QString(),
                         ADataFileName, &reporter);
         // The report prints the converter's out-of-range counts and GPS counters.

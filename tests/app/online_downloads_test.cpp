@@ -169,7 +169,10 @@ TEST(OnlineDownloads, VersionLines)
         bool Ok;
     } cases[] = {
         {"1.3.0", "1.2.9", true, true},  {"1.2.10", "1.2.9", true, true}, {"2.0.0", "1.9.9", true, true},
-        {"1.2.9", "1.2.9", false, true}, {"1.9.0", "2.0.0", false, true}, {" 1.2.3 ", "1.2.2", true, true},
+        {"1.2.9", "1.2.9", false, true}, {" 1.2.3 ", "1.2.2", true, true},
+        // Each number by itself: one that went up counts, whatever the others did.
+        {"1.9.0", "2.0.0", true, true},  {"1.2.9", "1.3.0", true, true},  {"0.0.1", "5.5.0", true, true},
+        {"1.2.3", "1.2.4", false, true}, {"1.1.3", "1.2.3", false, true}, {"0.9.9", "1.9.9", false, true},
         {"1.2", "1.0.0", false, false},  {"1.2.x", "1.0.0", false, false}, {"1.3.0", "", false, false},
     };
     for (const auto& c : cases) {

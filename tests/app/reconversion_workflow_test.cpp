@@ -17,6 +17,10 @@
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/reconversion_thread.h"
+#include "conversion/conversion_utils.h"
+#include "conversion/family_settings.h"
+#include "conversion/oor_report.h"
+#include "conversion/tilt_settings.h"
 #include "decoders/record_decoders.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -338,6 +342,92 @@ TEST_F(ReconversionWorkflowTest, TheCurrentDefinitionsSecondarySelectionDecodesS
 }
 
 }  // namespace
+
+// The conversion report of a reconversion names the orientation and
+// salinity settings in force, as the program gathers them: the compass-tilt
+// tag's angle offsets and declination, the CTD tag's salinity units, its
+// disabled circuit correction and its conductivity offset.
+TEST_F(ReconversionWorkflowTest, TheReportNamesTheAngleCompassAndSalinitySettingsInForce)
+{
+    auto lines = [](const QString& APath) {
+        return QString::fromLatin1(FileBytes(APath)).split(QStringLiteral("\r\n"));
+    };
+    // The block of AExpected lines, found where its first line is.
+    auto block = [](const QStringList& AReport, const QStringList& AExpected) {
+        const qsizetype at = AReport.indexOf(AExpected.first());
+        return at < 0 ? QStringList() : AReport.mid(at, AExpected.size());
+    };
+    ReconvCopy() = false;
+    // The measurement opened last, reconverted; its report's lines.
+    auto reconvertedReport = [&] {
+        TReconversionSeams seams;
+        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+        EXPECT_TRUE(r.Ok) << r.Error.toStdString();
+        return r.Ok ? lines(r.ReportFile) : QStringList();
+    };
+
+    {
+        gendump::TGenDumpSpec spec = Spec(TavikCompTiltNr, 5);
+        for (int k = 0; k < 5; ++k)
+            for (const gendump::TGenRecord& r :
+                 gendump::TiltTagRecord(static_cast<uint16_t>(1500 + k), 200, {2000, 2000, 2400},
+                                        {static_cast<uint16_t>(1800 + k), 1900}))
+                spec.Records.push_back(r);
+        Open(spec, QStringLiteral("C0001"));
+        TiltOffsetOn() = true;
+        AngleOffsetX() = 1.5;
+        AngleOffsetY() = -2.25;
+        AngleOffsetZ() = 0.125;
+        AngleDecimals() = 2;
+        CompassUnits().FDecimals = 1;
+        CompassOffsetOn() = true;
+        CompassHeadingOffset() = 7;
+        const QStringList report = reconvertedReport();
+        // FloatToStrWidth(5, 3): at least five characters, three decimals;
+        // the declination with FloatToStrWidth(3, 0).
+        const QStringList expected{
+            QStringLiteral("\tAngle unit: deg.(°)"),
+            QStringLiteral("\tAngle numb. of decimals :\t2"),
+            QStringLiteral("\tX-angle offset adjusted (°) : 1.500"),
+            QStringLiteral("\tY-angle offset adjusted (°) : -2.250"),
+            QStringLiteral("\tZ-angle offset adjusted (°) : 0.125"),
+            QStringLiteral("\tCompass Heading unit           : deg.(°)"),
+            QStringLiteral("\tHeading numb. of decimals      :\t1"),
+            QStringLiteral("\tCompass declination adjusted(°):   7"),
+            QStringLiteral("\t(U,V) decimal limits used:"),
+        };
+        EXPECT_EQ(block(report, expected), expected) << report.join('\n').toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("\tSalinity unit                  : (PSU)")));
+    }
+    {
+        gendump::TGenDumpSpec spec = Spec(TavikCTDNr, 8);
+        spec.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}};
+        spec.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+        for (int k = 0; k < 4; ++k)
+            for (const gendump::TGenRecord& r : gendump::CtdRecord(static_cast<uint16_t>(1500 + k), 200, 1503, 201,
+                                                                    static_cast<uint16_t>(3000 + k), 3005))
+                spec.Records.push_back(r);
+        Open(spec, QStringLiteral("S0001"));
+        SalinityUnits().FSalDecimals = 3;
+        SalinityUnits().FConDecimals = 2;
+        NoConductivityTempCorrection() = true;
+        ConductivityOffset().FOn = true;
+        ConductivityOffset().FValue = 0.25;
+        const QStringList report = reconvertedReport();
+        const QStringList salinity{
+            QStringLiteral("\tSalinity unit                  : (PSU)"),
+            QStringLiteral("\tSalinity number of decimals    : 3"),
+            QStringLiteral("\tConductivity unit              : (mS/cm)"),
+            QStringLiteral("\tConductivity numb. of decimals : 2"),
+            QStringLiteral("\tSalinity circuit temp. corr.   : Disabled"),
+        };
+        EXPECT_EQ(block(report, salinity), salinity) << report.join('\n').toStdString();
+        // The offset as it was subtracted.
+        EXPECT_TRUE(report.contains(QStringLiteral("\tConductivity offset corr. (mS/cm)    : -0.250")))
+            << report.join('\n').toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("\tAngle unit: deg.(°)")));
+    }
+}
 
 // A pitch-and-roll recorder: the raw extremes of its two axis channels are
 // kept for the two-axis definition's "Use Last Conversion Statistic values"

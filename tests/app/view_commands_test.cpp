@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/view_commands.h"
+#include "data/report_print.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
 #include "test_support.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/report_print.h"
 #include "data/window_key.h"
 #include "foundation/general_type.h"
 
@@ -32,7 +33,7 @@ TEST(WindowKey, KestrovaGathersFilesByExtension)
     EXPECT_EQ(GetWindowKey(QStringLiteral("/data/5T1234.dat")), QStringLiteral("T1234"));
 }
 
-TEST(WindowKey, PrintableReportTextDropsLineStartTabsAndCarriageReturns)
+TEST(ReportPrint, DropsLineStartTabsAndCarriageReturns)
 {
     struct Case {
         const char* text;
@@ -45,5 +46,5 @@ TEST(WindowKey, PrintableReportTextDropsLineStartTabsAndCarriageReturns)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PrintableReportText(QString::fromLatin1(c.text)), QString::fromLatin1(c.printed)) << c.text;
+        EXPECT_EQ(ReportPrintText(QString::fromLatin1(c.text)), QString::fromLatin1(c.printed)) << c.text;
 }

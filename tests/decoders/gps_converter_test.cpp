@@ -327,6 +327,36 @@ TEST_F(GpsConverterTest, AMissingDumpIsReportedAndNothingIsWritten)
     EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
 }
 
+// The retrieval converts a GPS dump without out-of-range corrections,
+// whatever the user chose for reconversions; a reconversion keeps the choice.
+TEST_F(GpsConverterTest, ARetrievalClearsTheOutOfRangeCorrectionMethodsFirst)
+{
+    for (const bool retrieval : {true, false}) {
+        SCOPED_TRACE(retrieval ? "retrieval" : "reconversion");
+        TConversionRun run;
+        run.ThroughRetrieval = retrieval;
+        run.BeforeConvert = [] {
+            DvCorrectionMode() = 2;
+            UvCorrectionMode() = 1;
+        };
+        TGenDumpSpec spec = Spec({Row(60, 100)});
+        spec.Records = {Group(1000, 200)};
+        run.Run(spec);
+        ASSERT_TRUE(run.Converted) << run.Errors.join(QLatin1Char('\n')).toStdString();
+        const QStringList head = run.Lines(QStringLiteral("OOR")).mid(3, 2);
+        if (retrieval) {
+            EXPECT_EQ(DvCorrectionMode(), 0);
+            EXPECT_EQ(UvCorrectionMode(), 0);
+            EXPECT_EQ(head, (QStringList{QStringLiteral("\tDV correction method   : No correction"),
+                                         QStringLiteral("\tUV correction method   : No correction")}));
+        } else {
+            EXPECT_EQ(DvCorrectionMode(), 2);
+            EXPECT_EQ(head, (QStringList{QStringLiteral("\tDV correction method   : Max/Min DV-limits"),
+                                         QStringLiteral("\tUV correction method   : Last value before")}));
+        }
+    }
+}
+
 // A dump of three rows: a one-minute row with a GPS record after every
 // second measurement and an LG series, a GPS row with every second slot
 // measured, then 20-s measurements over the end of the first memory page

@@ -1,5 +1,6 @@
 #include "app/ui/backup_restore_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -13,12 +14,14 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "app/main_form_messages.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/feature.h"
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
+#include "link/ui/list_usb_devices.h"
 
 TRbdf::TRbdf(QWidget* AParent) : TMasterForm(AParent)
 {
@@ -144,6 +147,15 @@ bool RunRestoreRecorderBackup(QWidget* AParent, bool AWizardDeviceChosen, TResto
                                                          QStringLiteral("Use USB connection?"),
                                                          MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
+    // The USB recorders' link is chosen on the main thread, as the connect
+    // does; one that cannot be opened is told.
+    seams.ConnectUsb = [AParent] {
+        bool active = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { active = UsbConnectPelluneWithMessage(AParent); }, Qt::BlockingQueuedConnection);
+        return active;
+    };
+    seams.ClearLinkPanel = [] { MainForm_SetStatusBar(spLinkState, QString()); };
     seams.WizardDeviceChosen = AWizardDeviceChosen;
 
     bool result = false;

@@ -15,6 +15,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
+#include "foundation/program_folder.h"
 #include "foundation/ui/shell_open.h"
 
 namespace {
@@ -53,7 +54,8 @@ TOnlineDownloads* DownloadHelpFiles(QWidget* parent)
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     QPointer<TFormDownloadingHelpFiles> guard(window);
-    QObject::connect(downloads, &TOnlineDownloads::Finished, downloads, [downloads, guard, caption] {
+    const QString folder = QDir::toNativeSeparators(ProgramFile(QStringLiteral("Hlp")));
+    QObject::connect(downloads, &TOnlineDownloads::Finished, downloads, [downloads, guard, caption, folder] {
         if (guard)
             guard->close();
         if (!downloads->Errors().isEmpty())
@@ -61,6 +63,9 @@ TOnlineDownloads* DownloadHelpFiles(QWidget* parent)
                                  QStringLiteral("The help files could not be downloaded; the manuals are as they "
                                                 "were.\r") + downloads->Errors().join(QLatin1Char('\r')),
                                  MB_OK | MB_ICONERROR);
+        else
+            ThreadSafeMessageBox(caption, QStringLiteral("The help manuals are downloaded into\r") + folder,
+                                 MB_OK | MB_ICONINFORMATION);
         downloads->deleteLater();
     });
     downloads->StartHelpFiles();

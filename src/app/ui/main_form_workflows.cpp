@@ -24,6 +24,7 @@
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "app/view_commands.h"
+#include "memory_reports/register_listings.h"
 #include "data/ui/child_windows.h"
 #include "data/ui/tabular_forms.h"
 #include "foundation/current_logger.h"
@@ -614,11 +615,17 @@ void TMainFormWorkflows::BindMenuItems()
         bind(QString::fromLatin1(r.Name), [this, view] {
             PullFiles();
             for (const TTextViewFile& f : ReportViewFiles(view, FFiles.DataFileName, FFiles.RecorderFileName,
-                                                          ProductionMode()))
-                // A production listing not yet written is left out rather
-                // than written by a view.
-                if (!f.WriteWhenMissing || QFileInfo(f.File).isFile())
-                    LoadTableText(f.File);
+                                                          ProductionMode())) {
+                // The production listing is made from its register file
+                // the first time it is asked for.
+                if (f.WriteWhenMissing && !QFileInfo(f.File).isFile()) {
+                    if (view == TReportView::DownloadDefinition)
+                        WriteMDRFile(f.File);
+                    else
+                        WriteRDRFile(f.File, static_cast<uint16_t>(MainFormState().LastUplMeasNr), false);
+                }
+                LoadTableText(f.File);
+            }
         });
     }
     bind(QStringLiteral("ViewRCI"), [this] {

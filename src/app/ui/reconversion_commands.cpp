@@ -1,12 +1,11 @@
 #include "app/ui/reconversion_commands.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <memory>
-#include <QListWidget>
 #include <QVBoxLayout>
 
 #include "app/main_form_state.h"
@@ -20,6 +19,7 @@
 #include "conversion/ui/data_definition_form.h"
 #include "conversion/ui/orientation_forms.h"
 #include "conversion/ui/quantity_definition_forms.h"
+#include "conversion/ui/small_setting_forms.h"
 #include "conversion/ui/tsd_roc_forms.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/current_logger.h"
@@ -30,26 +30,20 @@
 
 namespace {
 
-// "Select previous conversion": one of the dumps of earlier retrievals.
+// "Select previous conversion": one of the dumps of earlier retrievals, the
+// oldest (the first in their numbered order) chosen to begin with.
 QString SelectPreviousDump(QWidget* AParent, const QStringList& ADumps)
 {
-    QDialog dialog(AParent);
-    dialog.setWindowTitle(QStringLiteral("Select previous conversion"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("PreviousList"));
+    TSelectPreviousDatForm dialog(AParent);
+    dialog.setObjectName(QStringLiteral("SelectPreviousDatForm"));
+    QStringList names;
     for (const QString& d : ADumps)
-        list->addItem(QFileInfo(d).fileName());
-    if (!ADumps.isEmpty())
-        list->setCurrentRow(ADumps.size() - 1);
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        names << QFileInfo(d).fileName();
+    dialog.FillNames(names);
+    if (dialog.ShowModal() != QDialog::Accepted)
         return QString();
-    return ADumps.at(list->currentRow());
+    const int index = dialog.Files->currentIndex();
+    return index >= 0 && index < ADumps.size() ? ADumps.at(index) : QString();
 }
 
 // The progress bar's end: the user's range, else the memory's capacity.

@@ -31,8 +31,13 @@ TSelectPreviousDatForm::TSelectPreviousDatForm(QWidget* parent) : TMasterForm(pa
 
 void TSelectPreviousDatForm::Fill(const QString& APath, const QString& AExt)
 {
+    FillNames(GetFileNamesSortedByNumber(APath, AExt, true));
+}
+
+void TSelectPreviousDatForm::FillNames(const QStringList& ANames)
+{
     Files->clear();
-    Files->addItems(GetFileNamesSortedByNumber(APath, AExt, true));
+    Files->addItems(ANames);
     Files->setCurrentIndex(Files->count() > 0 ? 0 : -1);
     OkButton->setEnabled(Files->currentIndex() >= 0);
 }

@@ -22,6 +22,8 @@ public:
     // the dialog; the modal result. Chosen() is the file then chosen.
     int Execute(const QString& APath, const QString& AExt);
     void Fill(const QString& APath, const QString& AExt);
+    // Fills the list with ANames as they are ordered; the first is chosen.
+    void FillNames(const QStringList& ANames);
     QString Chosen() const;
 
     QComboBox* Files = nullptr;

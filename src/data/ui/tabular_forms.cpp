@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QUrl>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -21,6 +23,7 @@
 #include <algorithm>
 
 #include "data/data_set.h"
+#include "data/report_print.h"
 #include "data/ui/data_chart_frame.h"
 #include "data/window_key.h"
 #include "foundation/general_type.h"
@@ -279,24 +282,31 @@ void TTabularTextForm::Copy1Click()
     memo->setTextCursor(cursor);
 }
 
+TTabularTextForm::TPrintFields TTabularTextForm::PrintFields() const
+{
+    TPrintFields f;
+    QString text;
+    GetInfo(f.Title, text);
+    f.AppTitle = ApplicationName(ApplicationType());
+    f.Text = ReportPrintText(text);
+    return f;
+}
+
 void TTabularTextForm::FillPrintDocument(QTextDocument& ADocument) const
 {
-    QString caption, text;
-    GetInfo(caption, text);
+    const TPrintFields f = PrintFields();
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setPointSize(9);
     ADocument.setDefaultFont(font);
-    QString head = ApplicationName(ApplicationType()).toHtmlEscaped();
+    QString head = QStringLiteral("<h3>") + f.Title.toHtmlEscaped() + QStringLiteral("</h3><p>");
     const QIcon icon = QApplication::windowIcon();
     if (!icon.isNull()) {
-        const QUrl iconUrl(QStringLiteral("appicon://icon"));
-        ADocument.addResource(QTextDocument::ImageResource, iconUrl, icon.pixmap(32, 32).toImage());
-        head = QStringLiteral("<img src=\"appicon://icon\"> ") + head;
+        ADocument.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("appicon")), icon.pixmap(32).toImage());
+        head += QStringLiteral("<img src=\"appicon\"> ");
     }
-    ADocument.setHtml(QStringLiteral("<h3>") + caption.toHtmlEscaped() + QStringLiteral("</h3><p>") + head +
-                      QStringLiteral("</p><pre>") + PrintableReportText(text).toHtmlEscaped() +
-                      QStringLiteral("</pre>"));
+    head += f.AppTitle.toHtmlEscaped() + QStringLiteral("</p>");
+    ADocument.setHtml(head + QStringLiteral("<pre>") + f.Text.toHtmlEscaped() + QStringLiteral("</pre>"));
 }
 
 void TTabularTextForm::PrintTo(QPrinter& APrinter) const

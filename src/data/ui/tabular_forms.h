@@ -96,6 +96,14 @@ public:
     // Caption of the active tab and the text to print (the selection when
     // there is one).
     void GetInfo(QString& ACaption, QString& AText) const;
+    // The printed report's fields: the tab's caption, the program's name and
+    // the text as the report printer takes it (ReportPrintText).
+    struct TPrintFields {
+        QString Title;
+        QString AppTitle;
+        QString Text;
+    };
+    TPrintFields PrintFields() const;
     void Copy1Click();
     void Print() override;
     void PrintTo(QPrinter& APrinter) const;

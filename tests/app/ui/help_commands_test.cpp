@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -206,6 +207,8 @@ TEST_F(HelpCommandsTest, DownloadHelpFilesReplacesTheManualsOrLeavesThemWhole)
     THttpStub stub;
     Set(UpdateServerSettingKey, stub.Base());
     const QString archive = QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip");
+    stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/LastHelpFileUpdate.txt")] = "1.4.2\r\n";
+    const QString version = home + QStringLiteral("/LastHelpFileUpdate.txt");
     WriteTestBytes(home + QStringLiteral("/Hlp/Old.pdf"), "%PDF old");
     struct {
         const char* What;
@@ -233,7 +236,25 @@ TEST_F(HelpCommandsTest, DownloadHelpFilesReplacesTheManualsOrLeavesThemWhole)
         EXPECT_EQ(QFile::exists(home + QStringLiteral("/Hlp/Manual.pdf")), c.Replaced) << c.What;
         EXPECT_EQ(QFile::exists(home + QStringLiteral("/Hlp/Old.pdf")), !c.Replaced) << c.What;
         EXPECT_EQ(Boxes.Contains(QStringLiteral("could not be downloaded")), !c.Replaced) << c.What;
+        // Told when done; the server's version is noted only then.
+        EXPECT_EQ(Boxes.Contains(QStringLiteral("Download Help Files: The help manuals are downloaded into\r") +
+                                 QDir::toNativeSeparators(home + QStringLiteral("/Hlp"))),
+                  c.Replaced)
+            << Boxes.Shown.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(QFileInfo::exists(version), c.Replaced) << c.What;
+        if (c.Replaced)
+            EXPECT_EQ(ReadAll(version), QByteArray("1.4.2\r\n"));
     }
+
+    // The next start does not offer the same manuals again.
+    TOnlineDownloads startup(home, QUrl(stub.Base()), atOrbanel);
+    int offered = 0;
+    startup.ConfirmHelpDownload = [&offered] { return ++offered > 0; };
+    stub.Requests.clear();
+    startup.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startup.IsFinished(); }, 30000));
+    EXPECT_EQ(offered, 0);
+    EXPECT_FALSE(stub.Requests.contains(archive)) << stub.Requests.join(' ').toStdString();
 }
 
 TEST_F(HelpCommandsTest, CheckForUpdatesTellsOfTheNewerVersion)

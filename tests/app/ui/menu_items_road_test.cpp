@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSettings>
+#include <QPrintPreviewDialog>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/main_form_state.h"
@@ -27,12 +29,17 @@
 #include "foundation/globals_registry.h"
 #include "foundation/interval_features.h"
 #include "foundation/logger_type.h"
+#include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
+#include "foundation/veltara_utils.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
+#include "link/ui/list_usb_devices.h"
+#include "link/usb_library.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
 #include "recorder_sim.h"
+#include "usb_recorder_sim.h"
 #include "test_support.h"
 
 namespace {
@@ -179,19 +186,35 @@ TEST_F(MenuItemsRoadTest, PreviousItemsShowTheEarlierRetrievalAndRegistersTheLis
     EXPECT_TRUE(QFileInfo(mrt).isFile()) << boxes.All().toStdString();
     EXPECT_TRUE(ShownFiles(form).contains(QFileInfo(mrt).fileName())) << ShownFiles(form).join(' ').toStdString();
 
-    // File > Reconvert Data > Previous: the earlier dump's report becomes the
-    // measurement's before its data is converted again.
-    boxes.OtherModal = [](QWidget* w) {
-        auto* list = w->findChild<QListWidget*>(QStringLiteral("PreviousList"));
-        if (!list)
+    // A third retrieval keeps the second's dump too.
+    for (qsizetype i = 3; i < memory.size(); i += 11)
+        memory[i] = static_cast<char>(memory[i] ^ 0x02);
+    sim->setMemory(memory);
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    ASSERT_TRUE(QFileInfo(Folder() + QStringLiteral("2#1") + Name() + QStringLiteral(".DAD")).isFile())
+        << boxes.All().toStdString();
+
+    // File > Reconvert Data > Previous: the dumps in their numbered order,
+    // the oldest chosen to begin with; its report becomes the measurement's
+    // before its data is converted again.
+    QStringList offered;
+    int preselected = -1;
+    boxes.OtherModal = [&](QWidget* w) {
+        auto* files = w->findChild<QComboBox*>();
+        if (!files || w->objectName() != QLatin1String("SelectPreviousDatForm"))
             return false;
-        list->setCurrentRow(0);
+        for (int i = 0; i < files->count(); ++i)
+            offered << files->itemText(i);
+        preselected = files->currentIndex();
         QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
         return true;
     };
     const QByteArray earlierMit = ReadBytes(Folder() + QStringLiteral("1#1") + Name() + QStringLiteral(".MIT"));
     ASSERT_FALSE(earlierMit.isEmpty());
     Run(form, QStringLiteral("File1"), QStringLiteral("Previous16"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("1#1") + Name() + QStringLiteral(".DAD"),
+                                    QStringLiteral("2#1") + Name() + QStringLiteral(".DAD")}));
+    EXPECT_EQ(preselected, 0);
     EXPECT_EQ(ReadBytes(Measurement(QStringLiteral(".MIT"))), earlierMit) << boxes.All().toStdString();
     // Its numbered copy reads back: one row a minute from the start, 08:00
     // on 2 November 2026.
@@ -200,6 +223,70 @@ TEST_F(MenuItemsRoadTest, PreviousItemsShowTheEarlierRetrievalAndRegistersTheLis
     ASSERT_EQ(again->DataCount2(), 60);
     for (int k : {0, 1, 59})
         EXPECT_TRUE(SameDateTime(again->ReadDate(k), EncodeDateTime(2026, 11, 2, 8, k, 0, 0))) << k;
+}
+
+// In production mode the register listings of the last download definition
+// are written the first time they are viewed; a report prints without the
+// tab that indents each of its lines.
+TEST_F(MenuItemsRoadTest, ProductionListingsAreWrittenWhenViewedAndReportsPrintWithoutTheirMargin)
+{
+    Serve(1500);
+    BoxAnswerer boxes;
+    TMainForm* form = StartRetrieved(boxes);
+    ASSERT_NE(form, nullptr);
+    // The register files a sequence start leaves: the definition written
+    // (.MDD) and the recorder's registers read before it (.RDD).
+    const QString recorder = MainFormState().RecorderFileName;
+    ASSERT_TRUE(QFile::copy(Measurement(QStringLiteral(".MID")), Measurement(QStringLiteral(".MDD"))));
+    ASSERT_TRUE(QFile::copy(recorder, ChangeFileExt(recorder, QStringLiteral(".RDD"))));
+    const QString mdr = Measurement(QStringLiteral(".MDR"));
+    const QString rdr = ChangeFileExt(recorder, QStringLiteral(".RDR"));
+
+    ProductionMode() = false;
+    Run(form, QStringLiteral("View1"), QStringLiteral("DownloadDefinitionMDT1"));
+    Run(form, QStringLiteral("View1"), QStringLiteral("Lastmeasurementsettings1"));
+    EXPECT_FALSE(QFileInfo::exists(mdr));
+    EXPECT_FALSE(QFileInfo::exists(rdr));
+
+    ProductionMode() = true;
+    Run(form, QStringLiteral("View1"), QStringLiteral("DownloadDefinitionMDT1"));
+    Run(form, QStringLiteral("View1"), QStringLiteral("Lastmeasurementsettings1"));
+    ProductionMode() = false;
+    const QStringList shown = ShownFiles(form);
+    EXPECT_TRUE(shown.contains(QFileInfo(mdr).fileName())) << shown.join(' ').toStdString() << boxes.All().toStdString();
+    EXPECT_TRUE(shown.contains(QFileInfo(rdr).fileName())) << shown.join(' ').toStdString();
+    ASSERT_GT(MainFormState().LastUplMeasNr, 0);
+    const QStringList listing = QString::fromLatin1(ReadBytes(rdr)).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(listing.contains(QStringLiteral("   Filename: ") + rdr)) << listing.join('\n').toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("   Last known sequence number: ") +
+                                 QString::number(MainFormState().LastUplMeasNr)))
+        << listing.join('\n').toStdString();
+    EXPECT_TRUE(QString::fromLatin1(ReadBytes(mdr)).contains(QStringLiteral("Reg."))) << ReadBytes(mdr).toStdString();
+
+    // View > Measurement Information, then File > Print: the report's
+    // caption, the program and the text without the leading tabs.
+    const QString mit = Measurement(QStringLiteral(".MIT"));
+    ASSERT_TRUE(QFile::remove(mit));
+    ASSERT_TRUE(WriteBytes(mit, "\tMeasurement information\r\n\tStart\t: 08:00\r\n\r\nEnd"));
+    Run(form, QStringLiteral("View1"), QStringLiteral("IDO1"));
+    TTabularTextForm::TPrintFields printed;
+    bool previewed = false;
+    boxes.OtherModal = [&](QWidget* w) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+        if (!preview)
+            return false;
+        previewed = true;
+        if (QMdiSubWindow* active = form->MdiArea()->activeSubWindow())
+            if (auto* text = qobject_cast<TTabularTextForm*>(active->widget()))
+                printed = text->PrintFields();
+        QMetaObject::invokeMethod(preview, "reject", Qt::QueuedConnection);
+        return true;
+    };
+    Run(form, QStringLiteral("File1"), QStringLiteral("Print1"));
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(printed.Title, QFileInfo(mit).fileName());
+    EXPECT_EQ(printed.AppTitle, QStringLiteral("Orbanel"));
+    EXPECT_EQ(printed.Text, QStringLiteral("Measurement information\nStart\t: 08:00\n\nEnd"));
 }
 
 TEST_F(MenuItemsRoadTest, ImportOpensADataFileAndRefusesOneThatIsNot)
@@ -255,6 +342,7 @@ protected:
         c.serial = 1234;
         c.initialMode = recsim::RecorderMode::Asleep;
         c.pacing = false;
+        c.usb = usb;
         return c;
     }
     // The backup of serial ASerial, its calibration bytes marked, its
@@ -294,6 +382,7 @@ protected:
 
     TLoggerType type = TavikTarvoNr;
     uint8_t version = 21;
+    bool usb = false;  // the recorder read over USB
 };
 
 struct RestoreCase {
@@ -459,6 +548,128 @@ TEST_F(BackupRestoreTest, AnotherRecordersBackupStopsAtTheIdentityWithNothingWri
     };
     RestoreBackupFile(*form, BackupFile(other));  // as File > Recorder Backup does with the chosen file
     EXPECT_TRUE(boxes.SawText(QStringLiteral("The ID does not match"))) << boxes.All().toStdString();
+    EXPECT_EQ(sim->commandCount(13), 0);
+    EXPECT_EQ(sim->commandCount(8), 0);
+    EXPECT_EQ(sim->image(), before);
+}
+
+// The stationary USB recorders are restored over the USB link the user
+// picks from the device list, as their connect does.
+TEST_F(BackupRestoreTest, AUsbRecordersBackupGoesOverTheUsbLinkTheUserPicks)
+{
+    type = PelluneCTDnr;
+    version = 10;
+    usb = true;
+    const QByteArray backup = Backup(1234);
+    TMainForm* form = StartWith(backup, BackupName());
+    ASSERT_NE(form, nullptr);
+    auto bus = std::make_shared<recsim::SimUsbLibrary>();
+    SetUsbLibrary(bus);
+    struct TUnplug {
+        ~TUnplug()
+        {
+            Form2().USB_DisconnectPellune();
+            SetUsbLibrary(nullptr);
+        }
+    } unplug;
+    recsim::SimUsbDeviceSpec device;
+    device.recorder = sim.get();
+    device.bcdDevice = 1234;
+    bus->plug(device);
+    const QByteArray before = sim->image();
+
+    BoxAnswerer boxes;
+    const QString file = BackupFile(BackupName());
+    QStringList listed;
+    boxes.OtherModal = [&](QWidget* w) {
+        if (ChooseFile(w, file))
+            return true;
+        if (auto* devices = qobject_cast<TListUsbDevicesForm*>(w)) {
+            for (int i = 0; i < devices->ListBox1->count(); ++i)
+                listed << devices->ListBox1->item(i)->text();
+            devices->ListBox1->setCurrentRow(0);
+            QMetaObject::invokeMethod(devices->OkBtn, "click", Qt::QueuedConnection);
+            return true;
+        }
+        if (w->objectName() != QLatin1String("DefSeqNrForm"))
+            return false;
+        w->findChild<QSpinBox*>(QStringLiteral("Snr"))->setValue(7);
+        QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+        return true;
+    };
+    Run(form, QStringLiteral("File1"), QStringLiteral("RecorderBackup1"));
+    ASSERT_EQ(listed.size(), 1) << boxes.All().toStdString();
+    EXPECT_TRUE(listed.first().contains(QStringLiteral("1234"))) << listed.first().toStdString();
+    ASSERT_TRUE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
+    EXPECT_GT(bus->transferCount(), 0);
+    EXPECT_EQ(sim->commandCount(13), 1);
+    EXPECT_EQ(sim->commandCount(8), 1);
+    // The backup's calibration and the new sequence number are in the recorder.
+    const QByteArray image = sim->image();
+    EXPECT_NE(image, before);
+    EXPECT_EQ(image.mid(99, 10), backup.mid(99, 10));
+    EXPECT_EQ(static_cast<uint8_t>(image[43 - 1]), 7);
+    EXPECT_EQ(static_cast<uint8_t>(image[45 - 1]), 1);
+}
+
+// A USB recorder not picked: the restore ends after "Connecting to recorder"
+// with nothing sent.
+TEST_F(BackupRestoreTest, AUsbRecorderNotPickedEndsTheRestoreWithNothingSent)
+{
+    type = PelluneCTDnr;
+    version = 10;
+    usb = true;
+    TMainForm* form = StartWith(Backup(1234), BackupName());
+    ASSERT_NE(form, nullptr);
+    auto bus = std::make_shared<recsim::SimUsbLibrary>();
+    SetUsbLibrary(bus);
+    struct TUnplug {
+        ~TUnplug() { SetUsbLibrary(nullptr); }
+    } unplug;
+    recsim::SimUsbDeviceSpec device;
+    device.recorder = sim.get();
+    bus->plug(device);
+    const QByteArray before = sim->image();
+    BoxAnswerer boxes;
+    bool offered = false;
+    boxes.OtherModal = [&](QWidget* w) {
+        auto* devices = qobject_cast<TListUsbDevicesForm*>(w);
+        if (!devices)
+            return false;
+        offered = true;
+        QMetaObject::invokeMethod(devices->CancelBtn, "click", Qt::QueuedConnection);
+        return true;
+    };
+    RestoreBackupFile(*form, BackupFile(BackupName()));  // as File > Recorder Backup does with the chosen file
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(bus->transferCount(), 0);
+    EXPECT_EQ(sim->commandCount(13), 0);
+    EXPECT_EQ(sim->image(), before);
+    EXPECT_FALSE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
+}
+
+// A type-0 backup of the old identity generation offered to a recorder of
+// the new one: both warnings come; Cancel at the second ends the restore
+// with nothing written and the main window's link panel emptied.
+TEST_F(BackupRestoreTest, CancelAtTheIdentityGenerationWarningEmptiesTheLinkPanel)
+{
+    type = PelluneRoderNr;
+    version = 1;
+    const QString old = QString::fromLatin1(LoggerTypeTable[PelluneRoderNr].Letter) +
+                        TCurrentLogger::GetRecorderSerial(300);
+    TMainForm* form = StartWith(Backup(300), old);
+    ASSERT_NE(form, nullptr);
+    const QByteArray before = sim->image();
+    form->SetStatusPanel(spLinkState, QStringLiteral("On-line"));
+    BoxAnswerer boxes;
+    boxes.Policy = [](const BoxAnswerer::Box& b) {
+        return b.Title == QLatin1String("V1 V.S. V2 type errror") ? QMessageBox::Cancel : QMessageBox::NoButton;
+    };
+    RestoreBackupFile(*form, BackupFile(old));  // as File > Recorder Backup does with the chosen file
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("The ID does not match"))) << boxes.All().toStdString();
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("The RBD-ID/Recorder-ID are Old/New types"))) << boxes.All().toStdString();
+    QTest::qWait(0);
+    EXPECT_EQ(form->StatusPanelText(spLinkState), QString());
     EXPECT_EQ(sim->commandCount(13), 0);
     EXPECT_EQ(sim->commandCount(8), 0);
     EXPECT_EQ(sim->image(), before);

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -34,6 +36,12 @@
 #include "link/data_retrieval.h"
 #include "link/ui/connect_window.h"
 #include "link/ui/connection_wizard.h"
+#include "link/ui/remove_logger.h"
+#include "link/connect/connect_and_identify.h"
+#include "link/connect/sleep_mode.h"
+#include "data/logger_group.h"
+#include "data/ui/new_group_input_form.h"
+#include "sequence_dialogs/ui/nms_base_form.h"
 #include "gen_dump_lib.h"
 #include "recorder_sim.h"
 #include "main_form_test_support.h"
@@ -212,6 +220,108 @@ TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOn
     EXPECT_EQ(WizardHandlerForm()->TitleLbl->text(), QStringLiteral("Retrieve and View Data"));
     EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
     EXPECT_TRUE(form->isEnabled());
+}
+
+// The RF-Wizard for a radio tag: the type, a new group, the sequence, then
+// one start per recorder; after a start the same step asks for the next
+// recorder, and Cancel there ends the wizard with the started one in the group.
+TEST_F(WizardCommandsRoadTest, RfWizardCreatesAGroupAndStartsEachRecorderInIt)
+{
+    const TLoggerType type = TavikZibboRFnr;
+    recsim::RecorderConfig c;
+    c.type = type;
+    c.initialMode = recsim::RecorderMode::Asleep;
+    c.pacing = false;
+    c.serial = 1234;  // a tag asleep with an empty memory, ready to be deployed
+    ASSERT_NO_FATAL_FAILURE(ServeOnPty(c, 0));
+    {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), int(type) + 1);
+        s.sync();
+    }
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    UseAllRecorderTypes();
+    if (CurrentLogger().TypeNr() != type)
+        ASSERT_TRUE(form->SwitchRecorderType(type, true));
+    RetrievalTiming().AfterConversionMs = 0;
+    ConnectTiming().RamReadWait = 5;
+    ConnectTiming().ClockCommandGap = 5;
+    ConnectTiming().SettingsWriteWait = 5;
+    SleepTiming().ClockCommandWait = 5;
+
+    WizardAnswerer answers;
+    int inserts = 0;
+    answers.Policy = [&](const QString& title, const QString&) {
+        // The second recorder is not there: Cancel.
+        if (title == QLatin1String("Wizard: Insert recorder") && ++inserts == 2)
+            return QMessageBox::Cancel;
+        return QMessageBox::NoButton;
+    };
+    QStringList forms;
+    answers.Other = [&](QWidget* AModal) {
+        if (auto* group = qobject_cast<TNewGroupInputForm*>(AModal)) {
+            forms << QStringLiteral("group");
+            group->GroupNameTxt->setText(QStringLiteral("Fjord"));
+            group->GroupDescriptionTxt->setPlainText(QStringLiteral("Two tags"));
+            QMetaObject::invokeMethod(group->OkBtn, "click", Qt::QueuedConnection);
+            return true;
+        }
+        if (auto* interval = qobject_cast<TSingleOrMultipleInterval*>(AModal)) {
+            forms << QStringLiteral("interval");
+            interval->SingleBtn->setChecked(true);
+            QMetaObject::invokeMethod(interval, "accept", Qt::QueuedConnection);
+            return true;
+        }
+        // OK in the sequence form (again after a correction it shows), and
+        // Close in the remove-recorder prompt once it can be closed.
+        auto keepClicking = [](QWidget* AWindow, QPushButton* AButton) {
+            auto* timer = new QTimer(AWindow);
+            QObject::connect(timer, &QTimer::timeout, AWindow, [AWindow, AButton] {
+                if (QApplication::activeModalWidget() == AWindow && AButton->isEnabled())
+                    AButton->click();
+            });
+            timer->start(50);
+        };
+        if (AModal->objectName().startsWith(QLatin1String("DefNMS"))) {
+            forms << AModal->objectName();
+            // A start a quarter of an hour on.
+            if (auto* at = AModal->findChild<TDateTimeConfigFrame*>())
+                at->SetDateTime(Now() + 15.0 / 1440);
+            if (auto* ok = AModal->findChild<QPushButton*>(QStringLiteral("OKBtn2")))
+                keepClicking(AModal, ok);
+            return true;
+        }
+        if (auto* prompt = qobject_cast<TRemoveLogger*>(AModal)) {
+            forms << QStringLiteral("remove");
+            if (prompt->CloseBtn)
+                keepClicking(prompt, prompt->CloseBtn);
+            return true;
+        }
+        return false;
+    };
+    form->ApplyMenuOpenRules(QStringLiteral("Wizards1"));
+    QAction* item = form->Action(QStringLiteral("WizardTelemetry"));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+
+    EXPECT_EQ(answers.Seen.value(0), QStringLiteral("type dialog")) << answers.All().toStdString();
+    EXPECT_TRUE(forms.contains(QStringLiteral("group"))) << forms.join(' ').toStdString();
+    EXPECT_EQ(inserts, 2) << answers.All().toStdString();
+    EXPECT_EQ(sim->state().sequencesStarted, 1) << answers.All().toStdString() << forms.join(' ').toStdString();
+    // The started recorder is a member of the new group.
+    TLoggerGroup* group = ActiveGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetName(), QStringLiteral("Fjord"));
+    ASSERT_EQ(group->LoggerCount(), 1);
+    EXPECT_EQ(group->GetLogger(0)->FSerial, 1234);
+    EXPECT_EQ(group->GetLogger(0)->FType, type);
+    // The last step was offered again for the next recorder.
+    EXPECT_EQ(answers.StepsSeen.count(QStringLiteral("Start Recorder")) >= 2, true)
+        << answers.StepsSeen.join('|').toStdString();
+    EXPECT_EQ(WizardHandlerForm()->TitleLbl->text(), QStringLiteral("RF-Wizard"));
+    EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
+    DestroyRemoveLogger();
 }
 
 TEST_F(WizardCommandsRoadTest, PortSearchSettlesOnThePortTheUserConfirms)
