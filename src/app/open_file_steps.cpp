@@ -24,6 +24,7 @@
 #include "link/memory_pointer.h"
 #include "memory_reports/calibration_report.h"
 #include "memory_reports/clock_record.h"
+#include "memory_reports/information_report.h"
 #include "memory_reports/register_listings.h"
 #include "programming/battery_estimate.h"
 
@@ -121,6 +122,10 @@ void AfterMeasurementFilesOpened(const QString& AFileName, bool AFromOpenMeasure
     if (!ReadPreviousMIDClockFile())
         PreviousRecorderClock().PCConnectionTime = 0;
     const int type = static_cast<int>(logger.TypeNr());
+    // The GPS conversion of this measurement takes its receive code from the
+    // measurement's own image.
+    if (AFromOpenMeasurement && type == TavikGPSNr)
+        LoadFPSFromMID();
     if (AFromOpenMeasurement && !MainFormState().MidStatusByteSet &&
         (logger.RecVersion() < RstMinVersion[static_cast<size_t>(type)] ||
          (type == TavikQuelpNr && logger.RecVersion() < 30)))
