@@ -119,8 +119,7 @@ void AdoptMidImage(const QString& AFileName, int ASequence)
 void AfterMeasurementFilesOpened(const QString& AFileName, bool AFromOpenMeasurement)
 {
     const TCurrentLogger& logger = CurrentLogger();
-    if (!ReadPreviousMIDClockFile())
-        PreviousRecorderClock().PCConnectionTime = 0;
+    ReadMeasurementClock();
     const int type = static_cast<int>(logger.TypeNr());
     // The GPS conversion of this measurement takes its receive code from the
     // measurement's own image.

@@ -3,6 +3,7 @@
 
 #include "app/main_form_state.h"
 #include "app/open_file_steps.h"
+#include "conversion/oor_report.h"
 #include "app/recorder_image_files.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
@@ -196,7 +197,8 @@ TEST_F(RecorderImageFiles, FilesOfARecorderAndItsMeasurementAreFoundByTheirNames
 
 // A GPS measurement opened from the file menu: its conversion takes the
 // receive code of the measurement's own image. Opened from the recent list
-// the code is left as it was.
+// the code is left as it was. Either way the connection time is the one of
+// the measurement's clock file.
 TEST_F(RecorderImageFiles, AGpsMeasurementTakesTheReceiveCodeOfItsImage)
 {
     CurrentLogger().SetTypeNr(TavikGPSNr);
@@ -207,7 +209,10 @@ TEST_F(RecorderImageFiles, AGpsMeasurementTakesTheReceiveCodeOfItsImage)
     ASSERT_TRUE(ReadMIDFile(mid, &error)) << error.toStdString();
 
     GpsReceiveFormat() = TFPS{1, 0, 60, 20, 0};
+    ConnectionTime() = EncodeDateTime(2026, 3, 15, 14, 5, 9, 0);
     AfterMeasurementFilesOpened(mid, false);
+    // The sequence keeps no clock file: its connection time is unknown.
+    EXPECT_EQ(ConnectionTime(), 0);
     EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 60, 20, 0}));
     AfterMeasurementFilesOpened(mid, true);
     EXPECT_EQ(GpsReceiveFormat(), (TFPS{0, 1, 30, 170, 2}));
