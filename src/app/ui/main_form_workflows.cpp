@@ -619,11 +619,12 @@ void TMainFormWorkflows::BindMenuItems()
         bind(QString::fromLatin1(r.Name), [this, view] {
             PullFiles();
             for (const TTextViewFile& f : ReportViewFiles(view, FFiles.DataFileName, FFiles.RecorderFileName,
-                                                          ProductionMode()))
-                // A production listing not yet written is left out rather
-                // than written by a view.
+                                                          ProductionMode())) {
+                WriteMissingListing(f, MainFormState().LastUplMeasNr);
+                // A production listing without its image is left out.
                 if (!f.WriteWhenMissing || QFileInfo(f.File).isFile())
                     LoadTableText(f.File);
+            }
         });
     }
     bind(QStringLiteral("ViewRCI"), [this] {
