@@ -24,6 +24,7 @@
 #include "link/memory_pointer.h"
 #include "memory_reports/calibration_report.h"
 #include "memory_reports/clock_record.h"
+#include "memory_reports/information_report.h"
 #include "memory_reports/register_listings.h"
 #include "programming/battery_estimate.h"
 
@@ -118,9 +119,12 @@ void AdoptMidImage(const QString& AFileName, int ASequence)
 void AfterMeasurementFilesOpened(const QString& AFileName, bool AFromOpenMeasurement)
 {
     const TCurrentLogger& logger = CurrentLogger();
-    if (!ReadPreviousMIDClockFile())
-        PreviousRecorderClock().PCConnectionTime = 0;
+    ReadMeasurementClock();
     const int type = static_cast<int>(logger.TypeNr());
+    // The GPS conversion of this measurement takes its receive code from the
+    // measurement's own image.
+    if (AFromOpenMeasurement && type == TavikGPSNr)
+        LoadFPSFromMID();
     if (AFromOpenMeasurement && !MainFormState().MidStatusByteSet &&
         (logger.RecVersion() < RstMinVersion[static_cast<size_t>(type)] ||
          (type == TavikQuelpNr && logger.RecVersion() < 30)))

@@ -7,6 +7,7 @@
 #include "foundation/recorder_files_setup.h"
 #include "foundation/register_image.h"
 #include "foundation/veltara_utils.h"
+#include "memory_reports/register_listings.h"
 
 namespace {
 // PC-connection state register of the RID image.
@@ -90,6 +91,16 @@ QList<TTextViewFile> ReportViewFiles(TReportView AView, const QString& ADataFile
         return {file(ARecorderFileName, ".DIR")};
     }
     return {};
+}
+
+void WriteMissingListing(const TTextViewFile& AFile, int ALastUplMeasNr)
+{
+    if (!AFile.WriteWhenMissing || QFileInfo(AFile.File).isFile())
+        return;
+    if (AFile.File.endsWith(QLatin1String(".MDR"), Qt::CaseInsensitive))
+        WriteMDRFile(AFile.File);
+    else if (AFile.File.endsWith(QLatin1String(".RDR"), Qt::CaseInsensitive))
+        WriteRDRFile(AFile.File, static_cast<uint16_t>(ALastUplMeasNr), false);
 }
 
 TWorkflowMessage MissingFileMessage(const QString& AFileName)

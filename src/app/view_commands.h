@@ -79,6 +79,12 @@ struct TTextViewFile {
 QList<TTextViewFile> ReportViewFiles(TReportView AView, const QString& ADataFileName,
                                      const QString& ARecorderFileName, bool AProductionMode);
 
+// A production listing that is missing is written from its image before it is
+// shown: .MDR from .MDD, .RDR from .RDD (naming ALastUplMeasNr, the last
+// retrieved sequence). Nothing happens when it exists or is no such listing;
+// without its image it stays missing.
+void WriteMissingListing(const TTextViewFile& AFile, int ALastUplMeasNr);
+
 // The message of a text view whose file is missing: the path followed by
 // " does not exist." (information icon).
 TWorkflowMessage MissingFileMessage(const QString& AFileName);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "conversion/oor_report.h"
 #include "foundation/bcd.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
@@ -45,6 +46,10 @@ const GlobalsRegistrar clockReset("memory_reports", [] { state() = TClockState()
 constexpr int PowerSavingSleepAddress = 45;
 
 QString ClockFileName(const QString& ABase) { return ABase + QStringLiteral(".CLK"); }
+
+// The conversion leaves out measurements stamped after the PC connection time
+// of the current record; it learns that time here, whenever the record changes.
+void PublishConnectionTime() { ConnectionTime() = state().RecorderClock.PCConnectionTime; }
 
 // One record from a .CLK file. A missing file is simply not read; a file too
 // short for a record is reported, since a half-filled record would pass for
@@ -217,14 +222,34 @@ bool ReadRecorderClock(int AGapMs)
     const bool ok = clockOk && controlOk && trimOk;
     record.ClockReadOK = ok ? 1 : 0;
     record.PCConnectionTime = Now();
+    PublishConnectionTime();
     if (!ok)
         LastComError() = firstError;
     return ok;
 }
 
-bool ReadRIDClockFile() { return ReadClockFile(ClockFileName(state().RecorderFileBase), state().RecorderClock); }
+bool ReadRIDClockFile()
+{
+    const bool read = ReadClockFile(ClockFileName(state().RecorderFileBase), state().RecorderClock);
+    PublishConnectionTime();
+    return read;
+}
 
-bool ReadMIDClockFile() { return ReadClockFile(ClockFileName(state().SequenceFileBase), state().RecorderClock); }
+bool ReadMIDClockFile()
+{
+    const bool read = ReadClockFile(ClockFileName(state().SequenceFileBase), state().RecorderClock);
+    PublishConnectionTime();
+    return read;
+}
+
+bool ReadMeasurementClock()
+{
+    if (ReadMIDClockFile())
+        return true;
+    state().RecorderClock.PCConnectionTime = 0;
+    PublishConnectionTime();
+    return false;
+}
 
 bool ReadPreviousRIDClockFile()
 {

@@ -89,6 +89,10 @@ void FillClockRecord(TRecorderClockRecord& ARecord, const uint8_t (&AClock)[6], 
 bool ReadRIDClockFile();
 // <SequenceFileBase>.CLK into RecorderClock; true when a record was read.
 bool ReadMIDClockFile();
+// After a stored measurement was opened: ReadMIDClockFile, or, when its
+// sequence has no .CLK, a PC connection time of 0 (unknown). The conversion
+// takes the record's PC connection time as the connection time of the data.
+bool ReadMeasurementClock();
 // <RecorderFileBase>.CLK into PreviousRecorderClock; true when a record was read.
 bool ReadPreviousRIDClockFile();
 // <SequenceFileBase>.CLK into PreviousRecorderClock; true when a record was read.

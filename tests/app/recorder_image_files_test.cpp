@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "app/main_form_state.h"
+#include "app/open_file_steps.h"
+#include "conversion/oor_report.h"
 #include "app/recorder_image_files.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/recorder_state.h"
+#include "foundation/register_image_ops.h"
 #include "link/connection.h"
 #include "link/memory_pointer.h"
 #include "settings_test_support.h"
@@ -190,4 +193,27 @@ TEST_F(RecorderImageFiles, FilesOfARecorderAndItsMeasurementAreFoundByTheirNames
     EXPECT_EQ(MIDImage()[731], 2);
     EXPECT_EQ(MEDImage()[1], 3);
     EXPECT_EQ(DataBuffer()[349], 4);
+}
+
+// A GPS measurement opened from the file menu: its conversion takes the
+// receive code of the measurement's own image. Opened from the recent list
+// the code is left as it was. Either way the connection time is the one of
+// the measurement's clock file.
+TEST_F(RecorderImageFiles, AGpsMeasurementTakesTheReceiveCodeOfItsImage)
+{
+    CurrentLogger().SetTypeNr(TavikGPSNr);
+    CurrentLogger().SetSerialNumber(1234);  // above 645: the image's own code counts
+    MainFormState().MidStatusByteSet = true;
+    const QString mid = File(QStringLiteral("1G1234.MID"), 399, 0, {{25, 0}, {26, 1}, {27, 30}, {28, 170}, {29, 2}});
+    QString error;
+    ASSERT_TRUE(ReadMIDFile(mid, &error)) << error.toStdString();
+
+    GpsReceiveFormat() = TFPS{1, 0, 60, 20, 0};
+    ConnectionTime() = EncodeDateTime(2026, 3, 15, 14, 5, 9, 0);
+    AfterMeasurementFilesOpened(mid, false);
+    // The sequence keeps no clock file: its connection time is unknown.
+    EXPECT_EQ(ConnectionTime(), 0);
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 60, 20, 0}));
+    AfterMeasurementFilesOpened(mid, true);
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{0, 1, 30, 170, 2}));
 }

@@ -5,8 +5,12 @@
 
 #include "app/view_commands.h"
 #include "data/report_print.h"
+#include "foundation/current_logger.h"
+#include "foundation/globals_registry.h"
+#include "foundation/logger_type.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
+#include "settings_test_support.h"
 #include "test_support.h"
 
 TEST(ViewCommands, ChartKindsAndTextViewsOpenTheirExtensions)
@@ -180,4 +184,42 @@ TEST(ViewCommands, DataTrendItemsFollowTheRecorderType)
     EXPECT_EQ(items.value(QStringLiteral("ShowBMD")), (TMenuItemState{false, false}));
     EXPECT_EQ(items.value(QStringLiteral("ViewPressCorr")), (TMenuItemState{true, true}));
     EXPECT_FALSE(items.value(QStringLiteral("ViewMNR")).Enabled.has_value());
+}
+
+// In production the download views list the images they show: a listing that
+// is missing is written from its image first, one that exists is kept, and
+// without its image nothing is written.
+TEST(ViewCommands, MissingProductionListingsAreWrittenFromTheirImages)
+{
+    ResetGlobals();
+    CurrentLogger().SetTypeNr(TavikTarvoNr);
+    const QString dir = MakeTempDir(QStringLiteral("listings"));
+    const QByteArray image(LoggerTypeTable[TavikTarvoNr].MaxInd, '\x07');
+    const QString rid = dir + QStringLiteral("/T1234.RID");
+    const QString mid = dir + QStringLiteral("/3T1234.MID");
+    WriteText(dir + QStringLiteral("/T1234.RDD"), image);
+    WriteText(dir + QStringLiteral("/3T1234.MDD"), image);
+
+    const auto views = ReportViewFiles(TReportView::RecorderDownloadSnms, mid, rid, true) +
+                       ReportViewFiles(TReportView::DownloadDefinition, mid, rid, true);
+    for (const TTextViewFile& f : views)
+        WriteMissingListing(f, 3);
+    const QString rdr = QString::fromLatin1(ReadAll(dir + QStringLiteral("/T1234.RDR")));
+    EXPECT_TRUE(rdr.contains(QStringLiteral("   Last known sequence number: 3\r\n"))) << rdr.toStdString();
+    EXPECT_TRUE(rdr.contains(QStringLiteral("   Creation Time: "))) << rdr.toStdString();
+    EXPECT_TRUE(rdr.contains(QStringLiteral("\r\n     1      7    "))) << rdr.toStdString();
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/3T1234.MDR")).isFile());
+    // The reports themselves are no listings.
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/T1234.RDT")));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/3T1234.MDT")));
+
+    // An existing listing stays as it is; a missing image writes nothing.
+    WriteText(dir + QStringLiteral("/T1234.RDR"), QByteArray("kept"));
+    QFile::remove(dir + QStringLiteral("/3T1234.MDR"));
+    QFile::remove(dir + QStringLiteral("/3T1234.MDD"));
+    for (const TTextViewFile& f : views)
+        WriteMissingListing(f, 3);
+    EXPECT_EQ(ReadAll(dir + QStringLiteral("/T1234.RDR")), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/3T1234.MDR")));
+    ResetGlobals();
 }

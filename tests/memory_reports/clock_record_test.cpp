@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "conversion/oor_report.h"
 #include "foundation/date_time.h"
 #include "foundation/event_log.h"
 #include "foundation/format_settings.h"
@@ -201,6 +202,30 @@ TEST_F(ClockFilesTest, StoredClockIsReadBackWhole)
     EXPECT_EQ(RecorderClock(), SecondRecord());
 }
 
+// The conversion leaves out measurements after the PC connection time of the
+// current record: the stored one of the recorder or of the opened measurement,
+// and none for a measurement whose sequence has no clock file.
+TEST_F(ClockFilesTest, ConversionTakesTheConnectionTimeOfTheCurrentRecord)
+{
+    ConnectionTime() = 0;
+    RecorderClock() = FirstRecord();
+    WriteClockFile(false);
+    RecorderClock() = SecondRecord();
+    WriteClockFile(true);
+
+    ASSERT_TRUE(ReadRIDClockFile());
+    EXPECT_EQ(ConnectionTime(), FirstRecord().PCConnectionTime);
+    ASSERT_TRUE(ReadMeasurementClock());
+    EXPECT_EQ(RecorderClock(), SecondRecord());
+    EXPECT_EQ(ConnectionTime(), SecondRecord().PCConnectionTime);
+
+    ASSERT_TRUE(QFile::remove(File(QStringLiteral("17Z1000.CLK"))));
+    EXPECT_FALSE(ReadMeasurementClock());
+    EXPECT_EQ(RecorderClock().PCConnectionTime, 0);
+    EXPECT_EQ(ConnectionTime(), 0);
+    ConnectionTime() = 0;
+}
+
 // A damaged (short) stored clock file is reported in the event log and not
 // taken; the connection's clock steps go on and replace it.
 TEST_F(ClockFilesTest, DamagedClockFileIsReportedAndSkipped)
@@ -288,10 +313,15 @@ protected:
 TEST_F(ClockSimTest, ClockIsReadFromTheRecorder)
 {
     ConnectZibbo(recsim::RecorderClock());  // 17.05.24 12:34:56, control 0 / 0x20, trim 31
+    ConnectionTime() = 0;
     ASSERT_TRUE(ReadRecorderClock(5));
     TRecorderClockRecord expected = FirstRecord();
     expected.Control2 = 0x20;
     EXPECT_EQ(RecorderClock(), expected);
+    // The data of this connection is converted with it.
+    EXPECT_NE(ConnectionTime(), 0);
+    EXPECT_EQ(ConnectionTime(), RecorderClock().PCConnectionTime);
+    ConnectionTime() = 0;
     ExpectReceived(Bytes({23, 'U', 25, 'U', 27, 'U'}));
 }
 

@@ -616,14 +616,10 @@ void TMainFormWorkflows::BindMenuItems()
             PullFiles();
             for (const TTextViewFile& f : ReportViewFiles(view, FFiles.DataFileName, FFiles.RecorderFileName,
                                                           ProductionMode())) {
-                // The production listing is made from its register file
-                // the first time it is asked for.
-                if (f.WriteWhenMissing && !QFileInfo(f.File).isFile()) {
-                    if (view == TReportView::DownloadDefinition)
-                        WriteMDRFile(f.File);
-                    else
-                        WriteRDRFile(f.File, static_cast<uint16_t>(MainFormState().LastUplMeasNr), false);
-                }
+                // A production listing is made from its register file the
+                // first time it is asked for; one whose image is missing
+                // too is named as missing.
+                WriteMissingListing(f, MainFormState().LastUplMeasNr);
                 LoadTableText(f.File);
             }
         });
