@@ -249,7 +249,10 @@ TEST_F(HelpCommandsTest, DownloadHelpFilesReplacesTheManualsOrLeavesThemWhole)
     // The next start does not offer the same manuals again.
     TOnlineDownloads startup(home, QUrl(stub.Base()), atOrbanel);
     int offered = 0;
-    startup.ConfirmHelpDownload = [&offered] { return ++offered > 0; };
+    startup.ConfirmHelpDownload = [&offered](const std::function<void(bool)>& AAnswer) {
+        ++offered;
+        AAnswer(true);
+    };
     stub.Requests.clear();
     startup.Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return startup.IsFinished(); }, 30000));
