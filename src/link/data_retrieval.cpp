@@ -23,6 +23,7 @@
 #include "link/identity_flags.h"
 #include "link/image_transfer.h"
 #include "link/memory_pointer.h"
+#include "link/ram_tail.h"
 #include "link/wake_up.h"
 
 namespace {
@@ -329,6 +330,7 @@ void TRetrieval::Run()
     MF().ExecuteShowConMes(QStringLiteral("Converting data(DAD->DAT)"));
     if (type == PelluneRoderNr && version < 11)
         DisconnectRecorder();
+    TakeRamTailFromReferences();
     bool converted = false;
     QString conversionError;
     try {
