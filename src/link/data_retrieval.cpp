@@ -14,6 +14,7 @@
 #include "foundation/interval_decoding.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
+#include "foundation/out_of_range.h"
 #include "foundation/progress.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
@@ -330,6 +331,10 @@ void TRetrieval::Run()
     MF().ExecuteShowConMes(QStringLiteral("Converting data(DAD->DAT)"));
     if (type == PelluneRoderNr && version < 11)
         DisconnectRecorder();
+    // A retrieval converts the values as measured: the out-of-range
+    // corrections are chosen again for a reconversion.
+    DvCorrectionMode() = 0;
+    UvCorrectionMode() = 0;
     TakeRamTailFromReferences();
     bool converted = false;
     QString conversionError;
