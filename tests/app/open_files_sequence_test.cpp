@@ -342,10 +342,5 @@ TEST_F(OpenFilesSequence, AGpsMeasurementTakesItsReceiveCodeFormat)
         MIDImage()[25 + i] = format[i];
     GpsReceiveFormat() = TFPS{1, 0, 60, 20, 3};  // from an earlier recorder
     AdoptMidImage(dir + QStringLiteral("3G0700.MID"), 3);
-    const TFPS& f = GpsReceiveFormat();
-    EXPECT_EQ(f.NS, 0);
-    EXPECT_EQ(f.EW, 1);
-    EXPECT_EQ(f.BK, 30);
-    EXPECT_EQ(f.LK, 40);
-    EXPECT_EQ(f.PRC, 2);
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{0, 1, 30, 40, 2}));
 }
