@@ -77,6 +77,9 @@ bool AdoptRecorderFiles(const QString& ADataPath, const QString& ARecorderName, 
             AMessage(ACaption, AText);
     });
     logger.SetSequenceNumber(-1);
+    // A GPS recorder's receive-code format decides how its codes decode.
+    if (logger.TypeNr() == TavikGPSNr)
+        LoadFPSFromRID();
     EstimateMemoryAndBattery(1, EstimateIntervals(), false);
     SetRecorderFileBases(ADataPath, ARecorderName, -1);
     const bool rci = WriteRecorderCalibrationReport();
@@ -97,6 +100,9 @@ void AdoptMidImage(const QString& AFileName, int ASequence)
     if (Patch1000(MIDImage()))
         MIDImage().WriteFile(ChangeFileExt(AFileName, QStringLiteral(".MID")));
     Mid2NtNms(2, false);
+    // The measurement's own receive-code format, for its reconversion.
+    if (logger.TypeNr() == TavikGPSNr)
+        LoadFPSFromMID();
     ClearImageReferenceValues();
 
     if (MIDImage()[57] != 0) {

@@ -14,6 +14,7 @@
 #include "foundation/interval_decoding.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
+#include "foundation/out_of_range.h"
 #include "foundation/progress.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
@@ -23,6 +24,7 @@
 #include "link/identity_flags.h"
 #include "link/image_transfer.h"
 #include "link/memory_pointer.h"
+#include "link/ram_tail.h"
 #include "link/wake_up.h"
 
 namespace {
@@ -329,6 +331,11 @@ void TRetrieval::Run()
     MF().ExecuteShowConMes(QStringLiteral("Converting data(DAD->DAT)"));
     if (type == PelluneRoderNr && version < 11)
         DisconnectRecorder();
+    // A retrieval converts the values as measured: the out-of-range
+    // corrections are chosen again for a reconversion.
+    DvCorrectionMode() = 0;
+    UvCorrectionMode() = 0;
+    TakeRamTailFromReferences();
     bool converted = false;
     QString conversionError;
     try {

@@ -17,6 +17,7 @@
 #include "link/command_primitives.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
+#include "link/ram_tail.h"
 
 namespace {
 
@@ -472,6 +473,8 @@ void ReadReference(TReferenceValue& AValue, int AIndex, int ALow, int AHigh)
 
 void ClearImageReferenceValues()
 {
+    // A tail taken at an earlier retrieval belongs to that dump only.
+    ClearRamTail();
     state().ReferenceA = TReferenceValue();
     state().ReferenceB = TReferenceValue();
     state().Conductivity = TReferenceValue();

@@ -1,6 +1,7 @@
 #include "link/ram_tail.h"
 
 #include "foundation/globals_registry.h"
+#include "link/memory_pointer.h"
 
 namespace {
 
@@ -25,4 +26,13 @@ TRamTailValue& RamTailCond() { return state().Cond; }
 void ClearRamTail()
 {
     state() = TRamTail();
+}
+
+void TakeRamTailFromReferences()
+{
+    ClearRamTail();
+    if (ReferenceValueA().Present)
+        RamTailTemp() = {ReferenceValueA().Value, true};
+    if (ConductivityReference().Present)
+        RamTailCond() = {ConductivityReference().Value, true};
 }

@@ -15,3 +15,10 @@ struct TRamTailValue {
 TRamTailValue& RamTailTemp();
 TRamTailValue& RamTailCond();
 void ClearRamTail();
+
+// The retrieval's tail before it converts: the temperature reference and the
+// conductivity reference that the connect read from the RAM image (bit 0x40
+// of the status byte set, no power-down, value inside its range). A CTD's
+// RAM temperature is already in the dump's first frame, so only its
+// conductivity is a tail.
+void TakeRamTailFromReferences();

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/connect_workflow.h"
+#include "app/main_form_state.h"
+#include "app/open_file_steps.h"
 #include "app/open_files.h"
 #include "foundation/current_logger.h"
+#include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
+#include "foundation/register_image_ops.h"
 #include "test_support.h"
 
 namespace {
@@ -321,4 +325,22 @@ TEST(OpenFilesBrowse, RecorderFilesAndTheLatestMeasurement)
     EXPECT_EQ(pairs[6].second, QStringLiteral("*.DAT;*.DAB"));
     EXPECT_EQ(LatestMeasurementFile(QStringLiteral("/d/M0125/"), 7, QStringLiteral("M0125")),
               QStringLiteral("/d/M0125/7M0125.MID"));
+}
+
+// A GPS measurement opened from its files decodes its codes in its own
+// receive-code format, not in one left from another recorder.
+TEST_F(OpenFilesSequence, AGpsMeasurementTakesItsReceiveCodeFormat)
+{
+    UseAllRecorderTypes();
+    CurrentLogger().SetTypeNr(TavikGPSNr);
+    CurrentLogger().SetSerialNumber(700);
+    MainFormState().DataPath = dir;
+    MIDImage() = TRegisterImage(CurrentLogger().GetMaxIndSize(), 0);
+    MIDImage()[9] = 12;
+    const uint8_t format[] = {0, 1, 30, 40, 2};  // NS, EW, BK, LK, PRC at 25..29
+    for (int i = 0; i < 5; ++i)
+        MIDImage()[25 + i] = format[i];
+    GpsReceiveFormat() = TFPS{1, 0, 60, 20, 3};  // from an earlier recorder
+    AdoptMidImage(dir + QStringLiteral("3G0700.MID"), 3);
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{0, 1, 30, 40, 2}));
 }

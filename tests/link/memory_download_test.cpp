@@ -14,6 +14,9 @@
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
 #include "link/memory_download.h"
+#include "foundation/out_of_range.h"
+#include "link/memory_pointer.h"
+#include "link/ram_tail.h"
 #include "link_test_support.h"
 
 using recsim::Fault;
@@ -584,6 +587,64 @@ TEST_F(MemoryDownloadTest, QuickTestRetrievalStopsAfterTheDump)
     EXPECT_EQ(reports, 0);
     EXPECT_FALSE(status.lines.contains(QStringLiteral("Converting the data")));
     EXPECT_EQ(RetrievalLogLine(data), QStringLiteral("Recorder data retrieved: 1200 of 1200 bytes"));
+}
+
+}  // namespace
+
+namespace {
+
+// What the recorder still held in RAM at the connect is handed to the
+// conversion, a tail of an earlier retrieval never is; the out-of-range
+// corrections of a reconversion are not applied.
+TEST_F(MemoryDownloadTest, ConversionGetsTheRamTailAndNoCorrections)
+{
+    const QByteArray memory = Memory(700, 13);
+    Open(TavikKestoHrtNr, 3, memory);
+    CurrentLogger().SetRecorderName();
+    RecorderConnected() = true;
+    MeasBytesUsed() = 700;
+    RetrievalTiming() = TRetrievalTiming{0, 0, 0};
+    RetrievalServices().WriteMITFile = [](const QString&) { return true; };
+    TRamTailValue temp, cond;
+    uint8_t dvMode = 9, uvMode = 9;
+    RetrievalServices().Convert = [&](const QString&, QString&) {
+        temp = RamTailTemp();
+        cond = RamTailCond();
+        dvMode = DvCorrectionMode();
+        uvMode = UvCorrectionMode();
+        return true;
+    };
+    struct Case {
+        TReferenceValue A, Conductivity;
+        TRamTailValue Temp, Cond;
+    };
+    const Case cases[] = {
+        {{2100, true}, {}, {2100, true}, {}},
+        {{}, {3100, true}, {}, {3100, true}},
+        {{}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        DvCorrectionMode() = 2;  // chosen for an earlier reconversion
+        UvCorrectionMode() = 1;
+        ReferenceValueA() = c.A;
+        ConductivityReference() = c.Conductivity;
+        RamTailTemp() = {1500, true};  // left from an earlier retrieval
+        RamTailCond() = {1600, true};
+        RRetrieveData data;
+        data.DataFileName = dir.filePath(QStringLiteral("7T1000.MID"));
+        TLines status;
+        EXPECT_EQ(RetrieveData(data, status), 700);
+        EXPECT_EQ(temp, c.Temp);
+        EXPECT_EQ(cond, c.Cond);
+        // The retrieval converts without out-of-range corrections.
+        EXPECT_EQ(dvMode, 0);
+        EXPECT_EQ(uvMode, 0);
+    }
+
+    // A new connect or an opened measurement starts without a tail.
+    ClearImageReferenceValues();
+    EXPECT_FALSE(RamTailTemp().Present);
+    EXPECT_FALSE(RamTailCond().Present);
 }
 
 }  // namespace

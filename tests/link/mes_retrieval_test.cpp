@@ -2,6 +2,8 @@
 // simulated recorder over the real serial path.
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #include "data/data_set.h"
 #include "foundation/program_folder.h"
@@ -151,6 +153,31 @@ TEST_F(MesRetrievalTest, Dump2CompareWritesTheRecordFiles)
     EXPECT_EQ(ReadTextFileLines(QDir(dir).filePath(QStringLiteral("1B1000.MES"))),
               (QStringList{"FF0504030201", "F5E4D3C2B1A0"}));
     EXPECT_TRUE(QFile::exists(set->FullPath()));
+}
+
+// A running comparison tool gets every record, in order, as one frame each.
+TEST_F(MesRetrievalTest, ComparisonToolGetsEveryRecord)
+{
+    const QByteArray mes = QByteArray::fromHex("0102030405FF" "A0B1C2D3E4F5");
+    Serve(mes, 2);
+    const QString dir = MakeTempDir(QStringLiteral("mescompare"));
+    QLocalServer tool;
+    tool.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(tool.listen(QDir(dir).filePath(QStringLiteral("compare"))));
+    MesCompareServerName() = tool.fullServerName();
+    TRetrieveMESData r;
+    ASSERT_TRUE(r.Execute().Complete());
+    ASSERT_TRUE(r.Dump2Compare(QDir(dir).filePath(QStringLiteral("1B1000.MID"))));
+
+    ASSERT_TRUE(tool.waitForNewConnection(10000));
+    QLocalSocket* peer = tool.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    QByteArray got = peer->readAll();
+    while (got.size() < 28 && peer->waitForReadyRead(10000))
+        got += peer->readAll();
+    // Message 85, length 6, the record's bytes as read.
+    EXPECT_EQ(got.toHex(), QByteArray("55000000" "06000000" "0102030405ff"
+                                      "55000000" "06000000" "a0b1c2d3e4f5"));
 }
 
 }  // namespace

@@ -558,7 +558,8 @@ TPosForm::TPosForm(QWidget* AParent) : TMasterForm(AParent)
     AddLabelledRow(fg, 1, QStringLiteral("Magnetic field vector (nT):"), RHVL);
     layout->addWidget(FieldGroup);
 
-    TcorrMag = new QCheckBox(QStringLiteral("Use temperature correction of the magnetic values"), this);
+    TcorrMag = new QCheckBox(
+        QStringLiteral("Use Temperature to correct Magnetic values, on all three axis U,V and W"), this);
     layout->addWidget(TcorrMag);
     recValLabel = new QLabel(this);
     UserOn = new QCheckBox(QStringLiteral("Use the New Magnetic Field Vector Reference (nT)"), this);

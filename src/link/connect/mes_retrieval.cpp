@@ -3,7 +3,10 @@
 #include <QDir>
 #include <algorithm>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QtEndian>
 #include <memory>
 #include <span>
 
@@ -12,6 +15,7 @@
 #include "foundation/crc.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
+#include "foundation/globals_registry.h"
 #include "foundation/text_codec.h"
 #include "foundation/transmit_record.h"
 #include "link/connection.h"
@@ -43,7 +47,34 @@ void Save(const QString& AFileName, const QByteArray& ABytes)
         throw EFileError(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(AFileName));
 }
 
+QString& compareServer()
+{
+    static QString name;
+    return name;
+}
+const GlobalsRegistrar compareServerReset("link", [] { compareServer().clear(); });
+
 }  // namespace
+
+QString& MesCompareServerName()
+{
+    if (compareServer().isEmpty()) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        compareServer() = folder + QStringLiteral("/veltara-brakkacompare");
+    }
+    return compareServer();
+}
+
+QByteArray MesCompareFrame(const std::array<uint8_t, 6>& ARecord)
+{
+    QByteArray frame(8, '\0');
+    qToLittleEndian<uint32_t>(MesCompareMessage, frame.data());
+    qToLittleEndian<uint32_t>(static_cast<uint32_t>(ARecord.size()), frame.data() + 4);
+    frame.append(reinterpret_cast<const char*>(ARecord.data()), static_cast<qsizetype>(ARecord.size()));
+    return frame;
+}
 
 bool CheckMesPage(const uint8_t* APage, int ACount, int APageNumber)
 {
@@ -130,12 +161,21 @@ std::unique_ptr<TData> TRetrieveMESData::Dump2Compare(const QString& ADataFileNa
     TData& data = *set;
     InitDataFromTemplate(data, CurrentLogger(), QStringLiteral("DMT"), ADataFileName);
 
+    // The comparison tool, when it runs, gets the records as they are read.
+    QLocalSocket compare;
+    compare.connectToServer(MesCompareServerName());
+    const bool toCompare = compare.waitForConnected(MesCompareSendMs);
+
     QByteArray dam;
     QStringList mes;
     const int records = RecordsAvailable();
     for (int k = 0; k < records; ++k) {
         std::array<uint8_t, 6> bytes{};
         Record(k, bytes);
+        if (toCompare && compare.state() == QLocalSocket::ConnectedState) {
+            compare.write(MesCompareFrame(bytes));
+            compare.waitForBytesWritten(MesCompareSendMs);
+        }
         TTransmitRecord r;
         UnpackTransmitRecord(r, bytes);
         const int number = data.DataCount2() + 1;
@@ -145,6 +185,8 @@ std::unique_ptr<TData> TRetrieveMESData::Dump2Compare(const QString& ADataFileNa
             dam += QByteArray::number(b) + "\r\n";
         mes << TransmitRecordToHex(r);
     }
+    if (toCompare)
+        compare.disconnectFromServer();
     Save(base + QStringLiteral(".DAM"), dam);
     WriteTextFileLines(base + QStringLiteral(".MES"), mes);
     data.WriteToFile(QStringLiteral("\t"), DataFormatSettings());

@@ -20,6 +20,15 @@ inline constexpr int MesMaxPages = 341;
 inline constexpr int MesReadsPerPage = 5;  // a bad page is asked again 4 times
 inline constexpr int MesSkippedPage = 85;  // its first data byte is not part of the records
 
+// The comparison tool, a program of its own, takes every record while it
+// runs, through a local socket only this user can open. A record is one
+// frame: the message number 85 and the length 6 (32-bit little-endian each),
+// then the six bytes. A frame not taken within 2000 ms is not sent again.
+inline constexpr uint32_t MesCompareMessage = 85;
+inline constexpr int MesCompareSendMs = 2000;
+QString& MesCompareServerName();  // the user's runtime folder + "/veltara-brakkacompare"
+QByteArray MesCompareFrame(const std::array<uint8_t, 6>& ARecord);
+
 // A page is good: all 259 bytes, the check byte of its number and the CRC.
 bool CheckMesPage(const uint8_t* APage, int ACount, int APageNumber);
 // Pages to read for a byte count: (bytes + 255) div 256, at most 341.

@@ -752,6 +752,8 @@ TEST_F(ReconversionFormsTest, MagneticFieldDefinitionPerType)
     EXPECT_FALSE(geo.LocationGroup->isVisibleTo(&geo));
     EXPECT_FALSE(geo.FieldGroup->isVisibleTo(&geo));
     EXPECT_TRUE(geo.TcorrMag->isVisibleTo(&geo));
+    EXPECT_EQ(geo.TcorrMag->text(),
+              QStringLiteral("Use Temperature to correct Magnetic values, on all three axis U,V and W"));
 }
 
 TEST_F(ReconversionFormsTest, LightDefinitionDriftEstimationAndOffset)
