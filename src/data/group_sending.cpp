@@ -56,23 +56,32 @@ QString SendResultMessage(int AResult)
     }
 }
 
+QByteArray SiblingMessage(uint32_t AId, const QByteArray& APayload)
+{
+    QByteArray message(8, '\0');
+    qToLittleEndian<uint32_t>(AId, message.data());
+    qToLittleEndian<uint32_t>(static_cast<uint32_t>(APayload.size()), message.data() + 4);
+    return message + APayload;
+}
+
 QByteArray GroupMessage(const QString& APath)
 {
-    const QByteArray path = APath.toUtf8();
-    QByteArray message(8, '\0');
-    qToLittleEndian<uint32_t>(GroupMessageId, message.data());
-    qToLittleEndian<uint32_t>(static_cast<uint32_t>(path.size()), message.data() + 4);
-    return message + path;
+    return SiblingMessage(GroupMessageId, APath.toUtf8());
+}
+
+QString UserLocalServerName(const QString& AName)
+{
+    // The user's runtime folder is private to the user; a socket in it is
+    // what a program's main window was on Windows.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/veltara-") + AName;
 }
 
 QString SiblingServerName(TApplicationType AAppType)
 {
-    // The user's runtime folder is private to the user; the socket in it is
-    // what the sibling's main window was on Windows.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QStringLiteral("/veltara-") + ApplicationName(AAppType).toLower();
+    return UserLocalServerName(ApplicationName(AAppType).toLower());
 }
 
 QString SiblingExecutablePath(TApplicationType AAppType)

@@ -27,10 +27,17 @@ enum TGroupSendResult {
 // The message shown for a result.
 QString SendResultMessage(int AResult);
 
+// A message to a sibling: AId and the length of APayload (two
+// little-endian 32-bit numbers), then APayload.
+QByteArray SiblingMessage(uint32_t AId, const QByteArray& APayload);
+
 constexpr uint32_t GroupMessageId = 51;
 // The message of a group file path.
 QByteArray GroupMessage(const QString& APath);
 
+// A local socket of the maker's programs: AName in the user's runtime
+// folder (the temporary folder when there is none), after "veltara-".
+QString UserLocalServerName(const QString& AName);
 // The local socket a sibling listens on.
 QString SiblingServerName(TApplicationType AAppType);
 // The executable the user's settings give for a sibling (empty when none).

@@ -321,6 +321,31 @@ QString BinLabel(const TBar& ABar, int ADecimals, const TFormatSettings& ASettin
     return FormatFloat(f, ABar.Lower, ASettings) + QStringLiteral(" - ") + FormatFloat(f, ABar.Upper, ASettings);
 }
 
+QString HistogramMarkText(double AValue, const TFormatSettings& ASettings)
+{
+    return FormatFloat(QStringLiteral("#,#"), AValue, ASettings);
+}
+
+QString HistogramAxisText(double AValue, bool APlainCounts, const TFormatSettings& ASettings)
+{
+    return FormatFloat(APlainCounts ? QStringLiteral("####") : QStringLiteral("0.###'%'"), AValue, ASettings);
+}
+
+std::vector<double> HistogramAxisTicks(double ATop, bool APlainCounts)
+{
+    constexpr int MaxSteps = 8;
+    const double top = ATop > 0 && std::isfinite(ATop) ? ATop : 1;
+    double step = APlainCounts ? 1 : 0.001;
+    // The smallest step of the series 1, 2, 5, 10, 20 ... from there.
+    for (int i = 0; std::ceil(top / step - 1e-9) > MaxSteps; ++i)
+        step *= i % 3 == 1 ? 2.5 : 2;
+    std::vector<double> ticks;
+    const int steps = static_cast<int>(std::ceil(top / step - 1e-9));
+    for (int i = 0; i <= steps; ++i)
+        ticks.push_back(i * step);
+    return ticks;
+}
+
 int HistogramLabelAngle(int AWidestLabel, double APlotWidth, int ACount, int APadding)
 {
     if (ACount <= 0)

@@ -102,6 +102,18 @@ QStringList StatisticsTexts(const THistogramStatistics& AStats, int ADecimals, c
 // The label of an equal-width bar: lower " - " upper in the series' format.
 QString BinLabel(const TBar& ABar, int ADecimals, const TFormatSettings& ASettings);
 
+// The mark over a bar: its value as "#,#", a whole number with thousand
+// separators (nothing for a value that rounds to 0).
+QString HistogramMarkText(double AValue, const TFormatSettings& ASettings);
+// A value of the left axis: "0.###%" for the shares of the points (up to
+// three decimals, then "%"), "####" for plain counts (nothing for 0).
+QString HistogramAxisText(double AValue, bool APlainCounts, const TFormatSettings& ASettings);
+// The values of the left axis' marks, 0 first and the last at ATop or
+// above: steps of 1, 2 or 5 times a power of ten, at most eight of them,
+// whole for plain counts and at least 0.001 for shares, so that no two marks
+// read the same.
+std::vector<double> HistogramAxisTicks(double ATop, bool APlainCounts);
+
 // The angle of the bar labels: 0 (level) while the widest label, with
 // APadding pixels around it, fits the room of one bar (the plot's width
 // shared by ACount bars), else -90 (upright, so that a label takes the

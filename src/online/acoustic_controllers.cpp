@@ -16,6 +16,7 @@
 #include "foundation/transmit_record.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
+#include "online/compare_tool.h"
 
 namespace {
 
@@ -436,6 +437,7 @@ void TTxWorker::Pass()
         row.Values = {static_cast<double>(r.Value1), static_cast<double>(reply[0] | (reply[1] << 8)),
                       static_cast<double>(reply[2] | (reply[3] << 8))};
         AddRow(row, t0);
+        SendToCompareTool(CompareToolTxId, package, [this] { return DeActivating(); });
     }
     const int pause = TxPollPause(FPulse, FPulseInterval, FDelay, static_cast<double>(clock.elapsed()));
     if (pause > 0)
@@ -621,4 +623,5 @@ void TRxWorker::Pass()
     row.Time = t;
     row.Values = {static_cast<double>(r.Value1), static_cast<double>(r.Value2), static_cast<double>(r.Value3)};
     AddRow(row, t);
+    SendToCompareTool(CompareToolRxId, FBuffer.data(), [this] { return DeActivating(); });
 }

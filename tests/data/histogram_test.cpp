@@ -220,3 +220,56 @@ TEST(Histogram, DisplayedRangeIsTheVisibleTimeWindow)
     EXPECT_EQ(s.FPoints, 3);
     EXPECT_DOUBLE_EQ(s.Mean, 3);
 }
+
+// The bars' marks read "#,#", the left axis "0.###%" for shares and "####"
+// for plain counts; a format of optional digits alone shows 0 as nothing.
+TEST(Histogram, ValueTextsFollowTheirFormats)
+{
+    struct Case {
+        double value;
+        const char* mark;
+        const char* share;
+        const char* count;
+    };
+    const Case cases[] = {
+        {0, "", "0%", ""},
+        {0.5, "1", "0.5%", "1"},
+        {12.3456, "12", "12.346%", "12"},
+        {1234.5, "1,235", "1234.5%", "1235"},
+        {100, "100", "100%", "100"},
+        {1234567, "1,234,567", "1234567%", "1234567"},
+    };
+    const TFormatSettings fs = DefaultFormatSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(HistogramMarkText(c.value, fs), QString::fromLatin1(c.mark));
+        EXPECT_EQ(HistogramAxisText(c.value, false, fs), QString::fromLatin1(c.share));
+        EXPECT_EQ(HistogramAxisText(c.value, true, fs), QString::fromLatin1(c.count));
+    }
+}
+
+// The left axis' marks: 0 up to the top or just above, in steps of 1, 2 or
+// 5 times a power of ten, at most eight steps, whole for counts.
+TEST(Histogram, AxisTicks)
+{
+    struct Case {
+        double top;
+        bool counts;
+        std::vector<double> ticks;
+    };
+    const Case cases[] = {
+        {5.5, true, {0, 1, 2, 3, 4, 5, 6}},
+        {1.1, true, {0, 1, 2}},
+        {110, false, {0, 20, 40, 60, 80, 100, 120}},
+        {0.0011, false, {0, 0.001, 0.002}},
+        {0, false, {0, 0.2, 0.4, 0.6, 0.8, 1}},
+        {8, true, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        const std::vector<double> t = HistogramAxisTicks(c.top, c.counts);
+        ASSERT_EQ(t.size(), c.ticks.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            EXPECT_NEAR(t[i], c.ticks[i], 1e-12);
+    }
+}

@@ -8,7 +8,9 @@
 #include <QBarSet>
 #include <QButtonGroup>
 #include <QChart>
+#include <QCategoryAxis>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,7 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QValueAxis>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "data/data_set.h"
@@ -57,7 +59,10 @@ THistogramDialog1::THistogramDialog1(QWidget* AParent) : TMasterForm(AParent)
     FChartView->setRenderHint(QPainter::Antialiasing);
     main->addWidget(FChartView, 1);
     // A narrower or wider plot may turn the bar labels.
-    connect(Chart1, &QChart::plotAreaChanged, this, [this] { FitBarLabels(); });
+    connect(Chart1, &QChart::plotAreaChanged, this, [this] {
+        FitBarLabels();
+        PlaceBarMarks();
+    });
 
     auto* side = new QVBoxLayout;
     RadioGroup1 = new QGroupBox(QStringLiteral("Select"), this);
@@ -257,6 +262,9 @@ void THistogramDialog1::SetupChart()
     }
 
     Chart1->removeAllSeries();
+    for (QGraphicsSimpleTextItem* m : FBarMarks)
+        delete m;
+    FBarMarks.clear();
     for (QAbstractAxis* a : Chart1->axes())
         Chart1->removeAxis(a);
     auto* set = new QBarSet(QString());
@@ -277,27 +285,62 @@ void THistogramDialog1::SetupChart()
     }
     auto* series = new QBarSeries;
     series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsFormat(FStats.PlainCounts ? QStringLiteral("@value") : QStringLiteral("@value%"));
-    series->setLabelsPrecision(4);
+    for (int i = 0; i < set->count(); ++i) {
+        auto* mark = new QGraphicsSimpleTextItem(HistogramMarkText(set->at(i), SystemFormatSettings()), Chart1);
+        mark->setZValue(10);
+        mark->setVisible(FBarMarksVisible);
+        FBarMarks.push_back(mark);
+    }
     // Clicking the bars shows or hides their values.
-    connect(series, &QBarSeries::clicked, series, [series] { series->setLabelsVisible(!series->isLabelsVisible()); });
+    connect(series, &QBarSeries::clicked, this, [this] {
+        FBarMarksVisible = !FBarMarksVisible;
+        for (QGraphicsSimpleTextItem* m : FBarMarks)
+            m->setVisible(FBarMarksVisible);
+    });
     Chart1->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(labels);
     // Labels are never cut short: too wide for their bar they stand upright
     // (FitBarLabels, once the plot's width is known).
     x->setTruncateLabels(false);
-    auto* y = new QValueAxis;
+    // A value axis knows printf formats only: the marks are categories that
+    // end at the tick values, labelled in the axis' own format.
+    auto* y = new QCategoryAxis;
     y->setTitleText(FStats.PlainCounts ? QStringLiteral("Points") : QStringLiteral("Points(%)"));
-    y->setLabelFormat(FStats.PlainCounts ? QStringLiteral("%d") : QStringLiteral("%.3g%%"));
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const std::vector<double> ticks = HistogramAxisTicks(top * 1.1, FStats.PlainCounts);
+    // The first category ends at 0, so it starts just below.
+    y->setStartValue(-ticks.back() * 1e-6);
+    for (double t : ticks)
+        y->append(HistogramAxisText(t, FStats.PlainCounts, SystemFormatSettings()), t);
+    y->setRange(0, ticks.back());
     Chart1->addAxis(x, Qt::AlignBottom);
     Chart1->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
     FitBarLabels();
+    PlaceBarMarks();
+    // Again once the chart has laid out its new axes, in case the plot
+    // kept its size.
+    QTimer::singleShot(0, this, [this] { PlaceBarMarks(); });
     UpdateVisualStatistics();
+}
+
+void THistogramDialog1::PlaceBarMarks()
+{
+    const auto all = Chart1->series();
+    if (all.isEmpty() || FBarMarks.empty())
+        return;
+    const QRectF plot = Chart1->plotArea();
+    const std::vector<double> values = BarValues();
+    for (size_t i = 0; i < FBarMarks.size() && i < values.size(); ++i) {
+        QGraphicsSimpleTextItem* mark = FBarMarks[i];
+        // Centred over the bar's top, inside the plot (chart coordinates).
+        const QPointF top = Chart1->mapToPosition(QPointF(static_cast<double>(i), values[i]), all.first());
+        const QRectF r = mark->boundingRect();
+        const double y = std::max(plot.top(), top.y() - r.height() - 2);
+        mark->setPos(top.x() - r.width() / 2, y);
+    }
 }
 
 void THistogramDialog1::FitBarLabels()
@@ -349,6 +392,23 @@ std::vector<double> THistogramDialog1::BarValues() const
                 for (int i = 0; i < set->count(); ++i)
                     v.push_back(set->at(i));
     return v;
+}
+
+QStringList THistogramDialog1::LeftAxisLabels() const
+{
+    for (QAbstractAxis* a : Chart1->axes(Qt::Vertical))
+        if (auto* c = qobject_cast<QCategoryAxis*>(a))
+            return c->categoriesLabels();
+    return {};
+}
+
+QStringList THistogramDialog1::BarMarks() const
+{
+    QStringList l;
+    for (const QGraphicsSimpleTextItem* m : FBarMarks)
+        if (m->isVisible())
+            l.append(m->text());
+    return l;
 }
 
 QString THistogramDialog1::LeftAxisTitle() const

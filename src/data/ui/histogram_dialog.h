@@ -12,6 +12,7 @@ class QBarSet;
 class QButtonGroup;
 class QChart;
 class QChartView;
+class QGraphicsSimpleTextItem;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -63,6 +64,10 @@ public:
     QStringList BarLabels() const;
     std::vector<double> BarValues() const;
     QString LeftAxisTitle() const;
+    // The texts of the left axis' marks, bottom first.
+    QStringList LeftAxisLabels() const;
+    // The values shown over the bars (empty while they are hidden).
+    QStringList BarMarks() const;
 
     QGroupBox* RadioGroup1;
     std::vector<QRadioButton*> RadioItems;
@@ -90,7 +95,12 @@ private:
     void UpdateVisualStatistics();
     void ShowBinSettings();
     void FitBarLabels();
+    void PlaceBarMarks();
     QWidget* FRadioHost;
+    // The values over the bars, in the bars' order: drawn by the dialog as
+    // the series' own labels cannot take their number format.
+    std::vector<QGraphicsSimpleTextItem*> FBarMarks;
+    bool FBarMarksVisible = true;
     QChartView* FChartView;
     QButtonGroup* FRadioButtons;
     const TDataOld* FData = nullptr;

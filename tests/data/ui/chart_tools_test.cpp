@@ -178,6 +178,10 @@ TEST_F(ChartTools, HistogramShowsTheVisibleValuesOfTheChosenSeries)
         for (double v : d->BarValues())
             sum += v;
         EXPECT_NEAR(sum, 100, 1e-9);
+        // Shares over the bars as whole numbers, nothing over an empty bar;
+        // the axis in steps of 5 % up to the top.
+        EXPECT_EQ(d->BarMarks(), (QStringList{"33", "", "33", "", "33"}));
+        EXPECT_EQ(d->LeftAxisLabels(), (QStringList{"0%", "5%", "10%", "15%", "20%", "25%", "30%", "35%", "40%"}));
         EXPECT_FALSE(d->BinsEdit->isEnabled());
         EXPECT_EQ(d->MinEdit->text(), QStringLiteral("5.1"));
 
@@ -193,6 +197,7 @@ TEST_F(ChartTools, HistogramShowsTheVisibleValuesOfTheChosenSeries)
         EXPECT_EQ(d->BarLabels(), (QStringList{QStringLiteral("10.0 - 12.0"), QStringLiteral("12.0 - 14.0")}));
         EXPECT_EQ(d->Statistics().Bars.at(0).Count, 1);  // 11.0
         EXPECT_EQ(d->Statistics().Bars.at(1).Count, 2);  // 12.5, 13.0
+        EXPECT_EQ(d->BarMarks(), (QStringList{"33", "67"}));
         // Back to series 1 and again to 2: the user's bins are kept per series.
         d->RadioItems[0]->click();
         EXPECT_TRUE(d->DefaultRdo->isChecked());

@@ -8,14 +8,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSpinBox>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include "foundation/format_helpers.h"
 #include "link/link_test_support.h"
 #include "data/data_set.h"
+#include "online/compare_tool.h"
 #include "online/online_state.h"
 #include "online/ui/controler_frames.h"
 #include "online/ui/online_frame.h"
@@ -49,11 +54,61 @@ QByteArray MatPackage(int AId, uint32_t ANumber)
     return QByteArray(reinterpret_cast<const char*>(b), 6);
 }
 
+// The comparison tool of the acoustic pair: listens on its socket (in the
+// test's event loop) and keeps every message; answers each with a byte
+// unless mute.
+class FakeCompareTool {
+public:
+    explicit FakeCompareTool(bool AMute) : mute_(AMute)
+    {
+        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        EXPECT_TRUE(server_.listen(CompareToolServerName())) << server_.errorString().toStdString();
+        QObject::connect(&server_, &QLocalServer::newConnection, [this] {
+            while (QLocalSocket* s = server_.nextPendingConnection()) {
+                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QLocalSocket::readyRead, [this, s] {
+                    pending_ += s->readAll();
+                    while (pending_.size() >= 8) {
+                        const qsizetype size = 8 + qFromLittleEndian<uint32_t>(pending_.constData() + 4);
+                        if (pending_.size() < size)
+                            break;
+                        messages_ << pending_.left(size);
+                        pending_.remove(0, size);
+                        if (!mute_)
+                            s->write("\x01", 1);
+                    }
+                });
+            }
+        });
+    }
+    const QList<QByteArray>& Messages() const { return messages_; }
+
+private:
+    QLocalServer server_;
+    bool mute_;
+    QByteArray pending_;
+    QList<QByteArray> messages_;
+};
+
+// The message of a package with the sender's number.
+QByteArray CompareMessage(uint32_t AId, const QByteArray& APackage)
+{
+    QByteArray m(8, '\0');
+    qToLittleEndian<uint32_t>(AId, m.data());
+    qToLittleEndian<uint32_t>(6, m.data() + 4);
+    return m + APackage;
+}
+
 class AcousticPanelTest : public SimLinkTest {
 protected:
     void SetUp() override
     {
         ResetGlobals();
+        // The user's runtime folder of this test, where the comparison tool
+        // listens when a test starts one.
+        runtime = MakeTempDir(QStringLiteral("run"));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
         dir = MakeTempDir(QStringLiteral("panel"));
         data = dir + QStringLiteral("/M0001.DAT");
         DatFormatOptions().DecimalPointMode = 1;
@@ -75,7 +130,7 @@ protected:
         Connect(c);
         return TTxControlerFrame::Execute(&owner, data);
     }
-    QString dir, data;
+    QString runtime, dir, data;
     QWidget owner;
 };
 
@@ -84,6 +139,7 @@ protected:
 // "Measure and Transmit" polls until Stop, which ends the worker at once
 // without a byte for the transmitter's trains; the link is free again for
 // the next command; "test.TXD" and the "Tx" set hold every answered poll.
+// No comparison tool listens here: nothing is sent and the polls go on.
 TEST_F(AcousticPanelTest, TransmitterMeasureAndTransmit)
 {
     TTxControlerFrame* f = OpenTransmitterPanel();
@@ -217,4 +273,64 @@ TEST_F(AcousticPanelTest, ReceiverRetrievesAScriptedStream)
     EXPECT_EQ(rxd.last().section(QLatin1Char('\t'), 0, 0), QString::number(s.Total()));
     EXPECT_EQ(Lines(dir + QStringLiteral("/test.log")).size(), 9);
     EXPECT_EQ(DataRowCount(dir + QStringLiteral("/M0001.Rx")), 8);
+}
+
+// Every answered poll hands its package to the comparison tool (85); the
+// tool gets the bytes "test.TXD" shows, in the order of the polls.
+TEST_F(AcousticPanelTest, TransmitterPackagesReachTheCompareTool)
+{
+    FakeCompareTool tool(false);
+    TTxControlerFrame* f = OpenTransmitterPanel();
+    f->SpinEdit1->setValue(0);
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&tool] { return tool.Messages().size() >= 3; }, 20000));
+    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+    EXPECT_TRUE(f->Worker().Idle());
+    TTxControlerFrame::Kill();
+
+    const QStringList lines = Lines(dir + QStringLiteral("/test.TXD"));
+    ASSERT_GE(lines.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray package = QByteArray::fromHex(lines[i + 1].section(QLatin1Char('\t'), 2, 2).toLatin1());
+        EXPECT_EQ(tool.Messages()[i], CompareMessage(85, package)) << i;
+    }
+}
+
+// A tool that takes the packages but never answers holds no poll up for
+// long: the polls go on, each package is offered, and Stop is not kept
+// waiting for the tool.
+TEST_F(AcousticPanelTest, TransmitterPollsOnPastAMuteCompareTool)
+{
+    FakeCompareTool tool(true);
+    TTxControlerFrame* f = OpenTransmitterPanel();
+    f->SpinEdit1->setValue(0);
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Worker().PullCount() >= 3; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&tool] { return tool.Messages().size() >= 3; }, 10000));
+    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+    EXPECT_TRUE(f->Worker().Idle());
+    EXPECT_EQ(f->Command(), TTxCommand::cStop);
+    // The link is free at once for the next command.
+    QTest::mouseClick(f->ModePullPulseBtn, Qt::LeftButton);
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("OK"));
+}
+
+// The receiver hands every complete package to the comparison tool (25);
+// a short read sends nothing.
+TEST_F(AcousticPanelTest, ReceiverPackagesReachTheCompareTool)
+{
+    FakeCompareTool tool(false);
+    RecorderConfig c = Config(BrakkaRxNr);
+    c.acoustic.streamIntervalMs = 200;
+    c.acoustic.stream = {{MatPackage(5, 1), 0}, {MatPackage(5, 2), 0}, {MatPackage(5, 3).left(4), 0}};
+    Connect(c);
+    TRxControlerFrame* f = TRxControlerFrame::Execute(&owner, data);
+    QTest::mouseClick(f->ReadMESBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Memo1->toPlainText().contains(QStringLiteral("Error 4/6")); },
+                                30000))
+        << f->Memo1->toPlainText().toStdString();
+    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&tool] { return tool.Messages().size() >= 2; }, 10000));
+    EXPECT_EQ(tool.Messages(),
+              (QList<QByteArray>{CompareMessage(25, MatPackage(5, 1)), CompareMessage(25, MatPackage(5, 2))}));
 }
