@@ -14,7 +14,7 @@
 #include "link/link_error.h"
 #include "link/memory_download.h"
 #include "satellite/hex_digits.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 #include "satellite/pthverix_commands.h"
 
 namespace {

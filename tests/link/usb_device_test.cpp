@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/memory_download.h"
 #include "link/usb_device.h"
 #include "link_test_support.h"

@@ -29,7 +29,7 @@
 #include "programming/memory_erase.h"
 #include "programming/nms_estimate.h"
 #include "programming/nms_progress.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
 #include "programming/ui/battery_life_form.h"

@@ -32,7 +32,7 @@
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
-#include "link/ui/connect_window.h"
+#include "recorder_workflows/ui/connect_window.h"
 #include "link/ui/connection_wizard.h"
 #include "gen_dump_lib.h"
 #include "recorder_sim.h"

@@ -1,4 +1,4 @@
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "link/connect/recorder_command.h"
+#include "link/recorder_command.h"
 
 #include <QDebug>
 #include <QDir>

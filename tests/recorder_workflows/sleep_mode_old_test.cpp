@@ -9,7 +9,7 @@
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
-#include "link/connect/sleep_mode_old.h"
+#include "recorder_workflows/sleep_mode_old.h"
 #include "link/data_retrieval.h"
 #include "connect_sim_test_support.h"
 

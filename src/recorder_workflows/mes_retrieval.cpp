@@ -1,4 +1,4 @@
-#include "link/connect/mes_retrieval.h"
+#include "recorder_workflows/mes_retrieval.h"
 
 #include <QDir>
 #include <algorithm>

@@ -13,14 +13,14 @@
 #include "foundation/general_type.h"
 #include "foundation/global_variables.h"
 #include "foundation/program_folder.h"
-#include "link/connect/connect_and_identify.h"
-#include "link/connect/sleep_mode.h"
-#include "link/connect_sim_test_support.h"
+#include "recorder_workflows/connect_and_identify.h"
+#include "recorder_workflows/sleep_mode.h"
+#include "recorder_workflows/connect_sim_test_support.h"
 #include "programming/memory_erase.h"
 #include "recorded_boxes.h"
 #include "programming/nms_progress.h"
 #include "programming/sequence_record.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 #include "programming/start_time.h"
 
 // The procedure's progress lines into ALines while AReceiver lives; a

@@ -1,4 +1,4 @@
-#include "programming/snms/backup_restore.h"
+#include "recorder_workflows/backup_restore.h"
 
 #include "foundation/crc.h"
 #include "foundation/current_logger.h"
@@ -15,7 +15,7 @@
 #include "link/image_transfer.h"
 #include "link/wake_up.h"
 #include "programming/sequence_record.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 
 void ApplySequenceNumberAndBattery(TRegisterImage& AImage, TLoggerType AType, uint8_t AVersion,
                                    const TRestoreBackupChoice& AChoice, TDateTime ANow)

@@ -6,9 +6,9 @@
 #include "data/data_set.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
-#include "link/connect/mes_retrieval.h"
+#include "recorder_workflows/mes_retrieval.h"
 #include "link/memory_pointer.h"
-#include "link_test_support.h"
+#include "link/link_test_support.h"
 
 namespace {
 

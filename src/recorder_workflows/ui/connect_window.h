@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "foundation/ui/master_form.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 
 class QPlainTextEdit;
 class QPushButton;

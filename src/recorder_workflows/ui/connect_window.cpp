@@ -1,4 +1,4 @@
-#include "link/ui/connect_window.h"
+#include "recorder_workflows/ui/connect_window.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -26,7 +26,7 @@
 #include "foundation/text_util.h"
 #include "foundation/type_sets.h"
 #include "link/command_primitives.h"
-#include "link/connect/sleep_mode.h"
+#include "recorder_workflows/sleep_mode.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "link/image_transfer.h"

@@ -1,4 +1,4 @@
-#include "link/ui/sleep_window.h"
+#include "recorder_workflows/ui/sleep_window.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "link/connect/sleep_mode.h"
+#include "recorder_workflows/sleep_mode.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "link/ui/sleep_window.h"
+#include "recorder_workflows/ui/sleep_window.h"
 
 // The "Sleep Mode" window of the oldest generation's sleep sequence: the
 // same lines as the current generations' window, a window of its own.

@@ -1,4 +1,4 @@
-#include "link/connect/sleep_mode.h"
+#include "recorder_workflows/sleep_mode.h"
 #include "programming/memory_erase.h"  // WriteClockTrim
 
 #include <QCoreApplication>
@@ -15,7 +15,7 @@
 #include "foundation/register_image.h"
 #include "foundation/register_image_ops.h"
 #include "link/command_primitives.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"

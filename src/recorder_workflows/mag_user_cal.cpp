@@ -1,4 +1,4 @@
-#include "link/connect/mag_user_cal.h"
+#include "recorder_workflows/mag_user_cal.h"
 
 #include "foundation/globals_registry.h"
 #include "foundation/register_image.h"

@@ -7,8 +7,8 @@
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "link/connection.h"
-#include "link/connect/connect_and_identify.h"
-#include "link_test_support.h"
+#include "recorder_workflows/connect_and_identify.h"
+#include "link/link_test_support.h"
 
 class ConnectSimTest : public SimLinkTest {
 protected:

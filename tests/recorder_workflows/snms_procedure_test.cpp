@@ -20,17 +20,17 @@
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
 #include "foundation/register_image.h"
-#include "link/connect/connect_and_identify.h"
-#include "link/connect/sleep_mode.h"
+#include "recorder_workflows/connect_and_identify.h"
+#include "recorder_workflows/sleep_mode.h"
 #include "link/link_test_support.h"
 #include "programming/memory_erase.h"
 #include "programming/nms_estimate.h"
 #include "programming/nms_progress.h"
 #include "programming/sequence_record.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
-#include "programming/sequence_sim_test_support.h"
+#include "recorder_workflows/sequence_sim_test_support.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <stdexcept>
 
 #include "foundation/general_type.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/link_test_support.h"
-#include "link/ui/connect_window.h"
+#include "recorder_workflows/ui/connect_window.h"
 
 namespace {
 

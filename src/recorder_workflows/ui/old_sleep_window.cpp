@@ -1,9 +1,9 @@
-#include "link/ui/old_sleep_window.h"
+#include "recorder_workflows/ui/old_sleep_window.h"
 
 #include <QCoreApplication>
 #include <memory>
 
-#include "link/connect/sleep_mode_old.h"
+#include "recorder_workflows/sleep_mode_old.h"
 
 namespace {
 

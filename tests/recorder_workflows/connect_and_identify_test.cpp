@@ -13,7 +13,7 @@
 #include "foundation/identity_flags.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/register_image.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/memory_pointer.h"
 #include "link/wake_up.h"
 #include "connect_sim_test_support.h"

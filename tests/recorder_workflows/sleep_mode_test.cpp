@@ -9,8 +9,8 @@
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
-#include "link/connect/connect_and_identify.h"
-#include "link/connect/sleep_mode.h"
+#include "recorder_workflows/connect_and_identify.h"
+#include "recorder_workflows/sleep_mode.h"
 #include "link/data_retrieval.h"
 #include "connect_sim_test_support.h"
 

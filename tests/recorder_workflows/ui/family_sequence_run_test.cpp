@@ -10,10 +10,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "dialog_test_support.h"
+#include "sequence_dialogs/ui/dialog_test_support.h"
 #include "foundation/recorder_state.h"
 #include "foundation/sequence_settings.h"
-#include "programming/sequence_sim_test_support.h"
+#include "recorder_workflows/sequence_sim_test_support.h"
 #include "sequence_dialogs/ui/nms_base_form.h"
 #include "sequence_dialogs/ui/nms_definition_forms.h"
 

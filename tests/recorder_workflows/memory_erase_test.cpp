@@ -12,7 +12,7 @@
 #include "link/smart_erase.h"
 #include "programming/memory_erase.h"
 #include "programming/nms_progress.h"
-#include "programming/sequence_sim_test_support.h"
+#include "recorder_workflows/sequence_sim_test_support.h"
 #include "programming/snms_report.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // compass recorder (type 39): what the magnetometer heard, and the errors.
 #include "foundation/global_variables.h"
 #include "foundation/register_image.h"
-#include "link/connect/mag_user_cal.h"
-#include "link_test_support.h"
+#include "recorder_workflows/mag_user_cal.h"
+#include "link/link_test_support.h"
 
 namespace {
 

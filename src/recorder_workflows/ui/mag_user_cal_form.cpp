@@ -1,4 +1,4 @@
-#include "link/ui/mag_user_cal_form.h"
+#include "recorder_workflows/ui/mag_user_cal_form.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
-#include "link/connect/mag_user_cal.h"
+#include "recorder_workflows/mag_user_cal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "link/connect/sleep_mode.h"
+#include "recorder_workflows/sleep_mode.h"
 
 class TRegisterImage;
 
