@@ -76,8 +76,6 @@ struct TConnectState {
     bool TypeChangedOnConnect = false;
     bool MeasurementsInRecorder = false;
     bool RecorderMeasuring = false;
-    bool BaudTrimOn = false;
-    int TrimmedBaud = 4800;
     TConnectTiming Timing;
     TConnectHooks Hooks;
 };
@@ -95,8 +93,6 @@ const GlobalsRegistrar connectReset("link", [] { state() = TConnectState(); });
 bool& TypeChangedOnConnect() { return state().TypeChangedOnConnect; }
 bool& MeasurementsInRecorder() { return state().MeasurementsInRecorder; }
 bool& RecorderMeasuring() { return state().RecorderMeasuring; }
-bool& BaudTrimOn() { return state().BaudTrimOn; }
-int& TrimmedBaud() { return state().TrimmedBaud; }
 TConnectTiming& ConnectTiming() { return state().Timing; }
 TConnectHooks& ConnectHooks() { return state().Hooks; }
 

@@ -118,8 +118,7 @@ TConnectHooks& ConnectHooks();
 bool& TypeChangedOnConnect();
 bool& MeasurementsInRecorder();  // the recorder holds data to retrieve
 bool& RecorderMeasuring();       // found measuring, not connected since its start
-bool& BaudTrimOn();              // "Tune Baud": 4800-baud types use TrimmedBaud
-int& TrimmedBaud();
+// (The "Tune Baud" setting, BaudTrimOn and TrimmedBaud, is the link's: link/connection.h.)
 
 // Fixed waits of the sequence (the recorders need them). One record so that
 // tests can shorten them; the program never changes them.

@@ -40,6 +40,7 @@
 #include "programming/settings_report.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
+#include "satellite/artic_program.h"
 
 namespace {
 
@@ -158,12 +159,7 @@ bool WriteArticProgramStep()
     AddLine(line);
     TArticProgram program;
     QString error;
-    const auto& write = SnmsServices().WriteArticProgram;
-    if (!write) {
-        AddLine(QStringLiteral("The satellite-chip program cannot be written by this program"));
-        return false;
-    }
-    if (!write(program, error)) {
+    if (!WriteArticProgram(program, error)) {
         // Unreadable program files end the run with their message alone.
         if (!error.isEmpty())
             AddLine(error);

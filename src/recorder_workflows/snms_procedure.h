@@ -21,25 +21,15 @@ class TRegisterImage;
 // ThreadSafeMessageBox. Every failure ends in one error report (.MDT, its
 // .RDT copy and the LOG line).
 //
-// What lies above the programming (the remove-recorder prompt, the
-// progress form, the recorder group, the satellite-chip program) is reached through SnmsServices(),
-// which the program binds at start-up. An empty service is skipped, as a
-// headless run needs.
+// What the main window keeps (the remove-recorder prompt, the progress
+// form, the recorder group) is reached through SnmsServices(), which the
+// program binds at start-up. An empty service is skipped, as a headless run
+// needs.
 
 // --- What the run needs of the main window.
 struct TSnmsRequest {
     QString DataPath;       // the recorder's data folder, ending with '/'
     int LastUplMeasNr = 0;  // the last uploaded sequence number
-};
-
-// The satellite pop-up tag's chip program (type 28).
-struct TArticProgram {
-    std::array<uint8_t, 6> Header{};
-    // The chip's checksums of its three memories, 3 bytes each, or none
-    // when the release note gives none.
-    std::vector<uint8_t> Crc;
-    uint8_t MajorVersion = 0;
-    uint8_t MinorVersion = 0;
 };
 
 // One recorder group and this recorder's record in it, as the RF group step
@@ -66,10 +56,6 @@ struct TRfGroupState {
 struct TSnmsServices {
     // "Remove Recorder": returns when the user closed it.
     std::function<void(bool ABoxType, int ATimeout)> RemoveRecorderPrompt;
-    // The chip program of the pop-up tag: loaded, then its header and its
-    // code written to the tag and verified. False; AError is set when the
-    // program files could not be read (nothing was sent then).
-    std::function<bool(TArticProgram& AProgram, QString& AError)> WriteArticProgram;
     // The open recorder group with the record of (sequence, serial, type),
     // when a group is open.
     std::function<std::optional<TRfGroupState>(uint8_t ASequence, uint16_t ASerial, TLoggerType AType)> OpenRfGroup;

@@ -36,12 +36,6 @@ class ArticSequenceTest : public NewSequenceSimTest {
 protected:
     ArticSequenceTest() : NewSequenceSimTest("artic_home") {}
 
-    void SetUp() override
-    {
-        NewSequenceSimTest::SetUp();
-        BindSatelliteProgrammingServices();
-    }
-
     // The transceiver files beside the program: P 300 bytes, X 100, Y 112
     // (512 in all: two blocks, no fill).
     void ArticFiles()

@@ -253,12 +253,11 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
 
     const TSnmsServices& snms = SnmsServices();
     HOOK(snms, RemoveRecorderPrompt);
-    HOOK(snms, WriteArticProgram);
     HOOK(snms, OpenRfGroup);
     HOOK(snms, StoreRfGroup);
     HOOK(snms, BeginProgress);
     HOOK(snms, RunProgressModal);
-    ExpectAllListed<TSnmsServices>("TSnmsServices", 6, hooks);
+    ExpectAllListed<TSnmsServices>("TSnmsServices", 5, hooks);
 
     const TRecorderTypeSwitchHooks& typeSwitch = RecorderTypeSwitchHooks();
     HOOK(typeSwitch, CloseAllWindows);
