@@ -16,7 +16,7 @@
 
 #include "app/main_form_state.h"
 #include "app/ui/nms_template_list_binding.h"
-#include "dialog_test_support.h"
+#include "sequence_dialogs/ui/dialog_test_support.h"
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
