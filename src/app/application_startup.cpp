@@ -13,7 +13,6 @@
 #include "foundation/veltara_utils.h"
 #include "foundation/windows_utils.h"
 #include "memory_reports/retrieval_services.h"
-#include "memory_reports/production_identity.h"
 
 namespace {
 struct TStartupState {
@@ -74,8 +73,8 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     // This application's names, bytes per measurement and consumption figures.
     ApplyApplicationTypeConstants(applicationType);
     CreateCurrentLogger(validTypes);
-    // The record decoders, the calibration-range loaders of the conversion and
-    // the steps of a retrieval above the link (conversion, reports).
+    // The record decoders and the steps of a retrieval above the link
+    // (conversion, reports).
     InstallRetrievalServices();
     InstallProgramServices();
 

@@ -15,7 +15,6 @@
 #include "link/data_retrieval.h"
 #include "memory_reports/group_report_services.h"
 #include "memory_reports/measurement_report.h"
-#include "memory_reports/production_identity.h"
 
 namespace {
 
@@ -117,7 +116,6 @@ bool CreateMidFromRid(const QString& AMidFileName)
 void InstallRetrievalServices()
 {
     InstallRecordDecoders();
-    InstallCalibrationRangeLoaders();
     TRetrievalServices& s = RetrievalServices();
     s.Convert = &ConvertRetrievedDump;
     s.WriteConversionReport = &WriteReport;

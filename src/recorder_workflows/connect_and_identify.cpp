@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "conversion/calibration_loading.h"
+#include "conversion/calibration_range_loading.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/spike_correction.h"
 #include "data/data_set.h"

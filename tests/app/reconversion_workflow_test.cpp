@@ -29,7 +29,6 @@
 #include "foundation/veltara_utils.h"
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
-#include "memory_reports/production_identity.h"
 #include "test_support.h"
 
 namespace {
@@ -103,7 +102,6 @@ protected:
         ReadImageExtras(MIDImage());
         StoreReconversionStartFromMid();
         InstallRecordDecoders();
-        InstallCalibrationRangeLoaders();
         TypePath() = Dir;
         Request.DataFileName = Dir + QLatin1Char('/') + base + QStringLiteral(".MID");
         Request.RecorderFileName = Dir + QLatin1Char('/') + ARecorder + QStringLiteral(".RID");

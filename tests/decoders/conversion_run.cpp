@@ -23,7 +23,6 @@
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
 #include "link/identity_flags.h"
-#include "memory_reports/production_identity.h"
 #include "test_support.h"
 
 #if __has_include("conversion/conversion_report.h")
@@ -102,7 +101,6 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     ReadImageExtras(MIDImage());
     // Wiring the program's start-up does.
     InstallRecordDecoders();
-    InstallCalibrationRangeLoaders();
     if (BeforeConvert)
         BeforeConvert();
 
