@@ -12,8 +12,7 @@
 #include "conversion/conversion_reporter.h"
 #include "decoders/gps/gps_converter.h"
 #include "decoders/record_decoders.h"
-#include "link/data_retrieval.h"
-#include "memory_reports/retrieval_services.h"
+#include "decoders/retrieval_conversion.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/format_helpers.h"
@@ -111,13 +110,12 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     parameters.AOffsetAdjustLight = OffsetAdjustLight;
     try {
         if (ThroughRetrieval) {
-            InstallRetrievalServices();
             QString error;
-            Converted = RetrievalServices().Convert(parameters.APath, error);
+            Converted = ConvertRetrievedDump(parameters.APath, error);
             if (!Converted)
                 Errors << error;
             if (Converted && WriteReport)
-                ReportWritten = RetrievalServices().WriteConversionReport(parameters.APath);
+                ReportWritten = WriteRetrievedConversionReport(parameters.APath);
             return;
         }
         // The retrieval's choice of converter.
