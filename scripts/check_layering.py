@@ -21,15 +21,6 @@ import re
 import sys
 
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".cxx")
-# Reaches upward that are known and wait for the hook behind them to go:
-# a file or target, the room it may reach, and why. An entry goes when the
-# code it names moves; nothing else gets past the check.
-KNOWN = {
-    "tests/decoders/conversion_run.cpp": (
-        "memory_reports", "the decoder tests' conversion is wired as the program wires it: the calibration "
-        "range readers and the retrieval's conversion of memory_reports fill seams of the lower rooms"),
-    "orbanel_decoders_tests": ("memory_reports", "links what tests/decoders/conversion_run.cpp uses"),
-}
 SUPPORT_DIRS = ("tests/common", "tests/sim", "tests/tools")
 INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 
@@ -128,7 +119,7 @@ class Layering:
                 if not o or o[0] != "room":
                     continue
                 count += 1
-                mine = self.allowed(rel, o[1])
+                mine = self.rank[o[1]]
                 text = read(os.path.join(self.root, rel))
                 for m in INCLUDE_RE.finditer(text):
                     inc = m.group(1)
@@ -148,13 +139,6 @@ class Layering:
                                 f"{rel}:{line}: {o[1]} includes \"{inc}\" ({path}), which reaches {via}, "
                                 f"which comes after it")
         return count
-
-    # The highest room a file or target of ARoom may use.
-    def allowed(self, name, room):
-        known = KNOWN.get(name)
-        if known and known[0] in self.rank:
-            return max(self.rank[room], self.rank[known[0]])
-        return self.rank[room]
 
     # --- CMake: targets by room and what they link
     def check_links(self):
@@ -237,7 +221,7 @@ class Layering:
             count += 1
             for k, at in links.get(t, []):
                 lvl, reached = level_of(k)
-                if lvl > self.allowed(t, room):
+                if lvl > self.rank[room]:
                     what = k if reached == k.removeprefix("orbanel_") else f"{k} ({reached})"
                     self.faults.append(f"{at}: {t} of {room} links {what}, which comes after it")
         return count
@@ -255,8 +239,6 @@ def main():
         return 1
     print(f"layering ok: {files} files and {targets} targets of {len(check.rooms)} rooms "
           f"({' < '.join(check.rooms)})")
-    for name, (room, why) in KNOWN.items():
-        print(f"  known: {name} reaches {room}: {why}")
     return 0
 
 
