@@ -26,7 +26,6 @@
 #include "foundation/veltara_utils.h"
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
-#include "memory_reports/production_identity.h"
 
 // Counts the errors instead of showing them; a conversion with errors is a
 // failed run.
@@ -96,7 +95,6 @@ inline bool IdentifyBenchRecorder(const gendump::TGenDumpResult& ADump, const TF
     if (AConversion.SelectCalibration)
         SelectCalibrationSource();
     InstallRecordDecoders();
-    InstallCalibrationRangeLoaders();
     DatFormatOptions().DecimalPointMode = 1;
     return true;
 }

@@ -15,7 +15,6 @@
 #include "foundation/veltara_utils.h"
 #include "foundation/windows_utils.h"
 #include "memory_reports/retrieval_services.h"
-#include "memory_reports/production_identity.h"
 
 namespace {
 struct TStartupState {
@@ -88,8 +87,8 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     // This application's names, bytes per measurement and consumption figures.
     ApplyApplicationTypeConstants(applicationType);
     CreateCurrentLogger(validTypes);
-    // The record decoders, the calibration-range loaders of the conversion and
-    // the steps of a retrieval above the link (conversion, reports).
+    // The record decoders and the steps of a retrieval above the link
+    // (conversion, reports).
     InstallRetrievalServices();
     InstallProgramServices();
     // The default of the heart filter import slot, and the filter bytes of

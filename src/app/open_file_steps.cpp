@@ -19,7 +19,7 @@
 #include "foundation/register_image.h"
 #include "foundation/type_sets.h"
 #include "foundation/veltara_utils.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/identity_flags.h"
 #include "link/memory_pointer.h"
 #include "memory_reports/calibration_report.h"

@@ -19,13 +19,13 @@
 #include "foundation/identity_flags.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/program_folder.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "foundation/recorder_state.h"
 #include "foundation/sequence_settings.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "memory_reports/information_report.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 
 // clang-format off
 const std::array<uint8_t, LoggerTypeCount> DefaultRecordVersion = {

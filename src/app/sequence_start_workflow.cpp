@@ -19,7 +19,7 @@
 #include "link/data_retrieval.h"
 #include "programming/nms_progress.h"
 #include "programming/sequence_record.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
 

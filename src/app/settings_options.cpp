@@ -23,7 +23,7 @@
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "foundation/type_sets.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
 #include "memory_reports/information_report.h"
 

@@ -1,5 +1,6 @@
 #include "conversion/calibration_loading.h"
 
+#include "conversion/calibration_range_loading.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
 #include "foundation/format_settings.h"
@@ -36,7 +37,6 @@ struct TCalibrationSetsState {
     std::array<double, 3> MagneticTref{};
     uint16_t MagneticRefRaw = 0;
     TSatTagConstants SatTag;
-    TCalibrationRangeLoaders RangeLoaders;
 };
 
 TCalibrationSetsState& state()
@@ -45,12 +45,7 @@ TCalibrationSetsState& state()
     return s;
 }
 
-// The range readers are wiring done once at start-up, not conversion state.
-const GlobalsRegistrar calibrationSetsReset("conversion", [] {
-    const TCalibrationRangeLoaders loaders = state().RangeLoaders;
-    state() = TCalibrationSetsState();
-    state().RangeLoaders = loaders;
-});
+const GlobalsRegistrar calibrationSetsReset("conversion", [] { state() = TCalibrationSetsState(); });
 
 const QString ConversionError = QStringLiteral("Conversion Error");
 const QString RestoreLines = QStringLiteral("\rPlease use your RBD file to\rrestore the original constants");
@@ -229,13 +224,6 @@ uint16_t& HighOhmBinLow() { return state().HighOhmBinLow; }
 std::array<double, 3>& MagneticTref() { return state().MagneticTref; }
 uint16_t& MagneticRefRaw() { return state().MagneticRefRaw; }
 TSatTagConstants& SatTagConstants() { return state().SatTag; }
-
-void SetCalibrationRangeLoaders(const TCalibrationRangeLoaders& ALoaders)
-{
-    state().RangeLoaders = ALoaders;
-}
-
-const TCalibrationRangeLoaders& CalibrationRangeLoaders() { return state().RangeLoaders; }
 
 QString CalibrationSourceName(uint8_t ASource)
 {
@@ -480,8 +468,7 @@ TCalibrationLoadResult LoadCalibrationConstantsES(const TRegisterImage& AImage, 
     if (!failed.isEmpty())
         report.Show(NamedSetsMessage(failed, ASourceName));
 
-    if (s.RangeLoaders.LoadPackedInnerTempRange)
-        s.RangeLoaders.LoadPackedInnerTempRange();
+    LoadPackedInnerTempRange();
     return result;
 }
 
@@ -562,17 +549,11 @@ TCalibrationLoadResult LoadCalibrationConstantsSatTag(const TRegisterImage& AIma
     if (!failed.isEmpty())
         report.Show(NamedSetsMessage(failed, ASourceName));
 
-    const TCalibrationRangeLoaders& loaders = s.RangeLoaders;
-    if (loaders.LoadTemperatureRange)
-        loaders.LoadTemperatureRange(*tag.T5);
-    if (loaders.LoadPressureRange)
-        loaders.LoadPressureRange(*tag.P5);
-    if (loaders.LoadInnerTempRange)
-        loaders.LoadInnerTempRange(*tag.Ti5);
-    if (loaders.LoadLightRange) {
-        loaders.LoadLightRange(*tag.L5Log);
-        loaders.LoadLightRange(*tag.L5);
-    }
+    LoadTemperatureRange(tag.T5.get());
+    LoadPressureRange(tag.P5.get());
+    LoadInnerTempRange(tag.Ti5.get());
+    LoadLightRange(tag.L5Log.get());
+    LoadLightRange(tag.L5.get());
     return result;
 }
 

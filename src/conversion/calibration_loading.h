@@ -101,13 +101,15 @@ TCalibrationLoadResult LoadCalibrationForConversion(uint8_t ASource, const TCali
 // loader) from the image of ASource, with the derived reference values.
 TCalibrationLoadResult LoadCalibrationConstants(uint8_t ASource, const TCalibrationMessageSink& AMessage = {});
 // Types 26, and 1 from firmware 2. ASourceName ("MID", "RID", "RBD") is shown
-// in the messages.
+// in the messages. Also reads the inner temperature range.
 TCalibrationLoadResult LoadCalibrationConstantsES(const TRegisterImage& AImage, const QString& ASourceName,
                                                   const TCalibrationMessageSink& AMessage = {});
 // Type 31.
 TCalibrationLoadResult LoadCalibrationConstantsLC(const TRegisterImage& AImage, const QString& ASourceName,
                                                   const TCalibrationMessageSink& AMessage = {});
-// Type 28: builds SatTagConstants (every address 2 bytes further on firmware 5).
+// Type 28: builds SatTagConstants (every address 2 bytes further on firmware 5)
+// and reads the temperature, pressure, inner temperature and light ranges
+// through the tag's sets.
 TCalibrationLoadResult LoadCalibrationConstantsSatTag(const TRegisterImage& AImage, const QString& ASourceName,
                                                       const TCalibrationMessageSink& AMessage = {});
 
@@ -126,20 +128,3 @@ void GetTrefText(QString& AText);
 void GetTrefTextFromConstants(QString& AText);
 void GetTrefTextStationary(QString& AText);
 void GetConductivityTrefText(QString& AText);
-
-// The calibration range readers of the recorder reports, which turn a
-// range pair of the RID image into the limits of a quantity through its
-// sets. The reports install them; unset ones are skipped.
-struct TCalibrationRangeLoaders {
-    void (*LoadTemperatureRange)(const IConstants& AConstants) = nullptr;
-    void (*LoadPressureRange)(const IConstants& AConstants) = nullptr;
-    void (*LoadInnerTempRange)(const IConstants& AConstants) = nullptr;
-    void (*LoadLightRange)(const IConstants& AConstants) = nullptr;
-    void (*LoadPackedInnerTempRange)() = nullptr;
-    // The check of the recorder image's constants that also loads every
-    // sensor's calibration range and chooses the image the ranges come
-    // from; the conversion entry runs it before each pass.
-    void (*ValidateRidCalibration)(const TCalibrationMessageSink& AMessage) = nullptr;
-};
-void SetCalibrationRangeLoaders(const TCalibrationRangeLoaders& ALoaders);
-const TCalibrationRangeLoaders& CalibrationRangeLoaders();

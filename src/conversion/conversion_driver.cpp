@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/calibration_loading.h"
+#include "conversion/calibration_range_loading.h"
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/pass_state.h"
@@ -146,10 +147,8 @@ void PrepareCalibrationRanges(IConversionReporter& AReporter)
     for (size_t i = 0; i < sets.size(); ++i)
         user[i] = {sets[i]->Min[UserDvLimitIndex], sets[i]->Max[UserDvLimitIndex]};
 
-    const TCalibrationRangeLoaders& loaders = CalibrationRangeLoaders();
-    if (loaders.ValidateRidCalibration)
-        loaders.ValidateRidCalibration(
-            [&AReporter](const QString& ACaption, const QString& AText) { AReporter.Error(ACaption, AText); });
+    ValidateRidCalibration(
+        [&AReporter](const QString& ACaption, const QString& AText) { AReporter.Error(ACaption, AText); });
     ComputeAxisCentersAndSpans();
 
     for (size_t i = 0; i < sets.size(); ++i) {

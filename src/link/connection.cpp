@@ -20,6 +20,8 @@ struct TLinkSettings {
     int Mclr = 500;
     int AMclr = 50;
     int AF0D = 100;
+    bool BaudTrimOn = false;
+    int TrimmedBaud = 4800;
 };
 
 // Owner of the link's globals. The connection object and the delay live for
@@ -111,6 +113,8 @@ int& PowOn() { return comState().settings.PowOn; }
 int& Mclr() { return comState().settings.Mclr; }
 int& AMclr() { return comState().settings.AMclr; }
 int& AF0D() { return comState().settings.AF0D; }
+bool& BaudTrimOn() { return comState().settings.BaudTrimOn; }
+int& TrimmedBaud() { return comState().settings.TrimmedBaud; }
 TLinkTiming& LinkTiming() { return comState().timing; }
 std::atomic<bool>& PortLinesOn() { return comState().portLinesOn; }
 bool& TestBoardMode() { return comState().testBoardMode; }

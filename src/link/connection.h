@@ -96,6 +96,8 @@ int& PowOn();              // 500 ms after the port lines are raised
 int& Mclr();               // 500 ms RTS low phase of the reset pulse
 int& AMclr();              // 50 ms after RTS is raised again
 int& AF0D();               // 100 ms after each NUL byte of the wake-up
+bool& BaudTrimOn();        // "Tune Baud": 4800-baud types use TrimmedBaud
+int& TrimmedBaud();        // 4800
 
 // Fixed waits of the protocol (the recorders' firmware needs them). Kept in
 // one record so that tests can shorten them; the program never changes them.

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "conversion/calibration_loading.h"
+#include "conversion/calibration_range_loading.h"
 #include "conversion/calibration_sets.h"
 #include "foundation/calibration.h"
 #include "foundation/calibration_ranges.h"

@@ -14,7 +14,6 @@
 #include "link/link_error.h"
 #include "link/memory_download.h"
 #include "satellite/hex_digits.h"
-#include "programming/snms/snms_procedure.h"
 #include "satellite/pthverix_commands.h"
 
 namespace {
@@ -127,28 +126,26 @@ TArticProgramBuffers LoadArticProgramToBuffer(const QString& AFolder)
     return b;
 }
 
-void BindSatelliteProgrammingServices()
+bool WriteArticProgram(TArticProgram& AProgram, QString& AError)
 {
-    SnmsServices().WriteArticProgram = [](TArticProgram& AProgram, QString& AError) {
-        TArticProgramBuffers b;
-        try {
-            b = LoadArticProgramToBuffer();
-        } catch (const std::exception& e) {
-            AError = QString::fromUtf8(e.what());
+    TArticProgramBuffers b;
+    try {
+        b = LoadArticProgramToBuffer();
+    } catch (const std::exception& e) {
+        AError = QString::fromUtf8(e.what());
+        return false;
+    }
+    TPtHverix tag;
+    try {
+        if (!tag.WriteArticProgramHeaderToLogger(b.Header) || !tag.WriteArticProgramToLoggerAndVerify(b.Program))
             return false;
-        }
-        TPtHverix tag;
-        try {
-            if (!tag.WriteArticProgramHeaderToLogger(b.Header) || !tag.WriteArticProgramToLoggerAndVerify(b.Program))
-                return false;
-        } catch (const EPtHverixAbort&) {
-            return false;
-        }
-        for (int i = 0; i < HeaderSize; ++i)
-            AProgram.Header[static_cast<size_t>(i)] = static_cast<uint8_t>(b.Header[i]);
-        AProgram.Crc.assign(b.Crc.cbegin(), b.Crc.cend());
-        AProgram.MajorVersion = b.MajorVersion;
-        AProgram.MinorVersion = b.MinorVersion;
-        return true;
-    };
+    } catch (const EPtHverixAbort&) {
+        return false;
+    }
+    for (int i = 0; i < HeaderSize; ++i)
+        AProgram.Header[static_cast<size_t>(i)] = static_cast<uint8_t>(b.Header[i]);
+    AProgram.Crc.assign(b.Crc.cbegin(), b.Crc.cend());
+    AProgram.MajorVersion = b.MajorVersion;
+    AProgram.MinorVersion = b.MinorVersion;
+    return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 // The satellite pop-up tag's transceiver (ARTIC) program: built from the
 // three memory images and the release note in the "Artic" folder beside the
@@ -51,5 +53,17 @@ void RequireArticChecksums(const TArticProgramBuffers& ABuffers, const QString& 
 // can say (the tag would store a cut length and start a cut program).
 TArticProgramBuffers LoadArticProgramToBuffer(const QString& AFolder = ArticFolder());
 
-// Lets the new-sequence run of the pop-up tag write the program.
-void BindSatelliteProgrammingServices();
+// What the new sequence of the pop-up tag (type 28) keeps of the written program.
+struct TArticProgram {
+    std::array<uint8_t, 6> Header{};
+    // The chip's checksums of its three memories, 3 bytes each, or none
+    // when the release note gives none.
+    std::vector<uint8_t> Crc;
+    uint8_t MajorVersion = 0;
+    uint8_t MinorVersion = 0;
+};
+
+// The new sequence's step: the program loaded, then its header and its code
+// written to the tag and verified. False; AError is set when the program
+// files could not be read (nothing was sent then).
+bool WriteArticProgram(TArticProgram& AProgram, QString& AError);

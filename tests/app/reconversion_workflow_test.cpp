@@ -33,7 +33,6 @@
 #include "foundation/veltara_utils.h"
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
-#include "memory_reports/production_identity.h"
 #include "test_support.h"
 
 namespace {
@@ -107,7 +106,6 @@ protected:
         ReadImageExtras(MIDImage());
         StoreReconversionStartFromMid();
         InstallRecordDecoders();
-        InstallCalibrationRangeLoaders();
         TypePath() = Dir;
         Request.DataFileName = Dir + QLatin1Char('/') + base + QStringLiteral(".MID");
         Request.RecorderFileName = Dir + QLatin1Char('/') + ARecorder + QStringLiteral(".RID");

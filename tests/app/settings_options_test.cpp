@@ -21,7 +21,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/recorder_state.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
 #include "memory_reports/information_report.h"
 #include "settings_test_support.h"

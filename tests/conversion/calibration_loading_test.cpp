@@ -8,6 +8,7 @@
 
 #include "conversion/calibration_loading.h"
 #include "foundation/calibration.h"
+#include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/extended_float.h"
 #include "foundation/format_helpers.h"
@@ -471,11 +472,6 @@ TEST_F(CalibrationLoadingTest, LoadCellSet)
     EXPECT_FALSE(result.Usable);
 }
 
-namespace {
-int RangeLoaderCalls = 0;
-double LoadedTemperatureAt1000 = 0;
-}  // namespace
-
 TEST_F(CalibrationLoadingTest, SatelliteTagSets)
 {
     for (uint8_t firmware : {4, 5}) {
@@ -488,15 +484,12 @@ TEST_F(CalibrationLoadingTest, SatelliteTagSets)
         PutFloats(rid, 469 + shift, {2560.0f, 0.5f, 0, 0, 0, 0});       // P5TCor
         PutFloats(rid, 501 + shift, {0.0f, 0.0009765625f, 0, 0, 0, 0});  // P5
         PutFloats(rid, 601 + shift, {2.0f, 0.0f, 0, 0, 0, 0});     // L5
-
-        RangeLoaderCalls = 0;
-        TCalibrationRangeLoaders loaders;
-        loaders.LoadTemperatureRange = [](const IConstants& c) {
-            ++RangeLoaderCalls;
-            LoadedTemperatureAt1000 = c.Convert(1000);
-        };
-        loaders.LoadLightRange = [](const IConstants&) { ++RangeLoaderCalls; };
-        SetCalibrationRangeLoaders(loaders);
+        // Calibration ranges as word pairs, the upper bin first: temperature
+        // bins 1280..5120, light bins 100..200.
+        rid.SetWord(361, 5120);
+        rid.SetWord(363, 1280);
+        rid.SetWord(533, 200);
+        rid.SetWord(535, 100);
 
         const TCalibrationLoadResult result = LoadCalibrationConstantsSatTag(rid, "RID", Sink);
         EXPECT_TRUE(result.AllGood);
@@ -514,10 +507,13 @@ TEST_F(CalibrationLoadingTest, SatelliteTagSets)
         EXPECT_EQ(text, "15.00");
         // The compensation of the pressure set refers to it.
         EXPECT_DOUBLE_EQ(tag.P5TCor->ConvertTCorrect(1000, 5), 1000 + 0.5 * (15 - 5));
-        EXPECT_EQ(RangeLoaderCalls, 3);  // temperature, and both light sets
-        EXPECT_DOUBLE_EQ(LoadedTemperatureAt1000, 2.8125);
+        // The ranges are converted through the tag's sets: temperature by T5
+        // (the lower bin gives the upper value), light by the plain L5 last.
+        EXPECT_EQ(TempRawRange(), (TRawCalRange{1280, 5120, RawRangeRid}));
+        EXPECT_EQ(TempUnitRange(), (TTemperatureRangeLimits{35, 5}));
+        EXPECT_EQ(LightRawRange(), (TRawCalRange{100, 200, RawRangeRid}));
+        EXPECT_EQ(LightUnitRange(), (TFloatUnitRange{2.0, 2.0}));
     }
-    SetCalibrationRangeLoaders({});
 
     // Failed objects are named in table order; the logarithmic light set
     // carries the name L5, the plain one is not checked.

@@ -293,7 +293,11 @@ TEST_F(ConversionDriverTest, OutOfRangeRecordsAndLimitSetStartFresh)
     WriteDump(5);
     Ti.DV.Sum = 7;
     Temp.UV.CorrSum = 3;
-    UseRidCalibration() = true;
+    // The recorder's image holds a temperature range (bins 1000..3000,
+    // packed), so the conversion takes its limits from the RID.
+    RIDImage()[136] = 0xB8;
+    RIDImage()[137] = 0x3B;
+    RIDImage()[138] = 0xE8;
     ReconvertOorMode() = 0;
     RecordingReporter reporter;
     ASSERT_TRUE(Run(reporter));

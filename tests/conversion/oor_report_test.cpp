@@ -336,8 +336,11 @@ protected:
         MIDImage().SetWord(71, 1000);
         MIDImage()[115] = 1;
         HeartMsInterval() = 100;
-        TemperatureDvLimits().Min[0] = 10;
-        TemperatureDvLimits().Max[0] = 240;
+        // The recorder's image holds the temperature range 10..240 (packed):
+        // the conversion detects out-of-range values by the RID's limits.
+        RIDImage()[136] = 0xF0;
+        RIDImage()[137] = 0x00;
+        RIDImage()[138] = 0x0A;
         TemperatureUvLimits() = {-2, 20};
         DvCorrectionMode() = 1;
         UvCorrectionMode() = 2;
@@ -381,7 +384,7 @@ TEST_F(OORReportPassTest, AReconversionListsOnlyItsRange)
     ConvertAllMeasurements() = false;
     ConvertFromMeasurement() = 3;
     ConvertToMeasurement() = 4;
-    ReconvertOorMode() = 0;
+    ReconvertOorMode() = 2;
     ReconvertStartDate() = EncodeDate(2021, 6, 1);
     ReconvertStartTime() = EncodeTime(10, 0, 0, 0);
     ASSERT_TRUE(Run(true));

@@ -12,8 +12,7 @@
 #include "conversion/conversion_reporter.h"
 #include "decoders/gps/gps_converter.h"
 #include "decoders/record_decoders.h"
-#include "link/data_retrieval.h"
-#include "memory_reports/retrieval_services.h"
+#include "decoders/retrieval_conversion.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/format_helpers.h"
@@ -23,7 +22,6 @@
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
 #include "link/identity_flags.h"
-#include "memory_reports/production_identity.h"
 #include "test_support.h"
 
 #if __has_include("conversion/conversion_report.h")
@@ -102,7 +100,6 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     ReadImageExtras(MIDImage());
     // Wiring the program's start-up does.
     InstallRecordDecoders();
-    InstallCalibrationRangeLoaders();
     if (BeforeConvert)
         BeforeConvert();
 
@@ -113,13 +110,12 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     parameters.AOffsetAdjustLight = OffsetAdjustLight;
     try {
         if (ThroughRetrieval) {
-            InstallRetrievalServices();
             QString error;
-            Converted = RetrievalServices().Convert(parameters.APath, error);
+            Converted = ConvertRetrievedDump(parameters.APath, error);
             if (!Converted)
                 Errors << error;
             if (Converted && WriteReport)
-                ReportWritten = RetrievalServices().WriteConversionReport(parameters.APath);
+                ReportWritten = WriteRetrievedConversionReport(parameters.APath);
             return;
         }
         // The retrieval's choice of converter.

@@ -16,8 +16,8 @@ struct TConversionRun {
     // Set before Run.
     bool Reconvert = false;
     bool WriteReport = true;
-    // Convert and report through the retrieval's own entry (the services a
-    // retrieval calls once the dump is written) instead of the engine.
+    // Convert and report through the retrieval's own step (the one a
+    // retrieval runs once the dump is written) instead of the engine.
     bool ThroughRetrieval = false;
     QString BaseName = QStringLiteral("1A0001");
     // The light offset switch the caller passes to the conversion.

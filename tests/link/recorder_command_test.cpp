@@ -10,7 +10,7 @@
 
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
-#include "link/connect/recorder_command.h"
+#include "link/recorder_command.h"
 #include "link_test_support.h"
 
 namespace {

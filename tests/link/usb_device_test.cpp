@@ -1,20 +1,15 @@
 // The USB link of the stationary recorders against a simulated USB bus whose
 // recorders answer through the same simulated recorder as the serial tests:
 // the device list's entries, the failures of opening a device, the reads'
-// time-outs, and a connect and download over USB that leaves the same dump
-// as over the serial port.
+// time-outs, and a download cut short by unplugging the recorder.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "link/connect/connect_and_identify.h"
-#include "link/memory_download.h"
-#include "link/usb_device.h"
-#include "link_test_support.h"
 #include "recorded_boxes.h"
-#include "usb_recorder_sim.h"
+#include "usb_sim_test_support.h"
 
 using recsim::RecorderMode;
 using recsim::SimUsbDeviceSpec;
@@ -22,89 +17,7 @@ using recsim::SimUsbLibrary;
 
 namespace {
 
-class UsbDeviceTest : public SimLinkTest {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        bus = std::make_shared<SimUsbLibrary>();
-        SetUsbLibrary(bus);
-    }
-    void TearDown() override
-    {
-        Form2().USB_DisconnectPellune();
-        SimLinkTest::TearDown();
-        SetUsbLibrary(nullptr);
-        ResetGlobals("foundation");
-    }
-
-    // The recorder of AConfig behind a USB device of the simulated bus.
-    TUsbDeviceRef PlugRecorder(recsim::RecorderConfig AConfig, SimUsbDeviceSpec ASpec = {})
-    {
-        AConfig.usb = true;
-        StartSim(AConfig);
-        SetUsbLibrary(bus);  // the link's reset put the system's library back
-        ASpec.recorder = sim.get();
-        usbNumber = bus->plug(ASpec);
-        return FirstDevice();
-    }
-    TUsbDeviceRef FirstDevice()
-    {
-        list = std::make_unique<TUsbDeviceList>();
-        const auto found = ListUsbRecorders(*list);
-        return found.empty() ? nullptr : found.front().Device;
-    }
-
-    // Connects and identifies the recorder on the link in use, quietly.
-    TConnectResult ConnectRecorder()
-    {
-        TConnectTiming& t = ConnectTiming();
-        t.RamReadWait = 5;
-        t.ClockCommandGap = 5;
-        t.SettingsWriteWait = 5;
-        DelBRetrys() = 5;
-        Retrys() = 2;
-        TConnectRequest request;
-        request.DataRoot = dir.path();
-        request.Quiet = 1;
-        return ConnectAndIdentify(request, TConnectProgressSink());
-    }
-
-    bool Download(int count, const QString& file)
-    {
-        TIgnoreDataStats status;
-        return DownloadMemoryToFile(count, file, CurrentLogger().TypeNr(), status, DownloadFromStartCommand, 1);
-    }
-
-    static QByteArray FileBytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // A stationary recorder asleep, with memory.
-    static recsim::RecorderConfig Stationary(const QByteArray& memory = QByteArray())
-    {
-        recsim::RecorderConfig c = Config(PelluneTDNr, RecorderMode::Asleep);
-        c.serial = 42;
-        c.memory = memory;
-        c.handshakeTimeoutMs = 3000;
-        return c;
-    }
-
-    static QByteArray Memory(int size)
-    {
-        QByteArray m(size, '\0');
-        for (int i = 0; i < size; ++i)
-            m[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
-        return m;
-    }
-
-    std::shared_ptr<SimUsbLibrary> bus;
-    std::unique_ptr<TUsbDeviceList> list;
-    int usbNumber = 0;
-    QTemporaryDir dir;
-};
+class UsbDeviceTest : public UsbSimTest {};
 
 }  // namespace
 
@@ -231,35 +144,6 @@ TEST_F(UsbDeviceTest, ReadsEndAfterTheirSilenceAndTheBlockReadTakesOnlyPackets)
 
     device.reset();
     EXPECT_EQ(bus->openHandles(), 0);
-}
-
-// Connect and download over USB and over the serial port: the same dump.
-TEST_F(UsbDeviceTest, ConnectAndDownloadOverUsbGiveTheSerialDump)
-{
-    const QByteArray memory = Memory(1000);
-    const QString serialDump = dir.filePath(QStringLiteral("serial.DAD"));
-    const QString usbDump = dir.filePath(QStringLiteral("usb.DAD"));
-
-    recsim::RecorderConfig c = Stationary(memory);
-    StartSim(c);
-    TConnectResult r = ConnectRecorder();
-    ASSERT_NE(r.Outcome, TConnectOutcome::Failed) << r.ErrorText.toStdString();
-    ASSERT_TRUE(Download(1000, serialDump)) << "code " << int(LastComError());
-    DisconnectRecorder();
-    sim->stop();
-
-    Form2().AttachDevice(CreateUsbDevice(PlugRecorder(c)));
-    ASSERT_TRUE(Form2().UsbActive());
-    r = ConnectRecorder();
-    ASSERT_NE(r.Outcome, TConnectOutcome::Failed) << r.ErrorText.toStdString();
-    EXPECT_TRUE(RecorderConnected());
-    EXPECT_FALSE(Form2().ComPort().IsOpen());  // the serial port was not used
-    EXPECT_EQ(CurrentLogger().RecorderName, QStringLiteral("D0042"));
-    ASSERT_TRUE(Download(1000, usbDump)) << "code " << int(LastComError());
-    EXPECT_EQ(ReceivedByteCount(), 1000);
-
-    EXPECT_EQ(FileBytes(usbDump), FileBytes(serialDump));
-    EXPECT_EQ(FileBytes(usbDump).count('\n'), 1000);
 }
 
 // A recorder pulled out during a download: the download ends with an error

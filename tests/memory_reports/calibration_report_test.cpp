@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "conversion/calibration_loading.h"
+#include "conversion/calibration_range_loading.h"
 #include "conversion/calibration_sets.h"
 #include "foundation/application_constants.h"
 #include "foundation/calibration.h"

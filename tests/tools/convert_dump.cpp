@@ -63,7 +63,6 @@ int main(int argc, char** argv)
     const QString& out = arguments.Out;
 
     InstallRecordDecoders();
-    InstallCalibrationRangeLoaders();
     TConsoleReporter reporter;
     TOOR temp, press, ti, cond, light;
     TOORArray angle;

@@ -16,7 +16,6 @@
 #include "foundation/register_image_ops.h"
 #include "foundation/veltara_utils.h"
 #include "link/identity_flags.h"
-#include "memory_reports/production_identity.h"
 
 // Prints a text as lines (a CR ends a line too).
 inline void PrintLine(FILE* AStream, const QString& AText)

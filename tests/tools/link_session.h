@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/message_box.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 
 struct TLinkSessionOptions {
     QString Port;       // serial device (e.g. /dev/pts/5)

@@ -1,7 +1,7 @@
 #include "link_session_sleep.h"
 
 #include "foundation/current_logger.h"
-#include "link/connect/sleep_mode.h"
+#include "recorder_workflows/sleep_mode.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/wake_up.h"

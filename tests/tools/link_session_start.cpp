@@ -12,7 +12,7 @@
 #include "link/wake_up.h"
 #include "programming/nms_progress.h"
 #include "programming/sequence_record.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 #include "programming/snms_report.h"
 
 namespace {

@@ -101,7 +101,6 @@ int main(int argc, char** argv)
     }
 
     InstallRecordDecoders();
-    InstallCalibrationRangeLoaders();
     TReconversionRequest request;
     request.DataFileName = out + QLatin1Char('/') + QFileInfo(dad).completeBaseName() + QStringLiteral(".MID");
     request.RecorderFileName = out + QLatin1Char('/') + CurrentLogger().RecorderName + QStringLiteral(".RID");

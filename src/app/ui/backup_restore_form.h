@@ -2,7 +2,7 @@
 #include <QString>
 
 #include "foundation/ui/master_form.h"
-#include "programming/snms/backup_restore.h"
+#include "recorder_workflows/backup_restore.h"
 
 class QCheckBox;
 class QLabel;

@@ -17,9 +17,9 @@
 #include "foundation/current_logger.h"
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
-#include "link/connect/mes_retrieval.h"
 #include "link/connection.h"
-#include "link/ui/mag_user_cal_form.h"
+#include "recorder_workflows/mes_retrieval.h"
+#include "recorder_workflows/ui/mag_user_cal_form.h"
 #include "link/ui/recorder_command_form.h"
 #include "online/online_state.h"
 

@@ -29,13 +29,12 @@
 #include "programming/memory_erase.h"
 #include "programming/nms_estimate.h"
 #include "programming/nms_progress.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
 #include "programming/ui/battery_life_form.h"
 #include "programming/ui/def_calc_form.h"
 #include "programming/ui/nms_form.h"
-#include "satellite/artic_program.h"
 #include "sequence_dialogs/nms_templates.h"
 #include "sequence_dialogs/ui/nms_definition_forms.h"
 #include "link/ui/connection_wizard.h"
@@ -122,7 +121,6 @@ void BindProgrammingServices(TMainForm& form)
     s.BeginProgress = [nms] { nms->BeginRun(); };
     s.RunProgressModal = [nms] { nms->exec(); };
     s.RemoveRecorderPrompt = [](bool ABoxType, int ATimeout) { TRemoveLogger::Execute(ABoxType, ATimeout); };
-    BindSatelliteProgrammingServices();
     s.OpenRfGroup = [](uint8_t ASequence, uint16_t ASerial, TLoggerType AType) {
         return OpenRfGroup(ASequence, ASerial, AType);
     };

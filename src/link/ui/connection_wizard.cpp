@@ -26,7 +26,6 @@
 #include "foundation/utc.h"
 #include "foundation/windows_utils.h"
 #include "link/com_scanner.h"
-#include "link/connect/connect_and_identify.h"
 #include "link/connection.h"
 #include "link/connection_wizard_rules.h"
 #include "link/memory_pointer.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "link/connect/recorder_command.h"
+#include "link/recorder_command.h"
 
 class QGroupBox;
 class QLabel;

@@ -21,7 +21,6 @@
 #include "foundation/veltara_utils.h"
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
-#include "memory_reports/production_identity.h"
 #include "test_support.h"
 
 namespace {
@@ -52,7 +51,6 @@ protected:
         CurrentLogger().SetSequenceNumber(ImageSequenceNumber());
         StoreReconversionStartFromMid();
         InstallRecordDecoders();
-        InstallCalibrationRangeLoaders();
     }
     void TearDown() override { ResetGlobals(); }
     QString Dir;

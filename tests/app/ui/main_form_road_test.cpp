@@ -34,7 +34,7 @@
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
-#include "link/ui/connect_window.h"
+#include "recorder_workflows/ui/connect_window.h"
 #include "gen_dump_lib.h"
 #include "link/data_retrieval.h"
 #include "recorder_sim.h"

@@ -17,7 +17,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
 #include "recorder_sim.h"

@@ -64,8 +64,8 @@
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
 #include "foundation/message_box.h"
-#include "link/connect/connect_and_identify.h"
-#include "link/connect/sleep_mode.h"
+#include "recorder_workflows/connect_and_identify.h"
+#include "recorder_workflows/sleep_mode.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
@@ -75,7 +75,7 @@
 #include "programming/battery_life.h"
 #include "programming/nms_estimate.h"
 #include "programming/sequence_record.h"
-#include "programming/snms/snms_procedure.h"
+#include "recorder_workflows/snms_procedure.h"
 #include "programming/ui/battery_life_form.h"
 #include "satellite/pthverix_buffers.h"
 #include "sequence_dialogs/nms_templates.h"
@@ -256,12 +256,11 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
 
     const TSnmsServices& snms = SnmsServices();
     HOOK(snms, RemoveRecorderPrompt);
-    HOOK(snms, WriteArticProgram);
     HOOK(snms, OpenRfGroup);
     HOOK(snms, StoreRfGroup);
     HOOK(snms, BeginProgress);
     HOOK(snms, RunProgressModal);
-    ExpectAllListed<TSnmsServices>("TSnmsServices", 6, hooks);
+    ExpectAllListed<TSnmsServices>("TSnmsServices", 5, hooks);
 
     const TRecorderTypeSwitchHooks& typeSwitch = RecorderTypeSwitchHooks();
     HOOK(typeSwitch, CloseAllWindows);

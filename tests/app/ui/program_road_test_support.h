@@ -27,7 +27,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
 #include "gen_dump_lib.h"
-#include "link/ui/connect_window.h"
+#include "recorder_workflows/ui/connect_window.h"
 #include "main_form_test_support.h"
 #include "recorder_sim.h"
 

@@ -35,7 +35,7 @@
 #include "foundation/recorder_state.h"
 #include "gen_dump_lib.h"
 #include "link/data_retrieval.h"
-#include "link/ui/connect_window.h"
+#include "recorder_workflows/ui/connect_window.h"
 #include "recorder_sim.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"

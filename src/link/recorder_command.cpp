@@ -1,0 +1,313 @@
+#include "link/recorder_command.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QRegularExpression>
+#include <algorithm>
+#include <span>
+
+#include "foundation/program_folder.h"
+#include "foundation/text_codec.h"
+#include "link/connection.h"
+
+namespace {
+
+const QString WriteWord = QStringLiteral("Write");
+const QString ReadWord = QStringLiteral("Read");
+const QString DelayWord = QStringLiteral("Delay");
+const QString FileWord = QStringLiteral("File");
+const QString VerifyWord = QStringLiteral("Verify");
+const QString ClearWord = QStringLiteral("Clear");
+
+// Blanks and control characters around a line or an argument.
+QString TrimLine(const QString& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QStringList SplitLines(const QString& AText)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    return AText.split(breaks);
+}
+
+QString FailedLine(int n) { return QStringLiteral("Command failed line ") + QString::number(n); }
+
+}  // namespace
+
+TRecorderCommand::TRecorderCommand(IRecorderCommandListener* AListener) : FLog(AListener) {}
+
+QString TRecorderCommand::ScriptFolder() { return ProgramFile(QStringLiteral("Scripts")); }
+
+QString TRecorderCommand::ScriptFileName(const QString& AName)
+{
+    if (AName.isEmpty() || AName.contains(QLatin1Char('/')) || AName.contains(QLatin1Char('\\'))
+        || AName.contains(QStringLiteral("..")))
+        return QString();
+    return QDir(ScriptFolder()).filePath(AName + QStringLiteral(".VL"));
+}
+
+void TRecorderCommand::Log(const QString& AText, const QByteArray& ABytes)
+{
+    QString line = AText;
+    for (char b : ABytes)
+        line += QStringLiteral(", ") + QString::number(static_cast<uint8_t>(b));
+    qDebug().noquote() << line;
+    if (FLog)
+        FLog->AddLogLine(line);
+}
+
+void TRecorderCommand::Stop()
+{
+    std::lock_guard<std::mutex> g(FStopLock);
+    FStop = true;
+    // Ends a running wait and aborts the port's pending input.
+    if (FInRun)
+        GlobalDelay().Cancel();
+}
+
+bool TRecorderCommand::Write(const QByteArray& ABytes, int* AWritten)
+{
+    const int written = Form2().ComportWriteBuffer(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ABytes.constData()), static_cast<size_t>(ABytes.size())));
+    if (AWritten)
+        *AWritten = std::max(written, 0);
+    return written == ABytes.size();
+}
+
+bool TRecorderCommand::Read(QByteArray& ABuffer)
+{
+    const qsizetype asked = ABuffer.size();
+    int n = 0;
+    if (!FStop)
+        n = Form2().ComportReadBuffer(
+            std::span<uint8_t>(reinterpret_cast<uint8_t*>(ABuffer.data()), static_cast<size_t>(asked)));
+    ABuffer.truncate(n);
+    return n == asked;
+}
+
+void TRecorderCommand::Delay(int AMSec)
+{
+    if (!FStop)
+        GlobalDelay().Delay(AMSec, true);
+}
+
+bool TRecorderCommand::Resolve(const QString& AArgument, QString& AValue) const
+{
+    if (!AArgument.startsWith(QLatin1Char('%'))) {
+        AValue = AArgument;
+        return true;
+    }
+    bool ok = false;
+    const int k = AArgument.mid(1).toInt(&ok);
+    if (!ok) {
+        AValue.clear();  // not a number: an invalid value
+        return true;
+    }
+    if (k < 0 || k >= FFileParameter.size())
+        return false;
+    AValue = FFileParameter[k];
+    return true;
+}
+
+bool TRecorderCommand::ByteList(const QStringList& AArgs, QByteArray& AList, QString& AMissing) const
+{
+    AList.clear();
+    for (const QString& a : AArgs) {
+        QString value;
+        if (!Resolve(a, value)) {
+            AMissing = a;
+            return false;
+        }
+        bool ok = false;
+        const int v = value.toInt(&ok);
+        if (!ok || v < 0 || v > 255) {
+            // One invalid byte empties the whole list.
+            AList.clear();
+            return true;
+        }
+        AList.append(static_cast<char>(v));
+    }
+    return true;
+}
+
+bool TRecorderCommand::Count(const QStringList& AArgs, uint16_t& ACount, QString& AMissing) const
+{
+    ACount = 0;
+    if (AArgs.isEmpty())
+        return true;
+    QString value;
+    if (!Resolve(AArgs.first(), value)) {
+        AMissing = AArgs.first();
+        return false;
+    }
+    bool ok = false;
+    const uint v = value.toUInt(&ok);
+    ACount = ok ? static_cast<uint16_t>(v) : 0;
+    return true;
+}
+
+int TRecorderCommand::ProcessText(const QString& AText)
+{
+    {
+        // A Stop that came before the run began still holds.
+        std::lock_guard<std::mutex> g(FStopLock);
+        if (!FStop) {
+            GlobalDelay().Reset();
+            GlobalDelay().SetCanceled(false);
+        }
+        FInRun = true;
+    }
+    FChain.clear();
+    if (!FTopName.isEmpty())
+        FChain << FTopName;
+    FFileParameter.clear();
+    FLastRead.clear();
+    std::optional<int> stopped;
+    try {
+        stopped = RunText(AText);
+    } catch (...) {
+        std::lock_guard<std::mutex> g(FStopLock);
+        FStop = false;
+        FInRun = false;
+        GlobalDelay().Reset();
+        GlobalDelay().SetCanceled(false);
+        throw;
+    }
+    // A Stop cancelled the global delay; the next run and the next recorder
+    // job start clean.
+    {
+        std::lock_guard<std::mutex> g(FStopLock);
+        FStop = false;
+        FInRun = false;
+        GlobalDelay().Reset();
+        GlobalDelay().SetCanceled(false);
+    }
+    FCompleted = !stopped;
+    return stopped.value_or(0);
+}
+
+std::optional<int> TRecorderCommand::RunText(const QString& AText)
+{
+    const QStringList lines = SplitLines(AText);
+    for (int i = 0; i < lines.size(); ++i) {
+        const int n = i + 1;
+        if (FStop) {
+            Log(QStringLiteral("Stopped line ") + QString::number(n));
+            return i;
+        }
+        const QString line = TrimLine(lines[i]);
+        if (line.isEmpty())
+            continue;
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        const QString word = blank < 0 ? line : line.left(blank);
+        QStringList args;
+        if (blank >= 0)
+            for (const QString& a : line.mid(blank + 1).split(QLatin1Char(',')))
+                args << TrimLine(a);
+
+        QString missing;
+        auto missingParameter = [&] {
+            Log(QStringLiteral("Missing parameter ") + missing + QStringLiteral(" line ") + QString::number(n));
+            return std::optional<int>(i);
+        };
+
+        if (word == WriteWord) {
+            QByteArray bytes;
+            if (!ByteList(args, bytes, missing))
+                return missingParameter();
+            int written = 0;
+            const bool ok = Write(bytes, &written);
+            Log(QStringLiteral("Write (%1/%2)").arg(written).arg(bytes.size()), bytes);
+            if (!ok) {
+                Log(FailedLine(n));
+                return i;
+            }
+        } else if (word == ReadWord) {
+            uint16_t count = 0;
+            if (!Count(args, count, missing))
+                return missingParameter();
+            QByteArray buffer(count, '\0');
+            const bool ok = Read(buffer);
+            FLastRead = buffer;
+            Log(QStringLiteral("Read (%1/%2)").arg(buffer.size()).arg(count), buffer);
+            if (!ok) {
+                Log(FStop ? QStringLiteral("Stopped line ") + QString::number(n) : FailedLine(n));
+                return i;
+            }
+        } else if (word == DelayWord) {
+            uint16_t ms = 0;
+            if (!Count(args, ms, missing))
+                return missingParameter();
+            Delay(ms);
+        } else if (word == FileWord) {
+            QStringList params;
+            for (const QString& a : args) {
+                QString value;
+                if (!Resolve(a, value)) {
+                    missing = a;
+                    return missingParameter();
+                }
+                params << value;
+            }
+            const QString name = params.value(0);
+            Log(QStringLiteral("File ") + name);
+            const QString fileName = ScriptFileName(name);
+            QString refusal;
+            if (fileName.isEmpty())
+                refusal = QStringLiteral("Script name refused: ") + name;
+            else if (FChain.contains(name))
+                refusal = QStringLiteral("Script includes itself: ") + name;
+            else if (FChain.size() >= MaxScriptNesting)
+                refusal = QStringLiteral("Scripts nested deeper than %1").arg(MaxScriptNesting);
+            if (!refusal.isEmpty()) {
+                Log(refusal);
+                Log(FailedLine(n));
+                return i;
+            }
+            QString text;
+            try {
+                text = ReadTextFile(fileName);
+            } catch (const std::exception&) {
+                throw EScriptFileError(QStringLiteral("The script file cannot be read: ")
+                                       + QDir::toNativeSeparators(fileName));
+            }
+            const QStringList saved = FFileParameter;
+            FFileParameter = params;
+            FChain << name;
+            const std::optional<int> nested = RunText(text);
+            FChain.removeLast();
+            FFileParameter = saved;
+            if (nested) {
+                Log(FailedLine(n) + QStringLiteral(" file line ") + QString::number(*nested + 1));
+                return i;
+            }
+        } else if (word == VerifyWord) {
+            QByteArray bytes;
+            if (!ByteList(args, bytes, missing))
+                return missingParameter();
+            if (bytes != FLastRead) {
+                Log(FailedLine(n));
+                return i;
+            }
+            Log(QStringLiteral("Verify OK"));
+        } else if (word == ClearWord) {
+            const int waiting = Form2().ClearBuffer();
+            Log(QStringLiteral("Cleared buffer ") + QString::number(waiting) + QStringLiteral(" bytes were in buffer"));
+        } else {
+            Log(QStringLiteral("Invalid command line ") + QString::number(n));
+            return i;
+        }
+    }
+    if (FStop) {
+        Log(QStringLiteral("Stopped line ") + QString::number(lines.size()));
+        return static_cast<int>(lines.size()) - 1;
+    }
+    return std::nullopt;
+}
