@@ -173,8 +173,8 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
         return false;
     }
 
-    // The connect may have switched the program to the recorder's type.
-    const TLoggerType connectedType = CurrentLogger().TypeNr();
+    // The connect may have switched the program to the recorder's type:
+    // from here on the logger's type counts, not the one chosen before.
     TCurrentLogger& logger = CurrentLogger();
     S.SetCaption(RecorderCaption(S.Title(), logger.LoggerTypeName(), logger.RecorderName, F.DataPath));
     const TIdentificationState id = S.Identification();
@@ -183,7 +183,7 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
     bool result = false;
     if (id.RecorderConnected) {
         // The tag's section sizes, from the RAM just read (as its RAM file gives them).
-        if (connectedType == PTHverixNr)
+        if (logger.TypeNr() == PTHverixNr)
             PtHverixSectionSizes().TakeFromRam(RAMImage().Data(), RAMImage().Size());
         S.ShowRecentItems(UpdateRecentList(F.RecentRecorders, F.RecorderFileName, false,
                                            QString::fromLatin1(RecentRecordersPrefix)));
