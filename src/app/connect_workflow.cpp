@@ -1,11 +1,14 @@
 #include "app/connect_workflow.h"
 
+#include "app/main_form_state.h"
 #include "app/retrieve_workflow.h"
+#include "app/type_ini_file.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/recorder_state.h"
 #include "link/command_primitives.h"
+#include "link/connect/connect_and_identify.h"
 #include "link/connection.h"
 #include "satellite/pthverix_buffers.h"
 #include "foundation/message_box.h"
@@ -127,6 +130,14 @@ TWorkflowMessage BurstWarningMessage()
                            "   2.\tand then connect back to it.\r"
                            "After that the logger will be in the correct state."),
             MB_ICONWARNING | MB_OK};
+}
+
+void SetRecorderFolders(TConnectRequest& ARequest)
+{
+    const TMainFormState& mf = MainFormState();
+    const bool userFolder = CurrentLogger().UserDefOn() && !mf.UserDataPath.isEmpty();
+    ARequest.DataRoot = userFolder ? mf.UserDataPath : TypePath();
+    ARequest.RecorderSubfolder = !userFolder || TypeIniOptions().UserSubDir;
 }
 
 bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bool ARetrievalFollows)
