@@ -1,11 +1,14 @@
 #include "app/connect_workflow.h"
 
+#include "app/main_form_state.h"
 #include "app/retrieve_workflow.h"
+#include "app/type_ini_file.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/recorder_state.h"
 #include "link/command_primitives.h"
+#include "link/connect/connect_and_identify.h"
 #include "link/connection.h"
 #include "satellite/pthverix_buffers.h"
 #include "foundation/message_box.h"
@@ -129,6 +132,14 @@ TWorkflowMessage BurstWarningMessage()
             MB_ICONWARNING | MB_OK};
 }
 
+void SetRecorderFolders(TConnectRequest& ARequest)
+{
+    const TMainFormState& mf = MainFormState();
+    const bool userFolder = CurrentLogger().UserDefOn() && !mf.UserDataPath.isEmpty();
+    ARequest.DataRoot = userFolder ? mf.UserDataPath : TypePath();
+    ARequest.RecorderSubfolder = !userFolder || TypeIniOptions().UserSubDir;
+}
+
 bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bool ARetrievalFollows)
 {
     TRecorderWorkflowSeams& S = C.Seams;
@@ -173,8 +184,8 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
         return false;
     }
 
-    // The connect may have switched the program to the recorder's type.
-    const TLoggerType connectedType = CurrentLogger().TypeNr();
+    // The connect may have switched the program to the recorder's type:
+    // from here on the logger's type counts, not the one chosen before.
     TCurrentLogger& logger = CurrentLogger();
     S.SetCaption(RecorderCaption(S.Title(), logger.LoggerTypeName(), logger.RecorderName, F.DataPath));
     const TIdentificationState id = S.Identification();
@@ -183,7 +194,7 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
     bool result = false;
     if (id.RecorderConnected) {
         // The tag's section sizes, from the RAM just read (as its RAM file gives them).
-        if (connectedType == PTHverixNr)
+        if (logger.TypeNr() == PTHverixNr)
             PtHverixSectionSizes().TakeFromRam(RAMImage().Data(), RAMImage().Size());
         S.ShowRecentItems(UpdateRecentList(F.RecentRecorders, F.RecorderFileName, false,
                                            QString::fromLatin1(RecentRecordersPrefix)));

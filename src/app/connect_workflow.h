@@ -134,6 +134,14 @@ struct TRecorderWorkflowContext {
     TRecorderWorkflowSeams& Seams;
 };
 
+struct TConnectRequest;
+// The folders a connect puts the recorder's files in, for the current type:
+// below the user's own data folder when the type uses one that is set (a
+// folder per recorder unless the user chose not), else below the type's
+// folder, a folder per recorder. A connect that switches to the recorder's
+// type applies it again (TConnectRequest::FoldersAfterTypeChange).
+void SetRecorderFolders(TConnectRequest& ARequest);
+
 // Recorder > Connect: AArg std::nullopt from a wizard, true from the
 // connection wizard (the link is set up), false from the menu. True means
 // the wizard goes on. ARetrievalFollows: the wizard's next step retrieves

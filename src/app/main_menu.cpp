@@ -484,6 +484,15 @@ TMenuRules ApplicationMenuRules(TApplicationType application)
     return r;
 }
 
+namespace {
+// A measurement of the open recorder can be chosen (File > Select
+// Measurement, and the pop-up menu's "Work with Data").
+bool MeasurementSelectable(const TMainMenuState& s)
+{
+    return s.RecorderSelected && !s.RecorderConnected;
+}
+}  // namespace
+
 TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
 {
     const TLoggerType t = s.Type;
@@ -491,7 +500,7 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
     if (menuName == QLatin1String("File1")) {
         Set(r, QStringLiteral("Print1"), std::nullopt, s.ChildWindowsOpen);
         Set(r, QStringLiteral("CloseAll1"), std::nullopt, s.ChildWindowsOpen);
-        Set(r, QStringLiteral("MID1"), std::nullopt, s.RecorderSelected && !s.RecorderConnected);
+        Set(r, QStringLiteral("MID1"), std::nullopt, MeasurementSelectable(s));
         Set(r, QStringLiteral("ExportData1"), std::nullopt, s.RecorderSelected && s.SequenceSelected);
     } else if (menuName == QLatin1String("Edit1")) {
         Set(r, QStringLiteral("ReconvertData1"), std::nullopt, s.RecorderSelected);
@@ -550,8 +559,7 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
             Set(r, QString::fromLatin1(name), std::nullopt, connected);
         Set(r, QStringLiteral("RetrieveSection1"), t == PTHverixNr, connected);
     } else if (menuName == QLatin1String("PopupMenu1")) {
-        // "Work with Data" selects a measurement, as File > Select Measurement.
-        Set(r, QStringLiteral("QAData"), std::nullopt, s.RecorderSelected && !s.RecorderConnected);
+        Set(r, QStringLiteral("QAData"), std::nullopt, MeasurementSelectable(s));
     } else if (menuName == QLatin1String("mmWin")) {
         Set(r, QStringLiteral("Close1"), std::nullopt, s.ChildWindowsOpen);
         Set(r, QStringLiteral("CloseAll1"), std::nullopt, s.ChildWindowsOpen);

@@ -306,10 +306,7 @@ TSettingsPagesView LoadSettingsPages(const QSettings& AIni, TLoggerType AType, b
     v.ShortPresentation = TypeIniOptions().Simple;
     v.UpdateServer = AIni.value(QLatin1String(UpdateServerSettingKey)).toString();
     v.TicketServer = AIni.value(QLatin1String(TicketServerSettingKey)).toString();
-    bool portOk = false;
-    v.TicketPort = AIni.value(QLatin1String(TicketPortSettingKey), DefaultTicketPort).toInt(&portOk);
-    if (!portOk || v.TicketPort < 1 || v.TicketPort > 65535)
-        v.TicketPort = DefaultTicketPort;
+    v.TicketPort = TicketPortSetting(AIni);
     return v;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+#include "app/support_ticket.h"
 #include "foundation/logger_type.h"
 
 class QSettings;
@@ -120,7 +121,7 @@ struct TSettingsPagesView {
     // "Support/Port"). Empty: none set.
     QString UpdateServer;
     QString TicketServer;
-    int TicketPort = 9060;
+    int TicketPort = DefaultTicketPort;
     bool operator==(const TSettingsPagesView&) const = default;
 };
 // The registry values of AIni (the program's per-user settings) and the globals.

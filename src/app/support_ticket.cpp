@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -83,6 +84,13 @@ QString TicketTopic(int categoryIndex)
     if (categoryIndex < 0)
         categoryIndex = static_cast<int>(TicketCategories().size());
     return QString::number(categoryIndex + 3);
+}
+
+quint16 TicketPortSetting(const QSettings& AIni)
+{
+    bool ok = false;
+    const int port = AIni.value(QLatin1String(TicketPortSettingKey), DefaultTicketPort).toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? static_cast<quint16>(port) : DefaultTicketPort;
 }
 
 QString TicketServerLine(const QString& host, quint16 port)

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <functional>
 
+class QSettings;
+
 // The support ticket: what the user wrote, packed with a screenshot, the
 // system information and the chosen files into a zip archive, and sent over
 // TCP to the maker's ticket server (per-user settings "Support/Server", the
@@ -16,6 +18,9 @@
 inline constexpr const char* TicketServerSettingKey = "Support/Server";
 inline constexpr const char* TicketPortSettingKey = "Support/Port";
 inline constexpr quint16 DefaultTicketPort = 9060;
+// The ticket server's port in AIni (the program's per-user settings):
+// DefaultTicketPort when it is not set or not 1..65535.
+quint16 TicketPortSetting(const QSettings& AIni);
 // Where the user mails the package when it cannot be sent.
 inline constexpr const char* SupportEmailAddress = "support@veltara.com";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 int ChartPageCount(int ARows, int AMaxPointsPerPage)
 {
@@ -56,17 +57,24 @@ QString ChartPageText(int APage, int APageCount)
     return QStringLiteral("Page %1 of %2").arg(APage).arg(std::max(1, APageCount));
 }
 
+std::vector<int> ChartSeriesOrder(const std::vector<int>& AOrder, int ACount)
+{
+    std::vector<int> identity(static_cast<size_t>(std::max(ACount, 0)));
+    std::iota(identity.begin(), identity.end(), 0);
+    if (AOrder.size() == identity.size() && std::is_permutation(AOrder.begin(), AOrder.end(), identity.begin()))
+        return AOrder;
+    return identity;
+}
+
 std::vector<int> ChartSeriesOrder(const TChartDesign& ADesign)
 {
-    const size_t n = ADesign.Series.size();
-    std::vector<int> identity(n);
-    for (size_t i = 0; i < n; ++i)
-        identity[i] = static_cast<int>(i);
-    if (ADesign.Order.size() != n)
-        return identity;
-    std::vector<int> sorted = ADesign.Order;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted == identity ? ADesign.Order : identity;
+    return ChartSeriesOrder(ADesign.Order, static_cast<int>(ADesign.Series.size()));
+}
+
+QString ChartSeriesCaption(const TChartDesign& ADesign, int ASeries)
+{
+    const QString title = ADesign.Series[static_cast<size_t>(ASeries)].Title;
+    return title.isEmpty() ? QStringLiteral("Series %1").arg(ASeries + 1) : title;
 }
 
 bool MoveChartSeries(TChartDesign& ADesign, int APosition, int ADelta)
@@ -90,8 +98,7 @@ TChartPart ChartEditorParts(const TChartDesign& ADesign, bool AEditData)
     root.Children.push_back({cpPaging, QStringLiteral("Paging"), -1, {}});
     TChartPart list{cpSeriesList, QStringLiteral("Series"), -1, {}};
     for (int i : ChartSeriesOrder(ADesign)) {
-        const QString title = ADesign.Series[static_cast<size_t>(i)].Title;
-        TChartPart series{cpSeries, title.isEmpty() ? QStringLiteral("Series %1").arg(i + 1) : title, i, {}};
+        TChartPart series{cpSeries, ChartSeriesCaption(ADesign, i), i, {}};
         if (AEditData)
             series.Children.push_back({cpSeriesData, QStringLiteral("Data"), i, {}});
         list.Children.push_back(std::move(series));

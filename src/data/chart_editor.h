@@ -35,9 +35,15 @@ QString ChartPageText(int APage, int APageCount);
 
 // ---- Series order -----------------------------------------------------------------
 
+// AOrder when it is an order of all ACount series, else the data-set order
+// 0 .. ACount - 1.
+std::vector<int> ChartSeriesOrder(const std::vector<int>& AOrder, int ACount);
 // ADesign.Order when it is an order of all ADesign.Series, else the
 // data-set order.
 std::vector<int> ChartSeriesOrder(const TChartDesign& ADesign);
+// The caption of data-set series ASeries in the editor: its title, or
+// "Series n" when it has none.
+QString ChartSeriesCaption(const TChartDesign& ADesign, int ASeries);
 // Moves the series at chart position APosition by ADelta places (-1 up, +1
 // down); false (nothing changed) at either end.
 bool MoveChartSeries(TChartDesign& ADesign, int APosition, int ADelta);

@@ -14,6 +14,7 @@
 #include <locale.h>
 #include <sys/stat.h>
 
+#include "data/chart_editor.h"
 #include "data/data_set.h"
 #include "foundation/format_settings.h"
 
@@ -386,11 +387,7 @@ bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStr
 {
     const int series = AData.SeriesCount();
     // Column c + 1 of "DAT" (pair c of "XY") holds series order[c].
-    std::vector<int> order(static_cast<size_t>(std::max(series, 0)));
-    for (int i = 0; i < series; ++i)
-        order[static_cast<size_t>(i)] = i;
-    if (AOrder.size() == order.size() && std::is_permutation(AOrder.begin(), AOrder.end(), order.begin()))
-        order = AOrder;
+    const std::vector<int> order = ChartSeriesOrder(AOrder, series);
     if (2 * series > kMaxSheetColumns) {
         AError = QStringLiteral("The chart has %1 series; a workbook sheet holds the X and Y columns of at most %2.")
                      .arg(series)

@@ -198,8 +198,9 @@ std::optional<int> RequestContinuousHeartData(int AWaitMs)
     GlobalDelay().Delay(AWaitMs, true);
     QByteArray count;
     Form2().ComportReadStr(count, 3);
-    count = count.leftJustified(4, '\0', true);
-    return static_cast<int>(static_cast<uint8_t>(count[0]) | (static_cast<uint8_t>(count[1]) << 8) |
-                            (static_cast<uint8_t>(count[2]) << 16) |
-                            (static_cast<uint32_t>(static_cast<uint8_t>(count[3])) << 24));
+    // Low byte first; bytes that did not come count as zero.
+    int bytes = 0;
+    for (qsizetype k = count.size() - 1; k >= 0; --k)
+        bytes = (bytes << 8) | static_cast<uint8_t>(count[k]);
+    return bytes;
 }

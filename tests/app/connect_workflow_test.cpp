@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/main_form_state.h"
+#include "app/type_ini_file.h"
 #include "foundation/globals_registry.h"
 #include "foundation/global_variables.h"
 #include "foundation/recorder_state.h"
+#include "link/connect/connect_and_identify.h"
 #include "link/connection.h"
 #include "workflow_fakes.h"
 
@@ -356,5 +359,36 @@ TEST(ConnectLinkSeams, BoundToTheLinkGlobals)
     EXPECT_TRUE(seams.EnsureUsbChoice());
     EXPECT_EQ(&seams.RidImage(), &RIDImage());
     DelBRetrys() = 100;
+    ResetGlobals();
+}
+
+// The folders a connect fills in, before and after a type switch: the
+// user's own folder only where the type uses one that is set.
+TEST(ConnectFolders, UserFolderOnlyWhereTheTypeUsesOneThatIsSet)
+{
+    ResetGlobals();
+    TypePath() = QStringLiteral("/data/Type2/");
+    const struct {
+        bool UserDefOn;
+        const char* UserPath;
+        bool UserSubDir;
+        const char* Root;
+        bool Subfolder;
+    } cases[] = {
+        {false, "/mine/", false, "/data/Type2/", true},
+        {true, "", false, "/data/Type2/", true},
+        {true, "/mine/", true, "/mine/", true},
+        {true, "/mine/", false, "/mine/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.UserPath);
+        CurrentLogger().SetUserDefOn(c.UserDefOn);
+        MainFormState().UserDataPath = QString::fromLatin1(c.UserPath);
+        TypeIniOptions().UserSubDir = c.UserSubDir;
+        TConnectRequest request;
+        SetRecorderFolders(request);
+        EXPECT_EQ(request.DataRoot, QString::fromLatin1(c.Root));
+        EXPECT_EQ(request.RecorderSubfolder, c.Subfolder);
+    }
     ResetGlobals();
 }

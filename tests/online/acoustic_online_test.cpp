@@ -4,9 +4,7 @@
 // file lines, with values worked out by hand.
 #include <QDir>
 #include <QFile>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "conversion/calibration_loading.h"
 #include "conversion/conversion_utils.h"
@@ -252,6 +250,19 @@ protected:
         EXPECT_EQ(session->Bin().ReadMeas(0, 1), 528);
         EXPECT_EQ(session->Bin().ReadMeas(1, 1), 800);
     }
+    // Readings until the unit set holds ARows rows (the stream comes at the
+    // simulator's pace); false when a reading fails or the rows never come.
+    bool TickUntilRows(int ARows)
+    {
+        bool failed = false;
+        const bool done = WaitFor(
+            [&] {
+                failed = !session->Tick();
+                return failed || session->Unit().DataCount2() >= ARows;
+            },
+            30000);
+        return done && !failed;
+    }
     // A case of a table ends: the link closed, the folder emptied.
     void NextRound()
     {
@@ -315,10 +326,7 @@ TEST_F(AcousticOnlineTest, CommandOneListensToTheStream)
     c.acoustic.stream = {{PacketBytes(MatPackage(5, 9)), 0}, {PacketBytes(MatPackage(5, 10)), 0}};
     Connect(c);
     Start(TAcousticOnlineKind::Command1);
-    for (int i = 0; i < 1000 && session->Unit().DataCount2() < 2; ++i) {
-        ASSERT_TRUE(session->Tick());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(TickUntilRows(2));
     ASSERT_EQ(session->Unit().DataCount2(), 2);
     EXPECT_EQ(session->Unit().ReadMeas(1, 1), 10);  // the 14-bit number
     session->TearDown();
@@ -377,10 +385,7 @@ TEST_F(AcousticOnlineTest, CommandTwoListensToTheStream)
     c.acoustic.stream = {{QByteArray::fromHex("0507"), 0}, {QByteArray::fromHex("090A"), 0}};
     Connect(c);
     Start(TAcousticOnlineKind::Command2);
-    for (int i = 0; i < 1000 && session->Unit().DataCount2() < 2; ++i) {
-        ASSERT_TRUE(session->Tick());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(TickUntilRows(2));
     ASSERT_EQ(session->Unit().DataCount2(), 2);
     const TData& unit = session->Unit();
     EXPECT_EQ((std::vector<double>{unit.ReadMeas(0, 0), unit.ReadMeas(1, 0), unit.ReadMeas(2, 0), unit.ReadMeas(3, 0)}),

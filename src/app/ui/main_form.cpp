@@ -704,10 +704,7 @@ void TMainForm::AskStartupWizard()
         auto* remember = new QCheckBox(QStringLiteral("Remember this setting "), &box);
         box.setCheckBox(remember);
         // The keyboard goes to the question, not to the window behind it.
-        QTimer::singleShot(0, &box, [&box] {
-            box.raise();
-            box.activateWindow();
-        });
+        TWindowsUtilsUI::BringToFrontWhenShown(&box);
         const bool yes = box.exec() == QMessageBox::Yes;
         if (yes) {
             if (remember->isChecked())

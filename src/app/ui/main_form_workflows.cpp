@@ -202,17 +202,10 @@ bool TMainFormWorkflows::RunConnectWindow()
 {
     TConnectRequest request;
     request.WizardDeviceChosen = FWizardDeviceChosen;
-    // The recorders' folders lie below the data folder of the type (or the
-    // user's own), each in a folder of its own unless the user chose not;
-    // those of the recorder's type when it proves to be of another.
-    const auto folders = [](TConnectRequest& ARequest) {
-        const TMainFormState& mf = MainFormState();
-        const bool userFolder = CurrentLogger().UserDefOn() && !mf.UserDataPath.isEmpty();
-        ARequest.DataRoot = userFolder ? mf.UserDataPath : TypePath();
-        ARequest.RecorderSubfolder = !userFolder || TypeIniOptions().UserSubDir;
-    };
-    folders(request);
-    request.FoldersAfterTypeChange = folders;
+    // The folders of the type, and those of the recorder's type when it
+    // proves to be of another.
+    SetRecorderFolders(request);
+    request.FoldersAfterTypeChange = SetRecorderFolders;
     request.RbdFolder = MainFormState().RBDPath;
 
     const TLoggerType typeBefore = CurrentLogger().TypeNr();

@@ -206,7 +206,6 @@ void MeasOnlineExecute(TMainForm& AForm)
             DisconnectRecorder();
             form->SetStatusPanel(2, QString());
             Form2().ComErrorInfo();
-            TLogger::Disconnect();
         }
         SetRecorderBusy(false);
         WriteRecIniFile();

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/online_downloads.h"
+#include "app/questions_in_turn.h"
 #include "app/ui/about_box.h"
 #include "app/ui/aftertest_commands.h"
 #include "app/ui/connection_wizard_commands.h"
@@ -137,11 +138,14 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     BindViewItemCommands(*form);
     BindImportBackupCommands(*form);
 
-    // Bad rows of the heart filter table file are told once the window is up.
+    // Bad rows of the heart filter table file are told once the window is up,
+    // in turn with the other boxes of the start-up (never under or over one).
     if (const QStringList refused = program->FStartup.HeartFilterTableRefusals; !refused.isEmpty())
-        QTimer::singleShot(0, form, [refused] {
-            ThreadSafeMessageBox(QStringLiteral("Heart filter table"), HeartFilterTableRefusalText(refused),
-                                 MB_OK | MB_ICONWARNING);
+        QTimer::singleShot(0, form, [form, refused] {
+            AskInTurn(form, [refused] {
+                ThreadSafeMessageBox(QStringLiteral("Heart filter table"), HeartFilterTableRefusalText(refused),
+                                     MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+            });
         });
 
     program->FKeyboardHook = std::make_unique<TTicketKeyboardHook>();

@@ -26,8 +26,9 @@ std::shared_ptr<TSleepSeams> MakeSeams(TMainForm& form)
     S->RunQuickConnect = [&form] {
         TConnectRequest request;
         request.Quiet = 1;
-        request.DataRoot = MainFormState().PriTypeDir;
+        // The type's data folder, again after a switch to the recorder's type.
         request.FoldersAfterTypeChange = [](TConnectRequest& ARequest) { ARequest.DataRoot = MainFormState().PriTypeDir; };
+        request.FoldersAfterTypeChange(request);
         const TConnectResult r = RunConnectDialog(request);
         if (r.Success()) {
             form.SetDataPath(r.DataPath);

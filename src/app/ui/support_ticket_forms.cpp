@@ -415,11 +415,8 @@ void RunSupportTicket(QWidget* parent)
 
     const QSettings settings = ProgramSettings();
     const QString host = settings.value(QLatin1String(TicketServerSettingKey)).toString();
-    bool portOk = false;
-    int port = settings.value(QLatin1String(TicketPortSettingKey), DefaultTicketPort).toInt(&portOk);
-    if (!portOk || port <= 0 || port > 65535)
-        port = DefaultTicketPort;
-    TTicketThread thread(ticket, jpg, print, CurrentTicketSources(), host, static_cast<quint16>(port));
+    const quint16 port = TicketPortSetting(settings);
+    TTicketThread thread(ticket, jpg, print, CurrentTicketSources(), host, port);
     const int result = TStatusDebugForm::Execute(&thread, parent);
     thread.wait();
     const QString caption = QStringLiteral("Submit Ticket");
@@ -433,7 +430,7 @@ void RunSupportTicket(QWidget* parent)
     } else {
         const QString path = ProgramFile(QStringLiteral("ticket.zip"));
         QString error;
-        const QString server = TicketServerLine(host, static_cast<quint16>(port));
+        const QString server = TicketServerLine(host, port);
         if (thread.Archive().isEmpty() || !thread.SaveToFile(path, &error)) {
             ThreadSafeMessageBox(caption,
                                  QStringLiteral("Failed to send ticket!\rThe package could not be saved as %1: %2\r%3")

@@ -369,7 +369,7 @@ void TChartEditor::LoadSeriesList()
     SeriesList->clear();
     for (int i : ChartSeriesOrder(FDesign)) {
         const TTemplateSeries& s = FDesign.Series[static_cast<size_t>(i)];
-        auto* item = new QListWidgetItem(s.Title.isEmpty() ? QStringLiteral("Series %1").arg(i + 1) : s.Title, SeriesList);
+        auto* item = new QListWidgetItem(ChartSeriesCaption(FDesign, i), SeriesList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(s.Active ? Qt::Checked : Qt::Unchecked);
         item->setData(kSeriesRole, i);

@@ -342,9 +342,7 @@ void TDataChartFrame::CreateSeries()
         FSeries.push_back(s);
     }
     FCursorSeries = 0;
-    FOrder.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        FOrder[static_cast<size_t>(i)] = i;
+    FOrder = ChartSeriesOrder({}, n);
     FEnvelopeItem = new TEnvelopeItem(FChart);
     connect(FChart, &QChart::plotAreaChanged, this, [this] {
         FEnvelopeItem->update();

@@ -7,6 +7,8 @@
 #include <QLineSeries>
 #include <QProgressDialog>
 #include <QValueAxis>
+#include <algorithm>
+#include <iterator>
 
 #include "data/chart_export.h"
 #include "data/data_set.h"
@@ -23,6 +25,10 @@
 #include "foundation/text_codec.h"
 
 namespace {
+
+// The pen of each line style (TLineStyle order), both ways.
+constexpr Qt::PenStyle kPenStyles[kLineStyleCount] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                                      Qt::DashDotDotLine};
 
 void Notice(const QString& AText, int AIcon = MB_ICONINFORMATION)
 {
@@ -88,14 +94,10 @@ TChartDesign TDataChartFrame::ChartDesign() const
         for (size_t k = 0; k < FAxes.size(); ++k)
             if (s->attachedAxes().contains(FAxes[k]))
                 axis = static_cast<int>(k);
-        TLineStyle style = lsSolid;
-        switch (s->pen().style()) {
-        case Qt::DashLine: style = lsDash; break;
-        case Qt::DotLine: style = lsDot; break;
-        case Qt::DashDotLine: style = lsDashDot; break;
-        case Qt::DashDotDotLine: style = lsDashDotDot; break;
-        default: break;
-        }
+        // A pen style of no line style (none of the chart's own) is solid.
+        const auto* found = std::find(std::begin(kPenStyles), std::end(kPenStyles), s->pen().style());
+        const TLineStyle style =
+            found == std::end(kPenStyles) ? lsSolid : static_cast<TLineStyle>(found - std::begin(kPenStyles));
         d.Series.push_back(
             {s->name(), FromQColor(s->pen().color()), std::max(1, s->pen().width()), axis, s->isVisible(), style});
     }
@@ -135,9 +137,7 @@ void TDataChartFrame::ApplyChartDesign(const TChartDesign& ADesign)
         s->setName(t.Title);
         QPen pen(ToQColor(t.Color));
         pen.setWidth(t.Width);
-        static const Qt::PenStyle styles[kLineStyleCount] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
-                                                             Qt::DashDotLine, Qt::DashDotDotLine};
-        pen.setStyle(styles[t.Style]);
+        pen.setStyle(kPenStyles[t.Style]);
         s->setPen(pen);
         s->setVisible(t.Active);
     }

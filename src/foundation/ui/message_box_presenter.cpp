@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "foundation/general_type.h"
+#include "foundation/ui/windows_utils_ui.h"
 
 namespace {
 QWidget* OwnerWindow()
@@ -62,13 +63,6 @@ QAbstractButton* AddButton(QMessageBox& box, int answer)
     }
 }
 
-void BringToFront(QMessageBox& box)
-{
-    QTimer::singleShot(0, &box, [&box] {
-        box.raise();
-        box.activateWindow();
-    });
-}
 }  // namespace
 
 TMessageBoxPresenter::TMessageBoxPresenter(QObject* parent) : QObject(parent)
@@ -148,7 +142,7 @@ int TMessageBoxPresenter::ShowHere(const QString& caption, const QString& text, 
             box.setEscapeButton(button);
     }
     if (type & MB_SETFOREGROUND)
-        BringToFront(box);
+        TWindowsUtilsUI::BringToFrontWhenShown(&box);
 
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 void TWindowsUtilsUI::BringApplicationToFront(QWidget* window)
@@ -16,6 +17,14 @@ void TWindowsUtilsUI::BringApplicationToFront(QWidget* window)
         window->show();
     window->raise();
     window->activateWindow();
+}
+
+void TWindowsUtilsUI::BringToFrontWhenShown(QWidget* dialog)
+{
+    QTimer::singleShot(0, dialog, [dialog] {
+        dialog->raise();
+        dialog->activateWindow();
+    });
 }
 
 void TWindowsUtilsUI::SetEnabledAndChildControls(QWidget* control, bool enabled)

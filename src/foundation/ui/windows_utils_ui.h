@@ -9,6 +9,9 @@ public:
     // Shows the window (restoring it when minimised), raises it and makes
     // it the active window.
     static void BringApplicationToFront(QWidget* window);
+    // Raises a dialog about to run modally and gives it the keyboard once
+    // its event loop runs, so that it does not open behind another window.
+    static void BringToFrontWhenShown(QWidget* dialog);
 
     // Sets the enabled state of the widget and of every widget inside it,
     // so children disabled on their own are enabled again too.
