@@ -350,8 +350,6 @@ TEST_F(LinkSessionRetrieveTest, StopLeavesDataNotRetrieved)
     RecorderConfig c = KestoHrt(QByteArray(20000, '\x33'));
     sims.push_back(std::make_unique<RecorderSim>(c));  // paced at 4800 baud
     ASSERT_TRUE(sims.back()->start());
-    TRecordedBoxes boxes{QStringLiteral(": ")};
-    SetMessageBoxPresenter(&boxes);
     RecorderSim& sim = *sims.back();
     std::thread canceller([&sim] {
         // While the third packet comes: the dump ends inside a heart group.
@@ -363,11 +361,13 @@ TEST_F(LinkSessionRetrieveTest, StopLeavesDataNotRetrieved)
     canceller.join();
     EXPECT_TRUE(stdoutText.contains(QStringLiteral("Retrieving data..  Stopped by user"))) << stdoutText.toStdString();
     EXPECT_EQ(ReceivedByteCount(), 512);
-    SetMessageBoxPresenter(nullptr);
-    const QStringList cutEnd = boxes.Shown.filter(QRegularExpression(QStringLiteral("^Conversion: The dump .* ends ")));
-    EXPECT_EQ(cutEnd.size(), 1) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(boxes.Shown.contains(QStringLiteral("Data retrieval canceled: Retrieved data converted to DAT-file")))
-        << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    // The session writes the retrieval's boxes to its error stream, one
+    // "caption: text" each.
+    const QStringList shown = stderrText.split(QLatin1Char('\n'));
+    const QStringList cutEnd = shown.filter(QRegularExpression(QStringLiteral("^Conversion: The dump .* ends ")));
+    EXPECT_EQ(cutEnd.size(), 1) << stderrText.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Data retrieval canceled: Retrieved data converted to DAT-file")))
+        << stderrText.toStdString();
     EXPECT_FALSE(DataRetrieved());
     // The connect marked the data "not retrieved" (3); nothing changed it.
     EXPECT_EQ(sim.state().settingsByte, 3);
