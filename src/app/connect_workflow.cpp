@@ -8,7 +8,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/recorder_state.h"
 #include "link/command_primitives.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
 #include "satellite/pthverix_buffers.h"
 #include "foundation/message_box.h"

@@ -127,6 +127,10 @@ void AfterMeasurementFilesOpened(const QString& AFileName, bool AFromOpenMeasure
     const TCurrentLogger& logger = CurrentLogger();
     ReadMeasurementClock();
     const int type = static_cast<int>(logger.TypeNr());
+    // The GPS conversion of this measurement takes its receive code from the
+    // measurement's own image.
+    if (AFromOpenMeasurement && type == TavikGPSNr)
+        LoadFPSFromMID();
     if (AFromOpenMeasurement && !MainFormState().MidStatusByteSet &&
         (logger.RecVersion() < RstMinVersion[static_cast<size_t>(type)] ||
          (type == TavikQuelpNr && logger.RecVersion() < 30)))

@@ -5,7 +5,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/global_variables.h"
 #include "foundation/recorder_state.h"
-#include "link/connect/connect_and_identify.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
 #include "workflow_fakes.h"
 
