@@ -576,7 +576,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
             WriteSnmsErrorReport(8);
             EventLog::RegisterEvent(QStringLiteral("Trim test failed (") + Name() + QStringLiteral(")"));
             WarningBox(QStringLiteral("Trim test failed"),
-                       QStringLiteral("Recorder can drift more than defined in specification"));
+                       QStringLiteral("Recorder can drift more than its rated clock accuracy"));
         }
     }
 

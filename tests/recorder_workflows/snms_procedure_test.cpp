@@ -264,7 +264,7 @@ TEST_F(SnmsProcedureTest, TrimFailingThreeTimesStillStarts)
     ASSERT_TRUE(Run()) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Trim settings to CLK..\tFault")));
     EXPECT_TRUE(boxes.Shown.contains(
-        QStringLiteral("Trim test failed|Recorder can drift more than defined in specification")));
+        QStringLiteral("Trim test failed|Recorder can drift more than its rated clock accuracy")));
     EXPECT_EQ(sim->state().sequencesStarted, 1);
     const QStringList log = LogLines();
     ASSERT_EQ(log.size(), 2);
