@@ -24,6 +24,8 @@
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "app/view_commands.h"
+#include "conversion/reconversion_thread.h"
+#include "foundation/progress.h"
 #include "memory_reports/register_listings.h"
 #include "data/ui/child_windows.h"
 #include "data/ui/tabular_forms.h"
@@ -166,7 +168,12 @@ void TMainFormWorkflows::ViewData(const QString& ADataFileName, int AKind)
     }
     QString error;
     const int kind = AKind == 99 ? 1 : AKind;
-    if (!TTabularGraphForm::OpenDataFile(check.File, kind == 15, &error)) {
+    // The Please Wait window says what is going on while a large file loads.
+    MF().SetNumberOfMeasurements(TDatFileData::GetNumberOfMeasurements(check.File));
+    MF().ExecuteShowConMes(QStringLiteral("Moving data to graph"));
+    const bool opened = TTabularGraphForm::OpenDataFile(check.File, kind == 15, &error);
+    MF().ExecuteClose();
+    if (!opened) {
         // What the conversion said about it, and the file itself, help to
         // see what is wrong.
         const QString cit = ChangeFileExt(FFiles.DataFileName, QStringLiteral(".CIT"));

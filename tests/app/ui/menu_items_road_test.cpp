@@ -29,7 +29,9 @@
 #include "foundation/globals_registry.h"
 #include "foundation/interval_features.h"
 #include "foundation/logger_type.h"
+#include "foundation/progress.h"
 #include "foundation/recorder_state.h"
+#include "foundation/text_codec.h"
 #include "foundation/register_image.h"
 #include "foundation/veltara_utils.h"
 #include "link/connection.h"
@@ -772,9 +774,35 @@ TEST_F(MenuItemsRoadTest, AfterARestartFileOpenLeadsBackToTheChart)
     Run(form, QStringLiteral("File1"), QStringLiteral("LM1"));
     EXPECT_EQ(MainFormState().DataFileName, mid) << boxes.All().toStdString();
     EXPECT_EQ(CurrentLogger().SequenceNumber(), 1);
+    // While the file loads, the Please Wait window says so with the file's
+    // number of measurements, and closes once the chart is open.
+    struct TRecordingProgress : TNullProgressWindow {
+        QStringList Calls;
+        void ExecuteShowConMes(const QString& ACaption) override
+        {
+            Calls << ACaption + QStringLiteral(": ") + QString::number(NumberOfMeasurements());
+        }
+        void ExecuteClose() override { Calls << QStringLiteral("close"); }
+    } progress;
+    IProgressWindow* const programWindow = &MF();
+    SetProgressWindow(&progress);
     Run(form, QStringLiteral("View1"), QStringLiteral("ViewDATCurrent"));
+    SetProgressWindow(programWindow);
     EXPECT_TRUE(ShownFiles(form, true).contains(QStringLiteral("1") + Name() + QStringLiteral(".DAT:Chart")))
         << ShownFiles(form, true).join(' ').toStdString() << boxes.All().toStdString();
+    // The count is estimated from the file's tail: a measurement number of
+    // its last rows.
+    int last = 0;
+    for (const QString& line : ReadTextFileLines(ChangeFileExt(mid, QStringLiteral(".DAT"))))
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            last = line.section(QLatin1Char('\t'), 0, 0).trimmed().toInt();
+    ASSERT_EQ(progress.Calls.size(), 2) << progress.Calls.join('|').toStdString();
+    const QString shown = progress.Calls.at(0);
+    ASSERT_TRUE(shown.startsWith(QStringLiteral("Moving data to graph: "))) << shown.toStdString();
+    const int count = shown.section(QStringLiteral(": "), 1).toInt();
+    EXPECT_GT(count, last - 10);
+    EXPECT_LE(count, last);
+    EXPECT_EQ(progress.Calls.at(1), QStringLiteral("close"));
 }
 
 }  // namespace
