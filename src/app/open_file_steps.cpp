@@ -100,9 +100,6 @@ void AdoptMidImage(const QString& AFileName, int ASequence)
     if (Patch1000(MIDImage()))
         MIDImage().WriteFile(ChangeFileExt(AFileName, QStringLiteral(".MID")));
     Mid2NtNms(2, false);
-    // The measurement's own receive-code format, for its reconversion.
-    if (logger.TypeNr() == TavikGPSNr)
-        LoadFPSFromMID();
     ClearImageReferenceValues();
 
     if (MIDImage()[57] != 0) {
@@ -120,6 +117,14 @@ void AdoptMidImage(const QString& AFileName, int ASequence)
             ReadConductivityReference();
     }
     ReadSeqRecIniFile(ASequence);
+}
+
+QStringList MeasurementOpenedReports(const QString& AFileName)
+{
+    QStringList files{ChangeFileExt(AFileName, QStringLiteral(".MIT"))};
+    if (CurrentLogger().TypeNr() == TavikGPSNr)
+        files << ChangeFileExt(AFileName, QStringLiteral(".GPS")) << ChangeFileExt(AFileName, QStringLiteral(".POS"));
+    return files;
 }
 
 void AfterMeasurementFilesOpened(const QString& AFileName, bool AFromOpenMeasurement)

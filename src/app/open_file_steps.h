@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // The steps opening a recorder or a measurement from its files takes once
 // its register image is read, besides the window's: what the program knows
@@ -34,6 +35,10 @@ bool AdoptRecorderFiles(const QString& ADataPath, const QString& ARecorderName, 
 // reference values from the measurement's RAM file (.MRD); last the
 // sequence's reconversion counter.
 void AdoptMidImage(const QString& AFileName, int ASequence);
+
+// The reports shown once a measurement is open: its .MIT and, for the GPS
+// recorder, its GPS codes (.GPS) and positions (.POS).
+QStringList MeasurementOpenedReports(const QString& AFileName);
 
 // After a measurement was opened: the previous connection time is cleared
 // when the sequence's clock file does not read; the image reference value

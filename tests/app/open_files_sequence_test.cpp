@@ -329,7 +329,11 @@ TEST(OpenFilesBrowse, RecorderFilesAndTheLatestMeasurement)
 
 // A GPS measurement opened from its files decodes its codes in its own
 // receive-code format, not in one left from another recorder.
-TEST_F(OpenFilesSequence, AGpsMeasurementTakesItsReceiveCodeFormat)
+// Adopting a GPS measurement's image leaves the receive-code format alone:
+// File > Open measurement takes it afterwards, a measurement from the recent
+// list keeps the one in force. Either way its GPS codes and positions are
+// shown with its .MIT.
+TEST_F(OpenFilesSequence, AGpsMeasurementKeepsTheFormatUntilOpenedAndShowsItsPositions)
 {
     UseAllRecorderTypes();
     CurrentLogger().SetTypeNr(TavikGPSNr);
@@ -340,7 +344,16 @@ TEST_F(OpenFilesSequence, AGpsMeasurementTakesItsReceiveCodeFormat)
     const uint8_t format[] = {0, 1, 30, 40, 2};  // NS, EW, BK, LK, PRC at 25..29
     for (int i = 0; i < 5; ++i)
         MIDImage()[25 + i] = format[i];
-    GpsReceiveFormat() = TFPS{1, 0, 60, 20, 3};  // from an earlier recorder
-    AdoptMidImage(dir + QStringLiteral("3G0700.MID"), 3);
+    GpsReceiveFormat() = TFPS{1, 0, 60, 20, 3};  // the one in force
+    const QString mid = dir + QStringLiteral("3G0700.MID");
+    AdoptMidImage(mid, 3);
+    EXPECT_EQ(GpsReceiveFormat(), (TFPS{1, 0, 60, 20, 3}));
+    AfterMeasurementFilesOpened(mid, true);
     EXPECT_EQ(GpsReceiveFormat(), (TFPS{0, 1, 30, 40, 2}));
+
+    EXPECT_EQ(MeasurementOpenedReports(mid),
+              (QStringList{dir + QStringLiteral("3G0700.MIT"), dir + QStringLiteral("3G0700.GPS"),
+                           dir + QStringLiteral("3G0700.POS")}));
+    CurrentLogger().SetTypeNr(TavikQuelpNr);
+    EXPECT_EQ(MeasurementOpenedReports(mid), (QStringList{dir + QStringLiteral("3G0700.MIT")}));
 }

@@ -559,7 +559,8 @@ void TMainFormWorkflows::BindOpenSeams()
         AfterMeasurementFilesOpened(FFiles.DataFileName, AFromOpenMeasurement);
         if (ASuppressMessages)
             return;
-        LoadTableText(ChangeFileExt(FFiles.DataFileName, QStringLiteral(".MIT")));
+        for (const QString& report : MeasurementOpenedReports(FFiles.DataFileName))
+            LoadTableText(report);
         if (TypeIniOptions().AfterSSView)
             ViewData(FFiles.DataFileName, 1);
     };
