@@ -309,6 +309,9 @@ private:
     int FRows = 0;
     // The row count of the first "#D" line with one (-1: none).
     qint64 FDeclaredRows = -1;
+    // The header is one that always ends with its row count: a data set
+    // header ("#B\tCreated:", meta lines), or it holds a "#D" line.
+    bool FCountExpected = false;
 };
 
 // The count of the header that the online windows write before they append
@@ -328,7 +331,16 @@ void TDataFileReader::Run()
 
     if (headerFile) {
         GetDefaultDatHeader(FHeader);
+        FCountExpected = length >= 11 && std::memcmp(line, "#B\tCreated:", 11) == 0;
         ReadDatHeader();
+        // The data set writers end the header with its row count and write
+        // every line whole: a header without its count, or one that stops
+        // inside a line, is a file cut short, never a file without rows.
+        const bool cutInHeader = FFirstRow.empty() && !FSource.LineEnded();
+        if (FDeclaredRows < 0 && (FCountExpected || cutInHeader))
+            throw EConvertError(QStringLiteral("%1: the header holds no row count (its \"#D Data:\" line); the file "
+                                               "is cut short or damaged")
+                                    .arg(FPath));
         // The last value of the first row tells the decimal separator.
         if (!FFirstRow.empty()) {
             const size_t lastSep = FFirstRow.rfind(FHeader.FieldSeparator.toLatin1());
@@ -561,6 +573,7 @@ void TDataFileReader::ApplyHeaderLine(const QString& line, int lineNumber)
             if (one3)
                 note(QStringLiteral("- Salinity load corr:") + field(3) + QStringLiteral(";") + field(4));
         } else if (key == QLatin1StringView("#D")) {
+            FCountExpected = true;
             FData.AddMeta(line);
             if (fields.size() > 2) {
                 // The count sizes the data set; a damaged count cannot claim
@@ -572,6 +585,7 @@ void TDataFileReader::ApplyHeaderLine(const QString& line, int lineNumber)
                 FData.SetArrays(static_cast<int>(std::min(count, limit)));
             }
         } else if (key == QLatin1StringView("##")) {
+            FCountExpected = true;
             FData.AddMeta(line);
             if (field(1) == QLatin1StringView("Series"))
                 FData.SetSeriesCount(FData.SeriesCount() + 1);

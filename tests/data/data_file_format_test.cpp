@@ -644,7 +644,7 @@ TEST_F(DataFileTest, ReadErrors)
     const QString text = dir + QStringLiteral("/value.DAT");
     WriteFileAtomically(text, "#B\tCreated:\tx\r\n#2\tDate & Time:\t1\r\n#6\tDecimal point:\t.\r\n"
                               "#7\tDate def.:\tdd/mm/yyyy\t/\r\n##\tSeries\t0\tT\tclRed\t0\tT\t2\r\n"
-                              "1\t13/02/2026 08:00:00\t1.5x\r\n");
+                              "#D\tData:\t1\r\n1\t13/02/2026 08:00:00\t1.5x\r\n");
     EXPECT_THROW(TData::CreateFromFile(text), EConvertError);
 }
 
@@ -718,6 +718,65 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
     }
 }
 
+// A data set file cut before, inside or after the "#D" line that counts its
+// rows is refused naming the file, never read as a file without rows; so is
+// any header that stops inside a line. A header of the numbered keys alone
+// (no "#D" line is written there) with no rows still opens.
+TEST_F(DataFileTest, AFileCutAroundItsRowCountIsRefusedNamingTheFile)
+{
+    DatHeader().DateAndTimeTogether = true;
+    const TFormatSettings fs = Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"), QLatin1Char(':'));
+    TData d;
+    FillQuelpSet(d);
+    d.SetFullPath(dir + QStringLiteral("/whole.DAT"));
+    d.WriteToFile(QStringLiteral("\t"), fs);
+    const QByteArray whole = ReadAll(d.FullPath());
+    const qsizetype countLine = whole.indexOf("#D\tData:\t3\t");
+    ASSERT_GT(countLine, 0);
+    const qsizetype firstRow = whole.indexOf("\r\n", countLine) + 2;
+    const QByteArray keys = "#0\tDate-time:\tx\r\n#2\tFile type:\t1\r\n#6\tDecimal point:\t1\r\n"
+                            "#7\tDate def.:\t0\t0\r\n#9\tChannel 1:\tTemperature(C)\tTemp(C)\t2\t1\r\n";
+
+    const char* const noCount = "holds no row count";
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Says;  // null: the file opens without rows
+    };
+    const TCase cases[] = {
+        {"cut before the count line", whole.left(countLine), noCount},
+        {"cut inside its key", whole.left(countLine + 4), noCount},
+        {"cut before the count", whole.left(countLine + 9), noCount},
+        {"cut after the count, inside its times", whole.left(countLine + 14), "the header counts 3 rows, the file holds 0"},
+        {"cut after the count line", whole.left(firstRow), "the header counts 3 rows, the file holds 0"},
+        {"cut inside the first line", whole.left(5), noCount},
+        {"cut after the first line", whole.left(whole.indexOf("\r\n") + 2), noCount},
+        {"numbered keys, cut inside a line", keys.left(keys.size() - 8), noCount},
+        {"numbered keys, no rows", keys, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = dir + QStringLiteral("/cut.DAT");
+        WriteFileAtomically(path, c.Bytes);
+        QString error;
+        std::unique_ptr<TData> read;
+        try {
+            read = TData::CreateFromFile(path);
+        } catch (const EConvertError& e) {
+            error = e.Message();
+        } catch (const EFileError& e) {
+            error = e.Message();
+        }
+        if (c.Says) {
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(error.startsWith(path) && error.contains(QString::fromLatin1(c.Says))) << error.toStdString();
+        } else {
+            ASSERT_TRUE(read) << error.toStdString();
+            EXPECT_EQ(read->DataCount2(), 0);
+        }
+    }
+}
+
 TEST_F(DataFileTest, HeaderKeyForms)
 {
     // "#7" with the order and separator numbers; a Series line before the
@@ -739,7 +798,7 @@ TEST_F(DataFileTest, EveryLineEndKindReadsTheSameRows)
     // CR LF, LF and a lone CR end a line alike; a file with CR line ends is
     // never taken for one line without rows.
     const QByteArray lines[] = {"#6\tDecimal point:\t.", "#7\tDate def.:\tdd.mm.yyyy\t.", "#8\tTime def.:\t:",
-                                "##\tSeries\t0\tT\tclRed\t0\tT\t2", "1\t14.03.2026 10:00:00\t1.25",
+                                "##\tSeries\t0\tT\tclRed\t0\tT\t2", "#D\tData:\t2", "1\t14.03.2026 10:00:00\t1.25",
                                 "2\t14.03.2026 10:01:00\t2.5"};
     for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
         SCOPED_TRACE(end.toHex().constData());
