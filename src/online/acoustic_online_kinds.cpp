@@ -29,13 +29,12 @@ void AppendRawLines(QByteArray& AOut, int AFirst, int ASecond, int AShifted, int
     AOut.append(static_cast<char>(static_cast<uint8_t>(ReplyByte(AShifted) << 4) | ReplyByte(ALow)));
 }
 
-// Appends one line to a text file beside the data file, created when missing.
-void AppendEchoLine(const QString& APath, const uint8_t* ABytes)
+// One line for the echo file beside the data file; the run appends it
+// (created when missing) and stops when it cannot.
+void AddEchoLine(TOnlineReading& R, const QString& APath, const uint8_t* ABytes)
 {
-    QFile f(APath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    f.write((AcousticEchoLine(Now(), ABytes) + QStringLiteral("\r\n")).toLatin1());
+    R.EchoFile = APath;
+    R.EchoLine = (AcousticEchoLine(Now(), ABytes) + QStringLiteral("\r\n")).toLatin1();
 }
 
 std::array<uint8_t, 6> Bytes(int AFrom)
@@ -93,7 +92,7 @@ public:
     {
         if (!ReadTemperaturePressure(R, 40, 10, 3))
             return false;
-        AppendEchoLine(FEchoFile, Bytes(5).data());
+        AddEchoLine(R, FEchoFile, Bytes(5).data());
         return true;
     }
 };
@@ -115,7 +114,7 @@ public:
         R.UnitNumber = rec.Nibble;
         R.UnitTime = static_cast<TDateTime>(rec.Value1);
         R.Unit = {static_cast<double>(rec.Value2), static_cast<double>(rec.Value3)};
-        AppendEchoLine(FEchoFile, b.data());
+        AddEchoLine(R, FEchoFile, b.data());
         return true;
     }
 };

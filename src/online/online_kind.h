@@ -31,6 +31,11 @@ struct TOnlineReading {
     TRowNumber UnitNumber;        // number of the unit row; unset: row count + 1
     std::optional<TDateTime> UnitTime;  // time of the unit row; unset: the reading's time
     bool Redraw = true;           // the chart is redrawn after the reading
+    // A line for a text file of the kind's own (an echo log), appended as
+    // the other files of the run are written: a file that cannot be written
+    // ends the run.
+    QString EchoFile;
+    QByteArray EchoLine;
 };
 
 class TOnlineKind {

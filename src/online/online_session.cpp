@@ -183,6 +183,12 @@ bool TOnlineSession::Tick()
         if (!WriteNow(FDad, lines))
             return false;
     }
+    if (!r.EchoFile.isEmpty()) {
+        // Opened for each line and closed again, as the log is kept.
+        QFile echo;
+        if (!OpenForAppending(echo, r.EchoFile) || !WriteNow(echo, r.EchoLine))
+            return false;
+    }
     if (FStreaming) {
         if (!FUnitFile.isOpen()) {
             if (!OpenForAppending(FBinFile, FilePath(1)) || !OpenForAppending(FUnitFile, FilePath(2)))

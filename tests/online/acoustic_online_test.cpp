@@ -298,6 +298,45 @@ TEST_F(AcousticOnlineTest, TransmitterEcho)
         EXPECT_TRUE(line.endsWith(QStringLiteral("\t418203048506"))) << line.toStdString();
 }
 
+// An echo file that cannot be written stops the run as the run's other
+// files do, naming the file; what the run wrote stays: the raw file's lines
+// and the reading in the data sets.
+TEST_F(AcousticOnlineTest, AnEchoFileThatCannotBeWrittenStopsTheRun)
+{
+    struct {
+        const char* Name;
+        TLoggerType Type;
+        TAcousticOnlineKind Kind;
+        const char* Echo;
+        QStringList RawLines;
+    } cases[] = {
+        {"transmitter", BrakkaTxNr, TAcousticOnlineKind::TransmitEcho, "/M0001.TXD", {"16", "32", "50"}},
+        {"receiver", BrakkaRxNr, TAcousticOnlineKind::RxTransmitEcho, "/M0001.RXD", {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        RecorderConfig c = Config(k.Type);
+        c.acoustic.temperature = 0x0210;
+        c.acoustic.pressure = 0x0320;
+        c.acoustic.package = k.Type == BrakkaTxNr ? QByteArray::fromHex("418203048506") : PacketBytes(MatPackage(5, 3));
+        Connect(c);
+        SetCalibration();
+        // A folder holds the echo file's name.
+        const QString echo = dir + QString::fromLatin1(k.Echo);
+        ASSERT_TRUE(QDir().mkdir(echo));
+        Start(k.Kind);
+        EXPECT_FALSE(session->Tick());
+        EXPECT_TRUE(session->FileError().startsWith(QStringLiteral("Could not write ") + QDir::toNativeSeparators(echo)))
+            << session->FileError().toStdString();
+        EXPECT_TRUE(session->FileError().endsWith(QStringLiteral("\rOnline measurements are discontinued")));
+        session.reset();
+        const QStringList raw = RunFileLines(File(QStringLiteral("DAD")));
+        EXPECT_EQ(raw, k.RawLines);
+        EXPECT_EQ(TData::CreateFromFile(File(QStringLiteral("ONL")))->DataCount2(), 1);
+        NextRound();
+    }
+}
+
 // The receiver's echo: the record's id numbers the unit row, its 14-bit
 // value is the row's time in days.
 TEST_F(AcousticOnlineTest, ReceiverEcho)

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -126,6 +127,30 @@ TEST_F(AcousticCommandsTest, TransmitterEchoAndTestController)
     QTest::mouseClick(panel->DieBtn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(TTxControlerFrame::Current() == nullptr, 5000);
     EXPECT_TRUE(RecorderMenuEnabled(form));
+}
+
+// The echo measurement whose ".TXD" cannot be written (a folder took its
+// name): the run stops with the message naming the file, the Recorder menu
+// comes back and the raw file keeps the reading.
+TEST_F(AcousticCommandsTest, TransmitterEchoStopsWhenItsEchoFileCannotBeWritten)
+{
+    recsim::RecorderConfig c = Config(BrakkaTxNr);
+    c.acoustic.package = QByteArray::fromHex("418203048506");
+    TMainForm* form = StartWith(c);
+    ASSERT_NE(form, nullptr);
+    const QString echo = dir + QStringLiteral("/B0001_1.TXD");
+    ASSERT_TRUE(QDir().mkdir(echo));
+
+    Trigger(form, QStringLiteral("OnlineMeasurementTransmitandEcho1"));
+    TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
+    ASSERT_NE(frame, nullptr) << boxes.Shown.join('|').toStdString();
+    frame->SpinEdit1->setValue(200);
+    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 20000);
+    ASSERT_EQ(boxes.Shown.size(), 1) << boxes.Shown.join('|').toStdString();
+    EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") + QDir::toNativeSeparators(echo)))
+        << boxes.Shown[0].toStdString();
+    EXPECT_TRUE(RecorderMenuEnabled(form));
+    EXPECT_FALSE(ReadAll(dir + QStringLiteral("/0B0001.DAD")).isEmpty());
 }
 
 // The receiver: Command 1 listens to the packages the receiver sends and
