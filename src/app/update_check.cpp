@@ -202,6 +202,14 @@ TUpdateNotice UpdateNoticeFor(const TUpdateComparison& comparison, bool isLtsBui
     return n;
 }
 
+QString UpdateCheckFailedText()
+{
+    return QStringLiteral("The update check failed: the answer of the update server could not be read.\r"
+                          "The update server is set under %1, \"Update server\".\r"
+                          "The event log holds the details.")
+        .arg(QLatin1String(ServerSettingsPlace));
+}
+
 TUpdateCheck::TUpdateCheck(const QUrl& server, QObject* parent)
     : QObject(parent), FServer(server), FManager(new QNetworkAccessManager(this))
 {
@@ -253,6 +261,12 @@ void TUpdateCheck::OnReplyFinished()
     const bool lts = settings.value(QStringLiteral("Update/LTS"), IsLtsBuild()).toBool();
     const bool ltsFixed = settings.value(QStringLiteral("Update/LTSFixed"), false).toBool();
     FResult = CompareWithOnline(::ApplicationVersion(), info, lts, ltsFixed, app);
+    if (FResult.State == usNA) {
+        // A version of the long-term-support list that is no version.
+        EventLog::RegisterEvent(QStringLiteral("Update check: %1: a version offered is not a valid version").arg(url));
+        Done(false);
+        return;
+    }
     if (IsOffered(FResult)) {
         FNotice = UpdateNoticeFor(FResult, IsLtsBuild(), lts, ltsFixed, app, FFolder);
         EventLog::RegisterEvent(QStringLiteral("Update check: %1 %2 offered").arg(app, FResult.OfferedVersion));
@@ -268,10 +282,13 @@ void TUpdateCheck::Done(bool readOk)
     settings.setValue(QStringLiteral("Update/Last"), TodayAsDays());
     // Told when no other question of the start-up is open (a check at
     // start-up answers while the connection wizard question may still be up).
+    // "No update available" only when the server's answer was read: a
+    // failure says so, so a wrong server setting does not pass unseen.
     const TUpdateNotice notice =
-        IsOffered(FResult)
-            ? FNotice
-            : TUpdateNotice{QStringLiteral("Update"), QStringLiteral("No update available"), MB_OK | MB_ICONINFORMATION};
+        !readOk              ? TUpdateNotice{QStringLiteral("Update"), UpdateCheckFailedText(), MB_OK | MB_ICONWARNING}
+        : IsOffered(FResult) ? FNotice
+                             : TUpdateNotice{QStringLiteral("Update"), QStringLiteral("No update available"),
+                                             MB_OK | MB_ICONINFORMATION};
     AskInTurn(this, [this, notice] {
         ThreadSafeMessageBox(notice.Caption, notice.Text, notice.Type | MB_SETFOREGROUND);
         runningCheck() = nullptr;

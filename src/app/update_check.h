@@ -77,6 +77,10 @@ struct TUpdateNotice {
 TUpdateNotice UpdateNoticeFor(const TUpdateComparison& comparison, bool isLtsBuild, bool lts, bool ltsFixed,
                               const QString& appName, const QUrl& folder);
 
+// What the user is told when the server's version file could not be
+// fetched or read: the check failed, and where the server is set.
+QString UpdateCheckFailedText();
+
 // One check: fetches the version file, compares, notes the date of the check
 // in "Update/Last" and tells the user (in turn with the other questions the
 // program asks by itself, so a check at start-up waits for the connection

@@ -178,28 +178,64 @@ TEST_F(UpdateCheckRun, TellsWhichVersionIsNewerAndWhereToGetIt)
     EXPECT_EQ(Settings().value(QStringLiteral("Update/Last")).toInt(), TodayAsDays());
 }
 
-TEST_F(UpdateCheckRun, NothingOfferedWhenTheServerFailsOrRedirectsElsewhere)
+// A check that could not read the server's answer says it failed and where
+// the server is set; the event log keeps why. "No update available" is said
+// only of an answer that was read. The check of the start-up is run.
+TEST_F(UpdateCheckRun, AnAnswerThatCannotBeReadIsAFailedCheck)
 {
-    THttpStub stub;
     const QString path = QStringLiteral("/updates/Orbanel/Orbanel.js");
-    stub.Files[QStringLiteral("/elsewhere.js")] = VersionFile("9.00");
-    stub.Redirects[path] =
-        stub.Base().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")).toLatin1() + "/elsewhere.js";
-    Settings().setValue(QLatin1String(UpdateServerSettingKey), stub.Base());
-    Check();
-    EXPECT_EQ(stub.Requests, QStringList({path}));
-    EXPECT_EQ(Boxes.Shown, QStringList({"Update: No update available"}));
-
-    // A server that is not there.
-    QTcpServer gone;
-    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
-    const quint16 port = gone.serverPort();
-    gone.close();
-    Settings().setValue(QLatin1String(UpdateServerSettingKey), QStringLiteral("http://127.0.0.1:%1").arg(port));
-    Boxes.Shown.clear();
-    Check();
-    EXPECT_EQ(Boxes.Shown, QStringList({"Update: No update available"}));
-    EXPECT_TRUE(QString::fromLatin1(ReadAll(EventLog::LogFileName())).contains(QStringLiteral("Update check: ")));
+    const QString failed = QStringLiteral("Update: ") + UpdateCheckFailedText();
+    ASSERT_TRUE(failed.contains(QStringLiteral("Settings > Options, page Update, \"Update server\"")));
+    struct {
+        const char* Name;
+        QByteArray File;      // the version file served (empty: none, 404)
+        bool Elsewhere;       // redirected to another server
+        bool Gone;            // no server listens
+        const char* Logged;   // what the event log says
+        bool Read;
+    } cases[] = {
+        {"a version file", VersionFile("6.41"), false, false, nullptr, true},
+        {"a page that is no version file", "<html><body>Moved</body></html>\r\n", false, false,
+         "not a valid version file", false},
+        {"a version that is no number", "var OrbanelVersion = \"6.x\";\r\n", false, false, "OrbanelVersion", false},
+        {"a long-term version that is no version", VersionFile("6.41", "[[\"six\"]]"), false, false,
+         "not a valid version", false},
+        {"no version file", {}, false, false, "Update check: ", false},
+        {"a redirect to another server", {}, true, false, "Update check: ", false},
+        {"no server", {}, false, true, "Update check: ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Name == std::string("a long-term version that is no version"))
+            Settings().setValue(QStringLiteral("Update/LTS"), true);
+        THttpStub stub;
+        if (!c.File.isEmpty())
+            stub.Files[path] = c.File;
+        if (c.Elsewhere) {
+            stub.Files[QStringLiteral("/elsewhere.js")] = VersionFile("9.00");
+            stub.Redirects[path] = stub.Base().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")).toLatin1() +
+                                   "/elsewhere.js";
+        }
+        QString base = stub.Base();
+        if (c.Gone) {
+            QTcpServer gone;
+            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+            base = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+        }
+        Settings().setValue(QLatin1String(UpdateServerSettingKey), base);
+        Settings().setValue(QStringLiteral("Update/Check"), 2);
+        Boxes.Shown.clear();
+        TUpdateCheck* check = CheckForUpdates(false, nullptr);
+        ASSERT_NE(check, nullptr);
+        QSignalSpy done(check, &TUpdateCheck::Finished);
+        ASSERT_TRUE(done.wait(30000));
+        EXPECT_EQ(Boxes.Shown, QStringList({c.Read ? QStringLiteral("Update: No update available") : failed}));
+        if (c.Logged)
+            EXPECT_TRUE(QString::fromLatin1(ReadAll(EventLog::LogFileName())).contains(QString::fromLatin1(c.Logged)));
+        if (c.Elsewhere)
+            EXPECT_EQ(stub.Requests, QStringList({path}));
+        Settings().remove(QStringLiteral("Update/LTS"));
+    }
 }
 
 TEST_F(UpdateCheckRun, NoServerOrNotDueFetchesNothing)
