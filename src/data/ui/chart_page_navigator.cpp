@@ -32,8 +32,9 @@ TChartPageNavigator::TChartPageNavigator(QWidget* AParent) : QWidget(AParent)
     FLabel = new QLabel(this);
     layout->addWidget(FLabel);
     layout->addStretch();
-    // Takes the toolbar's remaining width.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Takes the toolbar's remaining width and never less than it needs, so
+    // the page shown and the buttons stay in sight.
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     SetPages(1, 1);
 }
 

@@ -131,14 +131,29 @@ void TDataChartFrame::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    FToolBar = new QToolBar(this);
+    // One row: the buttons, the page navigator, the table buttons. The
+    // navigator and the table buttons keep their place at any width; only
+    // the buttons before them give way to the toolbar's overflow, whose
+    // menu can list actions but not the navigator.
+    auto* toolRow = new QWidget(this);
+    toolRow->setObjectName(QStringLiteral("ToolBar1"));
+    auto* toolLayout = new QHBoxLayout(toolRow);
+    toolLayout->setContentsMargins(0, 0, 0, 0);
+    toolLayout->setSpacing(0);
+    FToolBar = new QToolBar(toolRow);
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [this](const char* AName, const QString& AText, const QString& AHint, bool ACheckable = false) {
+    FToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* tableBar = new QToolBar(toolRow);
+    tableBar->setObjectName(QStringLiteral("TableBar"));
+    tableBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tableBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QToolBar* bar = FToolBar;
+    auto add = [this, &bar](const char* AName, const QString& AText, const QString& AHint, bool ACheckable = false) {
         auto* a = new QAction(AText, this);
         a->setObjectName(QString::fromLatin1(AName));
         a->setToolTip(AHint);
         a->setCheckable(ACheckable);
-        FToolBar->addAction(a);
+        bar->addAction(a);
         return a;
     };
     connect(add("SeriesBtn", QStringLiteral("Series"), QStringLiteral("Active Series List")), &QAction::triggered, this,
@@ -170,16 +185,19 @@ void TDataChartFrame::BuildControls()
     connect(add("EditBtn", QStringLiteral("Chart Edit"), QStringLiteral("Chart Edit")), &QAction::triggered, this,
             [this] { EditBtnClick(); });
     add("TemplatesButton", QStringLiteral("Templates"), QStringLiteral("Templates"));
-    FPageNav = new TChartPageNavigator(FToolBar);
+    FPageNav = new TChartPageNavigator(toolRow);
     connect(FPageNav, &TChartPageNavigator::ButtonClicked, this, [this](TPageStep AStep) { ChartPNavButtonClicked(AStep); });
-    FToolBar->addWidget(FPageNav);
+    bar = tableBar;
     connect(add("TableFullBtn", QStringLiteral("Table"), QStringLiteral("Display table completely")), &QAction::triggered,
             this, [this] { TableFullBtnClick(); });
     connect(add("TableUserBtn", QStringLiteral("Partial"), QStringLiteral("Partial table display")), &QAction::triggered,
             this, [this] { TableUserBtnClick(); });
     connect(add("TableHideBtn", QStringLiteral("Hide"), QStringLiteral("Hide table")), &QAction::triggered, this,
             [this] { TableHideBtnClick(); });
-    layout->addWidget(FToolBar);
+    toolLayout->addWidget(FToolBar);
+    toolLayout->addWidget(FPageNav, 1);
+    toolLayout->addWidget(tableBar);
+    layout->addWidget(toolRow);
     BindChartTools();
 
     // Grid menus on their buttons.
@@ -1067,15 +1085,21 @@ void TDataChartFrame::EditBtnClick()
     Redraw();
     FView->viewport()->update();
     TChartEditor::Execute(*this, FKind == kFrame);
+    ApplyPagedState();
+    // The table keeps the keyboard of a paged chart.
+    if (ChartIsPaged(FMaxPointsPerPage))
+        FGrid->setFocus();
+}
+
+void TDataChartFrame::ApplyPagedState()
+{
     // A paged chart is read page by page: the row navigator and the cursor
-    // rest, the table keeps the keyboard.
+    // rest, whatever set the pages (the editor, a template).
     const bool paged = ChartIsPaged(FMaxPointsPerPage);
     if (QWidget* nav = findChild<QWidget*>(QStringLiteral("GridNavigator")))
         nav->setEnabled(!paged);
     FCursorActive = !paged;
     FView->SetCursorActive(!paged);
-    if (paged)
-        FGrid->setFocus();
 }
 
 int TDataChartFrame::PageCount() const
@@ -1096,6 +1120,7 @@ void TDataChartFrame::SetMaxPointsPerPage(int APoints)
         return;
     FMaxPointsPerPage = APoints;
     UpdatePageNavigator();
+    ApplyPagedState();
     // The time axis follows the page.
     FBottomAutoMin = FBottomAutoMax = true;
     ApplyAutomaticAxes();

@@ -211,6 +211,7 @@ private:
     void UpdateSeriesExtremes();
     void SetMaxPointsPerPage(int APoints);
     void UpdatePageNavigator();
+    void ApplyPagedState();
     void SetTablePanelWidth(int AWidth);
     void SetTableMode(int AMode);
     void ShrinkTableToContent();

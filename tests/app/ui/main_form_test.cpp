@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <atomic>
 #include <QFileDialog>
 #include <gtest/gtest.h>
@@ -33,7 +34,9 @@
 #include "app/ui/program_startup.h"
 #include "app/ui/wizard_handler_form.h"
 #include "data/data_set.h"
+#include "data/ui/chart_page_navigator.h"
 #include "data/ui/data_chart.h"
+#include "data/ui/data_chart_frame.h"
 #include "data/ui/tabular_forms.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
@@ -1002,3 +1005,90 @@ TEST_F(MainFormTest, ChartAndTableWindowsThatOpenOnTheirOwnLieInsideTheWorkArea)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->MdiArea()->subWindowList().isEmpty(); }, 10000));
     CloseWithOk(form);
 }
+
+// A paged chart in the main window at its start size (1024 pixels wide):
+// the page navigator is in sight, in the chart window as it opens and at the
+// narrowest width that window allows, and Next shows page 2. The table's
+// record buttons rest while the chart is paged, whatever set the pages.
+TEST_F(MainFormTest, APagedChartKeepsItsPageNavigatorInSight)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    ASSERT_EQ(form->width(), 1024);
+    const QString file = home + QStringLiteral("/5T1234.DAT");
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/chart/5T1234.DAT")), file));
+    TTabularGraphForm* window = TTabularGraphForm::OpenDataFile(file, false);
+    ASSERT_NE(window, nullptr);
+    TDataChartFrame* frame = window->Frame(0);
+    ASSERT_NE(frame, nullptr);
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+        if (w->isAncestorOf(frame))
+            sub = w;
+    ASSERT_NE(sub, nullptr);
+    // Ten rows, four on a page (as a template or the chart editor sets it).
+    TChartDesign design = frame->ChartDesign();
+    design.MaxPointsPerPage = 4;
+    frame->ApplyChartDesign(design);
+    ASSERT_EQ(frame->PageCount(), 3);
+    EXPECT_FALSE(frame->findChild<QWidget*>(QStringLiteral("GridNavigator"))->isEnabled());
+
+    TChartPageNavigator* nav = frame->PageNavigator();
+    auto inSight = [frame](QWidget* AWidget) {
+        return AWidget->isVisible() && !AWidget->visibleRegion().isEmpty() &&
+               frame->rect().contains(QRect(AWidget->mapTo(frame, QPoint(0, 0)), AWidget->size()));
+    };
+    for (const int width : {sub->width(), sub->minimumSizeHint().width()}) {
+        SCOPED_TRACE(width);
+        sub->resize(width, sub->height());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inSight(nav)) << frame->width();
+        for (TPageStep step : {psFirst, psPrior, psNext, psLast})
+            EXPECT_TRUE(inSight(nav->Button(step))) << step;
+        EXPECT_EQ(nav->Text(), QStringLiteral("Page 1 of 3"));
+    }
+    QTest::mouseClick(nav->Button(psNext), Qt::LeftButton);
+    EXPECT_EQ(frame->Page(), 2);
+    EXPECT_EQ(nav->Text(), QStringLiteral("Page 2 of 3"));
+    EXPECT_FALSE(frame->findChild<QWidget*>(QStringLiteral("GridNavigator"))->isEnabled());
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+        w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MdiArea()->subWindowList().isEmpty(); }, 10000));
+    CloseWithOk(form);
+}
+
+// A data file cut before or inside the line that counts its rows is refused
+// where the window opens it: a box names the file and no chart opens.
+TEST_F(MainFormTest, ViewingACutDataFileShowsTheRefusal)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    const QByteArray whole = ReadAll(FixturePath(QStringLiteral("data/chart/5T1234.DAT")));
+    const qsizetype countLine = whole.indexOf("#D\tData:\t");
+    ASSERT_GT(countLine, 0);
+    for (const qsizetype cut : {countLine, countLine + 5}) {
+        SCOPED_TRACE(cut);
+        const QString file = home + QStringLiteral("/cut%1.DAT").arg(cut);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(cut));
+        f.close();
+        SeenBox seen;
+        AnswerBox(QMessageBox::Ok, &seen);
+        MainFormWorkflows()->ViewData(file, 1);
+        ProcessUntil([&] { return seen.count > 0; });
+        ASSERT_EQ(seen.count, 1);
+        EXPECT_EQ(seen.title, QStringLiteral("View Data"));
+        EXPECT_TRUE(seen.text.contains(file) && seen.text.contains(QStringLiteral("holds no row count")))
+            << seen.text.toStdString();
+        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+            EXPECT_EQ(qobject_cast<TTabularGraphForm*>(w->widget()), nullptr) << w->windowTitle().toStdString();
+    }
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+        w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MdiArea()->subWindowList().isEmpty(); }, 10000));
+    CloseWithOk(form);
+}
+
