@@ -283,9 +283,11 @@ void TUpdateCheck::Done(bool readOk)
     // Told when no other question of the start-up is open (a check at
     // start-up answers while the connection wizard question may still be up).
     // "No update available" only when the server's answer was read: a
-    // failure says so, so a wrong server setting does not pass unseen.
+    // failure says so, and under a caption of its own, so its box stays
+    // until dismissed instead of closing itself as the "Update" notice does.
     const TUpdateNotice notice =
-        !readOk              ? TUpdateNotice{QStringLiteral("Update"), UpdateCheckFailedText(), MB_OK | MB_ICONWARNING}
+        !readOk              ? TUpdateNotice{QStringLiteral("Update check failed"), UpdateCheckFailedText(),
+                                MB_OK | MB_ICONWARNING}
         : IsOffered(FResult) ? FNotice
                              : TUpdateNotice{QStringLiteral("Update"), QStringLiteral("No update available"),
                                              MB_OK | MB_ICONINFORMATION};

@@ -184,7 +184,7 @@ TEST_F(UpdateCheckRun, TellsWhichVersionIsNewerAndWhereToGetIt)
 TEST_F(UpdateCheckRun, AnAnswerThatCannotBeReadIsAFailedCheck)
 {
     const QString path = QStringLiteral("/updates/Orbanel/Orbanel.js");
-    const QString failed = QStringLiteral("Update: ") + UpdateCheckFailedText();
+    const QString failed = QStringLiteral("Update check failed: ") + UpdateCheckFailedText();
     ASSERT_TRUE(failed.contains(QStringLiteral("Settings > Options, page Update, \"Update server\"")));
     struct {
         const char* Name;
