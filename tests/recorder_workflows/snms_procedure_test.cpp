@@ -151,6 +151,12 @@ TEST_F(SnmsProcedureTest, HeartFilterFromTheTableFileAndFromAnImport)
     EXPECT_EQ(uint8_t(image[202 - 1]), 0x02);
     for (int a = 203; a <= 229; ++a)
         EXPECT_EQ(uint8_t(image[a - 1]), a - 102) << a;
+    // The settings text names row 10, its target and the actual frequency
+    // the recorder holds.
+    const QString tableRdt = QString::fromLatin1(ReadAll(Base() + QStringLiteral(".RDT")));
+    EXPECT_TRUE(tableRdt.contains(QStringLiteral("\tHeart filter def.: 700Hz  Rodents > 300g [0.85s"))) << tableRdt.toStdString();
+    EXPECT_TRUE(tableRdt.contains(QStringLiteral("\tHeart filter target frequency: 700\r\n")));
+    EXPECT_TRUE(tableRdt.contains(QStringLiteral("\tHeart filter actual frequency: 692\r\n")));
     TearDown();
     SetUp();
 
