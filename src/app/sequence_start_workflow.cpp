@@ -116,15 +116,22 @@ bool ProgramAndStartSequence(TSequenceStartSeams& S)
             S.CopyMddToGroup(f.SequenceNumber + 1, f.Serial, f.Type);
     } else {
         const TProgrammingOutcome o = S.Outcome();
+        // The error report is shown when the run wrote one; an ending that
+        // writes none (a failed erase, a refused filter) has told the user
+        // in its box and its last line.
+        const auto showReport = [&] {
+            if (o.ReportWritten)
+                S.LoadTableText(o.SequenceBaseName + QStringLiteral(".MDT"));
+        };
         if (o.UserCancelled) {
             S.SetLinkStatus(QStringLiteral("On-line"));
         } else if (o.WrongDataEcho || o.CheckFault || o.StartTimeRejected || o.DelayCancelled) {
             S.SetLinkStatus(QStringLiteral("On-line"));
-            S.LoadTableText(o.SequenceBaseName + QStringLiteral(".MDT"));
+            showReport();
         } else {
             S.SetLinkStatus(PowOnStatusText(f.Type));
             S.LoggerDisconnect();
-            S.LoadTableText(o.SequenceBaseName + QStringLiteral(".MDT"));
+            showReport();
         }
     }
     S.SetShowComErrors(false);
@@ -254,6 +261,7 @@ void BindSequenceStartEngineSeams(TSequenceStartSeams& S)
         o.StartTimeRejected = SnmsStartTimeRejected();
         o.DelayCancelled = GlobalDelay().Canceled();
         o.SequenceBaseName = SnmsBaseName();
+        o.ReportWritten = SnmsErrorReportWritten();
         return o;
     };
     S.SetLinkStatus = [](const QString& text) {

@@ -61,6 +61,7 @@ struct TProgrammingOutcome {
     bool StartTimeRejected = false;
     bool DelayCancelled = false;
     QString SequenceBaseName;       // the new sequence's files
+    bool ReportWritten = false;     // the run wrote its error report (.MDT)
 };
 
 struct TSequenceStartSeams {

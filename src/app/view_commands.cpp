@@ -108,6 +108,23 @@ TWorkflowMessage MissingFileMessage(const QString& AFileName)
     return {QStringLiteral("File not found"), AFileName + QStringLiteral(" does not exist."), MB_ICONINFORMATION};
 }
 
+std::optional<TWorkflowMessage> NoProgrammedSequenceMessage(TReportView AView, const QList<TTextViewFile>& AFiles)
+{
+    if ((AView != TReportView::DownloadDefinition && AView != TReportView::RecorderDownloadSnms) || AFiles.size() < 2)
+        return std::nullopt;
+    for (const TTextViewFile& f : AFiles) {
+        if (QFileInfo(f.File).isFile())
+            return std::nullopt;
+        // The listing's register file: .MDD for .MDR, .RDD for .RDR.
+        if (f.WriteWhenMissing && QFileInfo(f.File.left(f.File.size() - 1) + QLatin1Char('D')).isFile())
+            return std::nullopt;
+    }
+    return TWorkflowMessage{QStringLiteral("File not found"),
+                            QStringLiteral("No measurement sequence has been programmed for this recorder yet:\r")
+                                + AFiles.first().File + QStringLiteral(" does not exist."),
+                            MB_ICONINFORMATION};
+}
+
 TDataViewCheck CheckDataViewFile(const QString& ADataFileName, int AKind)
 {
     TDataViewCheck r;

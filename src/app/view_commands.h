@@ -89,6 +89,14 @@ void WriteMissingListing(const TTextViewFile& AFile, int ALastUplMeasNr);
 // " does not exist." (information icon).
 TWorkflowMessage MissingFileMessage(const QString& AFileName);
 
+// View > MDT / RDT in production mode opens a settings report and its
+// register listing. When neither is there nor the register file the
+// listing is made from, no sequence has been programmed for the recorder
+// (or measurement) yet: one box says so, naming the report, instead of one
+// "File not found" per file. Empty for any other view or when a file is
+// there.
+std::optional<TWorkflowMessage> NoProgrammedSequenceMessage(TReportView AView, const QList<TTextViewFile>& AFiles);
+
 // ---- Loading a data file for the chart window -----------------------------
 
 struct TDataViewCheck {

@@ -450,10 +450,15 @@ bool ImportHeartFilterFile(const QString& AFileName, QString* AError)
 
 QString CorrectionFilterFileName(uint8_t AVersion)
 {
+    return CorrectionFilterFileName(AVersion, HeartFilterIndex());
+}
+
+QString CorrectionFilterFileName(uint8_t AVersion, int ARow)
+{
     return QStringLiteral("%1_%2_%3.HRF")
         .arg(HrfTypeCode[CurrentLogger().TypeNr()])
         .arg(AVersion)
-        .arg(HeartFilterTarget(HeartFilterIndex()));
+        .arg(HeartFilterTarget(ARow));
 }
 
 QString HeartFilterFolder()
@@ -463,6 +468,13 @@ QString HeartFilterFolder()
 
 bool LoadCorrectionHeartFilter()
 {
+    return FindCorrectionHeartFilter(HeartFilterIndex(), state().CorrectionHeartFilter);
+}
+
+bool FindCorrectionHeartFilter(int ARow, TImportHeartFilter& AFilter)
+{
+    if (!ValidRow(ARow))
+        return false;
     // Downloaded archives may spell the names in another case: look them
     // up without regard to case.
     const QDir folder(HeartFilterFolder());
@@ -470,16 +482,26 @@ bool LoadCorrectionHeartFilter()
     for (const QString& name : folder.entryList(QDir::Files))
         present.insert(name.toUpper(), name);
 
-    TImportHeartFilter& f = state().CorrectionHeartFilter;
     for (int v = CurrentLogger().RecVersion(); v >= 1; --v) {
-        const QString name = CorrectionFilterFileName(static_cast<uint8_t>(v));
+        const QString name = CorrectionFilterFileName(static_cast<uint8_t>(v), ARow);
         const auto it = present.constFind(name.toUpper());
         if (it == present.constEnd())
             continue;
-        f.FileName = name;
-        f.FilterType = QStringLiteral("HRF");
-        if (ReadHeartFilterFile(folder.filePath(it.value()), f))
+        AFilter.FileName = name;
+        AFilter.FilterType = QStringLiteral("HRF");
+        if (ReadHeartFilterFile(folder.filePath(it.value()), AFilter))
             return true;
     }
     return false;
+}
+
+void SelectHeartFilterRow(int ARow)
+{
+    THeartFilterState& s = state();
+    s.HeartFilterIndex = static_cast<uint8_t>(ARow);
+    s.CorrectionFilterLoaded = false;
+    // The import slot is programmed with the imported filter, never with a
+    // correction filter.
+    if (CurrentLogger().IsHeartType() && ARow != HeartFilterImportRow)
+        s.CorrectionFilterLoaded = LoadCorrectionHeartFilter();
 }

@@ -142,6 +142,8 @@ bool ImportHeartFilterFile(const QString& AFileName, QString* AError = nullptr);
 // Name of the correction filter file of CurrentLogger for firmware AVersion
 // and the target of HeartFilterIndex, e.g. "72_30_700.HRF".
 QString CorrectionFilterFileName(uint8_t AVersion);
+// The same for the target of row ARow (1..12).
+QString CorrectionFilterFileName(uint8_t AVersion, int ARow);
 
 // Folder of the filter files: "Filters" in the program folder.
 QString HeartFilterFolder();
@@ -150,3 +152,14 @@ QString HeartFilterFolder();
 // version 1 and reads the first good one into CorrectionHeartFilter.
 // A missing or malformed file moves on to the next lower version.
 bool LoadCorrectionHeartFilter();
+// The same search for the target of row ARow, into AFilter: whether a
+// correction filter serves that row of CurrentLogger. Touches no global.
+bool FindCorrectionHeartFilter(int ARow, TImportHeartFilter& AFilter);
+
+// The row a new sequence of CurrentLogger uses: HeartFilterIndex := ARow,
+// and CorrectionFilterLoaded := the correction filter of that row was
+// loaded (heart-rate recorders, rows other than the import slot 12). The
+// heart sequence dialogs call it when they store the sequence, and the
+// new-sequence run again from the stored sequence, so that whatever
+// defined the sequence, the row it names is the one programmed and printed.
+void SelectHeartFilterRow(int ARow);

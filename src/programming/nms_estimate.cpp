@@ -1502,10 +1502,8 @@ void CalculateNmsUsage(const TCalcIntervals& AIntervals)
 
     // The report shows the sequence as the settings image encodes it; the
     // encoding runs on a copy so that the live settings image stays as it is.
-    if (logger.IsHeartType() && NewSequenceRecord().HeartFilterNumber != HeartFilterImportRow)
-        LoadCorrectionHeartFilter();
-    else
-        CorrectionFilterLoaded() = false;
+    // The heart filter row of the sequence, as the run will program it.
+    SelectHeartFilterRow(NewSequenceRecord().HeartFilterNumber);
     const TRegisterImage live = ParameterImage();
     TRegisterImage work = live;
     const int size = std::max<int>(LoggerTypeTable[type].MaxInd, 256);

@@ -1,5 +1,7 @@
 #include "programming/settings_image.h"
 
+#include <QDir>
+
 #include "foundation/bcd.h"
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
@@ -220,6 +222,51 @@ int HeartFilterTableOfRecorder()
     if ((t == TavikQuelpHRTNr && v > 10) || (t == TavikTarvoHRTnr && v > 2) || In(t, {22, 33, 32, 44}))
         return below ? 1 : 2;
     return HeartFilterOldTable;  // 19 up to firmware 10, 25 up to firmware 2
+}
+
+bool HeartFilterRowProgrammable(int ARow)
+{
+    if (!HeartFilterBlockWritten())
+        return true;
+    const int table = HeartFilterTableOfRecorder();
+    if (ARow == HeartFilterImportRow)
+        return HeartFilterRowKnown(table, ARow);
+    if (ARow < 1 || ARow > HeartFilterRowCount)
+        return false;
+    if (HeartFilterRowKnown(table, ARow))
+        return true;
+    TImportHeartFilter correction;
+    return FindCorrectionHeartFilter(ARow, correction);
+}
+
+QString DefaultImportFilterCaption() { return QStringLiteral("----  Default Import Filter [----]"); }
+
+QString HeartFilterCaption(int ARow)
+{
+    if (ARow == HeartFilterImportRow)
+        return HeartFilterRowKnown(1, HeartFilterImportRow) && !ImportedHeartFilter().Title.isEmpty()
+                   ? ImportedHeartFilter().Title
+                   : DefaultImportFilterCaption();
+    const TCurrentLogger& l = CurrentLogger();
+    return HeartFilterName(ARow, l.RecVersion() >= BigHrBufferMinVersion[l.TypeNr()]);
+}
+
+QString HeartFilterMissingText(int ARow, const QString& ACaption)
+{
+    if (HeartFilterRowProgrammable(ARow))
+        return QString();
+    const QString caption = ACaption.trimmed();
+    const int table = HeartFilterTableOfRecorder();
+    if (ARow == HeartFilterImportRow && table != HeartFilterOldTable)
+        return QStringLiteral("No filter has been imported into \"%1\": import a filter file (*.FLT) first.")
+            .arg(caption);
+    if (ARow < 1 || ARow > HeartFilterTableRows(table))
+        return QStringLiteral("The filter \"%1\" does not exist for this recorder's firmware.").arg(caption);
+    const QString correction = QDir::toNativeSeparators(
+        QDir(HeartFilterFolder()).filePath(CorrectionFilterFileName(CurrentLogger().RecVersion(), ARow)));
+    return QStringLiteral("The filter bytes of \"%1\" are not installed: import a filter file, or install "
+                          "the heart filter table file %2 or the correction filter file %3.")
+        .arg(caption, QDir::toNativeSeparators(HeartFilterTableFileName()), correction);
 }
 
 bool EncodeHeartFilterBlock(QString* AError)

@@ -39,3 +39,22 @@ bool HeartFilterBlockWritten();
 // CurrentLogger takes its row from; 0 when it has no block.
 int HeartFilterTableOfRecorder();
 
+// Whether heart filter row ARow (1..12) can be programmed into
+// CurrentLogger, decided for this recorder (type and firmware) and this
+// row alone: recorders without a filter block take any row; otherwise row
+// 12 needs an imported filter, and any other row its filter bytes in the
+// recorder's table (built in or from the table file) or a correction filter
+// file for the recorder's firmware and the row's target frequency in the
+// Filters folder. The sequence dialogs judge the list with it and the
+// new-sequence run judges its row with it before it sends anything.
+bool HeartFilterRowProgrammable(int ARow);
+// The caption of filter row 12 before a filter was imported.
+QString DefaultImportFilterCaption();
+// The caption of row ARow in the filter list of CurrentLogger: the row's
+// name for its firmware; row 12 the imported filter's title, or the
+// default caption while none was imported.
+QString HeartFilterCaption(int ARow);
+// Why row ARow (captioned ACaption in the list) cannot be programmed into
+// CurrentLogger, and what to do about it; empty when it can.
+QString HeartFilterMissingText(int ARow, const QString& ACaption);
+

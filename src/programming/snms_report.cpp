@@ -24,6 +24,7 @@ namespace {
 struct TReportState {
     QString SnmsBaseName;
     QString RecorderBaseName;
+    bool ReportWritten = false;
 };
 
 TReportState& state()
@@ -99,6 +100,7 @@ constexpr std::array<const char*, LoggerTypeCount> LogStems = {
 
 QString& SnmsBaseName() { return state().SnmsBaseName; }
 QString& RecorderBaseName() { return state().RecorderBaseName; }
+bool& SnmsErrorReportWritten() { return state().ReportWritten; }
 
 QStringList SnmsErrorReportLines(uint8_t ACode, double ANow)
 {
@@ -125,6 +127,7 @@ bool WriteSnmsErrorReport(uint8_t ACode)
         EventLog::RegisterEvent(QStringLiteral("Error report not written: ") + QString::fromUtf8(e.what()));
         return false;
     }
+    state().ReportWritten = true;
     AppendSnmsLogLine(ACode);
     if (!RecorderBaseName().isEmpty()) {
         try {

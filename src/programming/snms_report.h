@@ -21,6 +21,10 @@ QStringList SnmsErrorReportLines(uint8_t ACode, double ANow);
 // nothing is written), appends the LOG line and copies the report to the
 // recorder's .RDT. False when the report could not be written.
 bool WriteSnmsErrorReport(uint8_t ACode);
+// Set when WriteSnmsErrorReport wrote the report; the run clears it when
+// it begins, so the main window shows the report only of a run that
+// wrote one.
+bool& SnmsErrorReportWritten();
 
 // Result column of the LOG for ACode.
 QString SnmsLogResultText(uint8_t ACode);

@@ -83,9 +83,7 @@ void LogStartFailure()
                             + QStringLiteral(") in measurement mode"));
 }
 
-// Said when a run ends after the recorder's settings were touched and
-// before the start command was accepted: the recorder holds (some of) the
-// new settings and does not measure.
+// Said when a run ends without an accepted start, whatever stopped it.
 QString NotStartedText() { return QStringLiteral("Please note that the recorder was NOT started !"); }
 
 // The link is ended and its error shown (with ANote below the error).
@@ -96,8 +94,8 @@ void ReportStartFailure(const QString& ANote = QString())
     Form2().ComErrorInfo(ANote);
 }
 
-// From the settings write to the accepted start, every ending says at the
-// end of the run's lines that the recorder was not started.
+// Every ending of a run without an accepted start says so as the run's
+// last line: the lines stay on screen when the run fails.
 class TNotStartedLine {
 public:
     TNotStartedLine() = default;
@@ -414,6 +412,20 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     const int last = ARequest.LastUplMeasNr;
     SnmsSequenceNumber() = static_cast<uint16_t>((last > 65534 ? 0 : last) + 1);
     SnmsBaseName() = ARequest.DataPath + QString::number(SnmsSequenceNumber()) + l.RecorderName;
+    SnmsErrorReportWritten() = false;
+    TNotStartedLine notStarted;
+
+    // The heart filter row the sequence names must be one the program can
+    // program into this recorder. However the sequence was defined (dialog,
+    // template, stored definition, wizard), it is judged here, before
+    // anything is sent: a refused row leaves the recorder as it was.
+    if (!HeartFilterRowProgrammable(seq.HeartFilterNumber)) {
+        const QString reason = HeartFilterMissingText(seq.HeartFilterNumber, HeartFilterCaption(seq.HeartFilterNumber));
+        AddLine(reason);
+        ReportStartFailureMessage(QStringLiteral("Filter selection error"),
+                                  reason + QStringLiteral("\rPlease select another filter or import a filter"));
+        return false;
+    }
 
     // 2. Identity
     AddLine(QStringLiteral("Retrieving recorder ID"));
@@ -486,16 +498,15 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     // 8. The image of the new sequence, rebuilt from the connect's copy.
     CopyRidCompareToParameterImage();
     ClearSequenceRegisters();
-    CorrectionFilterLoaded() = false;
-    if (l.IsHeartType() && seq.HeartFilterNumber != 12)
-        CorrectionFilterLoaded() = LoadCorrectionHeartFilter();
+    // The stored sequence's row (and its correction filter) is the one
+    // encoded and printed, whatever was selected before.
+    SelectHeartFilterRow(seq.HeartFilterNumber);
     QString settingsError;
     if (!EncodeNmsSettings(&settingsError)) {
-        // The sequence asks for what the program cannot encode: nothing is
-        // written to the recorder.
+        // The row was judged before the erase; only a filter file removed
+        // since then gets here. No settings are written to the recorder.
         AddLine(settingsError);
-        ErrorBox(QStringLiteral("Settings error"), settingsError);
-        WriteSnmsErrorReport(7);
+        ReportStartFailureMessage(QStringLiteral("Settings error"), settingsError);
         return false;
     }
 
@@ -544,7 +555,6 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     AddLine(QStringLiteral("The CRC number is = \t") + QString::number(crc));
 
     // 15. Settings
-    TNotStartedLine notStarted;
     SnmsUploadStart() = Now();
     AddLine(QStringLiteral("New settings to recorder"));
     if (!WriteSettings()) {

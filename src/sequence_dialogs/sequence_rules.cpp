@@ -443,31 +443,6 @@ TNoticeLines TdpsNoticeLines(const TTdpsFindings& F, const TTdpsRules& A)
     return {};
 }
 
-QString DefaultImportFilterCaption() { return QStringLiteral("----  Default Import Filter [----]"); }
-
-bool HeartFilterRowProgrammable(int ARow)
-{
-    // Recorders whose settings carry no filter block take any choice.
-    if (!HeartFilterBlockWritten() || CorrectionFilterLoaded())
-        return true;
-    return HeartFilterRowKnown(HeartFilterTableOfRecorder(), ARow);
-}
-
-QString HeartFilterMissingText(int ARow, const QString& ACaption)
-{
-    if (HeartFilterRowProgrammable(ARow))
-        return QString();
-    const QString caption = ACaption.trimmed();
-    if (ARow == HeartFilterImportRow && HeartFilterTableOfRecorder() != HeartFilterOldTable)
-        return QStringLiteral("No filter has been imported into \"%1\": import a filter file (*.FLT) first.")
-            .arg(caption);
-    if (ARow < 1 || ARow > HeartFilterTableRows(HeartFilterTableOfRecorder()))
-        return QStringLiteral("The filter \"%1\" does not exist for this recorder's firmware.").arg(caption);
-    return QStringLiteral("The filter bytes of \"%1\" are not installed: import a filter file, or install "
-                          "the heart filter table file %2.")
-        .arg(caption, QDir::toNativeSeparators(HeartFilterTableFileName()));
-}
-
 QStringList CorrectActivityRowsAtOk(TActivityRowEntries& ARows, const std::array<bool, 7>& AUsed, TLoggerType AType)
 {
     QStringList messages;

@@ -9,6 +9,9 @@
 #include "foundation/global_types.h"
 #include "foundation/logger_type.h"
 #include "foundation/sequence_settings.h"
+// The heart filter rules (HeartFilterRowProgrammable ...) are the
+// programming's: the dialogs and the run judge a row alike.
+#include "programming/settings_image.h"
 
 // The validation and correction rules of the sequence dialogs. The dialogs
 // read their entries into the small records below, call these rules and
@@ -186,17 +189,6 @@ using TTdpsFindings = std::array<bool, 18>;
 void CheckTdpsIntervalType(TTdpsRow& ARow, TTdpsFindings& AFindings, const TTdpsRules& ARules);
 // The two notice lines of the findings (the first case that applies).
 TNoticeLines TdpsNoticeLines(const TTdpsFindings& AFindings, const TTdpsRules& ARules);
-
-// --- Heart filters
-
-// The caption of filter row 12 before a filter was imported.
-QString DefaultImportFilterCaption();
-// The filter row ARow (1..12) can be programmed into the current recorder:
-// its bytes are known (built in, from the table file or imported).
-bool HeartFilterRowProgrammable(int ARow);
-// Why row ARow (captioned ACaption in the list) cannot be programmed into
-// the current recorder, and what to do about it; empty when it can.
-QString HeartFilterMissingText(int ARow, const QString& ACaption);
 
 // --- OK-time corrections of the multi-interval heart-rate and depth dialog
 

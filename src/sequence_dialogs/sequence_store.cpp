@@ -1,5 +1,7 @@
 #include "sequence_dialogs/sequence_store.h"
 
+#include "foundation/heart_filter.h"
+
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
 #include "foundation/format_helpers.h"
@@ -205,6 +207,7 @@ bool StoreTdpsSingle(const TTdpsSingleStore& A)
     r.LongEcg = heart && A.LongEcg;
     if (heart) {
         r.HeartFilterNumber = static_cast<uint8_t>(A.FilterItem + 1);
+        SelectHeartFilterRow(r.HeartFilterNumber);
         r.ExtraMeasurements = false;
     }
     const bool noAcc = (t == TavikMagneticNr && l.RecVersion() >= 5) || t == TavikGeoMagNr;
@@ -266,6 +269,7 @@ bool StoreTdpsMulti(const TTdpsMultiStore& A)
     TMeasITs& rows = MeasurementIntervals();
     if (l.IsHeartType()) {
         r.HeartFilterNumber = static_cast<uint8_t>(A.FilterItem + 1);
+        SelectHeartFilterRow(r.HeartFilterNumber);
         r.ExtraMeasurements = false;
     }
     if (t == TavikTiltNr && l.RecVersion() >= 5)

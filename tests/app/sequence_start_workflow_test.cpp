@@ -35,6 +35,7 @@ struct FakeStart {
         F.SequenceNumber = 4;
         F.Serial = 1234;
         Outcome.SequenceBaseName = QStringLiteral("/d/5Z1234");
+        Outcome.ReportWritten = true;
         auto call = [this](const QString& c) { Calls << c; };
         S.TestDataPath = [] { return true; };
         S.Facts = [this] { return F; };
@@ -194,6 +195,16 @@ TEST(SequenceStartWorkflow, ProgrammingEndings)
          {"AddLoggerToActiveGroup:5", "Program", "Status:On-line", "Show:/d/5Z1234.MDT"}},
         {"link fault", false, [](TProgrammingOutcome&) {}, TavikZibboNr,
          {"AddLoggerToActiveGroup:5", "Program", "Status:PowOn", "LoggerDisconnect", "Show:/d/5Z1234.MDT"}},
+        // A failed erase or a refused filter row writes no report: none is
+        // shown (it would be a "File not found" box).
+        {"ended without a report", false, [](TProgrammingOutcome& o) { o.ReportWritten = false; }, TavikZibboNr,
+         {"AddLoggerToActiveGroup:5", "Program", "Status:PowOn", "LoggerDisconnect"}},
+        {"delay cancelled without a report", false,
+         [](TProgrammingOutcome& o) {
+             o.DelayCancelled = true;
+             o.ReportWritten = false;
+         },
+         TavikZibboNr, {"AddLoggerToActiveGroup:5", "Program", "Status:On-line"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

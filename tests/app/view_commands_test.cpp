@@ -10,6 +10,7 @@
 #include "foundation/logger_type.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
+#include "foundation/veltara_utils.h"
 #include "settings_test_support.h"
 #include "test_support.h"
 
@@ -222,4 +223,42 @@ TEST(ViewCommands, MissingProductionListingsAreWrittenFromTheirImages)
     EXPECT_EQ(ReadAll(dir + QStringLiteral("/T1234.RDR")), QByteArray("kept"));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/3T1234.MDR")));
     ResetGlobals();
+}
+
+// View > MDT / RDT in production with no sequence programmed yet (neither
+// the report, nor its listing, nor the listing's register file): one box
+// says so, naming the report. Any one of the three there, or a view of a
+// single file, leaves the views to name their missing files themselves.
+TEST(ViewCommands, NoProgrammedSequenceIsSaidOnce)
+{
+    const QString dir = MakeTempDir(QStringLiteral("nosequence"));
+    const QString rid = dir + QStringLiteral("/T1234.RID");
+    const QString mid = dir + QStringLiteral("/3T1234.MID");
+    struct Case {
+        TReportView view;
+        QString report;
+    };
+    for (const Case& c : {Case{TReportView::DownloadDefinition, dir + QStringLiteral("/3T1234.MDT")},
+                          Case{TReportView::RecorderDownloadSnms, dir + QStringLiteral("/T1234.RDT")}}) {
+        const QList<TTextViewFile> files = ReportViewFiles(c.view, mid, rid, true);
+        const auto none = NoProgrammedSequenceMessage(c.view, files);
+        ASSERT_TRUE(none.has_value()) << c.report.toStdString();
+        EXPECT_EQ(none->Caption, QStringLiteral("File not found"));
+        EXPECT_EQ(none->Text, QStringLiteral("No measurement sequence has been programmed for this recorder yet:\r") +
+                                  c.report + QStringLiteral(" does not exist."));
+        EXPECT_FALSE(NoProgrammedSequenceMessage(c.view, ReportViewFiles(c.view, mid, rid, false)).has_value());
+        for (const char* ext : {".MDT", ".MDR", ".MDD"}) {
+            const QString base = c.view == TReportView::DownloadDefinition ? mid : rid;
+            QString e = QString::fromLatin1(ext);
+            if (c.view == TReportView::RecorderDownloadSnms)
+                e.replace(QLatin1Char('M'), QLatin1Char('R'));
+            const QString file = ChangeFileExt(base, e);
+            WriteText(file, QByteArray("x"));
+            EXPECT_FALSE(NoProgrammedSequenceMessage(c.view, files).has_value()) << file.toStdString();
+            QFile::remove(file);
+        }
+    }
+    EXPECT_FALSE(NoProgrammedSequenceMessage(TReportView::MeasurementInformation,
+                                             ReportViewFiles(TReportView::MeasurementInformation, mid, rid, true))
+                     .has_value());
 }

@@ -159,10 +159,14 @@ TEST_F(ArticSequenceTest, ProgramStepEndings)
             EXPECT_FALSE(lines.join(QLatin1Char('|')).contains(QStringLiteral("artic")));
             EXPECT_EQ(sim->state().sequencesStarted, 1);
         } else {
+            // The step's last line, then the run's: the tag was not started.
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines.last(), QStringLiteral("Please note that the recorder was NOT started !"));
+            const QString step = lines[lines.size() - 2];
             if (c.Last != QStringLiteral("?"))
-                EXPECT_EQ(lines.last(), c.Last);
+                EXPECT_EQ(step, c.Last);
             else
-                EXPECT_TRUE(lines.last().contains(QStringLiteral("p1.c.x.PMEM"))) << lines.last().toStdString();
+                EXPECT_TRUE(step.contains(QStringLiteral("p1.c.x.PMEM"))) << step.toStdString();
             EXPECT_EQ(sim->state().sequencesStarted, 0);
             // The run ends there: no settings upload, no error report.
             EXPECT_EQ(sim->commandCount(LoggerTypeTable[PTHverixNr].CmHNr), 0);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "foundation/general_type.h"
 #include "foundation/heart_filter.h"
 #include "foundation/date_time.h"
+#include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
@@ -149,6 +151,12 @@ TEST_F(SnmsProcedureTest, HeartFilterFromTheTableFileAndFromAnImport)
     EXPECT_EQ(uint8_t(image[202 - 1]), 0x02);
     for (int a = 203; a <= 229; ++a)
         EXPECT_EQ(uint8_t(image[a - 1]), a - 102) << a;
+    // The settings text names row 10, its target and the actual frequency
+    // the recorder holds.
+    const QString tableRdt = QString::fromLatin1(ReadAll(Base() + QStringLiteral(".RDT")));
+    EXPECT_TRUE(tableRdt.contains(QStringLiteral("\tHeart filter def.: 700Hz  Rodents > 300g [0.85s"))) << tableRdt.toStdString();
+    EXPECT_TRUE(tableRdt.contains(QStringLiteral("\tHeart filter target frequency: 700\r\n")));
+    EXPECT_TRUE(tableRdt.contains(QStringLiteral("\tHeart filter actual frequency: 692\r\n")));
     TearDown();
     SetUp();
 
@@ -162,6 +170,102 @@ TEST_F(SnmsProcedureTest, HeartFilterFromTheTableFileAndFromAnImport)
                                   58, 191, 1, 3, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25};
     for (int i = 0; i < 29; ++i)
         EXPECT_EQ(uint8_t(image[201 - 1 + i]), imported[i]) << i;
+    // The settings text names the imported filter (146 + 256 = 402 Hz).
+    const QStringList rdt = QString::fromLatin1(ReadAll(Base() + QStringLiteral(".RDT"))).split(QStringLiteral("\r\n"));
+    for (const QString& line :
+         {QStringLiteral("\tImported heart filter used. ID= 20417"),
+          QStringLiteral("\tFrom file: ") + QFileInfo(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT")).absoluteFilePath(),
+          QStringLiteral("\tFilter def.: 400Hz  Test filter"), QStringLiteral("\tHeart filter target frequency: 400"),
+          QStringLiteral("\tHeart filter actual frequency: 402")})
+        EXPECT_TRUE(rdt.contains(line)) << line.toStdString() << "\n" << rdt.join(QLatin1Char('\n')).toStdString();
+}
+
+// A correction filter for row 7 (400 Hz) in the Filters folder, beside
+// one for row 10 (700 Hz): the recorder defined for row 7 is programmed
+// with the 400 Hz file's bytes, whatever row was selected before, and its
+// settings text names that filter. The files are written here by hand:
+// bytes 1-2 the actual frequency 400 (144, 1), then 27 filter bytes, then
+// the continuous setting word.
+TEST_F(SnmsProcedureTest, TheSequencesRowTakesItsOwnCorrectionFilter)
+{
+    ASSERT_TRUE(QDir().mkpath(HeartFilterFolder()));
+    auto write = [](const QString& AName, const QByteArray& AText) {
+        QFile f(QDir(HeartFilterFolder()).filePath(AName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(AText);
+    };
+    // Type 33 has the correction file code 80; firmware 30.
+    write(QStringLiteral("80_30_400.HRF"),
+          "Version=2\r\nID=C400\r\nTargetFrequency=400\r\nTitle=400Hz  Correction test\r\n"
+          "Frequency=144, 1\r\nDelay=51, 52, 53, 54, 55, 56, 57, 58, 59, 60\r\n"
+          "Period=61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77\r\nFilters=80, 0\r\n");
+    write(QStringLiteral("80_30_700.HRF"),
+          "Version=2\r\nID=C700\r\nTargetFrequency=700\r\nTitle=700Hz  Correction test\r\n"
+          "Frequency=188, 2\r\nDelay=1, 2, 3, 4, 5, 6, 7, 8, 9, 10\r\n"
+          "Period=11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27\r\nFilters=90, 0\r\n");
+    ConnectTo(TavikKestoHrtNr, 30);
+    NewSequenceRecord().HeartFilterNumber = 7;
+    // Left by an earlier definition: the run must not follow it.
+    HeartFilterIndex() = 10;
+    CorrectionFilterLoaded() = false;
+    ASSERT_TRUE(Run()) << lines.join(QLatin1Char('|')).toStdString() << boxes.Shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(HeartFilterIndex(), 7);
+    EXPECT_TRUE(CorrectionFilterLoaded());
+
+    const QByteArray image = sim->image();
+    ASSERT_GE(image.size(), 229);
+    EXPECT_EQ(uint8_t(image[201 - 1]), 144);
+    EXPECT_EQ(uint8_t(image[202 - 1]), 1);
+    for (int a = 203; a <= 229; ++a)
+        EXPECT_EQ(uint8_t(image[a - 1]), a - 152) << a;  // 51 .. 77
+
+    const QStringList rdt = QString::fromLatin1(ReadAll(Base() + QStringLiteral(".RDT"))).split(QStringLiteral("\r\n"));
+    for (const char* line : {"\tCorrection heart filter used. ID= C400", "\tFrom file: 80_30_400.HRF",
+                             "\tFilter def.: 400Hz  Correction test", "\tHeart filter target frequency: 400",
+                             "\tHeart filter actual frequency: 400"})
+        EXPECT_TRUE(rdt.contains(QLatin1String(line))) << line << "\n" << rdt.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ReadAll(SequenceBase() + QStringLiteral(".MDT")).contains("\tCorrection heart filter used. ID= C400\r\n"));
+}
+
+// A stored definition whose row has no filter bytes and no correction
+// filter (row 9 of a recorder without the table file) is refused before
+// anything is sent: the recorder is neither erased nor given settings, no
+// report is written, the failed start is logged and the connection ended,
+// and the run's last line says the recorder was not started.
+TEST_F(SnmsProcedureTest, ARowThatCannotBeProgrammedIsRefusedBeforeAnythingIsSent)
+{
+    ConnectTo(TavikKestoHrtNr, 30);
+    NewSequenceRecord().HeartFilterNumber = 9;
+    const QByteArray imageBefore = sim->image();
+    const QByteArray memoryBefore = sim->memory();
+    EXPECT_FALSE(Run());
+    EXPECT_TRUE(sim->servedCommands().empty()) << sim->servedCommands().size();
+    EXPECT_TRUE(sim->receivedBytes().isEmpty());
+    EXPECT_TRUE(sim->state().erasedBlocks.empty());
+    EXPECT_EQ(sim->state().totalErases, 0);
+    EXPECT_EQ(sim->image(), imageBefore);
+    EXPECT_EQ(sim->memory(), memoryBefore);
+    EXPECT_EQ(sim->state().sequencesStarted, 0);
+
+    const QString reason = QStringLiteral("The filter bytes of \"600Hz  Rodents > 500g [1s]\" are not installed: "
+                                          "import a filter file, or install the heart filter table file ")
+                           + QDir::toNativeSeparators(HeartFilterTableFileName())
+                           + QStringLiteral(" or the correction filter file ")
+                           + QDir::toNativeSeparators(QDir(HeartFilterFolder()).filePath(QStringLiteral("80_30_600.HRF")))
+                           + QStringLiteral(".");
+    EXPECT_EQ(boxes.Shown, (QStringList{QStringLiteral("Filter selection error|") + reason
+                                        + QStringLiteral("\rPlease select another filter or import a filter")}));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("Please note that the recorder was NOT started !"));
+    EXPECT_TRUE(lines.contains(reason));
+    EXPECT_FALSE(QFile::exists(SequenceBase() + QStringLiteral(".MDT")));
+    EXPECT_FALSE(QFile::exists(Base() + QStringLiteral(".RDT")));
+    EXPECT_FALSE(SnmsErrorReportWritten());
+    EXPECT_FALSE(RecorderConnected());
+    const QString log = QString::fromLatin1(ReadAll(EventLog::LogFileName()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to start recorder (") + CurrentLogger().RecorderName
+                             + QStringLiteral(") in measurement mode")))
+        << log.toStdString();
 }
 
 // Failures: each writes its report code and LOG result; some keep the link.
@@ -214,39 +318,50 @@ TEST_F(SnmsProcedureTest, FailuresReportTheirCode)
     }
 }
 
-// A link fault once the new settings are written (here the PC clock, the
-// command that sets the recorder's time for its start) ends the run with
-// the clear word that the recorder was not started: the error box says it
-// below the fault, and so does the run's last line. A fault before the
-// settings leaves the recorder as it was and says nothing of the kind.
-TEST_F(SnmsProcedureTest, AFaultAfterTheSettingsSaysTheRecorderWasNotStarted)
+// Every ending without an accepted start says as the run's last line that
+// the recorder was not started. A link fault once the new settings are
+// written (here the PC clock, the command that sets the recorder's time
+// for its start) says it in the link's error box too, below the fault; a
+// fault before the settings leaves the recorder's settings as they were
+// and its box says nothing of the kind. A failed erase (the smart erase's
+// probe unanswered) writes no report and ends the same way.
+TEST_F(SnmsProcedureTest, EveryFailedStartSaysTheRecorderWasNotStarted)
 {
     const QString notStarted = QStringLiteral("Please note that the recorder was NOT started !");
     struct Case {
         const char* name;
+        TLoggerType type;
+        uint8_t version;
         Fault fault;
-        bool saysNotStarted;
+        QString box;          // the box the ending shows (begins with)
+        bool boxSaysIt;       // the box ends with the words too
+        bool reportWritten;
     };
+    const QString linkBox = QStringLiteral("Communication Fault!|Timeout on Command Echo\r");
     const Case cases[] = {
-        {"PC clock without echo", {FaultKind::NoEcho, 22, Always, -1, -1}, true},
-        {"identity without echo", {FaultKind::NoEcho, 10, Always, -1, -1}, false},
+        {"PC clock without echo", TavikTarvoNr, 9, {FaultKind::NoEcho, 22, Always, -1, -1}, linkBox, true, true},
+        {"identity without echo", TavikTarvoNr, 9, {FaultKind::NoEcho, 10, Always, -1, -1}, linkBox, false, true},
+        {"smart erase fails", TavikKestoHrtNr, 30, {FaultKind::NoEcho, 0x31, Always, -1, -1},
+         QStringLiteral("Erase operation failed|Please reconnect with the recorder and try again"), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectTo(TavikTarvoNr, 9);
+        ConnectTo(c.type, c.version);
         sim->addFault(c.fault);
         lines.clear();
         EXPECT_FALSE(Run());
         EXPECT_EQ(sim->state().sequencesStarted, 0);
         EXPECT_FALSE(RecorderConnected());
-        const QString box = QStringLiteral("Communication Fault!|Timeout on Command Echo\r");
         const auto faultBox = std::find_if(boxes.Shown.begin(), boxes.Shown.end(),
-                                           [&](const QString& b) { return b.startsWith(box); });
+                                           [&](const QString& b) { return b.startsWith(c.box); });
         ASSERT_NE(faultBox, boxes.Shown.end()) << boxes.Shown.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(faultBox->endsWith(notStarted), c.saysNotStarted) << faultBox->toStdString();
-        EXPECT_EQ(lines.last() == notStarted, c.saysNotStarted) << lines.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(lines.count(notStarted), c.saysNotStarted ? 1 : 0);
-        if (c.saysNotStarted) {
+        EXPECT_EQ(faultBox->endsWith(notStarted), c.boxSaysIt) << faultBox->toStdString();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), notStarted) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.count(notStarted), 1);
+        EXPECT_EQ(SnmsErrorReportWritten(), c.reportWritten);
+        EXPECT_EQ(QFile::exists(SequenceBase() + QStringLiteral(".MDT")), c.reportWritten);
+        if (c.boxSaysIt) {
             EXPECT_TRUE(lines.contains(QStringLiteral("PC-clock settings to recorder..\tFault")));
         }
         TearDown();

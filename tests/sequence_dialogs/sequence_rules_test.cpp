@@ -2,9 +2,13 @@
 // entries and what the rule makes of them.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
 #include "foundation/heart_filter.h"
+#include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "foundation/type_sets.h"
 #include "programming/sequence_record.h"
@@ -478,9 +482,11 @@ TEST_F(SequenceRules, IntervalFeaturesExcludeEachOther)
     EXPECT_TRUE(together.IsEnabled(ifsContinuous));
 }
 
-// Only filters whose bytes the program holds can be programmed: table 1
-// row 1, the rows the table file supplied and an imported row 12. A row
-// that cannot says why.
+// A row can be programmed when its bytes are known (table 1 row 1, the
+// rows the table file supplied, an imported row 12) or a correction filter
+// file serves it: one for this recorder's type code and firmware (or an
+// older one) and the row's target frequency. A correction filter another
+// recorder's run left loaded changes nothing. A row that cannot says why.
 TEST_F(SequenceRules, ProgrammableHeartFilters)
 {
     struct TableCase {
@@ -498,6 +504,8 @@ TEST_F(SequenceRules, ProgrammableHeartFilters)
         EXPECT_EQ(HeartFilterTableOfRecorder(), c.table) << int(c.type) << " v" << int(c.version);
     }
 
+    const QString home = MakeTempDir(QStringLiteral("filters"));
+    SetProgramFolder(home);
     CurrentLogger().SetTypeNr(TavikTarvoHRTnr);
     CurrentLogger().SetRecVersion(5);
     ASSERT_EQ(HeartFilterTableOfRecorder(), 1);
@@ -506,32 +514,83 @@ TEST_F(SequenceRules, ProgrammableHeartFilters)
     for (int row = 2; row <= 12; ++row)
         EXPECT_FALSE(HeartFilterRowProgrammable(row)) << row;
     const QString missing = HeartFilterMissingText(10, QStringLiteral("700Hz  Rodents > 300g [0.85s]"));
-    EXPECT_TRUE(missing.startsWith(QStringLiteral("The filter bytes of \"700Hz  Rodents > 300g [0.85s]\" are not "
-                                                  "installed: import a filter file, or install the heart filter "
-                                                  "table file ")))
-        << missing.toStdString();
-    EXPECT_TRUE(missing.endsWith(QStringLiteral("HeartFilterTables.txt."))) << missing.toStdString();
+    EXPECT_EQ(missing, QStringLiteral("The filter bytes of \"700Hz  Rodents > 300g [0.85s]\" are not installed: "
+                                      "import a filter file, or install the heart filter table file ")
+                           + QDir::toNativeSeparators(home + QStringLiteral("/Filters/HeartFilterTables.txt"))
+                           + QStringLiteral(" or the correction filter file ")
+                           + QDir::toNativeSeparators(home + QStringLiteral("/Filters/65_5_700.HRF"))
+                           + QStringLiteral("."));
     EXPECT_EQ(HeartFilterMissingText(12, QStringLiteral("----  Default Import Filter [----]")),
               QStringLiteral("No filter has been imported into \"----  Default Import Filter [----]\": import a "
                              "filter file (*.FLT) first."));
 
-    // A row from the table file, and a correction filter for every row.
+    // A row from the table file.
     LoadHeartFilterTableFile(QStringLiteral(ORBANEL_FIXTURES "/filters/HeartFilterTables.txt"));
     EXPECT_TRUE(HeartFilterRowProgrammable(10));
     EXPECT_FALSE(HeartFilterRowProgrammable(9));
+    // Another recorder's correction filter, loaded by its run: not this one's.
     CorrectionFilterLoaded() = true;
-    EXPECT_TRUE(HeartFilterRowProgrammable(9));
+    EXPECT_FALSE(HeartFilterRowProgrammable(9));
     CorrectionFilterLoaded() = false;
+
+    // Correction filter files (the sample filter file's 31 numbers): for
+    // another type (80), another row's target (700), or a newer firmware
+    // (6) they serve nothing; for this type, row 9's 600 Hz and firmware 3
+    // (the search goes down from 5) they serve row 9 only.
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Filters")));
+    for (const char* name : {"80_5_600.HRF", "65_6_600.HRF", "65_5_800.HRF"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT"),
+                                home + QStringLiteral("/Filters/") + QLatin1String(name)));
+    EXPECT_FALSE(HeartFilterRowProgrammable(9));
+    EXPECT_TRUE(HeartFilterRowProgrammable(11));  // 800 Hz
+    EXPECT_FALSE(HeartFilterRowProgrammable(12));  // the import slot takes no correction filter
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT"),
+                            home + QStringLiteral("/Filters/65_3_600.HRF")));
+    EXPECT_TRUE(HeartFilterRowProgrammable(9));
+    EXPECT_TRUE(HeartFilterMissingText(9, QStringLiteral("600Hz  Rodents > 500g [1s]")).isEmpty());
+    EXPECT_FALSE(HeartFilterRowProgrammable(8));
 
     // The oldest firmware's table has ten rows.
     CurrentLogger().SetRecVersion(2);
     EXPECT_TRUE(HeartFilterRowProgrammable(3));
-    EXPECT_EQ(HeartFilterMissingText(11, QStringLiteral("800Hz  Rodents < 300g [0.75s]")),
-              QStringLiteral("The filter \"800Hz  Rodents < 300g [0.75s]\" does not exist for this recorder's "
+    EXPECT_EQ(HeartFilterMissingText(12, QStringLiteral("----  Default Import Filter [----]")),
+              QStringLiteral("The filter \"----  Default Import Filter [----]\" does not exist for this recorder's "
                              "firmware."));
 
     CurrentLogger().SetTypeNr(TavikTarvoNr);
     EXPECT_TRUE(HeartFilterRowProgrammable(10));  // no filter block at all
+}
+
+// The row a sequence uses: its index, and the correction filter of this
+// recorder and that row (none for the import slot or a recorder without a
+// heart-rate channel).
+TEST_F(SequenceRules, SelectingAHeartFilterRow)
+{
+    const QString home = MakeTempDir(QStringLiteral("filters"));
+    SetProgramFolder(home);
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Filters")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT"),
+                            home + QStringLiteral("/Filters/65_5_400.HRF")));
+    CurrentLogger().SetTypeNr(TavikTarvoHRTnr);
+    CurrentLogger().SetRecVersion(5);
+    SelectHeartFilterRow(7);
+    EXPECT_EQ(HeartFilterIndex(), 7);
+    EXPECT_TRUE(CorrectionFilterLoaded());
+    EXPECT_EQ(CorrectionHeartFilter().FileName, QStringLiteral("65_5_400.HRF"));
+    EXPECT_EQ(CorrectionHeartFilter().ID, QStringLiteral("20417"));
+    SelectHeartFilterRow(8);
+    EXPECT_EQ(HeartFilterIndex(), 8);
+    EXPECT_FALSE(CorrectionFilterLoaded());
+    // The import slot has the same target as row 11 but takes no correction.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT"),
+                            home + QStringLiteral("/Filters/65_5_800.HRF")));
+    SelectHeartFilterRow(12);
+    EXPECT_FALSE(CorrectionFilterLoaded());
+    SelectHeartFilterRow(11);
+    EXPECT_TRUE(CorrectionFilterLoaded());
+    CurrentLogger().SetTypeNr(TavikTarvoNr);
+    SelectHeartFilterRow(7);
+    EXPECT_FALSE(CorrectionFilterLoaded());
 }
 
 }  // namespace

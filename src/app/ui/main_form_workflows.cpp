@@ -615,8 +615,13 @@ void TMainFormWorkflows::BindMenuItems()
         const TReportView view = r.View;
         bind(QString::fromLatin1(r.Name), [this, view] {
             PullFiles();
-            for (const TTextViewFile& f : ReportViewFiles(view, FFiles.DataFileName, FFiles.RecorderFileName,
-                                                          ProductionMode())) {
+            const QList<TTextViewFile> files =
+                ReportViewFiles(view, FFiles.DataFileName, FFiles.RecorderFileName, ProductionMode());
+            if (const auto none = NoProgrammedSequenceMessage(view, files)) {
+                ShowMessage(*none);
+                return;
+            }
+            for (const TTextViewFile& f : files) {
                 // A production listing is made from its register file the
                 // first time it is asked for; one whose image is missing
                 // too is named as missing.

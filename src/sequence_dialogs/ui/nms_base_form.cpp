@@ -274,6 +274,8 @@ void TNmsBaseForm::OKBtn2Click()
         accept();
 }
 
+bool TNmsBaseForm::CheckWizardSettings() { return true; }
+
 bool TNmsBaseForm::RunDialog(bool AShowUserDialog, bool AConnectionWizard, TDateTime AStartTime)
 {
     LoadSettings();
@@ -281,7 +283,7 @@ bool TNmsBaseForm::RunDialog(bool AShowUserDialog, bool AConnectionWizard, TDate
     if (AConnectionWizard) {
         DefaultBtnClick();
         StartTimeConfigFrame->SetDateTime(AStartTime);
-        confirmed = true;
+        confirmed = CheckWizardSettings();
     } else {
         SaveLastValues();
         confirmed = ShowModal() == QDialog::Accepted;

@@ -63,9 +63,10 @@ public:
     explicit TNmsBaseForm(QWidget* AParent = nullptr);
 
     // LoadSettings; the wizard path applies the built-in defaults and the
-    // wizard's start without showing the form; otherwise the form is shown.
-    // When confirmed: StoreSettings and, when asked, the template is saved;
-    // otherwise CancelSettings. True when confirmed.
+    // wizard's start without showing the form (and refuses what the
+    // recorder cannot be programmed with, CheckWizardSettings); otherwise
+    // the form is shown. When confirmed: StoreSettings and, when asked, the
+    // template is saved; otherwise CancelSettings. True when confirmed.
     bool RunDialog(bool AShowUserDialog, bool AConnectionWizard, TDateTime AStartTime);
 
     // A control corrected by a validation is marked until the next OK.
@@ -92,6 +93,9 @@ protected:
     virtual void LoadDefaults(bool AFromTemplate);
     virtual bool ValidateSettings();
     virtual void CancelSettings();
+    // The wizard path's check of the defaults it stores: false (the user
+    // told why) when they cannot be programmed into the recorder.
+    virtual bool CheckWizardSettings();
 
     // Handlers.
     void TemplateBtnClick();

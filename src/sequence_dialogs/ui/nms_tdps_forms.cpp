@@ -48,17 +48,11 @@ bool isHeartType() { return CurrentLogger().IsHeartType(); }
 
 void FillHeartFilterList(QComboBox* ABox)
 {
-    const TCurrentLogger& l = CurrentLogger();
-    const bool big = l.RecVersion() >= BigHrBufferMinVersion[l.TypeNr()];
     {
         const QSignalBlocker block(ABox);
         ABox->clear();
         for (int row = 1; row <= HeartFilterRowCount; ++row) {
-            QString caption = HeartFilterName(row, big);
-            if (row == HeartFilterImportRow)
-                caption = HeartFilterRowKnown(1, HeartFilterImportRow) && !ImportedHeartFilter().Title.isEmpty()
-                              ? ImportedHeartFilter().Title
-                              : DefaultImportFilterCaption();
+            const QString caption = HeartFilterCaption(row);
             ABox->addItem(caption);
             ABox->setItemData(row - 1, HeartFilterMissingText(row, caption), Qt::ToolTipRole);
         }
@@ -703,6 +697,13 @@ void TDefNMSTDPSForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTime)
     FNinInt = IntervalCount();
 }
 
+// The wizard's restart programs the filter row the defaults leave in the
+// list: it is judged as OK judges it.
+bool TDefNMSTDPSForm::CheckWizardSettings()
+{
+    return TDefNMSForm::CheckWizardSettings() && (HeartFiltVal->isHidden() || CheckHeartFilterChoice(HeartFiltVal));
+}
+
 void TDefNMSTDPSForm::LoadDefaults(bool AFromTemplate)
 {
     TDefNMSForm::LoadDefaults(AFromTemplate);
@@ -1245,6 +1246,11 @@ void TDefDNMSTdPsForm::CancelSettings()
 {
     TDefDMNForm::CancelSettings();
     IntervalTypePrimary() = FOTDP;
+}
+
+bool TDefDNMSTdPsForm::CheckWizardSettings()
+{
+    return TDefDMNForm::CheckWizardSettings() && (HeartFiltVal->isHidden() || CheckHeartFilterChoice(HeartFiltVal));
 }
 
 void TDefDNMSTdPsForm::LoadDefaults(bool AFromTemplate)

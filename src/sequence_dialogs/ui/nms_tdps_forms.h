@@ -88,6 +88,7 @@ protected:
     void StoreSettings(bool AShowUserDialog, TDateTime& AStartTime) override;
     void LoadDefaults(bool AFromTemplate) override;
     bool ValidateSettings() override;
+    bool CheckWizardSettings() override;
     void showEvent(QShowEvent* AEvent) override;
 
 private:
@@ -144,6 +145,7 @@ protected:
     void StoreSettings(bool AShowUserDialog, TDateTime& AStartTime) override;
     void LoadDefaults(bool AFromTemplate) override;
     bool ValidateSettings() override;
+    bool CheckWizardSettings() override;
     void CancelSettings() override;
     void OKBtn2Click() override;
 

@@ -227,6 +227,30 @@ TEST_F(MenuItemsRoadTest, PreviousItemsShowTheEarlierRetrievalAndRegistersTheLis
         EXPECT_TRUE(SameDateTime(again->ReadDate(k), EncodeDateTime(2026, 11, 2, 8, k, 0, 0))) << k;
 }
 
+// In production mode View > MDT and View > RDT of a recorder never
+// programmed by this program (no settings report, no listing and no
+// register file to make one from) say once that no sequence has been
+// programmed for it yet, instead of a "File not found" box per file.
+TEST_F(MenuItemsRoadTest, ProductionViewsOfAnUnprogrammedRecorderSayItOnce)
+{
+    Serve(1500);
+    BoxAnswerer boxes;
+    TMainForm* form = StartRetrieved(boxes);
+    ASSERT_NE(form, nullptr);
+    ProductionMode() = true;
+    for (const char* item : {"DownloadDefinitionMDT1", "Lastmeasurementsettings1"}) {
+        SCOPED_TRACE(item);
+        boxes.Seen.clear();
+        Run(form, QStringLiteral("View1"), QLatin1String(item));
+        ASSERT_EQ(boxes.Seen.size(), 1) << boxes.All().toStdString();
+        EXPECT_EQ(boxes.Seen[0].Title, QStringLiteral("File not found"));
+        EXPECT_TRUE(boxes.Seen[0].Text.startsWith(
+            QStringLiteral("No measurement sequence has been programmed for this recorder yet:")))
+            << boxes.All().toStdString();
+    }
+    ProductionMode() = false;
+}
+
 // In production mode the register listings of the last download definition
 // are written the first time they are viewed; a report prints without the
 // tab that indents each of its lines.

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -270,7 +271,9 @@ TEST_F(NmsDialogs, HeartFilterWithoutBytesSaysWhyBeforeOk)
     const QString file = QDir::toNativeSeparators(HeartFilterTableFileName());
     const QString row10 = QStringLiteral("The filter bytes of \"700Hz  Rodents > 300g [0.85s]\" are not installed: "
                                          "import a filter file, or install the heart filter table file ")
-                          + file + QStringLiteral(".");
+                          + file + QStringLiteral(" or the correction filter file ")
+                          + QDir::toNativeSeparators(QDir(HeartFilterFolder()).filePath(QStringLiteral("65_5_700.HRF")))
+                          + QStringLiteral(".");
     for (const bool multi : {false, true}) {
         SCOPED_TRACE(multi ? "multiple intervals" : "single interval");
         MultipleIntervals() = multi;
@@ -329,6 +332,82 @@ TEST_F(NmsDialogs, HeartFilterWithoutBytesSaysWhyBeforeOk)
     });
     ASSERT_TRUE(ExecuteNmsDefinitionForm(1, false, false, Now()));
     EXPECT_EQ(NewSequenceRecord().HeartFilterNumber, 12);
+}
+
+// Each recorder's rows are judged for that recorder: a correction filter
+// file for its code, firmware and the row's target makes the row
+// programmable (said nothing about under the list, taken at OK), and OK
+// selects the row with its correction filter. A second recorder, after the
+// first one's filter was loaded, judges its own rows: without files of its
+// own its row 7 is refused.
+TEST_F(NmsDialogs, HeartFilterRowsAreJudgedForEachRecorder)
+{
+    ASSERT_TRUE(QDir().mkpath(HeartFilterFolder()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBANEL_FIXTURES "/filters/Sample_400Hz.FLT"),
+                            QDir(HeartFilterFolder()).filePath(QStringLiteral("80_30_400.HRF"))));
+    MultipleIntervals() = false;
+    Recorder(TavikKestoHrtNr, 30);
+    NewSequenceRecord().HeartFilterNumber = 10;
+    boxes.Shown.clear();
+    OnModal([&](QDialog* d) {
+        auto* list = child<QComboBox>(d, "HeartFiltVal");
+        auto* note = child<QLabel>(d, "HeartFilterNote");
+        EXPECT_TRUE(note->isVisible());  // row 10: no bytes, no file
+        list->setCurrentIndex(6);        // row 7, 400 Hz
+        EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+        setSpin(d, "HSpin", 1);
+        click(d, "OKBtn2");
+    });
+    ASSERT_TRUE(ExecuteNmsDefinitionForm(1, false, false, Now())) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(NewSequenceRecord().HeartFilterNumber, 7);
+    EXPECT_EQ(HeartFilterIndex(), 7);
+    EXPECT_TRUE(CorrectionFilterLoaded());
+    EXPECT_EQ(CorrectionHeartFilter().FileName, QStringLiteral("80_30_400.HRF"));
+
+    // The next recorder.
+    Recorder(TavikTarvoHRTnr, 5);
+    boxes.Shown.clear();
+    OnModal([&](QDialog* d) {
+        auto* list = child<QComboBox>(d, "HeartFiltVal");
+        auto* note = child<QLabel>(d, "HeartFilterNote");
+        EXPECT_EQ(list->currentIndex(), 6);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().startsWith(QStringLiteral("The filter bytes of \"400Hz"))) << note->text().toStdString();
+        setSpin(d, "HSpin", 1);
+        click(d, "OKBtn2");
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(boxes.Contains(QStringLiteral("Filter selection error|The filter bytes of \"400Hz")))
+            << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+        click(d, "CancelBtn2");
+    });
+    EXPECT_FALSE(ExecuteNmsDefinitionForm(1, false, false, Now()));
+}
+
+// The connection wizard's restart stores the dialog's defaults without
+// showing it: a heart-rate recorder whose row 10 cannot be programmed is
+// refused there, with the dialog's reason, and its row is not selected; a
+// row that can is stored and selected.
+TEST_F(NmsDialogs, WizardRestartChecksTheFilterRow)
+{
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multiple intervals" : "single interval");
+        Recorder(TavikKestoHrtNr, 30);
+        MultipleIntervals() = multi;
+        NewSequenceRecord().HeartFilterNumber = 10;
+        HeartFilterIndex() = 1;
+        boxes.Shown.clear();
+        EXPECT_FALSE(ExecuteNmsDefinitionForm(1, false, true, Now() + 0.01));
+        EXPECT_TRUE(boxes.Contains(QStringLiteral("Filter selection error|The filter bytes of \"700Hz")))
+            << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(NewSequenceRecord().HeartFilterNumber, 10);
+        EXPECT_EQ(HeartFilterIndex(), 1);
+
+        NewSequenceRecord().HeartFilterNumber = 1;
+        boxes.Shown.clear();
+        EXPECT_TRUE(ExecuteNmsDefinitionForm(1, false, true, Now() + 0.01));
+        EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(HeartFilterIndex(), 1);
+    }
 }
 
 // A continuous ECG interval is stored as seconds; one longer than 65520 s

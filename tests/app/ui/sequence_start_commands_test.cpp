@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 
 #include "app/main_form_messages.h"
 #include "app/main_form_state.h"
@@ -30,6 +32,7 @@
 #include "link/data_retrieval.h"
 #include "recorder_workflows/ui/connect_window.h"
 #include "link/ui/remove_logger.h"
+#include "link/ui/connection_wizard.h"
 #include "programming/sequence_record.h"
 #include "programming/snms_report.h"
 #include "programming/ui/nms_form.h"
@@ -50,11 +53,17 @@ public:
     }
     QStringList Seen;
     bool PromptClosed = false;
+    // Any other modal window; true when it was handled.
+    std::function<bool(QWidget*)> OtherModal;
 
 private:
     void Poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<QMessageBox*>(modal) && modal != lastOther_ && OtherModal && OtherModal(modal)) {
+            lastOther_ = modal;
+            return;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             if (box == last_)
                 return;
@@ -82,6 +91,7 @@ private:
     }
     QTimer timer_;
     QPointer<QMessageBox> last_;
+    QPointer<QWidget> lastOther_;
 };
 
 class SequenceStartCommandsTest : public ::testing::Test {
@@ -105,6 +115,63 @@ protected:
         if (sim)
             sim->stop();
         ResetGlobals();
+    }
+
+    // The simulated recorder of AType (firmware AVersion, 512 bytes
+    // recorded) on its pty, the program started for it, and the recorder
+    // connected through the menu with its data retrieved at once.
+    TMainForm* ConnectThroughTheMenu(TLoggerType AType, uint8_t AVersion)
+    {
+        recsim::RecorderConfig c;
+        c.type = AType;
+        c.version = AVersion;
+        c.initialMode = recsim::RecorderMode::Asleep;
+        c.pacing = false;
+        c.serial = 1234;
+        QByteArray image = recsim::RecorderSim::BuildImage(c);
+        image[45 - 1] = 0;  // measuring since its start, not yet connected
+        image[47 - 1] = 7;
+        c.image = image;
+        c.fixImageCrc = true;
+        QByteArray ram(LoggerTypeTable[AType].MaxRam, '\0');
+        ram[48 - 1] = 0;  // 512 bytes of data
+        ram[49 - 1] = 2;
+        c.ram = ram;
+        c.memory = QByteArray(512, '\x11');
+        sim = std::make_unique<recsim::RecorderSim>(c);
+        QString error;
+        EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+        {
+            QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            s.setValue(QStringLiteral("Recorder/Nr"), int(AType) + 1);
+            s.sync();
+            QFile ini(TypeIniFilePath(home, AType));
+            EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
+                                     "[Def]\r\nAutoDataRetrieve=0\r\n")
+                          .arg(sim->slavePath())
+                          .toLatin1());
+        }
+        program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
+        EXPECT_TRUE(program) << error.toStdString();
+        if (!program)
+            return nullptr;
+        TMainForm* form = program->MainForm();
+        EXPECT_EQ(CurrentLogger().TypeNr(), AType);
+        ConnectTiming().RamReadWait = 5;
+        ConnectTiming().ClockCommandGap = 5;
+        ConnectTiming().SettingsWriteWait = 5;
+        SleepTiming().ClockCommandWait = 5;
+        Answerer answer;
+        form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+        form->Action(QStringLiteral("Connect1"))->trigger();
+        EXPECT_TRUE(RecorderConnected()) << answer.Seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(DataRetrieved()) << answer.Seen.join(QLatin1Char('|')).toStdString();
+        // The sequence as the definition dialog leaves it: a start ten minutes on.
+        const TDateTime start = Now() + 10.0 / 1440;
+        NewSequenceRecord().SequenceStartDate = DateOf(start);
+        NewSequenceRecord().SequenceStartTime = start - DateOf(start);
+        return form;
     }
 
     QString home;
@@ -190,6 +257,78 @@ TEST_F(SequenceStartCommandsTest, ConnectThenStartThroughTheMenu)
         EXPECT_TRUE(QFile::exists(SnmsBaseName() + QLatin1String(ext))) << ext;
     const QString log = QString::fromLatin1(ReadAll(SnmsLogFileName(type)));
     EXPECT_TRUE(log.endsWith(QStringLiteral("   OK\r\n"))) << log.toStdString();
+}
+
+// A recorder whose smart erase fails (its flash probe unanswered): the
+// run's last line says the recorder was not started, and closing the
+// progress window shows no report the run did not write.
+TEST_F(SequenceStartCommandsTest, AFailedEraseSaysTheRecorderWasNotStartedAndShowsNoMissingReport)
+{
+    TMainForm* form = ConnectThroughTheMenu(TavikKestoActivityNr, 5);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(RecorderConnected());
+    sim->addFault({recsim::FaultKind::NoEcho, 0x31, recsim::Always, -1, -1});
+    Answerer answer;
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("DownloadNewIND1"))->trigger();
+
+    const QStringList lines = NMSForm()->Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("Please note that the recorder was NOT started !")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Smart erase:\tFault"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(answer.Seen.contains(QStringLiteral("Erase operation failed: Please reconnect with the recorder and try again")))
+        << answer.Seen.join(QLatin1Char('|')).toStdString();
+    for (const QString& box : answer.Seen)
+        EXPECT_FALSE(box.startsWith(QStringLiteral("File not found"))) << box.toStdString();
+    EXPECT_FALSE(QFile::exists(SnmsBaseName() + QStringLiteral(".MDT")));
+    EXPECT_EQ(sim->state().sequencesStarted, 0);
+    EXPECT_FALSE(RecorderConnected());
+}
+
+// The connection wizard's "Restart recorder with the same sampling
+// interval" on a heart-rate recorder whose default row 10 has no filter
+// bytes and no correction filter: refused with the reason before anything
+// is sent to the recorder.
+TEST_F(SequenceStartCommandsTest, WizardRestartOfAHeartRecorderWithoutItsFilterSendsNothing)
+{
+    TMainForm* form = ConnectThroughTheMenu(TavikKestoHrtNr, 30);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(RecorderConnected());
+    ASSERT_GT(CurrentLogger().SequenceNumber(), 0);
+    NewSequenceRecord().HeartFilterNumber = 10;
+    ASSERT_TRUE(sim->waitForIdle());
+    sim->clearLog();
+
+    Answerer answer;
+    bool restartClicked = false, startTimeConfirmed = false;
+    answer.OtherModal = [&](QWidget* w) {
+        if (auto* wizard = qobject_cast<TForm1*>(w)) {
+            if (restartClicked || !wizard->StartRecorder_3Minutes->isVisible())
+                return false;
+            restartClicked = true;
+            QMetaObject::invokeMethod(wizard->StartRecorder_3Minutes, "click", Qt::QueuedConnection);
+            return true;
+        }
+        if (auto* date = qobject_cast<TNMSDateTime*>(w)) {
+            startTimeConfirmed = true;
+            QMetaObject::invokeMethod(date, "accept", Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    };
+    form->Action(QStringLiteral("SimpleWizard1"))->trigger();
+
+    EXPECT_TRUE(restartClicked);
+    EXPECT_TRUE(startTimeConfirmed);
+    EXPECT_TRUE(std::any_of(answer.Seen.begin(), answer.Seen.end(), [](const QString& b) {
+        return b.startsWith(QStringLiteral("Filter selection error: The filter bytes of \"700Hz"));
+    })) << answer.Seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(sim->waitForIdle());
+    EXPECT_TRUE(sim->servedCommands().empty()) << sim->servedCommands().size();
+    EXPECT_TRUE(sim->receivedBytes().isEmpty()) << sim->receivedBytes().toHex().toStdString();
+    EXPECT_EQ(sim->state().totalErases, 0);
+    EXPECT_TRUE(sim->state().erasedBlocks.empty());
+    EXPECT_EQ(sim->state().sequencesStarted, 0);
 }
 
 }  // namespace
