@@ -308,7 +308,8 @@ bool TMainForm::BindAction(const QString& name, std::function<void()> operation)
     const TMenuItemDef* def = FindMenuItem(name);
     if (!action || !def || def->Submenu || !operation)
         return false;
-    if (IsLinkEntry(name)) {
+    const bool linkEntry = IsLinkEntry(name);
+    if (linkEntry) {
         // While a job holds the recorder link this entry starts nothing; it
         // says what holds the link.
         const QString caption = def->Caption;
@@ -319,8 +320,9 @@ bool TMainForm::BindAction(const QString& name, std::function<void()> operation)
     }
     if (IsDestructiveProductionCommand(name)) {
         const QString caption = def->Caption;
-        connect(action, &QAction::triggered, this, [operation, caption] {
-            if (!ProductionMode() || RefuseWhileLinkHeld(caption))
+        // A held link refuses before the question is asked.
+        connect(action, &QAction::triggered, this, [operation, caption, linkEntry] {
+            if (!ProductionMode() || (linkEntry && RefuseWhileLinkHeld(caption)))
                 return;
             if (ThreadSafeMessageBox(QStringLiteral("Production"), ProductionCommandConfirmation(caption),
                                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)

@@ -206,7 +206,7 @@ TEST_F(AcousticPanelTest, TransmitterReferenceMeter)
     ASSERT_TRUE(QTest::qWaitFor([meter] { return meter->Data().DataCount2() >= 1; }, 20000));
     EXPECT_GT(meter->Data().ReadMeas(0, 0), NullThreshold);  // a gap
     EXPECT_FALSE(OnlineMeasurementActive());
-    EXPECT_FALSE(LinkHeld());
+    EXPECT_EQ(LinkHolder(), TLinkJob::TestController);  // the panel's, not an online run
 
     f->SpinEdit1->setValue(0);
     QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
