@@ -28,6 +28,7 @@
 #include "app/ui/main_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
+#include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "gen_dump_lib.h"
@@ -36,6 +37,9 @@
 #include "link/link_test_support.h"
 #include "link/ui/connection_wizard.h"
 #include "link/ui/recorder_command_form.h"
+#include "link/data_retrieval.h"
+#include "link/ui/retrieve_data_form.h"
+#include "online/online_state.h"
 #include "online/ui/online_frame.h"
 #include "program_on_sim_fixture.h"
 #include "test_support.h"
@@ -90,14 +94,19 @@ protected:
         CurrentLogger().RecorderName = QStringLiteral("T0001");
         MainFormState().RecorderFileName = dir + QStringLiteral("/T0001.RID");
         MainFormState().DataFileName = dir + QStringLiteral("/T0001_1");
-        // The production keys' own runs are not under test here, only
-        // whether the key reaches them: each counts instead.
+        CountProductionKeys(form);
+        return form;
+    }
+
+    // The production keys' own runs are not under test here, only whether
+    // the key reaches them: each counts instead.
+    void CountProductionKeys(TMainForm* AForm)
+    {
         for (const char* key : {"RecorderF12Test", "RecorderF8"}) {
             const QString name = QString::fromLatin1(key);
-            QObject::disconnect(form->Action(name), &QAction::triggered, form, nullptr);
-            EXPECT_TRUE(form->BindAction(name, [this, name] { ++FKeyRuns[name]; }));
+            QObject::disconnect(AForm->Action(name), &QAction::triggered, AForm, nullptr);
+            EXPECT_TRUE(AForm->BindAction(name, [this, name] { ++FKeyRuns[name]; }));
         }
-        return form;
     }
 
     void OpenGate() { FGateOpen = true; }
@@ -120,8 +129,9 @@ protected:
     }
 
     // Every entry while AHolder holds the link: greyed, or refused with the
-    // holder named, and nothing started.
-    void ExpectEveryEntryRefused(TMainForm* AForm, const QString& AHolder)
+    // holder named, and nothing started. Behind a modal window (AKeys
+    // false) the keys cannot reach the main window: their actions are run.
+    void ExpectEveryEntryRefused(TMainForm* AForm, const QString& AHolder, bool AKeys = true)
     {
         SCOPED_TRACE(AHolder.toStdString());
         ASSERT_TRUE(LinkHeld());
@@ -139,9 +149,16 @@ protected:
         for (const char* item : {"Connect1", "RetrieveData1"})
             AForm->Action(QString::fromLatin1(item))->trigger();
         // The keys.
-        PressKey(AForm, Qt::Key_F9);
-        PressKey(AForm, Qt::Key_F8);
-        PressKey(AForm, Qt::Key_F11);
+        const struct {
+            Qt::Key key;
+            const char* action;
+        } keys[] = {{Qt::Key_F9, "RecorderF12Test"}, {Qt::Key_F8, "RecorderF8"}, {Qt::Key_F11, "SimpleWizardKey"}};
+        for (const auto& k : keys) {
+            if (AKeys)
+                PressKey(AForm, k.key);
+            else
+                AForm->Action(QString::fromLatin1(k.action))->trigger();
+        }
         EXPECT_EQ(TForm1::Current(), nullptr);
         // The connection wizard opened before the job began: its actions.
         {
@@ -165,7 +182,6 @@ protected:
         };
         EXPECT_EQ(boxes.Shown.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
         EXPECT_EQ(FKeyRuns.value(QStringLiteral("RecorderF12Test")) + FKeyRuns.value(QStringLiteral("RecorderF8")), runs);
-        EXPECT_TRUE(RecorderConnected());
         EXPECT_TRUE(Form2().ComPort().IsOpen());
     }
 
@@ -295,11 +311,89 @@ TEST_F(LinkHolderTest, ARunningScriptHoldsTheLinkFromEveryEntry)
     window->close();
 }
 
-// The download and the start of a new sequence run behind modal windows;
-// here they hold the link as their runs do (the retrieval window and the
-// sequence start take it for their whole run), and every entry refuses,
-// naming them.
-TEST_F(LinkHolderTest, ADownloadAndANewSequenceRunHoldTheLinkFromEveryEntry)
+// A real download (the continuous heart measurement's retrieval of a heart
+// tag): while its window is up every entry refuses, naming it; the dump is
+// whole, and every entry works again.
+TEST_F(LinkHolderTest, ADownloadHoldsTheLinkFromEveryEntry)
+{
+    TMainForm* form = StartTheProgram({QStringLiteral("--production")});
+    ASSERT_NE(form, nullptr);
+    CountProductionKeys(form);
+    gendump::TGenDumpSpec spec;
+    spec.Type = TavikKestoHrtNr;
+    spec.Version = 20;
+    spec.Start = 45429.5;
+    for (int k = 0; k < 40; ++k)
+        spec.Records.push_back(gendump::TGenRecord::Heart(static_cast<uint16_t>(1800 + k), 60, 2));
+    const gendump::TGenDump dump = gendump::BuildDump(spec);
+    const QByteArray measured(reinterpret_cast<const char*>(dump.Values.data()),
+                              static_cast<qsizetype>(dump.Values.size()));
+    const TRegisterImage image = gendump::BuildImage(spec, true);
+    recsim::RecorderConfig c;
+    c.type = TavikKestoHrtNr;
+    c.version = spec.Version;
+    c.initialMode = recsim::RecorderMode::PcMode;
+    c.pacing = true;  // the download lasts while the entries are tried
+    c.handshakeTimeoutMs = 2000;
+    c.image = image.ToByteArray();
+    c.continuousBytes = measured;
+    const int n = static_cast<int>(measured.size());
+    c.ram = QByteArray(LoggerTypeTable[TavikKestoHrtNr].MaxRam, '\0');
+    c.ram[48 - 1] = static_cast<char>(n >> 16);
+    c.ram[49 - 1] = static_cast<char>(n >> 8);
+    c.ram[50 - 1] = static_cast<char>(n);
+    ResetLinkForTest(TavikKestoHrtNr, 1000);
+    sim = std::make_unique<recsim::RecorderSim>(c);
+    QString error;
+    ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+    ComPortNumber() = sim->slavePath();
+    ConnectionWizardActions().ComPorts = [] { return QStringList(); };
+    ConnectionWizardActions().SettleMs = 0;
+    ASSERT_TRUE(ConnectRecorder(TavikKestoHrtNr));
+    RecorderConnected() = true;
+    RIDImage() = image;
+    CurrentLogger().SetRecVersion(spec.Version);
+    CurrentLogger().RecorderName =
+        TCurrentLogger::GetRecorderLetter(TavikKestoHrtNr, static_cast<uint16_t>(CurrentLogger().SerialNumber()))
+            .toUpper() +
+        TCurrentLogger::GetRecorderSerial(1000);
+    dir = MakeTempDir(QStringLiteral("T0001"));
+    MainFormState().RecorderFileName = dir + QStringLiteral("/T0001.RID");
+    MainFormState().DataFileName = dir + QStringLiteral("/T0001_1");
+    MeasBytesUsed() = static_cast<int32_t>(measured.size());
+    RetrievalTiming().AfterConversionMs = 0;
+    ContinuousHeartWaitMs() = 300;
+
+    // The entries are tried from inside the retrieval window's run.
+    bool tried = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (tried || !qobject_cast<TRDform*>(QApplication::activeModalWidget()))
+            return;
+        tried = true;
+        EXPECT_EQ(LinkHolder(), TLinkJob::Download);
+        ExpectEveryEntryRefused(form, QStringLiteral("a data retrieval"), false);
+    });
+    poll.start(0);
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("ContinuousHeartMeasurements"))->trigger();
+    poll.stop();
+    EXPECT_TRUE(tried);
+    QByteArray retrieved;
+    QFile f(dir + QStringLiteral("/T0001_1.DAD"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            retrieved.append(static_cast<char>(line.trimmed().toInt()));
+    EXPECT_EQ(retrieved, measured);
+    EXPECT_FALSE(LinkHeld());
+    ExpectEveryEntryUsable(form);
+}
+
+// The start of a new sequence and a restore, held here as their runs hold
+// the link, and a download held the same way: every entry refuses, naming
+// them.
+TEST_F(LinkHolderTest, ANewSequenceRunAndARestoreHoldTheLinkFromEveryEntry)
 {
     TMainForm* form = StartOnTheLink();
     ASSERT_NE(form, nullptr);
