@@ -391,7 +391,10 @@ bool IsDestructiveProductionCommand(const QString& name)
 
 bool IsLinkEntry(const QString& name)
 {
-    if (name == QLatin1String("RecorderBackup1") || name == QLatin1String("QAConnect"))
+    // Besides the menus: the restore, the pop-up's connect, and the serial
+    // port and baud trim settings that reopen or trim the link.
+    if (name == QLatin1String("RecorderBackup1") || name == QLatin1String("QAConnect")
+        || name == QLatin1String("SerialPorts1") || name == QLatin1String("BaudTrim1"))
         return true;
     for (const TMenuItemDef* d = FindMenuItem(name); d; d = FindMenuItem(d->Parent))
         if (d->Parent == QLatin1String("Recorder1") || d->Parent == QLatin1String("Wizards1")

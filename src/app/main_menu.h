@@ -55,8 +55,8 @@ QString ProductionCommandConfirmation(const QString& caption);
 
 // The items that open or drive the recorder link: everything in the
 // Recorder and Wizards menus, File > Recorder Backup, the pop-up menu's
-// "Connect to logger", the production keys and the connection wizard's
-// key. While a job holds the link
+// "Connect to logger", the production keys, the connection wizard's key,
+// and Settings > Serial Ports and Baud Trim. While a job holds the link
 // (link/link_owner.h) binding one of them refuses it, naming the holder;
 // the menus grey their items as well.
 bool IsLinkEntry(const QString& name);

@@ -289,7 +289,7 @@ TEST(MainMenu, LinkEntriesWaitWhileTheLinkIsHeld)
 {
     for (const char* name : {"Connect1", "RetrieveData1", "RetrieveLogSection1", "Horizontal", "SimpleWizard1",
                              "Wizard_StartRecorder", "QAConnect", "RecorderBackup1", "RecorderF12Test", "RecorderF8",
-                             "SimpleWizardKey"})
+                             "SimpleWizardKey", "SerialPorts1", "BaudTrim1"})
         EXPECT_TRUE(IsLinkEntry(QString::fromLatin1(name))) << name;
     for (const char* name : {"Recorder1", "QAData", "Print1", "Script1", "NoSuchItem"})
         EXPECT_FALSE(IsLinkEntry(QString::fromLatin1(name))) << name;

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "app/main_form_state.h"
+#include "app/rf_wizard.h"
 #include "app/ui/main_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
@@ -160,6 +161,8 @@ protected:
                 AForm->Action(QString::fromLatin1(k.action))->trigger();
         }
         EXPECT_EQ(TForm1::Current(), nullptr);
+        // Another program's request for the RF wizard: busy.
+        EXPECT_EQ(RfWizardRequestHandler(), 60);
         // The connection wizard opened before the job began: its actions.
         {
             TForm1 wizard(AForm);
