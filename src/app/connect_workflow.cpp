@@ -10,6 +10,7 @@
 #include "link/command_primitives.h"
 #include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "satellite/pthverix_buffers.h"
 #include "foundation/message_box.h"
 #include "foundation/register_image.h"
@@ -178,6 +179,7 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
     if (IsCableConnectedType(type) && S.PortLinesOn() && type != PTHverixNr)
         DropLink(S, false);
 
+    const TLinkHold linkHold(TLinkJob::Connect);
     S.SetShowComErrors(true);
     if (!S.RunConnectDialog()) {
         S.SetShowComErrors(false);

@@ -9,6 +9,7 @@
 #include "app/settings_menu_rules.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 
 namespace {
@@ -321,6 +322,10 @@ QList<TMenuItemDef> BuildTree()
     b.items.last().Shortcut = QStringLiteral("F9");
     b.Add(QStringLiteral("RecorderF8"), QStringLiteral("HiddenActions"), QStringLiteral("Production test, sequence kept"));
     b.items.last().Shortcut = QStringLiteral("F8");
+    // The connection wizard's key: it answers also while the Wizards menu
+    // is grey, to say what holds the link.
+    b.Add(QStringLiteral("SimpleWizardKey"), QStringLiteral("HiddenActions"), QStringLiteral("Connection Wizard"));
+    b.items.last().Shortcut = QStringLiteral("F11");
     return b.items;
 }
 
@@ -384,6 +389,20 @@ bool IsDestructiveProductionCommand(const QString& name)
         || name == QLatin1String("ARCNewRBD1") || name == QLatin1String("Script1");
 }
 
+bool IsLinkEntry(const QString& name)
+{
+    // Besides the menus: the restore, the pop-up's connect, and the serial
+    // port and baud trim settings that reopen or trim the link.
+    if (name == QLatin1String("RecorderBackup1") || name == QLatin1String("QAConnect")
+        || name == QLatin1String("SerialPorts1") || name == QLatin1String("BaudTrim1"))
+        return true;
+    for (const TMenuItemDef* d = FindMenuItem(name); d; d = FindMenuItem(d->Parent))
+        if (d->Parent == QLatin1String("Recorder1") || d->Parent == QLatin1String("Wizards1")
+            || d->Parent == QLatin1String("HiddenActions"))
+            return true;
+    return false;
+}
+
 QString ProductionCommandConfirmation(const QString& caption)
 {
     QString plain = caption;
@@ -414,7 +433,7 @@ TMainMenuState CurrentMainMenuState(bool childWindowsOpen)
     s.SequenceSelected = logger.SequenceSelected();
     s.ChildWindowsOpen = childWindowsOpen;
     s.ShowComErrors = ShowComErrors();
-    s.RecorderBusy = RecorderBusy();
+    s.LinkHeld = LinkHeld();
     s.HeartType = logger.IsHeartType();
     s.TiltCompType = logger.IsTiltCompType();
     s.BatteryReplaceable = logger.IsBatteryReplaceable();
@@ -502,6 +521,7 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("CloseAll1"), std::nullopt, s.ChildWindowsOpen);
         Set(r, QStringLiteral("MID1"), std::nullopt, MeasurementSelectable(s));
         Set(r, QStringLiteral("ExportData1"), std::nullopt, s.RecorderSelected && s.SequenceSelected);
+        Set(r, QStringLiteral("RecorderBackup1"), std::nullopt, !s.LinkHeld);
     } else if (menuName == QLatin1String("Edit1")) {
         Set(r, QStringLiteral("ReconvertData1"), std::nullopt, s.RecorderSelected);
     } else if (menuName == QLatin1String("ReconvertData1")) {
@@ -538,7 +558,7 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("Wizard_BootLoader"), t == PTHverixNr && s.ProductionMode);
     } else if (menuName == QLatin1String("Recorder1")) {
         const bool connected = s.RecorderConnected;
-        const bool online = connected && IsOnlineType(t) && !s.ShowComErrors && !s.RecorderBusy;
+        const bool online = connected && IsOnlineType(t) && !s.ShowComErrors && !s.LinkHeld;
         Set(r, QStringLiteral("ContinuousHeartMeasurements"), s.ContinuousSupported, connected);
         Set(r, QStringLiteral("TestControler"), In(t, {28, 29, 30}), connected);
         Set(r, QStringLiteral("OnlineMeasurementTransmitandEcho1"), In(t, {29, 30}), online);
@@ -560,6 +580,7 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("RetrieveSection1"), t == PTHverixNr, connected);
     } else if (menuName == QLatin1String("PopupMenu1")) {
         Set(r, QStringLiteral("QAData"), std::nullopt, MeasurementSelectable(s));
+        Set(r, QStringLiteral("QAConnect"), std::nullopt, !s.LinkHeld);
     } else if (menuName == QLatin1String("mmWin")) {
         Set(r, QStringLiteral("Close1"), std::nullopt, s.ChildWindowsOpen);
         Set(r, QStringLiteral("CloseAll1"), std::nullopt, s.ChildWindowsOpen);

@@ -53,6 +53,14 @@ bool IsDestructiveProductionCommand(const QString& name);
 // The question asked before such a command runs.
 QString ProductionCommandConfirmation(const QString& caption);
 
+// The items that open or drive the recorder link: everything in the
+// Recorder and Wizards menus, File > Recorder Backup, the pop-up menu's
+// "Connect to logger", the production keys, the connection wizard's key,
+// and Settings > Serial Ports and Baud Trim. While a job holds the link
+// (link/link_owner.h) binding one of them refuses it, naming the holder;
+// the menus grey their items as well.
+bool IsLinkEntry(const QString& name);
+
 // What the rules read.
 struct TMainMenuState {
     TApplicationType Application = atOrbanel;
@@ -63,7 +71,7 @@ struct TMainMenuState {
     bool SequenceSelected = false;
     bool ChildWindowsOpen = false;
     bool ShowComErrors = false;       // a recorder operation is running
-    bool RecorderBusy = false;        // an online measurement is running
+    bool LinkHeld = false;            // a job holds the recorder link (LinkHolder)
     bool HeartType = false;
     bool TiltCompType = false;
     bool BatteryReplaceable = false;

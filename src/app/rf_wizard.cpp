@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QMetaObject>
 
+#include "link/link_owner.h"
 #include "app/wizard_definitions.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
@@ -110,7 +111,8 @@ TWizardHandler& RegisterRFWizard(const QString& AMenuItem)
 int RfWizardRequestHandler()
 {
     const TRfWizardSteps& s = RfWizardSteps();
-    if (s.ModalWindowOpen && s.ModalWindowOpen())
+    // Busy as well while a job holds the recorder link.
+    if ((s.ModalWindowOpen && s.ModalWindowOpen()) || LinkHeld())
         return AnswerBusy;
     // Posted: the wizard runs once the request has been answered.
     if (QCoreApplication* app = QCoreApplication::instance())

@@ -38,8 +38,9 @@ TWizardActionResult RfWizardStepStartRecorder();
 
 TWizardHandler& RegisterRFWizard(const QString& AMenuItem);
 
-// The request of another program: 60 while a modal window is open (nothing
-// happens), else the run is posted and the answer is 30.
+// The request of another program: 60 while a modal window is open or a job
+// holds the recorder link (nothing happens), else the run is posted and the
+// answer is 30.
 int RfWizardRequestHandler();
 // The posted run: the wizard starts; 1.
 int RfWizardRunHandler();

@@ -16,6 +16,7 @@
 #include "foundation/utc.h"
 #include "foundation/veltara_utils.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/data_retrieval.h"
 #include "programming/nms_progress.h"
 #include "programming/sequence_record.h"
@@ -103,6 +104,7 @@ bool ProgramAndStartSequence(TSequenceStartSeams& S)
                       MB_OK | MB_ICONERROR});
         return false;
     }
+    const TLinkHold linkHold(TLinkJob::NewSequenceRun);
     S.SetShowComErrors(true);
     const bool ok = S.StartNewMeasurementSequence();
     if (ok) {

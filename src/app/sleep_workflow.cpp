@@ -21,6 +21,7 @@
 #include "recorder_workflows/sleep_mode.h"
 #include "recorder_workflows/sleep_mode_old.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/data_retrieval.h"
 #include "link/wake_up.h"
 #include "memory_reports/information_report.h"
@@ -137,6 +138,7 @@ bool PutRecorderToSleep(TSleepSeams& S)
 
 bool SleepAndDisconnectRecorder(TSleepSeams& S, std::optional<bool> /*AArg*/)
 {
+    const TLinkHold linkHold(TLinkJob::Sleep);
     const QString name = S.RecorderName();
     const bool ok = PutRecorderToSleep(S);
     if (ok)
@@ -199,6 +201,7 @@ bool RunProductionTest(TSleepSeams& S, bool AClearSequence)
 {
     if (!S.ProductionMode() || S.ShowComErrors())
         return false;
+    const TLinkHold linkHold(TLinkJob::ProductionTest);
     S.SetFlashErasePostTest(true);
     S.SetShowComErrors(true);
     const std::pair<bool, bool> echoChecks = S.DataEchoChecks();

@@ -19,6 +19,7 @@
 #include "link/command_primitives.h"
 #include "link/connection.h"
 #include "link/delay.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 
 namespace {
@@ -267,7 +268,7 @@ void TOnlineSession::TearDown()
             }
         }
     }
-    SetRecorderBusy(false);
+    ReleaseLink(TLinkJob::OnlineRun);
     if (FSetUpDone) {
         LeaveOnlineMode();
         FKind->TearDown();

@@ -8,11 +8,9 @@
 namespace {
 
 struct TOnlineState {
-    bool recorderBusy = false;
     bool tiltMode = true;
     bool compassHorizontal = true;
     int continuousHeartWaitMs = 22000;
-    std::function<void(bool)> menuEnabler;
 };
 
 TOnlineState& state()
@@ -21,12 +19,7 @@ TOnlineState& state()
     return s;
 }
 
-// The menu enabler is the window's binding, not a value to reset.
-const GlobalsRegistrar onlineReset("online", [] {
-    auto enabler = std::move(state().menuEnabler);
-    state() = TOnlineState();
-    state().menuEnabler = std::move(enabler);
-});
+const GlobalsRegistrar onlineReset("online", [] { state() = TOnlineState(); });
 
 }  // namespace
 
@@ -48,11 +41,6 @@ bool PressureTypes(TLoggerType AType)
     return (t >= 1 && t <= 17) || t == 21 || (t >= 26 && t <= 29) || t == 35 || t == 37 || t == 39;
 }
 
-bool& RecorderBusy()
-{
-    return state().recorderBusy;
-}
-
 bool& OnlineTiltMode()
 {
     return state().tiltMode;
@@ -71,16 +59,4 @@ int& ContinuousHeartWaitMs()
 bool IsStreamingOnlineType(TLoggerType AType, bool ATiltMode)
 {
     return In(AType, {5, 27, 35, 42}) || (AType == PelluneCompassNr && ATiltMode);
-}
-
-std::function<void(bool)>& OnlineRecorderMenuEnabler()
-{
-    return state().menuEnabler;
-}
-
-void SetRecorderBusy(bool ABusy)
-{
-    RecorderBusy() = ABusy;
-    if (state().menuEnabler)
-        state().menuEnabler(!ABusy);
 }

@@ -4,9 +4,10 @@
 #include "foundation/logger_type.h"
 
 // The shared state of a live measurement of the connected recorder: which
-// types measure online and how, the busy flag that keeps a second start (and
-// every other use of the link) away while one runs, and the two flags of the
-// stationary compass recorder. The online-active flag itself is the data
+// types measure online and how, and the two flags of the stationary compass
+// recorder. A run holds the link (TLinkJob::OnlineRun, link/link_owner.h)
+// from its start to its end, which keeps a second start and every other use
+// of the link away. The online-active flag itself is the data
 // set's OnlineMeasurementActive(); the chart's rescaling period is
 // OnlineRescalePeriod(). ResetGlobals("online") restores the start values.
 
@@ -17,8 +18,6 @@ bool OnlineSetupTypes(TLoggerType AType);
 // Types with a pressure sensor, as the online set-up reads them.
 bool PressureTypes(TLoggerType AType);
 
-// Set by the main window while an online measurement runs.
-bool& RecorderBusy();
 // The stationary tilt or compass recorder runs the tilt frame (true) or the
 // compass heading frame (false).
 bool& OnlineTiltMode();
@@ -32,9 +31,3 @@ int& ContinuousHeartWaitMs();
 // The kinds whose data set files are written row by row while they run:
 // types 5, 27, 35, 42, and 39 in tilt mode.
 bool IsStreamingOnlineType(TLoggerType AType, bool ATiltMode);
-
-// What the online code asks of the main window: enable or disable its
-// Recorder menu. Installed by the main window; null leaves it alone.
-std::function<void(bool)>& OnlineRecorderMenuEnabler();
-// Sets RecorderBusy and the Recorder menu together (busy: menu disabled).
-void SetRecorderBusy(bool ABusy);

@@ -283,6 +283,28 @@ TEST(MainMenu, DestructiveProductionCommandsAreNamed)
               "Production command \"ARC > New RBD\"\rThis command changes the recorder or its backup files.\rRun it now?");
 }
 
+// The entries that open or drive the recorder link, and the items the menus
+// grey while a job holds it.
+TEST(MainMenu, LinkEntriesWaitWhileTheLinkIsHeld)
+{
+    for (const char* name : {"Connect1", "RetrieveData1", "RetrieveLogSection1", "Horizontal", "SimpleWizard1",
+                             "Wizard_StartRecorder", "QAConnect", "RecorderBackup1", "RecorderF12Test", "RecorderF8",
+                             "SimpleWizardKey", "SerialPorts1", "BaudTrim1"})
+        EXPECT_TRUE(IsLinkEntry(QString::fromLatin1(name))) << name;
+    for (const char* name : {"Recorder1", "QAData", "Print1", "Script1", "NoSuchItem"})
+        EXPECT_FALSE(IsLinkEntry(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(FindMenuItem(QStringLiteral("SimpleWizardKey"))->Shortcut.toStdString(), "F11");
+
+    TMainMenuState s = State(3);
+    s.RecorderConnected = true;
+    for (bool held : {false, true}) {
+        s.LinkHeld = held;
+        EXPECT_EQ(EnabledOf(MenuOpenRules(QStringLiteral("File1"), s), "RecorderBackup1"), !held);
+        EXPECT_EQ(EnabledOf(MenuOpenRules(QStringLiteral("PopupMenu1"), s), "QAConnect"), !held);
+        EXPECT_EQ(VisibleOf(MenuOpenRules(QStringLiteral("Recorder1"), s), "OnlineMeasure"), !held);
+    }
+}
+
 TEST(MainMenuRules, DefinitionsAndPreferencesBySensorsAndType)
 {
     struct Case {

@@ -20,6 +20,7 @@
 #include "online/online_interval.h"
 #include "online/online_kind.h"
 #include "online/online_session.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 
 using namespace recsim;
@@ -186,10 +187,10 @@ TEST_F(OnlineSessionTest, PreviousRunsAreNumberedOnlyAfterTheSetUp)
     refuse.command = 9;
     sim->addFault(refuse);
     session = std::make_unique<TOnlineSession>(CreateTagOnlineKind(TavikZibboNr), rid);
-    RecorderBusy() = true;
+    HoldLink(TLinkJob::OnlineRun);
     EXPECT_THROW(session->SetUp(), TOnlineSetupError);
     session.reset();
-    EXPECT_FALSE(RecorderBusy());
+    EXPECT_FALSE(LinkHeld());
     EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), expected);
     EXPECT_EQ(ReadAll(File(QStringLiteral("ONB"))), newest);
 }

@@ -6,6 +6,7 @@
 #include "link/delay.h"
 #include "online/online_kind.h"
 #include "online/online_session.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 
 int RunOnlineCommand(const TLinkSessionOptions& AOptions)
@@ -40,7 +41,7 @@ int RunOnlineCommand(const TLinkSessionOptions& AOptions)
     int result = LinkSessionOK;
     {
         TConsoleSessionBoxes console;
-        SetRecorderBusy(true);
+        HoldLink(TLinkJob::OnlineRun);
         TOnlineSession session(std::move(kind), connected.RecorderFileName);
         try {
             session.SetUp();

@@ -21,6 +21,7 @@
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/ui/list_usb_devices.h"
 
 TRbdf::TRbdf(QWidget* AParent) : TMasterForm(AParent)
@@ -125,6 +126,8 @@ bool TDefSeqNrForm::Execute(TRestoreBackupChoice& AChoice, QWidget* AParent)
 
 bool RunRestoreRecorderBackup(QWidget* AParent, bool AWizardDeviceChosen, TRestoreStage* AStage)
 {
+    // The window is not modal: the restore holds the link until it ends.
+    const TLinkHold linkHold(TLinkJob::Restore);
     TRbdf window(AParent);
     window.show();
     QPointer<TRbdf> form(&window);

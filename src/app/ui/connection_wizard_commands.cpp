@@ -18,4 +18,5 @@ void BindConnectionWizard(TMainForm& AForm)
     const auto run = [form] { TForm1::Execute(form); };
     AForm.BindAction(QStringLiteral("SimpleWizard1"), run);
     AForm.BindAction(QStringLiteral("QAConnect"), run);
+    AForm.BindAction(QStringLiteral("SimpleWizardKey"), run);
 }

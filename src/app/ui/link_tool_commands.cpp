@@ -64,15 +64,6 @@ void BindLinkToolCommands(TMainForm& AForm)
     TMainForm* form = &AForm;
     AForm.BindAction(QStringLiteral("Script1"), [form] {
         auto* window = new TRecorderCommandForm(form);
-        // A running script holds the link as an online run does: the
-        // recorder commands wait until it ends.
-        window->HoldLink = [] {
-            if (RecorderBusy() || ShowComErrors())
-                return false;
-            SetRecorderBusy(true);
-            return true;
-        };
-        window->ReleaseLink = [] { SetRecorderBusy(false); };
         window->show();
     });
     AForm.BindAction(QStringLiteral("MagUserCal"), [] { TMagUserCalForm::Execute(); });

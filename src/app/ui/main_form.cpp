@@ -50,6 +50,7 @@
 #include "foundation/ui/windows_utils_ui.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
+#include "link/link_owner.h"
 #include "online/ui/controler_frames.h"
 #include "satellite/ui/argos_controller_frame.h"
 #include "online/ui/online_windows.h"
@@ -193,6 +194,12 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
     InstallTypeSwitchHooks();
     LinkUiHooks().SetStatusPanel = [](int panel, const QString& text) { MainForm_SetStatusBar(panel, text); };
     LinkUiHooks().UpdateConnectionInfo = [] { MainForm_SetStatusBar(spConnection, QString()); };
+    // While a job holds the recorder link the menus that would start a
+    // second one wait.
+    LinkHolderListener() = [this](bool AHeld) {
+        QMetaObject::invokeMethod(this, [this, AHeld] { EnableLinkMenus(!AHeld); }, Qt::AutoConnection);
+    };
+    EnableLinkMenus(!LinkHeld());
     TLogger::SetDisconnectHandler([this] {
         QMetaObject::invokeMethod(this, [this] { OnRecorderDisconnected(); }, Qt::AutoConnection);
     });
@@ -220,6 +227,7 @@ TMainForm::~TMainForm()
     LinkUiHooks().SetStatusPanel = nullptr;
     LinkUiHooks().UpdateConnectionInfo = nullptr;
     TLogger::SetDisconnectHandler(nullptr);
+    LinkHolderListener() = nullptr;
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
 }
@@ -300,10 +308,21 @@ bool TMainForm::BindAction(const QString& name, std::function<void()> operation)
     const TMenuItemDef* def = FindMenuItem(name);
     if (!action || !def || def->Submenu || !operation)
         return false;
+    const bool linkEntry = IsLinkEntry(name);
+    if (linkEntry) {
+        // While a job holds the recorder link this entry starts nothing; it
+        // says what holds the link.
+        const QString caption = def->Caption;
+        operation = [operation, caption] {
+            if (!RefuseWhileLinkHeld(caption))
+                operation();
+        };
+    }
     if (IsDestructiveProductionCommand(name)) {
         const QString caption = def->Caption;
-        connect(action, &QAction::triggered, this, [operation, caption] {
-            if (!ProductionMode())
+        // A held link refuses before the question is asked.
+        connect(action, &QAction::triggered, this, [operation, caption, linkEntry] {
+            if (!ProductionMode() || (linkEntry && RefuseWhileLinkHeld(caption)))
                 return;
             if (ThreadSafeMessageBox(QStringLiteral("Production"), ProductionCommandConfirmation(caption),
                                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
@@ -346,6 +365,13 @@ void TMainForm::ApplyRules(const TMenuRules& rules)
             RefreshEnabled(r.Name);
         }
     }
+}
+
+void TMainForm::EnableLinkMenus(bool AEnabled)
+{
+    for (const char* menu : {"Recorder1", "Wizards1"})
+        if (QMenu* m = Menu(QString::fromLatin1(menu)))
+            m->menuAction()->setEnabled(AEnabled);
 }
 
 void TMainForm::ApplyMenuOpenRules(const QString& menuName)

@@ -67,6 +67,8 @@ public:
     bool IsBound(const QString& name) const { return FBound.contains(name); }
     // The rules run as a top menu opens (File1, Edit1, Recorder1, ...).
     void ApplyMenuOpenRules(const QString& menuName);
+    // The Recorder and Wizards menus: greyed while a job holds the link.
+    void EnableLinkMenus(bool AEnabled);
     // The type-dependent menu items, as after a type change.
     void ApplyTypeMenuRules(TTypeRuleMoment moment);
 

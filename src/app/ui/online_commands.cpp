@@ -22,6 +22,7 @@
 #include "link/delay.h"
 #include "online/acoustic_online_kinds.h"
 #include "online/online_kind.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 #include "online/ui/controler_frames.h"
 #include "online/ui/online_frame.h"
@@ -51,7 +52,7 @@ void StartFrame(std::unique_ptr<TOnlineKind> AKind, bool ABinary)
         TOnlBrakka2Frame::Start(std::move(AKind), ABinary, MainFormState().RecorderFileName);
     } catch (const std::exception& e) {
         OnlineMeasurementActive() = false;
-        SetRecorderBusy(false);
+        ReleaseLink(TLinkJob::OnlineRun);
         ShowSetupError(e);
     }
 }
@@ -126,7 +127,7 @@ void ContinuousHeartMeasurements(TMainForm& AForm)
 // "Online Measurements": the Recorder menu waits until the frame ends.
 void StartAcousticFrame(TAcousticOnlineKind AKind, bool ABinary)
 {
-    SetRecorderBusy(true);
+    HoldLink(TLinkJob::OnlineRun);
     OnlineMeasurementActive() = true;
     StartFrame(CreateAcousticOnlineKind(AKind, MainFormState().DataFileName), ABinary);
 }
@@ -176,7 +177,7 @@ void MeasOnlineExecute(TMainForm& AForm)
 {
     const TLoggerType type = CurrentLogger().TypeNr();
     const int version = CurrentLogger().RecVersion();
-    SetRecorderBusy(true);
+    HoldLink(TLinkJob::OnlineRun);
     OnlineMeasurementActive() = true;
     if (((type == PelluneCompassNr || type == PelluneRoderUsbNr) && version < 11) ||
         (type == PelluneTDNr && (version == 19 || version == 20)))
@@ -207,26 +208,26 @@ void MeasOnlineExecute(TMainForm& AForm)
             form->SetStatusPanel(2, QString());
             Form2().ComErrorInfo();
         }
-        SetRecorderBusy(false);
+        ReleaseLink(TLinkJob::OnlineRun);
         WriteRecIniFile();
     };
     const bool started = type == TavikBirdNr ? RunOnlineTemperatureLight(MainFormState().DataFileName, finished)
                                              : RunOnlineTemperature(MainFormState().DataFileName, finished);
     if (!started) {
         OnlineMeasurementActive() = false;
-        SetRecorderBusy(false);
+        ReleaseLink(TLinkJob::OnlineRun);
     }
 }
 
 void CompassOnlineExecute(TMainForm& AForm, bool AHorizontal)
 {
     (void)AForm;
-    SetRecorderBusy(true);
+    HoldLink(TLinkJob::OnlineRun);
     OnlineMeasurementActive() = true;
     const uint8_t mounting = AHorizontal ? 'L' : 'F';
     if (!CompassStep(52, 100, 600) || !CompassStep(56, mounting, 5) || !CompassStep(52, 0, 10)) {
         OnlineMeasurementActive() = false;
-        SetRecorderBusy(false);
+        ReleaseLink(TLinkJob::OnlineRun);
         ShowSetupError(TOnlineSetupError());
         return;
     }
@@ -240,13 +241,6 @@ void CompassOnlineExecute(TMainForm& AForm, bool AHorizontal)
 void BindOnlineCommands(TMainForm& AForm)
 {
     TMainForm* form = &AForm;
-    // While a measurement runs nothing else may use the link: the recorder
-    // commands and the wizards wait.
-    OnlineRecorderMenuEnabler() = [form](bool AEnabled) {
-        for (const char* menu : {"Recorder1", "Wizards1"})
-            if (QMenu* m = form->Menu(QString::fromLatin1(menu)))
-                m->menuAction()->setEnabled(AEnabled);
-    };
     OnLMeasForm(form);
     OnlWMeasForm(form);
     // Online charts open in the workspace like the other chart windows.

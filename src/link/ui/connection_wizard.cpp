@@ -27,6 +27,7 @@
 #include "foundation/windows_utils.h"
 #include "link/com_scanner.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/connection_wizard_rules.h"
 #include "link/memory_pointer.h"
 #include "link/serial_transport.h"
@@ -343,6 +344,9 @@ TForm1* TForm1::Current()
 
 void TForm1::Execute(QWidget* AParent)
 {
+    // Another job on the link keeps its port: the wizard would close it.
+    if (RefuseWhileLinkHeld(QStringLiteral("Connection Wizard")))
+        return;
     const bool testBoardMode = TestBoardMode();
     if (!RecorderConnected()) {
         // The tiles' scanners need the ports to themselves.
@@ -378,7 +382,7 @@ void TForm1::ShowConnectPage()
     PageControl1->setCurrentWidget(ConnectSht);
     NextBtn->setVisible(true);
     NextBtn->setEnabled(FSelected != nullptr);
-    if (!RecorderConnected() && !ShowComErrors()) {
+    if (!RecorderConnected() && !ShowComErrors() && !LinkHeld()) {
         RefreshDevices();
         Timer1Timer();
         Timer1->start();
@@ -454,7 +458,7 @@ void TForm1::StopUsbWatch()
 
 void TForm1::UsbRefreshTimer()
 {
-    if (RecorderConnected() || ShowComErrors() || PageControl1->currentWidget() != ConnectSht)
+    if (RecorderConnected() || ShowComErrors() || LinkHeld() || PageControl1->currentWidget() != ConnectSht)
         return;
     // Built again only when a recorder came or went.
     TUsbRecorderIdentities shown;
@@ -531,7 +535,7 @@ void TForm1::Timer1Timer()
 void TForm1::UseSelectedDevice()
 {
     TWizSimpleDevice* selected = FSelected;
-    if (!selected || PageControl1->currentWidget() != ConnectSht)
+    if (!selected || PageControl1->currentWidget() != ConnectSht || RefuseWhileLinkHeld(windowTitle()))
         return;
     Form2().USB_DisconnectPellune();
     selected->UseDevice();
@@ -623,6 +627,8 @@ void TForm1::reject()
 
 void TForm1::DataBtnClick()
 {
+    if (RefuseWhileLinkHeld(windowTitle()))
+        return;
     TConnectionWizardActions& a = ConnectionWizardActions();
     if (!(a.RetrieveRecorderData && a.RetrieveRecorderData()))
         RecorderConnected() = false;
@@ -631,6 +637,8 @@ void TForm1::DataBtnClick()
 
 void TForm1::StartRecorder_SingleClick()
 {
+    if (RefuseWhileLinkHeld(windowTitle()))
+        return;
     TConnectionWizardActions& a = ConnectionWizardActions();
     const TNMSInterval mode = TSingleOrMultipleInterval::Execute(CurrentLogger().TypeNr());
     if (mode == nmsAbort)
@@ -644,6 +652,8 @@ void TForm1::StartRecorder_SingleClick()
 
 void TForm1::StartRecorder_3MinutesClick()
 {
+    if (RefuseWhileLinkHeld(windowTitle()))
+        return;
     TConnectionWizardActions& a = ConnectionWizardActions();
     if (!(a.HasNmsDefinitionForm && a.HasNmsDefinitionForm()))
         return;
@@ -658,6 +668,8 @@ void TForm1::StartRecorder_3MinutesClick()
 
 void TForm1::DisconnectRecorderClick()
 {
+    if (RefuseWhileLinkHeld(windowTitle()))
+        return;
     TConnectionWizardActions& a = ConnectionWizardActions();
     if (a.SleepAndDisconnectRecorder)
         a.SleepAndDisconnectRecorder();

@@ -15,6 +15,7 @@
 
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
+#include "link/link_owner.h"
 
 TRecorderCommandForm::TRecorderCommandForm(QWidget* parent) : QWidget(parent, Qt::Window), FCommand(this)
 {
@@ -116,13 +117,9 @@ void TRecorderCommandForm::RunBtnClick()
     if (FRunning)
         return;
     JoinWorker();
-    if (HoldLink && !HoldLink()) {
-        ThreadSafeMessageBox(windowTitle(),
-                             QStringLiteral("The recorder link is in use by another operation.\r"
-                                            "Run the script when that operation has ended."),
-                             MB_OK | MB_ICONWARNING);
+    if (RefuseWhileLinkHeld(windowTitle()))
         return;
-    }
+    HoldLink(TLinkJob::CommandScript);
     OutputMemo->clear();
     FRunning = true;
     emit ScriptStarted();
@@ -151,8 +148,7 @@ void TRecorderCommandForm::Ended(const QString& AError)
         return;
     JoinWorker();
     FRunning = false;
-    if (ReleaseLink)
-        ReleaseLink();
+    ReleaseLink(TLinkJob::CommandScript);
     RunBtn->setEnabled(true);
     StopBtn->setEnabled(false);
     if (!AError.isEmpty())

@@ -17,18 +17,15 @@ class QPushButton;
 // line of the output memo. The script runs on a worker so the window stays
 // responsive; Stop ends it at once.
 //
-// A running script holds the link as every other recorder job does: the
-// program gives the window HoldLink and ReleaseLink. Run asks HoldLink
-// first (false: another job has the link, nothing runs); the end of the run
-// calls ReleaseLink. Stop and closing the window end this script only.
+// A running script holds the link as every other recorder job does
+// (link/link_owner.h): Run is refused, naming the holder, while another job
+// has the link; the end of the run gives it back. Stop and closing the
+// window end this script only.
 class TRecorderCommandForm : public QWidget, public IRecorderCommandListener {
     Q_OBJECT
 public:
     explicit TRecorderCommandForm(QWidget* parent = nullptr);
     ~TRecorderCommandForm() override;
-
-    std::function<bool()> HoldLink;
-    std::function<void()> ReleaseLink;
 
     QPushButton* RunBtn = nullptr;
     QPushButton* StopBtn = nullptr;

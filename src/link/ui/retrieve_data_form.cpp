@@ -13,6 +13,7 @@
 #include "foundation/event_log.h"
 #include "foundation/format_helpers.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 
 TRDform::TRDform(QWidget* parent)
     : TMasterForm(parent)
@@ -186,6 +187,7 @@ int TRDform::Execute(RRetrieveData& AData)
 int TRDform::RunDataRetrieval(bool Recon, bool F9ON, const QString& ADataFileName, QWidget* parent,
                               QString* AConversionError)
 {
+    const TLinkHold linkHold(TLinkJob::Download);
     RRetrieveData data;
     data.Recon = Recon;
     data.F9ON = F9ON;

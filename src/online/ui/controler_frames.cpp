@@ -11,6 +11,7 @@
 
 #include "conversion/ui/small_setting_forms.h"
 #include "data/ui/data_chart.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 #include "online/ui/acoustic_dialogs.h"
 #include "online/ui/online_frame.h"
@@ -36,10 +37,9 @@ void SetColour(QWidget* AWidget, const QColor& AColour)
     AWidget->setAutoFillBackground(true);
 }
 
-void GiveMenuBack()
+void ReleaseControlerLink()
 {
-    if (OnlineRecorderMenuEnabler())
-        OnlineRecorderMenuEnabler()(true);
+    ReleaseLink(TLinkJob::TestController);
 }
 
 // Shows the single frame of a kind inside AOwner; the Recorder menu waits
@@ -52,8 +52,7 @@ TFrame* ShowFrame(QPointer<TFrame>& AFrame, QWidget* AOwner, const QString& ADat
     else if (AFrame->parentWidget() != AOwner)
         AFrame->setParent(AOwner);
     AFrame->show();
-    if (OnlineRecorderMenuEnabler())
-        OnlineRecorderMenuEnabler()(false);
+    HoldLink(TLinkJob::TestController);
     return AFrame.data();
 }
 }  // namespace
@@ -112,7 +111,7 @@ void TAcousticControlerFrame::DieBtnClick()
     RefreshChart();
     hide();
     deleteLater();
-    GiveMenuBack();
+    ReleaseControlerLink();
 }
 
 // Builds the "Active" group: the running command, Stop and the log.
@@ -234,8 +233,11 @@ TTxControlerFrame* TTxControlerFrame::Current() { return txFrame().data(); }
 
 void TTxControlerFrame::Kill()
 {
+    if (!txFrame())
+        return;
     delete txFrame().data();
     txFrame() = nullptr;
+    ReleaseControlerLink();
 }
 
 void TTxControlerFrame::SelectCommand(TTxCommand ACommand, const QString& ACaption)
@@ -386,8 +388,11 @@ TRxControlerFrame* TRxControlerFrame::Current() { return rxFrame().data(); }
 
 void TRxControlerFrame::Kill()
 {
+    if (!rxFrame())
+        return;
     delete rxFrame().data();
     rxFrame() = nullptr;
+    ReleaseControlerLink();
 }
 
 void TRxControlerFrame::SelectCommand(TCommand ACommand, const QString& ACaption)

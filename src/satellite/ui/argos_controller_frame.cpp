@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/message_box.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 #include "satellite/ui/tag_values_form.h"
 
@@ -93,7 +94,7 @@ TArgosControllerFrame* TArgosControllerFrame::Execute(QWidget* AOwner, const QSt
         frame->show();
     }
     currentFrame() = frame;
-    SetRecorderBusy(true);
+    HoldLink(TLinkJob::TestController);
     return frame;
 }
 
@@ -108,7 +109,7 @@ void TArgosControllerFrame::Kill()
     QPointer<QDockWidget> dock = frame->FDock;
     delete frame;
     delete dock.data();
-    SetRecorderBusy(false);
+    ReleaseLink(TLinkJob::TestController);
 }
 
 TArgosControllerFrame::TArgosControllerFrame(QWidget* AParent, const QString& ATestBufferFile)

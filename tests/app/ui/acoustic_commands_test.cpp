@@ -22,6 +22,7 @@
 #include "link/link_test_support.h"
 #include "main_form_test_support.h"
 #include "program_on_sim_fixture.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 #include "online/ui/controler_frames.h"
 #include "online/ui/online_frame.h"
@@ -204,7 +205,7 @@ TEST_F(AcousticCommandsTest, PopUpTagSecondaryAndBurnWireFromTheMenu)
         Trigger(form, QString::fromLatin1(k.item));
         TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
         ASSERT_NE(frame, nullptr) << boxes.Shown.join('|').toStdString();
-        EXPECT_TRUE(RecorderBusy());
+        EXPECT_TRUE(LinkHeld());
         EXPECT_FALSE(RecorderMenuEnabled(form));
         frame->SpinEdit1->setValue(200);
         QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() >= 1, 20000);
@@ -212,7 +213,7 @@ TEST_F(AcousticCommandsTest, PopUpTagSecondaryAndBurnWireFromTheMenu)
             EXPECT_EQ(&frame->Chart()->Frame()->Data(), &frame->Session().Bin());
         frame->Clbut->click();
         QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
-        EXPECT_FALSE(RecorderBusy());
+        EXPECT_FALSE(LinkHeld());
         EXPECT_TRUE(RecorderMenuEnabled(form));
         const QStringList lines =
             QString::fromLatin1(ReadAll(dir + QStringLiteral("/0B0001.") + QString::fromLatin1(k.dad)))

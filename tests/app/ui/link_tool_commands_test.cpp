@@ -47,6 +47,7 @@
 #include "recorder_workflows/ui/old_sleep_window.h"
 #include "link/ui/recorder_command_form.h"
 #include "main_form_test_support.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 #include "test_support.h"
 
@@ -326,7 +327,7 @@ TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
         window->InputMemo->setPlainText(QStringLiteral("Delay 10000\nWrite 12"));
         window->RunBtn->click();
         ASSERT_TRUE(window->Running());
-        EXPECT_TRUE(RecorderBusy());
+        EXPECT_TRUE(LinkHeld());
         EXPECT_FALSE(menuEnabled("Recorder1"));
         EXPECT_FALSE(menuEnabled("Wizards1"));
 
@@ -339,12 +340,12 @@ TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
             second->RunBtn->click();
             EXPECT_FALSE(second->Running());
             EXPECT_TRUE(answers.All().startsWith(
-                QStringLiteral("RecorderCommandForm: The recorder link is in use by another operation.")))
+                QStringLiteral("RecorderCommandForm: The recorder link is in use by a command script.")))
                 << answers.All().toStdString();
         }
         second->close();
         EXPECT_TRUE(window->Running());
-        EXPECT_TRUE(RecorderBusy());
+        EXPECT_TRUE(LinkHeld());
 
         ended.clear();
         if (QLatin1String(how) == QLatin1String("stop")) {
@@ -354,7 +355,7 @@ TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
             window->close();
             EXPECT_EQ(ended.count(), 1);
         }
-        EXPECT_FALSE(RecorderBusy());
+        EXPECT_FALSE(LinkHeld());
         EXPECT_TRUE(menuEnabled("Recorder1"));
         EXPECT_TRUE(menuEnabled("Wizards1"));
     }

@@ -30,6 +30,7 @@
 #include "main_form_test_support.h"
 #include "program_on_sim_fixture.h"
 #include "online/heart_rate_test.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 #include "online/ui/online_frame.h"
 #include "online/ui/online_windows.h"
@@ -177,7 +178,7 @@ TEST_F(OnlineCommandsTest, TarvoReadingsFromTheMenuPauseAndExit)
     old.close();
 
     Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
-    EXPECT_TRUE(RecorderBusy());
+    EXPECT_TRUE(LinkHeld());
     EXPECT_FALSE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
     TOnlBrakka2Frame* frame = FastFrame([](TOnlBrakka2Frame* f, int n) {
         if (n == 3)
@@ -195,7 +196,7 @@ TEST_F(OnlineCommandsTest, TarvoReadingsFromTheMenuPauseAndExit)
     EXPECT_EQ(RowValues(File(QStringLiteral("ONL"))), (QStringList{"1 15.00", "2 16.00", "3 17.00"}));
     EXPECT_EQ(ReadAll(dir + QStringLiteral("/1-0T0001.ONL")), QByteArray("earlier run"));
     EXPECT_EQ(sim->commandCount(9), 1);
-    EXPECT_FALSE(RecorderBusy());
+    EXPECT_FALSE(LinkHeld());
     EXPECT_TRUE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
 }
 
@@ -222,7 +223,7 @@ TEST_F(OnlineCommandsTest, ZibboReadingThatFailsEndsTheRun)
               QStringLiteral("|Communication error!\rPlease check the connection\rOnline measurements are discontinued"));
     EXPECT_EQ(RowValues(File(QStringLiteral("ONL"))), (QStringList{"1 20.00", "2 20.00"}));
     EXPECT_EQ(FileLines(File(QStringLiteral("DAD"))), (QStringList{"196", "0", "9"}));
-    EXPECT_FALSE(RecorderBusy());
+    EXPECT_FALSE(LinkHeld());
 }
 
 // A recorder that refuses the set-up: the message, and every earlier file
@@ -245,7 +246,7 @@ TEST_F(OnlineCommandsTest, RefusedSetUpLeavesEarlierFiles)
     EXPECT_EQ(boxes.Shown, QStringList{QStringLiteral("|Could not setup logger")});
     EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"0T0001.DAD", "0T0001.ONB", "0T0001.ONL"}));
     EXPECT_EQ(ReadAll(File(QStringLiteral("ONB"))), QByteArray("ONB"));
-    EXPECT_FALSE(RecorderBusy());
+    EXPECT_FALSE(LinkHeld());
     EXPECT_FALSE(OnlineMeasurementActive());
 }
 
@@ -276,7 +277,7 @@ TEST_F(OnlineCommandsTest, FailedOnlineWindowShowsTheLinkErrorAndDisconnects)
         EXPECT_FALSE(RecorderConnected());
         EXPECT_FALSE(Form2().ComPort().IsOpen());
         EXPECT_EQ(form->StatusPanelText(2), QString());
-        EXPECT_FALSE(RecorderBusy());
+        EXPECT_FALSE(LinkHeld());
         EXPECT_FALSE(OnlineMeasurementActive());
         window.Clbut->click();
         // The next round starts the program afresh.
@@ -304,7 +305,7 @@ TEST_F(OnlineCommandsTest, StreamedRunStopsWhenItsDataFileFails)
                                           QDir::toNativeSeparators(File(QStringLiteral("ONL")))))
         << boxes.Shown[0].toStdString();
     EXPECT_EQ(FileLines(File(QStringLiteral("DAD"))), (QStringList{"208", "7", "100", "0"}));
-    EXPECT_FALSE(RecorderBusy());
+    EXPECT_FALSE(LinkHeld());
     EXPECT_TRUE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
 }
 

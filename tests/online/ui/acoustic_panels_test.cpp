@@ -21,6 +21,7 @@
 #include "link/link_test_support.h"
 #include "data/data_set.h"
 #include "online/compare_tool.h"
+#include "link/link_owner.h"
 #include "online/online_state.h"
 #include "online/ui/controler_frames.h"
 #include "online/ui/online_frame.h"
@@ -205,7 +206,7 @@ TEST_F(AcousticPanelTest, TransmitterReferenceMeter)
     ASSERT_TRUE(QTest::qWaitFor([meter] { return meter->Data().DataCount2() >= 1; }, 20000));
     EXPECT_GT(meter->Data().ReadMeas(0, 0), NullThreshold);  // a gap
     EXPECT_FALSE(OnlineMeasurementActive());
-    EXPECT_FALSE(RecorderBusy());
+    EXPECT_EQ(LinkHolder(), TLinkJob::TestController);  // the panel's, not an online run
 
     f->SpinEdit1->setValue(0);
     QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);

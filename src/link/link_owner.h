@@ -1,0 +1,65 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// Who holds the recorder link. One job at a time drives the recorder: an
+// online run, a command script, a download, the start of a new sequence, a
+// restore of a recorder backup, a connect, a sleep or a production test. A
+// job takes the link when it starts and gives it back when it ends; every
+// entry that would open or drive the link (the Recorder and Wizards menus,
+// the pop-up menu's connect, File > Recorder Backup, the production keys,
+// the connection wizard and its actions, the script window's Run) asks here
+// first and refuses, naming the holder, while another job has it.
+//
+// All of it runs on the main thread. ResetGlobals("link") frees the link.
+
+enum class TLinkJob {
+    None,
+    OnlineRun,
+    CommandScript,
+    Download,
+    NewSequenceRun,
+    Restore,
+    Connect,
+    Sleep,
+    ProductionTest,
+    TestController,
+};
+
+// The job that holds the link now (None: it is free).
+TLinkJob LinkHolder();
+bool LinkHeld();
+
+// The job as the refusal names it ("an online measurement" ...).
+QString LinkJobText(TLinkJob AJob);
+// What a refused entry says while the link is held; empty while it is free.
+QString LinkHeldText();
+
+// AJob takes the link: true when it was free or AJob holds it already.
+bool HoldLink(TLinkJob AJob);
+// AJob gives the link back; nothing when another job holds it.
+void ReleaseLink(TLinkJob AJob);
+
+// For an entry: while the link is held, the refusal is shown in a box with
+// the caption given and the result is true (the entry does nothing).
+bool RefuseWhileLinkHeld(const QString& ACaption);
+
+// Called with true when a job takes the free link and with false when the
+// link is free again: the main window greys its recorder menus. The
+// window's binding, kept across ResetGlobals.
+std::function<void(bool AHeld)>& LinkHolderListener();
+
+// A job that runs within one call: it holds the link for the scope. Inside
+// another job's run (the production test's download, a step of a job that
+// already holds the link) the holder stays as it is: the entries of the
+// program refused any second job before it could start.
+class TLinkHold {
+public:
+    explicit TLinkHold(TLinkJob AJob);
+    ~TLinkHold();
+    TLinkHold(const TLinkHold&) = delete;
+    TLinkHold& operator=(const TLinkHold&) = delete;
+
+private:
+    TLinkJob FJob = TLinkJob::None;  // the job this hold took the link for
+};

@@ -1,0 +1,420 @@
+// One job on the recorder link at a time, from every entry of the running
+// program: while an online run, a command script, a download or the start
+// of a new sequence holds the link, the Recorder and Wizards menus are grey,
+// File > Recorder Backup and the pop-up menu's "Connect to logger" are
+// disabled, and Connect, Retrieve, the production keys F9 and F8, the key
+// F11 and the connection wizard's actions refuse, naming the holder. Once
+// the job has ended every entry works again. The online run and the script
+// are real runs against the simulated recorder.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/main_form_state.h"
+#include "app/rf_wizard.h"
+#include "app/ui/main_form.h"
+#include "foundation/current_logger.h"
+#include "foundation/global_variables.h"
+#include "foundation/memory_capacity.h"
+#include "foundation/message_box.h"
+#include "foundation/recorder_state.h"
+#include "gen_dump_lib.h"
+#include "link/connection.h"
+#include "link/link_owner.h"
+#include "link/link_test_support.h"
+#include "link/ui/connection_wizard.h"
+#include "link/ui/recorder_command_form.h"
+#include "link/data_retrieval.h"
+#include "link/ui/retrieve_data_form.h"
+#include "online/online_state.h"
+#include "online/ui/online_frame.h"
+#include "program_on_sim_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+// A command byte the simulated recorder answers with itself and 'U' only
+// when the test opens the gate: a script waiting for it holds the link as
+// long as the test needs.
+constexpr uint8_t GatedCommand = 231;
+
+class LinkHolderTest : public TProgramOnSimTest {
+protected:
+    // The program in production mode (the keys F9 and F8 and the script
+    // window), a Tarvo in PC mode on the link, connected.
+    TMainForm* StartOnTheLink()
+    {
+        TMainForm* form = StartTheProgram({QStringLiteral("--production")});
+        if (!form)
+            return nullptr;
+        gendump::TGenDumpSpec spec;
+        spec.Type = TavikTarvoNr;
+        spec.Start = 45429.5;
+        const TRegisterImage image = gendump::BuildImage(spec, true);
+        recsim::RecorderConfig c;
+        c.type = TavikTarvoNr;
+        c.initialMode = recsim::RecorderMode::PcMode;
+        c.pacing = false;
+        c.handshakeTimeoutMs = 2000;
+        c.image = image.ToByteArray();
+        c.liveSamples[2] = {{2000}, {2100}, {2200}};
+        ResetLinkForTest(TavikTarvoNr, 1000);
+        sim = std::make_unique<recsim::RecorderSim>(c);
+        QString error;
+        EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+        std::atomic<bool>* gate = &FGateOpen;
+        std::atomic<bool>* reached = &FGateReached;
+        sim->setCommand(GatedCommand, [gate, reached](recsim::Session& s) {
+            *reached = true;
+            while (!*gate && !s.stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            s.send(static_cast<uint8_t>('U'));  // after its echo
+        });
+        ComPortNumber() = sim->slavePath();
+        // A connection wizard opened here lists no ports of the machine.
+        ConnectionWizardActions().ComPorts = [] { return QStringList(); };
+        ConnectionWizardActions().SettleMs = 0;
+        EXPECT_TRUE(ConnectRecorder(TavikTarvoNr));
+        RecorderConnected() = true;
+        RIDImage() = image;
+        dir = MakeTempDir(QStringLiteral("T0001"));
+        CurrentLogger().RecorderName = QStringLiteral("T0001");
+        MainFormState().RecorderFileName = dir + QStringLiteral("/T0001.RID");
+        MainFormState().DataFileName = dir + QStringLiteral("/T0001_1");
+        CountProductionKeys(form);
+        return form;
+    }
+
+    // The production keys' own runs are not under test here, only whether
+    // the key reaches them: each counts instead.
+    void CountProductionKeys(TMainForm* AForm)
+    {
+        for (const char* key : {"RecorderF12Test", "RecorderF8"}) {
+            const QString name = QString::fromLatin1(key);
+            QObject::disconnect(AForm->Action(name), &QAction::triggered, AForm, nullptr);
+            EXPECT_TRUE(AForm->BindAction(name, [this, name] { ++FKeyRuns[name]; }));
+        }
+    }
+
+    void OpenGate() { FGateOpen = true; }
+
+    static QString Refusal(const QString& ACaption, const QString& AHolder)
+    {
+        return ACaption + QStringLiteral("|The recorder link is in use by ") + AHolder
+               + QStringLiteral(".\rTry again when it has ended.");
+    }
+
+    static void PressKey(TMainForm* AForm, Qt::Key AKey)
+    {
+        // A shortcut reaches the active window only.
+        AForm->activateWindow();
+        QApplication::setActiveWindow(AForm);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(AForm, 5000));
+        QCoreApplication::processEvents();
+        QTest::keyClick(AForm->windowHandle(), AKey);
+        QCoreApplication::processEvents();
+    }
+
+    // Every entry while AHolder holds the link: greyed, or refused with the
+    // holder named, and nothing started. Behind a modal window (AKeys
+    // false) the keys cannot reach the main window: their actions are run.
+    void ExpectEveryEntryRefused(TMainForm* AForm, const QString& AHolder, bool AKeys = true)
+    {
+        SCOPED_TRACE(AHolder.toStdString());
+        ASSERT_TRUE(LinkHeld());
+        EXPECT_FALSE(AForm->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
+        EXPECT_FALSE(AForm->Menu(QStringLiteral("Wizards1"))->menuAction()->isEnabled());
+        AForm->ApplyMenuOpenRules(QStringLiteral("File1"));
+        EXPECT_FALSE(AForm->Action(QStringLiteral("RecorderBackup1"))->isEnabled());
+        AForm->ApplyMenuOpenRules(QStringLiteral("PopupMenu1"));
+        EXPECT_FALSE(AForm->Action(QStringLiteral("QAConnect"))->isEnabled());
+
+        boxes.Shown.clear();
+        const int runs = FKeyRuns.value(QStringLiteral("RecorderF12Test")) + FKeyRuns.value(QStringLiteral("RecorderF8"));
+        // The items of the grey menus, reached by their actions.
+        AForm->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+        for (const char* item : {"Connect1", "RetrieveData1"})
+            AForm->Action(QString::fromLatin1(item))->trigger();
+        // The keys.
+        const struct {
+            Qt::Key key;
+            const char* action;
+        } keys[] = {{Qt::Key_F9, "RecorderF12Test"}, {Qt::Key_F8, "RecorderF8"}, {Qt::Key_F11, "SimpleWizardKey"}};
+        for (const auto& k : keys) {
+            if (AKeys)
+                PressKey(AForm, k.key);
+            else
+                AForm->Action(QString::fromLatin1(k.action))->trigger();
+        }
+        EXPECT_EQ(TForm1::Current(), nullptr);
+        // Another program's request for the RF wizard: busy.
+        EXPECT_EQ(RfWizardRequestHandler(), 60);
+        // The connection wizard opened before the job began: its actions.
+        {
+            TForm1 wizard(AForm);
+            wizard.show();
+            for (QPushButton* b : {wizard.DataBtn, wizard.StartRecorder_Single, wizard.StartRecorder_3Minutes,
+                                   wizard.DisconnectRecorder})
+                b->click();
+            EXPECT_TRUE(wizard.isVisible());
+        }
+        const QStringList expected = {
+            Refusal(QStringLiteral("Connect"), AHolder),
+            Refusal(QStringLiteral("Retrieve Data"), AHolder),
+            Refusal(QStringLiteral("Production test"), AHolder),
+            Refusal(QStringLiteral("Production test, sequence kept"), AHolder),
+            Refusal(QStringLiteral("Connection Wizard"), AHolder),
+            Refusal(QStringLiteral("Recorder Wizard"), AHolder),
+            Refusal(QStringLiteral("Recorder Wizard"), AHolder),
+            Refusal(QStringLiteral("Recorder Wizard"), AHolder),
+            Refusal(QStringLiteral("Recorder Wizard"), AHolder),
+        };
+        EXPECT_EQ(boxes.Shown.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(FKeyRuns.value(QStringLiteral("RecorderF12Test")) + FKeyRuns.value(QStringLiteral("RecorderF8")), runs);
+        EXPECT_TRUE(Form2().ComPort().IsOpen());
+    }
+
+    // Every entry once the link is free: enabled, the keys reach their
+    // operations, F11 opens the connection wizard.
+    void ExpectEveryEntryUsable(TMainForm* AForm)
+    {
+        ASSERT_FALSE(LinkHeld());
+        EXPECT_TRUE(AForm->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
+        EXPECT_TRUE(AForm->Menu(QStringLiteral("Wizards1"))->menuAction()->isEnabled());
+        AForm->ApplyMenuOpenRules(QStringLiteral("File1"));
+        EXPECT_TRUE(AForm->Action(QStringLiteral("RecorderBackup1"))->isEnabled());
+        AForm->ApplyMenuOpenRules(QStringLiteral("PopupMenu1"));
+        EXPECT_TRUE(AForm->Action(QStringLiteral("QAConnect"))->isEnabled());
+        AForm->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+        EXPECT_TRUE(AForm->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+
+        boxes.Shown.clear();
+        boxes.Answer = IDYES;  // the production keys' confirmation
+        const int f9 = FKeyRuns.value(QStringLiteral("RecorderF12Test"));
+        const int f8 = FKeyRuns.value(QStringLiteral("RecorderF8"));
+        PressKey(AForm, Qt::Key_F9);
+        PressKey(AForm, Qt::Key_F8);
+        EXPECT_EQ(FKeyRuns.value(QStringLiteral("RecorderF12Test")), f9 + 1);
+        EXPECT_EQ(FKeyRuns.value(QStringLiteral("RecorderF8")), f8 + 1);
+        boxes.Answer = IDOK;
+        for (const QString& shown : boxes.Shown)
+            EXPECT_FALSE(shown.contains(QStringLiteral("in use by"))) << shown.toStdString();
+        ExpectF11OpensTheWizard(AForm, RecorderConnected() ? QStringLiteral("Recorder Wizard")
+                                                           : QStringLiteral("Connection Wizard"));
+    }
+
+    // F11 opens the connection wizard (modal); it is closed again.
+    void ExpectF11OpensTheWizard(TMainForm* AForm, const QString& ATitle)
+    {
+        QString seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (TForm1* w = TForm1::Current(); w && w->isVisible()) {
+                seen = w->windowTitle();
+                w->CloseBtn->click();
+            }
+        });
+        poll.start(10);
+        PressKey(AForm, Qt::Key_F11);
+        poll.stop();
+        EXPECT_EQ(seen, ATitle);
+        EXPECT_EQ(TForm1::Current(), nullptr);
+    }
+
+    std::atomic<bool> FGateOpen{false};
+    std::atomic<bool> FGateReached{false};
+    QHash<QString, int> FKeyRuns;
+};
+
+// The key F11 opens the connection wizard when the link is free.
+TEST_F(LinkHolderTest, F11OpensTheConnectionWizard)
+{
+    TMainForm* form = StartTheProgram();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->Action(QStringLiteral("SimpleWizardKey"))->shortcut(), QKeySequence(Qt::Key_F11));
+    ConnectionWizardActions().ComPorts = [] { return QStringList(); };
+    ConnectionWizardActions().SettleMs = 0;
+    ExpectF11OpensTheWizard(form, QStringLiteral("Connection Wizard"));
+}
+
+// A real online run of the Tarvo: every entry refused while it measures;
+// the run goes on, ends by its Exit with every reading in its files, and
+// every entry works again.
+TEST_F(LinkHolderTest, AnOnlineRunHoldsTheLinkFromEveryEntry)
+{
+    TMainForm* form = StartOnTheLink();
+    ASSERT_NE(form, nullptr);
+    ExpectEveryEntryUsable(form);
+
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("OnlineMeasure"))->trigger();
+    TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(LinkHolder(), TLinkJob::OnlineRun);
+    frame->SpinEdit1->setValue(200);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() >= 1, 20000);
+    const int before = frame->Session().Readings();
+    ExpectEveryEntryRefused(form, QStringLiteral("an online measurement"));
+    // The run goes on reading.
+    QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() > before, 20000);
+    frame->Clbut->click();
+    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
+    EXPECT_FALSE(boxes.Contains(QStringLiteral("Communication error")));
+    EXPECT_EQ(sim->commandCount(9), 1);  // one set-up: no second job reached the recorder
+    ExpectEveryEntryUsable(form);
+}
+
+// A real command script waiting for the recorder's answer: every entry
+// refused, a second script window's Run too; the script then reads its
+// answer and ends as written, and every entry works again.
+TEST_F(LinkHolderTest, ARunningScriptHoldsTheLinkFromEveryEntry)
+{
+    TMainForm* form = StartOnTheLink();
+    ASSERT_NE(form, nullptr);
+    // The script waits for its answer as long as the gate is shut.
+    TSerialTimeouts t = Form2().ComPort().Timeouts();
+    t.ReadConstantMs = 120000;
+    t.ReadIntervalMs = 120000;
+    Form2().ComPort().SetTimeouts(t);
+
+    boxes.Answer = IDYES;  // the production command's confirmation
+    form->Action(QStringLiteral("Script1"))->trigger();
+    boxes.Answer = IDOK;
+    QPointer<TRecorderCommandForm> window = form->findChild<TRecorderCommandForm*>();
+    ASSERT_NE(window, nullptr);
+    QSignalSpy ended(window.data(), &TRecorderCommandForm::ScriptEnded);
+    window->InputMemo->setPlainText(QStringLiteral("Write 231\nRead 2\nVerify 231, 85"));
+    window->RunBtn->click();
+    ASSERT_TRUE(window->Running());
+    EXPECT_EQ(LinkHolder(), TLinkJob::CommandScript);
+    QTRY_VERIFY_WITH_TIMEOUT(FGateReached.load(), 20000);
+
+    ExpectEveryEntryRefused(form, QStringLiteral("a command script"));
+    EXPECT_TRUE(window->Running());
+
+    OpenGate();
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(window->OutputMemo->toPlainText().split(QLatin1Char('\n')),
+              (QStringList{"Write (1/1), 231", "Read (2/2), 231, 85", "Verify OK"}));
+    ExpectEveryEntryUsable(form);
+    window->close();
+}
+
+// A real download (the continuous heart measurement's retrieval of a heart
+// tag): while its window is up every entry refuses, naming it; the dump is
+// whole, and every entry works again.
+TEST_F(LinkHolderTest, ADownloadHoldsTheLinkFromEveryEntry)
+{
+    TMainForm* form = StartTheProgram({QStringLiteral("--production")});
+    ASSERT_NE(form, nullptr);
+    CountProductionKeys(form);
+    gendump::TGenDumpSpec spec;
+    spec.Type = TavikKestoHrtNr;
+    spec.Version = 20;
+    spec.Start = 45429.5;
+    for (int k = 0; k < 40; ++k)
+        spec.Records.push_back(gendump::TGenRecord::Heart(static_cast<uint16_t>(1800 + k), 60, 2));
+    const gendump::TGenDump dump = gendump::BuildDump(spec);
+    const QByteArray measured(reinterpret_cast<const char*>(dump.Values.data()),
+                              static_cast<qsizetype>(dump.Values.size()));
+    const TRegisterImage image = gendump::BuildImage(spec, true);
+    recsim::RecorderConfig c;
+    c.type = TavikKestoHrtNr;
+    c.version = spec.Version;
+    c.initialMode = recsim::RecorderMode::PcMode;
+    c.pacing = true;  // the download lasts while the entries are tried
+    c.handshakeTimeoutMs = 2000;
+    c.image = image.ToByteArray();
+    c.continuousBytes = measured;
+    const int n = static_cast<int>(measured.size());
+    c.ram = QByteArray(LoggerTypeTable[TavikKestoHrtNr].MaxRam, '\0');
+    c.ram[48 - 1] = static_cast<char>(n >> 16);
+    c.ram[49 - 1] = static_cast<char>(n >> 8);
+    c.ram[50 - 1] = static_cast<char>(n);
+    ResetLinkForTest(TavikKestoHrtNr, 1000);
+    sim = std::make_unique<recsim::RecorderSim>(c);
+    QString error;
+    ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+    ComPortNumber() = sim->slavePath();
+    ConnectionWizardActions().ComPorts = [] { return QStringList(); };
+    ConnectionWizardActions().SettleMs = 0;
+    ASSERT_TRUE(ConnectRecorder(TavikKestoHrtNr));
+    RecorderConnected() = true;
+    RIDImage() = image;
+    CurrentLogger().SetRecVersion(spec.Version);
+    CurrentLogger().RecorderName =
+        TCurrentLogger::GetRecorderLetter(TavikKestoHrtNr, static_cast<uint16_t>(CurrentLogger().SerialNumber()))
+            .toUpper() +
+        TCurrentLogger::GetRecorderSerial(1000);
+    dir = MakeTempDir(QStringLiteral("T0001"));
+    MainFormState().RecorderFileName = dir + QStringLiteral("/T0001.RID");
+    MainFormState().DataFileName = dir + QStringLiteral("/T0001_1");
+    MeasBytesUsed() = static_cast<int32_t>(measured.size());
+    RetrievalTiming().AfterConversionMs = 0;
+    ContinuousHeartWaitMs() = 300;
+
+    // The entries are tried from inside the retrieval window's run.
+    bool tried = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (tried || !qobject_cast<TRDform*>(QApplication::activeModalWidget()))
+            return;
+        tried = true;
+        EXPECT_EQ(LinkHolder(), TLinkJob::Download);
+        ExpectEveryEntryRefused(form, QStringLiteral("a data retrieval"), false);
+    });
+    poll.start(0);
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("ContinuousHeartMeasurements"))->trigger();
+    poll.stop();
+    EXPECT_TRUE(tried);
+    QByteArray retrieved;
+    QFile f(dir + QStringLiteral("/T0001_1.DAD"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            retrieved.append(static_cast<char>(line.trimmed().toInt()));
+    EXPECT_EQ(retrieved, measured);
+    EXPECT_FALSE(LinkHeld());
+    ExpectEveryEntryUsable(form);
+}
+
+// The start of a new sequence and a restore, held here as their runs hold
+// the link, and a download held the same way: every entry refuses, naming
+// them.
+TEST_F(LinkHolderTest, ANewSequenceRunAndARestoreHoldTheLinkFromEveryEntry)
+{
+    TMainForm* form = StartOnTheLink();
+    ASSERT_NE(form, nullptr);
+    const struct {
+        TLinkJob job;
+        const char* holder;
+    } cases[] = {
+        {TLinkJob::Download, "a data retrieval"},
+        {TLinkJob::NewSequenceRun, "the start of a new measurement sequence"},
+        {TLinkJob::Restore, "the restore of a recorder backup"},
+    };
+    for (const auto& k : cases) {
+        {
+            const TLinkHold hold(k.job);
+            ExpectEveryEntryRefused(form, QString::fromLatin1(k.holder));
+        }
+        ExpectEveryEntryUsable(form);
+    }
+}
+
+}  // namespace
