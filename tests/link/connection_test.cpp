@@ -85,7 +85,7 @@ TEST_F(ConnectionTest, LinesGoDownAndUpAndDisconnectClosesThePort)
 
 TEST_F(ConnectionTest, APortThatCannotBeOpenedIsCode8)
 {
-    ComPortNumber() = QStringLiteral("/dev/orbanel-no-such-port");
+    ComPortNumber() = MissingSerialPort();
     RecorderConnected() = true;
     PortLinesOn() = true;
     GlobalDelay().Cancel();
@@ -108,7 +108,7 @@ TEST_F(ConnectionTest, ProbeFindsExistingPortsWithoutTouchingTheLink)
 {
     EXPECT_TRUE(ProbeComPort(pty.slavePath(), 9600));
     EXPECT_FALSE(Form2().ComPort().IsOpen());
-    EXPECT_FALSE(ProbeComPort(QStringLiteral("/dev/orbanel-no-such-port"), 9600));
+    EXPECT_FALSE(ProbeComPort(MissingSerialPort(), 9600));
     EXPECT_FALSE(ProbeComPort(uint16_t(250), uint16_t(9600)));
     EXPECT_FALSE(ProbeComPort(QString(), 9600));
 }
