@@ -23,6 +23,8 @@ TCommandLineOptions ParseCommandLine(const QStringList& arguments)
                 o.Error = QStringLiteral("--home needs a folder");
                 return o;
             }
+        } else if (a.toUpper() == QLatin1String(ProductionWord)) {
+            o.Production = true;
         } else if (a.startsWith(QLatin1Char('-'))) {
             o.Ok = false;
             o.Error = QStringLiteral("Unknown option: ") + a;
@@ -42,13 +44,14 @@ QString CommandLineHelpText(const QString& programName)
                           "                 per-user application data folder.\n"
                           "  --production   Start in production mode: the Production and Script menus and\n"
                           "                 the production tests (F8, F9). Commands that change a recorder\n"
-                          "                 ask for confirmation. The per-user setting Mode/Production=true\n"
-                          "                 does the same.\n"
+                          "                 ask for confirmation. The word QUIBZE (any letter case) and\n"
+                          "                 the per-user settings Mode/Production=true and Mode/M=93 do\n"
+                          "                 the same.\n"
                           "  -h, --help     Show this text and exit.\n")
         .arg(programName);
 }
 
-bool ResolveProductionMode(bool commandLineFlag, bool setting)
+bool ResolveProductionMode(bool commandLineFlag, bool setting, int modeValue)
 {
-    return commandLineFlag || setting;
+    return commandLineFlag || setting || modeValue == ProductionModeValue;
 }

@@ -308,7 +308,7 @@ QString StoredPortOpenFailureText()
     const QString device = SerialPortDeviceName(ComPortNumber());
     const TSerialTransport& port = Form2().ComPort();
     return PortOpenFailureText(device.isEmpty() ? ComPortNumber() : device, port.LastOpenError(),
-                               port.LastOpenDenied(), DeviceGroup(device));
+                               port.LastOpenDenied(), DeviceGroup(device), port.LastOpenHolder());
 }
 
 void DisconnectRecorder()

@@ -151,7 +151,8 @@ TLinkUiHooks& LinkUiHooks();
 bool ConnectRecorder(TLoggerType AType);
 // Why ConnectRecorder could not open the stored serial port, in words a
 // user can act on: the device, the system's reason and, when access was
-// refused, the group to join.
+// refused, the group to join; a port another process holds is named as in
+// use, with that process where the system tells.
 QString StoredPortOpenFailureText();
 // Lines down, recorder disconnected, port closed (code 8 when that fails).
 void DisconnectRecorder();

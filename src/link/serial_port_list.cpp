@@ -52,11 +52,21 @@ QString ChosenSerialPort(const QString& AOldPort, const QString& AChosenName, co
 }
 
 QString PortOpenFailureText(const QString& ADevice, const QString& AReason, bool APermissionDenied,
-                            const QString& AGroup)
+                            const QString& AGroup, const TPortHolder& AHolder)
 {
     QString text = QStringLiteral("The serial port ") + ADevice + QStringLiteral(" cannot be opened");
-    text += AReason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + AReason + QLatin1Char('.');
-    if (APermissionDenied) {
+    if (AHolder.Held) {
+        text += QStringLiteral(": it is in use by ");
+        if (AHolder.Pid > 0)
+            text += QStringLiteral("process ") + QString::number(AHolder.Pid) +
+                    (AHolder.Program.isEmpty() ? QString() : QStringLiteral(" (") + AHolder.Program + QLatin1Char(')'));
+        else
+            text += QStringLiteral("another program");
+        text += QStringLiteral(".\rWait until that program is done with the port, or end it, then try again.");
+    } else {
+        text += AReason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + AReason + QLatin1Char('.');
+    }
+    if (APermissionDenied && !AHolder.Held) {
         const QString group = AGroup.isEmpty() ? QStringLiteral("dialout") : AGroup;
         text += QStringLiteral("\rThis user may not use the port. Join the group \"") + group +
                 QStringLiteral("\" that owns it (sudo usermod -aG ") + group +

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "link/port_holder.h"
+
 // The serial ports a user can choose, as the system names them (ttyS0,
 // ttyUSB0, ttyACM0, ...), each with its description.
 struct TSerialPortEntry {
@@ -30,8 +32,10 @@ QString ChosenSerialPort(const QString& AOldPort, const QString& AChosenName, co
 
 // Why a port could not be opened, in words a user can act on: the device,
 // the system's reason and, when access was refused, the group to join.
-// AGroup is the group owning the device (empty when unknown).
+// AGroup is the group owning the device (empty when unknown). A port that
+// another process holds (AHolder) is named as in use, by that process where
+// it is known, in place of the system's reason.
 QString PortOpenFailureText(const QString& ADevice, const QString& AReason, bool APermissionDenied,
-                            const QString& AGroup);
+                            const QString& AGroup, const TPortHolder& AHolder = {});
 // The group that owns a device file ("dialout"); empty when unknown.
 QString DeviceGroup(const QString& ADevice);

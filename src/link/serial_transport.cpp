@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QSerialPort>
 #include <algorithm>
+#include <cerrno>
 #include <type_traits>
+#include <unistd.h>
 
 #include "foundation/event_log.h"
 
@@ -161,6 +163,12 @@ bool TSerialTransport::LastOpenDenied() const
     return lastOpenDenied_;
 }
 
+TPortHolder TSerialTransport::LastOpenHolder() const
+{
+    std::lock_guard<std::mutex> lock(settingsLock_);
+    return lastOpenHolder_;
+}
+
 bool TSerialTransport::Close(QString* errorText)
 {
     if (!IsOpen())
@@ -184,12 +192,13 @@ bool TSerialTransport::DoOpen(QString* errorText)
         }
         DoClose(nullptr);
     }
-    const auto failed = [this, errorText](const QString& AText, bool ADenied) {
+    const auto failed = [this, errorText](const QString& AText, bool ADenied, const TPortHolder& AHolder = {}) {
         if (errorText)
             *errorText = AText;
         std::lock_guard<std::mutex> lock(settingsLock_);
         lastOpenError_ = AText;
         lastOpenDenied_ = ADenied;
+        lastOpenHolder_ = AHolder;
         return false;
     };
     if (name.isEmpty())
@@ -204,14 +213,24 @@ bool TSerialTransport::DoOpen(QString* errorText)
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {
         const QString reason = port_->errorString();
-        const bool denied = port_->error() == QSerialPort::PermissionError;
+        // Qt reports a port another process holds (its lock file, or the
+        // device busy) as a permission error too: tell the two apart, so
+        // only a device the user truly may not open gets the advice on rights.
+        const bool permission = port_->error() == QSerialPort::PermissionError;
         port_->clearError();
-        return failed(reason, denied);
+        TPortHolder holder;
+        bool denied = false;
+        if (permission) {
+            holder = FindPortHolder(name, reason == qt_error_string(EBUSY));
+            denied = !holder.Held && ::access(name.toLocal8Bit().constData(), R_OK | W_OK) != 0;
+        }
+        return failed(reason, denied, holder);
     }
     {
         std::lock_guard<std::mutex> lock(settingsLock_);
         lastOpenError_.clear();
         lastOpenDenied_ = false;
+        lastOpenHolder_ = TPortHolder();
     }
     openName_ = name;
     open_ = true;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "link/communication_device.h"
+#include "link/port_holder.h"
 
 class QObject;
 class QSerialPort;
@@ -85,9 +86,11 @@ public:
     bool Close(QString* errorText = nullptr);
     bool IsOpen() const { return open_.load(); }
     // Why the last Open failed, as the system said (empty after a success),
-    // and whether the system refused access.
+    // whether the user may not use the device, and, when another process
+    // holds the port, which.
     QString LastOpenError() const;
     bool LastOpenDenied() const;
+    TPortHolder LastOpenHolder() const;
 
     // Line control. False when the port has no modem lines (a pseudo-
     // terminal) or is closed; the requested state is kept either way.
@@ -139,6 +142,7 @@ private:
     QString openName_;
     QString lastOpenError_;
     bool lastOpenDenied_ = false;
+    TPortHolder lastOpenHolder_;
     int baud_ = 9600;
     TSerialTimeouts timeouts_;
     std::function<bool()> interrupted_;

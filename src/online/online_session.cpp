@@ -127,23 +127,33 @@ void TOnlineSession::SetUp()
     }
     FKind->SetUpRecorder();
 
-    // The readings are converted with the recorder's own constants; a
-    // damaged set converts as zeros, as in a conversion.
-    LoadCalibrationForConversion(CalibrationSource(), [](const QString&, const QString&) {});
+    // From here the recorder is in its online mode: a run that cannot start
+    // still takes it out again before the error is reported.
+    try {
+        // The readings are converted with the recorder's own constants; a
+        // damaged set converts as zeros, as in a conversion.
+        LoadCalibrationForConversion(CalibrationSource(), [](const QString&, const QString&) {});
 
-    TVLFile::RenamePreviousFilesToTheNextOnlineNumber(FDirectory, FFileName, FExtensions);
-    SetupDatFormatSettings();
-    FDad.setFileName(FilePath(0));
-    if (!FDad.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw std::runtime_error(("Cannot create " + FDad.fileName()).toStdString());
-    if (FStreaming) {
-        // Rows come every second or faster: their time stamps carry milliseconds.
-        FStreamFormat = DataFormatSettings();
-        FStreamFormat.LongTimeFormat += FStreamFormat.DecimalSeparator + QStringLiteral("zzz");
-        FUnit->AssignAndHeader(FieldSeparator(), FStreamFormat);
-        FBin->AssignAndHeader(FieldSeparator(), FStreamFormat);
+        TVLFile::RenamePreviousFilesToTheNextOnlineNumber(FDirectory, FFileName, FExtensions);
+        SetupDatFormatSettings();
+        FDad.setFileName(FilePath(0));
+        if (!FDad.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw std::runtime_error(
+                ("Cannot create " + FDad.fileName() + ": " + FDad.errorString()).toLocal8Bit().toStdString());
+        if (FStreaming) {
+            // Rows come every second or faster: their time stamps carry milliseconds.
+            FStreamFormat = DataFormatSettings();
+            FStreamFormat.LongTimeFormat += FStreamFormat.DecimalSeparator + QStringLiteral("zzz");
+            FUnit->AssignAndHeader(FieldSeparator(), FStreamFormat);
+            FBin->AssignAndHeader(FieldSeparator(), FStreamFormat);
+        }
+        FKind->SetUp();
+    } catch (...) {
+        FDad.close();
+        LeaveOnlineMode();
+        FKind->TearDown();
+        throw;
     }
-    FKind->SetUp();
     FSetUpDone = true;
 }
 

@@ -117,7 +117,9 @@ bool RestoreRecorderBackup(TRestoreBackupSeams& S, TRestoreStage* AStage)
 
     // 1. Connection
     SnmsCheckFault() = false;
+    // A Cancel of an earlier job must not end this one before it tries.
     GlobalDelay().Reset();
+    GlobalDelay().SetCanceled(false);
     Line(S, QStringLiteral("Connecting to recorder"));
     // 2. The stationary recorders on USB.
     if (!S.WizardDeviceChosen && In(t, {21, 27, 35, 39, 42})) {

@@ -145,8 +145,10 @@ TEST(CommandLine, OptionsAndErrors)
         {{QStringLiteral("--help")}, true, true, false, ""},
         {{QStringLiteral("--home")}, false, false, false, ""},
         {{QStringLiteral("--frobnicate")}, false, false, false, ""},
-        // The old hidden word no longer does anything.
-        {{QStringLiteral("quibze")}, true, false, false, ""},
+        // The production word, in any letter case; another plain word does nothing.
+        {{QStringLiteral("quibze")}, true, false, true, ""},
+        {{QStringLiteral("QuiBZE"), QStringLiteral("--home"), QStringLiteral("/tmp/z")}, true, false, true, "/tmp/z"},
+        {{QStringLiteral("quibzee")}, true, false, false, ""},
     };
     for (const Case& c : cases) {
         const TCommandLineOptions o = ParseCommandLine(c.args);
@@ -161,9 +163,14 @@ TEST(CommandLine, OptionsAndErrors)
     EXPECT_TRUE(help.contains(QStringLiteral("--production")));
     EXPECT_TRUE(help.contains(QStringLiteral("--home DIR")));
     EXPECT_TRUE(help.contains(QStringLiteral("Mode/Production")));
+    EXPECT_TRUE(help.contains(QStringLiteral("Mode/M=93")));
+    EXPECT_TRUE(help.contains(QStringLiteral("QUIBZE")));
     EXPECT_TRUE(ResolveProductionMode(true, false));
     EXPECT_TRUE(ResolveProductionMode(false, true));
     EXPECT_FALSE(ResolveProductionMode(false, false));
+    EXPECT_TRUE(ResolveProductionMode(false, false, 93));
+    EXPECT_FALSE(ResolveProductionMode(false, false, 99));
+    EXPECT_FALSE(ResolveProductionMode(false, false, 92));
 }
 
 TEST(RecorderTypeList, EntriesAndPreselection)

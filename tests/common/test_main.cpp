@@ -26,6 +26,9 @@ int main(int argc, char** argv)
     if (!run.isValid())
         return 2;
     qputenv("ORBANEL_TEST_TMP", run.path().toLocal8Bit());
+    // What the program keeps in the temporary folder (the RF wizard's request
+    // socket, named per user) stays within this run, so runs at once do not meet.
+    qputenv("TMPDIR", run.path().toLocal8Bit());
     // Keep XDG look-ups and settings away from the user's home.
     qputenv("XDG_CONFIG_HOME", (run.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (run.path() + QStringLiteral("/data")).toLocal8Bit());

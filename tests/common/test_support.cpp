@@ -56,6 +56,11 @@ QString MakeTempDir(const QString& hint)
     return base.filePath(name);
 }
 
+QString MissingSerialPort()
+{
+    return MakeTempDir(QStringLiteral("port")) + QStringLiteral("/no-such-port");
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);

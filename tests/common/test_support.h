@@ -13,6 +13,11 @@ QString TestProgramFolder();
 // A fresh empty folder under the run's temporary folder.
 QString MakeTempDir(const QString& hint = QString());
 
+// A serial device path no device has and no other test uses: Qt's serial
+// port names its lock file after the device, so tests that open the same
+// made-up name at once would meet at that lock.
+QString MissingSerialPort();
+
 // Reads a whole file as bytes; fails the calling test when it is missing.
 QByteArray ReadAll(const QString& path);
 

@@ -92,7 +92,7 @@ TEST_F(ComScannerTest, FindsTheRecorderAndItsIdentity)
 
 TEST_F(ComScannerTest, APortThatCannotBeOpenedIsAnError)
 {
-    std::unique_ptr<TSerialTransport> port = TComScanner::CreateCom2(QStringLiteral("/dev/orbanel-no-such-port"));
+    std::unique_ptr<TSerialTransport> port = TComScanner::CreateCom2(MissingSerialPort());
     TComScanner scanner(*port, TComScanner::ScanBaudRates(false, 0));
     EXPECT_EQ(AwaitResult(scanner, 5000), rError);
     // It keeps trying: the thread has not ended.

@@ -1,5 +1,6 @@
 // The connection object: opening and closing the link, the port lines, the
 // port probe and the routing of all I/O to an attached device.
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include "link_test_support.h"
@@ -85,7 +86,7 @@ TEST_F(ConnectionTest, LinesGoDownAndUpAndDisconnectClosesThePort)
 
 TEST_F(ConnectionTest, APortThatCannotBeOpenedIsCode8)
 {
-    ComPortNumber() = QStringLiteral("/dev/orbanel-no-such-port");
+    ComPortNumber() = MissingSerialPort();
     RecorderConnected() = true;
     PortLinesOn() = true;
     GlobalDelay().Cancel();
@@ -95,6 +96,25 @@ TEST_F(ConnectionTest, APortThatCannotBeOpenedIsCode8)
     EXPECT_FALSE(RecorderConnected());
     EXPECT_FALSE(GlobalDelay().Signalled());
     EXPECT_EQ(refreshes, 1);
+}
+
+// The words the window and link_session show for the stored port when
+// another link holds it: in use, by that process; no advice on rights.
+TEST_F(ConnectionTest, AStoredPortAnotherLinkHoldsIsNamedAsInUse)
+{
+    TSerialTransport other;
+    other.SetPortName(pty.slavePath());
+    ASSERT_TRUE(other.Open());
+    EXPECT_FALSE(ConnectRecorder(PelluneTDNr));
+    EXPECT_EQ(LastComError(), lecDeviceError);
+    const QString text = StoredPortOpenFailureText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The serial port %1 cannot be opened: it is in use by process %2")
+                                    .arg(pty.slavePath())
+                                    .arg(QCoreApplication::applicationPid())))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("group"))) << text.toStdString();
+    other.Close();
+    EXPECT_TRUE(ConnectRecorder(PelluneTDNr));
 }
 
 TEST_F(ConnectionTest, CommandTimeoutSettingIsTheReadTimeOutsConstantPart)
@@ -108,7 +128,7 @@ TEST_F(ConnectionTest, ProbeFindsExistingPortsWithoutTouchingTheLink)
 {
     EXPECT_TRUE(ProbeComPort(pty.slavePath(), 9600));
     EXPECT_FALSE(Form2().ComPort().IsOpen());
-    EXPECT_FALSE(ProbeComPort(QStringLiteral("/dev/orbanel-no-such-port"), 9600));
+    EXPECT_FALSE(ProbeComPort(MissingSerialPort(), 9600));
     EXPECT_FALSE(ProbeComPort(uint16_t(250), uint16_t(9600)));
     EXPECT_FALSE(ProbeComPort(QString(), 9600));
 }

@@ -1,10 +1,14 @@
 // The serial ports a user chooses from: the system's names with their
 // descriptions, the current port kept in the list, the choice that is
 // stored, and the words for a port that cannot be opened.
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "link/port_holder.h"
 #include "link/serial_port_list.h"
 #include "link/serial_transport.h"
+#include "pty_pair.h"
+#include "test_support.h"
 
 namespace {
 
@@ -90,12 +94,70 @@ TEST(SerialPortList, APortThatCannotBeOpenedIsNamedWithItsReason)
     EXPECT_EQ(DeviceGroup(QStringLiteral("/no/such/device")), QString());
 }
 
+// A port another process holds is named as in use, by that process where
+// the system tells, never with the advice on the user's rights.
+TEST(SerialPortList, AHeldPortIsNamedAsInUse)
+{
+    struct Case {
+        TPortHolder holder;
+        bool denied;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{true, 4711, QStringLiteral("link_session")}, false,
+         "The serial port /dev/ttyUSB0 cannot be opened: it is in use by process 4711 (link_session).\r"
+         "Wait until that program is done with the port, or end it, then try again.\r"
+         "The port is chosen under Settings > Preferences > Communication > Serial Ports."},
+        {{true, 4711, QString()}, false,
+         "The serial port /dev/ttyUSB0 cannot be opened: it is in use by process 4711.\r"
+         "Wait until that program is done with the port, or end it, then try again.\r"
+         "The port is chosen under Settings > Preferences > Communication > Serial Ports."},
+        // Busy with no process to name; a refusal of rights as well says in use.
+        {{true, 0, QString()}, true,
+         "The serial port /dev/ttyUSB0 cannot be opened: it is in use by another program.\r"
+         "Wait until that program is done with the port, or end it, then try again.\r"
+         "The port is chosen under Settings > Preferences > Communication > Serial Ports."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortOpenFailureText(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Device or resource busy"),
+                                      c.denied, QStringLiteral("dialout"), c.holder),
+                  QString::fromLatin1(c.text));
+}
+
 // The reason of the last failed open is kept for the message.
 TEST(SerialPortList, TheTransportKeepsWhyItCouldNotOpen)
 {
     TSerialTransport port;
-    port.SetPortName(QStringLiteral("/dev/orbanel-no-such-port"));
+    port.SetPortName(MissingSerialPort());
     EXPECT_FALSE(port.Open());
     EXPECT_FALSE(port.LastOpenError().isEmpty());
     EXPECT_FALSE(port.LastOpenDenied());
+    EXPECT_FALSE(port.LastOpenHolder().Held);
+}
+
+// A second link on a port the first holds: in use by this very process
+// (its lock file names it), not refused for rights; free again once the
+// first has closed it.
+TEST(SerialPortList, ASecondOpenOfAHeldPortNamesTheHolder)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    TSerialTransport first;
+    first.SetPortName(pty.slavePath());
+    ASSERT_TRUE(first.Open()) << first.LastOpenError().toStdString();
+    EXPECT_FALSE(PortLockFile(pty.slavePath()).isEmpty());
+    TSerialTransport second;
+    second.SetPortName(pty.slavePath());
+    EXPECT_FALSE(second.Open());
+    EXPECT_FALSE(second.LastOpenDenied());
+    const TPortHolder holder = second.LastOpenHolder();
+    EXPECT_TRUE(holder.Held);
+    EXPECT_EQ(holder.Pid, QCoreApplication::applicationPid());
+    EXPECT_FALSE(holder.Program.isEmpty());
+    EXPECT_TRUE(PortOpenFailureText(pty.slavePath(), second.LastOpenError(), second.LastOpenDenied(), QString(),
+                                    holder)
+                    .contains(QStringLiteral("in use by process %1").arg(QCoreApplication::applicationPid())));
+    ASSERT_TRUE(first.Close());
+    EXPECT_TRUE(second.Open()) << second.LastOpenError().toStdString();
+    EXPECT_FALSE(second.LastOpenHolder().Held);
 }

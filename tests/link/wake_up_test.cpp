@@ -163,7 +163,7 @@ TEST_F(WakeUpTest, Command12AnsweredWithAnythingButTwoIsCode4AndKeepsTheLink)
 TEST_F(WakeUpTest, APortThatCannotBeOpenedIsCode8)
 {
     ResetLinkForTest(TavikTarvoNr);
-    ComPortNumber() = QStringLiteral("/dev/orbanel-no-such-port");
+    ComPortNumber() = MissingSerialPort();
     EXPECT_FALSE(WakeRecorder(TavikTarvoNr));
     EXPECT_EQ(LastComError(), lecDeviceError);
     EXPECT_FALSE(Form2().ComPort().IsOpen());

@@ -1,10 +1,14 @@
 // link_session run as a program against the simulated recorder: what the
 // connect command prints, writes and answers with.
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <unistd.h>
 
 #include "foundation/logger_type.h"
 #include "recorder_sim.h"
@@ -116,6 +120,103 @@ TEST_F(LinkSessionTest, APortThatCannotBeOpenedIsNamed)
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("Timeout"))) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("Connecting to recorder"))) << run.out.toStdString();
+}
+
+// A second session on the port a first one is using is told the port is in
+// use, and by which process, not that the user may not use it; the first
+// goes on.
+TEST_F(LinkSessionTest, ASecondSessionOnAHeldPortSaysItIsInUse)
+{
+    Start();
+    QProcess first;
+    first.start(QStringLiteral(LINK_SESSION_PROGRAM),
+                {QStringLiteral("--port"), sim->slavePath(), QStringLiteral("--type"), QStringLiteral("2"),
+                 QStringLiteral("--home"), dir.filePath(QStringLiteral("home1")), QStringLiteral("online"),
+                 QStringLiteral("--out"), dir.filePath(QStringLiteral("out1")), QStringLiteral("--readings"),
+                 QStringLiteral("100000"), QStringLiteral("--interval"), QStringLiteral("50")});
+    struct TEnd {
+        QProcess& P;
+        ~TEnd()
+        {
+            P.kill();
+            P.waitForFinished();
+        }
+    } end{first};
+    QString firstOut;
+    QElapsedTimer waited;
+    waited.start();
+    while (!firstOut.contains(QStringLiteral("Reading 1:")) && first.state() != QProcess::NotRunning &&
+           waited.elapsed() < 60000) {
+        first.waitForReadyRead(100);
+        firstOut += QString::fromLocal8Bit(first.readAllStandardOutput());
+    }
+    ASSERT_TRUE(firstOut.contains(QStringLiteral("Reading 1:")))
+        << firstOut.toStdString() << QString::fromLocal8Bit(first.readAllStandardError()).toStdString();
+
+    const TRun second = RunTool({QStringLiteral("--port"), sim->slavePath(), QStringLiteral("--type"),
+                                 QStringLiteral("2"), QStringLiteral("--home"), dir.filePath(QStringLiteral("home2")),
+                                 QStringLiteral("connect"), QStringLiteral("--out"), dir.filePath(QStringLiteral("out2"))});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.startsWith(QStringLiteral("link_session: The serial port %1 cannot be opened: it is in use "
+                                                     "by process %2 (link_session).")
+                                          .arg(sim->slavePath())
+                                          .arg(first.processId())))
+        << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains(QStringLiteral("group"))) << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("Connecting to recorder"))) << second.out.toStdString();
+
+    // The first session still takes its readings.
+    const int before = static_cast<int>(firstOut.count(QStringLiteral("Reading ")));
+    waited.restart();
+    while (firstOut.count(QStringLiteral("Reading ")) <= before + 1 && first.state() == QProcess::Running &&
+           waited.elapsed() < 60000) {
+        first.waitForReadyRead(100);
+        firstOut += QString::fromLocal8Bit(first.readAllStandardOutput());
+    }
+    EXPECT_GT(firstOut.count(QStringLiteral("Reading ")), before + 1) << firstOut.right(400).toStdString();
+    EXPECT_FALSE(firstOut.contains(QStringLiteral("Fault"))) << firstOut.right(400).toStdString();
+}
+
+// A device the user may not read and write keeps the advice on the group
+// that owns it. Run as root, the session drops to the unprivileged user
+// "nobody" so the refusal is real.
+TEST_F(LinkSessionTest, ADeviceTheUserMayNotOpenGetsTheGroupAdvice)
+{
+    QTemporaryDir open;
+    ASSERT_TRUE(open.isValid());
+    // The unprivileged session reaches its folder through this run's own.
+    const QString parent = QFileInfo(open.path()).absolutePath();
+    if (::geteuid() == 0 && QFileInfo(parent).ownerId() == 0)
+        QFile::setPermissions(parent, QFile::permissions(parent) | QFileDevice::ExeOther);
+    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const QString device = open.filePath(QStringLiteral("ttyLocked"));
+    {
+        QFile f(device);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(device, QFileDevice::Permissions()));
+    QProcess p;
+    p.setChildProcessModifier([] {
+        if (::geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(99);
+        }
+    });
+    p.start(QStringLiteral(LINK_SESSION_PROGRAM),
+            {QStringLiteral("--port"), device, QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("--home"),
+             open.filePath(QStringLiteral("home")), QStringLiteral("connect"), QStringLiteral("--out"),
+             open.filePath(QStringLiteral("out"))});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    ASSERT_NE(p.exitCode(), 99) << "could not drop to the user nobody";
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("link_session: The serial port ") + device +
+                               QStringLiteral(" cannot be opened: Permission denied.")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("This user may not use the port. Join the group \""))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("in use"))) << err.toStdString();
 }
 
 TEST_F(LinkSessionTest, BadArgumentsShowTheUsage)

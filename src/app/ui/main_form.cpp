@@ -141,8 +141,13 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
         nr = DefaultRecorderNr(app);
     CurrentLogger().SetTypeNr(static_cast<TLoggerType>(nr - 1));
 
+    bool modeOk = false;
+    int mode = IniFile->value(QLatin1String(ModeSettingKey), DefaultModeValue).toInt(&modeOk);
+    if (!modeOk)
+        mode = DefaultModeValue;
     ProductionMode() = ResolveProductionMode(options.ProductionFlag,
-                                             IniFile->value(QLatin1String(ProductionModeSettingKey), false).toBool());
+                                             IniFile->value(QLatin1String(ProductionModeSettingKey), false).toBool(),
+                                             mode);
     if (ProductionMode())
         EventLog::RegisterEvent(QStringLiteral("Production mode on"));
 

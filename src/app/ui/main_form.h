@@ -21,7 +21,7 @@ class QTimer;
 
 // Start-up choices handed to the main window.
 struct TMainFormOptions {
-    bool ProductionFlag = false;  // --production on the command line
+    bool ProductionFlag = false;  // --production or the production word on the command line
 };
 
 // The program's main window: the menus every operation hangs on, the child

@@ -3,6 +3,7 @@
 // the link: the echo measurement, the receiver's Command 1 and the bench
 // panels of Test Controller.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -179,6 +180,32 @@ TEST_F(AcousticCommandsTest, ReceiverCommandOneAndTestController)
     // The program's end frees the panel.
     program->MainForm()->close();
     EXPECT_EQ(TRxControlerFrame::Current(), nullptr);
+}
+
+// Command 1 whose raw file cannot be created (the recorder's folder is
+// gone) after the receiver took the command: the receiver is told to leave
+// its pass-through mode, and the user is told why the run did not start.
+TEST_F(AcousticCommandsTest, ReceiverCommandOneWhoseRawFileCannotBeCreatedEndsTheMode)
+{
+    recsim::RecorderConfig c = Config(BrakkaRxNr);
+    c.acoustic.streamIntervalMs = 50;
+    c.acoustic.stream = {{QByteArray::fromHex("958080808020"), 0}};
+    TMainForm* form = StartWith(c);
+    ASSERT_NE(form, nullptr);
+    const QString gone = dir + QStringLiteral("/gone");
+    MainFormState().RecorderFileName = gone + QStringLiteral("/B0001.RID");
+
+    Trigger(form, QStringLiteral("Command1"));
+    EXPECT_EQ(TOnlBrakka2Frame::Current(), nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (sim->state().acoustic.streamsEnded == 0 && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_EQ(sim->state().acoustic.streamsEnded, 1);
+    EXPECT_EQ(boxes.Shown.filter(QStringLiteral("Cannot create ") + gone + QStringLiteral("/0B0001.DAD")).size(), 1)
+        << boxes.Shown.join('|').toStdString();
+    EXPECT_TRUE(RecorderMenuEnabled(form));
+    EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
 namespace {

@@ -241,26 +241,39 @@ TEST_F(MainFormTest, TheLastTypeIsRestoredAndAnUnsupportedOneFallsBack)
     EXPECT_EQ(settings().value(QStringLiteral("Recorder/Nr")).toInt(), int(TavikZibboNr) + 1);
 }
 
-TEST_F(MainFormTest, ProductionModeByFlagOrSettingOnly)
+// Production mode: --production, the production word in any letter case,
+// Mode/Production or Mode/M = 93; off with Mode/M = 99 (its default) and no
+// parameter.
+TEST_F(MainFormTest, ProductionModeByFlagWordOrSetting)
 {
     struct Case {
         QStringList args;
         bool setting;
+        QVariant mode;  // Mode/M; invalid: not set
         bool production;
     };
     const Case cases[] = {
-        {{}, false, false},
-        {{QStringLiteral("QUIBZE")}, false, false},
-        {{QStringLiteral("--production")}, false, true},
-        {{}, true, true},
+        {{}, false, {}, false},
+        {{}, false, 99, false},
+        {{QStringLiteral("OTHER")}, false, 99, false},
+        {{}, false, 93, true},
+        {{QStringLiteral("quibze")}, false, 99, true},
+        {{QStringLiteral("QUIBZE")}, false, {}, true},
+        {{QStringLiteral("--production")}, false, {}, true},
+        {{}, true, {}, true},
     };
     for (const Case& c : cases) {
         ResetGlobals();
         settings().setValue(QStringLiteral("Mode/Production"), c.setting);
+        if (c.mode.isValid())
+            settings().setValue(QStringLiteral("Mode/M"), c.mode);
+        else
+            settings().remove(QStringLiteral("Mode/M"));
         settings().sync();
         TMainForm* form = Start(c.args);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(ProductionMode(), c.production) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(ProductionMode(), c.production)
+            << c.args.join(QLatin1Char(' ')).toStdString() << " M=" << c.mode.toString().toStdString();
         EXPECT_EQ(form->Action(QStringLiteral("ProductionMenu"))->isVisible(), c.production);
         EXPECT_EQ(form->Action(QStringLiteral("Script1"))->isVisible(), c.production);
         EXPECT_EQ(form->findChild<QAction*>(QStringLiteral("F9LogFile")) != nullptr, c.production);

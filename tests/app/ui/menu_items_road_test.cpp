@@ -16,11 +16,13 @@
 #include <QPrintPreviewDialog>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/main_form_state.h"
 #include "data/data_set.h"
 #include "app/type_ini_file.h"
+#include "app/ui/backup_restore_form.h"
 #include "app/ui/import_backup_commands.h"
 #include "app/ui/main_form.h"
 #include "foundation/crc.h"
@@ -699,6 +701,59 @@ TEST_F(BackupRestoreTest, CancelAtTheIdentityGenerationWarningEmptiesTheLinkPane
     EXPECT_EQ(sim->commandCount(13), 0);
     EXPECT_EQ(sim->commandCount(8), 0);
     EXPECT_EQ(sim->image(), before);
+}
+
+// A restore cancelled while the recorder does not answer, then one with the
+// recorder answering, without a Connect between: the second tries and
+// writes the backup.
+TEST_F(BackupRestoreTest, ARestoreAfterACancelledOneWakesTheRecorder)
+{
+    const QByteArray backup = Backup(1234);
+    TMainForm* form = StartWith(backup, BackupName());
+    ASSERT_NE(form, nullptr);
+    sim->addFault(recsim::Fault{recsim::FaultKind::Silence, recsim::AnyCommand, recsim::Always, -1});
+    const QString file = BackupFile(BackupName());
+
+    // Cancel in the restore window while it is waking the recorder.
+    QStringList cancelledAt;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<TRbdf*>(w);
+            if (!window || !window->isVisible() || !cancelledAt.isEmpty())
+                continue;
+            if (window->Lines().value(0) != QLatin1String("Connecting to recorder"))
+                continue;
+            cancelledAt = window->Lines();
+            window->CancelBtn->click();
+        }
+    });
+    cancel.start(10);
+    {
+        BoxAnswerer boxes;
+        boxes.OtherModal = [&](QWidget* w) { return ChooseFile(w, file); };
+        Run(form, QStringLiteral("File1"), QStringLiteral("RecorderBackup1"));
+        ASSERT_EQ(cancelledAt, QStringList{QStringLiteral("Connecting to recorder")}) << boxes.All().toStdString();
+        EXPECT_TRUE(boxes.All().contains(QStringLiteral("Communication Fault!: "))) << boxes.All().toStdString();
+        EXPECT_FALSE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
+    }
+    cancel.stop();
+    EXPECT_EQ(sim->commandCount(8), 0);
+
+    sim->clearFaults();
+    BoxAnswerer boxes;
+    boxes.OtherModal = [&](QWidget* w) {
+        if (ChooseFile(w, file))
+            return true;
+        if (w->objectName() != QLatin1String("DefSeqNrForm"))
+            return false;
+        QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+        return true;
+    };
+    Run(form, QStringLiteral("File1"), QStringLiteral("RecorderBackup1"));
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
+    EXPECT_EQ(sim->commandCount(13), 1);
+    EXPECT_EQ(sim->commandCount(8), 1);
 }
 
 TEST_F(MenuItemsRoadTest, TheImportFolderIsKeptAcrossARestart)

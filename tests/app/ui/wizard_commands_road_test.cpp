@@ -396,6 +396,9 @@ TEST_F(WizardCommandsRoadTest, ConvertAllFilesInDirectoryConvertsEachRecordersNe
     const QString path = [&] {
         QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
         s.setValue(QStringLiteral("Recorder/Nr"), TavikQuelpRFNr + 1);
+        // No recorder here: the start does not open the type's (default,
+        // real) serial port.
+        s.setValue(QStringLiteral("Connection Wizard/Startup"), 3);
         s.sync();
         return dir;
     }();

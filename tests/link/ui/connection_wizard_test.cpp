@@ -61,9 +61,9 @@ TEST_F(ConnectionWizardTest, AGreenTileIsPickedAndConnectedAtItsRate)
     CurrentLogger().SetTypeNr(TavikQuelpNr);
     const QString simPort = sim->slavePath();
     ComPortNumber() = QStringLiteral("1");
-    ConnectionWizardActions().ComPorts = [simPort] {
-        return QStringList{simPort, QStringLiteral("ProlificSerial0"), QStringLiteral("/dev/orbanel-no-such-port"),
-                           QStringLiteral("serial")};
+    const QString missing = MissingSerialPort();
+    ConnectionWizardActions().ComPorts = [simPort, missing] {
+        return QStringList{simPort, QStringLiteral("ProlificSerial0"), missing, QStringLiteral("serial")};
     };
     QString portAtConnect;
     int baudAtConnect = 0;
@@ -115,9 +115,8 @@ TEST_F(ConnectionWizardTest, AGreenTileIsPickedAndConnectedAtItsRate)
 TEST_F(ConnectionWizardTest, AConnectWithoutARecorderReturnsToTheTiles)
 {
     CurrentLogger().SetTypeNr(TavikQuelpNr);
-    ConnectionWizardActions().ComPorts = [] {
-        return QStringList{QStringLiteral("/dev/orbanel-no-such-port"), QString()};
-    };
+    const QString missing = MissingSerialPort();
+    ConnectionWizardActions().ComPorts = [missing] { return QStringList{missing, QString()}; };
     int connects = 0;
     ConnectionWizardActions().ConnectToRecorder = [&] {
         ++connects;
