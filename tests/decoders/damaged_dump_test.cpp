@@ -3,8 +3,13 @@
 // than the recorder's memory, get the same words as the other types'.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <map>
+
+#include "conversion/conversion_driver.h"
+#include "conversion/conversion_reporter.h"
 
 #include "conversion_run.h"
 #include "foundation/memory_capacity.h"
@@ -69,6 +74,144 @@ TEST_F(DamagedDumpTest, ADumpShorterThanItsFirstMeasurementIsAnError)
                                            QStringLiteral(" ends before its first measurement is complete (2 values)")))
             << run.Errors[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(run.Path(QStringLiteral("DAT"))));
+    }
+}
+
+// Messages of a conversion run again in a run's folder.
+class TCollectingReporter : public IConversionReporter {
+public:
+    void Progress(int) override {}
+    void Message(const QString& ACaption, const QString& AText) override { Messages << ACaption + QStringLiteral(": ") + AText; }
+    void Error(const QString& ACaption, const QString& AText) override { Errors << ACaption + QStringLiteral(": ") + AText; }
+    QStringList Errors, Messages;
+};
+
+// Every file of a folder but the dump, with its bytes.
+std::map<QString, QByteArray> FolderWithoutDump(const QString& ADir)
+{
+    std::map<QString, QByteArray> files;
+    for (const QFileInfo& f : QDir(ADir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (f.suffix().compare(QStringLiteral("DAD"), Qt::CaseInsensitive) != 0)
+            files[f.fileName()] = ReadAll(f.absoluteFilePath());
+    return files;
+}
+
+// A dump cut anywhere inside its first measurement, at every value of it
+// (inside a frame or between the frames of a record), is refused in each
+// recorder family: its refusal alone is said, and the results of an earlier
+// conversion of the whole dump in the same folder stay byte for byte. The
+// first measurement whole converts.
+TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
+{
+    struct TFamily {
+        const char* Name;
+        TGenDumpSpec Spec;
+        std::vector<TGenRecord> First;  // the first measurement's records
+        std::vector<TGenRecord> Rest;   // a whole measurement after it
+    };
+    const auto spec = [](TLoggerType AType, uint8_t AVersion, const std::function<void(TGenDumpSpec&)>& AAdjust = {}) {
+        TGenDumpSpec s = BaseSpec(AType, AVersion);
+        if (AAdjust)
+            AAdjust(s);
+        return s;
+    };
+    const auto floats = [](TGenDumpSpec& s, int AAddress, std::vector<float> AValues) {
+        s.Calibration.FloatBlocks.emplace_back(AAddress, std::move(AValues));
+    };
+    const TGenRecord compassModule = TGenRecord::Words({100, 200, 300, 1024, static_cast<uint16_t>(-512), 0, 3595,
+                                                        static_cast<uint16_t>(-15), 25, 2000});
+    const std::vector<TFamily> families = {
+        {"temperature pairs", spec(TavikQuelpRFNr, 5), {TGenRecord::TempPair(1000, 1010)}, {TGenRecord::TempPair(1020, 1030)}},
+        {"temperature and pressure", spec(TavikTarvoFNr, 1), {TGenRecord::Primary(1500, 200)}, {TGenRecord::Primary(1510, 210)}},
+        {"CTD",
+         spec(TavikCTDNr, 8,
+              [](TGenDumpSpec& s) {
+                  s.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}};
+                  s.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+              }),
+         gendump::CtdRecord(1500, 200, 1510, 210, 3000, 3010), gendump::CtdRecord(1520, 220, 1530, 230, 3020, 3030)},
+        {"pitch and roll", spec(TavikPRNr, 3), {TGenRecord::Pair(1500, 200), TGenRecord::Pair(2047, 2047)},
+         {TGenRecord::Pair(1510, 210), TGenRecord::Pair(2000, 2000)}},
+        {"tilt", spec(TavikTiltNr, 5),
+         {TGenRecord::Pair(1500, 200), TGenRecord::Raw({0xD0, 0x07, 0xD0}), TGenRecord::Raw({0x07, 0xD0, 0x07})},
+         {TGenRecord::Pair(1510, 210), TGenRecord::Raw({0xD0, 0x07, 0xD0}), TGenRecord::Raw({0x07, 0xD0, 0x07})}},
+        {"light",
+         spec(TavikBirdNr, 1,
+              [](TGenDumpSpec& s) { s.Calibration.Blocks = {{200, {-20, 2, 0, 0, 0, 0}}, {260, {1000, 0.5, 0, 0, 0, 0}}}; }),
+         {TGenRecord::Pair(900, 300)}, {gendump::LightRecord(600, 2, 700, 3)}},
+        {"pop-up tag",
+         spec(PTHverixNr, 4,
+              [&floats](TGenDumpSpec& s) {
+                  floats(s, 401, {-10, 1.0f / 512, 0, 0, 0, 0});
+                  floats(s, 329, {-10, 1.0f / 512, 0, 0, 0, 0});
+                  floats(s, 501, {0, 1.0f / 1024, 0, 0, 0, 0});
+                  floats(s, 469, {7680, 4, 0, 0, 0, 0});
+                  floats(s, 601, {-1, 1.0f / 256, 0, 0, 0, 0});
+                  floats(s, 569, {5, 2, 0, 0, 0, 0});
+              }),
+         {gendump::SatTagRecord({6000, 7680, 1024, 256})}, {gendump::SatTagRecord({6010, 7690, 1030, 260})}},
+        {"temperature, depth and inner temperature",
+         spec(PelluneGTnr, 1,
+              [](TGenDumpSpec& s) {
+                  s.Calibration.PressTref = {1000, 2, 0, 0, 0, 0};
+                  s.Calibration.Blocks.push_back({270, {-10, 0.02, 0, 0, 0, 0}});
+              }),
+         {TGenRecord::Pair(1500, 1510), TGenRecord::Pair(200, 210), TGenRecord::Pair(1540, 1550)},
+         {TGenRecord::Pair(1520, 1530), TGenRecord::Pair(220, 230), TGenRecord::Pair(1560, 1570)}},
+        {"stationary temperature and depth", spec(PelluneTDNr, 1), {TGenRecord::Words({3000, 2000})},
+         {TGenRecord::Words({3010, 2010})}},
+        {"load cell",
+         spec(PelluneLCnr, 2,
+              [](TGenDumpSpec& s) { s.Calibration.Blocks = {{LoggerTypeTable[PelluneLCnr].PCA, {0, 1, 0, 0, 0, 0}}}; }),
+         {TGenRecord::Pair(0x310, 0x520)}, {TGenRecord::Pair(0x311, 0x521)}},
+        {"stationary compass", spec(PelluneCompassNr, 1), {TGenRecord::Words({3000, 2000, 1, 2, 3}), compassModule},
+         {TGenRecord::Words({3010, 2010, 4, 5, 6}), compassModule}},
+        {"heart rate", spec(TavikKestoHrtNr, 20), {TGenRecord::Heart(1500, 70, 1)}, {TGenRecord::Heart(1510, 71, 1)}},
+        {"heart rate and activity", spec(TavikKestoHrtActivityNr, 20),
+         {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1500, 70, 1)},
+         {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1510, 71, 1)}},
+        {"activity", spec(TavikTarvoActNr, 20),
+         {TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, 1500)},
+         {TGenRecord::ActivityG2({}, {}, 1510)}},
+    };
+    for (const TFamily& family : families) {
+        SCOPED_TRACE(family.Name);
+        TGenDumpSpec whole = family.Spec;
+        whole.Records = family.First;
+        const int firstValues = static_cast<int>(gendump::BuildDump(whole).Values.size());
+        whole.Records.insert(whole.Records.end(), family.Rest.begin(), family.Rest.end());
+
+        TConversionRun run;
+        run.Run(whole);
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
+        const QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
+        ASSERT_GT(values.size(), firstValues);
+
+        const auto convertFirst = [&](int ACount, TCollectingReporter& AReporter) {
+            QFile dad(run.Path(QStringLiteral("DAD")));
+            EXPECT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < ACount; ++i)
+                dad.write(values[i] + '\n');
+            dad.close();
+            TOOR temp, press, ti, cond, light;
+            TOORArray angle;
+            TConvertParameters parameters;
+            parameters.APath = run.Path(QStringLiteral("DAT"));
+            return Convert(parameters, {temp, press, ti, cond, light, angle}, &AReporter);
+        };
+        for (int cut = 1; cut < firstValues; ++cut) {
+            SCOPED_TRACE(cut);
+            TCollectingReporter reporter;
+            EXPECT_FALSE(convertFirst(cut, reporter));
+            EXPECT_EQ(reporter.Errors.size(), 1) << reporter.Errors.join('\n').toStdString();
+            EXPECT_TRUE(reporter.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete (%1 values)").arg(cut)))
+                << reporter.Errors.value(0).toStdString();
+            EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
+            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+        }
+        TCollectingReporter reporter;
+        EXPECT_TRUE(convertFirst(firstValues, reporter)) << reporter.Errors.join('\n').toStdString();
     }
 }
 
