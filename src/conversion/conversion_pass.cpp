@@ -883,7 +883,11 @@ void TConversionPass::EndOfPass()
 
 int TConversionPass::LastWholeMeasurement() const
 {
-    return S.CutMeasNr > 0 ? std::min(S.MeasNr, S.CutMeasNr - 1) : S.MeasNr;
+    if (S.CutMeasNr == 0)
+        return S.MeasNr;
+    // A measurement whose rows were finished is whole, whatever number the
+    // decoder gave the record it found cut.
+    return std::max(S.LastRowMeasNr, std::min(S.MeasNr, S.CutMeasNr - 1));
 }
 
 void TConversionPass::CheckDumpAgainstMemory()

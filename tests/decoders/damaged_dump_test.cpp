@@ -118,6 +118,24 @@ TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
     const auto floats = [](TGenDumpSpec& s, int AAddress, std::vector<float> AValues) {
         s.Calibration.FloatBlocks.emplace_back(AAddress, std::move(AValues));
     };
+    // Two words at an address of both images.
+    const auto words = [](TGenDumpSpec& s, int AAddress, uint16_t AValue) {
+        for (auto* registers : {&s.RidRegisters, &s.MidRegisters}) {
+            registers->emplace_back(AAddress, static_cast<uint8_t>(AValue & 0xFF));
+            registers->emplace_back(AAddress + 1, static_cast<uint8_t>(AValue >> 8));
+        }
+    };
+    // The tilt tags' axis ranges (maximum, minimum words).
+    const auto tiltRanges = [words](TGenDumpSpec& s) {
+        for (int axis = 0; axis < 3; ++axis) {
+            words(s, 326 + 4 * axis, 2500);
+            words(s, 328 + 4 * axis, 1500);
+            words(s, 344 + 4 * axis, 3000);
+            words(s, 346 + 4 * axis, 1000);
+        }
+    };
+    const auto logicCtd = [](uint16_t t) { return gendump::CtdRecord(t, 200, t + 1, 201, 3000, 3001); };
+    const std::vector<TGenRecord> logicCtdA = logicCtd(1500), logicCtdB = logicCtd(1600);
     const TGenRecord compassModule = TGenRecord::Words({100, 200, 300, 1024, static_cast<uint16_t>(-512), 0, 3595,
                                                         static_cast<uint16_t>(-15), 25, 2000});
     const std::vector<TFamily> families = {
@@ -170,7 +188,58 @@ TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
         {"heart rate and activity", spec(TavikKestoHrtActivityNr, 20),
          {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1500, 70, 1)},
          {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1510, 71, 1)}},
+        {"temperature pairs of a sub-type", spec(TavikTarvoNr, 21, [](TGenDumpSpec& s) { s.SubTypeIndex = 1; }),
+         {TGenRecord::TempPair(1500, 1501)}, {TGenRecord::TempPair(1510, 1511)}},
+        {"pressure pairs of a sub-type", spec(TavikTarvoNr, 21, [](TGenDumpSpec& s) { s.SubTypeIndex = 2; }),
+         {TGenRecord::PressPair(200, 210)}, {TGenRecord::PressPair(220, 230)}},
+        {"compass", spec(TavikCompassNr, 2), {TGenRecord::Pair(1500, 200), TGenRecord::Pair(2447, 2047)},
+         {TGenRecord::Pair(1510, 210), TGenRecord::Pair(2047, 2447)}},
+        {"logic pitch and roll", spec(TavikLogicPRNr, 1), {TGenRecord::Pair(1500, 200), TGenRecord::Pair(1800, 1800)},
+         {TGenRecord::LogicFlags(0x01), TGenRecord::Pair(1510, 200), TGenRecord::Pair(1800, 1800)}},
+        {"logic CTD",
+         spec(TavikLogicCTDNr, 5,
+              [](TGenDumpSpec& s) {
+                  s.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}, {530, {0, 0.012, 0, 0, 0, 0}}};
+                  s.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+              }),
+         {logicCtdA[0], TGenRecord::LogicFlags(0x01), logicCtdA[1], logicCtdA[2]},
+         {TGenRecord::LogicFlags(0x03), logicCtdB[0], logicCtdB[1], logicCtdB[2]}},
+        {"compass and tilt", spec(TavikCompTiltNr, 5, tiltRanges),
+         gendump::TiltTagRecord(1500, 200, {2000, 2000, 2450}, {2300, 1900}),
+         gendump::TiltTagRecord(1520, 220, {2000, 2000, 2450}, {1700, 2100})},
+        {"magnetic",
+         spec(TavikGeoMagNr, 8,
+              [tiltRanges](TGenDumpSpec& s) {
+                  tiltRanges(s);
+                  s.Calibration.Blocks = {{690, {-50000, 25, 0, 0, 0, 0}}, {750, {-40000, 20, 0, 0, 0, 0}},
+                                          {810, {-30000, 15, 0, 0, 0, 0}}};
+              }),
+         gendump::TiltTagRecord(1500, 200, {2000, 2000, 2450}, {2300, 1900, 2000}),
+         gendump::TiltTagRecord(1520, 220, {2000, 2000, 2450}, {1700, 2100, 2000})},
+        {"stationary tilt",
+         spec(PelluneTiltNr, 23,
+              [words](TGenDumpSpec& s) {
+                  s.Intervals[0].BurstIndex = 1;
+                  s.Intervals[0].Selection = 6;
+                  for (int axis = 0; axis < 3; ++axis) {
+                      words(s, 450 + 4 * axis, 25000);
+                      words(s, 452 + 4 * axis, 15000);
+                  }
+              }),
+         {TGenRecord::Raw({0xB8, 0x0B, 0xD0, 0x07, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00})},
+         {TGenRecord::Raw({0xDA, 0x07, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00})}},
+        {"stationary temperature", spec(PelluneRoderUsbNr, 1), {TGenRecord::Words({1500})}, {TGenRecord::Words({2500})}},
         {"activity", spec(TavikTarvoActNr, 20),
+         {TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, 1500)},
+         {TGenRecord::ActivityG2({}, {}, 1510)}},
+        {"activity with temperature pairs", spec(TavikKestoActivityNr, 20),
+         {TGenRecord::Axis(0, 0, 1000), TGenRecord::TempPair(1500, 0)},
+         {TGenRecord::Axis(10, 20, 990), TGenRecord::Axis(10, 20, 990), TGenRecord::TempPair(1600, 1610)}},
+        {"heart rate and activity, second generation",
+         spec(TavikTarvoHrtActNr, 20, [](TGenDumpSpec& s) { s.Intervals[0].Selection = 3; }),
+         {TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, -1), TGenRecord::Heart(1500, 70, 1)},
+         {TGenRecord::Heart(1510, 71, 1)}},
+        {"activity of the depth tag", spec(TavikQuelpActNr, 20),
          {TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, 1500)},
          {TGenRecord::ActivityG2({}, {}, 1510)}},
     };
