@@ -73,6 +73,14 @@ TReconversionRun runHere(const TConvertParameters& AParameters, TReconversionOOR
 TReconversionRun runGpsHere(const TConvertParameters& AParameters, const QString& ADataFileName, TReconversionOOR& O)
 {
     TReconversionRun run;
+    // As the conversion engine does: images of two recorders are refused
+    // before anything is written.
+    const QString pairFault = RecorderImagePairFault(true);
+    if (!pairFault.isEmpty()) {
+        ThreadSafeMessageBox(QStringLiteral("Conversion Error"), pairFault + QStringLiteral("\rTerminating conversion!"),
+                             MB_OK | MB_ICONERROR);
+        return run;
+    }
     try {
         run.Ok = ConvertGPS(true, AParameters.AOffsetAdjustTemp, AParameters.AOffsetAdjustPress, AParameters.ATestFile,
                             ADataFileName);
@@ -128,6 +136,20 @@ constexpr TCompassPointSeries CompassPointSeries[] = {
     {"Comp.4p", e4Points}, {"Comp.8p", e8Points}, {"Comp16p", e16Points}};
 
 }  // namespace
+
+QString ReconversionStepError(const QString& AStep, const QString& AFile, const QString& AError)
+{
+    const QString error = AError.isEmpty() ? QStringLiteral("It failed.") : AError;
+    // The file is named once: the step's own message usually names it.
+    if (AFile.isEmpty() || error.contains(QFileInfo(AFile).fileName(), Qt::CaseInsensitive))
+        return AStep + QStringLiteral(": ") + error;
+    return AStep + QStringLiteral(" (") + AFile + QStringLiteral("): ") + error;
+}
+
+QString ReconversionStepErrorsText(const QStringList& AStepErrors)
+{
+    return QStringLiteral("The data were reconverted, but these steps failed:\r") + AStepErrors.join(QLatin1Char('\r'));
+}
 
 TConvertParameters ReconversionParameters(const QString& ADataFileName, const QString& ATestFile)
 {
@@ -284,22 +306,29 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
         return result;
     }
 
-    // 4. Axis statistics; the files are made from here on.
+    // 4. Axis statistics; the files are made from here on. A step that
+    // fails from here on leaves the conversion's results in place; its error
+    // is kept, naming the step and its file, and said after the run.
     struct TFilesWindow {
         TReconversionSeams& S;
         explicit TFilesWindow(TReconversionSeams& AS) : S(AS) { if (S.CreatingFiles) S.CreatingFiles(true); }
         ~TFilesWindow() { if (S.CreatingFiles) S.CreatingFiles(false); }
     } filesWindow(ASeams);
+    const auto stepFailed = [&result](const QString& AStep, const QString& AFile, const QString& AError) {
+        result.StepErrors.append(ReconversionStepError(AStep, AFile, AError));
+    };
+    const QString settingsFile = logger.RecIniFileName();
     QString statError;
     if (!keepAxisStatistics(logger.TypeNr(), &statError))
-        result.Error = statError;
+        stepFailed(QStringLiteral("Axis statistics"), settingsFile, statError);
 
     // 5. The out-of-range summary and the satellite tag's convert section.
     if (!ARequest.SuppressMessages)
         ShowOORSummary();
     QString cotError;
     if (!ConvertCotSection(dat, &cotError))
-        result.Error = cotError;
+        stepFailed(QStringLiteral("Convert section"), ChangeFileExt(dat, QStringLiteral(".COT")) + QStringLiteral(".DAD"),
+                   cotError);
 
     // 6. Derived files.
     ApplyTsdRocOptions();
@@ -307,20 +336,21 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
         wait(ASeams, QStringLiteral("Converting data(DAT->TSD)"));
         QString error;
         if (!ConvertDatToTsd(dat, &error))
-            result.Error = error;
+            stepFailed(QStringLiteral("TSD file"), ChangeFileExt(dat, QStringLiteral(".TSD")), error);
         wait(ASeams, QString());
     }
     if (MakeRocFile()) {
         wait(ASeams, QStringLiteral("Converting data(DAT->ROC)"));
+        const QString rocFile = ChangeFileExt(dat, QStringLiteral(".ROC"));
         try {
             std::unique_ptr<TData> roc = ConvertDatToRoc(dat);
-            roc->SetFullPath(ChangeFileExt(dat, QStringLiteral(".ROC")));
+            roc->SetFullPath(rocFile);
             SetupDatFormatSettings();
             roc->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
         } catch (const EFileError& e) {
-            result.Error = e.Message();
+            stepFailed(QStringLiteral("ROC file"), rocFile, e.Message());
         } catch (const EConvertError& e) {
-            result.Error = e.Message();
+            stepFailed(QStringLiteral("ROC file"), rocFile, e.Message());
         }
         wait(ASeams, QString());
     }
@@ -328,30 +358,42 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
     // 7. Spikes and compass points.
     QString spikeError;
     if (!ApplySpikeCorrectionAndCompassPoints(dat, &spikeError))
-        result.Error = spikeError;
+        stepFailed(QStringLiteral("Spike correction"), dat, spikeError);
+
+    // The conversion report: an earlier one left beside the measurement is
+    // never shown or copied as this run's.
+    const QString report = ChangeFileExt(dat, QStringLiteral(".CIT"));
+    bool reportWritten = false;
+    const auto writeThisReport = [&] {
+        reportWritten = writeReport(dat, oor);
+        if (!reportWritten)
+            stepFailed(QStringLiteral("Conversion report"), report, QStringLiteral("The file cannot be written."));
+    };
 
     // 8. The numbered copy: the counter first, so that the report copied
     // with the group carries its number.
     if (ReconvCopy()) {
-        const QStringList exts = ReconversionGroupExtensions(logger.TypeNr(), logger.SubTypeActive(),
-                                                             logger.RecVersion(), MakeTsdFile(), MakeRocFile());
+        QStringList exts = ReconversionGroupExtensions(logger.TypeNr(), logger.SubTypeActive(), logger.RecVersion(),
+                                                       MakeTsdFile(), MakeRocFile());
         int counter = ReconversionCounter();
         TFileGroupCopyResult copy =
             NextReconversionTarget(ARequest.DataPath, logger.SequenceNumber(), dat, exts, counter);
         if (!copy.Ok) {
-            result.Error = copy.Error;
+            result.Error = (QStringList{copy.Error} + result.StepErrors).join(QLatin1Char('\r'));
             return result;
         }
         ReconversionCounter() = counter;
-        writeReport(dat, oor);
+        writeThisReport();
+        if (!reportWritten)
+            exts.removeAll(QStringLiteral(".CIT"));
         CopyReconversionGroup(dat, exts, copy);
         result.FileGroupTarget = copy.FileGroupTarget;
         result.Copied = copy.Copied;
         QString error;
         if (!WriteSeqReconCounter(logger.SequenceNumber(), &error))
-            result.Error = error;
+            stepFailed(QStringLiteral("Reconversion counter"), settingsFile, error);
         if (!copy.Ok) {
-            result.Error = copy.Error;
+            result.Error = (QStringList{copy.Error} + result.StepErrors).join(QLatin1Char('\r'));
             return result;
         }
     }
@@ -359,16 +401,19 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
     mf.FileGroupCopied = true;
     result.FileGroupCopied = true;
     if (!ReconvCopy())
-        writeReport(dat, oor);
+        writeThisReport();
+    result.Error = result.StepErrors.join(QLatin1Char('\r'));
 
     // 10. The report and 11. the views.
     if (ASeams.CreatingFiles)
         ASeams.CreatingFiles(false);
     const bool copied = ReconvCopy();
     const QString viewFile = copied ? result.FileGroupTarget : dat;
-    result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));
+    if (reportWritten)
+        result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));
     if (!ARequest.SuppressMessages && ASeams.ShowText) {
-        ASeams.ShowText(result.ReportFile);
+        if (reportWritten)
+            ASeams.ShowText(result.ReportFile);
         if (logger.TypeNr() == TavikGPSNr) {
             ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".GPS")));
             ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".POS")));

@@ -57,12 +57,26 @@ struct TReconversionRequest {
 struct TReconversionResult {
     bool Ok = false;
     bool Cancelled = false;
-    QString Error;             // why it stopped (conversion, copy)
+    // Why it stopped (conversion, copy); after a run that stands, the step
+    // errors one a line.
+    QString Error;
+    // The steps after the conversion that failed (axis statistics, convert
+    // section, TSD and ROC files, spike correction, conversion report,
+    // reconversion counter), each naming the step and its file. The
+    // conversion's results stand (Ok), but the run is no success: the
+    // program shows them in one box, the headless tool fails.
+    QStringList StepErrors;
     bool FileGroupCopied = false;
     QString FileGroupTarget;   // the numbered copy's .DAT (when copied)
-    QString ReportFile;        // the .CIT shown
+    QString ReportFile;        // the .CIT shown; empty when this run's report could not be written
     QStringList Copied;
 };
+
+// One failed step as the user reads it: "<step>: <error>", with the file
+// added when the error does not name it.
+QString ReconversionStepError(const QString& AStep, const QString& AFile, const QString& AError);
+// The box text of the failed steps of a reconversion whose run stood.
+QString ReconversionStepErrorsText(const QStringList& AStepErrors);
 
 // The conversion parameters of a reconversion: the reconversion switch, the
 // test file and the offset and estimation switches as the definitions have

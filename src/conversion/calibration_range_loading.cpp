@@ -388,16 +388,22 @@ void ReadMagneticAxisRanges()
 
 uint8_t& ConductivityRangeSource() { return state().ConductivityRangeSource; }
 
-void ValidateRidCalibration(const TCalibrationMessageSink& AMessage)
+bool ValidateRidCalibration(const TCalibrationMessageSink& AMessage)
 {
     const TMessages messages(AMessage);
+    bool intact = true;
+    const auto corruptAs = [&messages, &intact](const QString& ACaption, const QString& AText) {
+        messages.Show(ACaption, AText);
+        intact = false;
+    };
+    const auto corrupt = [&corruptAs](const QString& AText) { corruptAs(ErrorInRid, AText); };
     const TCurrentLogger& logger = CurrentLogger();
     const TLoggerType type = logger.TypeNr();
     const TRec& row = LoggerTypeTable[type];
 
     SetDefaultDVLimits();
     if (!ReadRid(row.TCA, 6, TempConstants()))
-        messages.Error(TemperatureCorrupt);
+        corrupt(TemperatureCorrupt);
 
     if (logger.IsPelluneRoderFreeze())
         ReadRid(150, 3, PressConstants());  // the freeze polynomial; no temperature range
@@ -410,7 +416,7 @@ void ValidateRidCalibration(const TCalibrationMessageSink& AMessage)
     switch (type) {
     case PelluneGTnr:
         if (!ReadRid(270, 6, StationaryTempConstants()))
-            messages.Show(InnerTempCaption, InnerTempCorrupt);
+            corruptAs(InnerTempCaption, InnerTempCorrupt);
         LoadPackedInnerTempRange();
         break;
     case TavikCTDNr:
@@ -418,15 +424,15 @@ void ValidateRidCalibration(const TCalibrationMessageSink& AMessage)
         const bool oldLayout = type == TavikCTDNr && TavikCtdOldIndON();
         const bool condOk = oldLayout ? ReadRid(320, 6, ConductivityConstants()) : ReadRid(530, 12, ConductivityConstants());
         if (!condOk)
-            messages.Error(ConductivityCorrupt);
+            corrupt(ConductivityCorrupt);
         if (!ReadRid(380, 6, LowOhmTempCorrConstants()))
-            messages.Error(ConductivityTrefCorrupt);
+            corrupt(ConductivityTrefCorrupt);
         if (!oldLayout) {
             if (!ReadRid(460, 6, HighOhmTempCorrConstants()))
-                messages.Error(ConductivityTrefCorrupt);
+                corrupt(ConductivityTrefCorrupt);
             ConductivityRangeStep(messages);
             if (!ReadCalibrationConstants(RIDImage()))
-                messages.Error(ConductivityCorrupt);
+                corrupt(ConductivityCorrupt);
         }
         LoadPackedConductivityRange();
         break;
@@ -452,27 +458,27 @@ void ValidateRidCalibration(const TCalibrationMessageSink& AMessage)
             for (int i = 0; i < 3; ++i)
                 ok = ReadRid(addresses[i], 6, GeoMagConstants()[static_cast<size_t>(i)]) && ok;
             if (!ok)
-                messages.Error(QStringLiteral("The VorAvi U,V or W calibration constants\rin the RID-file are corrupted"));
+                corrupt(QStringLiteral("The VorAvi U,V or W calibration constants\rin the RID-file are corrupted"));
         }
         break;
     case TavikBirdNr:
         if (!ReadRid(row.PCA, 6, LightConstants()))
-            messages.Error(QStringLiteral("The Light calibration constants\rin the RID-file are corrupted"));
+            corrupt(QStringLiteral("The Light calibration constants\rin the RID-file are corrupted"));
         if (!ReadRid(row.PTCA, 6, LightTrefConstants()))
-            messages.Error(QStringLiteral("The Ligth Temp. Ref. cal. constants\rin the RID-file are corrupted"));
+            corrupt(QStringLiteral("The Ligth Temp. Ref. cal. constants\rin the RID-file are corrupted"));
         LoadPackedLightRange();
         break;
     case PelluneCTDnr:
         if (!ReadRid(700, 6, StationaryTempConstants()))
-            messages.Show(InnerTempCaption, InnerTempCorrupt);
+            corruptAs(InnerTempCaption, InnerTempCorrupt);
         LoadPackedInnerTempRange();
         if (!ReadCalibrationConstants(RIDImage()))
-            messages.Error(ConductivityCorrupt);
+            corrupt(ConductivityCorrupt);
         LoadConductivityRange();
         if (!ReadRid(380, 6, LowOhmTempCorrConstants()))
-            messages.Error(ConductivityTrefCorrupt);
+            corrupt(ConductivityTrefCorrupt);
         if (!ReadRid(460, 6, HighOhmTempCorrConstants()))
-            messages.Error(ConductivityTrefCorrupt);
+            corrupt(ConductivityTrefCorrupt);
         ConductivityRangeStep(messages);
         break;
     case TavikKestoHrtActivityNr:
@@ -491,4 +497,5 @@ void ValidateRidCalibration(const TCalibrationMessageSink& AMessage)
         break;
     }
     SelectCalibrationSource();
+    return intact;
 }

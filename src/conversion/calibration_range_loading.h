@@ -71,4 +71,6 @@ uint8_t& ConductivityRangeSource();
 // them into the coefficient sets, and runs the type's range readers. Every
 // corrupt set is reported (error box "Error in RID" unless the message names
 // another caption) and the check goes on. Messages go to AMessage when given.
-void ValidateRidCalibration(const TCalibrationMessageSink& AMessage = {});
+// False when a set of constants was corrupted (a range only missing is
+// reported but leaves it true).
+bool ValidateRidCalibration(const TCalibrationMessageSink& AMessage = {});

@@ -133,8 +133,9 @@ void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATar
 // with them the raw-value limits and the image the pass takes its detection
 // method from) and the axis centres and spans of the tilt and compass
 // decoders, fresh for every conversion: ranges left by an earlier recorder
-// or never loaded would give wrong limits without a word.
-void PrepareCalibrationRanges(IConversionReporter& AReporter)
+// or never loaded would give wrong limits without a word. False when the
+// recorder image holds corrupted calibration constants (reported).
+bool PrepareCalibrationRanges(IConversionReporter& AReporter)
 {
     // The check starts from the default raw-value limits, which would also
     // put the user's own maximums back to full scale: a reconversion by the
@@ -147,7 +148,7 @@ void PrepareCalibrationRanges(IConversionReporter& AReporter)
     for (size_t i = 0; i < sets.size(); ++i)
         user[i] = {sets[i]->Min[UserDvLimitIndex], sets[i]->Max[UserDvLimitIndex]};
 
-    ValidateRidCalibration(
+    const bool intact = ValidateRidCalibration(
         [&AReporter](const QString& ACaption, const QString& AText) { AReporter.Error(ACaption, AText); });
     ComputeAxisCentersAndSpans();
 
@@ -155,6 +156,7 @@ void PrepareCalibrationRanges(IConversionReporter& AReporter)
         sets[i]->Min[UserDvLimitIndex] = user[i].first;
         sets[i]->Max[UserDvLimitIndex] = user[i].second;
     }
+    return intact;
 }
 
 // A recorder that belongs to a recorder group gets a copy of its new .DAT in
@@ -264,7 +266,10 @@ QString RecorderImagePairFault(bool AIsReconvert)
     const TRegisterImage& mid = MIDImage();
     const TRegisterImage& rid = RIDImage();
     const bool ridCalibration = CalibrationSource() == CalibrationSourceRid;
-    if (rid.Size() == 0 || (AIsReconvert && !ridCalibration))
+    // Whatever the calibration source, the conversion reads the recorder's
+    // image (its calibration ranges, the limits of the out-of-range tests,
+    // the recorder named in the headers and the reconversion counter).
+    if (rid.Size() == 0)
         return QString();
     const QString why = ImagePairDifference(mid, rid, AIsReconvert, ridCalibration);
     if (why.isEmpty())
@@ -334,7 +339,17 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         set->SetFullPath(DataSetTemporaryPath(set->FullPath()));
     }
 
-    PrepareCalibrationRanges(reporter);
+    // A reconversion is refused on a recorder image with corrupted
+    // constants before it writes anything: the earlier results stay. The
+    // first conversion goes on with what it could load (the dump has just
+    // been retrieved), as reported.
+    if (!PrepareCalibrationRanges(reporter) && AParameters.AIsReconvert) {
+        reporter.Error(QStringLiteral("Conversion Error"),
+                       QStringLiteral("The recorder image %1 holds corrupted calibration constants; the dump is "
+                                      "not reconverted.\rTerminating conversion!")
+                           .arg(ImageFileText(RIDImage(), "recorder image")));
+        return false;
+    }
 
     bool result = false;
     try {

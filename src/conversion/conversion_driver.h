@@ -35,11 +35,12 @@ bool Convert(const QString& APath, bool AIsReconvert, TOOR& OOR_Temp, TOOR& OOR_
              bool AShowWorkingForm, IConversionReporter* AReporter = nullptr);
 
 // The measurement's image (MIDImage) and the recorder's (RIDImage) must be
-// of one recorder wherever a conversion reads the recorder's: its type code
-// and serial number, and on a first conversion (AIsReconvert false) the
-// interval rows the frame layout is taken from (and the activity bytes when
-// the recorder's image is the calibration source). Empty when they agree or
-// the recorder's image is not used; else the error, naming both files.
+// of one recorder: its type code, serial number and length, whatever the
+// calibration source; on a first conversion (AIsReconvert false) the
+// interval rows the frame layout is taken from (a reconversion takes them
+// from the measurement's image), and the activity bytes when the recorder's
+// image is the calibration source. Empty when they agree or no recorder
+// image is loaded; else the error, naming both files.
 QString RecorderImagePairFault(bool AIsReconvert);
 
 // Rows a stationary recorder's data set holds before the pass flushes it.

@@ -800,25 +800,35 @@ bool TConversionPass::RamTailDue() const
 void TConversionPass::EndOfPass()
 {
     S.PassCompleted = true;
+    // A frame cut short by the end of the dump belongs to the measurement
+    // after the last one counted, unless a decoder named the one it cut.
+    if (S.CutMeasNr == 0 && S.Dump.DumpEndedInsideFrame())
+        S.CutMeasNr = S.MeasNr + 1;
+    bool ramTailWritten = false;
     if (RamTailDue()) {
-        if (RamTailTemp().Present)
+        if (RamTailTemp().Present) {
             AppendRamTailTemperature();
-        if (RamTailCond().Present && S.DecoderKind == 4 && S.CtdFrameIndex == 1)
+            ramTailWritten = true;
+        }
+        if (RamTailCond().Present && S.DecoderKind == 4 && S.CtdFrameIndex == 1) {
             AppendRamTailConductivity();
+            ramTailWritten = true;
+        }
     }
     if (FStopped) {
         S.PassCompleted = false;
         return;
     }
+    // The values the recorder held in RAM make a whole measurement of their own.
+    const int lastWhole = ramTailWritten ? S.MeasNr : LastWholeMeasurement();
     // A dump that ends before its first measurement is complete has nothing
-    // to convert: an error, never a result without rows. A decoder that
-    // reads its own records may have counted the measurement it was reading;
-    // the tilt decoders read the axis frames of a record themselves and stop
-    // the pass at one that is missing.
-    const bool firstUnfinished = S.MeasNr == 1 && S.LastRowMeasNr == 0;
-    const bool firstCutShort = firstUnfinished && ((R.RecordReading && S.Dump.DumpEndedInsideFrame()) ||
-                                                   (R.TiltComp && S.EndOfDump));
-    if (S.MeasNr == 0 || firstCutShort) {
+    // to convert: an error, never a result without rows, wherever the end
+    // falls (inside a frame or between two frames of the measurement). No
+    // measurement finished also means that, unless a reconversion range
+    // left the measurements unwritten (the range is checked below).
+    const bool rangeInForce = AIsReconvert && !ConvertAllMeasurements();
+    const bool noneFinished = S.LastRowMeasNr == 0 && !rangeInForce;
+    if (!ramTailWritten && (lastWhole == 0 || noneFinished)) {
         Reporter.Error(ConversionErrorCaption,
                        QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r%3")
                            .arg(S.Dump.DadFile.FileName())
@@ -827,10 +837,11 @@ void TConversionPass::EndOfPass()
         S.PassCompleted = false;
         return;
     }
-    // A reconversion whose range holds none of the dump's measurements
-    // would leave files without rows: an error, and the earlier results stay.
+    // A reconversion whose range holds none of the dump's whole
+    // measurements would leave files without rows: an error, and the
+    // earlier results stay. A measurement the dump cuts short is not one.
     if (AIsReconvert) {
-        const QString why = ReconversionRangeFault(S.Dump.DadFile.FileName(), S.MeasNr);
+        const QString why = ReconversionRangeFault(S.Dump.DadFile.FileName(), lastWhole);
         if (!why.isEmpty()) {
             Reporter.Error(ConversionErrorCaption, why + QStringLiteral("\r") + Terminating);
             S.PassCompleted = false;
@@ -841,9 +852,11 @@ void TConversionPass::EndOfPass()
     // The clock then stands at the measurement that would follow the last one.
     CalcTimeStamp(S.MeasNr + 1);
 
-    // A last frame cut short by the end of the dump was not converted
-    // (said once: a decoder may have named the record already).
-    if (S.Dump.DumpEndedInsideFrame() && !S.CutEndReported)
+    // A last measurement cut short by the end of the dump was not
+    // converted: said once, in the decoder's words when it named the record.
+    if (!S.CutNotice.isEmpty())
+        Reporter.Message(QStringLiteral("Conversion"), S.CutNotice);
+    else if (S.Dump.DumpEndedInsideFrame())
         Reporter.Message(QStringLiteral("Conversion"), S.Dump.TruncationMessage());
     S.Dump.CloseDump();
     S.Dump.DetachDac();
@@ -866,6 +879,15 @@ void TConversionPass::EndOfPass()
     FinishChannelStatistics();
     // The orientation definitions offer these extremes as a new range.
     KeepLastAxisStatistics(Type, ChannelStatistics());
+}
+
+int TConversionPass::LastWholeMeasurement() const
+{
+    if (S.CutMeasNr == 0)
+        return S.MeasNr;
+    // A measurement whose rows were finished is whole, whatever number the
+    // decoder gave the record it found cut.
+    return std::max(S.LastRowMeasNr, std::min(S.MeasNr, S.CutMeasNr - 1));
 }
 
 void TConversionPass::CheckDumpAgainstMemory()

@@ -144,6 +144,8 @@ private:
     // End of the pass.
     void EndOfPass();
     bool RamTailDue() const;
+    // The last measurement the dump holds whole (one it cuts short is not).
+    int LastWholeMeasurement() const;
     void CheckDumpAgainstMemory();
     void AppendRamTailTemperature();
     void AppendRamTailConductivity();

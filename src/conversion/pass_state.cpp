@@ -1,5 +1,6 @@
 #include "conversion/pass_state.h"
 
+#include <QFileInfo>
 #include <memory>
 
 #include "foundation/current_logger.h"
@@ -33,6 +34,19 @@ TPassState& PassState()
 void ResetPassState()
 {
     owner() = std::make_unique<TPassState>();
+}
+
+void NoteMeasurementCutShort(TPassState& AState, int AMeasNr, const QString& AWhat)
+{
+    if (AState.CutMeasNr > 0)
+        return;
+    AState.CutMeasNr = AMeasNr;
+    AState.CutNotice = QStringLiteral("The dump %1 ends at line %2 inside the %3 of measurement %4; "
+                                      "that measurement was not converted, the ones before it were.")
+                           .arg(QFileInfo(AState.Dump.DadFile.FileName()).fileName())
+                           .arg(AState.Dump.DadFile.LineNumber())
+                           .arg(AWhat)
+                           .arg(AMeasNr);
 }
 
 bool DoubleMemoryOption()

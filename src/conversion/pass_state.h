@@ -104,9 +104,12 @@ struct TPassState {
 
     // ---- Loop control
     bool EndOfDump = false;
-    // A decoder has told the user where the end of the dump cut its record:
-    // the pass does not say it a second time.
-    bool CutEndReported = false;
+    // The end of the dump (or a damaged record) cut measurement CutMeasNr
+    // short; CutNotice says where, for the user. The pass says it once at its
+    // end, and only when the conversion stands: a dump refused for it gets
+    // its refusal alone.
+    int CutMeasNr = 0;
+    QString CutNotice;
     uint8_t CtdFrameIndex = 0;   // frame 1..3 of a CTD record
     bool FrameRead = false;
     bool PassCompleted = false;
@@ -138,6 +141,11 @@ struct TPassState {
 TPassState& PassState();
 // A fresh state; pending outputs of the previous one are discarded.
 void ResetPassState();
+
+// The end of the dump (or a damaged record) cut measurement AMeasNr short
+// inside its AWhat: kept for the pass's end, which tells the user (the
+// first cut counts).
+void NoteMeasurementCutShort(TPassState& AState, int AMeasNr, const QString& AWhat);
 
 // ECG burst length of the heart-rate types' millisecond interval.
 constexpr int HeartBurst = 600;

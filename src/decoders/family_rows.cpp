@@ -86,14 +86,7 @@ bool StopAtDamagedRecord(TConversionPass& P, const QString& AWhat)
 {
     TPassState& S = P.S;
     S.EndOfDump = true;
-    S.CutEndReported = true;
-    P.Reporter.Message(QStringLiteral("Conversion"),
-                       QStringLiteral("The dump %1 ends at line %2 inside the %3 of measurement %4; "
-                                      "that measurement was not converted, the ones before it were.")
-                           .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
-                           .arg(S.Dump.DadFile.LineNumber())
-                           .arg(AWhat)
-                           .arg(S.MeasNr + 1));
+    NoteMeasurementCutShort(S, S.MeasNr + 1, AWhat);
     return false;
 }
 

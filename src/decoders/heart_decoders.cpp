@@ -196,14 +196,7 @@ void WriteRqiLine(TConversionPass& P, int AMeasNr, uint16_t AHeartRate, uint16_t
 void ReportRecordCutShort(TConversionPass& P, const QString& ARecord)
 {
     TPassState& S = P.S;
-    S.CutEndReported = true;
-    P.Reporter.Message(QStringLiteral("Conversion"),
-                       QStringLiteral("The dump %1 ends at line %2 inside the %3 of measurement %4; "
-                                      "that measurement was not converted, the ones before it were.")
-                           .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
-                           .arg(S.Dump.DadFile.LineNumber())
-                           .arg(ARecord)
-                           .arg(S.MeasNr));
+    NoteMeasurementCutShort(S, std::max(S.MeasNr, 1), ARecord);
 }
 
 // ---------------------------------------------------------------- kind 13

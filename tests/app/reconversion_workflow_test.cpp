@@ -28,11 +28,13 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
+#include "foundation/message_box.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/sequence_settings.h"
 #include "foundation/veltara_utils.h"
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
+#include "recorded_boxes.h"
 #include "test_support.h"
 
 namespace {
@@ -214,6 +216,47 @@ TEST_F(ReconversionWorkflowTest, CancelStopsWithinATenthOfASecondAndKeepsTheEarl
     const QStringList left = QDir(Dir).entryList(QDir::Files);
     for (const QString& f : left)
         EXPECT_FALSE(f.endsWith(QStringLiteral(".part"))) << f.toStdString();
+}
+
+// Another recorder's image loaded with the measurement: the reconversion is
+// refused whatever the calibration source, through the conversion engine
+// and through the GPS recorder's own converter, before anything is
+// written: the folder stays as it was, no numbered copy, no counter.
+TEST_F(ReconversionWorkflowTest, AnotherRecordersImageIsRefusedBeforeAnythingIsWritten)
+{
+    for (const bool gps : {false, true}) {
+        SCOPED_TRACE(gps ? "GPS converter" : "conversion engine");
+        ResetGlobals();
+        UseAllRecorderTypes();
+        Dir = MakeTempDir(QStringLiteral("recon_pair"));
+        Measurement(20, gps);
+        TReconversionSeams seams;
+        ASSERT_TRUE(FileReconvertDataExecute(Request, seams).Ok);
+        ASSERT_TRUE(QDir().rename(Path(QStringLiteral("7")), Path(QStringLiteral("first"))));
+        const QByteArray dat = FileBytes(Path(QStringLiteral("7R0001.DAT")));
+        const QByteArray cit = FileBytes(Path(QStringLiteral("7R0001.CIT")));
+        const QByteArray counterFile = FileBytes(CurrentLogger().RecIniFileName());
+        ASSERT_FALSE(dat.isEmpty());
+
+        // The recorder image of serial 2.
+        gendump::TGenDumpSpec other = Spec(gps ? TavikGPSNr : TavikQuelpRFNr, gps ? 12 : 5);
+        other.Serial = 2;
+        RIDImage() = gendump::BuildImage(other, true);
+        for (const uint8_t source : {uint8_t(0), uint8_t(1)}) {
+            CalibrationSource() = source;
+            TRecordedBoxes boxes;
+            SetMessageBoxPresenter(&boxes);
+            const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+            SetMessageBoxPresenter(nullptr);
+            EXPECT_FALSE(r.Ok);
+            EXPECT_TRUE(boxes.Contains(QStringLiteral("different serial numbers (1 against 2)")))
+                << boxes.Shown.join('\n').toStdString();
+            EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.DAT"))), dat);
+            EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.CIT"))), cit);
+            EXPECT_EQ(FileBytes(CurrentLogger().RecIniFileName()), counterFile);
+            EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
+        }
+    }
 }
 
 TEST_F(ReconversionWorkflowTest, AnEarlierDumpIsConvertedAndTheCurrentReportStays)

@@ -3,8 +3,13 @@
 // than the recorder's memory, get the same words as the other types'.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <map>
+
+#include "conversion/conversion_driver.h"
+#include "conversion/conversion_reporter.h"
 
 #include "conversion_run.h"
 #include "foundation/memory_capacity.h"
@@ -69,6 +74,213 @@ TEST_F(DamagedDumpTest, ADumpShorterThanItsFirstMeasurementIsAnError)
                                            QStringLiteral(" ends before its first measurement is complete (2 values)")))
             << run.Errors[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(run.Path(QStringLiteral("DAT"))));
+    }
+}
+
+// Messages of a conversion run again in a run's folder.
+class TCollectingReporter : public IConversionReporter {
+public:
+    void Progress(int) override {}
+    void Message(const QString& ACaption, const QString& AText) override { Messages << ACaption + QStringLiteral(": ") + AText; }
+    void Error(const QString& ACaption, const QString& AText) override { Errors << ACaption + QStringLiteral(": ") + AText; }
+    QStringList Errors, Messages;
+};
+
+// Every file of a folder but the dump, with its bytes.
+std::map<QString, QByteArray> FolderWithoutDump(const QString& ADir)
+{
+    std::map<QString, QByteArray> files;
+    for (const QFileInfo& f : QDir(ADir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (f.suffix().compare(QStringLiteral("DAD"), Qt::CaseInsensitive) != 0)
+            files[f.fileName()] = ReadAll(f.absoluteFilePath());
+    return files;
+}
+
+// A dump cut anywhere inside its first measurement, at every value of it
+// (inside a frame or between the frames of a record), is refused in each
+// recorder family: its refusal alone is said, and the results of an earlier
+// conversion of the whole dump in the same folder stay byte for byte. The
+// first measurement whole converts.
+TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
+{
+    struct TFamily {
+        const char* Name;
+        TGenDumpSpec Spec;
+        std::vector<TGenRecord> First;  // the first measurement's records
+        std::vector<TGenRecord> Rest;   // a whole measurement after it
+    };
+    const auto spec = [](TLoggerType AType, uint8_t AVersion, const std::function<void(TGenDumpSpec&)>& AAdjust = {}) {
+        TGenDumpSpec s = BaseSpec(AType, AVersion);
+        if (AAdjust)
+            AAdjust(s);
+        return s;
+    };
+    const auto floats = [](TGenDumpSpec& s, int AAddress, std::vector<float> AValues) {
+        s.Calibration.FloatBlocks.emplace_back(AAddress, std::move(AValues));
+    };
+    // Two words at an address of both images.
+    const auto words = [](TGenDumpSpec& s, int AAddress, uint16_t AValue) {
+        for (auto* registers : {&s.RidRegisters, &s.MidRegisters}) {
+            registers->emplace_back(AAddress, static_cast<uint8_t>(AValue & 0xFF));
+            registers->emplace_back(AAddress + 1, static_cast<uint8_t>(AValue >> 8));
+        }
+    };
+    // The tilt tags' axis ranges (maximum, minimum words).
+    const auto tiltRanges = [words](TGenDumpSpec& s) {
+        for (int axis = 0; axis < 3; ++axis) {
+            words(s, 326 + 4 * axis, 2500);
+            words(s, 328 + 4 * axis, 1500);
+            words(s, 344 + 4 * axis, 3000);
+            words(s, 346 + 4 * axis, 1000);
+        }
+    };
+    const auto logicCtd = [](uint16_t t) { return gendump::CtdRecord(t, 200, t + 1, 201, 3000, 3001); };
+    const std::vector<TGenRecord> logicCtdA = logicCtd(1500), logicCtdB = logicCtd(1600);
+    const TGenRecord compassModule = TGenRecord::Words({100, 200, 300, 1024, static_cast<uint16_t>(-512), 0, 3595,
+                                                        static_cast<uint16_t>(-15), 25, 2000});
+    const std::vector<TFamily> families = {
+        {"temperature pairs", spec(TavikQuelpRFNr, 5), {TGenRecord::TempPair(1000, 1010)}, {TGenRecord::TempPair(1020, 1030)}},
+        {"temperature and pressure", spec(TavikTarvoFNr, 1), {TGenRecord::Primary(1500, 200)}, {TGenRecord::Primary(1510, 210)}},
+        {"CTD",
+         spec(TavikCTDNr, 8,
+              [](TGenDumpSpec& s) {
+                  s.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}};
+                  s.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+              }),
+         gendump::CtdRecord(1500, 200, 1510, 210, 3000, 3010), gendump::CtdRecord(1520, 220, 1530, 230, 3020, 3030)},
+        {"pitch and roll", spec(TavikPRNr, 3), {TGenRecord::Pair(1500, 200), TGenRecord::Pair(2047, 2047)},
+         {TGenRecord::Pair(1510, 210), TGenRecord::Pair(2000, 2000)}},
+        {"tilt", spec(TavikTiltNr, 5),
+         {TGenRecord::Pair(1500, 200), TGenRecord::Raw({0xD0, 0x07, 0xD0}), TGenRecord::Raw({0x07, 0xD0, 0x07})},
+         {TGenRecord::Pair(1510, 210), TGenRecord::Raw({0xD0, 0x07, 0xD0}), TGenRecord::Raw({0x07, 0xD0, 0x07})}},
+        {"light",
+         spec(TavikBirdNr, 1,
+              [](TGenDumpSpec& s) { s.Calibration.Blocks = {{200, {-20, 2, 0, 0, 0, 0}}, {260, {1000, 0.5, 0, 0, 0, 0}}}; }),
+         {TGenRecord::Pair(900, 300)}, {gendump::LightRecord(600, 2, 700, 3)}},
+        {"pop-up tag",
+         spec(PTHverixNr, 4,
+              [&floats](TGenDumpSpec& s) {
+                  floats(s, 401, {-10, 1.0f / 512, 0, 0, 0, 0});
+                  floats(s, 329, {-10, 1.0f / 512, 0, 0, 0, 0});
+                  floats(s, 501, {0, 1.0f / 1024, 0, 0, 0, 0});
+                  floats(s, 469, {7680, 4, 0, 0, 0, 0});
+                  floats(s, 601, {-1, 1.0f / 256, 0, 0, 0, 0});
+                  floats(s, 569, {5, 2, 0, 0, 0, 0});
+              }),
+         {gendump::SatTagRecord({6000, 7680, 1024, 256})}, {gendump::SatTagRecord({6010, 7690, 1030, 260})}},
+        {"temperature, depth and inner temperature",
+         spec(PelluneGTnr, 1,
+              [](TGenDumpSpec& s) {
+                  s.Calibration.PressTref = {1000, 2, 0, 0, 0, 0};
+                  s.Calibration.Blocks.push_back({270, {-10, 0.02, 0, 0, 0, 0}});
+              }),
+         {TGenRecord::Pair(1500, 1510), TGenRecord::Pair(200, 210), TGenRecord::Pair(1540, 1550)},
+         {TGenRecord::Pair(1520, 1530), TGenRecord::Pair(220, 230), TGenRecord::Pair(1560, 1570)}},
+        {"stationary temperature and depth", spec(PelluneTDNr, 1), {TGenRecord::Words({3000, 2000})},
+         {TGenRecord::Words({3010, 2010})}},
+        {"load cell",
+         spec(PelluneLCnr, 2,
+              [](TGenDumpSpec& s) { s.Calibration.Blocks = {{LoggerTypeTable[PelluneLCnr].PCA, {0, 1, 0, 0, 0, 0}}}; }),
+         {TGenRecord::Pair(0x310, 0x520)}, {TGenRecord::Pair(0x311, 0x521)}},
+        {"stationary compass", spec(PelluneCompassNr, 1), {TGenRecord::Words({3000, 2000, 1, 2, 3}), compassModule},
+         {TGenRecord::Words({3010, 2010, 4, 5, 6}), compassModule}},
+        {"heart rate", spec(TavikKestoHrtNr, 20), {TGenRecord::Heart(1500, 70, 1)}, {TGenRecord::Heart(1510, 71, 1)}},
+        {"heart rate and activity", spec(TavikKestoHrtActivityNr, 20),
+         {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1500, 70, 1)},
+         {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1510, 71, 1)}},
+        {"temperature pairs of a sub-type", spec(TavikTarvoNr, 21, [](TGenDumpSpec& s) { s.SubTypeIndex = 1; }),
+         {TGenRecord::TempPair(1500, 1501)}, {TGenRecord::TempPair(1510, 1511)}},
+        {"pressure pairs of a sub-type", spec(TavikTarvoNr, 21, [](TGenDumpSpec& s) { s.SubTypeIndex = 2; }),
+         {TGenRecord::PressPair(200, 210)}, {TGenRecord::PressPair(220, 230)}},
+        {"compass", spec(TavikCompassNr, 2), {TGenRecord::Pair(1500, 200), TGenRecord::Pair(2447, 2047)},
+         {TGenRecord::Pair(1510, 210), TGenRecord::Pair(2047, 2447)}},
+        {"logic pitch and roll", spec(TavikLogicPRNr, 1), {TGenRecord::Pair(1500, 200), TGenRecord::Pair(1800, 1800)},
+         {TGenRecord::LogicFlags(0x01), TGenRecord::Pair(1510, 200), TGenRecord::Pair(1800, 1800)}},
+        {"logic CTD",
+         spec(TavikLogicCTDNr, 5,
+              [](TGenDumpSpec& s) {
+                  s.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}, {530, {0, 0.012, 0, 0, 0, 0}}};
+                  s.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+              }),
+         {logicCtdA[0], TGenRecord::LogicFlags(0x01), logicCtdA[1], logicCtdA[2]},
+         {TGenRecord::LogicFlags(0x03), logicCtdB[0], logicCtdB[1], logicCtdB[2]}},
+        {"compass and tilt", spec(TavikCompTiltNr, 5, tiltRanges),
+         gendump::TiltTagRecord(1500, 200, {2000, 2000, 2450}, {2300, 1900}),
+         gendump::TiltTagRecord(1520, 220, {2000, 2000, 2450}, {1700, 2100})},
+        {"magnetic",
+         spec(TavikGeoMagNr, 8,
+              [tiltRanges](TGenDumpSpec& s) {
+                  tiltRanges(s);
+                  s.Calibration.Blocks = {{690, {-50000, 25, 0, 0, 0, 0}}, {750, {-40000, 20, 0, 0, 0, 0}},
+                                          {810, {-30000, 15, 0, 0, 0, 0}}};
+              }),
+         gendump::TiltTagRecord(1500, 200, {2000, 2000, 2450}, {2300, 1900, 2000}),
+         gendump::TiltTagRecord(1520, 220, {2000, 2000, 2450}, {1700, 2100, 2000})},
+        {"stationary tilt",
+         spec(PelluneTiltNr, 23,
+              [words](TGenDumpSpec& s) {
+                  s.Intervals[0].BurstIndex = 1;
+                  s.Intervals[0].Selection = 6;
+                  for (int axis = 0; axis < 3; ++axis) {
+                      words(s, 450 + 4 * axis, 25000);
+                      words(s, 452 + 4 * axis, 15000);
+                  }
+              }),
+         {TGenRecord::Raw({0xB8, 0x0B, 0xD0, 0x07, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00})},
+         {TGenRecord::Raw({0xDA, 0x07, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00})}},
+        {"stationary temperature", spec(PelluneRoderUsbNr, 1), {TGenRecord::Words({1500})}, {TGenRecord::Words({2500})}},
+        {"activity", spec(TavikTarvoActNr, 20),
+         {TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, 1500)},
+         {TGenRecord::ActivityG2({}, {}, 1510)}},
+        {"activity with temperature pairs", spec(TavikKestoActivityNr, 20),
+         {TGenRecord::Axis(0, 0, 1000), TGenRecord::TempPair(1500, 0)},
+         {TGenRecord::Axis(10, 20, 990), TGenRecord::Axis(10, 20, 990), TGenRecord::TempPair(1600, 1610)}},
+        {"heart rate and activity, second generation",
+         spec(TavikTarvoHrtActNr, 20, [](TGenDumpSpec& s) { s.Intervals[0].Selection = 3; }),
+         {TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, -1), TGenRecord::Heart(1500, 70, 1)},
+         {TGenRecord::Heart(1510, 71, 1)}},
+        {"activity of the depth tag", spec(TavikQuelpActNr, 20),
+         {TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, 1500)},
+         {TGenRecord::ActivityG2({}, {}, 1510)}},
+    };
+    for (const TFamily& family : families) {
+        SCOPED_TRACE(family.Name);
+        TGenDumpSpec whole = family.Spec;
+        whole.Records = family.First;
+        const int firstValues = static_cast<int>(gendump::BuildDump(whole).Values.size());
+        whole.Records.insert(whole.Records.end(), family.Rest.begin(), family.Rest.end());
+
+        TConversionRun run;
+        run.Run(whole);
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
+        const QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
+        ASSERT_GT(values.size(), firstValues);
+
+        const auto convertFirst = [&](int ACount, TCollectingReporter& AReporter) {
+            QFile dad(run.Path(QStringLiteral("DAD")));
+            EXPECT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < ACount; ++i)
+                dad.write(values[i] + '\n');
+            dad.close();
+            TOOR temp, press, ti, cond, light;
+            TOORArray angle;
+            TConvertParameters parameters;
+            parameters.APath = run.Path(QStringLiteral("DAT"));
+            return Convert(parameters, {temp, press, ti, cond, light, angle}, &AReporter);
+        };
+        for (int cut = 1; cut < firstValues; ++cut) {
+            SCOPED_TRACE(cut);
+            TCollectingReporter reporter;
+            EXPECT_FALSE(convertFirst(cut, reporter));
+            EXPECT_EQ(reporter.Errors.size(), 1) << reporter.Errors.join('\n').toStdString();
+            EXPECT_TRUE(reporter.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete (%1 values)").arg(cut)))
+                << reporter.Errors.value(0).toStdString();
+            EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
+            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+        }
+        TCollectingReporter reporter;
+        EXPECT_TRUE(convertFirst(firstValues, reporter)) << reporter.Errors.join('\n').toStdString();
     }
 }
 

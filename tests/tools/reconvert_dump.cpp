@@ -116,8 +116,8 @@ int main(int argc, char** argv)
     }
     // A step that failed after the conversion, or an error the user would
     // have had to confirm, is no success.
-    if (!result.Error.isEmpty()) {
-        PrintLine(stderr, QStringLiteral("reconvert_dump: ") + result.Error);
+    if (!result.StepErrors.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("reconvert_dump: ") + ReconversionStepErrorsText(result.StepErrors));
         return 1;
     }
     if (boxes.Errors() > 0) {

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <functional>
+#include <map>
 
 #include "foundation/date_time.h"
 #include "foundation/globals_registry.h"
@@ -222,7 +225,8 @@ TEST_F(ReconvertDumpTool, ARangeOutsideTheDumpIsAnErrorAndTheEarlierResultsStay)
 }
 
 // An error box of the reconversion, here for damaged constants in the
-// recorder image it checks, makes the tool fail.
+// recorder image it checks, makes the tool fail; the reconversion stops
+// before it writes anything.
 TEST_F(ReconvertDumpTool, AnErrorBoxIsNoSuccess)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
@@ -231,8 +235,137 @@ TEST_F(ReconvertDumpTool, AnErrorBoxIsNoSuccess)
     EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID")) && run.Err.contains(files.RidPath))
         << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("reconvert_dump: the reconversion reported 1 error(s)")))
-        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("the dump is not reconverted"))) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir + QStringLiteral("/data/dump.DAT")));
+}
+
+// Every file under a folder (paths relative to it) with its bytes.
+std::map<QString, QByteArray> FolderContent(const QString& ADir)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(ADir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(ADir).relativeFilePath(path)] = ReadAll(path);
+    }
+    return files;
+}
+
+void WriteDefinitions(const QString& APath, int AFrom, int ATo)
+{
+    QFile f(APath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[Reconversion]\r\nAll=0\r\nFrom=%1\r\nTo=%2\r\n").arg(AFrom).arg(ATo).toLatin1());
+}
+
+// A reconversion refused for its inputs changes nothing: after a first
+// conversion into the folder, every file there stays byte for byte, and no
+// numbered copy and no counter file appear. The recorder image is checked
+// against the measurement's whatever the calibration source; a range
+// starting at the measurement the dump cuts short (a heart rate and
+// activity tag whose dump ends after the acceleration sample of its third
+// measurement, before its heart group) is a range beyond the dump.
+TEST_F(ReconvertDumpTool, ARefusedReconversionLeavesTheFolderAsItWas)
+{
+    TGenDumpSpec heart = Spec;
+    heart.Type = TavikKestoHrtActivityNr;
+    heart.Version = 20;
+    heart.Records = {TGenRecord::Axis(0, 0, 1000), TGenRecord::Heart(1500, 70, 1), TGenRecord::Axis(1, 1, 1000),
+                     TGenRecord::Heart(1510, 71, 1), TGenRecord::Axis(2, 2, 1000)};
+    TGenDumpSpec otherRecorder = Spec;
+    otherRecorder.Serial = 2;
+
+    struct TCase {
+        const char* Name;
+        TGenDumpSpec Spec;
+        // Spoils the inputs; returns the reconversion's further arguments.
+        std::function<QStringList(const TGenDumpResult&, const QString&)> Damage;
+        const char* Says;
+    };
+    const std::vector<TCase> cases = {
+        {"recorder image of another recorder", Spec,
+         [&](const TGenDumpResult& f, const QString& ADir) {
+             const TGenDumpResult other = GenerateDump(otherRecorder, ADir + QStringLiteral("/other"), QStringLiteral("other"));
+             QFile::remove(f.RidPath);
+             EXPECT_TRUE(QFile::copy(other.RidPath, f.RidPath));
+             return QStringList();
+         },
+         "different serial numbers (1 against 2)"},
+        {"recorder image with corrupted constants", Spec,
+         [](const TGenDumpResult& f, const QString&) {
+             EXPECT_TRUE(SpoilTemperatureConstant(f.RidPath, TavikQuelpRFNr));
+             return QStringList();
+         },
+         "holds corrupted calibration constants"},
+        {"recorder image cut short", Spec,
+         [](const TGenDumpResult& f, const QString&) {
+             EXPECT_TRUE(QFile::resize(f.RidPath, 64));
+             return QStringList();
+         },
+         "the recorder image holds 64 bytes"},
+        {"range starting at the measurement the dump cuts short", heart,
+         [](const TGenDumpResult&, const QString& ADir) {
+             const QString ini = ADir + QStringLiteral("/range.INI");
+             WriteDefinitions(ini, 3, 5);
+             return QStringList{QStringLiteral("--definitions"), ini};
+         },
+         "range 3 to 5 to be reconverted lies beyond the dump {dad}, which ends at measurement 2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = Dir + QLatin1Char('/') + QString::fromLatin1(c.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const TGenDumpResult files = GenerateDump(c.Spec, dir, QStringLiteral("dump"));
+        const QString out = dir + QStringLiteral("/data");
+        const TToolRun first = RunDumpTool(QStringLiteral(CONVERT_DUMP_PROGRAM), files, c.Spec, out);
+        ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+        const std::map<QString, QByteArray> before = FolderContent(out);
+        ASSERT_TRUE(before.count(QStringLiteral("dump.DAT")));
+
+        const QStringList extra = c.Damage(files, dir);
+        const TToolRun run = Reconvert(files, c.Spec, out, extra);
+        EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+        const QString said = QString::fromLatin1(c.Says).replace(QStringLiteral("{dad}"), files.DadPath);
+        EXPECT_TRUE(run.Err.contains(said)) << run.Err.toStdString();
+        const std::map<QString, QByteArray> after = FolderContent(out);
+        EXPECT_TRUE(after == before);
+        for (const auto& [name, bytes] : after)
+            EXPECT_TRUE(before.count(name)) << "new file " << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/7")));
+    }
+}
+
+// A step after a reconversion that stood, failing, is no success: the tool
+// fails naming the step and its file. The .TSD, .ROC and .CIT names taken
+// by folders; a report that could not be written is not copied with the
+// numbered group (no earlier one passes for it).
+TEST_F(ReconvertDumpTool, AFailedStepAfterTheRunIsNoSuccess)
+{
+    struct TCase {
+        const char* Extension;
+        QStringList Arguments;
+        const char* Step;
+    };
+    const std::vector<TCase> cases = {
+        {"TSD", {QStringLiteral("--tsd"), QStringLiteral("3")}, "TSD file"},
+        {"ROC", {QStringLiteral("--roc"), QStringLiteral("1")}, "ROC file"},
+        {"CIT", {}, "Conversion report"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Extension);
+        const QString dir = Dir + QLatin1Char('/') + QLatin1String(c.Extension);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const TGenDumpResult files = GenerateDump(Spec, dir, QStringLiteral("dump"));
+        const QString out = dir + QStringLiteral("/data");
+        const QString taken = out + QStringLiteral("/dump.") + QLatin1String(c.Extension);
+        ASSERT_TRUE(QDir().mkpath(taken));
+        const TToolRun run = Reconvert(files, Spec, out, c.Arguments);
+        EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QLatin1String(c.Step)) && run.Err.contains(taken)) << run.Err.toStdString();
+        // The conversion itself stood and was copied.
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/7/1-dump.DAT")));
+        EXPECT_FALSE(QFileInfo(out + QStringLiteral("/7/1-dump.") + QLatin1String(c.Extension)).isFile());
+    }
 }
 
 TEST_F(ReconvertDumpTool, ABadDefinitionsFileIsAnErrorThatNamesIt)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -174,6 +175,64 @@ TEST_F(ReconversionCommandsTest, AMeasurementIsReconvertedThroughTheMenu)
     EXPECT_EQ(ReconversionCounter(), 1);
     EXPECT_TRUE(ShownFiles(form).contains(QStringLiteral("1-") + measurement + QStringLiteral(".CIT")))
         << ShownFiles(form).join(' ').toStdString();
+    EXPECT_TRUE(form->isEnabled());
+}
+
+// A reconversion whose run stands but a step after it fails: one box
+// after the run names the step and its file. The .ROC file's name taken by
+// a folder; then the .CIT's: the report of this run is not shown, nor copied
+// with the numbered group, and no earlier report passes for it.
+TEST_F(ReconversionCommandsTest, AStepThatFailsAfterTheRunIsShownInOneBox)
+{
+    Serve();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    RetrievalTiming().AfterConversionMs = 0;
+    ModalDriver driver;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << driver.Seen.join('\n').toStdString();
+    const QString dataPath = MainFormState().DataPath;
+    const QString measurement = dataPath + QStringLiteral("1") + CurrentLogger().RecorderName;
+    ASSERT_TRUE(QFileInfo(measurement + QStringLiteral(".DAT")).isFile()) << driver.Seen.join('\n').toStdString();
+    const auto boxes = [&driver] {
+        QStringList seen;
+        for (const QString& s : driver.Seen)
+            if (s.startsWith(QStringLiteral("Reconvert Data: ")))
+                seen << s;
+        return seen;
+    };
+
+    // The .ROC file is made, but a folder holds its name.
+    TypeIniOptions().RocMake = true;
+    ASSERT_TRUE(QDir().mkpath(measurement + QStringLiteral(".ROC")));
+    Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
+    // The command ran to its end, its boxes answered.
+    QStringList said = boxes();
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("ROC file")) && said[0].contains(measurement + QStringLiteral(".ROC")))
+        << said[0].toStdString();
+    // The run itself stood: its numbered copy and report are there.
+    const QString copy1 = QFileInfo(measurement).fileName();
+    EXPECT_TRUE(QFileInfo(dataPath + QStringLiteral("1/1-") + copy1 + QStringLiteral(".CIT")).isFile());
+    EXPECT_TRUE(ShownFiles(form).contains(QStringLiteral("1-") + copy1 + QStringLiteral(".CIT")))
+        << ShownFiles(form).join(' ').toStdString();
+
+    // The report cannot be written: a folder holds its name.
+    TypeIniOptions().RocMake = false;
+    ASSERT_TRUE(QFile::remove(measurement + QStringLiteral(".CIT")));
+    ASSERT_TRUE(QDir().mkpath(measurement + QStringLiteral(".CIT")));
+    const auto reports = [&] { return ShownFiles(form).filter(QStringLiteral(".CIT"), Qt::CaseInsensitive); };
+    const QStringList reportsBefore = reports();
+    Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
+    said = boxes();
+    ASSERT_EQ(said.size(), 2) << driver.Seen.join('\n').toStdString();
+    EXPECT_TRUE(said[1].contains(QStringLiteral("Conversion report")) &&
+                said[1].contains(measurement + QStringLiteral(".CIT")))
+        << said[1].toStdString();
+    EXPECT_TRUE(QFileInfo(dataPath + QStringLiteral("1/2-") + copy1 + QStringLiteral(".DAT")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(dataPath + QStringLiteral("1/2-") + copy1 + QStringLiteral(".CIT")));
+    // No report is shown for this run: the reports shown are those shown before.
+    EXPECT_EQ(reports(), reportsBefore) << reports().join(' ').toStdString();
     EXPECT_TRUE(form->isEnabled());
 }
 
