@@ -101,9 +101,9 @@ TEST_F(AcousticCommandsTest, TransmitterEchoAndTestController)
     ASSERT_NE(frame, nullptr) << boxes.Shown.join('|').toStdString();
     EXPECT_FALSE(RecorderMenuEnabled(form));
     frame->SpinEdit1->setValue(200);
-    QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() >= 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Session().Readings() >= 1; }, 20000));
     frame->Clbut->click();
-    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 5000));
     EXPECT_TRUE(RecorderMenuEnabled(form));
     EXPECT_TRUE(QString::fromLatin1(ReadAll(dir + QStringLiteral("/B0001_1.TXD"))).contains(
         QStringLiteral("\t418203048506\r\n")));
@@ -124,10 +124,10 @@ TEST_F(AcousticCommandsTest, TransmitterEchoAndTestController)
     EXPECT_TRUE(form->isAncestorOf(meter));
     EXPECT_FALSE(RecorderMenuEnabled(form));
     QTest::mouseClick(meter->Clbut, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(TOnlRefMeters::Current() == nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlRefMeters::Current() == nullptr; }, 5000));
     EXPECT_FALSE(RecorderMenuEnabled(form));
     QTest::mouseClick(panel->DieBtn, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(TTxControlerFrame::Current() == nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TTxControlerFrame::Current() == nullptr; }, 5000));
     EXPECT_TRUE(RecorderMenuEnabled(form));
 }
 
@@ -147,7 +147,7 @@ TEST_F(AcousticCommandsTest, TransmitterEchoStopsWhenItsEchoFileCannotBeWritten)
     TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
     ASSERT_NE(frame, nullptr) << boxes.Shown.join('|').toStdString();
     frame->SpinEdit1->setValue(200);
-    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 20000));
     ASSERT_EQ(boxes.Shown.size(), 1) << boxes.Shown.join('|').toStdString();
     EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") + QDir::toNativeSeparators(echo)))
         << boxes.Shown[0].toStdString();
@@ -169,9 +169,9 @@ TEST_F(AcousticCommandsTest, ReceiverCommandOneAndTestController)
     TOnlBrakka2Frame* frame = TOnlBrakka2Frame::Current();
     ASSERT_NE(frame, nullptr) << boxes.Shown.join('|').toStdString();
     frame->SpinEdit1->setValue(200);
-    QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Unit().DataCount2() == 2, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Session().Unit().DataCount2() == 2; }, 20000));
     frame->Clbut->click();
-    QTRY_VERIFY_WITH_TIMEOUT(sim->state().acoustic.streamsEnded == 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->state().acoustic.streamsEnded == 1; }, 5000));
     EXPECT_TRUE(RecorderMenuEnabled(form));
 
     Trigger(form, QStringLiteral("TestControler"));
@@ -235,11 +235,11 @@ TEST_F(AcousticCommandsTest, PopUpTagSecondaryAndBurnWireFromTheMenu)
         EXPECT_TRUE(LinkHeld());
         EXPECT_FALSE(RecorderMenuEnabled(form));
         frame->SpinEdit1->setValue(200);
-        QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() >= 1, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Session().Readings() >= 1; }, 20000));
         if (QString::fromLatin1(k.item) == QLatin1String("OnlineBurnWire1"))
             EXPECT_EQ(&frame->Chart()->Frame()->Data(), &frame->Session().Bin());
         frame->Clbut->click();
-        QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 5000));
         EXPECT_FALSE(LinkHeld());
         EXPECT_TRUE(RecorderMenuEnabled(form));
         const QStringList lines =

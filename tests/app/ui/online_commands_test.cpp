@@ -185,11 +185,11 @@ TEST_F(OnlineCommandsTest, TarvoReadingsFromTheMenuPauseAndExit)
             f->Button1->click();
     });
     ASSERT_NE(frame, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->Timer1->isActive(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->Timer1->isActive(); }, 20000));
     EXPECT_EQ(frame->Button1->text(), QStringLiteral("Continue"));
     EXPECT_EQ(frame->Session().Readings(), 3);
     frame->Clbut->click();
-    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 5000));
 
     EXPECT_EQ(FileLines(File(QStringLiteral("DAD"))), (QStringList{"208", "0", "7", "152", "52", "136"}));
     EXPECT_EQ(RowValues(File(QStringLiteral("ONB"))), (QStringList{"1 2000", "2 2100", "3 2200"}));
@@ -217,7 +217,7 @@ TEST_F(OnlineCommandsTest, ZibboReadingThatFailsEndsTheRun)
             s->addFault(f);
         }
     }), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 20000));
     ASSERT_EQ(boxes.Shown.size(), 1);
     EXPECT_EQ(boxes.Shown[0],
               QStringLiteral("|Communication error!\rPlease check the connection\rOnline measurements are discontinued"));
@@ -268,10 +268,10 @@ TEST_F(OnlineCommandsTest, FailedOnlineWindowShowsTheLinkErrorAndDisconnects)
         Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
         TOnlineTextForm& window = type == TavikBirdNr ? static_cast<TOnlineTextForm&>(OnlWMeasForm())
                                                       : static_cast<TOnlineTextForm&>(OnLMeasForm());
-        QTRY_VERIFY_WITH_TIMEOUT(window.Run().Faults() >= 1, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Run().Faults() >= 1; }, 20000));
         EXPECT_TRUE(boxes.Shown.isEmpty());
         window.CancelBtn->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Running(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Running(); }, 20000));
         ASSERT_EQ(boxes.Shown.size(), 1) << boxes.Shown.join('|').toStdString();
         EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("Communication Fault!|"))) << boxes.Shown[0].toStdString();
         EXPECT_FALSE(RecorderConnected());
@@ -299,7 +299,7 @@ TEST_F(OnlineCommandsTest, StreamedRunStopsWhenItsDataFileFails)
     ASSERT_TRUE(QFile::remove(File(QStringLiteral("ONL"))));
     ASSERT_TRUE(QDir().mkdir(File(QStringLiteral("ONL"))));
     ASSERT_NE(FastFrame([](TOnlBrakka2Frame*, int) {}), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 20000));
     ASSERT_EQ(boxes.Shown.size(), 1);
     EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") +
                                           QDir::toNativeSeparators(File(QStringLiteral("ONL")))))
@@ -429,9 +429,8 @@ TEST_F(OnlineCommandsTest, HeartRateCalculationTestFromTheWizardsMenu)
 
     AnswerFileDialog(hat(QStringLiteral("H1.HAT"), 0));
     Trigger(form, QStringLiteral("Wizards1"), QStringLiteral("Wizard_TestHRcalculations"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir + QStringLiteral("/H1.CQI")) &&
-                                 FileLines(dir + QStringLiteral("/H1.CQI")).size() == 3,
-                             60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir + QStringLiteral("/H1.CQI")) &&
+                                 FileLines(dir + QStringLiteral("/H1.CQI")).size() == 3; }, 60000));
     EXPECT_EQ(FileLines(dir + QStringLiteral("/H1.CQI")),
               (QStringList{"Rnr\tHR\tQI", "---------------------------------", "  600\t   1\t   5"}));
     ASSERT_EQ(sim->state().heartRecords.size(), 1u);
@@ -441,9 +440,8 @@ TEST_F(OnlineCommandsTest, HeartRateCalculationTestFromTheWizardsMenu)
 
     AnswerFileDialog(hat(QStringLiteral("H2.HAT"), 7));
     Trigger(form, QStringLiteral("Wizards1"), QStringLiteral("Wizard_TestHRcalculations"));
-    QTRY_VERIFY_WITH_TIMEOUT(TTestHRcalc::Instance() &&
-                                 TTestHRcalc::Instance()->HRW->toPlainText().contains(QStringLiteral(", line 8:")),
-                             60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TTestHRcalc::Instance() &&
+                                 TTestHRcalc::Instance()->HRW->toPlainText().contains(QStringLiteral(", line 8:")); }, 60000));
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/H2.CQI")));
     EXPECT_EQ(sim->state().heartRecords.size(), 1u);
 }

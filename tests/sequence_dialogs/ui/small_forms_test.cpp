@@ -100,9 +100,9 @@ TEST_F(FlashEraseWindow, CancelThenClose)
     QString lastLine;
     OnModal([&](QDialog* d) {
         auto* close = d->findChild<QPushButton*>(QStringLiteral("Button1"));
-        QTRY_VERIFY_WITH_TIMEOUT(!sim->state().erasedPages.empty(), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sim->state().erasedPages.empty(); }, 30000));
         d->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(close->isEnabled(), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return close->isEnabled(); }, 30000));
         lastLine = d->findChild<QPlainTextEdit*>(QStringLiteral("SMW"))->toPlainText().split(QLatin1Char('\n')).last();
         close->click();
     });
