@@ -664,6 +664,34 @@ bool RecorderSim::waitForCommandCount(uint8_t command, int count, int timeoutMs)
     });
 }
 
+void RecorderSim::holdCommand(uint8_t command)
+{
+    std::lock_guard g(mutex_);
+    holdCommand_ = command;
+}
+
+bool RecorderSim::waitForHold(int timeoutMs) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return holding_; });
+}
+
+bool RecorderSim::holding() const
+{
+    std::lock_guard g(mutex_);
+    return holding_;
+}
+
+void RecorderSim::releaseHold()
+{
+    {
+        std::lock_guard g(mutex_);
+        holdCommand_ = -1;
+        holding_ = false;
+    }
+    changed_.notify_all();
+}
+
 bool RecorderSim::isNoAck(uint8_t command) const
 {
     return noAck_.count(command) != 0;
@@ -903,6 +931,18 @@ void RecorderSim::handleByte(uint8_t byte)
         const uint8_t wrong = f->arg < 0 ? static_cast<uint8_t>(byte ^ 0x01) : static_cast<uint8_t>(f->arg);
         writeBytes(&wrong, 1);
         return;
+    }
+    {
+        // The hold switch: kept unanswered until the test releases it.
+        std::unique_lock lock(mutex_);
+        if (holdCommand_ == byte) {
+            holdCommand_ = -1;
+            holding_ = true;
+            changed_.notify_all();
+            while (holding_ && !stop_)
+                changed_.wait_for(lock, std::chrono::milliseconds(10));
+            holding_ = false;
+        }
     }
     Session session(*this, byte);
     if (auto f = takeFaultFor(FaultKind::SlowEcho, byte, -1))

@@ -381,6 +381,16 @@ public:
     void clearFaults();
     std::vector<Fault> faults() const;
 
+    // Hold switch: the next time `command` is heard the recorder keeps it
+    // unanswered (no echo yet) until releaseHold(), then serves it as usual.
+    // The PC waits as for a slow recorder, so its read time-out must outlast
+    // the hold. A test holds a job of the PC mid-way with it.
+    void holdCommand(uint8_t command);
+    // Waits until the held command has been heard (and is being held).
+    bool waitForHold(int timeoutMs = 2000) const;
+    bool holding() const;
+    void releaseHold();
+
     // Command table: one entry per command byte. Replaces an entry.
     void setCommand(uint8_t command, CommandHandler handler);
     void removeCommand(uint8_t command);
@@ -455,6 +465,8 @@ private:
     int nuls_ = 0;
     int nulsIgnored_ = 0;
     std::atomic<bool> busy_{false};
+    int holdCommand_ = -1;  // the command to hold when next heard; -1 none
+    bool holding_ = false;  // it has been heard and waits for releaseHold()
 
     int masterFd_ = -1;
     int slaveFd_ = -1;

@@ -166,6 +166,30 @@ TEST(RecorderSim, EchoThenAcknowledgeThenReply)
     EXPECT_EQ(sim.servedCommands(), (std::vector<uint8_t>{10, 6, 9}));
 }
 
+// The hold switch keeps the next arrival of its command unanswered until it
+// is released; the command is then served as usual, and only once held.
+TEST(RecorderSim, HoldKeepsACommandUnansweredUntilReleased)
+{
+    RecorderSim sim(PcModeConfig());
+    ASSERT_TRUE(sim.start());
+    Port port(sim.slavePath(), B4800);
+    sim.holdCommand(9);
+    EXPECT_FALSE(sim.holding());
+    port.write(9);
+    ASSERT_TRUE(sim.waitForHold());
+    EXPECT_TRUE(port.read(1, 200).isEmpty());
+    sim.releaseHold();
+    EXPECT_EQ(port.read(1), Bytes({9}));
+    port.write(AckByte);
+    EXPECT_EQ(port.read(1), Bytes({AckByte}));
+    EXPECT_FALSE(sim.holding());
+    port.write(9);
+    EXPECT_EQ(port.read(1), Bytes({9}));
+    port.write(AckByte);
+    EXPECT_EQ(port.read(1), Bytes({AckByte}));
+    EXPECT_TRUE(sim.waitForCommandCount(9, 2));
+}
+
 // The image CRC of the simulator agrees with the foundation's for every
 // type whose ranges do not depend on identity flags.
 TEST(RecorderSim, ImageCrcAgreesWithFoundation)

@@ -1,20 +1,24 @@
 // One job on the recorder link at a time, from every entry of the running
-// program: while an online run, a command script, a download or the start
-// of a new sequence holds the link, the Recorder and Wizards menus are grey,
-// File > Recorder Backup and the pop-up menu's "Connect to logger" are
-// disabled, and Connect, Retrieve, the production keys F9 and F8, the key
-// F11 and the connection wizard's actions refuse, naming the holder. Once
-// the job has ended every entry works again. The online run and the script
-// are real runs against the simulated recorder.
+// program: while an online run, a command script, a download, the start of
+// a new sequence or a restore of a recorder backup holds the link, the
+// Recorder and Wizards menus are grey, File > Recorder Backup and the
+// pop-up menu's "Connect to logger" are disabled, and Connect, Retrieve,
+// the production keys F9 and F8, the key F11 and the connection wizard's
+// actions refuse, naming the holder. Once the job has ended every entry
+// works again. Each holder is a real run started through the program's own
+// entry against the simulated recorder; it takes the link itself.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QHash>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -22,12 +26,15 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/main_form_state.h"
 #include "app/rf_wizard.h"
+#include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "foundation/current_logger.h"
+#include "foundation/date_time.h"
 #include "foundation/global_variables.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
@@ -37,11 +44,17 @@
 #include "link/link_owner.h"
 #include "link/link_test_support.h"
 #include "link/ui/connection_wizard.h"
+#include "link/ui/remove_logger.h"
 #include "link/ui/recorder_command_form.h"
 #include "link/data_retrieval.h"
 #include "link/ui/retrieve_data_form.h"
 #include "online/online_state.h"
 #include "online/ui/online_frame.h"
+#include "programming/sequence_record.h"
+#include "programming/snms_report.h"
+#include "programming/ui/nms_form.h"
+#include "recorder_workflows/connect_and_identify.h"
+#include "recorder_workflows/sleep_mode.h"
 #include "program_on_sim_fixture.h"
 #include "test_support.h"
 
@@ -51,6 +64,12 @@ namespace {
 // when the test opens the gate: a script waiting for it holds the link as
 // long as the test needs.
 constexpr uint8_t GatedCommand = 231;
+// The commands the simulated recorder keeps unanswered mid-way: a new
+// sequence's clearing of the recorder's RAM (its settings written, the
+// recorder not yet started) and a restore's write of the backup (the RAM
+// cleared).
+constexpr uint8_t ClearRamCommand = 13;
+constexpr uint8_t ImageWriteCommand = 8;
 
 class LinkHolderTest : public TProgramOnSimTest {
 protected:
@@ -111,6 +130,78 @@ protected:
     }
 
     void OpenGate() { FGateOpen = true; }
+
+    // The simulated recorder AConfig on its pseudo-terminal, named as its
+    // type's port in the type's settings file with a command time-out that
+    // outlasts a hold at the recorder, and the program started in
+    // production mode for that type. Nothing connected yet.
+    TMainForm* StartWithTheRecorder(const recsim::RecorderConfig& AConfig)
+    {
+        sim = std::make_unique<recsim::RecorderSim>(AConfig);
+        QString error;
+        EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+        const auto type = static_cast<TLoggerType>(AConfig.type);
+        {
+            QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            s.setValue(QStringLiteral("Recorder/Nr"), int(type) + 1);
+            s.sync();
+        }
+        QFile ini(TypeIniFilePath(home, type));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=60000\r\n"
+                                 "[Def]\r\nAutoDataRetrieve=0\r\n")
+                      .arg(sim->slavePath())
+                      .toLatin1());
+        ini.close();
+        TMainForm* form = StartTheProgram({QStringLiteral("--production")});
+        if (!form)
+            return nullptr;
+        EXPECT_EQ(CurrentLogger().TypeNr(), type);
+        ConnectionWizardActions().ComPorts = [] { return QStringList(); };
+        ConnectionWizardActions().SettleMs = 0;
+        CountProductionKeys(form);
+        return form;
+    }
+
+    // ARun starts a job through its entry and returns when the job has
+    // ended. The simulated recorder keeps command AHeld of the job
+    // unanswered: while it waits, the job must hold the link as AJob (taken
+    // by its own start, nothing here takes it) and every entry is tried;
+    // then the recorder answers and the job goes on. AModal answers the
+    // job's own windows (true: handled). AWindowFree: the job shows no modal
+    // window while it waits, so the keys are pressed on the main window.
+    void WalkWhileTheRecorderHolds(TMainForm* AForm, uint8_t AHeld, TLinkJob AJob, const QString& AHolder,
+                                   bool AWindowFree,
+                                   const std::function<bool(QWidget*)>& AModal, const std::function<void()>& ARun)
+    {
+        ASSERT_FALSE(LinkHeld());
+        sim->holdCommand(AHeld);
+        bool walked = false, inside = false;
+        QPointer<QWidget> handled;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (inside)
+                return;
+            inside = true;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != handled && AModal(modal)) {
+                handled = modal;
+            } else if (!walked && sim->holding()) {
+                walked = true;
+                EXPECT_EQ(LinkHolder(), AJob);
+                EXPECT_EQ(QApplication::activeModalWidget() == nullptr, AWindowFree);
+                ExpectEveryEntryRefused(AForm, AHolder, AWindowFree);
+                sim->releaseHold();
+            }
+            inside = false;
+        });
+        poll.start(10);
+        ARun();
+        poll.stop();
+        sim->releaseHold();  // a job that never reached it
+        EXPECT_TRUE(walked) << "the job never sent command " << int(AHeld);
+        EXPECT_FALSE(LinkHeld());
+    }
 
     static QString Refusal(const QString& ACaption, const QString& AHolder)
     {
@@ -199,8 +290,10 @@ protected:
         EXPECT_TRUE(AForm->Action(QStringLiteral("RecorderBackup1"))->isEnabled());
         AForm->ApplyMenuOpenRules(QStringLiteral("PopupMenu1"));
         EXPECT_TRUE(AForm->Action(QStringLiteral("QAConnect"))->isEnabled());
+        // Retrieve follows the connection (a new sequence and a restore
+        // leave the recorder off-line).
         AForm->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
-        EXPECT_TRUE(AForm->Action(QStringLiteral("RetrieveData1"))->isEnabled());
+        EXPECT_EQ(AForm->Action(QStringLiteral("RetrieveData1"))->isEnabled(), RecorderConnected());
 
         boxes.Shown.clear();
         boxes.Answer = IDYES;  // the production keys' confirmation
@@ -393,28 +486,136 @@ TEST_F(LinkHolderTest, ADownloadHoldsTheLinkFromEveryEntry)
     ExpectEveryEntryUsable(form);
 }
 
-// The start of a new sequence and a restore, held here as their runs hold
-// the link, and a download held the same way: every entry refuses, naming
-// them.
-TEST_F(LinkHolderTest, ANewSequenceRunAndARestoreHoldTheLinkFromEveryEntry)
+// A real start of a new measurement sequence through Recorder > Start New
+// Measurement Sequence, after a Connect through the menu: the recorder
+// keeps the clearing of its RAM unanswered (the new settings written)
+// while every entry is tried behind the run's progress window; then the run programs and starts
+// the recorder and writes its files as without the tries, and every entry
+// works again.
+TEST_F(LinkHolderTest, ANewSequenceRunHoldsTheLinkFromEveryEntry)
 {
-    TMainForm* form = StartOnTheLink();
+    const TLoggerType type = TavikZibboNr;
+    recsim::RecorderConfig c;
+    c.type = type;
+    c.initialMode = recsim::RecorderMode::Asleep;
+    c.pacing = false;
+    c.serial = 1234;
+    QByteArray image = recsim::RecorderSim::BuildImage(c);
+    image[45 - 1] = 0;  // measuring since its start, not yet connected
+    image[47 - 1] = 7;
+    c.image = image;
+    c.fixImageCrc = true;
+    QByteArray ram(LoggerTypeTable[type].MaxRam, '\0');
+    ram[49 - 1] = 2;  // 512 bytes of data
+    c.ram = ram;
+    c.memory = QByteArray(512, '\x11');
+    TMainForm* form = StartWithTheRecorder(c);
     ASSERT_NE(form, nullptr);
-    const struct {
-        TLinkJob job;
-        const char* holder;
-    } cases[] = {
-        {TLinkJob::Download, "a data retrieval"},
-        {TLinkJob::NewSequenceRun, "the start of a new measurement sequence"},
-        {TLinkJob::Restore, "the restore of a recorder backup"},
-    };
-    for (const auto& k : cases) {
-        {
-            const TLinkHold hold(k.job);
-            ExpectEveryEntryRefused(form, QString::fromLatin1(k.holder));
-        }
-        ExpectEveryEntryUsable(form);
+    ConnectTiming().RamReadWait = 5;
+    ConnectTiming().ClockCommandGap = 5;
+    ConnectTiming().SettingsWriteWait = 5;
+    SleepTiming().ClockCommandWait = 5;
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("Connect1"))->trigger();
+    ASSERT_TRUE(RecorderConnected()) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(DataRetrieved()) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    // The sequence as the definition dialog leaves it: a start ten minutes on.
+    const TDateTime start = Now() + 10.0 / 1440;
+    NewSequenceRecord().SequenceStartDate = DateOf(start);
+    NewSequenceRecord().SequenceStartTime = start - DateOf(start);
+
+    bool promptClosed = false;
+    WalkWhileTheRecorderHolds(
+        form, ClearRamCommand, TLinkJob::NewSequenceRun, QStringLiteral("the start of a new measurement sequence"), false,
+        [&](QWidget* w) {
+            auto* prompt = qobject_cast<TRemoveLogger*>(w);
+            if (!prompt || !prompt->CloseBtn || !prompt->CloseBtn->isEnabled())
+                return false;
+            promptClosed = true;
+            prompt->CloseBtn->click();
+            return true;
+        },
+        [&] {
+            form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+            QAction* item = form->Action(QStringLiteral("DownloadNewIND1"));
+            ASSERT_TRUE(item->isEnabled());
+            item->trigger();
+        });
+    EXPECT_TRUE(promptClosed);
+    EXPECT_EQ(sim->state().sequencesStarted, 1) << NMSForm()->Lines().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(NMSForm()->Lines().last(), QStringLiteral("Saving the MDT,RDT files..\tOK"));
+    EXPECT_FALSE(boxes.Contains(QStringLiteral("error"))) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    const QString base = MainFormState().DataPath + CurrentLogger().RecorderName;
+    for (const char* ext : {".RDD", ".RDT", ".RDR"})
+        EXPECT_TRUE(QFile::exists(base + QLatin1String(ext))) << ext;
+    for (const char* ext : {".MDD", ".MDT", ".MDR"})
+        EXPECT_TRUE(QFile::exists(SnmsBaseName() + QLatin1String(ext))) << ext;
+    ExpectEveryEntryUsable(form);
+    DestroyRemoveLogger();
+}
+
+// A real restore through File > Recorder Backup, the main window free (its
+// window is not modal): the recorder keeps the write of the backup
+// unanswered while every entry is tried, the keys pressed on the main
+// window; then the backup is written whole and every entry works again.
+TEST_F(LinkHolderTest, ARestoreHoldsTheLinkFromEveryEntry)
+{
+    recsim::RecorderConfig c;
+    c.type = TavikTarvoNr;
+    c.version = 21;
+    c.serial = 1234;
+    c.initialMode = recsim::RecorderMode::Asleep;
+    c.pacing = false;
+    // The recorder's own backup, its calibration bytes marked.
+    QByteArray backup = recsim::RecorderSim::BuildImage(c);
+    for (int a = 100; a < 110; ++a)
+        backup[a - 1] = static_cast<char>(0x50 + a);
+    recsim::RecorderSim::StoreImageCrc(backup, c.type, c.version);
+    TMainForm* form = StartWithTheRecorder(c);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(sim->image().mid(99, 10), backup.mid(99, 10));
+    const QString file =
+        home + QStringLiteral("/RBD/") + QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234.RBD");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(backup), backup.size());
     }
+    // The firmware's waits, short.
+    LinkTiming().CommandDelay = 5;
+    LinkTiming().EchoDelay = 2;
+    LinkTiming().ByteDelay = 1;
+
+    WalkWhileTheRecorderHolds(
+        form, ImageWriteCommand, TLinkJob::Restore, QStringLiteral("the restore of a recorder backup"), true,
+        [&](QWidget* w) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                // The name typed as a user would.
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(file);
+                else
+                    dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                return true;
+            }
+            if (w->objectName() != QLatin1String("DefSeqNrForm"))
+                return false;
+            QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+            return true;
+        },
+        [&] {
+            form->ApplyMenuOpenRules(QStringLiteral("File1"));
+            QAction* item = form->Action(QStringLiteral("RecorderBackup1"));
+            ASSERT_TRUE(item->isEnabled());
+            item->trigger();
+        });
+    EXPECT_TRUE(boxes.Contains(QStringLiteral("The backup data are in the recorder")))
+        << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sim->commandCount(13), 1);
+    EXPECT_EQ(sim->commandCount(8), 1);
+    EXPECT_EQ(sim->image().mid(99, 10), backup.mid(99, 10));
+    ExpectEveryEntryUsable(form);
 }
 
 }  // namespace
