@@ -359,13 +359,13 @@ TEST_F(LinkHolderTest, AnOnlineRunHoldsTheLinkFromEveryEntry)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(LinkHolder(), TLinkJob::OnlineRun);
     frame->SpinEdit1->setValue(200);
-    QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() >= 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Session().Readings() >= 1; }, 20000));
     const int before = frame->Session().Readings();
     ExpectEveryEntryRefused(form, QStringLiteral("an online measurement"));
     // The run goes on reading.
-    QTRY_VERIFY_WITH_TIMEOUT(frame->Session().Readings() > before, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Session().Readings() > before; }, 20000));
     frame->Clbut->click();
-    QTRY_VERIFY_WITH_TIMEOUT(TOnlBrakka2Frame::Current() == nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 5000));
     EXPECT_FALSE(boxes.Contains(QStringLiteral("Communication error")));
     EXPECT_EQ(sim->commandCount(9), 1);  // one set-up: no second job reached the recorder
     ExpectEveryEntryUsable(form);
@@ -394,7 +394,7 @@ TEST_F(LinkHolderTest, ARunningScriptHoldsTheLinkFromEveryEntry)
     window->RunBtn->click();
     ASSERT_TRUE(window->Running());
     EXPECT_EQ(LinkHolder(), TLinkJob::CommandScript);
-    QTRY_VERIFY_WITH_TIMEOUT(FGateReached.load(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FGateReached.load(); }, 20000));
 
     ExpectEveryEntryRefused(form, QStringLiteral("a command script"));
     EXPECT_TRUE(window->Running());
