@@ -56,7 +56,9 @@ QString ProductionCommandConfirmation(const QString& caption);
 // The items that open or drive the recorder link: everything in the
 // Recorder and Wizards menus, File > Recorder Backup, the pop-up menu's
 // "Connect to logger", the production keys, the connection wizard's key,
-// and Settings > Serial Ports and Baud Trim. While a job holds the link
+// Settings > Serial Ports and Baud Trim, and File > New Recorder Type and
+// File > Open (they replace the recorder the link works with; a change of
+// type closes the port). While a job holds the link
 // (link/link_owner.h) binding one of them refuses it, naming the holder;
 // the menus grey their items as well.
 bool IsLinkEntry(const QString& name);
