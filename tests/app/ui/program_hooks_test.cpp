@@ -69,6 +69,7 @@
 #include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
+#include "link/link_owner.h"
 #include "link/ui/connection_wizard.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
@@ -478,6 +479,7 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     hooks.push_back({QStringLiteral("message box presenter"), MessageBoxPresenter() != nullptr});
     hooks.push_back({QStringLiteral("ConvertCOTHook"), static_cast<bool>(ConvertCOTHook())});
     hooks.push_back({QStringLiteral("PtHverixOpenGraph"), static_cast<bool>(PtHverixOpenGraph())});
+    hooks.push_back({QStringLiteral("LinkHolderListener"), static_cast<bool>(LinkHolderListener())});
     // Every decoder kind the conversion chooses.
     for (int kind = 1; kind <= 28; ++kind)
         if (kind != 5 && kind != 8)  // no recorder uses these

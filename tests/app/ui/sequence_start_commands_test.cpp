@@ -182,55 +182,11 @@ protected:
 TEST_F(SequenceStartCommandsTest, ConnectThenStartThroughTheMenu)
 {
     const TLoggerType type = TavikZibboNr;
-    recsim::RecorderConfig c;
-    c.type = type;
-    c.initialMode = recsim::RecorderMode::Asleep;
-    c.pacing = false;
-    c.serial = 1234;
-    QByteArray image = recsim::RecorderSim::BuildImage(c);
-    image[45 - 1] = 0;  // measuring since its start, not yet connected
-    image[47 - 1] = 7;
-    c.image = image;
-    c.fixImageCrc = true;
-    QByteArray ram(LoggerTypeTable[type].MaxRam, '\0');
-    ram[48 - 1] = 0;  // 512 bytes of data
-    ram[49 - 1] = 2;
-    c.ram = ram;
-    c.memory = QByteArray(512, '\x11');
-    sim = std::make_unique<recsim::RecorderSim>(c);
-    QString error;
-    ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-    {
-        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-        s.setValue(QStringLiteral("Recorder/Nr"), int(type) + 1);
-        s.sync();
-        QFile ini(TypeIniFilePath(home, type));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Communication]\r\nPort=%1\r\nRetrys=2\r\nDelBRetrys=20\r\nCommandTout=500\r\n"
-                                 "[Def]\r\nAutoDataRetrieve=0\r\n")
-                      .arg(sim->slavePath())
-                      .toLatin1());
-    }
-    program = StartProgram({QStringLiteral("--home"), home}, TestBuildVersion(), &error);
-    ASSERT_TRUE(program) << error.toStdString();
-    TMainForm* form = program->MainForm();
-    ASSERT_EQ(CurrentLogger().TypeNr(), type);
-    ConnectTiming().RamReadWait = 5;
-    ConnectTiming().ClockCommandGap = 5;
-    ConnectTiming().SettingsWriteWait = 5;
-    SleepTiming().ClockCommandWait = 5;
-
+    TMainForm* form = ConnectThroughTheMenu(type, 1);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(RecorderConnected());
+    ASSERT_TRUE(DataRetrieved());
     Answerer answer;
-    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
-    form->Action(QStringLiteral("Connect1"))->trigger();
-    ASSERT_TRUE(RecorderConnected()) << answer.Seen.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(DataRetrieved()) << answer.Seen.join(QLatin1Char('|')).toStdString();
-
-    // The sequence as the definition dialog leaves it: a start ten minutes on.
-    const TDateTime start = Now() + 10.0 / 1440;
-    NewSequenceRecord().SequenceStartDate = DateOf(start);
-    NewSequenceRecord().SequenceStartTime = start - DateOf(start);
-    answer.Seen.clear();
 
     form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
     QAction* startItem = form->Action(QStringLiteral("DownloadNewIND1"));
