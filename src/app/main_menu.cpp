@@ -392,12 +392,16 @@ bool IsDestructiveProductionCommand(const QString& name)
 bool IsLinkEntry(const QString& name)
 {
     // Besides the menus: the restore, the pop-up's connect, the serial
-    // port and baud trim settings that reopen or trim the link, and File >
-    // New Recorder Type and File > Open, which replace the recorder the link
-    // works with (a change of type drops the link and closes its port).
+    // port and baud trim settings that reopen or trim the link, the
+    // connection options (their OK cycles the port lines) and the
+    // communication parameters (the timing a running job reads), the script
+    // window, and File > New Recorder Type and File > Open, which replace the
+    // recorder the link works with (a change of type drops the link and
+    // closes its port).
     if (name == QLatin1String("RecorderBackup1") || name == QLatin1String("QAConnect")
         || name == QLatin1String("SerialPorts1") || name == QLatin1String("BaudTrim1")
-        || name == QLatin1String("NewType1"))
+        || name == QLatin1String("ConnectDefinition1") || name == QLatin1String("Parameters1")
+        || name == QLatin1String("Script1") || name == QLatin1String("NewType1"))
         return true;
     for (const TMenuItemDef* d = FindMenuItem(name); d; d = FindMenuItem(d->Parent))
         if (d->Parent == QLatin1String("Recorder1") || d->Parent == QLatin1String("Wizards1")

@@ -122,6 +122,11 @@ int RfWizardRequestHandler()
 
 int RfWizardRunHandler()
 {
+    // A job may have taken the link between the answer and this run.
+    if (LinkHeld()) {
+        Log(QStringLiteral("run refused: ") + LinkHeldText());
+        return AnswerBusy;
+    }
     if (RfWizardSteps().RunWizard)
         RfWizardSteps().RunWizard();
     return 1;

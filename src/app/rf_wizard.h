@@ -42,7 +42,8 @@ TWizardHandler& RegisterRFWizard(const QString& AMenuItem);
 // holds the recorder link (nothing happens), else the run is posted and the
 // answer is 30.
 int RfWizardRequestHandler();
-// The posted run: the wizard starts; 1.
+// The posted run: the wizard starts; 1. While a job holds the recorder
+// link it is refused (logged) and the answer is 60.
 int RfWizardRunHandler();
 
 // The request path on Linux: a local socket that only this user can open.

@@ -10,6 +10,7 @@
 #include "foundation/veltara_utils.h"
 #include "link/connection.h"
 #include "link/link_error.h"
+#include "link/link_owner.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ bool RetrieveTagSection(int AKind, const TSectionDownload& ADownload, QString* A
     const QString ext = TagSectionExtension(AKind);
     if (ext.isEmpty())
         return false;
+    // Held from the start: the download's progress window shows only after
+    // a while, and the main window works until then.
+    const TLinkHold linkHold(TLinkJob::SectionRetrieval);
     const TMainFormState& mf = MainFormState();
     const QString path = ChangeFileExt(mf.DataFileName, QStringLiteral(".") + ext);
     const QString name = QFileInfo(ChangeFileExt(mf.DataFileName, QString())).fileName();

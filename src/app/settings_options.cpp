@@ -25,6 +25,7 @@
 #include "foundation/type_sets.h"
 #include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "memory_reports/information_report.h"
 
 namespace {
@@ -113,6 +114,11 @@ bool StoreConnectionOptions(const TConnectionOptionsView& AView, TLoggerType ATy
 
 void CycleInterfacePower(TLoggerType AType)
 {
+    // The lines of a link another job drives are left alone; the cycle takes
+    // the link for its second.
+    const TLinkHold linkHold(TLinkJob::InterfacePower);
+    if (LinkHolder() != TLinkJob::InterfacePower)
+        return;
     DropPortLines();
     GlobalDelay().Delay(1000, true);
     SetPortLines(AType);

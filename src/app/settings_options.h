@@ -39,7 +39,8 @@ bool StoreConnectionOptions(const TConnectionOptionsView& AView, TLoggerType ATy
                             bool ACableWasAvailable);
 // Whether the cable option was available when the dialog last showed.
 bool& CableOptionWasAvailable();
-// Drops the port lines, waits a second, raises them for the type.
+// Drops the port lines, waits a second, raises them for the type; nothing
+// while a job holds the recorder link.
 void CycleInterfacePower(TLoggerType AType);
 
 // ---- View data after conversion --------------------------------------------------------

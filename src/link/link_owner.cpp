@@ -64,6 +64,14 @@ QString LinkJobText(TLinkJob AJob)
         return QStringLiteral("a production test");
     case TLinkJob::TestController:
         return QStringLiteral("the test controller");
+    case TLinkJob::HeartRateTest:
+        return QStringLiteral("the test of the heart-rate calculations");
+    case TLinkJob::SectionRetrieval:
+        return QStringLiteral("the retrieval of a tag section");
+    case TLinkJob::Bootloader:
+        return QStringLiteral("the bootloader");
+    case TLinkJob::InterfacePower:
+        return QStringLiteral("the power cycle of the interface");
     }
     return QString();
 }

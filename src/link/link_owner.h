@@ -4,7 +4,9 @@
 
 // Who holds the recorder link. One job at a time drives the recorder: an
 // online run, a command script, a download, the start of a new sequence, a
-// restore of a recorder backup, a connect, a sleep or a production test. A
+// restore of a recorder backup, a connect, a sleep, a production test, the
+// heart-rate calculation test, a tag section's retrieval, the bootloader or
+// the power cycle of the interface. A
 // job takes the link when it starts and gives it back when it ends; every
 // entry that would open or drive the link (the Recorder and Wizards menus,
 // the pop-up menu's connect, File > Recorder Backup, the production keys,
@@ -24,6 +26,10 @@ enum class TLinkJob {
     Sleep,
     ProductionTest,
     TestController,
+    HeartRateTest,
+    SectionRetrieval,
+    Bootloader,
+    InterfacePower,
 };
 
 // The job that holds the link now (None: it is free).

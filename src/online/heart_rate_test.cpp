@@ -11,6 +11,7 @@
 #include "link/command_primitives.h"
 #include "link/connection.h"
 #include "link/delay.h"
+#include "link/link_owner.h"
 
 bool ReadHatSamples(const QString& APath, std::vector<THatSample>& ASamples, QString& AError)
 {
@@ -107,6 +108,9 @@ QString CqiLine(int ARow, int AHeartRate, int AQuality, QChar ASeparator)
 
 bool RunHeartRateTest(const QString& AHatFile, const THeartRateTestSeams& ASeams)
 {
+    // The log window lets the main window work between lines: the link is
+    // the test's until it ends, however it ends.
+    const TLinkHold linkHold(TLinkJob::HeartRateTest);
     auto log = [&](const QString& ALine) {
         if (ASeams.Log)
             ASeams.Log(ALine);

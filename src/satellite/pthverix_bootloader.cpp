@@ -15,6 +15,7 @@
 #include "link/connection.h"
 #include "link/delay.h"
 #include "link/image_transfer.h"
+#include "link/link_owner.h"
 
 namespace {
 
@@ -201,6 +202,9 @@ bool CopyFirmwareFileStep(const QString& ADataPath)
 
 bool StartBootloaderStep()
 {
+    // The main window works while the steps wait: the link is the
+    // bootloader's until the step ends.
+    const TLinkHold linkHold(TLinkJob::Bootloader);
     // The tag comes back from its bootloader at the rate it was connected at.
     globals().TagBaud = BaudRate() > 0 ? BaudRate() : TagBaudAfterBoot;
     if (!SendCommandAck(BootCommand)) {
@@ -223,6 +227,7 @@ bool StartBootloaderStep()
 
 bool FlashFirmwareStep(const QString& ADataPath, const TBootloaderProgress& AProgress)
 {
+    const TLinkHold linkHold(TLinkJob::Bootloader);
     // The whole file is checked before the tag's program is erased.
     const THexFile hex = ReadIntelHexFile(FirmwareFileName());
     if (!hex.Ok()) {

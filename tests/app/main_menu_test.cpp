@@ -289,10 +289,10 @@ TEST(MainMenu, LinkEntriesWaitWhileTheLinkIsHeld)
 {
     for (const char* name : {"Connect1", "RetrieveData1", "RetrieveLogSection1", "Horizontal", "SimpleWizard1",
                              "Wizard_StartRecorder", "QAConnect", "RecorderBackup1", "RecorderF12Test", "RecorderF8",
-                             "SimpleWizardKey", "SerialPorts1", "BaudTrim1", "NewType1",
-                             "BrowseforrecorderinformationfileRID1", "LF1"})
+                             "SimpleWizardKey", "SerialPorts1", "BaudTrim1", "ConnectDefinition1", "Parameters1",
+                             "Script1", "NewType1", "BrowseforrecorderinformationfileRID1", "LF1"})
         EXPECT_TRUE(IsLinkEntry(QString::fromLatin1(name))) << name;
-    for (const char* name : {"Recorder1", "QAData", "Print1", "Script1", "OlderMeasurementMID1", "NoSuchItem"})
+    for (const char* name : {"Recorder1", "QAData", "Print1", "Directories1", "OlderMeasurementMID1", "NoSuchItem"})
         EXPECT_FALSE(IsLinkEntry(QString::fromLatin1(name))) << name;
     EXPECT_EQ(FindMenuItem(QStringLiteral("SimpleWizardKey"))->Shortcut.toStdString(), "F11");
 

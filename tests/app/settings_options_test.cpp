@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 
@@ -23,6 +24,7 @@
 #include "foundation/recorder_state.h"
 #include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "memory_reports/information_report.h"
 #include "settings_test_support.h"
 #include "test_support.h"
@@ -447,6 +449,37 @@ TEST(BaudTrim, TheMenuItemNeedsTheTypesFirmware)
     for (const Case& c : cases)
         EXPECT_EQ(BaudTrimItemVisible(c.type, c.connected, c.version), c.visible)
             << c.type << " connected " << c.connected << " version " << int(c.version);
+}
+
+// The power cycle of the connection options drops and raises the port
+// lines of a free link only, holding it for its second; a job's link keeps
+// its lines.
+TEST_F(SettingsOptions, ThePowerCycleLeavesTheLinesOfALinkInUse)
+{
+    QList<bool> holds;
+    const auto listener = LinkHolderListener();
+    LinkHolderListener() = [&holds](bool AHeld) { holds << AHeld; };
+    PortLinesOn() = true;
+    ASSERT_TRUE(HoldLink(TLinkJob::OnlineRun));
+    holds.clear();
+    QElapsedTimer t;
+    t.start();
+    CycleInterfacePower(TavikKestoNr);
+    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_TRUE(PortLinesOn());
+    EXPECT_EQ(LinkHolder(), TLinkJob::OnlineRun);
+    EXPECT_TRUE(holds.isEmpty());
+    ReleaseLink(TLinkJob::OnlineRun);
+
+    holds.clear();
+    t.restart();
+    CycleInterfacePower(TavikKestoNr);
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_EQ(holds, (QList<bool>{true, false}));
+    EXPECT_TRUE(PortLinesOn());
+    EXPECT_FALSE(LinkHeld());
+    LinkHolderListener() = listener;
+    PortLinesOn() = false;
 }
 
 TEST_F(SettingsOptions, AConfirmedTrimStepIsTheRateTheLinkUses)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMdiArea>
 
 #include "app/main_form_state.h"
 #include "app/new_constants_wizard.h"
@@ -12,6 +13,7 @@
 #include "app/ui/wizard_handler_form.h"
 #include "app/wizard_definitions.h"
 #include "data/data_set.h"
+#include "data/ui/child_windows.h"
 #include "data/ui/group_viewer.h"
 #include "data/ui/tabular_forms.h"
 #include "foundation/current_logger.h"
@@ -64,7 +66,7 @@ void BindLinkToolCommands(TMainForm& AForm)
     TMainForm* form = &AForm;
     AForm.BindAction(QStringLiteral("Script1"), [form] {
         auto* window = new TRecorderCommandForm(form);
-        window->show();
+        ShowWindowInside(window, form->MdiArea());
     });
     AForm.BindAction(QStringLiteral("MagUserCal"), [] { TMagUserCalForm::Execute(); });
     AForm.BindAction(QStringLiteral("RetrieveMESData"), [] { RetrieveMesData(); });

@@ -29,6 +29,27 @@ QRect FitWindowInto(const QRect& AWindow, const QRect& AArea)
     return QRect(QPoint(x, y), size);
 }
 
+namespace {
+// The frame (title bar and borders) must fit as well.
+void FitFrameInto(QWidget* AWindow, const QRect& AArea)
+{
+    const QRect outer = AWindow->frameGeometry();
+    const QSize border = outer.size() - AWindow->size();
+    const QRect fit = FitWindowInto(outer, AArea);
+    AWindow->resize(fit.size() - border);
+    AWindow->move(fit.topLeft());
+}
+}  // namespace
+
+void ShowWindowInside(QWidget* AWindow, const QWidget* AArea)
+{
+    AWindow->show();
+    if (AArea && AArea->isVisible())
+        FitFrameInto(AWindow, QRect(AArea->mapToGlobal(QPoint(0, 0)), AArea->size()));
+    AWindow->raise();
+    AWindow->activateWindow();
+}
+
 void ShowChildWindow(QWidget* AWindow)
 {
     // A window already on view stays where the user put it.
@@ -43,14 +64,8 @@ void ShowChildWindow(QWidget* AWindow)
         frame->setFocus();
     } else if (first && AWindow->isWindow()) {
         AWindow->show();
-        if (QScreen* screen = AWindow->screen()) {
-            // The frame (title bar and borders) must fit as well.
-            const QRect outer = AWindow->frameGeometry();
-            const QSize border = outer.size() - AWindow->size();
-            const QRect fit = FitWindowInto(outer, screen->availableGeometry());
-            AWindow->resize(fit.size() - border);
-            AWindow->move(fit.topLeft());
-        }
+        if (QScreen* screen = AWindow->screen())
+            FitFrameInto(AWindow, screen->availableGeometry());
     }
     AWindow->show();
     AWindow->raise();

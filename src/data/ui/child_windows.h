@@ -15,6 +15,10 @@ void SetChildWindowHost(TChildWindowHost AHost);
 // workspace, or the screen's available area for a window of its own), so
 // that no part of it opens out of sight.
 void ShowChildWindow(QWidget* AWindow);
+// Shows AWindow, a window of its own, with its frame inside AArea's visible
+// rectangle (a tool window over the main window's workspace, not over its
+// menu bar); moved, and shrunk when larger.
+void ShowWindowInside(QWidget* AWindow, const QWidget* AArea);
 // AWindow moved (and, when larger, shrunk) to lie inside AArea; unchanged
 // when AArea is empty.
 QRect FitWindowInto(const QRect& AWindow, const QRect& AArea);

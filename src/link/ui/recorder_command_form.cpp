@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "foundation/message_box.h"
@@ -67,6 +68,13 @@ TRecorderCommandForm::TRecorderCommandForm(QWidget* parent) : QWidget(parent, Qt
     layout->addWidget(inputPnl, 1);
     layout->addWidget(outputPnl, 1);
     resize(520, 560);
+
+    // Escape closes the window, but never ends a running script: Stop does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!FRunning)
+            close();
+    });
 
     connect(RunBtn, &QPushButton::clicked, this, &TRecorderCommandForm::RunBtnClick);
     connect(StopBtn, &QPushButton::clicked, this, &TRecorderCommandForm::StopBtnClick);

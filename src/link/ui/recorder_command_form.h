@@ -20,7 +20,8 @@ class QPushButton;
 // A running script holds the link as every other recorder job does
 // (link/link_owner.h): Run is refused, naming the holder, while another job
 // has the link; the end of the run gives it back. Stop and closing the
-// window end this script only.
+// window end this script only. Escape closes the window while no script
+// runs.
 class TRecorderCommandForm : public QWidget, public IRecorderCommandListener {
     Q_OBJECT
 public:

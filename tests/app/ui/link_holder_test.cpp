@@ -9,6 +9,7 @@
 // entry against the simulated recorder; it takes the link itself.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,16 +23,19 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/main_form_state.h"
 #include "app/rf_wizard.h"
 #include "app/type_ini_file.h"
+#include "app/wizard_definitions.h"
 #include "app/ui/main_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -39,6 +43,7 @@
 #include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
+#include "foundation/text_util.h"
 #include "gen_dump_lib.h"
 #include "link/connection.h"
 #include "link/link_owner.h"
@@ -50,9 +55,11 @@
 #include "link/ui/retrieve_data_form.h"
 #include "online/online_state.h"
 #include "online/ui/online_frame.h"
+#include "online/ui/test_hr_calc_form.h"
 #include "programming/sequence_record.h"
 #include "programming/snms_report.h"
 #include "programming/ui/nms_form.h"
+#include "satellite/pthverix_buffers.h"
 #include "recorder_workflows/connect_and_identify.h"
 #include "recorder_workflows/sleep_mode.h"
 #include "program_on_sim_fixture.h"
@@ -74,24 +81,29 @@ constexpr uint8_t ImageWriteCommand = 8;
 class LinkHolderTest : public TProgramOnSimTest {
 protected:
     // The program in production mode (the keys F9 and F8 and the script
-    // window), a Tarvo in PC mode on the link, connected.
-    TMainForm* StartOnTheLink()
+    // window), a recorder of AType (a Tarvo) in PC mode on the link,
+    // connected.
+    TMainForm* StartOnTheLink(TLoggerType AType = TavikTarvoNr)
     {
         TMainForm* form = StartTheProgram({QStringLiteral("--production")});
         if (!form)
             return nullptr;
         gendump::TGenDumpSpec spec;
-        spec.Type = TavikTarvoNr;
+        spec.Type = AType;
         spec.Start = 45429.5;
         const TRegisterImage image = gendump::BuildImage(spec, true);
         recsim::RecorderConfig c;
-        c.type = TavikTarvoNr;
+        c.type = AType;
         c.initialMode = recsim::RecorderMode::PcMode;
         c.pacing = false;
         c.handshakeTimeoutMs = 2000;
         c.image = image.ToByteArray();
         c.liveSamples[2] = {{2000}, {2100}, {2200}};
-        ResetLinkForTest(TavikTarvoNr, 1000);
+        // A heart tag's calculation: the heart rate is the first group's s1.
+        c.heartRateReply = [](const QByteArray& ARecord) {
+            return QByteArray(1, ARecord.size() > 3 ? ARecord[3] : char(0)) + QByteArray(1, char(5 << 2));
+        };
+        ResetLinkForTest(AType, 1000);
         sim = std::make_unique<recsim::RecorderSim>(c);
         QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();
@@ -107,7 +119,7 @@ protected:
         // A connection wizard opened here lists no ports of the machine.
         ConnectionWizardActions().ComPorts = [] { return QStringList(); };
         ConnectionWizardActions().SettleMs = 0;
-        EXPECT_TRUE(ConnectRecorder(TavikTarvoNr));
+        EXPECT_TRUE(ConnectRecorder(AType));
         RecorderConnected() = true;
         RIDImage() = image;
         dir = MakeTempDir(QStringLiteral("T0001"));
@@ -169,9 +181,11 @@ protected:
     // by its own start, nothing here takes it) and every entry is tried;
     // then the recorder answers and the job goes on. AModal answers the
     // job's own windows (true: handled). AWindowFree: the job shows no modal
-    // window while it waits, so the keys are pressed on the main window.
+    // window while it waits, so the keys are pressed on the main window;
+    // unset: a window of the job may show or not by then (the keys' actions
+    // are run).
     void WalkWhileTheRecorderHolds(TMainForm* AForm, uint8_t AHeld, TLinkJob AJob, const QString& AHolder,
-                                   bool AWindowFree,
+                                   std::optional<bool> AWindowFree,
                                    const std::function<bool(QWidget*)>& AModal, const std::function<void()>& ARun)
     {
         ASSERT_FALSE(LinkHeld());
@@ -189,8 +203,9 @@ protected:
             } else if (!walked && sim->holding()) {
                 walked = true;
                 EXPECT_EQ(LinkHolder(), AJob);
-                EXPECT_EQ(QApplication::activeModalWidget() == nullptr, AWindowFree);
-                ExpectEveryEntryRefused(AForm, AHolder, AWindowFree);
+                if (AWindowFree)
+                    EXPECT_EQ(QApplication::activeModalWidget() == nullptr, *AWindowFree);
+                ExpectEveryEntryRefused(AForm, AHolder, AWindowFree.value_or(false));
                 sim->releaseHold();
             }
             inside = false;
@@ -200,6 +215,29 @@ protected:
         poll.stop();
         sim->releaseHold();  // a job that never reached it
         EXPECT_TRUE(walked) << "the job never sent command " << int(AHeld);
+        EXPECT_FALSE(LinkHeld());
+    }
+
+    // ARun starts a job of the main thread through its entry and returns
+    // when the job has ended. The job lets the window work only at its own
+    // moments (a line of its log): at the first of them while it holds the
+    // link as AJob, every entry is tried, the keys pressed when AKeys.
+    void WalkWhileTheJobHolds(TMainForm* AForm, TLinkJob AJob, const QString& AHolder, bool AKeys,
+                              const std::function<void()>& ARun)
+    {
+        ASSERT_FALSE(LinkHeld());
+        bool walked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (walked || LinkHolder() != AJob)
+                return;
+            walked = true;
+            ExpectEveryEntryRefused(AForm, AHolder, AKeys);
+        });
+        poll.start(5);
+        ARun();
+        poll.stop();
+        EXPECT_TRUE(walked) << "the job never held the link while the window worked";
         EXPECT_FALSE(LinkHeld());
     }
 
@@ -263,6 +301,35 @@ protected:
                 b->click();
             EXPECT_TRUE(wizard.isVisible());
         }
+        // The settings that cycle the port lines or change the link's timing,
+        // and the script window: no dialog, no window, the lines as they were.
+        {
+            const int scripts = AForm->findChildren<TRecorderCommandForm*>().size();
+            const bool dtr = Form2().ComPort().Dtr(), rts = Form2().ComPort().Rts(), lines = PortLinesOn();
+            QStringList opened;
+            QTimer guard;
+            const QWidget* jobWindow = QApplication::activeModalWidget();
+            QObject::connect(&guard, &QTimer::timeout, [&] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (d && d != jobWindow) {
+                    opened << d->objectName();
+                    d->reject();
+                }
+            });
+            guard.start(5);
+            AForm->ApplyMenuOpenRules(QStringLiteral("Settings1"));
+            for (const char* item : {"ConnectDefinition1", "Parameters1", "Script1"}) {
+                QAction* a = AForm->Action(QString::fromLatin1(item));
+                EXPECT_TRUE(a->isVisible() && a->isEnabled()) << item;
+                a->trigger();
+            }
+            guard.stop();
+            EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(AForm->findChildren<TRecorderCommandForm*>().size(), scripts);
+            EXPECT_EQ(Form2().ComPort().Dtr(), dtr);
+            EXPECT_EQ(Form2().ComPort().Rts(), rts);
+            EXPECT_EQ(PortLinesOn(), lines);
+        }
         const QStringList expected = {
             Refusal(QStringLiteral("Connect"), AHolder),
             Refusal(QStringLiteral("Retrieve Data"), AHolder),
@@ -273,6 +340,9 @@ protected:
             Refusal(QStringLiteral("Recorder Wizard"), AHolder),
             Refusal(QStringLiteral("Recorder Wizard"), AHolder),
             Refusal(QStringLiteral("Recorder Wizard"), AHolder),
+            Refusal(QStringLiteral("Connection"), AHolder),
+            Refusal(QStringLiteral("Parameters"), AHolder),
+            Refusal(QStringLiteral("Script"), AHolder),
         };
         EXPECT_EQ(boxes.Shown.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
         EXPECT_EQ(FKeyRuns.value(QStringLiteral("RecorderF12Test")) + FKeyRuns.value(QStringLiteral("RecorderF8")), runs);
@@ -615,6 +685,116 @@ TEST_F(LinkHolderTest, ARestoreHoldsTheLinkFromEveryEntry)
     EXPECT_EQ(sim->commandCount(13), 1);
     EXPECT_EQ(sim->commandCount(8), 1);
     EXPECT_EQ(sim->image().mid(99, 10), backup.mid(99, 10));
+    ExpectEveryEntryUsable(form);
+}
+
+// A real test of the heart-rate calculations through Wizards > Test HR
+// calculations: at a line of its log (the log window lets the main window
+// work) every entry refuses, naming it, the keys pressed on the main window;
+// the record is then calculated as without the tries, and every entry works
+// again.
+TEST_F(LinkHolderTest, AHeartRateTestHoldsTheLinkFromEveryEntry)
+{
+    TMainForm* form = StartOnTheLink(TavikQuelpHRTNr);
+    ASSERT_NE(form, nullptr);
+    FieldSeparatorChar() = QLatin1Char('\t');
+    // The recorder is on the link already: the wizard's connection step
+    // finds it so.
+    WizardSteps().ConnectToRecorder = [] { return RecorderConnected(); };
+    const QString hat = dir + QStringLiteral("/H1.HAT");
+    {
+        QFile f(hat);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#0\tDate-time:\t17.05.2024 12:00:00\r\n");
+        for (int i = 1; i <= 600; ++i)
+            f.write(QStringLiteral("%1\t17.05.2024 12:00:00\t%2\r\n").arg(i).arg(i % 200).toLatin1());
+    }
+    // The .HAT file chosen in the wizard's open dialog, typed as a user would.
+    QTimer chooser;
+    QPointer<QFileDialog> chosen;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || d == chosen)
+            return;
+        chosen = d;
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(hat);
+        else
+            d->selectFile(hat);
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    chooser.start(20);
+
+    WalkWhileTheJobHolds(form, TLinkJob::HeartRateTest, QStringLiteral("the test of the heart-rate calculations"),
+                         true, [&] {
+                             form->ApplyMenuOpenRules(QStringLiteral("Wizards1"));
+                             QAction* item = form->Action(QStringLiteral("Wizard_TestHRcalculations"));
+                             ASSERT_TRUE(item->isEnabled());
+                             item->trigger();
+                         });
+    chooser.stop();
+    QFile cqi(dir + QStringLiteral("/H1.CQI"));
+    ASSERT_TRUE(cqi.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cqi.readAll(), QByteArray("Rnr\tHR\tQI\r\n---------------------------------\r\n  600\t   1\t   5\r\n"));
+    EXPECT_EQ(sim->state().heartRecords.size(), 1u);
+    ASSERT_NE(TTestHRcalc::Instance(), nullptr);
+    EXPECT_TRUE(TTestHRcalc::Instance()->HRW->toPlainText().contains(QStringLiteral("HR=    1 QI=    5")));
+    ExpectEveryEntryUsable(form);
+}
+
+// A real retrieval of the satellite tag's light section through Recorder >
+// Retrieve Section: the link is the retrieval's from its start, before its
+// progress window shows. Another program's request for the RF wizard,
+// answered while the link was free, reaches its run inside the retrieval:
+// the run is refused. The tag keeps the section's start unanswered while
+// every entry is tried; then the section comes whole and every entry works
+// again.
+TEST_F(LinkHolderTest, ASectionRetrievalHoldsTheLinkFromItsStart)
+{
+    TMainForm* form = StartTheProgram({QStringLiteral("--production")});
+    ASSERT_NE(form, nullptr);
+    CountProductionKeys(form);
+    const QByteArray light = QByteArray::fromHex("72FF9C022001") + QByteArray(23, '\0');
+    recsim::RecorderConfig c;
+    c.type = PTHverixNr;
+    c.initialMode = recsim::RecorderMode::PcMode;
+    c.pacing = false;
+    // A reply time-out that outlasts the hold at the tag.
+    ResetLinkForTest(PTHverixNr, 60000);
+    sim = std::make_unique<recsim::RecorderSim>(c);
+    QString error;
+    ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+    sim->editState([&](recsim::RecorderState& st) { st.lightSection = light; });
+    ComPortNumber() = sim->slavePath();
+    ConnectionWizardActions().ComPorts = [] { return QStringList(); };
+    ConnectionWizardActions().SettleMs = 0;
+    ASSERT_TRUE(ConnectRecorder(PTHverixNr));
+    RecorderConnected() = true;
+    form->ApplyTypeMenuRules(TTypeRuleMoment::NewTypeCommand);
+    QByteArray ram(64, '\0');
+    ram[60] = static_cast<char>(light.size());
+    PtHverixSectionSizes().TakeFromRam(reinterpret_cast<const uint8_t*>(ram.constData()), static_cast<int>(ram.size()));
+    dir = MakeTempDir(QStringLiteral("Z1234"));
+    MainFormState().DataPath = dir + QLatin1Char('/');
+    MainFormState().DataFileName = dir + QStringLiteral("/1Z1234");
+
+    int rfRuns = 0;
+    RfWizardSteps().RunWizard = [&rfRuns] { ++rfRuns; };
+    ASSERT_EQ(RfWizardRequestHandler(), 30);
+    WalkWhileTheRecorderHolds(
+        form, LightSectionCommand, TLinkJob::SectionRetrieval, QStringLiteral("the retrieval of a tag section"),
+        std::nullopt, [](QWidget*) { return false; },
+        [&] {
+            form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+            QAction* item = form->Action(QStringLiteral("RetrieveLightSection"));
+            ASSERT_TRUE(item->isVisible() && item->isEnabled());
+            item->trigger();
+        });
+    EXPECT_EQ(rfRuns, 0);
+    QByteArray dump;
+    ASSERT_TRUE(ReadByteListFile(dir + QStringLiteral("/1Z1234.LIT.DAD"), dump));
+    EXPECT_EQ(dump, light);
+    EXPECT_FALSE(boxes.Contains(QStringLiteral("error"))) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
     ExpectEveryEntryUsable(form);
 }
 

@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -241,9 +243,15 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
         Answerer yes;  // the production command's confirmation
         Run(form, QString(), QStringLiteral("Script1"));
     }
-    auto* window = form->findChild<TRecorderCommandForm*>();
+    QPointer<TRecorderCommandForm> window = form->findChild<TRecorderCommandForm*>();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    // It opens over the main window's workspace, frame and all: not over the
+    // menu bar.
+    const QRect workArea(form->MdiArea()->mapToGlobal(QPoint(0, 0)), form->MdiArea()->size());
+    EXPECT_TRUE(workArea.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " in " << workArea.x() << ","
+        << workArea.y() << " " << workArea.width() << "x" << workArea.height();
     QSignalSpy ended(window, &TRecorderCommandForm::ScriptEnded);
 
     struct Case {
@@ -268,11 +276,17 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
         EXPECT_TRUE(window->RunBtn->isEnabled());
     }
 
-    // A 10-s Delay: the window answers meanwhile, and Stop ends it at once.
+    // A 10-s Delay: the window answers meanwhile (Escape ends neither the
+    // script nor the window), and Stop ends it at once.
     window->InputMemo->setPlainText(QStringLiteral("Delay 10000\nWrite 12"));
     window->RunBtn->click();
     EXPECT_FALSE(window->RunBtn->isEnabled());
     ASSERT_TRUE(window->StopBtn->isEnabled());
+    window->activateWindow();
+    window->InputMemo->setFocus();
+    QTest::keyClick(window->InputMemo, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Running());
     QElapsedTimer stopped;
     stopped.start();
     window->StopBtn->click();
@@ -291,13 +305,18 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
     ASSERT_TRUE(window->LoadScript(scripts + QStringLiteral("/Ping.VL")));
     EXPECT_EQ(window->FileNameTxt->text(), QStringLiteral("Ping"));
     EXPECT_TRUE(window->InputMemo->toPlainText().startsWith(QStringLiteral("Write %1")));
-    window->close();
+
+    // No script running: Escape closes the window.
+    QTest::keyClick(window->InputMemo, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 // A running script holds the link as an online run does: the Recorder and
 // Wizards menus (Connect, Retrieve, Disconnect, the online tools) wait
-// until it ends, and a second script window cannot start on the link.
-// Stopping or closing the window gives the link back.
+// until it ends, the Script item opens no second window, and a window
+// opened before cannot start on the link. Stopping or closing the window
+// gives the link back.
 TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
 {
     TMainForm* form = StartWithLinkOpen();
@@ -321,6 +340,8 @@ TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
     };
     QPointer<TRecorderCommandForm> window = openWindow();
     ASSERT_NE(window, nullptr);
+    QPointer<TRecorderCommandForm> second = openWindow();
+    ASSERT_NE(second, nullptr);
     QSignalSpy ended(window, &TRecorderCommandForm::ScriptEnded);
     for (const char* how : {"stop", "close"}) {
         SCOPED_TRACE(how);
@@ -331,19 +352,19 @@ TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
         EXPECT_FALSE(menuEnabled("Recorder1"));
         EXPECT_FALSE(menuEnabled("Wizards1"));
 
-        // A second window's script waits: the link is in use.
-        QPointer<TRecorderCommandForm> second = openWindow();
-        ASSERT_NE(second, nullptr);
+        // The Script item is refused before a window opens, and the other
+        // window's script waits: the link is in use.
         {
             Answerer answers;
+            EXPECT_EQ(openWindow(), nullptr);
             second->InputMemo->setPlainText(QStringLiteral("Write 12"));
             second->RunBtn->click();
             EXPECT_FALSE(second->Running());
-            EXPECT_TRUE(answers.All().startsWith(
-                QStringLiteral("RecorderCommandForm: The recorder link is in use by a command script.")))
-                << answers.All().toStdString();
+            EXPECT_EQ(answers.All(), QStringLiteral("Script: The recorder link is in use by a command script.\n"
+                                                    "Try again when it has ended.\n"
+                                                    "RecorderCommandForm: The recorder link is in use by a command "
+                                                    "script.\nTry again when it has ended."));
         }
-        second->close();
         EXPECT_TRUE(window->Running());
         EXPECT_TRUE(LinkHeld());
 
@@ -359,6 +380,7 @@ TEST_F(LinkToolCommandsTest, ARunningScriptHoldsTheLink)
         EXPECT_TRUE(menuEnabled("Recorder1"));
         EXPECT_TRUE(menuEnabled("Wizards1"));
     }
+    second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(sim->commandCount(12), 0);  // no script reached its Write

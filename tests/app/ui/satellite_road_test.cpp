@@ -2,15 +2,18 @@
 // simulated tag: connected from the Recorder menu, a section retrieved whose
 // last packet is short, with the tag's own bulk interval; and the BootLoader
 // wizard from its Wizards item, all seven steps, flashing the tag and
-// reading it back, or ending with the tag's refusal.
+// reading it back, or ending with the tag's refusal, the link its own
+// during the flash.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
 #include "app/main_form_state.h"
+#include "app/rf_wizard.h"
 #include "app/recorder_type_switching.h"
 #include "app/ui/settings_forms.h"
 #include "app/ui/wizard_handler_form.h"
@@ -21,6 +24,7 @@
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/ui/connection_wizard.h"
 #include "program_road_test_support.h"
 #include "satellite/pthverix_bootloader.h"
@@ -237,7 +241,35 @@ TEST_F(SatelliteRoadTest, BootLoaderFromItsMenuItem)
             dirs->OkClick();
             return true;
         };
+        // While the flash holds the link (its progress lets the program's
+        // timers and requests run): Connect and F11 are refused, naming it,
+        // and another program's request for the RF wizard is answered busy.
+        bool walked = false;
+        int rfAnswer = 0;
+        QTimer walk;
+        QObject::connect(&walk, &QTimer::timeout, [&] {
+            if (walked || LinkHolder() != TLinkJob::Bootloader)
+                return;
+            walked = true;
+            rfAnswer = RfWizardRequestHandler();
+            form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+            for (const char* item : {"Connect1", "SimpleWizardKey"})
+                form->Action(QString::fromLatin1(item))->trigger();
+        });
+        walk.start(5);
         Run(form, QStringLiteral("Wizards1"), QStringLiteral("Wizard_BootLoader"));
+        walk.stop();
+        EXPECT_TRUE(walked);
+        EXPECT_EQ(rfAnswer, 60);
+        EXPECT_FALSE(LinkHeld());
+        for (const char* caption : {"Connect", "Connection Wizard"}) {
+            bool refused = false;
+            for (const BoxAnswerer::Box& b : boxes.Seen)
+                refused = refused || (b.Title == QLatin1String(caption)
+                                      && b.Text == QStringLiteral("The recorder link is in use by the bootloader.\n"
+                                                                  "Try again when it has ended."));
+            EXPECT_TRUE(refused) << caption << ": " << boxes.All().toStdString();
+        }
 
         ASSERT_FALSE(boxes.Seen.isEmpty());
         EXPECT_EQ(boxes.Seen[0].Title, QStringLiteral("Run BootLoader"));
