@@ -6,12 +6,12 @@
 // online run, a command script, a download, the start of a new sequence, a
 // restore of a recorder backup, a connect, a sleep, a production test, the
 // heart-rate calculation test, a tag section's retrieval, the bootloader or
-// the power cycle of the interface. A
-// job takes the link when it starts and gives it back when it ends; every
-// entry that would open or drive the link (the Recorder and Wizards menus,
-// the pop-up menu's connect, File > Recorder Backup, the production keys,
-// the connection wizard and its actions, the script window's Run) asks here
-// first and refuses, naming the holder, while another job has it.
+// the power cycle of the interface. A job takes the link when it starts and
+// gives it back when it ends; every entry that would open or drive the link
+// (the Recorder and Wizards menus, the pop-up menu's connect, File >
+// Recorder Backup, the production keys, the connection wizard and its
+// actions, the link settings, the Script item and the script window's Run)
+// asks here first and refuses, naming the holder, while another job has it.
 //
 // All of it runs on the main thread. ResetGlobals("link") frees the link.
 
