@@ -340,7 +340,7 @@ void DropPortLines()
 
 bool ProbeComPort(const QString& APortName, int ABaud)
 {
-    if (APortName.isEmpty())
+    if (APortName.isEmpty() || CheckPortLock(APortName).Held)
         return false;
     // A port object of this thread only, created and destroyed here.
     QSerialPort probe;

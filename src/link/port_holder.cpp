@@ -42,6 +42,42 @@ QString ProgramOf(qint64 APid)
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
+struct TLockFile {
+    qint64 Pid = 0;   // 0 when the file names no process
+    QString Program;  // the program the file names, if it does
+};
+
+// Qt's lock: the process id, its program's name and the host, a line each;
+// the usual serial lock: the process id alone, padded with blanks; some
+// programs write "id program user" on one line.
+TLockFile ReadLockFile(const QString& APath)
+{
+    TLockFile lock;
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly))
+        return lock;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    const QList<QByteArray> first = lines.value(0).simplified().split(' ');
+    bool ok = false;
+    const qint64 pid = first.value(0).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return lock;
+    lock.Pid = pid;
+    lock.Program = QString::fromUtf8(first.size() > 1 ? first.value(1) : lines.value(1).trimmed());
+    return lock;
+}
+
+TPortHolder HolderOf(const TLockFile& ALock)
+{
+    TPortHolder holder;
+    holder.Held = true;
+    holder.Pid = ALock.Pid;
+    holder.Program = ProgramOf(ALock.Pid);
+    if (holder.Program.isEmpty())
+        holder.Program = ALock.Program;
+    return holder;
+}
+
 // The process that has ADevice open, as /proc shows it (only processes this
 // user may look into); 0 when none is seen.
 qint64 OpenedBy(const QString& ADevice)
@@ -78,27 +114,33 @@ QString PortLockFile(const QString& ADevice)
     return QString();
 }
 
+TPortHolder CheckPortLock(const QString& ADevice)
+{
+    if (ADevice.isEmpty())
+        return TPortHolder();
+    const QString name = LockFileName(ADevice);
+    for (const QString& folder : LockFolders()) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!QFileInfo(path).isFile())
+            continue;
+        const TLockFile lock = ReadLockFile(path);
+        // A file that names no process is left to Qt, which judges it by age.
+        if (lock.Pid == 0)
+            continue;
+        if (ProcessAlive(lock.Pid))
+            return HolderOf(lock);
+        QFile::remove(path);
+    }
+    return TPortHolder();
+}
+
 TPortHolder FindPortHolder(const QString& ADevice, bool ABusy)
 {
     TPortHolder holder;
     const QString lock = PortLockFile(ADevice);
     if (!lock.isEmpty()) {
-        // Qt's lock: the process id, its program's name and the host, a line
-        // each; the older lock files: the process id alone, padded with blanks.
-        QFile file(lock);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = file.read(4096).split('\n');
-            bool ok = false;
-            const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
-            if (ok && ProcessAlive(pid)) {
-                holder.Held = true;
-                holder.Pid = pid;
-                holder.Program = ProgramOf(pid);
-                if (holder.Program.isEmpty())
-                    holder.Program = QString::fromUtf8(lines.value(1).trimmed());
-                return holder;
-            }
-        }
+        if (const TLockFile file = ReadLockFile(lock); ProcessAlive(file.Pid))
+            return HolderOf(file);
     }
     if (ABusy) {
         holder.Held = true;

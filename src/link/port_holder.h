@@ -13,6 +13,16 @@ struct TPortHolder {
     QString Program;    // its program's name, when known
 };
 
+// Called before a port is opened: the live process a lock file of ADevice
+// names, in any lock folder and in any of the forms serial programs write
+// (the process number alone, padded, with a line end; Qt's lock: number,
+// program and host a line each; "number program user" on one line). Qt's
+// own locking would take the first form as stale and overwrite it, so a
+// port such a lock names must not reach it. A lock that names a process
+// that has ended is removed, so the port can be locked anew. Not held when
+// no live process locks the port.
+TPortHolder CheckPortLock(const QString& ADevice);
+
 // The holder of ADevice (a device path) after an open the system refused:
 // the live process named in the port's lock file, else, when the open
 // failed as busy (ABusy), the process that has the device open. Not held

@@ -203,6 +203,10 @@ bool TSerialTransport::DoOpen(QString* errorText)
     };
     if (name.isEmpty())
         return failed(QStringLiteral("No serial port is set"), false);
+    // Another program's lock is checked before Qt's locking sees it: Qt
+    // takes a lock of the bare process number as stale and overwrites it.
+    if (const TPortHolder holder = CheckPortLock(name); holder.Held)
+        return failed(QStringLiteral("Locked by process %1").arg(holder.Pid), false, holder);
     if (!port_)
         port_ = new QSerialPort;
     port_->setPortName(name);

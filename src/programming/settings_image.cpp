@@ -251,6 +251,12 @@ QString HeartFilterCaption(int ARow)
     return HeartFilterName(ARow, l.RecVersion() >= BigHrBufferMinVersion[l.TypeNr()]);
 }
 
+QString HeartFilterNotImportedText(const QString& ACaption)
+{
+    return QStringLiteral("No filter has been imported into \"%1\": import a filter file (*.FLT) first.")
+        .arg(ACaption.trimmed());
+}
+
 QString HeartFilterMissingText(int ARow, const QString& ACaption)
 {
     if (HeartFilterRowProgrammable(ARow))
@@ -258,8 +264,7 @@ QString HeartFilterMissingText(int ARow, const QString& ACaption)
     const QString caption = ACaption.trimmed();
     const int table = HeartFilterTableOfRecorder();
     if (ARow == HeartFilterImportRow && table != HeartFilterOldTable)
-        return QStringLiteral("No filter has been imported into \"%1\": import a filter file (*.FLT) first.")
-            .arg(caption);
+        return HeartFilterNotImportedText(caption);
     if (ARow < 1 || ARow > HeartFilterTableRows(table))
         return QStringLiteral("The filter \"%1\" does not exist for this recorder's firmware.").arg(caption);
     const QString correction = QDir::toNativeSeparators(

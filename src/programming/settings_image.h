@@ -57,4 +57,7 @@ QString HeartFilterCaption(int ARow);
 // Why row ARow (captioned ACaption in the list) cannot be programmed into
 // CurrentLogger, and what to do about it; empty when it can.
 QString HeartFilterMissingText(int ARow, const QString& ACaption);
+// Why the import row (captioned ACaption) cannot be programmed while no
+// filter was imported into it.
+QString HeartFilterNotImportedText(const QString& ACaption);
 

@@ -102,6 +102,14 @@ QString& SnmsBaseName() { return state().SnmsBaseName; }
 QString& RecorderBaseName() { return state().RecorderBaseName; }
 bool& SnmsErrorReportWritten() { return state().ReportWritten; }
 
+QString RecorderNotStartedText() { return QStringLiteral("Please note that the recorder was NOT started !"); }
+
+void LogRecorderStartFailure()
+{
+    EventLog::RegisterEvent(QStringLiteral("Failed to start recorder (") + CurrentLogger().RecorderName
+                            + QStringLiteral(") in measurement mode"));
+}
+
 QStringList SnmsErrorReportLines(uint8_t ACode, double ANow)
 {
     QStringList lines;
@@ -111,7 +119,7 @@ QStringList SnmsErrorReportLines(uint8_t ACode, double ANow)
           << QStringLiteral("\tAttempted SNMS Date and Time: ") + FormatDateTime(QStringLiteral("ddddd tt"), ANow)
           << Rule << QStringLiteral("\t   There was an ERROR in the SNMS procedure") << Rule << QString();
     lines << CodeLines(ACode);
-    lines << Rule << QString() << QStringLiteral("\tPlease note that the recorder was NOT started !")
+    lines << Rule << QString() << QStringLiteral("\t") + RecorderNotStartedText()
           << QStringLiteral("\t            Please try again.");
     return lines;
 }

@@ -26,6 +26,11 @@ bool WriteSnmsErrorReport(uint8_t ACode);
 // wrote one.
 bool& SnmsErrorReportWritten();
 
+// Said when a start ends without an accepted start, whatever stopped it.
+QString RecorderNotStartedText();
+// The event-log line of a start of CurrentLogger that failed.
+void LogRecorderStartFailure();
+
 // Result column of the LOG for ACode.
 QString SnmsLogResultText(uint8_t ACode);
 // One LOG line: tab, name (8, right), 5 blanks, sequence (4, right), 2

@@ -77,19 +77,10 @@ void WarningBox(const QString& ACaption, const QString& AText)
 QString Name() { return CurrentLogger().RecorderName; }
 int Type() { return CurrentLogger().TypeNr(); }
 
-void LogStartFailure()
-{
-    EventLog::RegisterEvent(QStringLiteral("Failed to start recorder (") + Name()
-                            + QStringLiteral(") in measurement mode"));
-}
-
-// Said when a run ends without an accepted start, whatever stopped it.
-QString NotStartedText() { return QStringLiteral("Please note that the recorder was NOT started !"); }
-
 // The link is ended and its error shown (with ANote below the error).
 void ReportStartFailure(const QString& ANote = QString())
 {
-    LogStartFailure();
+    LogRecorderStartFailure();
     EndConnection(CurrentLogger().TypeNr());
     Form2().ComErrorInfo(ANote);
 }
@@ -104,7 +95,7 @@ public:
     ~TNotStartedLine()
     {
         if (armed_)
-            AddLine(NotStartedText());
+            AddLine(RecorderNotStartedText());
     }
     void Disarm() { armed_ = false; }
 
@@ -114,7 +105,7 @@ private:
 
 void ReportStartFailureMessage(const QString& ACaption, const QString& AText)
 {
-    LogStartFailure();
+    LogRecorderStartFailure();
     EndConnection(CurrentLogger().TypeNr());
     ErrorBox(ACaption, AText);
 }
@@ -568,7 +559,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
             return false;
         }
         WriteSnmsErrorReport(7);
-        ReportStartFailure(NotStartedText());
+        ReportStartFailure(RecorderNotStartedText());
         return false;
     }
     LastLine(QStringLiteral("New settings to recorder..\tOK"));
@@ -596,7 +587,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     if (!SendCommandWriteEchoed(22, 6, 1, !OldIdentity())) {
         LastLine(QStringLiteral("PC-clock settings to recorder..\tFault"));
         WriteSnmsErrorReport(8);
-        ReportStartFailure(NotStartedText());
+        ReportStartFailure(RecorderNotStartedText());
         return false;
     }
     LastLine(QStringLiteral("PC-clock settings to recorder..\tOK"));
@@ -608,7 +599,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
         if (!ReadReply(6, l.GetMaxIndSize(), OldIdentity())) {
             LastLine(QStringLiteral("  Retrieving RID..\t\tFault"));
             WriteSnmsErrorReport(9);
-            ReportStartFailure(NotStartedText());
+            ReportStartFailure(RecorderNotStartedText());
             return false;
         }
         LastLine(QStringLiteral("  Retrieving RID..\t\tOK"));
@@ -633,7 +624,7 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     if (!(OldIdentity() ? SendCommandReadStatus(13) : SendCommandAck(13))) {
         LastLine(QStringLiteral("Clearing RAM in recorder..\tFault"));
         WriteSnmsErrorReport(11);
-        ReportStartFailure(NotStartedText());
+        ReportStartFailure(RecorderNotStartedText());
         return false;
     }
     LastLine(QStringLiteral("Clearing RAM in recorder..\tOK"));

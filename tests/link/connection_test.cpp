@@ -1,6 +1,7 @@
 // The connection object: opening and closing the link, the port lines, the
 // port probe and the routing of all I/O to an attached device.
 #include <QCoreApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "link_test_support.h"
@@ -131,6 +132,22 @@ TEST_F(ConnectionTest, ProbeFindsExistingPortsWithoutTouchingTheLink)
     EXPECT_FALSE(ProbeComPort(MissingSerialPort(), 9600));
     EXPECT_FALSE(ProbeComPort(uint16_t(250), uint16_t(9600)));
     EXPECT_FALSE(ProbeComPort(QString(), 9600));
+
+    // A port another program has locked (its number alone in the lock
+    // file) is busy: the probe leaves it and its lock file alone.
+    const QString lock =
+        QStringLiteral("/var/lock/LCK..") + pty.slavePath().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QByteArray text = QByteArray::number(QCoreApplication::applicationPid()).rightJustified(10, ' ') + '\n';
+    QFile file(lock);
+    if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        GTEST_SKIP() << "cannot write the lock file " << lock.toStdString();
+    file.write(text);
+    file.close();
+    EXPECT_FALSE(ProbeComPort(pty.slavePath(), 9600));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+    file.close();
+    file.remove();
 }
 
 TEST_F(ConnectionTest, AnAttachedDeviceTakesAllTraffic)

@@ -177,6 +177,80 @@ TEST_F(LinkSessionTest, ASecondSessionOnAHeldPortSaysItIsInUse)
     EXPECT_FALSE(firstOut.contains(QStringLiteral("Fault"))) << firstOut.right(400).toStdString();
 }
 
+// Another program's lock file in the system's lock folder: a live process
+// it names, in each form serial programs write, refuses the connect naming
+// that process, and the file stays as it was; a lock of a process that has
+// ended is taken. The port is the simulator's own terminal, so the file's
+// name is this test's alone.
+TEST_F(LinkSessionTest, AnotherProgramsLockFileIsRespected)
+{
+    const QString folder = QStringLiteral("/var/lock");
+    if (!QFileInfo(folder).isWritable())
+        GTEST_SKIP() << "the lock folder is not writable";
+    QProcess live;
+    live.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(live.waitForStarted());
+    struct TEnd {
+        QProcess& P;
+        ~TEnd()
+        {
+            P.kill();
+            P.waitForFinished();
+        }
+    } end{live};
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+
+    struct Case {
+        const char* form;
+        qint64 pid;
+        QByteArray text;
+    };
+    const qint64 livePid = live.processId();
+    const Case cases[] = {
+        {"number alone", livePid, QByteArray::number(livePid).rightJustified(10, ' ') + '\n'},
+        {"number, program, user", livePid, QByteArray::number(livePid) + " minicom root\n"},
+        {"Qt's lock", livePid, QByteArray::number(livePid) + "\nsleep\nlabhost\n"},
+        {"number alone, ended", endedPid, QByteArray::number(endedPid).rightJustified(10, ' ') + '\n'},
+        {"number, program, user, ended", endedPid, QByteArray::number(endedPid) + " minicom root\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Start();
+        const QString lock =
+            folder + QStringLiteral("/LCK..") + sim->slavePath().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+        {
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << lock.toStdString();
+            f.write(c.text);
+        }
+        struct TRemove {
+            QString Path;
+            ~TRemove() { QFile::remove(Path); }
+        } remove{lock};
+        const TRun run = RunTool(Args(dir.filePath(QStringLiteral("out"))));
+        if (c.pid == livePid) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("link_session: The serial port %1 cannot be opened: it is in "
+                                                          "use by process %2 (sleep).")
+                                               .arg(sim->slavePath())
+                                               .arg(livePid)))
+                << run.err.toStdString();
+            EXPECT_TRUE(sim->receivedBytes().isEmpty());
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.text);
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+            EXPECT_TRUE(run.out.contains(QStringLiteral("Connected: M1234"))) << run.out.toStdString();
+        }
+        sim->stop();
+    }
+}
+
 // A device the user may not read and write keeps the advice on the group
 // that owns it. Run as root, the session drops to the unprivileged user
 // "nobody" so the refusal is real.

@@ -22,6 +22,8 @@
 #include "foundation/ui/windows_utils_ui.h"
 #include "foundation/veltara_utils.h"
 #include "programming/sequence_record.h"
+#include "programming/settings_image.h"
+#include "programming/snms_report.h"
 #include "sequence_dialogs/nms_template_set.h"
 #include "sequence_dialogs/sequence_rules.h"
 #include "sequence_dialogs/sequence_store.h"
@@ -78,6 +80,24 @@ bool CheckHeartFilterChoice(const QComboBox* ABox)
     }
     return true;
 }
+
+namespace {
+// The wizard's restart shows no filter list to choose from: a row it cannot
+// program ends the start as the new-sequence run's refusal of that row does.
+bool CheckWizardHeartFilter(const QComboBox* ABox)
+{
+    const int row = ABox->currentIndex() + 1;
+    QString reason = HeartFilterMissingText(row, ABox->currentText());
+    if (reason.isEmpty() && row == HeartFilterImportRow && ABox->currentText() == DefaultImportFilterCaption())
+        reason = HeartFilterNotImportedText(ABox->currentText());
+    if (reason.isEmpty())
+        return true;
+    LogRecorderStartFailure();
+    ThreadSafeMessageBox(QStringLiteral("Filter selection error"),
+                         reason + QLatin1Char('\r') + RecorderNotStartedText(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return false;
+}
+}  // namespace
 
 THeartFilterNote::THeartFilterNote(QComboBox* AList, QWidget* AParent) : QLabel(AParent), FList(AList)
 {
@@ -698,10 +718,10 @@ void TDefNMSTDPSForm::StoreSettings(bool AShowUserDialog, TDateTime& AStartTime)
 }
 
 // The wizard's restart programs the filter row the defaults leave in the
-// list: it is judged as OK judges it.
+// list: it is judged before anything is stored.
 bool TDefNMSTDPSForm::CheckWizardSettings()
 {
-    return TDefNMSForm::CheckWizardSettings() && (HeartFiltVal->isHidden() || CheckHeartFilterChoice(HeartFiltVal));
+    return TDefNMSForm::CheckWizardSettings() && (HeartFiltVal->isHidden() || CheckWizardHeartFilter(HeartFiltVal));
 }
 
 void TDefNMSTDPSForm::LoadDefaults(bool AFromTemplate)
@@ -1250,7 +1270,7 @@ void TDefDNMSTdPsForm::CancelSettings()
 
 bool TDefDNMSTdPsForm::CheckWizardSettings()
 {
-    return TDefDMNForm::CheckWizardSettings() && (HeartFiltVal->isHidden() || CheckHeartFilterChoice(HeartFiltVal));
+    return TDefDMNForm::CheckWizardSettings() && (HeartFiltVal->isHidden() || CheckWizardHeartFilter(HeartFiltVal));
 }
 
 void TDefDNMSTdPsForm::LoadDefaults(bool AFromTemplate)

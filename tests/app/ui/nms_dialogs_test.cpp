@@ -20,6 +20,7 @@
 #include "app/ui/nms_template_list_binding.h"
 #include "sequence_dialogs/ui/dialog_test_support.h"
 #include "foundation/current_logger.h"
+#include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
 #include "foundation/heart_filter.h"
 #include "foundation/ini_store.h"
@@ -385,20 +386,34 @@ TEST_F(NmsDialogs, HeartFilterRowsAreJudgedForEachRecorder)
 
 // The connection wizard's restart stores the dialog's defaults without
 // showing it: a heart-rate recorder whose row 10 cannot be programmed is
-// refused there, with the dialog's reason, and its row is not selected; a
-// row that can is stored and selected.
+// refused there as the new-sequence run refuses it: the reason (no list to
+// choose from is named, the wizard shows none), the recorder not started,
+// the failed start in the event log; its row is not selected. A row that
+// can is stored and selected.
 TEST_F(NmsDialogs, WizardRestartChecksTheFilterRow)
 {
+    const QString failedStart = QStringLiteral("Failed to start recorder (%1) in measurement mode");
+    const auto logged = [] {
+        QFile log(EventLog::LogFileName());
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+    };
     for (const bool multi : {false, true}) {
         SCOPED_TRACE(multi ? "multiple intervals" : "single interval");
         Recorder(TavikKestoHrtNr, 30);
+        CurrentLogger().RecorderName = QStringLiteral("K77");
         MultipleIntervals() = multi;
         NewSequenceRecord().HeartFilterNumber = 10;
         HeartFilterIndex() = 1;
         boxes.Shown.clear();
+        const int failuresBefore = static_cast<int>(logged().count(failedStart.arg(QStringLiteral("K77"))));
         EXPECT_FALSE(ExecuteNmsDefinitionForm(1, false, true, Now() + 0.01));
-        EXPECT_TRUE(boxes.Contains(QStringLiteral("Filter selection error|The filter bytes of \"700Hz")))
-            << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(boxes.Shown.size(), 1);
+        EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("Filter selection error|The filter bytes of \"700Hz")))
+            << boxes.Shown[0].toStdString();
+        EXPECT_TRUE(boxes.Shown[0].endsWith(QStringLiteral(".\rPlease note that the recorder was NOT started !")))
+            << boxes.Shown[0].toStdString();
+        EXPECT_FALSE(boxes.Shown[0].contains(QStringLiteral("select another filter"))) << boxes.Shown[0].toStdString();
+        EXPECT_EQ(logged().count(failedStart.arg(QStringLiteral("K77"))), failuresBefore + 1) << logged().toStdString();
         EXPECT_EQ(NewSequenceRecord().HeartFilterNumber, 10);
         EXPECT_EQ(HeartFilterIndex(), 1);
 
@@ -407,6 +422,7 @@ TEST_F(NmsDialogs, WizardRestartChecksTheFilterRow)
         EXPECT_TRUE(ExecuteNmsDefinitionForm(1, false, true, Now() + 0.01));
         EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(HeartFilterIndex(), 1);
+        EXPECT_EQ(logged().count(failedStart.arg(QStringLiteral("K77"))), failuresBefore + 1);
     }
 }
 

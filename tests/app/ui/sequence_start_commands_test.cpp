@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "app/ui/program_startup.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
+#include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
 #include "foundation/recorder_state.h"
 #include "recorder_workflows/connect_and_identify.h"
@@ -243,8 +245,9 @@ TEST_F(SequenceStartCommandsTest, AFailedEraseSaysTheRecorderWasNotStartedAndSho
 
 // The connection wizard's "Restart recorder with the same sampling
 // interval" on a heart-rate recorder whose default row 10 has no filter
-// bytes and no correction filter: refused with the reason before anything
-// is sent to the recorder.
+// bytes and no correction filter: refused before anything is sent to the
+// recorder, ending as the new-sequence run's refusal does: the reason, the
+// recorder not started, the failed start in the event log.
 TEST_F(SequenceStartCommandsTest, WizardRestartOfAHeartRecorderWithoutItsFilterSendsNothing)
 {
     TMainForm* form = ConnectThroughTheMenu(TavikKestoHrtNr, 30);
@@ -276,9 +279,18 @@ TEST_F(SequenceStartCommandsTest, WizardRestartOfAHeartRecorderWithoutItsFilterS
 
     EXPECT_TRUE(restartClicked);
     EXPECT_TRUE(startTimeConfirmed);
-    EXPECT_TRUE(std::any_of(answer.Seen.begin(), answer.Seen.end(), [](const QString& b) {
+    const auto refusal = std::find_if(answer.Seen.begin(), answer.Seen.end(), [](const QString& b) {
         return b.startsWith(QStringLiteral("Filter selection error: The filter bytes of \"700Hz"));
-    })) << answer.Seen.join(QLatin1Char('|')).toStdString();
+    });
+    ASSERT_NE(refusal, answer.Seen.end()) << answer.Seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(refusal->split(QRegularExpression(QStringLiteral("[\r\n]"))).last(),
+              QStringLiteral("Please note that the recorder was NOT started !"))
+        << refusal->toStdString();
+    EXPECT_FALSE(refusal->contains(QStringLiteral("select another filter"))) << refusal->toStdString();
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(EventLog::LogFileName()))
+                    .contains(QStringLiteral("Failed to start recorder (") + CurrentLogger().RecorderName
+                              + QStringLiteral(") in measurement mode")))
+        << ReadAll(EventLog::LogFileName()).toStdString();
     EXPECT_TRUE(sim->waitForIdle());
     EXPECT_TRUE(sim->servedCommands().empty()) << sim->servedCommands().size();
     EXPECT_TRUE(sim->receivedBytes().isEmpty()) << sim->receivedBytes().toHex().toStdString();
