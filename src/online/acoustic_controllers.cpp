@@ -310,7 +310,8 @@ void TAcousticWorker::StopForFile(const TAcousticTestFile& AFile)
     }
     const QString text =
         AcousticFileErrorText(AFile.Path(), AFile.Reason(), QStringLiteral("The test recording is stopped"));
-    EventLog::RegisterEvent(QStringLiteral("Test controller: ") + QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+    EventLog::RegisterEvent(QStringLiteral("Test controller: ") +
+                            QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
     emit WriteFailed(text);
 }
 
@@ -671,11 +672,12 @@ void TRxWorker::Pass()
         hex << Hex2(FBuffer[static_cast<size_t>(i)]);
     const QString text = hex.join(QLatin1Char(' '));
     const QString time = FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss.zzz"), t, SystemFormatSettings());
-    const bool logged = FLog.Append(QStringList{QString::number(s.Total()), time, text, QString::number(s.LastID),
-                            QString::number(s.LastCount), QString::number(s.LastTemp), QString::number(s.LastPress),
-                            QString::number(s.Errors), QString::number(s.PackLostError),
-                            QString::number(s.PackLostCountError)}
-                    .join(QLatin1Char('\t')));
+    const bool logged =
+        FLog.Append(QStringList{QString::number(s.Total()), time, text, QString::number(s.LastID),
+                                QString::number(s.LastCount), QString::number(s.LastTemp), QString::number(s.LastPress),
+                                QString::number(s.Errors), QString::number(s.PackLostError),
+                                QString::number(s.PackLostCountError)}
+                        .join(QLatin1Char('\t')));
     emit PackageRead(QStringLiteral("%1 %2 %3 %4").arg(s.Total()).arg(time, text).arg(s.Errors), s.ToString());
     const bool kept = FTestFile.Append(AcousticTestFileLine(s.Total(), t, FBuffer.data()));
     const TTransmitRecord r = UnpackTransmitRecord(FBuffer.data());
