@@ -27,7 +27,7 @@ int NewRbdTargetOffset(QChar ALetter, int ATypeNr)
     return address - 1;
 }
 
-QString CreateNewRbdFiles(const QString& AListFile, const TCurrentLogger& ALogger)
+TNewRbdResult CreateNewRbdFiles(const QString& AListFile, const TCurrentLogger& ALogger)
 {
     const QFileInfo list(AListFile);
     const QString folder = list.absolutePath();
@@ -75,5 +75,5 @@ QString CreateNewRbdFiles(const QString& AListFile, const TCurrentLogger& ALogge
     if (!failed.isEmpty())
         lines << QString() << failed;
     WriteTextFileLines(result, lines);
-    return result;
+    return {result, failed};
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class TCurrentLogger;
 
@@ -13,8 +14,13 @@ class TCurrentLogger;
 // letter, and names the type when it has no such block.
 int NewRbdTargetOffset(QChar ALetter, int ATypeNr);
 
+struct TNewRbdResult {
+    QString ResultFile;  // the result list written
+    QStringList Failed;  // "Failed <backup>: <why>", one per entry not written
+};
+
 // Writes the copies of one list and the result list (the list's name +
 // ".txt"): its own name, an empty line, one line per copy made; then the
-// entries that failed with their reasons. Returns the result list's name.
+// entries that failed with their reasons.
 // Throws for "Unsupported", an unreadable list or an unwritable result list.
-QString CreateNewRbdFiles(const QString& AListFile, const TCurrentLogger& ALogger);
+TNewRbdResult CreateNewRbdFiles(const QString& AListFile, const TCurrentLogger& ALogger);

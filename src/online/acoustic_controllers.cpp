@@ -13,6 +13,7 @@
 #include "foundation/event_log.h"
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
+#include "foundation/message_box.h"
 #include "foundation/transmit_record.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
@@ -95,43 +96,65 @@ QString AcousticTestFileLine(qint64 ACount, TDateTime ATime, const uint8_t* APac
         .join(QLatin1Char('\t'));
 }
 
+QString AcousticFileErrorText(const QString& APath, const QString& AReason, const QString& AConsequence)
+{
+    return QStringLiteral("Could not write %1\r%2\r%3").arg(QDir::toNativeSeparators(APath), AReason, AConsequence);
+}
+
 TAcousticTestFile::TAcousticTestFile(const QString& APath, const QString& AHeader, bool ARewrite)
     : FPath(APath), FHeader(AHeader)
 {
-    if (FPath.isEmpty())
+    if (FPath.isEmpty() || !ARewrite)
         return;
     FFile = std::make_unique<QFile>(FPath);
-    const bool existed = FFile->exists() && !ARewrite;
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | (ARewrite ? QIODevice::Truncate : QIODevice::Append);
-    if (!FFile->open(mode)) {
-        EventLog::RegisterEvent(QStringLiteral("Cannot write ") + FPath);
-        FFile.reset();
+    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        Failed(FFile->errorString());
         return;
     }
-    if (!existed)
-        Write(FHeader);
+    Write(FHeader);
 }
 
 TAcousticTestFile::~TAcousticTestFile() = default;
 
-void TAcousticTestFile::Append(const QString& ALine)
+bool TAcousticTestFile::Open()
 {
-    if (!FFile)
-        return;
-    if (FFile->size() >= SizeLimit) {
-        if (!FFullReported)
-            EventLog::RegisterEvent(FPath + QStringLiteral(" has reached its size limit; no more lines are added"));
-        FFullReported = true;
-        return;
-    }
-    Write(ALine);
+    if (FPath.isEmpty() || FFile)
+        return true;
+    auto file = std::make_unique<QFile>(FPath);
+    const bool fresh = !file->exists() || file->size() == 0;
+    // Unbuffered: every line is on the disk when Append says so, and a line
+    // the file refused is not written later by the close.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return Failed(file->errorString());
+    FFile = std::move(file);
+    FReason.clear();
+    return !fresh || Write(FHeader);
 }
 
-void TAcousticTestFile::Write(const QString& ALine)
+bool TAcousticTestFile::Append(const QString& ALine)
 {
-    FFile->write((ALine + QStringLiteral("\r\n")).toLatin1());
-    FFile->flush();
+    if (FPath.isEmpty())
+        return true;
+    if (!Open())
+        return false;
+    if (FFile->size() >= SizeLimit)
+        return Failed(QStringLiteral("The file has reached its size limit of %1 MB").arg(SizeLimit / (1024 * 1024)));
+    return Write(ALine);
+}
+
+bool TAcousticTestFile::Write(const QString& ALine)
+{
+    const QByteArray bytes = (ALine + QStringLiteral("\r\n")).toLatin1();
+    if (FFile->write(bytes) != bytes.size())
+        return Failed(FFile->errorString());
+    return true;
+}
+
+bool TAcousticTestFile::Failed(const QString& AReason)
+{
+    FReason = AReason;
+    FFile.reset();
+    return false;
 }
 
 // ---- Data sets
@@ -202,7 +225,11 @@ void TAcousticWorker::Finish()
         SetupDatFormatSettings();
         FData.WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
     } catch (const std::exception& e) {
-        EventLog::RegisterEvent(QString::fromLocal8Bit(e.what()));
+        // The rows are lost with the worker: the user must learn it (the
+        // chart window still shows them).
+        const QString text = QString::fromLocal8Bit(e.what());
+        EventLog::RegisterEvent(QStringLiteral("Test controller: ") + text);
+        ThreadSafeMessageBox(QStringLiteral("IO Error"), text, MB_OK | MB_ICONERROR);
     }
 }
 
@@ -273,6 +300,19 @@ void TAcousticWorker::AddRow(const TAcousticRow& ARow, TDateTime ADue)
     }
     if (due)
         emit ChartDue();
+}
+
+void TAcousticWorker::StopForFile(const TAcousticTestFile& AFile)
+{
+    {
+        std::lock_guard<std::mutex> l(FLock);
+        FDeActivate = true;
+    }
+    const QString text =
+        AcousticFileErrorText(AFile.Path(), AFile.Reason(), QStringLiteral("The test recording is stopped"));
+    EventLog::RegisterEvent(QStringLiteral("Test controller: ") +
+                            QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+    emit WriteFailed(text);
 }
 
 void TAcousticWorker::LogError(const QString& AText)
@@ -410,6 +450,14 @@ void TTxWorker::Activate(int ADelay)
     TAcousticWorker::Activate();
 }
 
+QString TTxWorker::PrepareFiles()
+{
+    TAcousticTestFile file(FTestFilePath, AcousticTestFileHeader(), false);
+    if (file.Open())
+        return QString();
+    return AcousticFileErrorText(file.Path(), file.Reason(), QStringLiteral("The test recording is not started"));
+}
+
 void TTxWorker::SetPulse(int APulse, int APulseInterval)
 {
     FPulse = APulse;
@@ -428,8 +476,8 @@ void TTxWorker::Pass()
             reply[static_cast<size_t>(i)] = DataBuffer()[static_cast<size_t>(i + 1)];
         const uint8_t* package = reply.data() + 4;
         // The file is opened per line, so a test run can be read while it goes on.
-        TAcousticTestFile(FTestFilePath, AcousticTestFileHeader(), false)
-            .Append(AcousticTestFileLine(count, Now(), package));
+        TAcousticTestFile file(FTestFilePath, AcousticTestFileHeader(), false);
+        const bool written = file.Append(AcousticTestFileLine(count, Now(), package));
         const TTransmitRecord r = UnpackTransmitRecord(package);
         TAcousticRow row;
         row.Number = Data().DataCount2() + 1;
@@ -437,6 +485,10 @@ void TTxWorker::Pass()
         row.Values = {static_cast<double>(r.Value1), static_cast<double>(reply[0] | (reply[1] << 8)),
                       static_cast<double>(reply[2] | (reply[3] << 8))};
         AddRow(row, t0);
+        if (!written) {
+            StopForFile(file);
+            return;
+        }
         SendToCompareTool(CompareToolTxId, package, [this] { return DeActivating(); });
     }
     const int pause = TxPollPause(FPulse, FPulseInterval, FDelay, static_cast<double>(clock.elapsed()));
@@ -582,6 +634,16 @@ void TRxWorker::Activate(int ACount)
     TAcousticWorker::Activate();
 }
 
+QString TRxWorker::PrepareFiles()
+{
+    for (TAcousticTestFile* file : {&FLog, &FTestFile}) {
+        if (!file->Open())
+            return AcousticFileErrorText(file->Path(), file->Reason(),
+                                         QStringLiteral("The test recording is not started"));
+    }
+    return QString();
+}
+
 void TRxWorker::OnActivate()
 {
     FCountActive = FCountNew;
@@ -610,18 +672,23 @@ void TRxWorker::Pass()
         hex << Hex2(FBuffer[static_cast<size_t>(i)]);
     const QString text = hex.join(QLatin1Char(' '));
     const QString time = FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss.zzz"), t, SystemFormatSettings());
-    FLog.Append(QStringList{QString::number(s.Total()), time, text, QString::number(s.LastID),
-                            QString::number(s.LastCount), QString::number(s.LastTemp), QString::number(s.LastPress),
-                            QString::number(s.Errors), QString::number(s.PackLostError),
-                            QString::number(s.PackLostCountError)}
-                    .join(QLatin1Char('\t')));
+    const bool logged =
+        FLog.Append(QStringList{QString::number(s.Total()), time, text, QString::number(s.LastID),
+                                QString::number(s.LastCount), QString::number(s.LastTemp), QString::number(s.LastPress),
+                                QString::number(s.Errors), QString::number(s.PackLostError),
+                                QString::number(s.PackLostCountError)}
+                        .join(QLatin1Char('\t')));
     emit PackageRead(QStringLiteral("%1 %2 %3 %4").arg(s.Total()).arg(time, text).arg(s.Errors), s.ToString());
-    FTestFile.Append(AcousticTestFileLine(s.Total(), t, FBuffer.data()));
+    const bool kept = FTestFile.Append(AcousticTestFileLine(s.Total(), t, FBuffer.data()));
     const TTransmitRecord r = UnpackTransmitRecord(FBuffer.data());
     TAcousticRow row;
     row.Number = Data().DataCount2() + 1;
     row.Time = t;
     row.Values = {static_cast<double>(r.Value1), static_cast<double>(r.Value2), static_cast<double>(r.Value3)};
     AddRow(row, t);
+    if (!logged || !kept) {
+        StopForFile(logged ? FTestFile : FLog);
+        return;
+    }
     SendToCompareTool(CompareToolRxId, FBuffer.data(), [this] { return DeActivating(); });
 }

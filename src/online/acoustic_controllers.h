@@ -41,24 +41,36 @@ QString AcousticTestFileHeader();
 // number, temperature and pressure the package holds.
 QString AcousticTestFileLine(qint64 ACount, TDateTime ATime, const uint8_t* APackage);
 
-// A text file a panel appends lines to (CR LF), in the data folder. It
-// stops growing at SizeLimit (said once in the event log) so a bench test
-// left running cannot fill the disk. Empty path: nothing is written.
+// "Could not write <file>", the reason, then AConsequence on a line of its own.
+QString AcousticFileErrorText(const QString& APath, const QString& AReason, const QString& AConsequence);
+
+// A text file a panel appends lines to (CR LF), in the data folder. Every
+// line is written through at once and checked: a line the file does not
+// take (a failed write, or the file at SizeLimit, so that a bench test left
+// running cannot fill the disk) closes it and Reason() says why; the lines
+// before stay. Empty path: nothing is written.
 class TAcousticTestFile {
 public:
     static constexpr qint64 SizeLimit = qint64(64) * 1024 * 1024;
     // ARewrite: emptied now; else extended, the header written when new.
     TAcousticTestFile(const QString& APath, const QString& AHeader, bool ARewrite);
     ~TAcousticTestFile();
-    void Append(const QString& ALine);
+    // Opens the file for appending when it is not open (its header written
+    // when it is new); false with Reason() when it cannot be.
+    bool Open();
+    // False with Reason() when the line was not written.
+    bool Append(const QString& ALine);
     QString Path() const { return FPath; }
+    // Why the last opening or line failed.
+    QString Reason() const { return FReason; }
 
 private:
-    void Write(const QString& ALine);
+    bool Failed(const QString& AReason);
+    bool Write(const QString& ALine);
     QString FPath;
     QString FHeader;
+    QString FReason;
     std::unique_ptr<QFile> FFile;
-    bool FFullReported = false;
 };
 
 // ---- The "Tx" and "Rx" data sets
@@ -77,9 +89,11 @@ void AddAcousticRows(TData& AData, const std::vector<TAcousticRow>& ARows);
 
 // A thread that idles until Activate and then runs passes until
 // DeActivate. It owns the panel's data set, which it writes to its file
-// when it ends, and hands the new rows to the chart, the first at once and
-// then at most every five seconds. An error of a pass goes to the event log
-// once (until another one comes) and the next pass runs.
+// when it ends (a failure in an "IO Error" box naming the file), and hands
+// the new rows to the chart, the first at once and then at most every five
+// seconds. A test file that does not take its line idles the worker and
+// emits WriteFailed; any other error of a pass goes to the event log once
+// (until another one comes) and the next pass runs.
 class TAcousticWorker : public QObject {
     Q_OBJECT
 public:
@@ -92,10 +106,16 @@ public:
     // The rows not yet handed to the chart.
     std::vector<TAcousticRow> TakeRows();
     const TData& Data() const { return FData; }
+    // Before a recording starts (the worker idle): empty when the test
+    // files can be written, else the "IO Error" text naming the file.
+    virtual QString PrepareFiles() { return QString(); }
 
 signals:
     // Rows wait in TakeRows.
     void ChartDue();
+    // A test file did not take its line: the worker is idle, the lines
+    // before stay; AText names the file and why, for the "IO Error" box.
+    void WriteFailed(const QString& AText);
 
 protected:
     TAcousticWorker(const QString& AExtension, const QString& ADataFileName);
@@ -111,6 +131,9 @@ protected:
     virtual void OnActivate() {}
     virtual void Pass() = 0;
     void AddRow(const TAcousticRow& ARow, TDateTime ADue);
+    // Ends the recording after AFile refused a line: idle at the top of
+    // the next pass, and WriteFailed.
+    void StopForFile(const TAcousticTestFile& AFile);
 
 private:
     void Run();
@@ -165,6 +188,7 @@ public:
     void Activate(int ADelay);
     void SetPulse(int APulse, int APulseInterval);
     quint32 PullCount() const { return FPullCount.load(); }
+    QString PrepareFiles() override;
 
 protected:
     void Pass() override;
@@ -250,6 +274,7 @@ public:
     ~TRxWorker() override;
     // Bytes per package: 6, or 2 in the single-byte mode.
     void Activate(int ACount);
+    QString PrepareFiles() override;
 
 signals:
     // A package: the panel's log line and the statistics text.

@@ -183,7 +183,8 @@ TEST(NewRbdTest, CopiesWithTheNewBlock)
     WriteTestFile(dir, QStringLiteral("82010012.PCK"), QByteArray(120, 'k'));
     WriteTestFile(dir, QStringLiteral("82010014.PCK"), QByteArray(60, 'h'));  // short: padded with zeros
 
-    const QString result = CreateNewRbdFiles(list, CurrentLogger());
+    const TNewRbdResult run = CreateNewRbdFiles(list, CurrentLogger());
+    const QString result = run.ResultFile;
     EXPECT_EQ(result, dir + QStringLiteral("/P.PPD.txt"));
     QByteArray expect11 = image;
     expect11.replace(199, 120, QByteArray(120, 'k'));
@@ -202,6 +203,7 @@ TEST(NewRbdTest, CopiesWithTheNewBlock)
         << lines[5].toStdString();
     EXPECT_TRUE(lines[6].startsWith(QStringLiteral("Failed S13.RBD: ")) && lines[6].contains(QStringLiteral("82010013.PCK")))
         << lines[6].toStdString();
+    EXPECT_EQ(run.Failed, lines.mid(5));
 
     // Another channel letter: "Unsupported", after the folder was made.
     QDir().mkpath(dir + QStringLiteral("/sub"));

@@ -60,16 +60,29 @@ void NewRbd(TMainForm& AForm)
     const QStringList files = SelectArcFiles(AForm);
     if (files.isEmpty())
         return;
+    // "OK" only when every entry of every list was written; otherwise the
+    // box names the entries that were not, with their reasons.
+    QStringList failed;
     try {
         for (const QString& file : files) {
-            const QString result = CreateNewRbdFiles(file, CurrentLogger());
-            ShowText(result);
+            const TNewRbdResult result = CreateNewRbdFiles(file, CurrentLogger());
+            if (!result.Failed.isEmpty())
+                failed << QString() << QFileInfo(file).fileName() + QLatin1Char(':') << result.Failed;
+            ShowText(result.ResultFile);
         }
     } catch (const std::exception& e) {
-        ShowError(e);
+        QString text = QString::fromStdString(e.what());
+        if (!failed.isEmpty())
+            text += QStringLiteral("\n\nBackup files not written before that:\n") + failed.join(QLatin1Char('\n'));
+        ThreadSafeMessageBox(ApplicationName(ApplicationType()), text, MB_OK | MB_ICONERROR);
         return;
     }
-    ThreadSafeMessageBox(QString(), QStringLiteral("OK"), MB_OK);
+    if (failed.isEmpty())
+        ThreadSafeMessageBox(QString(), QStringLiteral("OK"), MB_OK);
+    else
+        ThreadSafeMessageBox(ApplicationName(ApplicationType()),
+                             QStringLiteral("Not every backup file was written:\n") + failed.join(QLatin1Char('\n')),
+                             MB_OK | MB_ICONWARNING);
 }
 
 template <typename TDialog>

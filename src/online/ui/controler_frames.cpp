@@ -11,6 +11,7 @@
 
 #include "conversion/ui/small_setting_forms.h"
 #include "data/ui/data_chart.h"
+#include "foundation/message_box.h"
 #include "link/link_owner.h"
 #include "online/online_state.h"
 #include "online/ui/acoustic_dialogs.h"
@@ -84,6 +85,25 @@ void TAcousticControlerFrame::MakeChart(TAcousticWorker& AWorker, const QString&
     else
         FChart->show();
     connect(&AWorker, &TAcousticWorker::ChartDue, this, &TAcousticControlerFrame::RefreshChart);
+    connect(&AWorker, &TAcousticWorker::WriteFailed, this, &TAcousticControlerFrame::WriteFailed);
+}
+
+void TAcousticControlerFrame::WriteFailed(const QString& AText)
+{
+    // The worker is idle already; the Stop action ends the recorder's mode.
+    if (StopBtn->isEnabled())
+        StopBtnClick();
+    ThreadSafeMessageBox(QStringLiteral("IO Error"), AText, MB_OK | MB_ICONERROR);
+}
+
+bool TAcousticControlerFrame::FilesReady()
+{
+    const QString error = FWorkerBase->PrepareFiles();
+    if (error.isEmpty())
+        return true;
+    StopBtn->setEnabled(false);
+    ThreadSafeMessageBox(QStringLiteral("IO Error"), error, MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void TAcousticControlerFrame::RefreshChart()
@@ -281,7 +301,8 @@ void TTxControlerFrame::Train41BtnClick()
 void TTxControlerFrame::ModeINCPullBtnClick()
 {
     SelectCommand(TTxCommand::cModePullINC, ModeINCPullBtn->text());
-    FWorker->Activate(SpinEdit1->value());
+    if (FilesReady())
+        FWorker->Activate(SpinEdit1->value());
 }
 
 void TTxControlerFrame::StopBtnClick()
@@ -410,6 +431,8 @@ void TRxControlerFrame::SelectCommand(TCommand ACommand, const QString& ACaption
 void TRxControlerFrame::Retrieve(TCommand ACommand, const QString& ACaption, uint8_t AMode, int ACount)
 {
     SelectCommand(ACommand, ACaption);
+    if (!FilesReady())
+        return;
     if (!SendAcousticModeCommand(AMode)) {
         StopBtn->setEnabled(false);
         return;

@@ -41,6 +41,11 @@ protected:
     void MakeChart(TAcousticWorker& AWorker, const QString& AExtension, const QString& ADataFileName);
     // Hands the worker's new rows to the chart.
     void RefreshChart();
+    // A test file refused a line: the recording stops and the box names it.
+    void WriteFailed(const QString& AText);
+    // Before a recording starts: false, with the box naming the file, when
+    // a test file cannot be written.
+    bool FilesReady();
     QPushButton* Button(const QString& ACaption, const char* AName, QWidget* AParent);
     void Log(const QString& ALine);
 

@@ -198,7 +198,8 @@ TEST_F(AfterTestCommandsTest, ConductivityOptimizationFromTheMenu)
 
 // Three backups, one too short for the block at byte 529: two copies with
 // the fitted block there and every other byte as it was; the short one is
-// listed as failed; "OK" at the end.
+// listed as failed and named with its reason in the closing box, no "OK".
+// Once that backup is whole, the run writes all three and says "OK".
 TEST_F(AfterTestCommandsTest, NewRbdFromTheMenu)
 {
     TMainForm* form = Start(TavikCTDNr);
@@ -235,8 +236,22 @@ TEST_F(AfterTestCommandsTest, NewRbdFromTheMenu)
     EXPECT_EQ(result.mid(1, 4), (QStringList{QString(), QStringLiteral("S1.RBD"), QStringLiteral("S3.RBD"), QString()}));
     EXPECT_TRUE(result[5].startsWith(QStringLiteral("Failed S2.RBD: ")) && result[5].contains(QStringLiteral("600 bytes")));
     ASSERT_EQ(boxes.Shown.size(), 2);
-    EXPECT_TRUE(boxes.Shown[1].endsWith(QStringLiteral("|OK")));
+    EXPECT_TRUE(boxes.Shown[1].contains(QStringLiteral("Not every backup file was written")));
+    EXPECT_TRUE(boxes.Shown[1].contains(QStringLiteral("N.SSM:\nFailed S2.RBD: ")));
+    EXPECT_TRUE(boxes.Shown[1].contains(QStringLiteral("600 bytes"))) << boxes.Shown[1].toStdString();
+    EXPECT_FALSE(boxes.Shown[1].contains(QStringLiteral("S1.RBD")) || boxes.Shown[1].contains(QStringLiteral("S3.RBD")));
+    EXPECT_FALSE(boxes.Shown[1].endsWith(QStringLiteral("|OK")));
     EXPECT_GE(TextWindows().Count(), 1);
+
+    QFile whole(dir + QStringLiteral("/RBD/S2.RBD"));
+    ASSERT_TRUE(whole.open(QIODevice::WriteOnly));
+    whole.write(image);
+    whole.close();
+    boxes.Shown.clear();
+    Run(form, QStringLiteral("ARCNewRBD1"), {ChooseFiles({dir + QStringLiteral("/N.SSM")})});
+    ASSERT_EQ(boxes.Shown.size(), 2);
+    EXPECT_TRUE(boxes.Shown[1].endsWith(QStringLiteral("|OK"))) << boxes.Shown[1].toStdString();
+    EXPECT_EQ(ReadTextFileLines(dir + QStringLiteral("/N.SSM.txt")).size(), 5);
 }
 
 // "After test" on an acoustic transmitter and "BrakkaTX AfterTest" with any

@@ -9,15 +9,19 @@
 #include <QPushButton>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSpinBox>
 #include <QTest>
 #include <QtEndian>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "foundation/format_helpers.h"
+#include "foundation/message_box.h"
 #include "link/link_test_support.h"
 #include "data/data_set.h"
 #include "online/compare_tool.h"
@@ -25,6 +29,7 @@
 #include "online/online_state.h"
 #include "online/ui/controler_frames.h"
 #include "online/ui/online_frame.h"
+#include "recorded_boxes.h"
 
 using namespace recsim;
 
@@ -54,6 +59,29 @@ QByteArray MatPackage(int AId, uint32_t ANumber)
                           static_cast<uint8_t>(0x80 | ((ANumber >> 10) & 0x0F)), 0x80, 0x80, 0x20};
     return QByteArray(reinterpret_cast<const char*>(b), 6);
 }
+
+// Files of this process stop growing at ABytes while it lives (a full
+// device: root writes past permissions, so a mode bit would not do).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 ABytes)
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = static_cast<rlim_t>(ABytes);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = nullptr;
+};
 
 // The comparison tool of the acoustic pair: listens on its socket (in the
 // test's event loop) and keeps every message; answers each with a byte
@@ -113,12 +141,14 @@ protected:
         dir = MakeTempDir(QStringLiteral("panel"));
         data = dir + QStringLiteral("/M0001.DAT");
         DatFormatOptions().DecimalPointMode = 1;
+        SetMessageBoxPresenter(&boxes);
     }
     void TearDown() override
     {
         TTxControlerFrame::Kill();
         TRxControlerFrame::Kill();
         TOnlRefMeters::Kill();
+        SetMessageBoxPresenter(nullptr);
         SimLinkTest::TearDown();
         ResetGlobals();
     }
@@ -133,6 +163,7 @@ protected:
     }
     QString runtime, dir, data;
     QWidget owner;
+    TRecordedBoxes boxes;
 };
 
 }  // namespace
@@ -334,4 +365,103 @@ TEST_F(AcousticPanelTest, ReceiverPackagesReachTheCompareTool)
     ASSERT_TRUE(QTest::qWaitFor([&tool] { return tool.Messages().size() >= 2; }, 10000));
     EXPECT_EQ(tool.Messages(),
               (QList<QByteArray>{CompareMessage(25, MatPackage(5, 1)), CompareMessage(25, MatPackage(5, 2))}));
+}
+
+// "test.TXD" stops taking lines while "Measure and Transmit" polls: the
+// run stops at that poll with an "IO Error" box naming the file; every
+// line before stays whole and the "Tx" set keeps every answered poll. A
+// file that cannot be opened at all refuses the next run before a poll.
+TEST_F(AcousticPanelTest, TransmitterStopsWhenItsTestFileCannotBeWritten)
+{
+    TTxControlerFrame* f = OpenTransmitterPanel();
+    f->SpinEdit1->setValue(0);
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Worker().PullCount() >= 3; }, 20000));
+    const QString txd = dir + QStringLiteral("/test.TXD");
+    {
+        FileSizeLimit full(QFileInfo(txd).size());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.Shown.isEmpty(); }, 20000));
+    }
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") + QDir::toNativeSeparators(txd) +
+                                          QLatin1Char('\r')))
+        << boxes.Shown[0].toStdString();
+    EXPECT_TRUE(boxes.Shown[0].endsWith(QStringLiteral("\rThe test recording is stopped")));
+    EXPECT_TRUE(f->Worker().Idle());
+    EXPECT_FALSE(f->StopBtn->isEnabled());
+    EXPECT_EQ(f->Command(), TTxCommand::cStop);
+    const quint32 polls = f->Worker().PullCount();
+    const int served = sim->state().acoustic.polls;
+
+    // The header and one whole line for each poll but the refused last one.
+    EXPECT_TRUE(ReadAll(txd).endsWith("\r\n"));
+    const QStringList lines = Lines(txd);
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(polls));
+    for (int i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].split(QLatin1Char('\t')).size(), 7) << lines[i].toStdString();
+        EXPECT_EQ(lines[i].section(QLatin1Char('\t'), 0, 0), QString::number(i));
+    }
+
+    ASSERT_TRUE(QFile::rename(txd, dir + QStringLiteral("/kept.TXD")));
+    ASSERT_TRUE(QDir().mkdir(txd));
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    ASSERT_EQ(boxes.Shown.size(), 2);
+    EXPECT_TRUE(boxes.Shown[1].startsWith(QStringLiteral("IO Error|Could not write ") + QDir::toNativeSeparators(txd)));
+    EXPECT_TRUE(boxes.Shown[1].endsWith(QStringLiteral("\rThe test recording is not started")));
+    EXPECT_FALSE(f->StopBtn->isEnabled());
+    EXPECT_TRUE(f->Worker().Idle());
+    EXPECT_EQ(sim->state().acoustic.polls, served);
+
+    TTxControlerFrame::Kill();
+    EXPECT_EQ(boxes.Shown.size(), 2);
+    EXPECT_EQ(DataRowCount(dir + QStringLiteral("/M0001.Tx")), static_cast<int>(polls));
+}
+
+// The receiver's files stop taking lines between two packages: the next
+// package stops the retrieval with an "IO Error" box naming "test.log"
+// (written first), the receiver is told to leave its mode, and "test.log"
+// and "test.RXD" keep the lines of the packages before. An "Rx" set that
+// cannot be written when the panel goes is named in a box as well.
+TEST_F(AcousticPanelTest, ReceiverStopsWhenItsFilesCannotBeWritten)
+{
+    RecorderConfig c = Config(BrakkaRxNr);
+    c.acoustic.streamIntervalMs = 100;
+    c.acoustic.stream = {{MatPackage(5, 1), 0}, {MatPackage(5, 2), 0}, {MatPackage(5, 3), 0},
+                         {MatPackage(5, 4), 1500}, {MatPackage(5, 5), 3000}};
+    Connect(c);
+    TRxControlerFrame* f = TRxControlerFrame::Execute(&owner, data);
+    QTest::mouseClick(f->ReadMESBtn, Qt::LeftButton);
+    const QString rxd = dir + QStringLiteral("/test.RXD");
+    const QString log = dir + QStringLiteral("/test.log");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(rxd).size() == 4; }, 20000));
+    {
+        // In the pause before the fourth package.
+        FileSizeLimit full(std::min(QFileInfo(rxd).size(), QFileInfo(log).size()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.Shown.isEmpty(); }, 20000));
+    }
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") + QDir::toNativeSeparators(log) +
+                                          QLatin1Char('\r')))
+        << boxes.Shown[0].toStdString();
+    EXPECT_TRUE(boxes.Shown[0].endsWith(QStringLiteral("\rThe test recording is stopped")));
+    EXPECT_TRUE(f->Worker().Idle());
+    EXPECT_FALSE(f->StopBtn->isEnabled());
+    EXPECT_EQ(f->Command(), TRxControlerFrame::TCommand::cStop);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sim->state().acoustic.streamsEnded == 1; }, 5000));
+    EXPECT_EQ(sim->state().acoustic.packagesStreamed, 4);
+
+    for (const QString& file : {rxd, log}) {
+        EXPECT_TRUE(ReadAll(file).endsWith("\r\n")) << file.toStdString();
+        const QStringList lines = Lines(file);
+        ASSERT_EQ(lines.size(), 4) << file.toStdString();
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(lines[i].section(QLatin1Char('\t'), 0, 0), QString::number(i)) << lines[i].toStdString();
+    }
+
+    const QString set = dir + QStringLiteral("/M0001.Rx");
+    ASSERT_TRUE(QDir().mkdir(set));
+    TRxControlerFrame::Kill();
+    ASSERT_EQ(boxes.Shown.size(), 2);
+    EXPECT_TRUE(boxes.Shown[1].startsWith(QStringLiteral("IO Error|")) && boxes.Shown[1].contains(set))
+        << boxes.Shown[1].toStdString();
 }
