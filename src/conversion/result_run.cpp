@@ -167,9 +167,3 @@ void PutResultInPlace(const QString& ATemporary, const QString& ATarget)
     else
         ReplaceFile(ATemporary, ATarget);
 }
-
-void KeepResult(const QString& ATarget)
-{
-    if (TResultRun* run = TResultRun::Current())
-        run->Keep(ATarget);
-}

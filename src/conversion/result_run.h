@@ -7,7 +7,7 @@
 // files, report, numbered copy and counter) stand whole or not at all.
 // Every writer of the run goes through the run object: a finished file is
 // put in place with PutResultInPlace, a file written in place or made
-// directly is announced with KeepResult first. The run keeps the earlier
+// directly is announced with Keep first. The run keeps the earlier
 // bytes of every file it touches (a renamed original, or a copy) and the
 // folders it makes; until Stand is called a failure, a refusal or an error
 // raised through the run puts everything back as it was: the folder is
@@ -76,6 +76,3 @@ private:
 // Puts a finished temporary result over its target through the current
 // run, or directly when no run is current.
 void PutResultInPlace(const QString& ATemporary, const QString& ATarget);
-// Announces to the current run (if any) that ATarget is about to be written
-// in place or made.
-void KeepResult(const QString& ATarget);

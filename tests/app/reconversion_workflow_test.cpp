@@ -312,6 +312,12 @@ TEST_F(ReconversionWorkflowTest, ARefusalOrFailureAtAnyStepLeavesTheFolderByteId
         (ARid ? spec.RidRegisters : spec.MidRegisters) = nan;
         (ARid ? RIDImage() : MIDImage()) = gendump::BuildImage(spec, ARid);
     };
+    const auto blockCopies = [&] {
+        ASSERT_TRUE(QDir().rename(Path(QStringLiteral("7")), Path(QStringLiteral("copies"))));
+        QFile blocker(Path(QStringLiteral("7")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("in the way");
+    };
     const struct {
         const char* Name;
         bool Gps;
@@ -348,22 +354,8 @@ TEST_F(ReconversionWorkflowTest, ARefusalOrFailureAtAnyStepLeavesTheFolderByteId
          "The calibration constants in the MID file"},
         // The numbered copy's folder cannot be made: a file of its name is
         // in the way. The conversion's results were already in place.
-        {"a write that fails after the conversion", false,
-         [&] {
-             ASSERT_TRUE(QDir().rename(Path(QStringLiteral("7")), Path(QStringLiteral("copies"))));
-             QFile blocker(Path(QStringLiteral("7")));
-             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-             blocker.write("in the way");
-         },
-         "Cannot create"},
-        {"a write that fails after the conversion of the GPS recorder", true,
-         [&] {
-             ASSERT_TRUE(QDir().rename(Path(QStringLiteral("7")), Path(QStringLiteral("copies"))));
-             QFile blocker(Path(QStringLiteral("7")));
-             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-             blocker.write("in the way");
-         },
-         "Cannot create"},
+        {"a write that fails after the conversion", false, blockCopies, "Cannot create"},
+        {"a write that fails after the conversion of the GPS recorder", true, blockCopies, "Cannot create"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -313,31 +313,47 @@ TEST_F(GpsConverterTest, CorruptCalibrationStopsWithTheBoxOfItsImage)
     }
 }
 
-// The dump's end is never read as values: a group or record it cuts short
-// is dropped with the notice, and a dump without one whole measurement is
-// refused. The groups are Primary(temperature, pressure) in the dump's
-// order: low byte of the temperature, low byte of the pressure, the two
-// high nibbles (pressure's above the temperature's); 1004 and 200 are
-// 236, 200, 3.
-TEST_F(GpsConverterTest, TheEndOfTheDumpInsideAGroupOrRecordIsNotConverted)
+// Refused before a file is made, on the first conversion as on a
+// reconversion: a dump without one whole measurement (one value), and
+// another recorder's image (serial 2).
+TEST_F(GpsConverterTest, ADumpWithoutAWholeMeasurementOrAnotherRecordersImageIsRefused)
 {
-    {
-        SCOPED_TRACE("a dump of one value");
+    const struct {
+        const char* Name;
+        std::vector<TGenRecord> Records;
+        std::vector<std::pair<int, uint8_t>> RidRegisters;
+        const char* Told;
+    } cases[] = {
+        {"a dump of one value", {Codes({236})}, {}, "ends before its first measurement is complete (1 values)"},
+        {"another recorder's image", {Group(), Group()}, {{4, 2}}, "different serial numbers (1 against 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetGlobals();
+        UseAllRecorderTypes();
+        ResetConversionSettings();
         TGenDumpSpec spec = Spec({Row(60, 100)});
-        spec.Records = {Codes({236})};
+        spec.Records = c.Records;
+        spec.RidRegisters = c.RidRegisters;
         TConversionRun run;
         run.Run(spec);
         EXPECT_FALSE(run.Converted);
         ASSERT_EQ(run.Errors.size(), 1);
-        EXPECT_TRUE(run.Errors[0].contains(QStringLiteral("ends before its first measurement is complete (1 values)")))
-            << run.Errors[0].toStdString();
-        EXPECT_FALSE(QFileInfo::exists(run.Path(QStringLiteral("DAT"))));
+        EXPECT_TRUE(run.Errors[0].contains(QLatin1String(c.Told))) << run.Errors[0].toStdString();
+        for (const QString& extension : {QStringLiteral("DAT"), QStringLiteral("DAB"), QStringLiteral("GPS")})
+            EXPECT_FALSE(QFileInfo::exists(run.Path(extension))) << extension.toStdString();
     }
+}
+
+// The dump's end is never read as values: a group or record it cuts short
+// is dropped with the notice. The groups are Primary(temperature, pressure)
+// in the dump's order: low byte of the temperature, low byte of the
+// pressure, the two high nibbles (pressure's above the temperature's);
+// 1004 and 200 are 236, 200, 3.
+TEST_F(GpsConverterTest, TheEndOfTheDumpInsideAGroupOrRecordIsNotConverted)
+{
     {
         SCOPED_TRACE("two values of the fifth group");
-        ResetGlobals();
-        UseAllRecorderTypes();
-        ResetConversionSettings();
         TGenDumpSpec spec = Spec({Row(60, 100)});
         spec.Records = {Group(1000, 200), Group(1001, 200), Group(1002, 200), Group(1003, 200), Codes({236, 200})};
         TConversionRun run;
@@ -388,23 +404,6 @@ TEST_F(GpsConverterTest, TheEndOfTheDumpInsideAGroupOrRecordIsNotConverted)
                                     "Conversion: The dump 1A0001.DAD ends at line 8 inside the GPS record read at "
                                     "measurement 3; that record was not converted, the ones before it were.")});
     }
-}
-
-// Another recorder's image is refused by the first conversion as by the
-// reconversion, before a file is made.
-TEST_F(GpsConverterTest, AnotherRecordersImageIsRefusedByTheFirstConversion)
-{
-    TGenDumpSpec spec = Spec({Row(60, 100)});
-    spec.Records = {Group(), Group()};
-    spec.RidRegisters = {{4, 2}};  // serial 2 in the recorder's image
-    TConversionRun run;
-    run.Run(spec);
-    EXPECT_FALSE(run.Converted);
-    ASSERT_EQ(run.Errors.size(), 1);
-    EXPECT_TRUE(run.Errors[0].contains(QStringLiteral("different serial numbers (1 against 2)")))
-        << run.Errors[0].toStdString();
-    for (const QString& extension : {QStringLiteral("DAT"), QStringLiteral("DAB"), QStringLiteral("GPS")})
-        EXPECT_FALSE(QFileInfo::exists(run.Path(extension))) << extension.toStdString();
 }
 
 TEST_F(GpsConverterTest, AMissingDumpIsReportedAndNothingIsWritten)
