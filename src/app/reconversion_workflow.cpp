@@ -18,8 +18,10 @@
 #include "conversion/conversion_report.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/formulas.h"
+#include "conversion/output_setup.h"
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/result_run.h"
 #include "conversion/spike_correction.h"
 #include "conversion/tsd_roc_files.h"
 #include "data/data_file_format.h"
@@ -73,14 +75,6 @@ TReconversionRun runHere(const TConvertParameters& AParameters, TReconversionOOR
 TReconversionRun runGpsHere(const TConvertParameters& AParameters, const QString& ADataFileName, TReconversionOOR& O)
 {
     TReconversionRun run;
-    // As the conversion engine does: images of two recorders are refused
-    // before anything is written.
-    const QString pairFault = RecorderImagePairFault(true);
-    if (!pairFault.isEmpty()) {
-        ThreadSafeMessageBox(QStringLiteral("Conversion Error"), pairFault + QStringLiteral("\rTerminating conversion!"),
-                             MB_OK | MB_ICONERROR);
-        return run;
-    }
     try {
         run.Ok = ConvertGPS(true, AParameters.AOffsetAdjustTemp, AParameters.AOffsetAdjustPress, AParameters.ATestFile,
                             ADataFileName);
@@ -148,7 +142,8 @@ QString ReconversionStepError(const QString& AStep, const QString& AFile, const 
 
 QString ReconversionStepErrorsText(const QStringList& AStepErrors)
 {
-    return QStringLiteral("The data were reconverted, but these steps failed:\r") + AStepErrors.join(QLatin1Char('\r'));
+    return QStringLiteral("The data were not reconverted; the earlier results are kept. This step failed:\r") +
+           AStepErrors.join(QLatin1Char('\r'));
 }
 
 TConvertParameters ReconversionParameters(const QString& ADataFileName, const QString& ATestFile)
@@ -204,14 +199,23 @@ namespace {
 const GlobalsRegistrar convertCotReset("app", [] { ConvertCOTHook() = nullptr; });
 }  // namespace
 
-bool ConvertCotSection(const QString& ADataFileName, QString* AError)
+namespace {
+
+QString cotDumpOf(const QString& ADataFileName)
 {
-    const QString dump = ChangeFileExt(ADataFileName, QStringLiteral(".COT")) + QStringLiteral(".DAD");
+    return ChangeFileExt(ADataFileName, QStringLiteral(".COT")) + QStringLiteral(".DAD");
+}
+
+// The convert section's dump as bytes; true (with AHas false) when there is
+// nothing to decode.
+bool readCotSection(const QString& ADataFileName, QByteArray& ABytes, bool& AHas, QString* AError)
+{
+    AHas = false;
+    const QString dump = cotDumpOf(ADataFileName);
     if (!QFileInfo::exists(dump) || !ConvertCOTHook())
         return true;
-    QByteArray bytes;
     try {
-        if (!ReadByteListFile(dump, bytes)) {
+        if (!ReadByteListFile(dump, ABytes)) {
             if (AError)
                 *AError = QStringLiteral("The convert section dump %1 cannot be read.").arg(dump);
             return false;
@@ -225,7 +229,20 @@ bool ConvertCotSection(const QString& ADataFileName, QString* AError)
             *AError = e.Message();
         return false;
     }
-    ConvertCOTHook()(ADataFileName, EncodeStartDateTime(StartTimeFields()), bytes);
+    AHas = true;
+    return true;
+}
+
+}  // namespace
+
+bool ConvertCotSection(const QString& ADataFileName, QString* AError)
+{
+    QByteArray bytes;
+    bool has = false;
+    if (!readCotSection(ADataFileName, bytes, has, AError))
+        return false;
+    if (has)
+        ConvertCOTHook()(ADataFileName, EncodeStartDateTime(StartTimeFields()), bytes);
     return true;
 }
 
@@ -288,9 +305,62 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
     // The report names the reconversion's number.
     SetConversionReportFactsSource(&ProgramConversionReportFacts);
 
-    // 2. The conversion.
     const TConvertParameters parameters = ReconversionParameters(ARequest.DataFileName, ARequest.TestFile);
     const QString dat = parameters.APath;
+
+    // Checked before anything is written: the files of the steps after the
+    // conversion can be put in place, and the convert section's dump can be
+    // read; else the run is refused.
+    ApplyTsdRocOptions();
+    const struct {
+        bool Made;
+        const char* Step;
+        const char* Extension;
+    } stepFiles[] = {{MakeTsdFile(), "TSD file", ".TSD"},
+                     {MakeRocFile(), "ROC file", ".ROC"},
+                     {true, "Conversion report", ".CIT"}};
+    for (const auto& f : stepFiles) {
+        const QString file = ChangeFileExt(dat, QLatin1String(f.Extension));
+        if (f.Made && !OutputTargetReplaceable(file)) {
+            result.StepErrors.append(ReconversionStepError(
+                QLatin1String(f.Step), file,
+                QStringLiteral("%1 cannot be written (a folder or a file that may not be written is in its place).")
+                    .arg(file)));
+            result.Error = ReconversionStepErrorsText(result.StepErrors);
+            return result;
+        }
+    }
+    QByteArray cotBytes;
+    bool hasCot = false;
+    QString cotError;
+    if (!readCotSection(dat, cotBytes, hasCot, &cotError)) {
+        result.StepErrors.append(ReconversionStepError(QStringLiteral("Convert section"), cotDumpOf(dat), cotError));
+        result.Error = ReconversionStepErrorsText(result.StepErrors);
+        return result;
+    }
+
+    // Every file of the run (the conversion's results, the derived files,
+    // the report, the numbered copy and the counter) stands only when the
+    // whole run stood; any failure puts the folders back as they were.
+    TResultRun filesOfRun;
+    const int keptCounter = ReconversionCounter();
+    const std::array<TRawAxisLimits, 6> keptStat = RecorderIniSettings().Stat;
+    const auto failed = [&]() -> TReconversionResult {
+        if (ASeams.CreatingFiles)
+            ASeams.CreatingFiles(false);
+        filesOfRun.Undo();
+        ReconversionCounter() = keptCounter;
+        RecorderIniSettings().Stat = keptStat;
+        result.Ok = false;
+        result.FileGroupCopied = false;
+        result.FileGroupTarget.clear();
+        result.Copied.clear();
+        result.ReportFile.clear();
+        result.Error = ReconversionStepErrorsText(result.StepErrors);
+        return result;
+    };
+
+    // 2. The conversion.
     TReconversionOOR oor;
     const bool gps = ConverterForCurrentRecorder() == TRecorderConverter::Gps;
     const TReconversionRun run = gps                     ? runGpsHere(parameters, ARequest.DataFileName, oor)
@@ -299,6 +369,7 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
     // 3. A failed or cancelled conversion changed nothing: no files, no counter.
     if (!run.Ok) {
         wait(ASeams, QString());
+        filesOfRun.Undo();
         result.Cancelled = run.Cancelled;
         result.Error = !run.Error.isEmpty() ? run.Error
                        : run.Cancelled      ? QStringLiteral("The reconversion was cancelled")
@@ -307,8 +378,8 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
     }
 
     // 4. Axis statistics; the files are made from here on. A step that
-    // fails from here on leaves the conversion's results in place; its error
-    // is kept, naming the step and its file, and said after the run.
+    // fails from here on undoes the whole run; its error names the step
+    // and its file.
     struct TFilesWindow {
         TReconversionSeams& S;
         explicit TFilesWindow(TReconversionSeams& AS) : S(AS) { if (S.CreatingFiles) S.CreatingFiles(true); }
@@ -318,102 +389,123 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
         result.StepErrors.append(ReconversionStepError(AStep, AFile, AError));
     };
     const QString settingsFile = logger.RecIniFileName();
-    QString statError;
-    if (!keepAxisStatistics(logger.TypeNr(), &statError))
-        stepFailed(QStringLiteral("Axis statistics"), settingsFile, statError);
-
-    // 5. The out-of-range summary and the satellite tag's convert section.
-    if (!ARequest.SuppressMessages)
-        ShowOORSummary();
-    QString cotError;
-    if (!ConvertCotSection(dat, &cotError))
-        stepFailed(QStringLiteral("Convert section"), ChangeFileExt(dat, QStringLiteral(".COT")) + QStringLiteral(".DAD"),
-                   cotError);
-
-    // 6. Derived files.
-    ApplyTsdRocOptions();
-    if (MakeTsdFile()) {
-        wait(ASeams, QStringLiteral("Converting data(DAT->TSD)"));
-        QString error;
-        if (!ConvertDatToTsd(dat, &error))
-            stepFailed(QStringLiteral("TSD file"), ChangeFileExt(dat, QStringLiteral(".TSD")), error);
-        wait(ASeams, QString());
-    }
-    if (MakeRocFile()) {
-        wait(ASeams, QStringLiteral("Converting data(DAT->ROC)"));
-        const QString rocFile = ChangeFileExt(dat, QStringLiteral(".ROC"));
-        try {
-            std::unique_ptr<TData> roc = ConvertDatToRoc(dat);
-            roc->SetFullPath(rocFile);
-            SetupDatFormatSettings();
-            roc->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
-        } catch (const EFileError& e) {
-            stepFailed(QStringLiteral("ROC file"), rocFile, e.Message());
-        } catch (const EConvertError& e) {
-            stepFailed(QStringLiteral("ROC file"), rocFile, e.Message());
+    try {
+        QString statError;
+        filesOfRun.Keep(settingsFile);
+        if (!keepAxisStatistics(logger.TypeNr(), &statError)) {
+            stepFailed(QStringLiteral("Axis statistics"), settingsFile, statError);
+            return failed();
         }
-        wait(ASeams, QString());
-    }
 
-    // 7. Spikes and compass points.
-    QString spikeError;
-    if (!ApplySpikeCorrectionAndCompassPoints(dat, &spikeError))
-        stepFailed(QStringLiteral("Spike correction"), dat, spikeError);
+        // 5. The out-of-range summary and the satellite tag's convert section.
+        if (!ARequest.SuppressMessages)
+            ShowOORSummary();
+        if (hasCot)
+            ConvertCOTHook()(dat, EncodeStartDateTime(StartTimeFields()), cotBytes);
 
-    // The conversion report: an earlier one left beside the measurement is
-    // never shown or copied as this run's.
-    const QString report = ChangeFileExt(dat, QStringLiteral(".CIT"));
-    bool reportWritten = false;
-    const auto writeThisReport = [&] {
-        reportWritten = writeReport(dat, oor);
-        if (!reportWritten)
+        // 6. Derived files.
+        if (MakeTsdFile()) {
+            wait(ASeams, QStringLiteral("Converting data(DAT->TSD)"));
+            const QString tsdFile = ChangeFileExt(dat, QStringLiteral(".TSD"));
+            filesOfRun.Keep(tsdFile);
+            QString error;
+            const bool made = ConvertDatToTsd(dat, &error);
+            wait(ASeams, QString());
+            if (!made) {
+                stepFailed(QStringLiteral("TSD file"), tsdFile, error);
+                return failed();
+            }
+        }
+        if (MakeRocFile()) {
+            wait(ASeams, QStringLiteral("Converting data(DAT->ROC)"));
+            const QString rocFile = ChangeFileExt(dat, QStringLiteral(".ROC"));
+            try {
+                filesOfRun.Keep(rocFile);
+                std::unique_ptr<TData> roc = ConvertDatToRoc(dat);
+                roc->SetFullPath(rocFile);
+                SetupDatFormatSettings();
+                roc->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+            } catch (const EFileError& e) {
+                stepFailed(QStringLiteral("ROC file"), rocFile, e.Message());
+            } catch (const EConvertError& e) {
+                stepFailed(QStringLiteral("ROC file"), rocFile, e.Message());
+            }
+            wait(ASeams, QString());
+            if (!result.StepErrors.isEmpty())
+                return failed();
+        }
+
+        // 7. Spikes and compass points.
+        QString spikeError;
+        filesOfRun.Keep(dat);
+        if (!ApplySpikeCorrectionAndCompassPoints(dat, &spikeError)) {
+            stepFailed(QStringLiteral("Spike correction"), dat, spikeError);
+            return failed();
+        }
+
+        // The conversion report: an earlier one left beside the measurement
+        // is never shown or copied as this run's.
+        const QString report = ChangeFileExt(dat, QStringLiteral(".CIT"));
+        const auto writeThisReport = [&] {
+            filesOfRun.Keep(report);
+            if (writeReport(dat, oor))
+                return true;
             stepFailed(QStringLiteral("Conversion report"), report, QStringLiteral("The file cannot be written."));
-    };
+            return false;
+        };
 
-    // 8. The numbered copy: the counter first, so that the report copied
-    // with the group carries its number.
-    if (ReconvCopy()) {
-        QStringList exts = ReconversionGroupExtensions(logger.TypeNr(), logger.SubTypeActive(), logger.RecVersion(),
-                                                       MakeTsdFile(), MakeRocFile());
-        int counter = ReconversionCounter();
-        TFileGroupCopyResult copy =
-            NextReconversionTarget(ARequest.DataPath, logger.SequenceNumber(), dat, exts, counter);
-        if (!copy.Ok) {
-            result.Error = (QStringList{copy.Error} + result.StepErrors).join(QLatin1Char('\r'));
-            return result;
+        // 8. The numbered copy: the counter first, so that the report copied
+        // with the group carries its number.
+        if (ReconvCopy()) {
+            const QStringList exts = ReconversionGroupExtensions(logger.TypeNr(), logger.SubTypeActive(),
+                                                                 logger.RecVersion(), MakeTsdFile(), MakeRocFile());
+            int counter = ReconversionCounter();
+            filesOfRun.KeepFolder(ConversionFolder(ARequest.DataPath, logger.SequenceNumber()));
+            TFileGroupCopyResult copy =
+                NextReconversionTarget(ARequest.DataPath, logger.SequenceNumber(), dat, exts, counter);
+            if (!copy.Ok) {
+                stepFailed(QStringLiteral("Numbered copy"), copy.ConvDataPath, copy.Error);
+                return failed();
+            }
+            ReconversionCounter() = counter;
+            if (!writeThisReport())
+                return failed();
+            for (const QString& ext : exts)
+                filesOfRun.Keep(ChangeFileExt(copy.FileGroupTarget, ext));
+            CopyReconversionGroup(dat, exts, copy);
+            if (!copy.Ok) {
+                stepFailed(QStringLiteral("Numbered copy"), copy.FileGroupTarget, copy.Error);
+                return failed();
+            }
+            QString error;
+            if (!WriteSeqReconCounter(logger.SequenceNumber(), &error)) {
+                stepFailed(QStringLiteral("Reconversion counter"), settingsFile, error);
+                return failed();
+            }
+            result.FileGroupTarget = copy.FileGroupTarget;
+            result.Copied = copy.Copied;
+        } else if (!writeThisReport()) {
+            return failed();
         }
-        ReconversionCounter() = counter;
-        writeThisReport();
-        if (!reportWritten)
-            exts.removeAll(QStringLiteral(".CIT"));
-        CopyReconversionGroup(dat, exts, copy);
-        result.FileGroupTarget = copy.FileGroupTarget;
-        result.Copied = copy.Copied;
-        QString error;
-        if (!WriteSeqReconCounter(logger.SequenceNumber(), &error))
-            stepFailed(QStringLiteral("Reconversion counter"), settingsFile, error);
-        if (!copy.Ok) {
-            result.Error = (QStringList{copy.Error} + result.StepErrors).join(QLatin1Char('\r'));
-            return result;
-        }
+    } catch (const EFileError& e) {
+        // A file of the run could not be kept or put in place.
+        stepFailed(QStringLiteral("Reconversion"), QString(), e.Message());
+        return failed();
     }
-    // 9.
+
+    // 9. The whole run stood.
+    filesOfRun.Stand();
     mf.FileGroupCopied = true;
     result.FileGroupCopied = true;
-    if (!ReconvCopy())
-        writeThisReport();
-    result.Error = result.StepErrors.join(QLatin1Char('\r'));
 
     // 10. The report and 11. the views.
     if (ASeams.CreatingFiles)
         ASeams.CreatingFiles(false);
     const bool copied = ReconvCopy();
     const QString viewFile = copied ? result.FileGroupTarget : dat;
-    if (reportWritten)
-        result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));
+    result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));
     if (!ARequest.SuppressMessages && ASeams.ShowText) {
-        if (reportWritten)
-            ASeams.ShowText(result.ReportFile);
+        ASeams.ShowText(result.ReportFile);
         if (logger.TypeNr() == TavikGPSNr) {
             ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".GPS")));
             ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".POS")));

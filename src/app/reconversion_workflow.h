@@ -54,17 +54,18 @@ struct TReconversionRequest {
     bool SuppressMessages = false;
 };
 
+// The run stands whole or not at all: a refusal or a failure at any step
+// leaves every file as it was before (the measurement's files, the numbered
+// copies and the counter in the recorder's settings file).
 struct TReconversionResult {
     bool Ok = false;
     bool Cancelled = false;
-    // Why it stopped (conversion, copy); after a run that stands, the step
-    // errors one a line.
+    // Why it stopped (conversion, a step after it, the copy).
     QString Error;
-    // The steps after the conversion that failed (axis statistics, convert
+    // The step after the conversion that failed (axis statistics, convert
     // section, TSD and ROC files, spike correction, conversion report,
-    // reconversion counter), each naming the step and its file. The
-    // conversion's results stand (Ok), but the run is no success: the
-    // program shows them in one box, the headless tool fails.
+    // numbered copy, reconversion counter), naming the step and its file.
+    // The run was undone (not Ok); Error says so.
     QStringList StepErrors;
     bool FileGroupCopied = false;
     QString FileGroupTarget;   // the numbered copy's .DAT (when copied)
@@ -75,7 +76,7 @@ struct TReconversionResult {
 // One failed step as the user reads it: "<step>: <error>", with the file
 // added when the error does not name it.
 QString ReconversionStepError(const QString& AStep, const QString& AFile, const QString& AError);
-// The box text of the failed steps of a reconversion whose run stood.
+// The box text of a reconversion undone for a failed step.
 QString ReconversionStepErrorsText(const QStringList& AStepErrors);
 
 // The conversion parameters of a reconversion: the reconversion switch, the

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "conversion/conversion_reporter.h"
 #include "conversion/pass_state.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/result_run.h"
 #include "data/data_set.h"
 #include "data/group_operations.h"
 #include "data/meta_template.h"
@@ -125,7 +127,7 @@ void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATar
             continue;
         const QString temporary = DataSetTemporaryPath(target);
         if (QFileInfo::exists(temporary))
-            ReplaceFile(temporary, target);
+            PutResultInPlace(temporary, target);
     }
 }
 
@@ -135,7 +137,7 @@ void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATar
 // decoders, fresh for every conversion: ranges left by an earlier recorder
 // or never loaded would give wrong limits without a word. False when the
 // recorder image holds corrupted calibration constants (reported).
-bool PrepareCalibrationRanges(IConversionReporter& AReporter)
+bool PrepareCalibrationRanges(const TCalibrationMessageSink& AMessage)
 {
     // The check starts from the default raw-value limits, which would also
     // put the user's own maximums back to full scale: a reconversion by the
@@ -148,8 +150,7 @@ bool PrepareCalibrationRanges(IConversionReporter& AReporter)
     for (size_t i = 0; i < sets.size(); ++i)
         user[i] = {sets[i]->Min[UserDvLimitIndex], sets[i]->Max[UserDvLimitIndex]};
 
-    const bool intact = ValidateRidCalibration(
-        [&AReporter](const QString& ACaption, const QString& AText) { AReporter.Error(ACaption, AText); });
+    const bool intact = ValidateRidCalibration(AMessage);
     ComputeAxisCentersAndSpans();
 
     for (size_t i = 0; i < sets.size(); ++i) {
@@ -339,18 +340,31 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         set->SetFullPath(DataSetTemporaryPath(set->FullPath()));
     }
 
-    // A reconversion is refused on a recorder image with corrupted
-    // constants before it writes anything: the earlier results stay. The
-    // first conversion goes on with what it could load (the dump has just
-    // been retrieved), as reported.
-    if (!PrepareCalibrationRanges(reporter) && AParameters.AIsReconvert) {
-        reporter.Error(QStringLiteral("Conversion Error"),
-                       QStringLiteral("The recorder image %1 holds corrupted calibration constants; the dump is "
-                                      "not reconverted.\rTerminating conversion!")
-                           .arg(ImageFileText(RIDImage(), "recorder image")));
+    // Corrupted constants in the recorder image would convert wrong values
+    // (their sets read as zeros): the dump is not converted, before anything
+    // is written, and the earlier results stay.
+    QStringList calibrationCaptions, calibrationTexts;
+    const bool calibrationIntact =
+        PrepareCalibrationRanges([&](const QString& ACaption, const QString& AText) {
+            calibrationCaptions << ACaption;
+            calibrationTexts << AText;
+        });
+    if (!calibrationIntact) {
+        // Told once, with every corrupted set.
+        reporter.Error(calibrationCaptions.value(0, QStringLiteral("Conversion Error")),
+                       calibrationTexts.join(QLatin1Char('\r')) +
+                           QStringLiteral("\rThe recorder image %1 holds corrupted calibration constants; the dump "
+                                          "is not converted and the earlier results are kept.\rTerminating conversion!")
+                               .arg(ImageFileText(RIDImage(), "recorder image")));
         return false;
     }
+    // A missing range only (reported, the conversion goes on).
+    for (qsizetype i = 0; i < calibrationTexts.size(); ++i)
+        reporter.Error(calibrationCaptions[i], calibrationTexts[i]);
 
+    // The results are put in place together, or not at all; inside a
+    // reconversion they stand or fall with the whole reconversion.
+    TResultRun run;
     bool result = false;
     try {
         TConversionPass pass(AParameters, AOOR, sets, reporter);
@@ -368,10 +382,14 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         CloseOpenFiles(S, true);
         DiscardOutputs(S, targets);
         reporter.Progress(S.MeasNr);
-        throw;
+        S.ResultsCommitted = false;
+        throw;  // the run undoes what was put in place
     }
-    if (result)
-        CopyDatToGroup(AParameters.APath);
+    if (result) {
+        const QString path = AParameters.APath;
+        run.AfterStand([path] { CopyDatToGroup(path); });
+        run.Stand();
+    }
     return result;
 }
 

@@ -13,8 +13,11 @@ class TCurrentLogger;
 // (InstallRecordDecoders) before.
 //
 // Every result file is written under a temporary name and put in place
-// only when the pass succeeded: a conversion that fails or raises leaves the
-// previous results as they were. The raw dump is only read.
+// only when the pass succeeded, all of them through one run (TResultRun):
+// a conversion that is refused, fails or raises leaves the previous results
+// as they were; inside a reconversion they stand or fall with it. Images of
+// two recorders and damaged calibration constants are refused before a
+// file is made. The raw dump is only read.
 //
 // Result: true when the pass completed its frame loop; false when it stopped
 // in its set-up (its message was reported). File and dump errors raise

@@ -280,16 +280,29 @@ void TConversionPass::SetUpTimeStamps()
 bool TConversionPass::LoadCalibration()
 {
     // 8. The sets of the type from the chosen image; the loader reports
-    // corrupted sets itself. Sets the main quantities cannot do without stop
-    // the pass.
+    // corrupted sets itself. A corrupted set would be converted as zeros:
+    // the pass stops before its files are made.
     const uint8_t source = CalibrationSource();
-    const TCalibrationLoadResult loaded = LoadCalibrationForConversion(
-        source, [this](const QString& ACaption, const QString& AText) { Reporter.Error(ACaption, AText); });
-    if (!loaded.Usable) {
-        if (!CalibrationSourceImage(source))
-            Reporter.Error(loaded.ErrorCaption, loaded.ErrorText);
+    QStringList captions, texts;
+    const TCalibrationLoadResult loaded =
+        LoadCalibrationForConversion(source, [&captions, &texts](const QString& ACaption, const QString& AText) {
+            captions << ACaption;
+            texts << AText;
+        });
+    if (!CalibrationSourceImage(source)) {
+        Reporter.Error(loaded.ErrorCaption, loaded.ErrorText);
         return false;
     }
+    if (!loaded.Usable || !loaded.AllGood) {
+        // Told once, with every corrupted set.
+        Reporter.Error(captions.value(0, ConversionErrorCaption),
+                       texts.join(QStringLiteral("\r")) +
+                           QStringLiteral("\rThe dump is not converted; the earlier results are kept.\r") +
+                           Terminating);
+        return false;
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        Reporter.Error(captions[i], texts[i]);
     // 9. The freeze variant of type 0 keeps its polynomial at 150.
     if (Logger.IsPelluneRoderFreeze())
         ReadImageConstants(source, 150, 2, PressConstants());

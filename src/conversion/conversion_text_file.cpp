@@ -1,5 +1,7 @@
 #include "conversion/conversion_text_file.h"
 
+#include "conversion/result_run.h"
+
 #include <pthread.h>
 #include <atomic>
 #include <condition_variable>
@@ -260,7 +262,7 @@ void TConversionTextFile::Commit()
     // failure was raised by an earlier Close.
     if (!FError.isEmpty())
         ThrowWriteError();
-    ReplaceFile(TemporaryPathOf(FTarget), FTarget);
+    PutResultInPlace(TemporaryPathOf(FTarget), FTarget);
     FPending = false;
     FFile.reset();
 }

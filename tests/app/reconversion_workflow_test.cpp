@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <functional>
+#include <map>
 
 #include "app/main_form_state.h"
 #include "app/reconversion_workflow.h"
@@ -69,6 +72,10 @@ protected:
     // one-minute row) instead.
     void Measurement(int AFrames, bool AGps = false)
     {
+        Open(MeasurementSpec(AFrames, AGps), QStringLiteral("R0001"));
+    }
+    static gendump::TGenDumpSpec MeasurementSpec(int AFrames, bool AGps)
+    {
         gendump::TGenDumpSpec spec = Spec(AGps ? TavikGPSNr : TavikQuelpRFNr, AGps ? 12 : 5);
         if (AGps)
             spec.Intervals = {gendump::TGenInterval{60, 1000}};
@@ -76,7 +83,7 @@ protected:
             spec.Records.push_back(AGps ? gendump::TGenRecord::Primary(static_cast<uint16_t>(1000 + k), 200)
                                         : gendump::TGenRecord::TempPair(static_cast<uint16_t>(1000 + k % 1000),
                                                                         static_cast<uint16_t>(2000 + k % 1000)));
-        Open(spec, QStringLiteral("R0001"));
+        return spec;
     }
 
     // Measurement 7 of a recorder of AType with firmware AVersion, serial 1,
@@ -256,6 +263,129 @@ TEST_F(ReconversionWorkflowTest, AnotherRecordersImageIsRefusedBeforeAnythingIsW
             EXPECT_EQ(FileBytes(CurrentLogger().RecIniFileName()), counterFile);
             EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
         }
+    }
+}
+
+// Every file under AFolder (sub-folders included) with its bytes.
+std::map<QString, QByteArray> FolderBytes(const QString& AFolder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(AFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(AFolder).relativeFilePath(path)] = FileBytes(path);
+    }
+    return files;
+}
+
+QStringList Differences(const std::map<QString, QByteArray>& ABefore, const std::map<QString, QByteArray>& AAfter)
+{
+    QStringList differences;
+    for (const auto& [name, bytes] : ABefore) {
+        const auto at = AAfter.find(name);
+        if (at == AAfter.end())
+            differences << QStringLiteral("missing ") + name;
+        else if (at->second != bytes)
+            differences << QStringLiteral("changed ") + name;
+    }
+    for (const auto& [name, bytes] : AAfter)
+        if (!ABefore.count(name))
+            differences << QStringLiteral("new ") + name;
+    return differences;
+}
+
+// A reconversion stands whole or changes nothing. After a first
+// reconversion (results, numbered copy 1, the counter in the recorder's
+// settings file), each failure point refuses or undoes the next one: every
+// file under the data folder keeps its bytes, nothing is added, and the
+// user is told.
+TEST_F(ReconversionWorkflowTest, ARefusalOrFailureAtAnyStepLeavesTheFolderByteIdentical)
+{
+    // The third temperature constant made a NaN (x87 extended).
+    const auto spoilTemperature = [](bool AGps, bool ARid) {
+        gendump::TGenDumpSpec spec = MeasurementSpec(20, AGps);
+        const int at = LoggerTypeTable[spec.Type].TCA + 20;
+        std::vector<std::pair<int, uint8_t>> nan;
+        const QByteArray bytes = QByteArray::fromHex("00000000000000c0ff7f");
+        for (int i = 0; i < bytes.size(); ++i)
+            nan.push_back({at + i, static_cast<uint8_t>(bytes[i])});
+        (ARid ? spec.RidRegisters : spec.MidRegisters) = nan;
+        (ARid ? RIDImage() : MIDImage()) = gendump::BuildImage(spec, ARid);
+    };
+    const auto blockCopies = [&] {
+        ASSERT_TRUE(QDir().rename(Path(QStringLiteral("7")), Path(QStringLiteral("copies"))));
+        QFile blocker(Path(QStringLiteral("7")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("in the way");
+    };
+    const struct {
+        const char* Name;
+        bool Gps;
+        std::function<void()> Fault;
+        const char* Told;
+    } cases[] = {
+        {"corrupt constants in the recorder image", false, [&] { spoilTemperature(false, true); },
+         "holds corrupted calibration constants"},
+        {"corrupt constants in the measurement image", false,
+         [&] {
+             spoilTemperature(false, false);
+             CalibrationSource() = 0;
+         },
+         "The temperature calibration constants in the MID file are corrupted"},
+        {"the image of another recorder", false,
+         [&] {
+             gendump::TGenDumpSpec other = MeasurementSpec(20, false);
+             other.Serial = 2;
+             RIDImage() = gendump::BuildImage(other, true);
+         },
+         "different serial numbers (1 against 2)"},
+        {"the GPS recorder with the image of another recorder", true,
+         [&] {
+             gendump::TGenDumpSpec other = MeasurementSpec(20, true);
+             other.Serial = 2;
+             RIDImage() = gendump::BuildImage(other, true);
+         },
+         "different serial numbers (1 against 2)"},
+        {"corrupt constants of the GPS recorder's measurement image", true,
+         [&] {
+             spoilTemperature(true, false);
+             CalibrationSource() = 0;
+         },
+         "The calibration constants in the MID file"},
+        // The numbered copy's folder cannot be made: a file of its name is
+        // in the way. The conversion's results were already in place.
+        {"a write that fails after the conversion", false, blockCopies, "Cannot create"},
+        {"a write that fails after the conversion of the GPS recorder", true, blockCopies, "Cannot create"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetGlobals();
+        UseAllRecorderTypes();
+        DatFormatOptions().DecimalPointMode = 1;
+        Dir = MakeTempDir(QStringLiteral("recon_whole"));
+        Measurement(20, c.Gps);
+        TReconversionSeams seams;
+        const TReconversionResult first = FileReconvertDataExecute(Request, seams);
+        ASSERT_TRUE(first.Ok) << first.Error.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(Path(QStringLiteral("7/1-7R0001.DAT"))));
+        const int counter = ReconversionCounter();
+
+        c.Fault();
+        // Another range: a run that went through would change the results.
+        ConvertAllMeasurements() = false;
+        ConvertFromMeasurement() = 3;
+        ConvertToMeasurement() = 6;
+        const std::map<QString, QByteArray> before = FolderBytes(Dir);
+        TRecordedBoxes boxes;
+        SetMessageBoxPresenter(&boxes);
+        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+        SetMessageBoxPresenter(nullptr);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(boxes.Contains(QLatin1String(c.Told)) || r.Error.contains(QLatin1String(c.Told)))
+            << (boxes.Shown.join('\n') + QLatin1Char('\n') + r.Error).toStdString();
+        const QStringList differences = Differences(before, FolderBytes(Dir));
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(ReconversionCounter(), counter);
     }
 }
 
@@ -507,7 +637,7 @@ TEST_F(ReconversionWorkflowTest, AxisStatisticsOfThePitchRollRecorderAreKept)
 
 // The satellite tag's convert section kept beside the measurement is decoded
 // again from the sequence start; a dump that is no list of byte values is
-// named in the result while the reconversion itself completes.
+// named in the result and the reconversion changes nothing.
 TEST_F(ReconversionWorkflowTest, TheConvertSectionIsDecodedAgainWhenItsDumpIsKept)
 {
     Measurement(20);
@@ -538,11 +668,18 @@ TEST_F(ReconversionWorkflowTest, TheConvertSectionIsDecodedAgainWhenItsDumpIsKep
     EXPECT_EQ(QFileInfo(path).completeBaseName(), QStringLiteral("7R0001"));
     EXPECT_DOUBLE_EQ(start, EncodeDateTime(2026, 3, 1, 12, 0, 0, 0));
 
+    // A dump that is no list of byte values refuses the run before anything
+    // is written.
     ASSERT_TRUE(dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
     dump.write("1\r\nx\r\n");
     dump.close();
+    const QByteArray dat = FileBytes(Path(QStringLiteral("7R0001.DAT")));
+    ConvertAllMeasurements() = false;
+    ConvertFromMeasurement() = 3;
+    ConvertToMeasurement() = 6;
     r = FileReconvertDataExecute(Request, seams);
-    EXPECT_TRUE(r.Ok);
+    EXPECT_FALSE(r.Ok);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("7R0001.COT.DAD"))) << r.Error.toStdString();
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.DAT"))), dat);
 }

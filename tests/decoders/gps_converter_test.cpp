@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "conversion/conversion_reporter.h"
@@ -309,6 +310,99 @@ TEST_F(GpsConverterTest, CorruptCalibrationStopsWithTheBoxOfItsImage)
                                                  run.Path(c.Source == 0 ? QStringLiteral("MID") : QStringLiteral("RID"));
         EXPECT_EQ(run.Errors, QStringList{c.Error + file});
         EXPECT_FALSE(QFileInfo::exists(run.Path(QStringLiteral("DAT"))));
+    }
+}
+
+// Refused before a file is made, on the first conversion as on a
+// reconversion: a dump without one whole measurement (one value), and
+// another recorder's image (serial 2).
+TEST_F(GpsConverterTest, ADumpWithoutAWholeMeasurementOrAnotherRecordersImageIsRefused)
+{
+    const struct {
+        const char* Name;
+        std::vector<TGenRecord> Records;
+        std::vector<std::pair<int, uint8_t>> RidRegisters;
+        const char* Told;
+    } cases[] = {
+        {"a dump of one value", {Codes({236})}, {}, "ends before its first measurement is complete (1 values)"},
+        {"another recorder's image", {Group(), Group()}, {{4, 2}}, "different serial numbers (1 against 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetGlobals();
+        UseAllRecorderTypes();
+        ResetConversionSettings();
+        TGenDumpSpec spec = Spec({Row(60, 100)});
+        spec.Records = c.Records;
+        spec.RidRegisters = c.RidRegisters;
+        TConversionRun run;
+        run.Run(spec);
+        EXPECT_FALSE(run.Converted);
+        ASSERT_EQ(run.Errors.size(), 1);
+        EXPECT_TRUE(run.Errors[0].contains(QLatin1String(c.Told))) << run.Errors[0].toStdString();
+        for (const QString& extension : {QStringLiteral("DAT"), QStringLiteral("DAB"), QStringLiteral("GPS")})
+            EXPECT_FALSE(QFileInfo::exists(run.Path(extension))) << extension.toStdString();
+    }
+}
+
+// The dump's end is never read as values: a group or record it cuts short
+// is dropped with the notice. The groups are Primary(temperature, pressure)
+// in the dump's order: low byte of the temperature, low byte of the
+// pressure, the two high nibbles (pressure's above the temperature's);
+// 1004 and 200 are 236, 200, 3.
+TEST_F(GpsConverterTest, TheEndOfTheDumpInsideAGroupOrRecordIsNotConverted)
+{
+    {
+        SCOPED_TRACE("two values of the fifth group");
+        TGenDumpSpec spec = Spec({Row(60, 100)});
+        spec.Records = {Group(1000, 200), Group(1001, 200), Group(1002, 200), Group(1003, 200), Codes({236, 200})};
+        TConversionRun run;
+        run.Run(spec);
+        ASSERT_TRUE(run.Converted) << run.Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(run.Errors.isEmpty());
+        EXPECT_EQ(run.Rows(QStringLiteral("DAT")),
+                  (QStringList{QStringLiteral("1\t01.03.26 12:00:00\t5.000\t10.00"),
+                               QStringLiteral("2\t01.03.26 12:01:00\t5.010\t10.00"),
+                               QStringLiteral("3\t01.03.26 12:02:00\t5.020\t10.00"),
+                               QStringLiteral("4\t01.03.26 12:03:00\t5.030\t10.00")}));
+        EXPECT_EQ(GpsCounters().GpsTdMeasurementCount, 4);
+        EXPECT_EQ(run.Messages, QStringList{QStringLiteral(
+                                    "Conversion: The dump 1A0001.DAD ends at line 14 inside the temperature-pressure "
+                                    "group of measurement 5; that measurement was not converted, the ones before it "
+                                    "were.")});
+    }
+    {
+        SCOPED_TRACE("a GPS record cut inside its block");
+        ResetGlobals();
+        UseAllRecorderTypes();
+        ResetConversionSettings();
+        // A GPS row: after the first measurement every slot reads a record;
+        // marker 21 opens an HG block of eight values, of which the dump
+        // keeps three (its first eight lines).
+        TGenDumpSpec spec = Spec({Row(60, 100, 0, true)});
+        spec.Records = {Group(1000, 200), Codes({1}), Codes({21, 40, 50, 60, 70, 80, 90, 0, 9})};
+        TConversionRun run;
+        run.BeforeConvert = [&run] {
+            QFile dump(run.Path(QStringLiteral("DAD")));
+            ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = dump.readAll().split('\n');
+            dump.close();
+            ASSERT_TRUE(dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < 8; ++i)
+                dump.write(lines[i] + '\n');
+        };
+        run.Run(spec);
+        ASSERT_TRUE(run.Converted) << run.Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(run.Rows(QStringLiteral("DAT")), QStringList{QStringLiteral("1\t01.03.26 12:00:00\t5.000\t10.00")});
+        // The whole record of slot 2 is there, the cut one of slot 3 is not.
+        const QStringList gps = run.Lines(QStringLiteral("GPS"));
+        EXPECT_EQ(gps.filter(QStringLiteral("  1")).size(), 1) << gps.join('\n').toStdString();
+        EXPECT_TRUE(gps.filter(QStringLiteral(" 21")).isEmpty()) << gps.join('\n').toStdString();
+        EXPECT_EQ(GpsCounters().GpsAttemptCount, 1);
+        EXPECT_EQ(GpsCounters().GpsHgCodeCount, 0);
+        EXPECT_EQ(run.Messages, QStringList{QStringLiteral(
+                                    "Conversion: The dump 1A0001.DAD ends at line 8 inside the GPS record read at "
+                                    "measurement 3; that record was not converted, the ones before it were.")});
     }
 }
 

@@ -187,18 +187,20 @@ TEST_F(ConvertDumpTool, DamagedInputsAreRefusedAndEarlierResultsStay)
     }
 }
 
-// An error the conversion reports, here damaged constants in the recorder
-// image it checks, makes the tool fail although the results were written.
-TEST_F(ConvertDumpTool, AReportedErrorIsNoSuccess)
+// Damaged constants in the recorder image refuse the conversion before a
+// result is written: the tool fails, naming the image, and makes no file.
+TEST_F(ConvertDumpTool, DamagedConstantsAreRefusedBeforeAnythingIsWritten)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("rid"));
     ASSERT_TRUE(SpoilTemperatureConstant(files.RidPath, Spec.Type));
-    const TToolRun run = ConvertDump(files, Spec, Dir + QStringLiteral("/out"));
+    const QString out = Dir + QStringLiteral("/out");
+    const TToolRun run = ConvertDump(files, Spec, out);
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID"))) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(files.RidPath)) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("convert_dump: the conversion reported 1 error(s)")))
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("the dump is not converted and the earlier results are kept")))
         << run.Err.toStdString();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty()) << QDir(out).entryList().join(' ').toStdString();
 }
 
 }  // namespace

@@ -114,12 +114,7 @@ int main(int argc, char** argv)
         PrintLine(stderr, QStringLiteral("reconvert_dump: ") + result.Error);
         return 1;
     }
-    // A step that failed after the conversion, or an error the user would
-    // have had to confirm, is no success.
-    if (!result.StepErrors.isEmpty()) {
-        PrintLine(stderr, QStringLiteral("reconvert_dump: ") + ReconversionStepErrorsText(result.StepErrors));
-        return 1;
-    }
+    // An error the user would have had to confirm is no success.
     if (boxes.Errors() > 0) {
         PrintLine(stderr, QStringLiteral("reconvert_dump: the reconversion reported %1 error(s)").arg(boxes.Errors()));
         return 1;

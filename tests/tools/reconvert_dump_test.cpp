@@ -235,7 +235,7 @@ TEST_F(ReconvertDumpTool, AnErrorBoxIsNoSuccess)
     EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID")) && run.Err.contains(files.RidPath))
         << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("the dump is not reconverted"))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("the dump is not converted"))) << run.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Dir + QStringLiteral("/data/dump.DAT")));
 }
 
@@ -335,10 +335,10 @@ TEST_F(ReconvertDumpTool, ARefusedReconversionLeavesTheFolderAsItWas)
     }
 }
 
-// A step after a reconversion that stood, failing, is no success: the tool
-// fails naming the step and its file. The .TSD, .ROC and .CIT names taken
-// by folders; a report that could not be written is not copied with the
-// numbered group (no earlier one passes for it).
+// A step after the conversion that cannot write its file refuses the whole
+// run: the tool fails naming the step and its file, and nothing is written
+// (no results, no numbered copy). The .TSD, .ROC and .CIT names taken by
+// folders.
 TEST_F(ReconvertDumpTool, AFailedStepAfterTheRunIsNoSuccess)
 {
     struct TCase {
@@ -362,9 +362,8 @@ TEST_F(ReconvertDumpTool, AFailedStepAfterTheRunIsNoSuccess)
         const TToolRun run = Reconvert(files, Spec, out, c.Arguments);
         EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.contains(QLatin1String(c.Step)) && run.Err.contains(taken)) << run.Err.toStdString();
-        // The conversion itself stood and was copied.
-        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/7/1-dump.DAT")));
-        EXPECT_FALSE(QFileInfo(out + QStringLiteral("/7/1-dump.") + QLatin1String(c.Extension)).isFile());
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("dump.") + QLatin1String(c.Extension)});
     }
 }
 

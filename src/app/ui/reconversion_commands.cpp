@@ -136,10 +136,6 @@ void Reconvert(TMainForm& AForm, const QString& ATestFile)
     }
     if (!r.Ok && !r.Cancelled && !r.Error.isEmpty())
         ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), r.Error, MB_OK | MB_ICONERROR);
-    // The run stood, but steps after it failed: every one in one box.
-    if (r.Ok && !r.StepErrors.isEmpty())
-        ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), ReconversionStepErrorsText(r.StepErrors),
-                             MB_OK | MB_ICONERROR);
 }
 
 // A definition confirmed with OK goes to the recorder's settings file.

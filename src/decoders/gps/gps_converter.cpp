@@ -9,12 +9,14 @@
 
 #include "conversion/conversion_report.h"
 #include "conversion/conversion_reporter.h"
+#include "conversion/conversion_driver.h"
 #include "conversion/conversion_text_file.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/dump_reader.h"
 #include "conversion/oor_report.h"
 #include "conversion/pass_state.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/result_run.h"
 #include "data/group_operations.h"
 #include "foundation/calibration.h"
 #include "foundation/current_logger.h"
@@ -110,7 +112,7 @@ public:
         const QString temporary = FFile->fileName();
         FStream.reset();
         FFile.reset();
-        ReplaceFile(temporary, FTarget);
+        PutResultInPlace(temporary, FTarget);
     }
 
     void Discard()
@@ -162,6 +164,9 @@ private:
 
     // ---- dump reading
     int Read();
+    // The dump ended inside the measurement or record being read: it is
+    // not converted (ANr, AWhat name it for the notice).
+    void NoteCut(int ANr, const QString& AWhat, bool AMeasurement = true);
     int ReadSingle();
     void ReadThree(int (&AValues)[3]);
     void ReadGroup(int (&AValues)[3]);
@@ -214,6 +219,10 @@ private:
     // Dump reader.
     TDadInput FDump;
     int FLast = 0;
+    bool FCut = false;        // a read found the end of the dump
+    int FValuesRead = 0;
+    int FCutMeasNr = 0;       // the measurement (or record's measurement) it cut short
+    QString FCutNotice;
     int FPage = 1, FPageCount = 0, FFiller = 0, FItems = 0;
     int FFirstPageLength = 0, FFirstPageEnd = 0, FPageLength = 0, FPageEnd = 0;
 
@@ -299,9 +308,6 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     FRecord.DecimalPoint = FDecimalMode == 1 ? QLatin1Char('.') : QLatin1Char(',');
     FRecord.Format = GpsReceiveFormat();
     FRecord.MidRegister60 = ImageByteOrZero(MIDImage(), 60);
-    FRecord.Gps = &FGps.Stream();
-    FRecord.Pos = &FPos.Stream();
-    FRecord.Agf = &FAgf.Stream();
     FRecord.Counters = &G.Counters;
 
     // 10. Dump reader.
@@ -317,6 +323,16 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     FClock.Second = start.Second;
     FMeasNr = 1;
     ReadAndConvert(std::max(0.0, StartDelaySeconds()));
+    // Without one whole measurement there is nothing to convert.
+    if (FCut) {
+        FDump.Close();
+        FReporter.Error(QStringLiteral("Conversion Error"),
+                        QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r"
+                                       "Terminating conversion!")
+                            .arg(ADumpPath)
+                            .arg(FValuesRead));
+        return false;
+    }
 
     // 12. The schedule.
     FMeasNr = 2;
@@ -408,8 +424,13 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf})
         f->Close();
     WriteClosingCounts();
+    // The files are put in place together or not at all; inside a
+    // reconversion they stand or fall with it.
+    TResultRun run;
     for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf, &FOor})
         f->Commit();
+    if (!FCutNotice.isEmpty())
+        FReporter.Message(QStringLiteral("Conversion"), FCutNotice);
     OORCalibrationCount() = G.Temp.DV.Sum + G.Press.DV.Sum;
     OORUnitValueCount() = G.Temp.UV.Sum + G.Press.UV.Sum;
     FinishChannelStatistics();
@@ -418,15 +439,20 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     S.LastRowCount = FRowsWritten;
     S.ResultsCommitted = true;
 
-    // The .DAT goes to the recorder's group when it belongs to one.
+    // The .DAT goes to the recorder's group when it belongs to one, once
+    // the run stood.
     const QString dat = FDat.Target();
-    try {
-        ApplyToGroupLogger(static_cast<uint8_t>(logger.SequenceNumber()), static_cast<uint16_t>(logger.SerialNumber()),
-                           logger.TypeNr(), -1, nullptr,
-                           [&dat](rLogger& ALogger, void*, int) { CopyDatFileToGroup(ALogger, dat); });
-    } catch (const EFileError& e) {
-        EventLog::RegisterEvent(QStringLiteral("Group copy of the DAT file failed: ") + e.Message());
-    }
+    run.AfterStand([dat] {
+        const TCurrentLogger& logger = CurrentLogger();
+        try {
+            ApplyToGroupLogger(static_cast<uint8_t>(logger.SequenceNumber()),
+                               static_cast<uint16_t>(logger.SerialNumber()), logger.TypeNr(), -1, nullptr,
+                               [&dat](rLogger& ALogger, void*, int) { CopyDatFileToGroup(ALogger, dat); });
+        } catch (const EFileError& e) {
+            EventLog::RegisterEvent(QStringLiteral("Group copy of the DAT file failed: ") + e.Message());
+        }
+    });
+    run.Stand();
     return true;
 }
 
@@ -601,10 +627,32 @@ void TGpsConversion::WriteHeads()
 
 int TGpsConversion::Read()
 {
-    // Past the end a read keeps the last value.
-    if (!FDump.AtEnd())
-        FLast = FDump.Next();
+    // Past the end no value is invented: the read is marked cut and the
+    // measurement or record it belongs to is not converted.
+    if (FDump.AtEnd()) {
+        FCut = true;
+        return FLast;
+    }
+    FLast = FDump.Next();
+    ++FValuesRead;
     return FLast;
+}
+
+void TGpsConversion::NoteCut(int ANr, const QString& AWhat, bool AMeasurement)
+{
+    if (FCutMeasNr > 0)
+        return;
+    FCutMeasNr = ANr;
+    // A GPS record follows the measurement it is read at: that measurement
+    // stands, the record does not.
+    FCutNotice = (AMeasurement ? QStringLiteral("The dump %1 ends at line %2 inside the %3 of measurement %4; "
+                                                "that measurement was not converted, the ones before it were.")
+                               : QStringLiteral("The dump %1 ends at line %2 inside the %3 read at measurement %4; "
+                                                "that record was not converted, the ones before it were."))
+                     .arg(QFileInfo(FDump.FileName()).fileName())
+                     .arg(FDump.LineNumber())
+                     .arg(AWhat)
+                     .arg(ANr);
 }
 
 void TGpsConversion::EchoSingle(const QString& AText)
@@ -625,7 +673,9 @@ int TGpsConversion::ReadSingle()
 {
     ++FPageCount;
     const int v = Read();
-    EchoSingle(QLatin1Char(' ') + IntToStrWidth(3, v));
+    // The echo holds the dump's values only.
+    if (!FCut)
+        EchoSingle(QLatin1Char(' ') + IntToStrWidth(3, v));
     PageCheck();
     return v;
 }
@@ -635,7 +685,8 @@ void TGpsConversion::ReadThree(int (&AValues)[3])
     FPageCount += 3;
     for (int& v : AValues) {
         v = Read();
-        EchoSingle(QLatin1Char(' ') + IntToStrWidth(3, v));
+        if (!FCut)
+            EchoSingle(QLatin1Char(' ') + IntToStrWidth(3, v));
     }
     PageCheck();
 }
@@ -643,9 +694,18 @@ void TGpsConversion::ReadThree(int (&AValues)[3])
 void TGpsConversion::ReadGroup(int (&AValues)[3])
 {
     FPageCount += 3;
-    for (int& v : AValues)
+    int present = 0;
+    for (int& v : AValues) {
         v = Read();
+        if (!FCut)
+            ++present;
+    }
     QTextStream& dac = FDac.Stream();
+    if (present < 3) {
+        for (int i = 0; i < present; ++i)
+            dac << (i == 0 ? "    " : " ") << IntToStrWidth(3, AValues[i]);
+        return;
+    }
     dac << "    " << IntToStrWidth(3, AValues[0]) << QLatin1Char(' ') << IntToStrWidth(3, AValues[1])
         << QLatin1Char(' ') << IntToStrWidth(3, AValues[2]);
     ++FItems;
@@ -662,8 +722,9 @@ void TGpsConversion::PageCheck()
     const int end = FPage == 1 ? FFirstPageEnd : FPageEnd;
     // A group may run into the page's last values: only the rest are fillers.
     const int fillers = ((end % 256) - (FPageCount % 256) + 256) % 256;
-    for (int i = 0; i < fillers; ++i)
-        FFiller = Read();
+    // Fillers the dump lacks at its end cut nothing.
+    for (int i = 0; i < fillers && !FDump.AtEnd(); ++i)
+        FFiller = FDump.Next();
     QTextStream& dac = FDac.Stream();
     if (FPage == 1)
         dac << " ------------" << CrLf;
@@ -693,6 +754,10 @@ void TGpsConversion::ReadAndConvert(double AAdvanceFirst, bool AHalfMinute)
 {
     int b[3];
     ReadGroup(b);
+    if (FCut) {
+        NoteCut(FMeasNr, QStringLiteral("temperature-pressure group"));
+        return;
+    }
     const int tRaw = ((b[2] & 0x0F) << 8) | b[0];
     const int pRaw = ((b[2] >> 4) << 8) | b[1];
 
@@ -795,11 +860,31 @@ void TGpsConversion::WriteOorLines(const char* AQuantity, uint8_t ADvCode, uint8
 
 TGpsRecordResult TGpsConversion::ReadRecord()
 {
+    // The record's lines are gathered and written only when the dump holds
+    // the whole record (its counters likewise).
+    QString gps, pos, agf;
+    QTextStream gpsLines(&gps), posLines(&pos), agfLines(&agf);
+    FRecord.Gps = &gpsLines;
+    FRecord.Pos = &posLines;
+    FRecord.Agf = &agfLines;
+    const TGpsCounters counters = G.Counters;
     const int marker = ReadSingle();
     FRecord.MeasurementNumber = FMeasNr;
     FRecord.DateText = FDateText;
     FRecord.TimeText = FTimeText;
-    const TGpsRecordResult r = ReadGpsRecord(marker, FRecord);
+    TGpsRecordResult r = ReadGpsRecord(marker, FRecord);
+    gpsLines.flush();
+    posLines.flush();
+    agfLines.flush();
+    if (FCut) {
+        G.Counters = counters;
+        NoteCut(FMeasNr, QStringLiteral("GPS record"), false);
+        r = TGpsRecordResult();
+    } else {
+        FGps.Stream() << gps;
+        FPos.Stream() << pos;
+        FAgf.Stream() << agf;
+    }
     FCodeRead = r.CodeRead;
     FLgExpected = r.LgExpected;
     FGoodCode = r.GoodCode;
@@ -999,6 +1084,14 @@ bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, cons
     IConversionReporter& reporter = AReporter ? *AReporter : fallback;
     const TScopedConversionReporter scope(&reporter);
     const QString dump = APath.isEmpty() ? ChangeFileExt(ADataFileName, QStringLiteral(".DAD")) : APath;
+    // As the conversion engine does: images of two recorders are refused
+    // before anything is written, on the first conversion as on a
+    // reconversion.
+    const QString pairFault = RecorderImagePairFault(AIsReconvert);
+    if (!pairFault.isEmpty()) {
+        reporter.Error(QStringLiteral("Conversion Error"), pairFault + QStringLiteral("\rTerminating conversion!"));
+        return false;
+    }
     TGpsConversion conversion(AIsReconvert, ATempOffsetOn, APressOffsetOn, reporter);
     return conversion.Run(dump, ADataFileName);
 }

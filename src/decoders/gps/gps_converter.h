@@ -15,8 +15,10 @@ struct TConversionReportFacts;
 // its dump is not converted by the conversion engine but by ConvertGPS. It
 // writes .DAB, .DAT, .DAC, .OOR and, through the GPS record reader, .GPS,
 // .POS and .AGF next to the data file. Every output is written under a
-// temporary name and put in place only when the conversion ran to its end;
-// the dump is only read.
+// temporary name and put in place only when the conversion ran to its end,
+// through the run of the moment (TResultRun); the dump is only read. A
+// measurement or GPS record the end of the dump cuts short is not converted
+// (the user is told which); a dump without one whole measurement is refused.
 
 // Which converter a recorder's dump goes through. The retrieval and the
 // reconversion both ask here.
@@ -29,8 +31,9 @@ TRecorderConverter ConverterForCurrentRecorder();
 // are named from ADataFileName whatever APath is. ATempOffsetOn and
 // APressOffsetOn: subtract the temperature and pressure offsets. True when
 // the conversion ran to the end of the dump (or of the reconversion range);
-// False when the calibration check or the file set-up failed, after the
-// reporter has shown why. Read and write errors raise EFileError.
+// False when the images are of two recorders, the calibration check or the
+// file set-up failed, or the dump holds no whole measurement, after the
+// reporter has shown why; nothing is written then. Read and write errors raise EFileError.
 // AReporter null: the program's message boxes.
 bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, const QString& APath,
                 const QString& ADataFileName, IConversionReporter* AReporter = nullptr);

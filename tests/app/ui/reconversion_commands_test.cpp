@@ -178,11 +178,11 @@ TEST_F(ReconversionCommandsTest, AMeasurementIsReconvertedThroughTheMenu)
     EXPECT_TRUE(form->isEnabled());
 }
 
-// A reconversion whose run stands but a step after it fails: one box
-// after the run names the step and its file. The .ROC file's name taken by
-// a folder; then the .CIT's: the report of this run is not shown, nor copied
-// with the numbered group, and no earlier report passes for it.
-TEST_F(ReconversionCommandsTest, AStepThatFailsAfterTheRunIsShownInOneBox)
+// A reconversion one of whose steps after the conversion cannot write its
+// file is refused whole: one box names the step and its file, and the
+// measurement's files, the numbered copies and the reports shown stay as
+// they were. The .ROC file's name taken by a folder; then the .CIT's.
+TEST_F(ReconversionCommandsTest, AStepThatCannotWriteItsFileRefusesTheRunInOneBox)
 {
     Serve();
     TMainForm* form = Start();
@@ -201,39 +201,35 @@ TEST_F(ReconversionCommandsTest, AStepThatFailsAfterTheRunIsShownInOneBox)
                 seen << s;
         return seen;
     };
-
-    // The .ROC file is made, but a folder holds its name.
-    TypeIniOptions().RocMake = true;
-    ASSERT_TRUE(QDir().mkpath(measurement + QStringLiteral(".ROC")));
-    Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
-    // The command ran to its end, its boxes answered.
-    QStringList said = boxes();
-    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
-    EXPECT_TRUE(said[0].contains(QStringLiteral("ROC file")) && said[0].contains(measurement + QStringLiteral(".ROC")))
-        << said[0].toStdString();
-    // The run itself stood: its numbered copy and report are there.
     const QString copy1 = QFileInfo(measurement).fileName();
-    EXPECT_TRUE(QFileInfo(dataPath + QStringLiteral("1/1-") + copy1 + QStringLiteral(".CIT")).isFile());
-    EXPECT_TRUE(ShownFiles(form).contains(QStringLiteral("1-") + copy1 + QStringLiteral(".CIT")))
-        << ShownFiles(form).join(' ').toStdString();
-
-    // The report cannot be written: a folder holds its name.
-    TypeIniOptions().RocMake = false;
-    ASSERT_TRUE(QFile::remove(measurement + QStringLiteral(".CIT")));
-    ASSERT_TRUE(QDir().mkpath(measurement + QStringLiteral(".CIT")));
+    const QByteArray dat = FileContent(measurement + QStringLiteral(".DAT"));
     const auto reports = [&] { return ShownFiles(form).filter(QStringLiteral(".CIT"), Qt::CaseInsensitive); };
     const QStringList reportsBefore = reports();
-    Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
-    said = boxes();
-    ASSERT_EQ(said.size(), 2) << driver.Seen.join('\n').toStdString();
-    EXPECT_TRUE(said[1].contains(QStringLiteral("Conversion report")) &&
-                said[1].contains(measurement + QStringLiteral(".CIT")))
-        << said[1].toStdString();
-    EXPECT_TRUE(QFileInfo(dataPath + QStringLiteral("1/2-") + copy1 + QStringLiteral(".DAT")).isFile());
-    EXPECT_FALSE(QFileInfo::exists(dataPath + QStringLiteral("1/2-") + copy1 + QStringLiteral(".CIT")));
-    // No report is shown for this run: the reports shown are those shown before.
-    EXPECT_EQ(reports(), reportsBefore) << reports().join(' ').toStdString();
-    EXPECT_TRUE(form->isEnabled());
+
+    const struct {
+        const char* Extension;
+        bool Roc;
+        const char* Step;
+    } cases[] = {{".ROC", true, "ROC file"}, {".CIT", false, "Conversion report"}};
+    int told = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Step);
+        TypeIniOptions().RocMake = c.Roc;
+        const QString taken = measurement + QLatin1String(c.Extension);
+        QFile::remove(taken);
+        ASSERT_TRUE(QDir().mkpath(taken));
+        Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
+        // The command ran to its end, its one box answered.
+        const QStringList said = boxes();
+        ASSERT_EQ(said.size(), ++told) << driver.Seen.join('\n').toStdString();
+        EXPECT_TRUE(said.last().contains(QLatin1String(c.Step)) && said.last().contains(taken))
+            << said.last().toStdString();
+        EXPECT_EQ(FileContent(measurement + QStringLiteral(".DAT")), dat);
+        EXPECT_FALSE(QFileInfo::exists(dataPath + QStringLiteral("1/1-") + copy1 + QStringLiteral(".DAT")));
+        EXPECT_EQ(reports(), reportsBefore) << reports().join(' ').toStdString();
+        EXPECT_TRUE(form->isEnabled());
+        ASSERT_TRUE(QDir().rmdir(taken));
+    }
 }
 
 }  // namespace
