@@ -89,6 +89,19 @@ QString CopyFixture(const QString& dir, const QString& name, const QString& as =
     return target;
 }
 
+// The file read, or null with the reader's refusal in AError.
+std::unique_ptr<TData> ReadOrRefusal(const QString& APath, QString& AError)
+{
+    try {
+        return TData::CreateFromFile(APath);
+    } catch (const EConvertError& e) {
+        AError = e.Message();
+    } catch (const EFileError& e) {
+        AError = e.Message();
+    }
+    return nullptr;
+}
+
 void ExpectSameFormat(const TFormatSettings& a, const TFormatSettings& b)
 {
     EXPECT_EQ(a.DecimalSeparator, b.DecimalSeparator);
@@ -697,14 +710,7 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
         const QString path = dir + QStringLiteral("/damaged.DAT");
         WriteFileAtomically(path, c.Bytes);
         QString error;
-        std::unique_ptr<TData> read;
-        try {
-            read = TData::CreateFromFile(path);
-        } catch (const EConvertError& e) {
-            error = e.Message();
-        } catch (const EFileError& e) {
-            error = e.Message();
-        }
+        const std::unique_ptr<TData> read = ReadOrRefusal(path, error);
         if (c.Says) {
             EXPECT_TRUE(error.contains(path) && error.contains(QString::fromLatin1(c.Says))) << error.toStdString();
         } else {
@@ -806,14 +812,7 @@ TEST_F(DataFileTest, FilesCutShortOpenWithTheirWholeRowsOrAreRefused)
         const QString path = dir + QStringLiteral("/cut.DAT");
         WriteFileAtomically(path, c.Cut(*c.Form));
         QString error;
-        std::unique_ptr<TData> read;
-        try {
-            read = TData::CreateFromFile(path);
-        } catch (const EConvertError& e) {
-            error = e.Message();
-        } catch (const EFileError& e) {
-            error = e.Message();
-        }
+        const std::unique_ptr<TData> read = ReadOrRefusal(path, error);
         if (c.Refused) {
             EXPECT_FALSE(read);
             EXPECT_TRUE(error.startsWith(path) && error.contains(QString::fromLatin1(c.Refused))) << error.toStdString();
