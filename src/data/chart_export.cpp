@@ -125,6 +125,41 @@ char HeaderValue(const QByteArray& ALine)
     return at >= 0 && at + 2 < ALine.size() ? ALine.at(at + 2) : '\0';
 }
 
+// The layout of a data file's rows, as its header lines give it.
+struct TRowForm {
+    char Separator = '\0';  // none given
+    bool HaveColumns = false;
+    bool Together = false;
+
+    void Take(const QByteArray& ALine)
+    {
+        if (ALine.contains("Field separation:"))
+            Separator = HeaderValue(ALine) == '1' ? ' ' : '\t';
+        if (ALine.contains("Date & Time:") || ALine.contains("File Type:") || ALine.contains("File type:")) {
+            HaveColumns = true;
+            Together = HeaderValue(ALine) != '0';
+        }
+    }
+
+    // The date and time of a row as its text stands ("ddddd tt"): one field
+    // between tabs, else the date and time fields joined by a blank.
+    QByteArray DateTimeText(const QByteArray& ARow) const
+    {
+        const char sep = Separator == '\0' ? '\t' : Separator;
+        const QList<QByteArray> fields = ARow.split(sep);
+        const QByteArray date = fields.value(1).trimmed();
+        if ((!HaveColumns || Together) && sep == '\t')
+            return date;
+        return date + ' ' + fields.value(2).trimmed();
+    }
+};
+
+// The row count line of a header.
+bool IsRowCountLine(const QByteArray& ALine)
+{
+    return ALine.startsWith("#D\t");
+}
+
 }  // namespace
 
 QString ProposeWindowDataPath(const QString& ADataFile)
@@ -169,6 +204,28 @@ QString ProposeWindowDataPath(const QString& ADataFile)
 void SaveWindowData(const QString& ASource, const TDataOld& AData, double AMin, double AMax, const QString& ATarget,
                     TDateTime ANow)
 {
+    // The copy's row count line states what the copy holds: its rows and
+    // the times of its first and last, as those rows write them. A first
+    // pass finds them.
+    QByteArray countLine = "#D\tData:\t";
+    {
+        TLineSource scan(ASource);
+        TRowForm form;
+        int rows = 0;
+        QByteArray first;
+        QByteArray last;
+        WalkWindowRows(
+            scan, AData, AMin, AMax, [&](const QByteArray& ALine) { form.Take(ALine); },
+            [&](const QByteArray& ALine) {
+                if (rows++ == 0)
+                    first = ALine;
+                last = ALine;
+            });
+        countLine += QByteArray::number(rows);
+        if (rows > 0)
+            countLine += '\t' + form.DateTimeText(first) + '\t' + form.DateTimeText(last);
+    }
+
     TLineSource source(ASource);
     TTargetFile target(ATarget);
     bool bomWritten = false;
@@ -184,6 +241,8 @@ void SaveWindowData(const QString& ASource, const TDataOld& AData, double AMin, 
             if (ALine.contains("#0\t"))
                 target.Line(source.Encode(QStringLiteral("#0\tDate-time:\t") +
                                           FormatDateTime(QStringLiteral("ddddd tt"), ANow, SystemFormatSettings())));
+            else if (IsRowCountLine(ALine))
+                target.Line(countLine);
             else
                 target.Line(ALine);
         },
@@ -210,17 +269,15 @@ void ExportWindowCsv(const QString& ASource, const TDataOld& AData, double AMin,
 {
     TLineSource source(ASource);
     TTargetFile target(ATarget);
-    char separator = '\0';
-    bool haveColumns = false;
-    bool together = false;
+    TRowForm form;
     bool headerWritten = false;
     auto writeHeader = [&] {
         if (headerWritten)
             return;
         headerWritten = true;
         QString text;
-        if (haveColumns)
-            text = together ? QStringLiteral("Number;Date-Time") : QStringLiteral("Number;Date;Time");
+        if (form.HaveColumns)
+            text = form.Together ? QStringLiteral("Number;Date-Time") : QStringLiteral("Number;Date;Time");
         for (const QString& caption : ACaptions)
             text += QLatin1Char(';') + caption;
         if (source.Utf8())
@@ -229,14 +286,7 @@ void ExportWindowCsv(const QString& ASource, const TDataOld& AData, double AMin,
     };
     WalkWindowRows(
         source, AData, AMin, AMax,
-        [&](const QByteArray& ALine) {
-            if (ALine.contains("Field separation:"))
-                separator = HeaderValue(ALine) == '1' ? ' ' : '\t';
-            if (ALine.contains("Date & Time:") || ALine.contains("File Type:") || ALine.contains("File type:")) {
-                haveColumns = true;
-                together = HeaderValue(ALine) != '0';
-            }
-        },
+        [&](const QByteArray& ALine) { form.Take(ALine); },
         [&](const QByteArray& ALine) {
             writeHeader();
             QByteArray out;
@@ -244,7 +294,7 @@ void ExportWindowCsv(const QString& ASource, const TDataOld& AData, double AMin,
             for (char c : ALine) {
                 if (c == '_')
                     continue;
-                out.append(separator != '\0' && c == separator ? ';' : c);
+                out.append(form.Separator != '\0' && c == form.Separator ? ';' : c);
             }
             target.Line(out);
         });

@@ -31,8 +31,11 @@ QString ProposeWindowDataPath(const QString& ADataFile);
 
 // Copies the data file ASource to ATarget (replaced atomically): every
 // leading line that starts with "#" unchanged, except that a line holding
-// "#0<tab>" becomes "#0<tab>Date-time:<tab>" + ANow formatted "ddddd tt";
-// then the data rows whose time stamp (row k of AData) lies in the window.
+// "#0<tab>" becomes "#0<tab>Date-time:<tab>" + ANow formatted "ddddd tt" and
+// the row count line ("#D<tab>Data:<tab>") states the copy's rows: their
+// count and, when there are any, the date and time of the first and the
+// last as those rows give them; then the data rows whose time stamp (row k
+// of AData) lies in the window.
 // Throws EFileError naming the file when a file cannot be read or written.
 void SaveWindowData(const QString& ASource, const TDataOld& AData, double AMin, double AMax,
                     const QString& ATarget, TDateTime ANow);

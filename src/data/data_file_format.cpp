@@ -85,6 +85,13 @@ void TrimBytes(const char*& p, size_t& n)
         --n;
 }
 
+// The fields of a row as written: one more than its separators. Empty
+// fields count, a trailing one included.
+int CountFields(const char* p, size_t n, char ASep)
+{
+    return 1 + static_cast<int>(std::count(p, p + n, ASep));
+}
+
 // Types whose data sets carry milliseconds in their time stamps.
 bool HasMillisecondTimes(TLoggerType AType)
 {
@@ -294,6 +301,14 @@ private:
     int FTrendNr = 1;
     std::string FFirstRow;
     int FFirstRowLine = 0;
+    // A line without "#" ended the header (false: the file ends in it).
+    bool FHeaderEnded = false;
+    // The first row had its line end; its fields as written.
+    bool FFirstRowEnded = true;
+    int FFirstRowFields = 0;
+    // The "Series" meta lines and the "#3" column count of the header.
+    int FSeriesLines = 0;
+    int FHeaderColumns = 0;
 
     // Row parsing state.
     char FSep = '\t';
@@ -312,6 +327,8 @@ private:
     // The header is one that always ends with its row count: a data set
     // header ("#B\tCreated:", meta lines), or it holds a "#D" line.
     bool FCountExpected = false;
+    // The fields of a whole row by the header (0: it does not say).
+    int FColumns = 0;
 };
 
 // The count of the header that the online windows write before they append
@@ -329,15 +346,16 @@ void TDataFileReader::Run()
     const bool headerFile = any && std::memchr(line, '#', length) != nullptr;
     RequireText(line, length, FSource.LineNumber());
 
+    // The header stops inside a line: it is cut short, whatever it holds.
+    bool headerCut = false;
     if (headerFile) {
         GetDefaultDatHeader(FHeader);
         FCountExpected = length >= 11 && std::memcmp(line, "#B\tCreated:", 11) == 0;
         ReadDatHeader();
-        // The data set writers end the header with its row count and write
-        // every line whole: a header without its count, or one that stops
-        // inside a line, is a file cut short, never a file without rows.
-        const bool cutInHeader = FFirstRow.empty() && !FSource.LineEnded();
-        if (FDeclaredRows < 0 && (FCountExpected || cutInHeader))
+        headerCut = !FHeaderEnded && !FSource.LineEnded();
+        // The data set writers end the header with its row count: a data set
+        // header without it is a file cut short, never a file without rows.
+        if (FDeclaredRows < 0 && FCountExpected)
             throw EConvertError(QStringLiteral("%1: the header holds no row count (its \"#D Data:\" line); the file "
                                                "is cut short or damaged")
                                     .arg(FPath));
@@ -359,10 +377,11 @@ void TDataFileReader::Run()
             throw EFileError(QStringLiteral("Data-file/PC settings mismatch\r") + FPath);
         // Only files in the PC's own format are accepted, and read in it.
         FReadSettings = DataFormatSettings();
-        if (any) {
-            FFirstRow.assign(line, length);
-            FFirstRowLine = FSource.LineNumber();
-        }
+        FFirstRow.assign(line, length);
+        FFirstRowLine = FSource.LineNumber();
+        FFirstRowEnded = FSource.LineEnded();
+        FFirstRowFields =
+            CountFields(line, length, FHeader.FieldSeparator == QLatin1Char(' ') ? ' ' : '\t');
     }
 
     if (FData.MetaCount() == 0)
@@ -376,6 +395,16 @@ void TDataFileReader::Run()
     FReadSettings.DecimalSeparator = FDecimal;
     FReadSettings.LongTimeFormat = QStringLiteral("hh:nn:ss") + FDecimal + QStringLiteral("zzz");
     FDateParser = std::make_unique<TRowDateTimeParser>(FReadSettings);
+    // A whole row: number, date and time, then a value per series the
+    // header describes, or as many fields as its "#3" line counts; a file
+    // without a header has those of its first row.
+    const int dateFields = FTogether ? 1 : 2;
+    if (FSeriesLines > 0)
+        FColumns = 1 + dateFields + FSeriesLines;
+    else if (FHeaderColumns > 0)
+        FColumns = FHeaderColumns;
+    else if (!headerFile)
+        FColumns = 1 + dateFields + FHeader.NrOfChannels;
 
     IProgressWindow& progress = MF();
     auto rowDone = [&] {
@@ -386,39 +415,94 @@ void TDataFileReader::Run()
                 QCoreApplication::processEvents();
         }
     };
-    // The online windows append their rows as they come: a file of theirs
-    // cut while a row was written keeps the rows before it, with a warning.
-    // Only the file's last line can lack its line end, and the row being
-    // parsed is always the line read last.
-    auto parseRow = [&](const char* ALine, size_t ALength, int ALineNumber) {
+    // Every writer ends each row with its line end, so only the last row
+    // can be cut: one without its line end, or with fewer fields than a
+    // whole row. It is never read as whole; the rows before it are. A row
+    // with fewer fields followed by others is read as before, and one that
+    // does not parse fails the read.
+    int cutLine = 0;         // the last row was cut (its line), not read
+    int shortLine = 0;       // the row read last has fewer fields (its line)
+    QString pendingError;    // that row did not parse either
+    auto parseRow = [&](const char* ALine, size_t ALength, int ALineNumber, bool AEnded, int AFields) {
+        const char* p = ALine;
+        size_t n = ALength;
+        TrimBytes(p, n);
+        if (n == 0)
+            return;  // blank lines are no rows
+        if (!pendingError.isEmpty())
+            throw EConvertError(pendingError);
+        if (!AEnded) {
+            // The file's last line.
+            RequireTrimmedText(p, n, ALineNumber);
+            cutLine = ALineNumber;
+            return;
+        }
+        const bool shortRow = FColumns > 0 && AFields < FColumns;
         const int count = FData.DataCount2();
         try {
             ParseDataRow(ALine, ALength, ALineNumber);
-        } catch (const EConvertError&) {
-            if (FSource.LineEnded() || FDeclaredRows != kOpenEndedRowCount)
+        } catch (const EConvertError& e) {
+            if (!shortRow)
                 throw;
-            FData.SetReadWarning(QStringLiteral("%1 ends inside its last row (line %2), as a file cut off while it "
-                                                "was written does; the %3 rows before it were read.")
-                                     .arg(FPath)
-                                     .arg(ALineNumber)
-                                     .arg(FRows));
+            pendingError = e.Message();
+            cutLine = ALineNumber;
             return;
         }
-        if (FData.DataCount2() != count)
+        if (FData.DataCount2() != count) {
             rowDone();
+            shortLine = shortRow ? ALineNumber : 0;
+        }
     };
-    parseRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine);
+    if (FHeaderEnded || !headerFile)
+        parseRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine, FFirstRowEnded, FFirstRowFields);
     while (FSource.Next(line, length))
-        parseRow(line, length, FSource.LineNumber());
-    // Rows are written whole, after their header: fewer rows than the
-    // header counts is a file cut short or damaged, never a result. (More
-    // is normal: appended chunks leave the first chunk's count.)
-    if (FDeclaredRows >= 0 && FDeclaredRows != kOpenEndedRowCount && FRows < FDeclaredRows)
-        throw EConvertError(QStringLiteral("%1: the header counts %2 rows, the file holds %3; it is cut short or "
-                                           "damaged")
-                                .arg(FPath)
-                                .arg(FDeclaredRows)
-                                .arg(FRows));
+        parseRow(line, length, FSource.LineNumber(), FSource.LineEnded(), CountFields(line, length, FSep));
+    if (shortLine > 0 && cutLine == 0) {
+        FData.SetDataCount2(FData.DataCount2() - 1);
+        --FRows;
+        cutLine = shortLine;
+    }
+
+    const bool counted = FDeclaredRows > 0 && FDeclaredRows != kOpenEndedRowCount;
+    if (FRows == 0) {
+        if (counted)
+            throw EConvertError(QStringLiteral("%1: the header counts %2 rows, the file holds %3; it is cut short or "
+                                               "damaged")
+                                    .arg(FPath)
+                                    .arg(FDeclaredRows)
+                                    .arg(FRows));
+        if (cutLine > 0)
+            throw EConvertError(QStringLiteral("%1 ends inside its only row (line %2): no whole row is left; the "
+                                               "file is cut short or damaged")
+                                    .arg(FPath)
+                                    .arg(cutLine));
+        // A header of the numbered keys has no row count: without a row it
+        // is a header cut short at one of its line ends.
+        if (headerCut || (headerFile && FDeclaredRows < 0))
+            throw EConvertError(QStringLiteral("%1 ends in its header, before any row; it is cut short or damaged")
+                                    .arg(FPath));
+    }
+    // The count only sizes the data set: fewer rows open, said once (a
+    // file cut at a row's end, or a window copy of an earlier version).
+    // More rows are normal: appended chunks leave the first chunk's count.
+    QString notice;
+    if (cutLine > 0)
+        notice = QStringLiteral("%1 ends inside its last row (line %2), as a file cut off while it was written does; "
+                                "the %3 rows before it were read.")
+                     .arg(FPath)
+                     .arg(cutLine)
+                     .arg(FRows);
+    if (counted && FRows < FDeclaredRows) {
+        if (notice.isEmpty())
+            notice = QStringLiteral("%1: the header counts %2 rows, the file holds %3; it may be cut short. The %3 "
+                                    "rows it holds were read.")
+                         .arg(FPath)
+                         .arg(FDeclaredRows)
+                         .arg(FRows);
+        else
+            notice += QStringLiteral(" The header counts %1 rows.").arg(FDeclaredRows);
+    }
+    FData.SetReadWarning(notice);
     FData.ApplyMeta(FData);
 }
 
@@ -429,6 +513,9 @@ void TDataFileReader::ReadDatHeader()
     while (FSource.Next(line, length)) {
         RequireText(line, length, FSource.LineNumber());
         if (!std::memchr(line, '#', length)) {
+            FHeaderEnded = true;
+            FFirstRowEnded = FSource.LineEnded();
+            FFirstRowFields = CountFields(line, length, FHeader.FieldSeparator == QLatin1Char(' ') ? ' ' : '\t');
             const char* p = line;
             size_t n = length;
             TrimBytes(p, n);
@@ -450,6 +537,13 @@ void TDataFileReader::ApplyHeaderLine(const QString& line, int lineNumber)
     static const char* const kChannelKeys[9] = {"#9\t", "#10", "#14", "#18", "#22", "#23", "#24", "#25", "#32"};
     auto note = [&](const QString& text) { FHeader.ExtraHeader += text; };
     const bool one3 = field(2) == QLatin1StringView("1");
+    // The fields of a whole row, for telling a cut last row (the line is
+    // not one of the reader's keys).
+    if (line.startsWith(QLatin1StringView("#3\t"))) {
+        int columns = 0;
+        if (TryStrToInt(field(static_cast<int>(fields.size()) - 1), columns))
+            FHeaderColumns = columns;
+    }
 
     if (has("#1\t")) {
         const QString letters = LettersOnly(field(static_cast<int>(fields.size()) - 1).toUpper());
@@ -587,8 +681,10 @@ void TDataFileReader::ApplyHeaderLine(const QString& line, int lineNumber)
         } else if (key == QLatin1StringView("##")) {
             FCountExpected = true;
             FData.AddMeta(line);
-            if (field(1) == QLatin1StringView("Series"))
+            if (field(1) == QLatin1StringView("Series")) {
                 FData.SetSeriesCount(FData.SeriesCount() + 1);
+                ++FSeriesLines;
+            }
         }
     }
 }

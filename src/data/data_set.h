@@ -189,8 +189,9 @@ public:
     int Capacity() const { return static_cast<int>(FNumber.size()); }
     const QString& FullPath() const { return FFilePath; }
     void SetFullPath(const QString& Value) { FFilePath = Value; }
-    // What the reader left out of its file and why (a last row cut short
-    // while the file was written); empty when it read the whole file.
+    // What the reader found missing in its file, to be said once where the
+    // set is shown: a last row cut short (not read), or fewer rows than the
+    // header counts. Empty when the file was whole.
     const QString& ReadWarning() const { return FReadWarning; }
     void SetReadWarning(const QString& Value) { FReadWarning = Value; }
 
@@ -369,8 +370,10 @@ public:
     // ---- File operations (converted data text format)
     // Reads a converted data file into a new data set. Throws EFileError
     // ("File does not exist" CR path; "Data-file/PC settings mismatch" CR
-    // path; read errors) or EConvertError (a value, date or count it cannot read, with
-    // the line number).
+    // path; read errors) or EConvertError (a value, date or count it cannot
+    // read, with the line number; a header cut short; no whole row where the
+    // header counts rows or holds no count). A file that holds some rows but
+    // fewer than it should opens with a ReadWarning.
     static std::unique_ptr<TData> CreateFromFile(const QString& AFilePath);
     // Writes header and rows to FullPath (atomically), or appends the rows
     // only while DataAppendMode is set.

@@ -75,14 +75,21 @@ TEST(ChartExport, WindowCopyKeepsTheHeaderAndTheRowsInsideTheTimeWindow)
     SaveWindowData(source, *data, At(10, 10), At(10, 30), target, EncodeDateTime(2026, 3, 15, 14, 5, 9, 0));
     ExpectSameLines(ReadAll(target), ReadAll(FixturePath(QStringLiteral("data/export/7abc_window.DAT"))));
 
-    // The whole range (zoom undone) holds every row; the copy reads back.
+    // The whole range (zoom undone) holds every row; the copy reads back
+    // whole, its count telling what it holds.
     SaveWindowData(source, *data, At(9, 0), At(11, 0), target, 0);
+    EXPECT_TRUE(ReadAll(target).contains("\r\n#D\tData:\t5\t01.02.2023 10:00:00\t01.02.2023 10:40:00\r\n1\t"));
     std::unique_ptr<TData> copy = TData::CreateFromFile(target);
     EXPECT_EQ(copy->DataCount2(), 5);
     EXPECT_EQ(copy->ReadDate(4), At(10, 40));
-    // A window between two rows holds none.
+    EXPECT_EQ(copy->ReadWarning(), QString());
+    // A window between two rows holds none, and its count says so.
     SaveWindowData(source, *data, At(10, 11), At(10, 19), target, 0);
     EXPECT_FALSE(ReadAll(target).contains("01.02.2023\t10:"));
+    EXPECT_TRUE(ReadAll(target).endsWith("\r\n#D\tData:\t0\r\n"));
+    copy = TData::CreateFromFile(target);
+    EXPECT_EQ(copy->DataCount2(), 0);
+    EXPECT_EQ(copy->ReadWarning(), QString());
 }
 
 TEST(ChartExport, CsvRowsTakeSemicolonsAndEmptyFieldsForNulls)

@@ -89,6 +89,19 @@ QString CopyFixture(const QString& dir, const QString& name, const QString& as =
     return target;
 }
 
+// The file read, or null with the reader's refusal in AError.
+std::unique_ptr<TData> ReadOrRefusal(const QString& APath, QString& AError)
+{
+    try {
+        return TData::CreateFromFile(APath);
+    } catch (const EConvertError& e) {
+        AError = e.Message();
+    } catch (const EFileError& e) {
+        AError = e.Message();
+    }
+    return nullptr;
+}
+
 void ExpectSameFormat(const TFormatSettings& a, const TFormatSettings& b)
 {
     EXPECT_EQ(a.DecimalSeparator, b.DecimalSeparator);
@@ -648,10 +661,10 @@ TEST_F(DataFileTest, ReadErrors)
     EXPECT_THROW(TData::CreateFromFile(text), EConvertError);
 }
 
-// A file whose rows do not match its header's count, or that is no data
-// file at all, is refused naming the file; the count of a file the online
-// windows fill row by row is no promise, and more rows than counted come
-// from appended chunks.
+// A file that is no data file at all, or holds a row that cannot be read,
+// is refused naming the file; the count of a file the online windows fill
+// row by row is no promise, and more rows than counted come from appended
+// chunks. (Files cut short: the table of cuts below.)
 TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
 {
     DatHeader().DateAndTimeTogether = true;
@@ -680,12 +693,12 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
         int Rows;
     };
     const TCase cases[] = {
-        {"fewer rows than its header counts", whole.left(lastRow), "the header counts 3 rows, the file holds 2", 0},
-        {"a row cut inside", whole.left(lastRow + 5), "is not a valid date and time", 0},
         {"random bytes", random, "", 0},
         {"random bytes after a header line", "#B\tCreated:\tx\r\n" + random, "not a data file", 0},
         {"a control character inside a row", whole.left(lastRow) + "3\t01/03/2026 12:20:00\t\x01\t7.00\r\n",
          "not a data file", 0},
+        {"a middle row that does not parse", whole.left(lastRow) + "3\t01/\r\n" + whole.mid(lastRow),
+         "is not a valid date and time", 0},
         {"the online header's count", QByteArray(whole).replace("#D\tData:\t3\t", "#D\tData:\t65535\t"), nullptr,
          3},
         {"more rows than counted", whole + "4\t01/03/2026 12:30:00\t1.000\t2.00\r\n", nullptr, 4},
@@ -697,14 +710,7 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
         const QString path = dir + QStringLiteral("/damaged.DAT");
         WriteFileAtomically(path, c.Bytes);
         QString error;
-        std::unique_ptr<TData> read;
-        try {
-            read = TData::CreateFromFile(path);
-        } catch (const EConvertError& e) {
-            error = e.Message();
-        } catch (const EFileError& e) {
-            error = e.Message();
-        }
+        const std::unique_ptr<TData> read = ReadOrRefusal(path, error);
         if (c.Says) {
             EXPECT_TRUE(error.contains(path) && error.contains(QString::fromLatin1(c.Says))) << error.toStdString();
         } else {
@@ -718,62 +724,111 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
     }
 }
 
-// A data set file cut before, inside or after the "#D" line that counts its
-// rows is refused naming the file, never read as a file without rows; so is
-// any header that stops inside a line. A header of the numbered keys alone
-// (no "#D" line is written there) with no rows still opens.
-TEST_F(DataFileTest, AFileCutAroundItsRowCountIsRefusedNamingTheFile)
+// Cuts of a data set file ("#B Created:" header, rows counted by its "#D"
+// line) and of a file of the numbered keys ("#0 Date-time:", no count), at
+// the same places. A header cut short is refused naming the file; a last
+// row without its line end or short of a field is never read as whole: the
+// rows before it open with a notice, or the file is refused when none is
+// left; fewer whole rows than counted open with a notice; a whole file
+// opens without one.
+TEST_F(DataFileTest, FilesCutShortOpenWithTheirWholeRowsOrAreRefused)
 {
-    DatHeader().DateAndTimeTogether = true;
-    const TFormatSettings fs = Format(QLatin1Char('.'), QLatin1Char('/'), QStringLiteral("dd/mm/yyyy"), QLatin1Char(':'));
-    TData d;
-    FillQuelpSet(d);
-    d.SetFullPath(dir + QStringLiteral("/whole.DAT"));
-    d.WriteToFile(QStringLiteral("\t"), fs);
-    const QByteArray whole = ReadAll(d.FullPath());
-    const qsizetype countLine = whole.indexOf("#D\tData:\t3\t");
-    ASSERT_GT(countLine, 0);
-    const qsizetype firstRow = whole.indexOf("\r\n", countLine) + 2;
-    const QByteArray keys = "#0\tDate-time:\tx\r\n#2\tFile type:\t1\r\n#6\tDecimal point:\t1\r\n"
-                            "#7\tDate def.:\t0\t0\r\n#9\tChannel 1:\tTemperature(C)\tTemp(C)\t2\t1\r\n";
+    const QByteArray dataset = Fixture(QStringLiteral("cut_dataset.DAT"));
+    const QByteArray numbered = Fixture(QStringLiteral("cut_numbered.DAT"));
+    // Where row k (1 to 3) starts.
+    auto row = [](const QByteArray& AFile, int k) {
+        return AFile.indexOf("\r\n" + QByteArray::number(k) + "\t") + 2;
+    };
+    auto at = [](const QByteArray& AFile, const char* AText) { return AFile.indexOf(AText); };
+    using TCut = std::function<QByteArray(const QByteArray&)>;
+    const TCut whole = [](const QByteArray& f) { return f; };
+    const TCut beforeLine6 = [&](const QByteArray& f) { return f.left(at(f, "#6\t")); };
+    const TCut insideLine6 = [&](const QByteArray& f) { return f.left(at(f, "#6\t") + 5); };
+    const TCut insideLine1 = [](const QByteArray& f) { return f.left(5); };
+    const TCut headerOnly = [&](const QByteArray& f) { return f.left(row(f, 1)); };
+    const TCut intoRow1 = [&](const QByteArray& f) { return f.left(row(f, 1) + 3); };
+    const TCut afterRow2 = [&](const QByteArray& f) { return f.left(row(f, 3)); };
+    const TCut intoRow3 = [&](const QByteArray& f) { return f.left(row(f, 3) + 3); };
+    const TCut noLineEnd = [](const QByteArray& f) { return f.chopped(2); };
+    const TCut lastRowShort = [](const QByteArray& f) { return f.chopped(8) + "\r\n"; };  // "\t12.00" gone
+    const TCut middleRowShort = [&](const QByteArray& f) {
+        const qsizetype end = f.indexOf("\r\n", row(f, 2));
+        return f.left(end - 6) + f.mid(end);  // "\t11.00" gone
+    };
+    const TCut insideCountKey = [&](const QByteArray& f) { return f.left(at(f, "#D\t") + 4); };
+    const TCut beforeCount = [&](const QByteArray& f) { return f.left(at(f, "#D\t") + 9); };
+    const TCut insideCountTimes = [&](const QByteArray& f) { return f.left(at(f, "#D\t") + 14); };
 
-    const char* const noCount = "holds no row count";
+    const char* const noCount = "the header holds no row count";
+    const char* const inHeader = "ends in its header, before any row";
+    const char* const noRows = "the header counts 3 rows, the file holds 0";
     struct TCase {
         const char* Name;
-        QByteArray Bytes;
-        const char* Says;  // null: the file opens without rows
+        const QByteArray* Form;
+        TCut Cut;
+        const char* Refused;  // part of the refusal; null: the file opens
+        int Rows;
+        const char* Notice;   // part of the notice; null: none
     };
     const TCase cases[] = {
-        {"cut before the count line", whole.left(countLine), noCount},
-        {"cut inside its key", whole.left(countLine + 4), noCount},
-        {"cut before the count", whole.left(countLine + 9), noCount},
-        {"cut after the count, inside its times", whole.left(countLine + 14), "the header counts 3 rows, the file holds 0"},
-        {"cut after the count line", whole.left(firstRow), "the header counts 3 rows, the file holds 0"},
-        {"cut inside the first line", whole.left(5), noCount},
-        {"cut after the first line", whole.left(whole.indexOf("\r\n") + 2), noCount},
-        {"numbered keys, cut inside a line", keys.left(keys.size() - 8), noCount},
-        {"numbered keys, no rows", keys, nullptr},
+        {"data set, whole", &dataset, whole, nullptr, 3, nullptr},
+        {"numbered keys, whole", &numbered, whole, nullptr, 3, nullptr},
+        {"data set, cut inside its first line", &dataset, insideLine1, inHeader, 0, nullptr},
+        {"numbered keys, cut inside its first line", &numbered, insideLine1, inHeader, 0, nullptr},
+        {"data set, cut at a line end in the header", &dataset, beforeLine6, noCount, 0, nullptr},
+        {"numbered keys, cut at a line end in the header", &numbered, beforeLine6, inHeader, 0, nullptr},
+        {"data set, cut inside a header line", &dataset, insideLine6, noCount, 0, nullptr},
+        {"numbered keys, cut inside a header line", &numbered, insideLine6, inHeader, 0, nullptr},
+        {"data set, cut inside the count's key", &dataset, insideCountKey, noCount, 0, nullptr},
+        {"data set, cut before the count", &dataset, beforeCount, noCount, 0, nullptr},
+        {"data set, cut inside the count's times", &dataset, insideCountTimes, noRows, 0, nullptr},
+        {"data set, cut at the header's end", &dataset, headerOnly, noRows, 0, nullptr},
+        {"numbered keys, cut at the header's end", &numbered, headerOnly, inHeader, 0, nullptr},
+        {"data set, cut inside its only row", &dataset, intoRow1, noRows, 0, nullptr},
+        {"numbered keys, cut inside its only row", &numbered, intoRow1, "ends inside its only row (line 11)", 0,
+         nullptr},
+        {"data set, cut at a row's end", &dataset, afterRow2, nullptr, 2,
+         ": the header counts 3 rows, the file holds 2; it may be cut short."},
+        // Without a count the rows read are all there is to tell.
+        {"numbered keys, cut at a row's end", &numbered, afterRow2, nullptr, 2, nullptr},
+        {"data set, cut inside its last row", &dataset, intoRow3, nullptr, 2,
+         " ends inside its last row (line 13), as a file cut off while it was written does; the 2 rows before it "
+         "were read. The header counts 3 rows."},
+        {"numbered keys, cut inside its last row", &numbered, intoRow3, nullptr, 2,
+         " ends inside its last row (line 13)"},
+        {"data set, last row without its line end", &dataset, noLineEnd, nullptr, 2, " ends inside its last row"},
+        {"numbered keys, last row without its line end", &numbered, noLineEnd, nullptr, 2,
+         " ends inside its last row"},
+        {"data set, last row short of a field", &dataset, lastRowShort, nullptr, 2, " ends inside its last row"},
+        {"numbered keys, last row short of a field", &numbered, lastRowShort, nullptr, 2,
+         " ends inside its last row"},
+        // Only the last row is taken for cut: a short row before it reads
+        // with its missing value null, as before.
+        {"data set, a middle row short of a field", &dataset, middleRowShort, nullptr, 3, nullptr},
+        {"numbered keys, a middle row short of a field", &numbered, middleRowShort, nullptr, 3, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString path = dir + QStringLiteral("/cut.DAT");
-        WriteFileAtomically(path, c.Bytes);
+        WriteFileAtomically(path, c.Cut(*c.Form));
         QString error;
-        std::unique_ptr<TData> read;
-        try {
-            read = TData::CreateFromFile(path);
-        } catch (const EConvertError& e) {
-            error = e.Message();
-        } catch (const EFileError& e) {
-            error = e.Message();
-        }
-        if (c.Says) {
+        const std::unique_ptr<TData> read = ReadOrRefusal(path, error);
+        if (c.Refused) {
             EXPECT_FALSE(read);
-            EXPECT_TRUE(error.startsWith(path) && error.contains(QString::fromLatin1(c.Says))) << error.toStdString();
-        } else {
-            ASSERT_TRUE(read) << error.toStdString();
-            EXPECT_EQ(read->DataCount2(), 0);
+            EXPECT_TRUE(error.startsWith(path) && error.contains(QString::fromLatin1(c.Refused))) << error.toStdString();
+            continue;
         }
+        ASSERT_TRUE(read) << error.toStdString();
+        ASSERT_EQ(read->DataCount2(), c.Rows);
+        // The rows read are the whole ones, none shortened.
+        EXPECT_EQ(read->MeasurementNumber(c.Rows - 1), static_cast<uint32_t>(c.Rows));
+        EXPECT_EQ(read->ReadMeas(0, 1), 5.5);
+        EXPECT_EQ(read->IsNull(1, 1), QByteArray(c.Name).contains("middle row"));
+        if (c.Notice)
+            EXPECT_TRUE(read->ReadWarning().startsWith(path + QString::fromLatin1(c.Notice)))
+                << read->ReadWarning().toStdString();
+        else
+            EXPECT_EQ(read->ReadWarning(), QString());
     }
 }
 

@@ -26,6 +26,7 @@
 #include "data/report_print.h"
 #include "data/ui/data_chart_frame.h"
 #include "data/window_key.h"
+#include "foundation/event_log.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
@@ -337,8 +338,16 @@ TTabularGraphForm* TTabularGraphForm::OpenGraphFile(std::unique_ptr<TData> AData
 {
     if (!AData)
         return nullptr;
+    // What the file holds is shown; what it lacked is said once, to the
+    // user and in the event log, whichever command opened it.
+    const QString notice = AData->ReadWarning();
+    AData->SetReadWarning(QString());
     auto* form = static_cast<TTabularGraphForm*>(GraphWindows().GetForm(GetWindowKey(AData->FullPath())));
     form->AddFile(std::move(AData), AIsHatFile);
+    if (!notice.isEmpty()) {
+        EventLog::RegisterEvent(notice);
+        ThreadSafeMessageBox(QStringLiteral("Data file"), notice, MB_OK | MB_ICONWARNING);
+    }
     return form;
 }
 
@@ -360,9 +369,6 @@ TTabularGraphForm* TTabularGraphForm::OpenDataFile(const QString& AFilePath, boo
             *AError = AFilePath + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
         return nullptr;
     }
-    // What the file holds is shown; what it lost is said.
-    if (!data->ReadWarning().isEmpty())
-        ThreadSafeMessageBox(QStringLiteral("Data file"), data->ReadWarning(), MB_OK | MB_ICONWARNING);
     return OpenGraphFile(std::move(data), AIsHatFile);
 }
 

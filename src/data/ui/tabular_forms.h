@@ -120,7 +120,9 @@ public:
     TTabularGraphForm(TTabularWindowList& AList, const QString& AKey);
 
     // Shows a data set in a new tab of the chart window of its file's key;
-    // the tab's chart takes ownership of it.
+    // the tab's chart takes ownership of it. A ReadWarning the set carries
+    // is then shown in a box and written to the event log (once: it is
+    // cleared).
     static TTabularGraphForm* OpenGraphFile(std::unique_ptr<TData> AData, bool AIsHatFile);
     // Reads a converted data file and shows it as OpenGraphFile does. Null,
     // with the reason in AError (file, line and what is wrong), when the

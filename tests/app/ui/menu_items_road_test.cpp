@@ -21,6 +21,8 @@
 
 #include "app/main_form_state.h"
 #include "data/data_set.h"
+#include "data/ui/data_chart_frame.h"
+#include "foundation/event_log.h"
 #include "app/type_ini_file.h"
 #include "app/ui/backup_restore_form.h"
 #include "app/ui/import_backup_commands.h"
@@ -754,6 +756,86 @@ TEST_F(BackupRestoreTest, ARestoreAfterACancelledOneWakesTheRecorder)
     EXPECT_TRUE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
     EXPECT_EQ(sim->commandCount(13), 1);
     EXPECT_EQ(sim->commandCount(8), 1);
+}
+
+// File > Import Data File on a data set file: zoomed, saved with Save
+// Window Data and imported again, the copy shows the rows of the window and
+// no box. A file holding fewer rows than its header counts (a window copy
+// of an earlier version), or cut inside its last row, opens with the whole
+// rows it holds and says so once, in a box and in the event log.
+TEST_F(MenuItemsRoadTest, AWindowCopyOpensAgainAndAFileCutShortSaysSo)
+{
+    SetStartType(TavikTarvoNr);
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    BoxAnswerer boxes;
+    const QString outside = QFileInfo(MakeTempDir(QStringLiteral("window"))).absoluteFilePath();
+    const QByteArray whole = ReadBytes(FixturePath(QStringLiteral("data/cut_dataset.DAT")));
+    ASSERT_FALSE(whole.isEmpty());
+    const QString source = outside + QStringLiteral("/field.DAT");
+    ASSERT_TRUE(WriteBytes(source, whole));
+    auto frameOf = [&](const QString& AName) -> TDataChartFrame* {
+        for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+            if (auto* t = qobject_cast<TTabularGraphForm*>(w->widget()))
+                for (int i = 0; i < t->TabCount(); ++i)
+                    if (QFileInfo(t->FilePath(i)).fileName() == AName)
+                        return t->Frame(i);
+        return nullptr;
+    };
+
+    boxes.OtherModal = [&](QWidget* w) { return ChooseFile(w, source); };
+    Run(form, QStringLiteral("File1"), QStringLiteral("BrowseforImport"));
+    TDataChartFrame* frame = frameOf(QStringLiteral("field.DAT"));
+    ASSERT_NE(frame, nullptr) << boxes.All().toStdString();
+    ASSERT_EQ(frame->Data().DataCount2(), 3);
+    EXPECT_TRUE(boxes.Seen.isEmpty()) << boxes.All().toStdString();
+
+    // Zoomed to the last two rows; the copy is saved under the name proposed.
+    frame->SetBottomRange(EncodeDateTime(2026, 3, 1, 12, 5, 0, 0), EncodeDateTime(2026, 3, 1, 12, 25, 0, 0));
+    const QString copy = outside + QStringLiteral("/1$field.DAT");
+    boxes.OtherModal = [&](QWidget* w) { return ChooseFile(w, copy); };
+    frame->Action(QStringLiteral("SaveWindowData"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(copy); }, 10000)) << boxes.All().toStdString();
+    EXPECT_TRUE(ReadBytes(copy).contains("\r\n#D\tData:\t2\t01/03/2026 12:10:00\t01/03/2026 12:20:00\r\n2\t"));
+    const qsizetype seen = boxes.Seen.size();
+
+    boxes.OtherModal = [&](QWidget* w) { return ChooseFile(w, copy); };
+    Run(form, QStringLiteral("File1"), QStringLiteral("BrowseforImport"));
+    TDataChartFrame* copied = frameOf(QStringLiteral("1$field.DAT"));
+    ASSERT_NE(copied, nullptr) << boxes.All().toStdString();
+    ASSERT_EQ(copied->Data().DataCount2(), 2);
+    EXPECT_EQ(copied->Data().MeasurementNumber(0), 2u);
+    EXPECT_EQ(copied->Data().ReadMeas(0, 1), 5.6);
+    EXPECT_EQ(boxes.Seen.size(), seen) << boxes.All().toStdString();
+
+    // Files the user picked that hold less than they should.
+    const qsizetype lastRow = whole.indexOf("\r\n3\t") + 2;
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        int Rows;
+        const char* Says;
+    };
+    const TCase cases[] = {
+        {"short.DAT", QByteArray(whole).replace("#D\tData:\t3\t", "#D\tData:\t10\t"), 3,
+         ": the header counts 10 rows, the file holds 3"},
+        {"cut.DAT", whole.left(lastRow + 3), 2, " ends inside its last row (line 13)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = outside + QLatin1Char('/') + QString::fromLatin1(c.Name);
+        ASSERT_TRUE(WriteBytes(path, c.Bytes));
+        const qsizetype before = boxes.Seen.size();
+        EXPECT_TRUE(ImportDataFile(*form, path));
+        TDataChartFrame* f = frameOf(QString::fromLatin1(c.Name));
+        ASSERT_NE(f, nullptr) << boxes.All().toStdString();
+        EXPECT_EQ(f->Data().DataCount2(), c.Rows);
+        const QString notice = path + QString::fromLatin1(c.Says);
+        ASSERT_EQ(boxes.Seen.size(), before + 1) << boxes.All().toStdString();
+        EXPECT_EQ(boxes.Seen.last().Title, QStringLiteral("Data file"));
+        EXPECT_TRUE(boxes.Seen.last().Text.startsWith(notice)) << boxes.Seen.last().Text.toStdString();
+        EXPECT_EQ(QString::fromUtf8(ReadBytes(EventLog::LogFileName())).count(notice), 1);
+    }
 }
 
 TEST_F(MenuItemsRoadTest, TheImportFolderIsKeptAcrossARestart)
