@@ -748,7 +748,7 @@ void TConversionPass::AfterDecoder()
     S.Dump.CheckPageEnd(R.PageEnd);
     // The range ends once its last measurement's record is finished.
     if (AIsReconvert && !ConvertAllMeasurements() && S.MeasNr >= ConvertToMeasurement() && !RecordOpen())
-        S.EndOfDump = true;
+        S.EndOfDump = FRangeEnded = true;
     const int n = S.MeasNr;
     if (n == FirstProgressCount || n == SecondProgressCount || (n >= S.ProgressStep && n % S.ProgressStep == 0))
         ReportProgress(n);
@@ -924,7 +924,9 @@ void TConversionPass::EndOfPass()
 void TConversionPass::DecideCut()
 {
     S.CutMeasNr = 0;
-    if (FUnreadable)
+    // Records without a layout say so themselves; a range that ended
+    // before the end of the dump did not reach it.
+    if (FUnreadable || FRangeEnded)
         return;
     // Where the loop stopped at the end of the dump: a record left open, one
     // the logic block announced but the dump does not hold, or a last line
@@ -937,7 +939,18 @@ void TConversionPass::DecideCut()
                      (atEnd && RecordOpen()) || missingSlots >= 0 || lineCut;
     if (!cut)
         return;
-    S.CutMeasNr = S.PassedMeasNr + 1 + std::max(0, RecordOpen() ? 0 : missingSlots);
+    // A logic recorder numbers its empty slots too: the record cut is the
+    // one the block announced, or, when the block has no record left, the
+    // first of the next block.
+    int ahead = 0;
+    if (R.LogicBlocks && !RecordOpen()) {
+        const int missing = MissingLogicRecord();
+        if (missing >= 0)
+            ahead = missing;
+        else if (S.LogicIndex >= 1 && S.LogicIndex <= 8)
+            ahead = 9 - S.LogicIndex;
+    }
+    S.CutMeasNr = S.PassedMeasNr + 1 + ahead;
     qint64 line = S.DumpEndWhat.isEmpty() ? S.Dump.DadFile.LineNumber() : S.DumpEndLine;
     QString what = S.DumpEndWhat;
     if (what.isEmpty())

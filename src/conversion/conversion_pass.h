@@ -193,4 +193,5 @@ private:
     bool FStopped = false;  // a step this build cannot perform, or the user, stopped the pass
     bool FLastTurnFailed = false;  // the last turn's record was not finished
     bool FUnreadable = false;      // the pass ended at records without a layout
+    bool FRangeEnded = false;      // a reconversion range ended the pass inside the dump
 };
