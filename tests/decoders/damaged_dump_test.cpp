@@ -10,6 +10,7 @@
 
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
+#include "conversion/reconversion_rules.h"
 #include "conversion/reconversion_settings.h"
 
 #include "conversion_run.h"
@@ -431,6 +432,70 @@ TEST_F(DamagedDumpTest, TheCutMeasurementIsNamedAndRangesAtTheCutAreRefusedInEve
             EXPECT_TRUE(first.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete")))
                 << first.Errors.join('\n').toStdString();
             EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+        }
+    }
+}
+
+// A reconversion range converts exactly the dump's measurements it holds, as
+// the definition stores it: the logic recorders number their empty slots,
+// so a range between two records holds no measurement and is refused, the
+// earlier results kept; the logic CTD's pair keeps the numbers its slots
+// gave it; the early heart rate recorder starts at From.
+TEST_F(DamagedDumpTest, ARangeConvertsExactlyTheMeasurementsItHolds)
+{
+    const std::vector<TGenRecord> logicCtdA = gendump::CtdRecord(1500, 200, 1501, 201, 3000, 3001);
+    const std::vector<TGenRecord> logicCtdB = gendump::CtdRecord(1600, 210, 1601, 211, 3100, 3101);
+    TGenDumpSpec logicPR = BaseSpec(TavikLogicPRNr, 1);
+    logicPR.Records = {TGenRecord::Pair(1500, 200), TGenRecord::Pair(1800, 1800)};
+    for (int block = 0; block < 4; ++block)
+        logicPR.Records.insert(logicPR.Records.end(), {TGenRecord::LogicFlags(0x01), TGenRecord::Pair(1510, 200),
+                                                       TGenRecord::Pair(1800, 1800)});
+    TGenDumpSpec logicCtd = BaseSpec(TavikLogicCTDNr, 5);
+    logicCtd.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}, {530, {0, 0.012, 0, 0, 0, 0}}};
+    logicCtd.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+    logicCtd.Records = {logicCtdA[0], TGenRecord::LogicFlags(0x01), logicCtdA[1], logicCtdA[2],
+                        TGenRecord::LogicFlags(0x03), logicCtdB[0], logicCtdB[1], logicCtdB[2]};
+    TGenDumpSpec heart = BaseSpec(TavikQuelpHRTNr, 4);
+    for (int k = 0; k < 5; ++k)
+        heart.Records.push_back(TGenRecord::Heart(static_cast<uint16_t>(1500 + k), 70, 1));
+
+    struct TCase {
+        const char* Name;
+        const TGenDumpSpec& Spec;
+        QStringList WholeRows;
+        int From, To;
+        QStringList Rows;  // empty: refused
+    };
+    const std::vector<TCase> cases = {
+        {"logic pitch and roll, between two records", logicPR, {"1", "2", "10", "18", "26"}, 3, 9, {}},
+        {"logic pitch and roll, over two records", logicPR, {"1", "2", "10", "18", "26"}, 2, 10, {"2", "10"}},
+        {"logic CTD, the second pair", logicCtd, {"1", "2", "10", "11"}, 10, 11, {"10", "11"}},
+        {"logic CTD, between its pairs", logicCtd, {"1", "2", "10", "11"}, 3, 9, {}},
+        {"heart rate, firmware 4", heart, {"1", "2", "3", "4", "5"}, 3, 4, {"3", "4"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConversionRun run;
+        run.Run(c.Spec);
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        ASSERT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), c.WholeRows);
+        const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
+        const TMeasurementRange range = CorrectMeasurementRange(c.Spec.Type, c.From, c.To);
+        ASSERT_EQ(range, (TMeasurementRange{c.From, c.To}));
+        TCollectingReporter reporter;
+        const bool converted =
+            ConvertDumpText(run, ReadAll(run.Path(QStringLiteral("DAD"))), reporter, range.From, range.To);
+        if (c.Rows.isEmpty()) {
+            EXPECT_FALSE(converted);
+            EXPECT_EQ(reporter.Errors.size(), 1);
+            EXPECT_TRUE(reporter.Errors.value(0).contains(
+                QStringLiteral("The range %1 to %2 to be reconverted holds no measurement of the dump").arg(c.From).arg(c.To)))
+                << reporter.Errors.join('\n').toStdString();
+            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+        } else {
+            ASSERT_TRUE(converted) << reporter.Errors.join('\n').toStdString();
+            EXPECT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), c.Rows);
+            EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
         }
     }
 }
