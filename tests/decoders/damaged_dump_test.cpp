@@ -109,6 +109,53 @@ std::map<QString, QByteArray> FolderWithoutDump(const QString& ADir)
     return files;
 }
 
+// The measurement numbers that open the rows of a data file.
+QStringList RowNumbers(const QString& APath)
+{
+    QStringList numbers;
+    for (const QByteArray& line : ReadAll(APath).split('\n')) {
+        const QByteArray row = line.trimmed();
+        if (!row.isEmpty() && !row.startsWith('#'))
+            numbers << QString::fromLatin1(row.left(row.indexOf('\t')));
+    }
+    return numbers;
+}
+
+// The dump text of the first ACount values, then, with APartial, the first
+// digits of the next value without its line end (the transfer stopped
+// inside it).
+QByteArray DumpText(const QList<QByteArray>& AValues, int ACount, bool APartial)
+{
+    QByteArray text;
+    for (int i = 0; i < ACount; ++i)
+        text += AValues[i] + '\n';
+    if (APartial) {
+        const QByteArray value = AValues[ACount].trimmed();
+        text += value.left(std::max<qsizetype>(1, value.size() - 1));
+    }
+    return text;
+}
+
+// Converts ADump in the folder of ARun: the first conversion, or (AFrom
+// above 0) a reconversion of the measurements AFrom..ATo.
+bool ConvertDumpText(const TConversionRun& ARun, const QByteArray& ADump, TCollectingReporter& AReporter, int AFrom = 0,
+                     int ATo = 0)
+{
+    QFile dad(ARun.Path(QStringLiteral("DAD")));
+    EXPECT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dad.write(ADump);
+    dad.close();
+    ConvertAllMeasurements() = AFrom == 0;
+    ConvertFromMeasurement() = AFrom;
+    ConvertToMeasurement() = ATo;
+    TOOR temp, press, ti, cond, light;
+    TOORArray angle;
+    TConvertParameters parameters;
+    parameters.APath = ARun.Path(QStringLiteral("DAT"));
+    parameters.AIsReconvert = AFrom > 0;
+    return Convert(parameters, {temp, press, ti, cond, light, angle}, &AReporter);
+}
+
 std::vector<TFamily> DamagedDumpTest::CutFamilies()
 {
     const auto spec = [](TLoggerType AType, uint8_t AVersion, const std::function<void(TGenDumpSpec&)>& AAdjust = {}) {
@@ -248,7 +295,8 @@ std::vector<TFamily> DamagedDumpTest::CutFamilies()
 }
 
 // A dump cut anywhere inside its first measurement, at every value of it
-// (inside a frame or between the frames of a record), is refused in each
+// (inside a value of its last line, a frame or between the frames of a
+// record), is refused in each
 // recorder family: its refusal alone is said, and the results of an earlier
 // conversion of the whole dump in the same folder stay byte for byte. The
 // first measurement whole converts.
@@ -268,78 +316,24 @@ TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
         const QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
         ASSERT_GT(values.size(), firstValues);
 
-        const auto convertFirst = [&](int ACount, TCollectingReporter& AReporter) {
-            QFile dad(run.Path(QStringLiteral("DAD")));
-            EXPECT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            for (int i = 0; i < ACount; ++i)
-                dad.write(values[i] + '\n');
-            dad.close();
-            TOOR temp, press, ti, cond, light;
-            TOORArray angle;
-            TConvertParameters parameters;
-            parameters.APath = run.Path(QStringLiteral("DAT"));
-            return Convert(parameters, {temp, press, ti, cond, light, angle}, &AReporter);
-        };
         for (int cut = 1; cut < firstValues; ++cut) {
-            SCOPED_TRACE(cut);
-            TCollectingReporter reporter;
-            EXPECT_FALSE(convertFirst(cut, reporter));
-            EXPECT_EQ(reporter.Errors.size(), 1) << reporter.Errors.join('\n').toStdString();
-            EXPECT_TRUE(reporter.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete (%1 values)").arg(cut)))
-                << reporter.Errors.value(0).toStdString();
-            EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
-            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+            // The values before the cut, and then also a part of the next
+            // value without its line end.
+            for (const bool partial : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1 values%2").arg(cut).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
+                TCollectingReporter reporter;
+                EXPECT_FALSE(ConvertDumpText(run, DumpText(values, cut, partial), reporter));
+                EXPECT_EQ(reporter.Errors.size(), 1) << reporter.Errors.join('\n').toStdString();
+                EXPECT_TRUE(reporter.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete (%1 values)").arg(cut)))
+                    << reporter.Errors.value(0).toStdString();
+                EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
+                EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+            }
         }
         TCollectingReporter reporter;
-        EXPECT_TRUE(convertFirst(firstValues, reporter)) << reporter.Errors.join('\n').toStdString();
+        EXPECT_TRUE(ConvertDumpText(run, DumpText(values, firstValues, false), reporter))
+            << reporter.Errors.join('\n').toStdString();
     }
-}
-
-// The measurement numbers that open the rows of a data file.
-QStringList RowNumbers(const QString& APath)
-{
-    QStringList numbers;
-    for (const QByteArray& line : ReadAll(APath).split('\n')) {
-        const QByteArray row = line.trimmed();
-        if (!row.isEmpty() && !row.startsWith('#'))
-            numbers << QString::fromLatin1(row.left(row.indexOf('\t')));
-    }
-    return numbers;
-}
-
-// The dump text of the first ACount values, then, with APartial, the first
-// digits of the next value without its line end (the transfer stopped
-// inside it).
-QByteArray DumpText(const QList<QByteArray>& AValues, int ACount, bool APartial)
-{
-    QByteArray text;
-    for (int i = 0; i < ACount; ++i)
-        text += AValues[i] + '\n';
-    if (APartial) {
-        const QByteArray value = AValues[ACount].trimmed();
-        text += value.left(std::max<qsizetype>(1, value.size() - 1));
-    }
-    return text;
-}
-
-// Converts ADump in the folder of ARun: the first conversion, or (AFrom
-// above 0) a reconversion of the measurements AFrom..ATo.
-bool ConvertDumpText(const TConversionRun& ARun, const QByteArray& ADump, TCollectingReporter& AReporter, int AFrom = 0,
-                     int ATo = 0)
-{
-    QFile dad(ARun.Path(QStringLiteral("DAD")));
-    EXPECT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    dad.write(ADump);
-    dad.close();
-    ConvertAllMeasurements() = AFrom == 0;
-    ConvertFromMeasurement() = AFrom;
-    ConvertToMeasurement() = ATo;
-    TOOR temp, press, ti, cond, light;
-    TOORArray angle;
-    TConvertParameters parameters;
-    parameters.APath = ARun.Path(QStringLiteral("DAT"));
-    parameters.AIsReconvert = AFrom > 0;
-    return Convert(parameters, {temp, press, ti, cond, light, angle}, &AReporter);
 }
 
 // The last measurement of a dump cut short, in every family: cut inside a
