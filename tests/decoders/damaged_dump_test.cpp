@@ -34,6 +34,17 @@ struct TFamily {
 class DamagedDumpTest : public ConversionRunTest {
 protected:
     static std::vector<TFamily> CutFamilies();
+    // Converts the family's first measurement and the one after it in ARun;
+    // the values of the first measurement.
+    static int ConvertWhole(const TFamily& AFamily, TConversionRun& ARun)
+    {
+        TGenDumpSpec whole = AFamily.Spec;
+        whole.Records = AFamily.First;
+        const int firstValues = static_cast<int>(gendump::BuildDump(whole).Values.size());
+        whole.Records.insert(whole.Records.end(), AFamily.Rest.begin(), AFamily.Rest.end());
+        ARun.Run(whole);
+        return firstValues;
+    }
 
     // Keeps the first ACount values of the run's dump.
     static void CutDump(const TConversionRun& ARun, int ACount)
@@ -304,13 +315,8 @@ TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
 {
     for (const TFamily& family : CutFamilies()) {
         SCOPED_TRACE(family.Name);
-        TGenDumpSpec whole = family.Spec;
-        whole.Records = family.First;
-        const int firstValues = static_cast<int>(gendump::BuildDump(whole).Values.size());
-        whole.Records.insert(whole.Records.end(), family.Rest.begin(), family.Rest.end());
-
         TConversionRun run;
-        run.Run(whole);
+        const int firstValues = ConvertWhole(family, run);
         ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
         const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
         const QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
@@ -350,12 +356,8 @@ TEST_F(DamagedDumpTest, TheCutMeasurementIsNamedAndRangesAtTheCutAreRefusedInEve
     const QString notConverted = QStringLiteral("of measurement %1; that measurement was not converted");
     for (const TFamily& family : CutFamilies()) {
         SCOPED_TRACE(family.Name);
-        TGenDumpSpec whole = family.Spec;
-        whole.Records = family.First;
-        const int firstValues = static_cast<int>(gendump::BuildDump(whole).Values.size());
-        whole.Records.insert(whole.Records.end(), family.Rest.begin(), family.Rest.end());
         TConversionRun run;
-        run.Run(whole);
+        const int firstValues = ConvertWhole(family, run);
         ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
         const QStringList wholeRows = RowNumbers(run.Path(QStringLiteral("DAT")));
         QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
