@@ -944,9 +944,8 @@ void TConversionPass::DecideCut()
     // first of the next block.
     int ahead = 0;
     if (R.LogicBlocks && !RecordOpen()) {
-        const int missing = MissingLogicRecord();
-        if (missing >= 0)
-            ahead = missing;
+        if (missingSlots >= 0)
+            ahead = missingSlots;
         else if (S.LogicIndex >= 1 && S.LogicIndex <= 8)
             ahead = 9 - S.LogicIndex;
     }
