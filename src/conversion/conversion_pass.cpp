@@ -517,8 +517,10 @@ void TConversionPass::FrameLoop()
             FStopped = true;
             break;
         }
-        if (!Turn())
+        FLastTurnFailed = !Turn();
+        if (FLastTurnFailed)
             continue;
+        TurnFinished();
         AfterDecoder();
     }
     // The rows a worker still holds are added before the pass reads them;
@@ -757,8 +759,9 @@ void TConversionPass::AfterDecoder()
     if (R.LogicIndexCycles)
         S.LogicIndex = S.LogicIndex >= 8 ? 0 : S.LogicIndex + 1;
     S.Dump.CheckPageEnd(R.PageEnd);
-    if (AIsReconvert && !ConvertAllMeasurements() && S.MeasNr >= ConvertToMeasurement())
-        S.EndOfDump = true;
+    // The range ends once its last measurement's record is finished.
+    if (AIsReconvert && !ConvertAllMeasurements() && S.MeasNr >= ConvertToMeasurement() && !RecordOpen())
+        S.EndOfDump = FRangeEnded = true;
     const int n = S.MeasNr;
     if (n == FirstProgressCount || n == SecondProgressCount || (n >= S.ProgressStep && n % S.ProgressStep == 0))
         ReportProgress(n);
@@ -769,9 +772,40 @@ void TConversionPass::AfterDecoder()
     }
 }
 
+void TConversionPass::TurnFinished()
+{
+    if (RecordOpen())
+        return;
+    if (S.FrameRead) {
+        // The measurements this record finished: those after the number the
+        // pass had reached before it.
+        if (std::max(S.PassedMeasNr + 1, ConvertFromMeasurement()) <= std::min(S.MeasNr, ConvertToMeasurement()))
+            S.RangeHadRows = true;
+        if (S.MeasNr > S.PassedMeasNr)
+            S.WholeMeasNr = S.MeasNr;
+    }
+    S.PassedMeasNr = S.MeasNr;
+}
+
+bool TConversionPass::RecordOpen() const
+{
+    return S.DecoderKind == 4 && S.CtdFrameIndex != 0;
+}
+
+int TConversionPass::MissingLogicRecord() const
+{
+    if (!R.LogicBlocks || S.LogicIndex < 1 || S.LogicIndex > 8)
+        return -1;
+    for (int slot = S.LogicIndex; slot <= 8; ++slot)
+        if (S.LogicFlags[static_cast<size_t>(slot - 1)])
+            return slot - S.LogicIndex;
+    return -1;
+}
+
 bool TConversionPass::EndAtUnreadableRecords(const QString& AWhy)
 {
     S.EndOfDump = true;
+    FUnreadable = true;
     Reporter.Message(QStringLiteral("Conversion"),
                      QStringLiteral("The records of the dump %1 from line %2 on belong to interval %3, %4; the "
                                     "conversion ends after measurement %5.")
@@ -813,10 +847,6 @@ bool TConversionPass::RamTailDue() const
 void TConversionPass::EndOfPass()
 {
     S.PassCompleted = true;
-    // A frame cut short by the end of the dump belongs to the measurement
-    // after the last one counted, unless a decoder named the one it cut.
-    if (S.CutMeasNr == 0 && S.Dump.DumpEndedInsideFrame())
-        S.CutMeasNr = S.MeasNr + 1;
     bool ramTailWritten = false;
     if (RamTailDue()) {
         if (RamTailTemp().Present) {
@@ -825,6 +855,9 @@ void TConversionPass::EndOfPass()
         }
         if (RamTailCond().Present && S.DecoderKind == 4 && S.CtdFrameIndex == 1) {
             AppendRamTailConductivity();
+            // The record's first measurement is whole now.
+            S.CtdFrameIndex = 0;
+            S.WholeMeasNr = S.PassedMeasNr = S.MeasNr;
             ramTailWritten = true;
         }
     }
@@ -832,13 +865,18 @@ void TConversionPass::EndOfPass()
         S.PassCompleted = false;
         return;
     }
-    // The values the recorder held in RAM make a whole measurement of their own.
-    const int lastWhole = ramTailWritten ? S.MeasNr : LastWholeMeasurement();
+    if (ramTailWritten && ConvertFromMeasurement() <= S.MeasNr && S.MeasNr <= ConvertToMeasurement())
+        S.RangeHadRows = true;
+    DecideCut();
+    // The values the recorder held in RAM make a whole measurement of their
+    // own; a measurement the dump cuts short is not one.
+    const int lastWhole = ramTailWritten ? S.MeasNr : S.CutMeasNr > 0 ? S.WholeMeasNr : S.MeasNr;
     // A dump that ends before its first measurement is complete has nothing
     // to convert: an error, never a result without rows, wherever the end
-    // falls (inside a frame or between two frames of the measurement). No
-    // measurement finished also means that, unless a reconversion range
-    // left the measurements unwritten (the range is checked below).
+    // falls (inside a value, a frame or between two frames of the
+    // measurement). No measurement finished also means that, unless a
+    // reconversion range left the measurements unwritten (the range is
+    // checked below).
     const bool rangeInForce = AIsReconvert && !ConvertAllMeasurements();
     const bool noneFinished = S.LastRowMeasNr == 0 && !rangeInForce;
     if (!ramTailWritten && (lastWhole == 0 || noneFinished)) {
@@ -852,25 +890,27 @@ void TConversionPass::EndOfPass()
     }
     // A reconversion whose range holds none of the dump's whole
     // measurements would leave files without rows: an error, and the
-    // earlier results stay. A measurement the dump cuts short is not one.
+    // earlier results stay.
     if (AIsReconvert) {
-        const QString why = ReconversionRangeFault(S.Dump.DadFile.FileName(), lastWhole);
+        const QString why = ReconversionRangeFault(S.Dump.DadFile.FileName(), lastWhole, S.RangeHadRows);
         if (!why.isEmpty()) {
             Reporter.Error(ConversionErrorCaption, why + QStringLiteral("\r") + Terminating);
             S.PassCompleted = false;
             return;
         }
     }
+    // The dialog of the next reconversion offers the dump's own last
+    // measurement, known once a pass has read it to its end.
+    if (S.CutMeasNr > 0 || S.Dump.DumpAtEnd())
+        KeepDumpLastMeasurement(S.Dump.DadFile.FileName(), lastWhole);
     CheckDumpAgainstMemory();
     // The clock then stands at the measurement that would follow the last one.
     CalcTimeStamp(S.MeasNr + 1);
 
     // A last measurement cut short by the end of the dump was not
-    // converted: said once, in the decoder's words when it named the record.
+    // converted: said once.
     if (!S.CutNotice.isEmpty())
         Reporter.Message(QStringLiteral("Conversion"), S.CutNotice);
-    else if (S.Dump.DumpEndedInsideFrame())
-        Reporter.Message(QStringLiteral("Conversion"), S.Dump.TruncationMessage());
     S.Dump.CloseDump();
     S.Dump.DetachDac();
     S.Files.DacFile.Close();
@@ -894,13 +934,55 @@ void TConversionPass::EndOfPass()
     KeepLastAxisStatistics(Type, ChannelStatistics());
 }
 
-int TConversionPass::LastWholeMeasurement() const
+void TConversionPass::DecideCut()
 {
-    if (S.CutMeasNr == 0)
-        return S.MeasNr;
-    // A measurement whose rows were finished is whole, whatever number the
-    // decoder gave the record it found cut.
-    return std::max(S.LastRowMeasNr, std::min(S.MeasNr, S.CutMeasNr - 1));
+    S.CutMeasNr = 0;
+    // Records without a layout say so themselves; a range that ended
+    // before the end of the dump did not reach it.
+    if (FUnreadable || FRangeEnded)
+        return;
+    // Where the loop stopped at the end of the dump: a record left open, one
+    // the logic block announced but the dump does not hold, or a last line
+    // without its line end (a value cut short) all cut the measurement
+    // that would have come next, as a decoder's record cut short does.
+    const bool atEnd = S.Dump.DumpAtEnd();
+    const int missingSlots = atEnd ? MissingLogicRecord() : -1;
+    const bool lineCut = atEnd && S.Dump.DadFile.LastLineCut();
+    const bool cut = !S.DumpEndWhat.isEmpty() || S.Dump.DumpEndedInsideFrame() || (FLastTurnFailed && atEnd) ||
+                     (atEnd && RecordOpen()) || missingSlots >= 0 || lineCut;
+    if (!cut)
+        return;
+    // A logic recorder numbers its empty slots too: the record cut is the
+    // one the block announced, or, when the block has no record left, the
+    // first of the next block.
+    int ahead = 0;
+    if (R.LogicBlocks && !RecordOpen()) {
+        if (missingSlots >= 0)
+            ahead = missingSlots;
+        else if (S.LogicIndex >= 1 && S.LogicIndex <= 8)
+            ahead = 9 - S.LogicIndex;
+    }
+    S.CutMeasNr = S.PassedMeasNr + 1 + ahead;
+    qint64 line = S.DumpEndWhat.isEmpty() ? S.Dump.DadFile.LineNumber() : S.DumpEndLine;
+    QString what = S.DumpEndWhat;
+    if (what.isEmpty())
+        what = S.Dump.DumpEndedInsideFrame() ? QStringLiteral("frame (only %1 of its %2 values are present)")
+                                                   .arg(S.Dump.TruncatedValues())
+                                                   .arg(S.Dump.TruncatedFrameLength())
+                                             : QStringLiteral("record");
+    QString lastLine;
+    if (lineCut && S.DumpEndWhat.isEmpty() && !S.Dump.DumpEndedInsideFrame()) {
+        line += 1;
+        lastLine = QStringLiteral(" Its last line \"%1\" has no line end: the value was cut short.")
+                       .arg(QString::fromLatin1(S.Dump.DadFile.CutLastLine()));
+    }
+    S.CutNotice = QStringLiteral("The dump %1 ends at line %2 inside the %3 of measurement %4; "
+                                 "that measurement was not converted, the ones before it were.%5")
+                      .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
+                      .arg(line)
+                      .arg(what)
+                      .arg(S.CutMeasNr)
+                      .arg(lastLine);
 }
 
 void TConversionPass::CheckDumpAgainstMemory()

@@ -139,13 +139,23 @@ private:
     bool UnpackFrame();
     bool FirstTemperatureDue() const;
     bool Dispatch();
+    // A turn that ended with its decoder: the measurements whose records
+    // were finished, unless a record is still open.
+    void TurnFinished();
+    // A record begun but not finished (the first frames of a CTD record).
+    bool RecordOpen() const;
+    // Slots of the current logic block before the first one whose record
+    // the flags byte announced but the dump does not hold; -1 when none.
+    int MissingLogicRecord() const;
     void AfterDecoder();
 
     // End of the pass.
     void EndOfPass();
     bool RamTailDue() const;
-    // The last measurement the dump holds whole (one it cuts short is not).
-    int LastWholeMeasurement() const;
+    // Decides whether the dump ended inside a record (inside a value,
+    // a frame or between the frames of a record) and which measurement that
+    // cut; sets CutMeasNr and CutNotice.
+    void DecideCut();
     void CheckDumpAgainstMemory();
     void AppendRamTailTemperature();
     void AppendRamTailConductivity();
@@ -181,4 +191,7 @@ private:
 
     int FLastProgress = -1;
     bool FStopped = false;  // a step this build cannot perform, or the user, stopped the pass
+    bool FLastTurnFailed = false;  // the last turn's record was not finished
+    bool FUnreadable = false;      // the pass ended at records without a layout
+    bool FRangeEnded = false;      // a reconversion range ended the pass inside the dump
 };

@@ -358,6 +358,43 @@ bool TDadInput::TakeAhead(bool AForAtEnd)
     return true;
 }
 
+namespace {
+
+// Where the file's whole lines end: its size, or the start of a last line
+// that holds a value but no line end (its text into ACut).
+qint64 WholeLinesEnd(QFile& AFile, QByteArray& ACut)
+{
+    ACut.clear();
+    const qint64 size = AFile.size();
+    qint64 from = size;
+    QByteArray tail;
+    // Backwards in blocks until a line end is found (or the file's start).
+    while (from > 0) {
+        const qint64 start = std::max<qint64>(0, from - 4096);
+        if (!AFile.seek(start))
+            break;
+        tail.prepend(AFile.read(from - start));
+        from = start;
+        if (tail.endsWith('\n') || tail.endsWith('\r'))
+            break;
+        if (tail.contains('\n') || tail.contains('\r'))
+            break;
+    }
+    AFile.seek(0);
+    if (tail.isEmpty() || tail.endsWith('\n') || tail.endsWith('\r'))
+        return size;
+    qsizetype lineStart = std::max(tail.lastIndexOf('\n'), tail.lastIndexOf('\r')) + 1;
+    QByteArray last = tail.mid(lineStart);
+    if (from == 0 && lineStart == 0 && last.startsWith("\xEF\xBB\xBF"))
+        last = last.mid(3);
+    if (last.trimmed().isEmpty())
+        return size;
+    ACut = last.trimmed().left(24);
+    return from + lineStart;
+}
+
+}  // namespace
+
 bool TDadInput::Open(const QString& fileName, QString* error)
 {
     Close();
@@ -375,6 +412,7 @@ bool TDadInput::Open(const QString& fileName, QString* error)
     }
     FFile = std::move(file);
     FEof = false;
+    FReadLimit = WholeLinesEnd(*FFile, FCutLine);
     // The dump is decoded ahead where the file can be opened a second time;
     // else it is read here.
     if (!FReadsItself) {
@@ -406,6 +444,8 @@ void TDadInput::Close()
     FEof = true;
     FLineNo = 0;
     FNext = FCount = 0;
+    FReadLimit = 0;
+    FCutLine.clear();
 }
 
 bool TDadInput::IsOpen() const
@@ -425,7 +465,8 @@ bool TDadInput::Fill()
     FEnd = buf + rest;
     if (rest >= DumpBlockSize)
         return true;  // full: what is there is taken first
-    const qint64 got = FFile->read(buf + rest, DumpBlockSize - rest);
+    const qint64 want = std::min<qint64>(DumpBlockSize - rest, FReadLimit - FFile->pos());
+    const qint64 got = want > 0 ? FFile->read(buf + rest, want) : 0;
     if (got < 0)
         throw EDumpError(QStringLiteral("Cannot read the dump %1: %2").arg(FFileName, FFile->errorString()),
                          FFileName, 0);

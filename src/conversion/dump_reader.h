@@ -134,6 +134,12 @@ public:
     // Lines consumed so far.
     qint64 LineNumber() const { return FLineNo - (FCount - FNext); }
 
+    // The file's last line holds a value but no line end: the recorder's
+    // transfer stopped inside it (its "11" may be a "115"), so it is no
+    // value; the dump ends before that line. Its text, for the notice.
+    bool LastLineCut() const { return !FCutLine.isEmpty(); }
+    const QByteArray& CutLastLine() const { return FCutLine; }
+
 private:
     bool AtEndSlow();
     int NextSlow();
@@ -159,6 +165,8 @@ private:
     const char* FLimit = nullptr;  // end of the complete lines in the buffer
     const char* FEnd = nullptr;    // end of the text in the buffer
     bool FEof = true;              // the file has no more text to give
+    qint64 FReadLimit = 0;         // end of the file's whole lines
+    QByteArray FCutLine;           // a last line without its line end
     qint64 FLineNo = 0;            // line ends taken from the buffer
     // Values of plain lines ("0".."255" and a line end) decoded ahead in one
     // tight loop; FNext is the next one to hand out.
@@ -287,6 +295,9 @@ public:
     // those of a last frame cut short.
     int ValuesRead() const { return DadByteCount + FRecordValueCount + (FTruncated ? FTruncGot : 0); }
     QString TruncationMessage() const;
+    // The values of that frame present, and its length.
+    int TruncatedValues() const { return FTruncGot; }
+    int TruncatedFrameLength() const { return FTruncWanted; }
 
     // --- State shared with the pass and the decoders
     TDadInput DadFile;

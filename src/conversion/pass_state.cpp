@@ -36,17 +36,12 @@ void ResetPassState()
     owner() = std::make_unique<TPassState>();
 }
 
-void NoteMeasurementCutShort(TPassState& AState, int AMeasNr, const QString& AWhat)
+void NoteDumpEnds(TPassState& AState, const QString& AWhat)
 {
-    if (AState.CutMeasNr > 0)
+    if (!AState.DumpEndWhat.isEmpty())
         return;
-    AState.CutMeasNr = AMeasNr;
-    AState.CutNotice = QStringLiteral("The dump %1 ends at line %2 inside the %3 of measurement %4; "
-                                      "that measurement was not converted, the ones before it were.")
-                           .arg(QFileInfo(AState.Dump.DadFile.FileName()).fileName())
-                           .arg(AState.Dump.DadFile.LineNumber())
-                           .arg(AWhat)
-                           .arg(AMeasNr);
+    AState.DumpEndWhat = AWhat;
+    AState.DumpEndLine = AState.Dump.DadFile.LineNumber();
 }
 
 bool DoubleMemoryOption()

@@ -104,12 +104,23 @@ struct TPassState {
 
     // ---- Loop control
     bool EndOfDump = false;
-    // The end of the dump (or a damaged record) cut measurement CutMeasNr
-    // short; CutNotice says where, for the user. The pass says it once at its
-    // end, and only when the conversion stands: a dump refused for it gets
-    // its refusal alone.
+    // Where the dump ends for the pass. Decoders only say that it ended (or
+    // a damaged record stopped them) inside a record, DumpEndWhat naming the
+    // part and DumpEndLine the dump's line; the pass, which knows which
+    // measurements were finished, decides the cut one (CutMeasNr) and says
+    // so once at its end (CutNotice), only when the conversion stands: a
+    // dump refused for it gets its refusal alone.
+    QString DumpEndWhat;
+    qint64 DumpEndLine = 0;
     int CutMeasNr = 0;
     QString CutNotice;
+    // The measurement number reached when the last record was finished (or
+    // an empty logic slot passed): no record was open there.
+    int PassedMeasNr = 0;
+    // The last measurement whose record was finished.
+    int WholeMeasNr = 0;
+    // A finished record held a measurement of the reconversion range.
+    bool RangeHadRows = false;
     uint8_t CtdFrameIndex = 0;   // frame 1..3 of a CTD record
     bool FrameRead = false;
     bool PassCompleted = false;
@@ -142,10 +153,10 @@ TPassState& PassState();
 // A fresh state; pending outputs of the previous one are discarded.
 void ResetPassState();
 
-// The end of the dump (or a damaged record) cut measurement AMeasNr short
-// inside its AWhat: kept for the pass's end, which tells the user (the
-// first cut counts).
-void NoteMeasurementCutShort(TPassState& AState, int AMeasNr, const QString& AWhat);
+// The dump ended (or a damaged record stopped the decoder) inside the
+// record's part AWhat ("angle frame", "ECG burst"): kept for the pass's end,
+// which decides the measurement it cut (the first note counts).
+void NoteDumpEnds(TPassState& AState, const QString& AWhat);
 
 // ECG burst length of the heart-rate types' millisecond interval.
 constexpr int HeartBurst = 600;

@@ -1,6 +1,11 @@
 #include "conversion/reconversion_definitions.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
 #include "foundation/globals_registry.h"
+#include "foundation/veltara_utils.h"
 
 namespace {
 struct TDefinitions {
@@ -10,6 +15,8 @@ struct TDefinitions {
     TDateTime PrevReconvertStartDate = 0;
     TDateTime PrevReconvertStartTime = 0;
     double LastMeasurementDays = 0;
+    QString LastMeasurementDump;
+    int DumpLastMeasurement = 0;
     double UserGravity = 9.80665;
     int32_t PressureLinearValue = 0;
     int32_t PressureLinearSpanDays = 0;
@@ -49,6 +56,36 @@ int32_t& KeptRangeTo() { return d().KeptRangeTo; }
 TDateTime& PrevReconvertStartDate() { return d().PrevReconvertStartDate; }
 TDateTime& PrevReconvertStartTime() { return d().PrevReconvertStartTime; }
 double& LastMeasurementDays() { return d().LastMeasurementDays; }
+
+void KeepDumpLastMeasurement(const QString& ADumpPath, int ALastMeasNr)
+{
+    d().LastMeasurementDump = QFileInfo(ADumpPath).absoluteFilePath();
+    d().DumpLastMeasurement = ALastMeasNr;
+}
+
+int DumpLastMeasurement(const QString& ADumpPath)
+{
+    if (ADumpPath.isEmpty())
+        return 0;
+    if (QFileInfo(ADumpPath).absoluteFilePath() == d().LastMeasurementDump)
+        return d().DumpLastMeasurement;
+    // The number that opens the data file's last row.
+    QFile dat(ChangeFileExt(ADumpPath, QStringLiteral(".DAT")));
+    if (!dat.open(QIODevice::ReadOnly))
+        return 0;
+    dat.seek(std::max<qint64>(0, dat.size() - 4096));
+    const QList<QByteArray> lines = dat.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QByteArray row = it->trimmed();
+        if (row.isEmpty())
+            continue;
+        qsizetype digits = 0;
+        while (digits < row.size() && row[digits] >= '0' && row[digits] <= '9')
+            ++digits;
+        return row.left(digits).toInt();
+    }
+    return 0;
+}
 double& UserGravity() { return d().UserGravity; }
 int32_t& PressureLinearValue() { return d().PressureLinearValue; }
 int32_t& PressureLinearSpanDays() { return d().PressureLinearSpanDays; }

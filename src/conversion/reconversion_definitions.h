@@ -19,6 +19,13 @@ TDateTime& PrevReconvertStartDate();
 TDateTime& PrevReconvertStartTime();
 // Measurement time of the last conversion in days (shown, not edited).
 double& LastMeasurementDays();
+// The last whole measurement of the dump ADumpPath, as a pass that read the
+// dump to its end found it.
+void KeepDumpLastMeasurement(const QString& ADumpPath, int ALastMeasNr);
+// The dump's own last measurement, which the data definition offers and
+// holds a range to: the one a pass kept, else the number of the last row of
+// the dump's data file (.DAT); 0 when neither is known.
+int DumpLastMeasurement(const QString& ADumpPath);
 
 double& UserGravity();                       // 9.80665
 int32_t& PressureLinearValue();              // mbar, signed

@@ -11,8 +11,10 @@ TMeasurementRange CorrectMeasurementRange(TLoggerType AType, int AFrom, int ATo)
 {
     int from = AFrom;
     int to = ATo;
-    // A CTD record is a frame pair: start on its first frame, end on its second.
-    if (AType == 5 || AType == 8) {
+    // A CTD record is a frame pair: start on its first frame, end on its
+    // second. The logic CTD numbers its pair by the slots in between, so a
+    // range is taken there as it was entered.
+    if (AType == 5) {
         if (from >= 2 && from % 2 == 0)
             from -= 1;
         to -= to % 2;

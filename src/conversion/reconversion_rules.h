@@ -15,8 +15,9 @@
 // ---- Data reconversion definition
 
 // A user-defined measurement range after OK: To 0 becomes 1; To 1 forces
-// From 1; otherwise From >= To becomes To - 1. The CTD types 5 and 8 keep
-// whole frame pairs (From odd, To even) first.
+// From 1; otherwise From >= To becomes To - 1. The CTD type 5 keeps whole
+// frame pairs (From odd, To even) first; the logic CTD (8), whose pairs are
+// numbered by its slots, keeps the range as entered.
 struct TMeasurementRange {
     int From = 1;
     int To = 1;

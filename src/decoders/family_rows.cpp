@@ -86,7 +86,7 @@ bool StopAtDamagedRecord(TConversionPass& P, const QString& AWhat)
 {
     TPassState& S = P.S;
     S.EndOfDump = true;
-    NoteMeasurementCutShort(S, S.MeasNr + 1, AWhat);
+    NoteDumpEnds(S, AWhat);
     return false;
 }
 

@@ -41,8 +41,9 @@ TTemperatureCorrectPressure CompensatedPressure(TConversionPass& APass, uint16_t
 // Ends a measurement's rows: LastRowMeasNr and LastRowCount.
 void FinishRow(TPassState& S);
 
-// A record cut short, or a value the record cannot take: a message naming the
-// dump and its line, then the pass ends; the measurements before stay.
+// A record cut short, or a value the record cannot take: noted for the
+// pass, which names the measurement not converted; then the pass ends and
+// the measurements before stay.
 bool StopAtDamagedRecord(TConversionPass& APass, const QString& AWhat);
 
 // The speed of sound as the data files write it (its unit's decimals).

@@ -195,8 +195,7 @@ void WriteRqiLine(TConversionPass& P, int AMeasNr, uint16_t AHeartRate, uint16_t
 
 void ReportRecordCutShort(TConversionPass& P, const QString& ARecord)
 {
-    TPassState& S = P.S;
-    NoteMeasurementCutShort(S, std::max(S.MeasNr, 1), ARecord);
+    NoteDumpEnds(P.S, ARecord);
 }
 
 // ---------------------------------------------------------------- kind 13
@@ -211,16 +210,19 @@ bool DecodeHeartRecordKind13(TConversionPass& P)
         THeartValues h;
         NextMeasurement(S.MeasNr, true, true);
         TakeHeartGroup(P, h);
-        WriteHeartLines13(P, h);
         S.Dump.WriteDacLine(S.MeasNr);
-        FinishMeasurement(S);
-        if (S.MeasNr > 1 && FirstRowSaveBuffer()) {
-            const bool inRange = IsInConvertRange(P);
-            if (inRange)
+        const bool inRange = IsInConvertRange(P);
+        // The burst after the group belongs to its measurement: the rows
+        // are written once the burst was read whole.
+        const bool burst = S.MeasNr > 1 && FirstRowSaveBuffer();
+        if (burst && !ConvertBurst(P, false, inRange))
+            return false;
+        if (inRange) {
+            if (burst)
                 WriteRqiLine(P, S.MeasNr, h.Rate, h.QI);
-            if (!ConvertBurst(P, false, inRange))
-                return false;
+            WriteHeartLines13(P, h);
         }
+        FinishMeasurement(S);
         return true;
     }
     // Temperature pair: the first temperature is the high-nibble value.
@@ -229,13 +231,15 @@ bool DecodeHeartRecordKind13(TConversionPass& P)
     NextMeasurement(S.MeasNr, true, true);
     S.RawTemp = first;
     ConvertFirstTemperature(P);
-    WriteTemperatureLines13(P, S.RawTemp, S.Temp);
+    if (IsInConvertRange(P))
+        WriteTemperatureLines13(P, S.RawTemp, S.Temp);
     FinishMeasurement(S);
     NextMeasurement(S.MeasNr, true, true);
     S.RawTemp2 = second;
     ConvertSecondTemperature(P);
     if (!IsEndMark(S, second)) {
-        WriteTemperatureLines13(P, S.RawTemp2, S.Temp2);
+        if (IsInConvertRange(P))
+            WriteTemperatureLines13(P, S.RawTemp2, S.Temp2);
         FinishMeasurement(S);
     }
     return true;

@@ -32,9 +32,8 @@ inline uint16_t HeartQualityOf(uint16_t AHeartWord) { return (AHeartWord >> 10) 
 // heart rate and quality index (before the filter).
 void WriteRqiLine(TConversionPass& APass, int AMeasNr, uint16_t AHeartRate, uint16_t AQualityIndex);
 
-// The user is told when the dump ends inside a record (ARecord names it):
-// the dump line where it ends and the measurement whose record was not
-// converted; the conversion keeps everything before.
+// The dump ends inside a record (ARecord names the part): the pass tells
+// the user which measurement was not converted; everything before stays.
 void ReportRecordCutShort(TConversionPass& APass, const QString& ARecord);
 
 void InstallHeartDecoders();

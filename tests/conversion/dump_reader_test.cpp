@@ -84,9 +84,14 @@ TEST(DadInputTest, LinesAreParsedAsTheFileFormatAllows)
         const char* name;
         QByteArray text;
         std::vector<int> values;
+        QByteArray cutLine;  // a last line without its line end
     } cases[] = {
         {"CR LF lines", "12\r\n0\r\n255\r\n", {12, 0, 255}},
-        {"LF lines, no final line end", "1\n22\n3", {1, 22, 3}},
+        // The transfer stopped inside the last line: "3" may be "37".
+        {"LF lines, no final line end", "1\n22\n3", {1, 22}, "3"},
+        {"a last value cut inside its number", "115\r\n11", {115}, "11"},
+        {"the only line without its end", " 42 ", {}, "42"},
+        {"blanks after the last line end", "4\r\n  \t", {4}},
         {"CR lines", "12\r0\r255\r", {12, 0, 255}},
         {"CR lines with blanks, rest of line and empty lines", "\r 8 x\r\r9\r", {8, 9}},
         {"mixed line ends", "1\r2\r\n3\n4\r", {1, 2, 3, 4}},
@@ -102,6 +107,8 @@ TEST(DadInputTest, LinesAreParsedAsTheFileFormatAllows)
         TDadInput in;
         ASSERT_TRUE(in.Open(WriteDump(c.text)));
         EXPECT_EQ(ReadAllValues(in), c.values);
+        EXPECT_EQ(in.LastLineCut(), !c.cutLine.isEmpty());
+        EXPECT_EQ(in.CutLastLine(), c.cutLine);
     }
 }
 

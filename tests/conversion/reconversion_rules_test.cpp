@@ -28,6 +28,7 @@ TEST_F(ReconversionRulesTest, MeasurementRangeIsCorrectedOnOk)
         {20, 3, 90, {3, 90}},
         {5, 10, 101, {9, 100}},    // CTD: whole frame pairs
         {8, 1, 2, {1, 2}},
+        {8, 34, 35, {34, 35}},     // the logic CTD's pairs follow its slots
         {5, 2, 3, {1, 2}},
     };
     for (const TCase& c : cases) {

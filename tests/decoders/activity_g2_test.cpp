@@ -448,7 +448,8 @@ TEST_F(ActivityG2Test, InvalidTemperatureSuppressesOnlySummaryRecords)
 // ---------------------------------------------------------------- damaged records
 
 // A record cut short by the end of the dump: the measurements before it
-// stay, and the message names the dump line where it ends.
+// stay, and the message names the dump line where it ends and the
+// measurement cut, the one after the last row.
 TEST_F(ActivityG2Test, RecordsCutShortKeepEarlierMeasurements)
 {
     struct {
@@ -461,13 +462,13 @@ TEST_F(ActivityG2Test, RecordsCutShortKeepEarlierMeasurements)
     } cases[] = {
         {"buffer record", TavikTarvoActNr, 0, 0, 0x80 | 4,
          {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), 1500), TGenRecord::Raw({1, 2, 3})},
-         "activity buffer record of measurement 1", 1},
+         "activity buffer record of measurement 2", 1},
         {"burst", TavikTarvoHrtActNr, 3, 16, 0,
          {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), -1), HeartGroup(), TGenRecord::Raw({1, 2, 3, 4, 5})},
          "ECG burst of measurement 2", 1},
         {"heart group", TavikKestoHrtActG2Nr, 7, 0, 0,
          {TGenRecord::ActivityG2(Samples(0, 4), Summary(0), -1), HeartGroup(), Plain(-1), TGenRecord::Raw({1})},
-         "activity summary record of measurement 1", 1},
+         "activity summary record of measurement 2", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -699,7 +700,7 @@ TEST_F(ActivityG2Test, Type34RecordCutShort)
     ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
     EXPECT_EQ(run.Rows("DAT").size(), 1);
     ASSERT_GE(run.Messages.size(), 1);
-    EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("ends at line 23 inside the double block of measurement 1")))
+    EXPECT_TRUE(run.Messages[0].contains(QStringLiteral("ends at line 23 inside the double block of measurement 2")))
         << run.Messages[0].toStdString();
 }
 

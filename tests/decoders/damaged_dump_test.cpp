@@ -10,6 +10,8 @@
 
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
+#include "conversion/reconversion_rules.h"
+#include "conversion/reconversion_settings.h"
 
 #include "conversion_run.h"
 #include "foundation/memory_capacity.h"
@@ -20,8 +22,30 @@ using gendump::TGenRecord;
 
 namespace {
 
+// One recorder of each family: the records of its first measurement and of
+// a whole measurement after it.
+struct TFamily {
+    const char* Name;
+    TGenDumpSpec Spec;
+    std::vector<TGenRecord> First;  // the first measurement's records
+    std::vector<TGenRecord> Rest;   // a whole measurement after it
+};
+
 class DamagedDumpTest : public ConversionRunTest {
 protected:
+    static std::vector<TFamily> CutFamilies();
+    // Converts the family's first measurement and the one after it in ARun;
+    // the values of the first measurement.
+    static int ConvertWhole(const TFamily& AFamily, TConversionRun& ARun)
+    {
+        TGenDumpSpec whole = AFamily.Spec;
+        whole.Records = AFamily.First;
+        const int firstValues = static_cast<int>(gendump::BuildDump(whole).Values.size());
+        whole.Records.insert(whole.Records.end(), AFamily.Rest.begin(), AFamily.Rest.end());
+        ARun.Run(whole);
+        return firstValues;
+    }
+
     // Keeps the first ACount values of the run's dump.
     static void CutDump(const TConversionRun& ARun, int ACount)
     {
@@ -96,19 +120,55 @@ std::map<QString, QByteArray> FolderWithoutDump(const QString& ADir)
     return files;
 }
 
-// A dump cut anywhere inside its first measurement, at every value of it
-// (inside a frame or between the frames of a record), is refused in each
-// recorder family: its refusal alone is said, and the results of an earlier
-// conversion of the whole dump in the same folder stay byte for byte. The
-// first measurement whole converts.
-TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
+// The measurement numbers that open the rows of a data file.
+QStringList RowNumbers(const QString& APath)
 {
-    struct TFamily {
-        const char* Name;
-        TGenDumpSpec Spec;
-        std::vector<TGenRecord> First;  // the first measurement's records
-        std::vector<TGenRecord> Rest;   // a whole measurement after it
-    };
+    QStringList numbers;
+    for (const QByteArray& line : ReadAll(APath).split('\n')) {
+        const QByteArray row = line.trimmed();
+        if (!row.isEmpty() && !row.startsWith('#'))
+            numbers << QString::fromLatin1(row.left(row.indexOf('\t')));
+    }
+    return numbers;
+}
+
+// The dump text of the first ACount values, then, with APartial, the first
+// digits of the next value without its line end (the transfer stopped
+// inside it).
+QByteArray DumpText(const QList<QByteArray>& AValues, int ACount, bool APartial)
+{
+    QByteArray text;
+    for (int i = 0; i < ACount; ++i)
+        text += AValues[i] + '\n';
+    if (APartial) {
+        const QByteArray value = AValues[ACount].trimmed();
+        text += value.left(std::max<qsizetype>(1, value.size() - 1));
+    }
+    return text;
+}
+
+// Converts ADump in the folder of ARun: the first conversion, or (AFrom
+// above 0) a reconversion of the measurements AFrom..ATo.
+bool ConvertDumpText(const TConversionRun& ARun, const QByteArray& ADump, TCollectingReporter& AReporter, int AFrom = 0,
+                     int ATo = 0)
+{
+    QFile dad(ARun.Path(QStringLiteral("DAD")));
+    EXPECT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dad.write(ADump);
+    dad.close();
+    ConvertAllMeasurements() = AFrom == 0;
+    ConvertFromMeasurement() = AFrom;
+    ConvertToMeasurement() = ATo;
+    TOOR temp, press, ti, cond, light;
+    TOORArray angle;
+    TConvertParameters parameters;
+    parameters.APath = ARun.Path(QStringLiteral("DAT"));
+    parameters.AIsReconvert = AFrom > 0;
+    return Convert(parameters, {temp, press, ti, cond, light, angle}, &AReporter);
+}
+
+std::vector<TFamily> DamagedDumpTest::CutFamilies()
+{
     const auto spec = [](TLoggerType AType, uint8_t AVersion, const std::function<void(TGenDumpSpec&)>& AAdjust = {}) {
         TGenDumpSpec s = BaseSpec(AType, AVersion);
         if (AAdjust)
@@ -138,7 +198,7 @@ TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
     const std::vector<TGenRecord> logicCtdA = logicCtd(1500), logicCtdB = logicCtd(1600);
     const TGenRecord compassModule = TGenRecord::Words({100, 200, 300, 1024, static_cast<uint16_t>(-512), 0, 3595,
                                                         static_cast<uint16_t>(-15), 25, 2000});
-    const std::vector<TFamily> families = {
+    return {
         {"temperature pairs", spec(TavikQuelpRFNr, 5), {TGenRecord::TempPair(1000, 1010)}, {TGenRecord::TempPair(1020, 1030)}},
         {"temperature and pressure", spec(TavikTarvoFNr, 1), {TGenRecord::Primary(1500, 200)}, {TGenRecord::Primary(1510, 210)}},
         {"CTD",
@@ -243,44 +303,196 @@ TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
          {TGenRecord::ActivityG2({1, 2, 1000, 3, 4, 1000, 5, 6, 1000, 7, 8, 1000}, {}, 1500)},
          {TGenRecord::ActivityG2({}, {}, 1510)}},
     };
-    for (const TFamily& family : families) {
-        SCOPED_TRACE(family.Name);
-        TGenDumpSpec whole = family.Spec;
-        whole.Records = family.First;
-        const int firstValues = static_cast<int>(gendump::BuildDump(whole).Values.size());
-        whole.Records.insert(whole.Records.end(), family.Rest.begin(), family.Rest.end());
+}
 
+// A dump cut anywhere inside its first measurement, at every value of it
+// (inside a value of its last line, a frame or between the frames of a
+// record), is refused in each
+// recorder family: its refusal alone is said, and the results of an earlier
+// conversion of the whole dump in the same folder stay byte for byte. The
+// first measurement whole converts.
+TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
+{
+    for (const TFamily& family : CutFamilies()) {
+        SCOPED_TRACE(family.Name);
         TConversionRun run;
-        run.Run(whole);
+        const int firstValues = ConvertWhole(family, run);
         ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
         const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
         const QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
         ASSERT_GT(values.size(), firstValues);
 
-        const auto convertFirst = [&](int ACount, TCollectingReporter& AReporter) {
-            QFile dad(run.Path(QStringLiteral("DAD")));
-            EXPECT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            for (int i = 0; i < ACount; ++i)
-                dad.write(values[i] + '\n');
-            dad.close();
-            TOOR temp, press, ti, cond, light;
-            TOORArray angle;
-            TConvertParameters parameters;
-            parameters.APath = run.Path(QStringLiteral("DAT"));
-            return Convert(parameters, {temp, press, ti, cond, light, angle}, &AReporter);
-        };
         for (int cut = 1; cut < firstValues; ++cut) {
-            SCOPED_TRACE(cut);
-            TCollectingReporter reporter;
-            EXPECT_FALSE(convertFirst(cut, reporter));
-            EXPECT_EQ(reporter.Errors.size(), 1) << reporter.Errors.join('\n').toStdString();
-            EXPECT_TRUE(reporter.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete (%1 values)").arg(cut)))
-                << reporter.Errors.value(0).toStdString();
-            EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
-            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+            // The values before the cut, and then also a part of the next
+            // value without its line end.
+            for (const bool partial : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1 values%2").arg(cut).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
+                TCollectingReporter reporter;
+                EXPECT_FALSE(ConvertDumpText(run, DumpText(values, cut, partial), reporter));
+                EXPECT_EQ(reporter.Errors.size(), 1) << reporter.Errors.join('\n').toStdString();
+                EXPECT_TRUE(reporter.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete (%1 values)").arg(cut)))
+                    << reporter.Errors.value(0).toStdString();
+                EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
+                EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+            }
         }
         TCollectingReporter reporter;
-        EXPECT_TRUE(convertFirst(firstValues, reporter)) << reporter.Errors.join('\n').toStdString();
+        EXPECT_TRUE(ConvertDumpText(run, DumpText(values, firstValues, false), reporter))
+            << reporter.Errors.join('\n').toStdString();
+    }
+}
+
+// The last measurement of a dump cut short, in every family: cut inside a
+// value of its last line (no line end), inside a frame or between the
+// frames of its record. The rows written are those of the whole
+// measurements, and the one notice names the whole dump's measurement
+// after the last row. A reconversion of the cut dump whose range starts at the cut
+// measurement is refused, saying where the dump ends, and leaves the folder
+// as it was; a range inside the whole measurements converts exactly those;
+// one over the cut converts them with the notice. A dump cut inside its
+// first measurement is refused by the reconversion too.
+TEST_F(DamagedDumpTest, TheCutMeasurementIsNamedAndRangesAtTheCutAreRefusedInEveryFamily)
+{
+    const QString notConverted = QStringLiteral("of measurement %1; that measurement was not converted");
+    for (const TFamily& family : CutFamilies()) {
+        SCOPED_TRACE(family.Name);
+        TConversionRun run;
+        const int firstValues = ConvertWhole(family, run);
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        const QStringList wholeRows = RowNumbers(run.Path(QStringLiteral("DAT")));
+        QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
+        while (!values.isEmpty() && values.last().trimmed().isEmpty())
+            values.removeLast();
+        const int total = static_cast<int>(values.size());
+        ASSERT_GT(total, firstValues);
+
+        for (int count = firstValues; count < total; ++count) {
+            for (const bool partial : {false, true}) {
+                if (count == firstValues && !partial)
+                    continue;  // the first measurement whole: no cut
+                SCOPED_TRACE(QStringLiteral("%1 values%2").arg(count).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
+                const QByteArray dump = DumpText(values, count, partial);
+                TCollectingReporter reporter;
+                ASSERT_TRUE(ConvertDumpText(run, dump, reporter)) << reporter.Errors.join('\n').toStdString();
+                const QStringList rows = RowNumbers(run.Path(QStringLiteral("DAT")));
+                ASSERT_FALSE(rows.isEmpty());
+                ASSERT_LT(rows.size(), wholeRows.size());
+                EXPECT_EQ(rows, wholeRows.mid(0, rows.size()));
+                // The whole dump's next measurement (logic recorders skip the
+                // numbers of their empty slots).
+                const int cut = wholeRows[rows.size()].toInt();
+                const int lastWhole = rows.last().toInt();
+                ASSERT_EQ(reporter.Messages.size(), 1) << reporter.Messages.join('\n').toStdString();
+                EXPECT_TRUE(reporter.Messages[0].contains(notConverted.arg(cut))) << reporter.Messages[0].toStdString();
+
+                // The ranges, at the first and the last place of the cut.
+                if (!(count == firstValues || count == total - 1))
+                    continue;
+                const std::map<QString, QByteArray> before = FolderWithoutDump(run.Dir);
+                TCollectingReporter atCut;
+                EXPECT_FALSE(ConvertDumpText(run, dump, atCut, cut, cut + 3));
+                EXPECT_EQ(atCut.Errors.size(), 1);
+                EXPECT_TRUE(atCut.Errors.value(0).contains(
+                    QStringLiteral("The range %1 to %2 to be reconverted lies beyond the dump %3, which ends at "
+                                   "measurement %4.")
+                        .arg(cut)
+                        .arg(cut + 3)
+                        .arg(run.Path(QStringLiteral("DAD")))
+                        .arg(lastWhole)))
+                    << atCut.Errors.join('\n').toStdString();
+                EXPECT_TRUE(atCut.Messages.isEmpty()) << atCut.Messages.join('\n').toStdString();
+                EXPECT_TRUE(FolderWithoutDump(run.Dir) == before);
+
+                TCollectingReporter inside;
+                ASSERT_TRUE(ConvertDumpText(run, dump, inside, 1, lastWhole)) << inside.Errors.join('\n').toStdString();
+                EXPECT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), rows);
+                EXPECT_TRUE(inside.Messages.isEmpty()) << inside.Messages.join('\n').toStdString();
+
+                TCollectingReporter over;
+                ASSERT_TRUE(ConvertDumpText(run, dump, over, 1, cut + 3)) << over.Errors.join('\n').toStdString();
+                EXPECT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), rows);
+                ASSERT_EQ(over.Messages.size(), 1) << over.Messages.join('\n').toStdString();
+                EXPECT_TRUE(over.Messages[0].contains(notConverted.arg(cut))) << over.Messages[0].toStdString();
+            }
+        }
+
+        // A dump cut inside its first measurement, reconverted from 1 on.
+        TCollectingReporter reporter;
+        ASSERT_TRUE(ConvertDumpText(run, DumpText(values, total, false), reporter)) << reporter.Errors.join('\n').toStdString();
+        const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
+        for (const auto& [count, partial] : {std::pair{firstValues - 1, false}, std::pair{firstValues - 1, true}}) {
+            SCOPED_TRACE(QStringLiteral("first measurement cut after %1 values%2").arg(count).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
+            TCollectingReporter first;
+            EXPECT_FALSE(ConvertDumpText(run, DumpText(values, count, partial), first, 1, 4));
+            EXPECT_EQ(first.Errors.size(), 1);
+            EXPECT_TRUE(first.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete")))
+                << first.Errors.join('\n').toStdString();
+            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+        }
+    }
+}
+
+// A reconversion range converts exactly the dump's measurements it holds, as
+// the definition stores it: the logic recorders number their empty slots,
+// so a range between two records holds no measurement and is refused, the
+// earlier results kept; the logic CTD's pair keeps the numbers its slots
+// gave it; the early heart rate recorder starts at From.
+TEST_F(DamagedDumpTest, ARangeConvertsExactlyTheMeasurementsItHolds)
+{
+    const std::vector<TGenRecord> logicCtdA = gendump::CtdRecord(1500, 200, 1501, 201, 3000, 3001);
+    const std::vector<TGenRecord> logicCtdB = gendump::CtdRecord(1600, 210, 1601, 211, 3100, 3101);
+    TGenDumpSpec logicPR = BaseSpec(TavikLogicPRNr, 1);
+    logicPR.Records = {TGenRecord::Pair(1500, 200), TGenRecord::Pair(1800, 1800)};
+    for (int block = 0; block < 4; ++block)
+        logicPR.Records.insert(logicPR.Records.end(), {TGenRecord::LogicFlags(0x01), TGenRecord::Pair(1510, 200),
+                                                       TGenRecord::Pair(1800, 1800)});
+    TGenDumpSpec logicCtd = BaseSpec(TavikLogicCTDNr, 5);
+    logicCtd.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}, {530, {0, 0.012, 0, 0, 0, 0}}};
+    logicCtd.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+    logicCtd.Records = {logicCtdA[0], TGenRecord::LogicFlags(0x01), logicCtdA[1], logicCtdA[2],
+                        TGenRecord::LogicFlags(0x03), logicCtdB[0], logicCtdB[1], logicCtdB[2]};
+    TGenDumpSpec heart = BaseSpec(TavikQuelpHRTNr, 4);
+    for (int k = 0; k < 5; ++k)
+        heart.Records.push_back(TGenRecord::Heart(static_cast<uint16_t>(1500 + k), 70, 1));
+
+    struct TCase {
+        const char* Name;
+        const TGenDumpSpec& Spec;
+        QStringList WholeRows;
+        int From, To;
+        QStringList Rows;  // empty: refused
+    };
+    const std::vector<TCase> cases = {
+        {"logic pitch and roll, between two records", logicPR, {"1", "2", "10", "18", "26"}, 3, 9, {}},
+        {"logic pitch and roll, over two records", logicPR, {"1", "2", "10", "18", "26"}, 2, 10, {"2", "10"}},
+        {"logic CTD, the second pair", logicCtd, {"1", "2", "10", "11"}, 10, 11, {"10", "11"}},
+        {"logic CTD, between its pairs", logicCtd, {"1", "2", "10", "11"}, 3, 9, {}},
+        {"heart rate, firmware 4", heart, {"1", "2", "3", "4", "5"}, 3, 4, {"3", "4"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConversionRun run;
+        run.Run(c.Spec);
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        ASSERT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), c.WholeRows);
+        const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
+        const TMeasurementRange range = CorrectMeasurementRange(c.Spec.Type, c.From, c.To);
+        ASSERT_EQ(range, (TMeasurementRange{c.From, c.To}));
+        TCollectingReporter reporter;
+        const bool converted =
+            ConvertDumpText(run, ReadAll(run.Path(QStringLiteral("DAD"))), reporter, range.From, range.To);
+        if (c.Rows.isEmpty()) {
+            EXPECT_FALSE(converted);
+            EXPECT_EQ(reporter.Errors.size(), 1);
+            EXPECT_TRUE(reporter.Errors.value(0).contains(
+                QStringLiteral("The range %1 to %2 to be reconverted holds no measurement of the dump").arg(c.From).arg(c.To)))
+                << reporter.Errors.join('\n').toStdString();
+            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
+        } else {
+            ASSERT_TRUE(converted) << reporter.Errors.join('\n').toStdString();
+            EXPECT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), c.Rows);
+            EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
+        }
     }
 }
 

@@ -264,7 +264,9 @@ void WriteDefinitions(const QString& APath, int AFrom, int ATo)
 // against the measurement's whatever the calibration source; a range
 // starting at the measurement the dump cuts short (a heart rate and
 // activity tag whose dump ends after the acceleration sample of its third
-// measurement, before its heart group) is a range beyond the dump.
+// measurement, before its heart group) is a range beyond the dump; a dump
+// cut inside its first measurement is refused with any range, and a range
+// between a logic recorder's records holds none of its measurements.
 TEST_F(ReconvertDumpTool, ARefusedReconversionLeavesTheFolderAsItWas)
 {
     TGenDumpSpec heart = Spec;
@@ -274,6 +276,14 @@ TEST_F(ReconvertDumpTool, ARefusedReconversionLeavesTheFolderAsItWas)
                      TGenRecord::Heart(1510, 71, 1), TGenRecord::Axis(2, 2, 1000)};
     TGenDumpSpec otherRecorder = Spec;
     otherRecorder.Serial = 2;
+    // A logic recorder's rows 1, 2, 10 and 18: its empty slots have numbers.
+    TGenDumpSpec logic = Spec;
+    logic.Type = TavikLogicPRNr;
+    logic.Version = 1;
+    logic.Records = {TGenRecord::Pair(1500, 200), TGenRecord::Pair(1800, 1800)};
+    for (int block = 0; block < 3; ++block)
+        logic.Records.insert(logic.Records.end(),
+                             {TGenRecord::LogicFlags(0x01), TGenRecord::Pair(1510, 200), TGenRecord::Pair(1800, 1800)});
 
     struct TCase {
         const char* Name;
@@ -310,6 +320,26 @@ TEST_F(ReconvertDumpTool, ARefusedReconversionLeavesTheFolderAsItWas)
              return QStringList{QStringLiteral("--definitions"), ini};
          },
          "range 3 to 5 to be reconverted lies beyond the dump {dad}, which ends at measurement 2"},
+        {"dump cut inside its first measurement", Spec,
+         [](const TGenDumpResult& f, const QString& ADir) {
+             // Two values of its first frame and a part of the third.
+             const QList<QByteArray> lines = ReadAll(f.DadPath).split('\n');
+             QFile dad(f.DadPath);
+             EXPECT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             dad.write(lines[0] + '\n' + lines[1] + '\n' + lines[2].trimmed().left(1));
+             dad.close();
+             const QString ini = ADir + QStringLiteral("/range.INI");
+             WriteDefinitions(ini, 1, 4);
+             return QStringList{QStringLiteral("--definitions"), ini};
+         },
+         "{dad} ends before its first measurement is complete"},
+        {"range between a logic recorder's records", logic,
+         [](const TGenDumpResult&, const QString& ADir) {
+             const QString ini = ADir + QStringLiteral("/range.INI");
+             WriteDefinitions(ini, 3, 9);
+             return QStringList{QStringLiteral("--definitions"), ini};
+         },
+         "range 3 to 9 to be reconverted holds no measurement of the dump {dad}"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

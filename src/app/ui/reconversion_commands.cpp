@@ -159,6 +159,7 @@ void BindReconversionCommands(TMainForm& AForm)
 {
     TMainForm* form = &AForm;
     TDRForm::MidToReconTime() = [] { StoreReconversionStartFromMid(); };
+    TDRForm::ReconversionDump() = [] { return ChangeFileExt(MainFormState().DataFileName, QStringLiteral(".DAD")); };
     AForm.BindAction(QStringLiteral("Current16"), [form] { Reconvert(*form, QString()); });
     AForm.BindAction(QStringLiteral("Previous16"), [form] {
         const QString dump = SelectPreviousDump(form, PreviousDumps(MainFormState().DataFileName));

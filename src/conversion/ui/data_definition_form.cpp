@@ -41,6 +41,12 @@ std::function<void()>& TDRForm::MidToReconTime()
     return f;
 }
 
+std::function<QString()>& TDRForm::ReconversionDump()
+{
+    static std::function<QString()> f;
+    return f;
+}
+
 TDRForm::TDRForm(QWidget* AParent) : TMasterForm(AParent)
 {
     setWindowTitle(QStringLiteral("Data Reconvert Definition"));
@@ -164,7 +170,11 @@ void TDRForm::Load()
     ConvertAllMeasurements() = KeptConvertAll();
     int32_t maxMeasurements = 0, memoryBytes = 0;
     GetMemoryCapacity(maxMeasurements, memoryBytes);
-    const TMeasurementRange range = OpeningMeasurementRange(KeptRangeFrom(), KeptRangeTo(), maxMeasurements);
+    // The dump's own last measurement where it is known, else the most the
+    // recorder's memory holds.
+    FDumpLast = ReconversionDump() ? DumpLastMeasurement(ReconversionDump()()) : 0;
+    const TMeasurementRange range =
+        OpeningMeasurementRange(KeptRangeFrom(), KeptRangeTo(), FDumpLast > 0 ? FDumpLast : maxMeasurements);
     KeptRangeFrom() = range.From;
     KeptRangeTo() = range.To;
     ConvertToMeasurement() = KeptRangeTo();
@@ -254,6 +264,21 @@ void TDRForm::OKBtnClick()
     e.SpanDays = LAT->value();
     if (!FOk.Confirm(this, DataDefinitionCorrections(e, Now())))
         return;
+    // A range beyond the dump would convert nothing: it is not taken.
+    if (!e.All && FDumpLast > 0) {
+        const TMeasurementRange r = CorrectMeasurementRange(static_cast<TLoggerType>(e.Type), e.From, e.To);
+        if (r.From > FDumpLast) {
+            ThreadSafeMessageBox(QStringLiteral("Data Reconvert Definition"),
+                                 QStringLiteral("The range %1 to %2 lies beyond the dump, which ends at measurement %3.")
+                                     .arg(r.From)
+                                     .arg(r.To)
+                                     .arg(FDumpLast),
+                                 MB_OK | MB_ICONSTOP);
+            FOk.Reset();
+            MarkEdit(ReConSD, true);
+            return;
+        }
+    }
     Store();
     accept();
 }

@@ -28,6 +28,9 @@ public:
     // "MID def.": sets the reconversion start from the measurement image
     // (bound by the main window).
     static std::function<void()>& MidToReconTime();
+    // The dump the next reconversion converts (bound by the main window):
+    // the dialog offers its last measurement and holds a range to it.
+    static std::function<QString()>& ReconversionDump();
 
     void Load();
     void Store();
@@ -67,4 +70,5 @@ private:
     TCorrectiveOk FOk;
     TDateTime FStartDate = 0;
     TDateTime FStartTime = 0;
+    int FDumpLast = 0;  // the dump's last measurement; 0 unknown
 };

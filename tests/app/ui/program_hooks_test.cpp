@@ -467,6 +467,8 @@ TEST_F(ProgramHooksTest, EveryLateBoundHookIsFilledByTheProgramsStart)
     hooks.push_back({QStringLiteral("NmsTemplateWriter"), static_cast<bool>(NmsTemplateWriter())});
     hooks.push_back({QStringLiteral("TDRForm::MidToReconTime"),
                      static_cast<bool>(TDRForm::MidToReconTime())});
+    hooks.push_back({QStringLiteral("TDRForm::ReconversionDump"),
+                     static_cast<bool>(TDRForm::ReconversionDump())});
     hooks.push_back({QStringLiteral("TBatteryLifeForm::DefineSequenceHandler"),
                      static_cast<bool>(TBatteryLifeForm::DefineSequenceHandler())});
     hooks.push_back({QStringLiteral("AllocateRecorderBuffersHandler"),

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -122,6 +123,58 @@ TEST_F(ReconversionFormsTest, DataDefinitionCorrectsMarksAndAcceptsOnTheSecondOk
     EXPECT_NEAR(ReconvertStartTime(), EncodeTime(10, 28, 0, 0), 1e-9);
     EXPECT_NEAR(PrevReconvertStartTime(), EncodeTime(10, 28, 0, 0), 1e-9);
     EXPECT_NEAR(ReconvertStartDate(), EncodeDate(2026, 12, 14), 1e-9);
+}
+
+// The range the data definition offers ends at the dump's own last
+// measurement (the one a conversion kept, else the last row of its data
+// file), not at the most the memory holds; OK refuses a range beyond it and
+// keeps the dialog open.
+TEST_F(ReconversionFormsTest, DataDefinitionOffersTheDumpsLastMeasurementAndRefusesARangeBeyondIt)
+{
+    const QString dir = MakeTempDir(QStringLiteral("recon"));
+    const QString dump = dir + QStringLiteral("/1A0001.DAD");
+    TDRForm::ReconversionDump() = [dump] { return dump; };
+    struct TRestore {
+        ~TRestore() { TDRForm::ReconversionDump() = {}; }
+    } restore;
+
+    // No conversion kept it: the data file's last row says it.
+    QFile dat(dir + QStringLiteral("/1A0001.DAT"));
+    ASSERT_TRUE(dat.open(QIODevice::WriteOnly));
+    dat.write("#D\tData:\t2\r\n1\t01.03.2026 12:00:00\t1.0\r\n1999\t01.03.2026 12:01:00\t2.0\r\n");
+    dat.close();
+    {
+        TDRForm form;
+        form.Load();
+        EXPECT_EQ(form.ReConND->value(), 1999);
+    }
+
+    KeepDumpLastMeasurement(dump, 2000);
+    KeptRangeTo() = 1;  // no range kept from before
+    TDRForm form;
+    form.Load();
+    form.show();
+    EXPECT_EQ(form.ReConSD->value(), 1);
+    EXPECT_EQ(form.ReConND->value(), 2000);
+    form.UBtn->setChecked(true);
+    form.ReConSD->setValue(2500);
+    form.ReConND->setValue(3000);
+    form.OKBtnClick();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+    EXPECT_EQ(Boxes.Shown, QStringList{QStringLiteral(
+                               "Data Reconvert Definition: The range 2500 to 3000 lies beyond the dump, which ends at "
+                               "measurement 2000.")});
+    EXPECT_TRUE(EditMarked(form.ReConSD));
+    EXPECT_TRUE(ConvertAllMeasurements());
+
+    // A range that reaches into the dump is taken.
+    form.ReConSD->setValue(1500);
+    form.OKBtnClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(ConvertAllMeasurements());
+    EXPECT_EQ(ConvertFromMeasurement(), 1500);
+    EXPECT_EQ(ConvertToMeasurement(), 3000);
 }
 
 TEST_F(ReconversionFormsTest, DataDefinitionStoresItsChoicesAndReportsTimeMargins)
