@@ -1,9 +1,11 @@
 #include "app/main_menu.h"
 
+#include <array>
 #include <initializer_list>
 
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
+#include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "foundation/type_sets.h"
 #include "app/settings_menu_rules.h"
@@ -410,6 +412,70 @@ bool IsLinkEntry(const QString& name)
     return false;
 }
 
+namespace {
+
+// Entries that replace what a job reads while it runs, with those jobs.
+// An item of a listed submenu waits as its submenu does.
+struct TSharedStateEntry {
+    const char* Name;
+    std::array<TLinkJob, 2> Jobs;  // TLinkJob::None fills up
+};
+
+const TSharedStateEntry SharedStateEntries[] = {
+    // A reconversion resets the conversion's settings and its online flag,
+    // with which an online run converts its readings.
+    {"ExportData1", {TLinkJob::OnlineRun, TLinkJob::None}},
+    // The sequence and the measurement image that a restore or a new
+    // sequence's run writes to the recorder.
+    {"SetStartTime1", {TLinkJob::Restore, TLinkJob::NewSequenceRun}},
+    {"QAPlan", {TLinkJob::Restore, TLinkJob::NewSequenceRun}},
+    {"MID1", {TLinkJob::Restore, TLinkJob::NewSequenceRun}},
+    {"QAData", {TLinkJob::Restore, TLinkJob::NewSequenceRun}},
+};
+
+// The listed entry that name is, or is inside; null for others.
+const TSharedStateEntry* SharedStateEntryOf(const QString& name)
+{
+    for (const TMenuItemDef* d = FindMenuItem(name); d; d = FindMenuItem(d->Parent))
+        for (const TSharedStateEntry& e : SharedStateEntries)
+            if (d->Name == QLatin1String(e.Name))
+                return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+QList<TLinkJob> JobsEntryWaitsFor(const QString& name)
+{
+    QList<TLinkJob> jobs;
+    if (const TSharedStateEntry* e = SharedStateEntryOf(name))
+        for (TLinkJob job : e->Jobs)
+            if (job != TLinkJob::None)
+                jobs << job;
+    return jobs;
+}
+
+bool EntryWaitsFor(const QString& name, TLinkJob AHolder)
+{
+    return AHolder != TLinkJob::None && JobsEntryWaitsFor(name).contains(AHolder);
+}
+
+bool RefuseWhileJobReads(const QString& name)
+{
+    const TLinkJob holder = LinkHolder();
+    const TSharedStateEntry* e = SharedStateEntryOf(name);
+    if (!e || !EntryWaitsFor(name, holder))
+        return false;
+    // The listed entry's caption: "Reconvert Data" rather than "Current".
+    QString caption = FindMenuItem(QLatin1String(e->Name))->Caption;
+    caption.remove(QLatin1Char('&'));
+    ThreadSafeMessageBox(caption,
+                         QStringLiteral("Not possible while ") + LinkJobText(holder)
+                             + QStringLiteral(" runs.\rTry again when it has ended."),
+                         MB_OK | MB_ICONWARNING);
+    return true;
+}
+
 QString ProductionCommandConfirmation(const QString& caption)
 {
     QString plain = caption;
@@ -441,6 +507,7 @@ TMainMenuState CurrentMainMenuState(bool childWindowsOpen)
     s.ChildWindowsOpen = childWindowsOpen;
     s.ShowComErrors = ShowComErrors();
     s.LinkHeld = LinkHeld();
+    s.Holder = LinkHolder();
     s.HeartType = logger.IsHeartType();
     s.TiltCompType = logger.IsTiltCompType();
     s.BatteryReplaceable = logger.IsBatteryReplaceable();
@@ -593,6 +660,22 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("CloseAll1"), std::nullopt, s.ChildWindowsOpen);
     }
     r << DataMenuOpenRules(menuName, s);
+    // The entries that wait for the running job grey while it runs.
+    for (const TSharedStateEntry& e : SharedStateEntries) {
+        const QString name = QLatin1String(e.Name);
+        const TMenuItemDef* d = FindMenuItem(name);
+        if (!d || d->Parent != menuName)
+            continue;
+        const bool free = !EntryWaitsFor(name, s.Holder);
+        bool ruled = false;
+        for (TMenuItemRule& rule : r)
+            if (rule.Name == name) {
+                rule.Enabled = rule.Enabled.value_or(true) && free;
+                ruled = true;
+            }
+        if (!ruled)
+            Set(r, name, std::nullopt, free);
+    }
     return r;
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
+#include "link/link_owner.h"
 
 // The main window's menu tree and the rules that show, hide, enable and
 // caption its items for the recorder type, the application type and the
@@ -63,6 +64,22 @@ QString ProductionCommandConfirmation(const QString& caption);
 // the menus grey their items as well.
 bool IsLinkEntry(const QString& name);
 
+// The entries that change what a running job reads without using the link
+// themselves: File > Reconvert Data (the conversion engine's settings and
+// its online flag, with which an online run converts its readings), and
+// Edit > New Measurement Seq. Def., the pop-up menu's "Deployment Planning"
+// and "Work with Data" and File > Select Measurement (the sequence and the
+// measurement image a restore or a new sequence's run writes to the
+// recorder). The jobs an entry (or the submenu it is in) waits for; empty
+// for every other entry.
+QList<TLinkJob> JobsEntryWaitsFor(const QString& name);
+// Whether the entry must wait while AHolder holds the link.
+bool EntryWaitsFor(const QString& name, TLinkJob AHolder);
+// For a bound entry: while a job it waits for holds the link, the refusal
+// naming that job is shown in a box with the entry's caption, and the
+// result is true (the entry does nothing).
+bool RefuseWhileJobReads(const QString& name);
+
 // What the rules read.
 struct TMainMenuState {
     TApplicationType Application = atOrbanel;
@@ -74,6 +91,7 @@ struct TMainMenuState {
     bool ChildWindowsOpen = false;
     bool ShowComErrors = false;       // a recorder operation is running
     bool LinkHeld = false;            // a job holds the recorder link (LinkHolder)
+    TLinkJob Holder = TLinkJob::None; // the job that holds it
     bool HeartType = false;
     bool TiltCompType = false;
     bool BatteryReplaceable = false;

@@ -278,7 +278,7 @@ void TOnlineSession::TearDown()
             }
         }
     }
-    ReleaseLink(TLinkJob::OnlineRun);
+    FreeOnlineLink();
     if (FSetUpDone) {
         LeaveOnlineMode();
         FKind->TearDown();

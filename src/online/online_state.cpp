@@ -4,6 +4,7 @@
 
 #include "foundation/globals_registry.h"
 #include "foundation/type_sets.h"
+#include "link/connection.h"
 
 namespace {
 
@@ -59,4 +60,20 @@ int& ContinuousHeartWaitMs()
 bool IsStreamingOnlineType(TLoggerType AType, bool ATiltMode)
 {
     return In(AType, {5, 27, 35, 42}) || (AType == PelluneCompassNr && ATiltMode);
+}
+
+bool TakeOnlineLink(TLinkJob AJob)
+{
+    if (!HoldLink(AJob))
+        return false;
+    ShowComErrors() = true;
+    return true;
+}
+
+void FreeOnlineLink(TLinkJob AJob)
+{
+    if (LinkHolder() != AJob)
+        return;
+    ShowComErrors() = false;
+    ReleaseLink(AJob);
 }

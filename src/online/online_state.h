@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "foundation/logger_type.h"
+#include "link/link_owner.h"
 
 // The shared state of a live measurement of the connected recorder: which
 // types measure online and how, and the two flags of the stationary compass
@@ -31,3 +32,11 @@ int& ContinuousHeartWaitMs();
 // The kinds whose data set files are written row by row while they run:
 // types 5, 27, 35, 42, and 39 in tilt mode.
 bool IsStreamingOnlineType(TLoggerType AType, bool ATiltMode);
+
+// An online run or an online tool (a test controller) takes the link as
+// AJob; while it holds it the port's line errors (overrun, input overflow)
+// are shown (ShowComErrors). False when another job holds the link.
+bool TakeOnlineLink(TLinkJob AJob = TLinkJob::OnlineRun);
+// AJob gives the link back and the line errors go unshown again; nothing
+// when AJob does not hold it.
+void FreeOnlineLink(TLinkJob AJob = TLinkJob::OnlineRun);

@@ -21,6 +21,7 @@
 #include "link/connection.h"
 #include "online/reply_bytes.h"
 #include "memory_reports/information_report.h"
+#include "online/online_session.h"
 #include "online/online_state.h"
 
 namespace {
@@ -91,6 +92,7 @@ bool TOnlineTextRun::Start(const QString& ADataFileName, QString& AError)
 {
     FCount = FFaults = 0;
     FLastOk = false;
+    FFileError.clear();
     FFahrenheit = Fahrenheit();
     SetupDatFormatSettings();
     LoadCalibrationForConversion(CalibrationSource(), [](const QString&, const QString&) {});
@@ -100,13 +102,27 @@ bool TOnlineTextRun::Start(const QString& ADataFileName, QString& AError)
     const QFileInfo info(ADataFileName);
     TVLFile::RenamePreviousFilesToTheNextOnlineNumber(info.path(), info.fileName(), {QStringLiteral(".ONL")});
     FFile.setFileName(ChangeFileExt(ADataFileName, QStringLiteral(".ONL")));
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: a line the file refused is known at once, and a run cut
+    // short keeps every line it wrote.
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         AError = QStringLiteral("Cannot create ") + FFile.fileName();
         return false;
     }
-    FFile.write(EncodeWindows1252(OnlineTextHeader(FLight)));
-    FFile.flush();
+    if (!Write(OnlineTextHeader(FLight))) {
+        FFile.close();
+        AError = FFileError;
+        return false;
+    }
     return true;
+}
+
+bool TOnlineTextRun::Write(const QString& AText)
+{
+    const QByteArray bytes = EncodeWindows1252(AText);
+    if (FFile.write(bytes) == bytes.size())
+        return true;
+    FFileError = OnlineFileErrorText(FFile.fileName(), FFile.errorString());
+    return false;
 }
 
 bool TOnlineTextRun::Read(double& AT, double& AL, uint16_t& ARawT, uint16_t& ARawL)
@@ -181,8 +197,10 @@ bool TOnlineTextRun::Step(QStringList& AWindowLines)
     } else {
         windowLine += tText;
     }
-    FFile.write(EncodeWindows1252(fileLine + QStringLiteral("\r\n")));
-    FFile.flush();
+    if (!Write(fileLine + QStringLiteral("\r\n"))) {
+        --FCount;  // not recorded
+        return true;
+    }
     AWindowLines << windowLine;
     return true;
 }

@@ -17,7 +17,9 @@ public:
     // file, when it cannot be created.
     bool Start(const QString& ADataFileName, QString& AError);
     // One reading; AWindowLines gets the lines for the window (a unit
-    // change, the reading, or the fault line). False when it failed.
+    // change, the reading, or the fault line). False when it failed. A
+    // reading the file refused is not listed: FileError() then says so and
+    // the run must stop.
     bool Step(QStringList& AWindowLines);
     void Finish();
 
@@ -25,6 +27,8 @@ public:
     int Count() const { return FCount; }
     int Faults() const { return FFaults; }
     QString FilePath() const { return FFile.fileName(); }
+    // Why the file took no more lines, naming it; empty while it takes them.
+    QString FileError() const { return FFileError; }
 
     // The caption of the temperature label: "Temperature(°C)", "Temp(°F)" ...
     QString TemperatureCaption() const;
@@ -32,9 +36,11 @@ public:
 
 private:
     bool Read(double& AT, double& AL, uint16_t& ARawT, uint16_t& ARawL);
+    bool Write(const QString& AText);
 
     bool FLight;
     QFile FFile;
+    QString FFileError;
     int FCount = 0;
     int FFaults = 0;
     bool FLastOk = false;

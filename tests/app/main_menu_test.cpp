@@ -306,6 +306,60 @@ TEST(MainMenu, LinkEntriesWaitWhileTheLinkIsHeld)
     }
 }
 
+// The entries that change what a running job reads: each waits for the
+// jobs that read it (an item of a listed submenu as its submenu), and the
+// menus grey it while one of them holds the link.
+TEST(MainMenu, EntriesWaitForTheJobsThatReadWhatTheyChange)
+{
+    const QList<TLinkJob> online{TLinkJob::OnlineRun};
+    const QList<TLinkJob> sequence{TLinkJob::Restore, TLinkJob::NewSequenceRun};
+    const struct {
+        const char* name;
+        QList<TLinkJob> jobs;
+    } entries[] = {
+        {"Current16", online},        {"Previous16", online},   {"ExportData1", online},
+        {"SetStartTime1", sequence},  {"QAPlan", sequence},     {"QAData", sequence},
+        {"OlderMeasurementMID1", sequence}, {"LM20", sequence}, {"ReconTempDef", {}},
+        {"BrowseforImport", {}},      {"Print1", {}},           {"Connect1", {}},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(JobsEntryWaitsFor(QString::fromLatin1(e.name)), e.jobs);
+        EXPECT_FALSE(EntryWaitsFor(QString::fromLatin1(e.name), TLinkJob::None));
+        EXPECT_FALSE(EntryWaitsFor(QString::fromLatin1(e.name), TLinkJob::CommandScript));
+    }
+
+    TMainMenuState s = State(3);
+    s.RecorderSelected = true;
+    s.SequenceSelected = true;
+    const struct {
+        TLinkJob holder;
+        bool reconvert, sequence;
+    } cases[] = {
+        {TLinkJob::None, true, true},
+        {TLinkJob::OnlineRun, false, true},
+        {TLinkJob::Restore, true, false},
+        {TLinkJob::NewSequenceRun, true, false},
+        {TLinkJob::Download, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.holder));
+        s.Holder = c.holder;
+        s.LinkHeld = c.holder != TLinkJob::None;
+        const TMenuRules file = MenuOpenRules(QStringLiteral("File1"), s);
+        EXPECT_EQ(EnabledOf(file, "ExportData1"), c.reconvert);
+        // Select Measurement keeps its own rule: a connected recorder greys it.
+        EXPECT_EQ(EnabledOf(file, "MID1"), c.sequence);
+        EXPECT_EQ(EnabledOf(MenuOpenRules(QStringLiteral("Edit1"), s), "SetStartTime1"), c.sequence);
+        const TMenuRules popup = MenuOpenRules(QStringLiteral("PopupMenu1"), s);
+        EXPECT_EQ(EnabledOf(popup, "QAPlan"), c.sequence);
+        EXPECT_EQ(EnabledOf(popup, "QAData"), c.sequence);
+    }
+    s.Holder = TLinkJob::None;
+    s.RecorderConnected = true;
+    EXPECT_EQ(EnabledOf(MenuOpenRules(QStringLiteral("File1"), s), "MID1"), false);
+}
+
 TEST(MainMenuRules, DefinitionsAndPreferencesBySensorsAndType)
 {
     struct Case {

@@ -1,4 +1,5 @@
 #include "recorder_sim.h"
+#include "uart_counters.h"
 
 #include <QStringList>
 
@@ -93,6 +94,8 @@ QString FaultName(FaultKind kind)
     case FaultKind::WrongDataEcho: return QStringLiteral("wrong-data-echo");
     case FaultKind::RepeatPacket: return QStringLiteral("repeat-packet");
     case FaultKind::SkipPacket: return QStringLiteral("skip-packet");
+    case FaultKind::Overrun: return QStringLiteral("overrun");
+    case FaultKind::InputOverflow: return QStringLiteral("input-overflow");
     }
     return {};
 }
@@ -110,7 +113,8 @@ std::optional<Fault> ParseFault(const QString& text, QString* error)
     bool known = false;
     for (FaultKind k : {FaultKind::NoEcho, FaultKind::WrongEcho, FaultKind::Refuse, FaultKind::ShortReply,
                         FaultKind::Silence, FaultKind::SlowEcho, FaultKind::CorruptByte, FaultKind::WrongDataEcho,
-                        FaultKind::RepeatPacket, FaultKind::SkipPacket}) {
+                        FaultKind::RepeatPacket, FaultKind::SkipPacket, FaultKind::Overrun,
+                        FaultKind::InputOverflow}) {
         if (FaultName(k) == name) {
             f.kind = k;
             known = true;
@@ -456,6 +460,7 @@ bool RecorderSim::start(QString* error)
     fcntl(masterFd_, F_SETFD, FD_CLOEXEC);
     fcntl(slaveFd_, F_SETFD, FD_CLOEXEC);
     slavePath_ = QString::fromLocal8Bit(name);
+    RegisterSimulatedLine(slavePath_);
     WaitUntilPortUnlocked(slavePath_);
     stop_ = false;
     thread_ = std::thread([this] { serve(); });
@@ -467,6 +472,8 @@ void RecorderSim::stop()
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
+    if (!slavePath_.isEmpty())
+        UnregisterSimulatedLine(slavePath_);
     if (masterFd_ >= 0)
         ::close(masterFd_);
     if (slaveFd_ >= 0)
@@ -944,6 +951,10 @@ void RecorderSim::handleByte(uint8_t byte)
             holding_ = false;
         }
     }
+    // A line fault the PC's driver counts while the answer comes in.
+    for (FaultKind k : {FaultKind::Overrun, FaultKind::InputOverflow})
+        if (takeFaultFor(k, byte, -1))
+            CountSimulatedLineError(slavePath_, k == FaultKind::Overrun);
     Session session(*this, byte);
     if (auto f = takeFaultFor(FaultKind::SlowEcho, byte, -1))
         session.slowEchoMs_ = f->arg < 0 ? 500 : f->arg;

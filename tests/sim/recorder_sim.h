@@ -52,6 +52,8 @@ enum class FaultKind {
     WrongDataEcho,  // the echo of data byte `arg` (1-based, default 1) of a write is wrong
     RepeatPacket,   // download: the packet before is sent once more in place of the asked one
     SkipPacket,     // download: the packet after is sent in place of the asked one
+    Overrun,        // the answer to the command overruns the PC's UART: its driver counts an overrun
+    InputOverflow,  // the answer fills the PC driver's input buffer: it counts an input overflow
 };
 
 constexpr int AnyCommand = -1;
@@ -69,7 +71,8 @@ struct Fault {
 
 // Text form used by recsim: NAME[=CMD[,TIMES[,ARG[,PACKET]]]], CMD "*" for
 // any, TIMES "*" for always. Names: no-echo, wrong-echo, refuse, short-reply,
-// silence, slow-echo, corrupt, wrong-data-echo, repeat-packet, skip-packet.
+// silence, slow-echo, corrupt, wrong-data-echo, repeat-packet, skip-packet,
+// overrun, input-overflow.
 std::optional<Fault> ParseFault(const QString& text, QString* error = nullptr);
 QString FaultName(FaultKind kind);
 

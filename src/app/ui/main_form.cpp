@@ -322,6 +322,12 @@ bool TMainForm::BindAction(const QString& name, std::function<void()> operation)
             if (!RefuseWhileLinkHeld(caption))
                 operation();
         };
+    } else if (!JobsEntryWaitsFor(name).isEmpty()) {
+        // It would change what the running job reads: it waits for its end.
+        operation = [operation, name] {
+            if (!RefuseWhileJobReads(name))
+                operation();
+        };
     }
     if (IsDestructiveProductionCommand(name)) {
         const QString caption = def->Caption;

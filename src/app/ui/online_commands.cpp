@@ -52,7 +52,7 @@ void StartFrame(std::unique_ptr<TOnlineKind> AKind, bool ABinary)
         TOnlBrakka2Frame::Start(std::move(AKind), ABinary, MainFormState().RecorderFileName);
     } catch (const std::exception& e) {
         OnlineMeasurementActive() = false;
-        ReleaseLink(TLinkJob::OnlineRun);
+        FreeOnlineLink();
         ShowSetupError(e);
     }
 }
@@ -127,7 +127,7 @@ void ContinuousHeartMeasurements(TMainForm& AForm)
 // "Online Measurements": the Recorder menu waits until the frame ends.
 void StartAcousticFrame(TAcousticOnlineKind AKind, bool ABinary)
 {
-    HoldLink(TLinkJob::OnlineRun);
+    TakeOnlineLink();
     OnlineMeasurementActive() = true;
     StartFrame(CreateAcousticOnlineKind(AKind, MainFormState().DataFileName), ABinary);
 }
@@ -177,7 +177,7 @@ void MeasOnlineExecute(TMainForm& AForm)
 {
     const TLoggerType type = CurrentLogger().TypeNr();
     const int version = CurrentLogger().RecVersion();
-    HoldLink(TLinkJob::OnlineRun);
+    TakeOnlineLink();
     OnlineMeasurementActive() = true;
     if (((type == PelluneCompassNr || type == PelluneRoderUsbNr) && version < 11) ||
         (type == PelluneTDNr && (version == 19 || version == 20)))
@@ -208,26 +208,26 @@ void MeasOnlineExecute(TMainForm& AForm)
             form->SetStatusPanel(2, QString());
             Form2().ComErrorInfo();
         }
-        ReleaseLink(TLinkJob::OnlineRun);
+        FreeOnlineLink();
         WriteRecIniFile();
     };
     const bool started = type == TavikBirdNr ? RunOnlineTemperatureLight(MainFormState().DataFileName, finished)
                                              : RunOnlineTemperature(MainFormState().DataFileName, finished);
     if (!started) {
         OnlineMeasurementActive() = false;
-        ReleaseLink(TLinkJob::OnlineRun);
+        FreeOnlineLink();
     }
 }
 
 void CompassOnlineExecute(TMainForm& AForm, bool AHorizontal)
 {
     (void)AForm;
-    HoldLink(TLinkJob::OnlineRun);
+    TakeOnlineLink();
     OnlineMeasurementActive() = true;
     const uint8_t mounting = AHorizontal ? 'L' : 'F';
     if (!CompassStep(52, 100, 600) || !CompassStep(56, mounting, 5) || !CompassStep(52, 0, 10)) {
         OnlineMeasurementActive() = false;
-        ReleaseLink(TLinkJob::OnlineRun);
+        FreeOnlineLink();
         ShowSetupError(TOnlineSetupError());
         return;
     }

@@ -40,7 +40,7 @@ void SetColour(QWidget* AWidget, const QColor& AColour)
 
 void ReleaseControlerLink()
 {
-    ReleaseLink(TLinkJob::TestController);
+    FreeOnlineLink(TLinkJob::TestController);
 }
 
 // Shows the single frame of a kind inside AOwner; the Recorder menu waits
@@ -53,7 +53,7 @@ TFrame* ShowFrame(QPointer<TFrame>& AFrame, QWidget* AOwner, const QString& ADat
     else if (AFrame->parentWidget() != AOwner)
         AFrame->setParent(AOwner);
     AFrame->show();
-    HoldLink(TLinkJob::TestController);
+    TakeOnlineLink(TLinkJob::TestController);
     return AFrame.data();
 }
 }  // namespace

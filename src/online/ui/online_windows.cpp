@@ -1,5 +1,6 @@
 #include "online/ui/online_windows.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -92,6 +93,7 @@ bool TOnlineTextForm::Start(const QString& ADataFileName, std::function<void(boo
         return false;
     }
     FFinished = std::move(AFinished);
+    FActive = true;
     show();
     M->clear();
     FTimer->start();
@@ -100,7 +102,22 @@ bool TOnlineTextForm::Start(const QString& ADataFileName, std::function<void(boo
 
 bool TOnlineTextForm::Running() const
 {
-    return FTimer->isActive();
+    return FActive;
+}
+
+void TOnlineTextForm::reject()
+{
+    // Escape: the run holds the recorder link until Quit ends it.
+    if (!FActive)
+        QDialog::reject();
+}
+
+void TOnlineTextForm::closeEvent(QCloseEvent* AEvent)
+{
+    if (FActive)
+        AEvent->ignore();
+    else
+        QDialog::closeEvent(AEvent);
 }
 
 void TOnlineTextForm::Tick()
@@ -112,6 +129,12 @@ void TOnlineTextForm::Tick()
         M->append(l);
     if (!FLight)
         Label2->setText(FRun.TemperatureCaption());
+    if (!FRun.FileError().isEmpty()) {
+        // The file takes no more readings: the recording stops here.
+        ThreadSafeMessageBox(QStringLiteral("IO Error"), FRun.FileError(), MB_OK | MB_ICONERROR);
+        End();
+        return;
+    }
     if (FStop) {
         End();
         return;
@@ -121,6 +144,7 @@ void TOnlineTextForm::Tick()
 
 void TOnlineTextForm::End()
 {
+    FActive = false;
     FTimer->stop();
     FRun.Finish();
     Clbut->setEnabled(true);
@@ -132,7 +156,7 @@ void TOnlineTextForm::End()
 
 void TOnlineTextForm::Stop()
 {
-    if (Running() || FFinished)
+    if (FActive || FFinished)
         End();
 }
 

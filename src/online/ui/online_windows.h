@@ -13,7 +13,9 @@ class QTimer;
 // The two simple online windows: the readings of the connected recorder as
 // text lines, kept in an ".ONL" file, one reading a second until Quit. A
 // timer drives the readings, so the program stays responsive without a
-// nested event loop; the caller learns the end through AFinished.
+// nested event loop; the caller learns the end through AFinished. While
+// a run goes on the window stays: only Quit ends it (Escape and the
+// window's close do nothing), and Close closes it afterwards.
 class TOnlineTextForm : public QDialog {
     Q_OBJECT
 public:
@@ -32,8 +34,11 @@ public:
     QPushButton* Clbut = nullptr;  // "Close"
     TOnlineTextRun& Run() { return FRun; }
 
+    void reject() override;
+
 protected:
     TOnlineTextForm(bool ALight, int AIntervalMs, QWidget* AParent);
+    void closeEvent(QCloseEvent* AEvent) override;
     QLabel* Label3 = nullptr;  // light unit (light window)
     QLabel* Label4 = nullptr;  // "Time" (light window)
 
@@ -45,6 +50,7 @@ private:
     bool FLight;
     QTimer* FTimer;
     bool FStop = false;
+    bool FActive = false;  // from a started run to its end
     std::function<void(bool)> FFinished;
 };
 

@@ -94,7 +94,7 @@ TArgosControllerFrame* TArgosControllerFrame::Execute(QWidget* AOwner, const QSt
         frame->show();
     }
     currentFrame() = frame;
-    HoldLink(TLinkJob::TestController);
+    TakeOnlineLink(TLinkJob::TestController);
     return frame;
 }
 
@@ -109,7 +109,7 @@ void TArgosControllerFrame::Kill()
     QPointer<QDockWidget> dock = frame->FDock;
     delete frame;
     delete dock.data();
-    ReleaseLink(TLinkJob::TestController);
+    FreeOnlineLink(TLinkJob::TestController);
 }
 
 TArgosControllerFrame::TArgosControllerFrame(QWidget* AParent, const QString& ATestBufferFile)

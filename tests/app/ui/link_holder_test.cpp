@@ -205,6 +205,7 @@ protected:
                 EXPECT_EQ(LinkHolder(), AJob);
                 if (AWindowFree)
                     EXPECT_EQ(QApplication::activeModalWidget() == nullptr, *AWindowFree);
+                ExpectEntriesWaitForTheJob(AForm, AJob, AHolder);
                 ExpectEveryEntryRefused(AForm, AHolder, AWindowFree.value_or(false));
                 sim->releaseHold();
             }
@@ -349,6 +350,48 @@ protected:
         EXPECT_TRUE(Form2().ComPort().IsOpen());
     }
 
+    // The entries that would change what the job reads without using the
+    // link (the conversion settings of an online run; the sequence and the
+    // measurement image a restore or a new sequence writes): refused, naming
+    // the job, and grey once their menu opens.
+    void ExpectEntriesWaitForTheJob(TMainForm* AForm, TLinkJob AJob, const QString& AHolder)
+    {
+        SCOPED_TRACE(AHolder.toStdString());
+        struct TEntry {
+            const char* Item;
+            const char* Caption;
+        };
+        QList<TEntry> entries;
+        QStringList greyed;  // menu, item
+        if (AJob == TLinkJob::OnlineRun) {
+            entries = {{"Current16", "Reconvert Data"}, {"Previous16", "Reconvert Data"}};
+            greyed = {QStringLiteral("File1"), QStringLiteral("ExportData1")};
+        } else if (AJob == TLinkJob::Restore || AJob == TLinkJob::NewSequenceRun) {
+            entries = {{"SetStartTime1", "New Measurement Seq. Def."},
+                       {"QAPlan", "Deployment Planning"},
+                       {"OlderMeasurementMID1", "Select Measurement"}};
+            greyed = {QStringLiteral("Edit1"), QStringLiteral("SetStartTime1"), QStringLiteral("File1"),
+                      QStringLiteral("MID1"), QStringLiteral("PopupMenu1"), QStringLiteral("QAPlan")};
+        } else {
+            return;
+        }
+        boxes.Shown.clear();
+        QStringList expected;
+        for (const TEntry& e : entries) {
+            QAction* action = AForm->Action(QString::fromLatin1(e.Item));
+            ASSERT_TRUE(action->isEnabled()) << e.Item;
+            action->trigger();
+            expected << QLatin1String(e.Caption) + QStringLiteral("|Not possible while ") + AHolder
+                            + QStringLiteral(" runs.\rTry again when it has ended.");
+        }
+        EXPECT_EQ(boxes.Shown.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+        for (int k = 0; k + 1 < greyed.size(); k += 2) {
+            AForm->ApplyMenuOpenRules(greyed[k]);
+            EXPECT_FALSE(AForm->Action(greyed[k + 1])->isEnabled()) << greyed[k + 1].toStdString();
+        }
+        boxes.Shown.clear();
+    }
+
     // Every entry once the link is free: enabled, the keys reach their
     // operations, F11 opens the connection wizard.
     void ExpectEveryEntryUsable(TMainForm* AForm)
@@ -431,6 +474,7 @@ TEST_F(LinkHolderTest, AnOnlineRunHoldsTheLinkFromEveryEntry)
     frame->SpinEdit1->setValue(200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Session().Readings() >= 1; }, 20000));
     const int before = frame->Session().Readings();
+    ExpectEntriesWaitForTheJob(form, TLinkJob::OnlineRun, QStringLiteral("an online measurement"));
     ExpectEveryEntryRefused(form, QStringLiteral("an online measurement"));
     // The run goes on reading.
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Session().Readings() > before; }, 20000));

@@ -48,6 +48,9 @@
 #include "recorded_boxes.h"
 #include "test_support.h"
 
+#include <sys/resource.h>
+#include <csignal>
+
 namespace {
 
 QStringList FileLines(const QString& APath)
@@ -161,6 +164,30 @@ protected:
     }
 
     QString File(const QString& AExtension) const { return dir + QStringLiteral("/0T0001.") + AExtension; }
+
+    // The temperature window of a type-0 recorder started from its menu
+    // item, reading every 50 ms instead of every second.
+    TOnlineTextForm* StartTemperatureWindow(TMainForm* AForm)
+    {
+        Trigger(AForm, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+        TOnlineTextForm& window = OnLMeasForm();
+        if (!window.Running())
+            return nullptr;
+        if (auto* timer = window.findChild<QTimer*>())
+            timer->setInterval(50);
+        return &window;
+    }
+
+    // The readings in the temperature window's file (the lines after its
+    // header).
+    static QStringList OnlReadings(const QString& APath)
+    {
+        QStringList rows;
+        for (const QString& l : FileLines(APath))
+            if (!l.startsWith(QLatin1Char('#')))
+                rows << l.split(QLatin1Char('\t')).value(2);
+        return rows;
+    }
 
 };
 
@@ -284,6 +311,185 @@ TEST_F(OnlineCommandsTest, FailedOnlineWindowShowsTheLinkErrorAndDisconnects)
         TearDown();
         boxes.Shown.clear();
     }
+}
+
+// The temperature window of a type-0 recorder while its run goes on:
+// Escape and a close leave it open and the run reading, holding the link;
+// Quit ends the run and frees the link, the window stays until Escape or
+// Close.
+TEST_F(OnlineCommandsTest, TemperatureWindowStaysOnEscapeWhileItsRunGoesOn)
+{
+    TMainForm* form = StartWith(PelluneRoderNr, {{2000}, {2100}});
+    ASSERT_NE(form, nullptr);
+    TOnlineTextForm* window = StartTemperatureWindow(form);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Run().Count() >= 1; }, 20000));
+    QTest::keyClick(window, Qt::Key_Escape);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Running());
+    EXPECT_EQ(LinkHolder(), TLinkJob::OnlineRun);
+    EXPECT_FALSE(window->Clbut->isEnabled());
+    const int before = window->Run().Count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Run().Count() > before + 1; }, 20000));
+
+    window->CancelBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 20000));
+    EXPECT_FALSE(LinkHeld());
+    EXPECT_FALSE(OnlineMeasurementActive());
+    EXPECT_TRUE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Clbut->isEnabled());
+    EXPECT_EQ(OnlReadings(dir + QStringLiteral("/T0001_1.ONL")).size(), window->Run().Count());
+    EXPECT_EQ(OnlReadings(dir + QStringLiteral("/T0001_1.ONL")).value(0), QStringLiteral("  15.00"));
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('|').toStdString();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The temperature window's file stops taking lines mid-run (a file size
+// limit, as on a full device: root writes past permissions): the run stops
+// and says so naming the file, the lines written before stay, and the link
+// is free.
+TEST_F(OnlineCommandsTest, TemperatureWindowStopsWhenItsFileFails)
+{
+    TMainForm* form = StartWith(PelluneRoderNr, {{2000}, {2100}});
+    ASSERT_NE(form, nullptr);
+    TOnlineTextForm* window = StartTemperatureWindow(form);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Run().Count() >= 2; }, 20000));
+    const QString onl = dir + QStringLiteral("/T0001_1.ONL");
+    const QStringList written = OnlReadings(onl);
+    ASSERT_EQ(written.size(), window->Run().Count());
+    const qint64 full = QFileInfo(onl).size();
+
+    // The limit holds until the run has said why it stopped.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct TLiftLimit : TRecordedBoxes {
+        rlimit Saved{};
+        int ShowMessageBox(const QString& caption, const QString& text, int type) override
+        {
+            setrlimit(RLIMIT_FSIZE, &Saved);
+            return TRecordedBoxes::ShowMessageBox(caption, text, type);
+        }
+    } lift;
+    lift.Saved = saved;
+    SetMessageBoxPresenter(&lift);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(full);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool stopped = QTest::qWaitFor([&] { return !window->Running(); }, 20000);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    SetMessageBoxPresenter(&boxes);
+    ASSERT_TRUE(stopped);
+
+    ASSERT_EQ(lift.Shown.size(), 1) << lift.Shown.join('|').toStdString();
+    EXPECT_TRUE(lift.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") + QDir::toNativeSeparators(onl) +
+                                         QLatin1Char('\r')))
+        << lift.Shown[0].toStdString();
+    EXPECT_TRUE(lift.Shown[0].endsWith(QStringLiteral("\rOnline measurements are discontinued")));
+    EXPECT_EQ(QFileInfo(onl).size(), full);
+    EXPECT_EQ(OnlReadings(onl), written);
+    EXPECT_EQ(window->Run().Count(), written.size());
+    EXPECT_FALSE(LinkHeld());
+    EXPECT_FALSE(ShowComErrors());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Clbut->isEnabled());
+}
+
+// A line error of the port during an online run (the simulated recorder's
+// answer overruns the PC's UART, or overflows its driver's buffer) is shown
+// in its box; once the run has ended the boxes are off again.
+TEST_F(OnlineCommandsTest, ALineErrorDuringAnOnlineRunIsShown)
+{
+    const struct {
+        TLoggerType type;
+        recsim::FaultKind fault;
+        const char* text;
+    } cases[] = {
+        {PelluneRoderNr, recsim::FaultKind::Overrun, "An overrun has occured"},
+        {TavikTarvoNr, recsim::FaultKind::InputOverflow, "An Input buffer overflow has occured"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        TMainForm* form = StartWith(c.type, {{2000}, {2100}, {2200}});
+        ASSERT_NE(form, nullptr);
+        EXPECT_FALSE(ShowComErrors());
+        TOnlineTextForm* window = nullptr;
+        TOnlBrakka2Frame* frame = nullptr;
+        if (c.type == PelluneRoderNr) {
+            window = StartTemperatureWindow(form);
+            ASSERT_NE(window, nullptr);
+        } else {
+            Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+            frame = FastFrame([](TOnlBrakka2Frame*, int) {});
+            ASSERT_NE(frame, nullptr);
+        }
+        EXPECT_TRUE(ShowComErrors());
+        recsim::Fault line;
+        line.kind = c.fault;
+        line.command = 2;
+        sim->addFault(line);
+        const QString shown = QStringLiteral("Communication device error|") + QLatin1String(c.text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Shown.contains(shown); }, 20000))
+            << boxes.Shown.join('|').toStdString();
+        EXPECT_EQ(boxes.Shown, QStringList{shown});
+        if (window) {
+            window->CancelBtn->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 20000));
+            window->Clbut->click();
+        } else {
+            frame->Clbut->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 5000));
+        }
+        EXPECT_FALSE(ShowComErrors());
+        EXPECT_FALSE(LinkHeld());
+        // The next round starts the program afresh.
+        TearDown();
+        boxes.Shown.clear();
+    }
+}
+
+// File > Reconvert Data while an online run converts its readings:
+// refused, naming the run; the run keeps its online conversion (no
+// out-of-range tests, the chart rescaling) and its later readings come
+// converted as before.
+TEST_F(OnlineCommandsTest, ReconvertDataWaitsForTheOnlineRun)
+{
+    TMainForm* form = StartWith(TavikTarvoNr, {{2000}, {2100}, {2200}});
+    ASSERT_NE(form, nullptr);
+    Trigger(form, QStringLiteral("Recorder1"), QStringLiteral("OnlineMeasure"));
+    TOnlBrakka2Frame* frame = FastFrame([](TOnlBrakka2Frame* f, int n) {
+        if (n == 1 || n == 3)
+            f->Button1->click();  // pause
+    });
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->Timer1->isActive(); }, 20000));
+    ASSERT_EQ(frame->Session().Readings(), 1);
+
+    for (const char* item : {"Current16", "Previous16"}) {
+        QAction* a = form->Action(QString::fromLatin1(item));
+        ASSERT_TRUE(a->isEnabled()) << item;
+        a->trigger();
+    }
+    const QString refusal = QStringLiteral(
+        "Reconvert Data|Not possible while an online measurement runs.\rTry again when it has ended.");
+    EXPECT_EQ(boxes.Shown, (QStringList{refusal, refusal}));
+    EXPECT_TRUE(OnlineMeasurementActive());
+    form->ApplyMenuOpenRules(QStringLiteral("File1"));
+    EXPECT_FALSE(form->Action(QStringLiteral("ExportData1"))->isEnabled());
+
+    frame->Button1->click();  // continue
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Session().Readings() == 3 && !frame->Timer1->isActive(); }, 20000));
+    EXPECT_TRUE(OnlineMeasurementActive());
+    frame->Clbut->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TOnlBrakka2Frame::Current() == nullptr; }, 5000));
+    EXPECT_EQ(RowValues(File(QStringLiteral("ONL"))), (QStringList{"1 15.00", "2 16.00", "3 17.00"}));
+    EXPECT_EQ(boxes.Shown.size(), 2) << boxes.Shown.join('|').toStdString();
+    EXPECT_FALSE(LinkHeld());
 }
 
 // A streamed run whose data set file cannot be opened (a folder took its
