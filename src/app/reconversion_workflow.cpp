@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 #include "app/file_group_copy.h"
 #include "app/main_form_state.h"
@@ -16,6 +19,7 @@
 #include "app/type_ini_file.h"
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_report.h"
+#include "conversion/conversion_reporter.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/formulas.h"
 #include "conversion/output_setup.h"
@@ -29,6 +33,7 @@
 #include "foundation/calibration.h"
 #include "decoders/gps/gps_converter.h"
 #include "foundation/current_logger.h"
+#include "foundation/event_log.h"
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
 #include "foundation/interval_decoding.h"
@@ -54,11 +59,57 @@ void wait(TReconversionSeams& S, const QString& AText)
         S.Wait(AText);
 }
 
-TReconversionRun runHere(const TConvertParameters& AParameters, TReconversionOOR& O)
+// The conversion's messages and errors, kept until the conversion has
+// ended and its progress window is gone. A conversion that went through
+// shows them then, as it would have; a refused one is told in the
+// reconversion's one box. Called on the conversion's thread.
+class TKeptConversionMessages : public IConversionReporter {
+public:
+    explicit TKeptConversionMessages(bool AShowWorkingForm) : FProgress(AShowWorkingForm) {}
+    void Progress(int ACount) override { FProgress.Progress(ACount); }
+    void Message(const QString& ACaption, const QString& AText) override { keep(false, ACaption, AText); }
+    void Error(const QString& ACaption, const QString& AText) override { keep(true, ACaption, AText); }
+
+    QStringList Texts() const
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        QStringList texts;
+        for (const TKept& k : FKept)
+            texts << k.Text;
+        return texts;
+    }
+    void Show()
+    {
+        std::vector<TKept> kept;
+        {
+            const std::lock_guard<std::mutex> guard(FLock);
+            kept.swap(FKept);
+        }
+        TDefaultConversionReporter boxes(false);
+        for (const TKept& k : kept)
+            k.Error ? boxes.Error(k.Caption, k.Text) : boxes.Message(k.Caption, k.Text);
+    }
+
+private:
+    struct TKept {
+        bool Error;
+        QString Caption, Text;
+    };
+    void keep(bool AError, const QString& ACaption, const QString& AText)
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        FKept.push_back({AError, ACaption, AText});
+    }
+    TDefaultConversionReporter FProgress;
+    mutable std::mutex FLock;
+    std::vector<TKept> FKept;
+};
+
+TReconversionRun runHere(const TConvertParameters& AParameters, TReconversionOOR& O, IConversionReporter& AMessages)
 {
     TReconversionRun run;
     try {
-        run.Ok = Convert(AParameters, {O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle});
+        run.Ok = Convert(AParameters, {O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle}, &AMessages);
     } catch (const EFileError& e) {
         run.Error = e.Message();
     } catch (const EConvertError& e) {
@@ -66,18 +117,17 @@ TReconversionRun runHere(const TConvertParameters& AParameters, TReconversionOOR
     } catch (const std::exception& e) {
         run.Error = QString::fromLocal8Bit(e.what());
     }
-    if (!run.Error.isEmpty())
-        ThreadSafeMessageBox(QStringLiteral("Conversion Error"), run.Error, MB_OK | MB_ICONERROR);
     return run;
 }
 
 // The GPS recorder has a converter of its own; it runs on the calling thread.
-TReconversionRun runGpsHere(const TConvertParameters& AParameters, const QString& ADataFileName, TReconversionOOR& O)
+TReconversionRun runGpsHere(const TConvertParameters& AParameters, const QString& ADataFileName, TReconversionOOR& O,
+                            IConversionReporter& AMessages)
 {
     TReconversionRun run;
     try {
         run.Ok = ConvertGPS(true, AParameters.AOffsetAdjustTemp, AParameters.AOffsetAdjustPress, AParameters.ATestFile,
-                            ADataFileName);
+                            ADataFileName, &AMessages);
     } catch (const EFileError& e) {
         run.Error = e.Message();
     } catch (const std::exception& e) {
@@ -85,8 +135,6 @@ TReconversionRun runGpsHere(const TConvertParameters& AParameters, const QString
     }
     O.Temp = GpsTemperatureOOR();
     O.Press = GpsPressureOOR();
-    if (!run.Error.isEmpty())
-        ThreadSafeMessageBox(QStringLiteral("Conversion Error"), run.Error, MB_OK | MB_ICONERROR);
     return run;
 }
 
@@ -144,6 +192,12 @@ QString ReconversionStepErrorsText(const QStringList& AStepErrors)
 {
     return QStringLiteral("The data were not reconverted; the earlier results are kept. This step failed:\r") +
            AStepErrors.join(QLatin1Char('\r'));
+}
+
+QString ReconversionRefusalText(const QStringList& AReasons)
+{
+    return QStringLiteral("The data were not reconverted; the earlier results are kept.\r") +
+           AReasons.join(QLatin1Char('\r'));
 }
 
 TConvertParameters ReconversionParameters(const QString& ADataFileName, const QString& ATestFile)
@@ -288,7 +342,9 @@ bool ApplySpikeCorrectionAndCompassPoints(const QString& ADatFile, QString* AErr
     return true;
 }
 
-TReconversionResult FileReconvertDataExecute(const TReconversionRequest& ARequest, TReconversionSeams& ASeams)
+namespace {
+
+TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversionSeams& ASeams)
 {
     TReconversionResult result;
     TMainFormState& mf = MainFormState();
@@ -362,20 +418,31 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
 
     // 2. The conversion.
     TReconversionOOR oor;
+    TKeptConversionMessages messages(parameters.AShowWorkingForm);
     const bool gps = ConverterForCurrentRecorder() == TRecorderConverter::Gps;
-    const TReconversionRun run = gps                     ? runGpsHere(parameters, ARequest.DataFileName, oor)
-                                 : ASeams.RunConversion ? ASeams.RunConversion(parameters, oor)
-                                                        : runHere(parameters, oor);
-    // 3. A failed or cancelled conversion changed nothing: no files, no counter.
+    const TReconversionRun run = gps                     ? runGpsHere(parameters, ARequest.DataFileName, oor, messages)
+                                 : ASeams.RunConversion ? ASeams.RunConversion(parameters, oor, messages)
+                                                        : runHere(parameters, oor, messages);
+    // Its window is gone: the wait window too before any box.
+    wait(ASeams, QString());
+    // 3. A failed or cancelled conversion changed nothing: no files, no
+    // counter. What it said is told once, in the reconversion's box.
     if (!run.Ok) {
-        wait(ASeams, QString());
         filesOfRun.Undo();
         result.Cancelled = run.Cancelled;
-        result.Error = !run.Error.isEmpty() ? run.Error
-                       : run.Cancelled      ? QStringLiteral("The reconversion was cancelled")
-                                            : QStringLiteral("The conversion stopped");
+        if (run.Cancelled) {
+            result.Error = QStringLiteral("The reconversion was cancelled");
+            return result;
+        }
+        QStringList reasons = messages.Texts();
+        if (!run.Error.isEmpty() && !reasons.contains(run.Error))
+            reasons << run.Error;
+        if (reasons.isEmpty())
+            reasons << QStringLiteral("The conversion stopped.");
+        result.Error = ReconversionRefusalText(reasons);
         return result;
     }
+    messages.Show();
 
     // 4. Axis statistics; the files are made from here on. A step that
     // fails from here on undoes the whole run; its error names the step
@@ -521,6 +588,21 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
             ASeams.ViewData(viewFile, 3);
     }
     result.Ok = true;
+    return result;
+}
+
+}  // namespace
+
+TReconversionResult FileReconvertDataExecute(const TReconversionRequest& ARequest, TReconversionSeams& ASeams)
+{
+    TReconversionResult result = reconvert(ARequest, ASeams);
+    // Every refusal and failure passes here: in the event log on one line.
+    if (!result.Ok && !result.Cancelled)
+        EventLog::RegisterEvent(QStringLiteral("Reconvert Data %1: %2")
+                                    .arg(ARequest.DataFileName,
+                                         result.Error.split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
+                                                            Qt::SkipEmptyParts)
+                                             .join(QLatin1Char(' '))));
     return result;
 }
 

@@ -8,6 +8,8 @@
 #include "conversion/conversion_pass.h"
 #include "foundation/out_of_range.h"
 
+class IConversionReporter;
+
 // File > Reconvert Data: the stored dump of the current measurement
 // converted again with the definitions as they are now, then the derived
 // files (.TSD, .ROC), the spike removal, the conversion report and a
@@ -25,13 +27,16 @@ struct TReconversionOOR {
 struct TReconversionRun {
     bool Ok = false;
     bool Cancelled = false;
-    QString Error;  // an error the conversion raised, already shown
+    QString Error;  // an error the conversion raised
 };
 
 struct TReconversionSeams {
     // Runs the conversion; the program runs it on its thread behind the
-    // progress window. Unset: Convert on the calling thread.
-    std::function<TReconversionRun(const TConvertParameters&, TReconversionOOR&)> RunConversion;
+    // progress window. Unset: Convert on the calling thread. The
+    // conversion's messages and errors go to AMessages (they are shown
+    // once the conversion has ended and its window is gone).
+    std::function<TReconversionRun(const TConvertParameters&, TReconversionOOR&, IConversionReporter& AMessages)>
+        RunConversion;
     // An information box (caption, text); unset: ThreadSafeMessageBox.
     std::function<void(const QString&, const QString&)> Information;
     // The "Please Wait !" window's text while a file is made (empty: close).
@@ -56,7 +61,10 @@ struct TReconversionRequest {
 
 // The run stands whole or not at all: a refusal or a failure at any step
 // leaves every file as it was before (the measurement's files, the numbered
-// copies and the counter in the recorder's settings file).
+// copies and the counter in the recorder's settings file). A run refused or
+// undone is told once: Error holds the whole account (the conversion's own
+// words included, none of them shown before), the caller shows it, and it
+// is in the event log.
 struct TReconversionResult {
     bool Ok = false;
     bool Cancelled = false;
@@ -78,6 +86,9 @@ struct TReconversionResult {
 QString ReconversionStepError(const QString& AStep, const QString& AFile, const QString& AError);
 // The box text of a reconversion undone for a failed step.
 QString ReconversionStepErrorsText(const QStringList& AStepErrors);
+// The box text of a reconversion whose conversion refused or failed, with
+// what the conversion said.
+QString ReconversionRefusalText(const QStringList& AReasons);
 
 // The conversion parameters of a reconversion: the reconversion switch, the
 // test file and the offset and estimation switches as the definitions have

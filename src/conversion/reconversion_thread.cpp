@@ -9,13 +9,28 @@
 
 namespace {
 
-// Progress to the thread's signal, cancellation from its flag, messages as
-// the program shows them (on the main thread, waited for).
+// Progress to the thread's signal, cancellation from its flag, messages to
+// the thread's message reporter, else as the program shows them (on the
+// main thread, waited for).
 class TThreadReporter : public TDefaultConversionReporter {
 public:
     explicit TThreadReporter(TConvertThread& AThread) : TDefaultConversionReporter(true), FThread(AThread) {}
     void Progress(int ACount) override { emit FThread.Progress(ACount); }
     bool Cancelled() const override { return FThread.Cancelled(); }
+    void Message(const QString& ACaption, const QString& AText) override
+    {
+        if (IConversionReporter* m = FThread.MessageReporter())
+            m->Message(ACaption, AText);
+        else
+            TDefaultConversionReporter::Message(ACaption, AText);
+    }
+    void Error(const QString& ACaption, const QString& AText) override
+    {
+        if (IConversionReporter* m = FThread.MessageReporter())
+            m->Error(ACaption, AText);
+        else
+            TDefaultConversionReporter::Error(ACaption, AText);
+    }
 
 private:
     TConvertThread& FThread;

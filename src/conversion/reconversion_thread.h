@@ -7,6 +7,8 @@
 #include "conversion/conversion_pass.h"
 #include "foundation/out_of_range.h"
 
+class IConversionReporter;
+
 // A reconversion on a worker thread: the conversion entry with the
 // reconversion switch, its progress and its end reported by queued signals
 // (the progress window closes on Finished, however fast the thread was),
@@ -21,6 +23,12 @@ public:
                    const TOOR& OOR_Ti, const TOOR& OOR_Cond, const TOOR& OOR_Light, const TOORArray& OOR_Angle,
                    QObject* AParent = nullptr);
     ~TConvertThread() override;
+
+    // Where the conversion's messages and errors go instead of the
+    // program's boxes (null: the boxes); set before the thread starts. It
+    // is called on the thread and must not wait for the user.
+    void SetMessageReporter(IConversionReporter* AMessages) { FMessages = AMessages; }
+    IConversionReporter* MessageReporter() const { return FMessages; }
 
     // Asks the conversion to stop; returns at once.
     void Cancel() { FCancelled.store(true, std::memory_order_relaxed); }
@@ -51,6 +59,7 @@ private:
     std::atomic<bool> FConvertFinished{false};
     bool FConvertOK = false;
     QString FErrorText;
+    IConversionReporter* FMessages = nullptr;
 };
 
 // The last measurement number of a converted data file, estimated from the

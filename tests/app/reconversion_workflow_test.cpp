@@ -19,6 +19,7 @@
 #include "app/type_ini_file.h"
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/conversion_reporter.h"
 #include "conversion/reconversion_thread.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/family_settings.h"
@@ -189,7 +190,7 @@ TEST_F(ReconversionWorkflowTest, CancelStopsWithinATenthOfASecondAndKeepsTheEarl
     }
     qint64 stoppedAfterMs = -1;
     TReconversionSeams seams;
-    seams.RunConversion = [&](const TConvertParameters& AParameters, TReconversionOOR& O) {
+    seams.RunConversion = [&](const TConvertParameters& AParameters, TReconversionOOR& O, IConversionReporter&) {
         TConvertThread thread(AParameters, O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle);
         QElapsedTimer sinceCancel;
         std::atomic<bool> cancelled{false};
@@ -256,42 +257,16 @@ TEST_F(ReconversionWorkflowTest, AnotherRecordersImageIsRefusedBeforeAnythingIsW
             const TReconversionResult r = FileReconvertDataExecute(Request, seams);
             SetMessageBoxPresenter(nullptr);
             EXPECT_FALSE(r.Ok);
-            EXPECT_TRUE(boxes.Contains(QStringLiteral("different serial numbers (1 against 2)")))
-                << boxes.Shown.join('\n').toStdString();
+            // Told once, by the reconversion's caller.
+            EXPECT_TRUE(r.Error.contains(QStringLiteral("different serial numbers (1 against 2)")))
+                << r.Error.toStdString();
+            EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('\n').toStdString();
             EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.DAT"))), dat);
             EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.CIT"))), cit);
             EXPECT_EQ(FileBytes(CurrentLogger().RecIniFileName()), counterFile);
             EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
         }
     }
-}
-
-// Every file under AFolder (sub-folders included) with its bytes.
-std::map<QString, QByteArray> FolderBytes(const QString& AFolder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(AFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(AFolder).relativeFilePath(path)] = FileBytes(path);
-    }
-    return files;
-}
-
-QStringList Differences(const std::map<QString, QByteArray>& ABefore, const std::map<QString, QByteArray>& AAfter)
-{
-    QStringList differences;
-    for (const auto& [name, bytes] : ABefore) {
-        const auto at = AAfter.find(name);
-        if (at == AAfter.end())
-            differences << QStringLiteral("missing ") + name;
-        else if (at->second != bytes)
-            differences << QStringLiteral("changed ") + name;
-    }
-    for (const auto& [name, bytes] : AAfter)
-        if (!ABefore.count(name))
-            differences << QStringLiteral("new ") + name;
-    return differences;
 }
 
 // A reconversion stands whole or changes nothing. After a first
@@ -438,7 +413,7 @@ TEST_F(ReconversionWorkflowTest, TheGpsRecorderIsReconvertedByItsOwnConverter)
     ReconvCopy() = false;
     TReconversionSeams seams;
     bool engineUsed = false;
-    seams.RunConversion = [&](const TConvertParameters&, TReconversionOOR&) {
+    seams.RunConversion = [&](const TConvertParameters&, TReconversionOOR&, IConversionReporter&) {
         engineUsed = true;
         return TReconversionRun{};
     };

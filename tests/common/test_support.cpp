@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -59,6 +60,34 @@ QString MakeTempDir(const QString& hint)
 QString MissingSerialPort()
 {
     return MakeTempDir(QStringLiteral("port")) + QStringLiteral("/no-such-port");
+}
+
+std::map<QString, QByteArray> FolderBytes(const QString& AFolder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(AFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files[QDir(AFolder).relativeFilePath(path)] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return files;
+}
+
+QStringList Differences(const std::map<QString, QByteArray>& ABefore, const std::map<QString, QByteArray>& AAfter)
+{
+    QStringList differences;
+    for (const auto& [name, bytes] : ABefore) {
+        const auto at = AAfter.find(name);
+        if (at == AAfter.end())
+            differences << QStringLiteral("missing ") + name;
+        else if (at->second != bytes)
+            differences << QStringLiteral("changed ") + name;
+    }
+    for (const auto& [name, bytes] : AAfter)
+        if (!ABefore.count(name))
+            differences << QStringLiteral("new ") + name;
+    return differences;
 }
 
 QByteArray ReadAll(const QString& path)

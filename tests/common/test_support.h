@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <map>
 
 // Helpers shared by the test executables.
 
@@ -20,6 +22,12 @@ QString MissingSerialPort();
 
 // Reads a whole file as bytes; fails the calling test when it is missing.
 QByteArray ReadAll(const QString& path);
+
+// Every file under AFolder (sub-folders included, by path relative to it)
+// with its bytes, and what differs between two such pictures ("missing",
+// "changed", "new" and the file): a folder that must stay byte-identical.
+std::map<QString, QByteArray> FolderBytes(const QString& AFolder);
+QStringList Differences(const std::map<QString, QByteArray>& ABefore, const std::map<QString, QByteArray>& AAfter);
 
 // Sets the process time zone (TZ) for the life of the object and restores the
 // previous one afterwards, also when the test fails early.

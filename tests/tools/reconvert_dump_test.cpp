@@ -224,16 +224,16 @@ TEST_F(ReconvertDumpTool, ARangeOutsideTheDumpIsAnErrorAndTheEarlierResultsStay)
     }
 }
 
-// An error box of the reconversion, here for damaged constants in the
-// recorder image it checks, makes the tool fail; the reconversion stops
-// before it writes anything.
+// The conversion's error, here for damaged constants in the recorder image
+// it checks, makes the tool fail and is told with the refusal; the
+// reconversion stops before it writes anything.
 TEST_F(ReconvertDumpTool, AnErrorBoxIsNoSuccess)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
     ASSERT_TRUE(SpoilTemperatureConstant(files.RidPath, Spec.Type));
     const TToolRun run = Reconvert(files, Spec, Dir + QStringLiteral("/data"), {});
     EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("Error in RID")) && run.Err.contains(files.RidPath))
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("in the RID-file are corrupted")) && run.Err.contains(files.RidPath))
         << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("the dump is not converted"))) << run.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Dir + QStringLiteral("/data/dump.DAT")));

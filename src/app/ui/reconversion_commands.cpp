@@ -60,8 +60,10 @@ TReconversionSeams ProgramSeams(TMainForm& AForm)
 {
     TReconversionSeams s;
     TMainForm* form = &AForm;
-    s.RunConversion = [form](const TConvertParameters& AParameters, TReconversionOOR& O) {
+    s.RunConversion = [form](const TConvertParameters& AParameters, TReconversionOOR& O,
+                             IConversionReporter& AMessages) {
         TConvertThread thread(AParameters, O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle);
+        thread.SetMessageReporter(&AMessages);
         TFormConvertWorking::Run(thread, MeasurementsToConvert(true), form);
         O.Temp = thread.FOOR_Temp;
         O.Press = thread.FOOR_Press;
@@ -86,8 +88,11 @@ TReconversionSeams ProgramSeams(TMainForm& AForm)
     auto window = std::make_shared<QPointer<QLabel>>();
     s.CreatingFiles = [form, window](bool AShow) {
         if (!AShow) {
-            if (*window)
+            // Hidden at once: a box shown next must not find it still up.
+            if (*window) {
+                (*window)->hide();
                 (*window)->deleteLater();
+            }
             *window = nullptr;
             return;
         }
@@ -134,6 +139,8 @@ void Reconvert(TMainForm& AForm, const QString& ATestFile)
             w->Files().FileGroupTarget = r.FileGroupTarget;
         }
     }
+    // The one box of a refused or failed run: the conversion said nothing
+    // before it.
     if (!r.Ok && !r.Cancelled && !r.Error.isEmpty())
         ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), r.Error, MB_OK | MB_ICONERROR);
 }

@@ -31,6 +31,9 @@
 #include "data/ui/tabular_forms.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
+#include "foundation/event_log.h"
+#include "foundation/global_variables.h"
+#include "foundation/veltara_utils.h"
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
@@ -50,6 +53,7 @@ class ModalDriver {
 public:
     std::function<void(QDialog&)> Fill;
     QStringList Seen;
+    QStringList WaitingUnderBox;
     ModalDriver()
     {
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
@@ -65,6 +69,10 @@ private:
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             FLast = box;
             Seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+            // A wait or progress window still up behind the box.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != box && w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Please wait"), Qt::CaseInsensitive))
+                    WaitingUnderBox << w->windowTitle() + QStringLiteral(" under ") + box->text();
             QAbstractButton* b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
             if (b)
                 b->click();
@@ -106,7 +114,7 @@ protected:
     // name its port and ask for no retrieval question.
     void Serve()
     {
-        gendump::TGenDumpSpec spec;
+        gendump::TGenDumpSpec& spec = Spec;
         spec.Type = TavikTarvoNr;
         spec.Version = 21;
         spec.Serial = 1234;
@@ -119,6 +127,7 @@ protected:
         const recsim::RecorderConfig config = MeasuringWithDump(spec);
         ServeOnPty(config, 0);
     }
+    gendump::TGenDumpSpec Spec;
 };
 
 TEST_F(ReconversionCommandsTest, AMeasurementIsReconvertedThroughTheMenu)
@@ -229,6 +238,97 @@ TEST_F(ReconversionCommandsTest, AStepThatCannotWriteItsFileRefusesTheRunInOneBo
         EXPECT_EQ(reports(), reportsBefore) << reports().join(' ').toStdString();
         EXPECT_TRUE(form->isEnabled());
         ASSERT_TRUE(QDir().rmdir(taken));
+    }
+}
+
+// A reconversion the conversion refuses is told in one box, after the
+// progress and wait windows are gone, saying why and that the earlier
+// results are kept; the event log has it on one line, and the data folder
+// (numbered copies included) and the recorder's settings file keep their
+// bytes. A range beyond the dump, corrupted calibration constants in the
+// recorder image, the image of another recorder.
+TEST_F(ReconversionCommandsTest, ARefusedReconversionIsToldInOneBoxAndLogged)
+{
+    Serve();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    RetrievalTiming().AfterConversionMs = 0;
+    ModalDriver driver;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << driver.Seen.join('\n').toStdString();
+    const QString dataPath = MainFormState().DataPath;
+    const QString measurement = MainFormState().DataFileName;
+    ASSERT_TRUE(QFileInfo(ChangeFileExt(measurement, QStringLiteral(".DAT"))).isFile())
+        << driver.Seen.join('\n').toStdString();
+    // A first reconversion: the numbered copy and the counter are there.
+    Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
+    ASSERT_EQ(ReconversionCounter(), 1) << driver.Seen.join('\n').toStdString();
+    const TRegisterImage recorderImage = RIDImage();
+    const auto logLines = [&measurement] {
+        QStringList lines;
+        for (const QString& l : QString::fromLatin1(FileContent(EventLog::LogFileName())).split(QLatin1Char('\n')))
+            if (l.contains(measurement))
+                lines << l;
+        return lines;
+    };
+
+    const auto spoiled = [this](const std::function<void(gendump::TGenDumpSpec&)>& AChange) {
+        gendump::TGenDumpSpec spec = Spec;
+        AChange(spec);
+        RIDImage() = gendump::BuildImage(spec, true);
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Fault;
+        const char* Told;
+    } cases[] = {
+        {"a range beyond the dump",
+         [] {
+             ConvertAllMeasurements() = false;
+             ConvertFromMeasurement() = 500;
+             ConvertToMeasurement() = 600;
+         },
+         "lies beyond the dump"},
+        {"corrupted constants in the recorder image",
+         [&] {
+             spoiled([](gendump::TGenDumpSpec& ASpec) {
+                 // The third temperature constant made a NaN (x87 extended).
+                 const int at = LoggerTypeTable[ASpec.Type].TCA + 20;
+                 const QByteArray nan = QByteArray::fromHex("00000000000000c0ff7f");
+                 for (int i = 0; i < nan.size(); ++i)
+                     ASpec.RidRegisters.push_back({at + i, static_cast<uint8_t>(nan[i])});
+             });
+         },
+         "holds corrupted calibration constants"},
+        {"the image of another recorder", [&] { spoiled([](gendump::TGenDumpSpec& ASpec) { ASpec.Serial = 2; }); },
+         "different serial numbers (1234 against 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ConvertAllMeasurements() = true;
+        RIDImage() = recorderImage;
+        c.Fault();
+        const std::map<QString, QByteArray> before = FolderBytes(dataPath);
+        const QByteArray settings = FileContent(CurrentLogger().RecIniFileName());
+        const qsizetype seen = driver.Seen.size();
+        const QStringList logged = logLines();
+
+        Run(form, QStringLiteral("ExportData1"), QStringLiteral("Current16"));
+        const QStringList said = driver.Seen.mid(seen);
+        ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+        EXPECT_TRUE(said.first().startsWith(QStringLiteral("Reconvert Data: ")) &&
+                    said.first().contains(QLatin1String(c.Told)) &&
+                    said.first().contains(QStringLiteral("the earlier results are kept")))
+            << said.first().toStdString();
+        EXPECT_TRUE(driver.WaitingUnderBox.isEmpty()) << driver.WaitingUnderBox.join('\n').toStdString();
+        const QStringList added = logLines().mid(logged.size());
+        ASSERT_EQ(added.size(), 1) << added.join('\n').toStdString();
+        EXPECT_TRUE(added.first().contains(QLatin1String(c.Told))) << added.first().toStdString();
+        const QStringList differences = Differences(before, FolderBytes(dataPath));
+        EXPECT_TRUE(differences.isEmpty()) << differences.join('\n').toStdString();
+        EXPECT_EQ(FileContent(CurrentLogger().RecIniFileName()), settings);
+        EXPECT_EQ(ReconversionCounter(), 1);
+        EXPECT_TRUE(form->isEnabled());
     }
 }
 
