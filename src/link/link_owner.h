@@ -11,7 +11,14 @@
 // the connection wizard and its actions, the script window's Run) asks here
 // first and refuses, naming the holder, while another job has it.
 //
-// All of it runs on the main thread. ResetGlobals("link") frees the link.
+// Jobs take and give back the link on the main thread; the holder may be
+// read from any thread (a job's worker sends the bytes). ResetGlobals("link")
+// frees the link.
+//
+// The link itself keeps the rule: every byte written, every change of the
+// port lines or the baud rate, every open and close of the port or the USB
+// device passes NoteLinkUse, which reports a use made while no job holds the
+// link (ReportUnheldLinkUse).
 
 enum class TLinkJob {
     None,
@@ -39,6 +46,24 @@ QString LinkHeldText();
 bool HoldLink(TLinkJob AJob);
 // AJob gives the link back; nothing when another job holds it.
 void ReleaseLink(TLinkJob AJob);
+
+// The link was used (AWhat: "write of 3 bytes", "DTR low", "open
+// /dev/ttyS0" ...): reported when no job holds it. Any thread; it never
+// stops or delays the use.
+void NoteLinkUse(const QString& AWhat);
+// Whether a use now would be reported (to skip building its text).
+bool LinkUseUnheld();
+
+// Putting the link back at its rest state when the program ends or the
+// globals are reset is no job's use: it is not reported while one of these
+// lives on the calling thread.
+class TLinkTeardown {
+public:
+    TLinkTeardown();
+    ~TLinkTeardown();
+    TLinkTeardown(const TLinkTeardown&) = delete;
+    TLinkTeardown& operator=(const TLinkTeardown&) = delete;
+};
 
 // For an entry: while the link is held, the refusal is shown in a box with
 // the caption given and the result is true (the entry does nothing).

@@ -16,6 +16,7 @@
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "recorder_sim.h"
 #include "test_support.h"
 
@@ -111,12 +112,24 @@ inline void ResetLinkForTest(TLoggerType type, int readConstantMs = TestReplyTim
     BaudRate() = LoggerTypeTable[type].Baud;
 }
 
+// A test of the link's own parts (the port, the primitives, a download step)
+// drives the link by hand, as a job does: it holds the link for the test, as
+// the raw transfers of a command script do. ResetGlobals("link") frees it.
+inline void HoldLinkForTest()
+{
+    ASSERT_TRUE(HoldLink(TLinkJob::CommandScript)) << LinkHeldText().toStdString();
+}
+
 // A test with a simulated recorder of one type, the link opened on it.
 class SimLinkTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        DisconnectRecorder();
+        {
+            // The harness puts the link at rest; that is no job's use.
+            const TLinkTeardown teardown;
+            DisconnectRecorder();
+        }
         if (sim)
             sim->stop();
         ResetGlobals("link");
@@ -132,10 +145,12 @@ protected:
         return c;
     }
 
-    // Starts the simulator and points the link settings at it.
+    // Starts the simulator and points the link settings at it. The test
+    // drives the link's parts itself, so it holds the link.
     void StartSim(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         ResetLinkForTest(static_cast<TLoggerType>(config.type), readConstantMs);
+        HoldLinkForTest();
         sim = std::make_unique<recsim::RecorderSim>(config);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();

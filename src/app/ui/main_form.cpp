@@ -829,9 +829,12 @@ void TMainForm::FormClose()
     TRxControlerFrame::Kill();
     TTxControlerFrame::Kill();
     StopWorkers();
-    // Nothing may keep the port after the program ends.
-    if (Form2().ComPort().IsOpen())
+    // Nothing may keep the port after the program ends. No job runs now:
+    // the close is the program's end, not a use of the link.
+    if (Form2().ComPort().IsOpen()) {
+        const TLinkTeardown teardown;
         DisconnectRecorder();
+    }
     // Written only when a setting differs from the file.
     WriteTypeIniFile();
     IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
