@@ -19,6 +19,7 @@
 #include "foundation/recorder_state.h"
 #include "gen_dump_lib.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
 #include "link_session_retrieve.h"
@@ -74,7 +75,11 @@ protected:
     }
     void TearDown() override
     {
-        DisconnectRecorder();
+        {
+            // The harness puts the link at rest; that is no job's use.
+            const TLinkTeardown teardown;
+            DisconnectRecorder();
+        }
         for (auto& s : sims)
             s->stop();
         ResetGlobals();
