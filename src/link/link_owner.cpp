@@ -67,6 +67,8 @@ QString LinkJobText(TLinkJob AJob)
         return QStringLiteral("a production test");
     case TLinkJob::TestController:
         return QStringLiteral("the test controller");
+    case TLinkJob::ConnectionWizard:
+        return QStringLiteral("the connection wizard");
     }
     return QString();
 }

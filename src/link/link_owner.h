@@ -31,6 +31,7 @@ enum class TLinkJob {
     Sleep,
     ProductionTest,
     TestController,
+    ConnectionWizard,
 };
 
 // The job that holds the link now (None: it is free).
