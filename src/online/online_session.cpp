@@ -278,11 +278,12 @@ void TOnlineSession::TearDown()
             }
         }
     }
-    ReleaseLink(TLinkJob::OnlineRun);
     if (FSetUpDone) {
         LeaveOnlineMode();
         FKind->TearDown();
     }
+    // Only after the run's last bytes: the recorder leaves its online mode first.
+    ReleaseLink(TLinkJob::OnlineRun);
 }
 
 void TOnlineSession::LeaveOnlineMode()
