@@ -114,10 +114,11 @@ inline void ResetLinkForTest(TLoggerType type, int readConstantMs = TestReplyTim
 
 // A test of the link's own parts (the port, the primitives, a download step)
 // drives the link by hand, as a job does: it holds the link for the test, as
-// the raw transfers of a command script do. ResetGlobals("link") frees it.
-inline void HoldLinkForTest()
+// the raw transfers of a command script do, or as the job whose steps it
+// runs. ResetGlobals("link") frees it.
+inline void HoldLinkForTest(TLinkJob AJob = TLinkJob::CommandScript)
 {
-    ASSERT_TRUE(HoldLink(TLinkJob::CommandScript)) << LinkHeldText().toStdString();
+    ASSERT_TRUE(HoldLink(AJob)) << LinkHeldText().toStdString();
 }
 
 // A test with a simulated recorder of one type, the link opened on it.
@@ -145,22 +146,25 @@ protected:
         return c;
     }
 
-    // Starts the simulator and points the link settings at it. The test
-    // drives the link's parts itself, so it holds the link.
+    // Starts the simulator and points the link settings at it; the test
+    // holds the link for linkJob.
     void StartSim(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         ResetLinkForTest(static_cast<TLoggerType>(config.type), readConstantMs);
-        HoldLinkForTest();
+        if (linkJob != TLinkJob::None)
+            HoldLinkForTest(linkJob);
         sim = std::make_unique<recsim::RecorderSim>(config);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
         ComPortNumber() = sim->slavePath();
     }
 
-    // Starts the simulator and opens the link for its type.
+    // Starts the simulator and opens the link for its type. A test that does
+    // not hold the link finds it as a connect leaves it: open, no holder.
     void Connect(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         StartSim(config, readConstantMs);
+        const TLinkHold connect(TLinkJob::Connect);
         ASSERT_TRUE(ConnectRecorder(static_cast<TLoggerType>(config.type)))
             << sim->slavePath().toStdString() << ": " << Form2().ComPort().LastOpenError().toStdString();
         ASSERT_EQ(LastComError(), lecOK);
@@ -188,4 +192,7 @@ protected:
     }
 
     std::unique_ptr<recsim::RecorderSim> sim;
+    // The job the test plays while it drives the link's parts itself; None
+    // for a test of a window or entry that takes the link itself.
+    TLinkJob linkJob = TLinkJob::CommandScript;
 };

@@ -70,6 +70,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
+        linkJob = TLinkJob::OnlineRun;  // the test runs the online run's steps
         dir = MakeTempDir(QStringLiteral("online"));
         rid = dir + QStringLiteral("/T0001.RID");
         DatFormatOptions().DecimalPointMode = 1;
@@ -105,6 +106,7 @@ protected:
 
     void Start(bool ACompassHeading = false)
     {
+        HoldLinkForTest(TLinkJob::OnlineRun);  // as the online entry does before each run
         session = std::make_unique<TOnlineSession>(CreateTagOnlineKind(CurrentLogger().TypeNr(), ACompassHeading),
                                                    rid);
         session->SetUp();
@@ -157,7 +159,10 @@ TEST_F(OnlineSessionTest, RawFilesAndRowsOfTheKinds)
         for (const QString& row : DataRows(File(QStringLiteral("ONB"))))
             bins << Values(row).join(QLatin1Char('\t'));
         EXPECT_EQ(bins, c.binRows);
-        DisconnectRecorder();
+        {
+            const TLinkTeardown teardown;  // the harness closes the link between cases
+            DisconnectRecorder();
+        }
         sim->stop();
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
@@ -229,7 +234,10 @@ TEST_F(OnlineSessionTest, StreamedRunOfTheStationaryRecorderAndItsRelease)
         } else {
             EXPECT_TRUE(st.leaveOnlineCommands.empty());
         }
-        DisconnectRecorder();
+        {
+            const TLinkTeardown teardown;  // the harness closes the link between cases
+            DisconnectRecorder();
+        }
         sim->stop();
     }
 }
