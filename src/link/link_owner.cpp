@@ -69,6 +69,8 @@ QString LinkJobText(TLinkJob AJob)
         return QStringLiteral("the test controller");
     case TLinkJob::ConnectionWizard:
         return QStringLiteral("the connection wizard");
+    case TLinkJob::PortSetup:
+        return QStringLiteral("the setting up of the serial port");
     }
     return QString();
 }

@@ -32,6 +32,7 @@ enum class TLinkJob {
     ProductionTest,
     TestController,
     ConnectionWizard,
+    PortSetup,
 };
 
 // The job that holds the link now (None: it is free).

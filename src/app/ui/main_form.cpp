@@ -682,6 +682,9 @@ void TMainForm::InstallTypeSwitchHooks()
 
 void TMainForm::ActivateComPort()
 {
+    // Opening the port powers the interface: a job of its own, unless the
+    // entry that asks for it holds the link already.
+    const TLinkHold linkHold(TLinkJob::PortSetup);
     if (ConnectRecorder(CurrentLogger().TypeNr())) {
         SetStatusPanel(spLinkState, QStringLiteral("PowOn"));
         UpdateStatusBarConnectionInfo(false);
@@ -815,6 +818,8 @@ bool TMainForm::FormCloseQuery()
     StopOnlineMeasurements();
     if (q.ReleaseLinkOnOk) {
         StopWorkers();
+        // The program's end, with no job left running.
+        const TLinkTeardown teardown;
         DisconnectRecorder();
         EventLog::RegisterEvent(QStringLiteral("Closed ") + appName + QLatin1Char(' ') + ::ApplicationVersion());
     }
