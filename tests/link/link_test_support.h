@@ -121,16 +121,28 @@ inline void HoldLinkForTest(TLinkJob AJob = TLinkJob::CommandScript)
     ASSERT_TRUE(HoldLink(AJob)) << LinkHeldText().toStdString();
 }
 
+// Opens the link as a connect does and leaves it open with no holder: how an
+// entry under test finds a connected recorder.
+inline bool ConnectLinkForTest(TLoggerType type)
+{
+    const TLinkHold connect(TLinkJob::Connect);
+    return ConnectRecorder(type);
+}
+
+// The harness closes the link after a test (or between its cases): no job's
+// use of it.
+inline void DisconnectLinkForTest()
+{
+    const TLinkTeardown teardown;
+    DisconnectRecorder();
+}
+
 // A test with a simulated recorder of one type, the link opened on it.
 class SimLinkTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        {
-            // The harness puts the link at rest; that is no job's use.
-            const TLinkTeardown teardown;
-            DisconnectRecorder();
-        }
+        DisconnectLinkForTest();
         if (sim)
             sim->stop();
         ResetGlobals("link");
@@ -164,8 +176,7 @@ protected:
     void Connect(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         StartSim(config, readConstantMs);
-        const TLinkHold connect(TLinkJob::Connect);
-        ASSERT_TRUE(ConnectRecorder(static_cast<TLoggerType>(config.type)))
+        ASSERT_TRUE(ConnectLinkForTest(static_cast<TLoggerType>(config.type)))
             << sim->slavePath().toStdString() << ": " << Form2().ComPort().LastOpenError().toStdString();
         ASSERT_EQ(LastComError(), lecOK);
     }

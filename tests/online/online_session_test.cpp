@@ -159,10 +159,7 @@ TEST_F(OnlineSessionTest, RawFilesAndRowsOfTheKinds)
         for (const QString& row : DataRows(File(QStringLiteral("ONB"))))
             bins << Values(row).join(QLatin1Char('\t'));
         EXPECT_EQ(bins, c.binRows);
-        {
-            const TLinkTeardown teardown;  // the harness closes the link between cases
-            DisconnectRecorder();
-        }
+        DisconnectLinkForTest();
         sim->stop();
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
@@ -234,10 +231,7 @@ TEST_F(OnlineSessionTest, StreamedRunOfTheStationaryRecorderAndItsRelease)
         } else {
             EXPECT_TRUE(st.leaveOnlineCommands.empty());
         }
-        {
-            const TLinkTeardown teardown;  // the harness closes the link between cases
-            DisconnectRecorder();
-        }
+        DisconnectLinkForTest();
         sim->stop();
     }
 }
@@ -314,6 +308,7 @@ TEST_F(OnlineSessionTest, CompassHeadingAndItsRefusedSetUp)
             s.sendReply(Bytes({'d', 'X'}));
     });
     session = std::make_unique<TOnlineSession>(CreateTagOnlineKind(PelluneCompassNr, true), rid);
+    HoldLinkForTest(TLinkJob::OnlineRun);
     EXPECT_THROW(session->SetUp(), TOnlineSetupError);
     session.reset();
     EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());

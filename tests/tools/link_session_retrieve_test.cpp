@@ -20,6 +20,7 @@
 #include "gen_dump_lib.h"
 #include "link/connection.h"
 #include "link/link_owner.h"
+#include "link/link_test_support.h"
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
 #include "link_session_retrieve.h"
@@ -75,11 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        {
-            // The harness puts the link at rest; that is no job's use.
-            const TLinkTeardown teardown;
-            DisconnectRecorder();
-        }
+        DisconnectLinkForTest();
         for (auto& s : sims)
             s->stop();
         ResetGlobals();

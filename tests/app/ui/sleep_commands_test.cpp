@@ -165,7 +165,7 @@ TEST_F(SleepCommandsTest, DisconnectPutsAMeasuringRecorderToSleep)
     EXPECT_TRUE(answer.seen.last().startsWith(QStringLiteral("Sleep mode activation: The recorder is now in power")))
         << answer.seen.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(RecorderConnected());
-    DisconnectRecorder();
+    DisconnectLinkForTest();
     sim.stop();
 }
 
