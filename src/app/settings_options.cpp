@@ -25,6 +25,7 @@
 #include "foundation/type_sets.h"
 #include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "memory_reports/information_report.h"
 
 namespace {
@@ -403,8 +404,10 @@ void ApplyBaudTrim(int AStep)
     TrimmedBaud() = t.Trimmed;
     TrimmedBaudRate() = t.Trimmed;
     BaudRate() = t.BaudTaken;
-    if (RecorderConnected() && Form2().ComPort().IsOpen())
+    if (RecorderConnected() && Form2().ComPort().IsOpen()) {
+        const TLinkHold linkHold(TLinkJob::PortSetup);
         Form2().ComPort().SetBaudRate(t.BaudTaken);
+    }
 }
 
 uint8_t BaudTrimMinVersion(TLoggerType AType)

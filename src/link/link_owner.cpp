@@ -71,6 +71,8 @@ QString LinkJobText(TLinkJob AJob)
         return QStringLiteral("the connection wizard");
     case TLinkJob::PortSetup:
         return QStringLiteral("the setting up of the serial port");
+    case TLinkJob::UserCalibration:
+        return QStringLiteral("the user calibration of the compass");
     }
     return QString();
 }

@@ -33,6 +33,7 @@ enum class TLinkJob {
     TestController,
     ConnectionWizard,
     PortSetup,
+    UserCalibration,
 };
 
 // The job that holds the link now (None: it is free).
