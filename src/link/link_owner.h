@@ -4,12 +4,15 @@
 
 // Who holds the recorder link. One job at a time drives the recorder: an
 // online run, a command script, a download, the start of a new sequence, a
-// restore of a recorder backup, a connect, a sleep or a production test. A
-// job takes the link when it starts and gives it back when it ends; every
-// entry that would open or drive the link (the Recorder and Wizards menus,
-// the pop-up menu's connect, File > Recorder Backup, the production keys,
-// the connection wizard and its actions, the script window's Run) asks here
-// first and refuses, naming the holder, while another job has it.
+// restore of a recorder backup, a connect, a sleep, a production test, the
+// connection wizard's choice of port or device, the opening of the port
+// (start-up, Serial Ports, a change of type, Baud Trim) or the compass's
+// user calibration. A job takes the link when it starts and gives it back
+// when it ends; every entry that would open or drive the link (the Recorder
+// and Wizards menus, the pop-up menu's connect, File > Recorder Backup, the
+// production keys, the connection wizard and its actions, the script
+// window's Run) asks here first and refuses, naming the holder, while
+// another job has it.
 //
 // Jobs take and give back the link on the main thread; the holder may be
 // read from any thread (a job's worker sends the bytes). ResetGlobals("link")
