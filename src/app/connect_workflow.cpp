@@ -146,6 +146,8 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
     TRecorderWorkflowSeams& S = C.Seams;
     TWorkflowFiles& F = C.Files;
     const TLoggerType type = CurrentLogger().TypeNr();
+    // From the first step on: the USB choice, the port and the lines are the connect's.
+    const TLinkHold linkHold(TLinkJob::Connect);
 
     if (!S.WizardDeviceChosen()) {
         if (IsUsbCapableType(type)) {
@@ -179,7 +181,6 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
     if (IsCableConnectedType(type) && S.PortLinesOn() && type != PTHverixNr)
         DropLink(S, false);
 
-    const TLinkHold linkHold(TLinkJob::Connect);
     S.SetShowComErrors(true);
     if (!S.RunConnectDialog()) {
         S.SetShowComErrors(false);

@@ -24,6 +24,7 @@
 #include "foundation/sequence_settings.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
+#include "link/link_owner.h"
 #include "memory_reports/information_report.h"
 #include "recorder_workflows/snms_procedure.h"
 
@@ -309,6 +310,7 @@ bool SwitchRecorderType(TLoggerType AType, bool ACloseWindows, QString* AError)
                                                                   : QStringLiteral("Harnel Connection"));
 
     if (PortLinesOn()) {
+        const TLinkHold linkHold(TLinkJob::PortSetup);
         DisconnectRecorder();
         setStatusPanel(2, QStringLiteral("     "));
         GlobalDelay().Delay(500, true);

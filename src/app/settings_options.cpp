@@ -409,8 +409,10 @@ void ApplyBaudTrim(int AStep)
     TrimmedBaud() = t.Trimmed;
     TrimmedBaudRate() = t.Trimmed;
     BaudRate() = t.BaudTaken;
-    if (RecorderConnected() && Form2().ComPort().IsOpen())
+    if (RecorderConnected() && Form2().ComPort().IsOpen()) {
+        const TLinkHold linkHold(TLinkJob::PortSetup);
         Form2().ComPort().SetBaudRate(t.BaudTaken);
+    }
 }
 
 uint8_t BaudTrimMinVersion(TLoggerType AType)

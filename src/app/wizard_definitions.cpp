@@ -6,6 +6,7 @@
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ QString PortCaption(const QString& APort)
 
 TWizardActionResult ComPortWizardStep()
 {
+    // The search opens and closes the port on each candidate.
+    const TLinkHold linkHold(TLinkJob::PortSetup);
     const TWizardSteps& s = WizardSteps();
     const QString question = IsBoxConnected(CurrentType()) ? QStringLiteral("Did the yellow PC-com light turn on?")
                                                            : QStringLiteral("Is the Pellune cable connected to this port?");

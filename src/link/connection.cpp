@@ -6,6 +6,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
+#include "link/link_owner.h"
 #include "link/serial_port_list.h"
 
 namespace {
@@ -50,6 +51,8 @@ TComState& comState()
 
 void ResetLinkGlobals()
 {
+    // The link's rest state between runs, not a job's use of it.
+    const TLinkTeardown teardown;
     TComState& s = comState();
     s.form2.USB_DisconnectPellune();
     s.form2.ComPort().Close();
@@ -149,6 +152,7 @@ TForm2::TForm2()
     comPort_.SetTimeouts(t);
     // A cancelled delay also ends the port's waits, until the delay is reset.
     comPort_.SetInterruptCheck([] { return GlobalDelay().Signalled(); });
+    comPort_.SetRecorderLink(true);
 }
 
 TForm2::~TForm2() = default;
@@ -161,12 +165,17 @@ bool TForm2::UsbActive() const
 
 void TForm2::AttachDevice(std::shared_ptr<ICommunicationDevice> device)
 {
+    if (device)
+        NoteLinkUse(QStringLiteral("attach of a USB device"));
+    const bool detach = !device;
     std::shared_ptr<ICommunicationDevice> old;
     {
         std::lock_guard<std::mutex> lock(deviceLock_);
         old = std::move(device_);
         device_ = std::move(device);
     }
+    if (old && detach)
+        NoteLinkUse(QStringLiteral("detach of the USB device"));
     // old is released here, outside the lock.
 }
 
@@ -211,8 +220,12 @@ int TForm2::ComportWriteBuffer(std::span<const uint8_t> ABuffer)
 {
     if (ABuffer.empty())
         return 0;
-    if (auto device = CommunicationDevice())
+    if (auto device = CommunicationDevice()) {
+        // The serial port notes its own writes.
+        if (LinkUseUnheld())
+            NoteLinkUse(QStringLiteral("write of %1 bytes to the USB device").arg(ABuffer.size()));
         return device->Write(ABuffer.data(), static_cast<int>(ABuffer.size()));
+    }
     return comPort_.Write(ABuffer.data(), static_cast<int>(ABuffer.size()));
 }
 

@@ -2,13 +2,18 @@
 
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
+#include "foundation/unheld_link_use.h"
+
+#include <atomic>
 
 namespace {
 
 struct TLinkOwnerState {
-    TLinkJob holder = TLinkJob::None;
+    std::atomic<TLinkJob> holder{TLinkJob::None};
     std::function<void(bool)> listener;
 };
+
+thread_local int teardownDepth = 0;
 
 TLinkOwnerState& linkOwnerState()
 {
@@ -18,9 +23,7 @@ TLinkOwnerState& linkOwnerState()
 
 // The listener is the window's binding, not a value to reset.
 const GlobalsRegistrar linkOwnerReset("link", [] {
-    auto listener = std::move(linkOwnerState().listener);
-    linkOwnerState() = TLinkOwnerState();
-    linkOwnerState().listener = std::move(listener);
+    linkOwnerState().holder = TLinkJob::None;
 });
 
 void NotifyLinkHolderListener(bool AHeld)
@@ -72,6 +75,12 @@ QString LinkJobText(TLinkJob AJob)
         return QStringLiteral("the bootloader");
     case TLinkJob::InterfacePower:
         return QStringLiteral("the power cycle of the interface");
+    case TLinkJob::ConnectionWizard:
+        return QStringLiteral("the connection wizard");
+    case TLinkJob::PortSetup:
+        return QStringLiteral("the setting up of the serial port");
+    case TLinkJob::UserCalibration:
+        return QStringLiteral("the user calibration of the compass");
     }
     return QString();
 }
@@ -80,7 +89,7 @@ QString LinkHeldText()
 {
     if (!LinkHeld())
         return QString();
-    return QStringLiteral("The recorder link is in use by ") + LinkJobText(linkOwnerState().holder)
+    return QStringLiteral("The recorder link is in use by ") + LinkJobText(linkOwnerState().holder.load())
            + QStringLiteral(".\rTry again when it has ended.");
 }
 
@@ -88,21 +97,39 @@ bool HoldLink(TLinkJob AJob)
 {
     if (AJob == TLinkJob::None)
         return false;
-    if (linkOwnerState().holder == AJob)
-        return true;
-    if (linkOwnerState().holder != TLinkJob::None)
-        return false;
-    linkOwnerState().holder = AJob;
+    TLinkJob expected = TLinkJob::None;
+    if (!linkOwnerState().holder.compare_exchange_strong(expected, AJob))
+        return expected == AJob;
     NotifyLinkHolderListener(true);
     return true;
 }
 
 void ReleaseLink(TLinkJob AJob)
 {
-    if (AJob == TLinkJob::None || linkOwnerState().holder != AJob)
+    if (AJob == TLinkJob::None || !linkOwnerState().holder.compare_exchange_strong(AJob, TLinkJob::None))
         return;
-    linkOwnerState().holder = TLinkJob::None;
     NotifyLinkHolderListener(false);
+}
+
+bool LinkUseUnheld()
+{
+    return teardownDepth == 0 && !LinkHeld();
+}
+
+void NoteLinkUse(const QString& AWhat)
+{
+    if (LinkUseUnheld())
+        ReportUnheldLinkUse(AWhat);
+}
+
+TLinkTeardown::TLinkTeardown()
+{
+    ++teardownDepth;
+}
+
+TLinkTeardown::~TLinkTeardown()
+{
+    --teardownDepth;
 }
 
 bool RefuseWhileLinkHeld(const QString& ACaption)

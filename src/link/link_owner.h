@@ -5,15 +5,25 @@
 // Who holds the recorder link. One job at a time drives the recorder: an
 // online run, a command script, a download, the start of a new sequence, a
 // restore of a recorder backup, a connect, a sleep, a production test, the
-// heart-rate calculation test, a tag section's retrieval, the bootloader or
-// the power cycle of the interface. A job takes the link when it starts and
-// gives it back when it ends; every entry that would open or drive the link
-// (the Recorder and Wizards menus, the pop-up menu's connect, File >
-// Recorder Backup, the production keys, the connection wizard and its
-// actions, the link settings, the Script item and the script window's Run)
-// asks here first and refuses, naming the holder, while another job has it.
+// heart-rate calculation test, a tag section's retrieval, the bootloader,
+// the power cycle of the interface, the connection wizard's choice of port
+// or device, the opening of the port (start-up, Serial Ports, a change of
+// type, Baud Trim) or the compass's user calibration. A job takes the link
+// when it starts and gives it back when it ends; every entry that would open
+// or drive the link (the Recorder and Wizards menus, the pop-up menu's
+// connect, File > Recorder Backup, the production keys, the connection
+// wizard and its actions, the link settings, the Script item and the script
+// window's Run) asks here first and refuses, naming the holder, while
+// another job has it.
 //
-// All of it runs on the main thread. ResetGlobals("link") frees the link.
+// Jobs take and give back the link on the main thread; the holder may be
+// read from any thread (a job's worker sends the bytes). ResetGlobals("link")
+// frees the link.
+//
+// The link itself keeps the rule: every byte written, every change of the
+// port lines or the baud rate, every open and close of the port or the USB
+// device passes NoteLinkUse, which reports a use made while no job holds the
+// link (ReportUnheldLinkUse).
 
 enum class TLinkJob {
     None,
@@ -30,6 +40,9 @@ enum class TLinkJob {
     SectionRetrieval,
     Bootloader,
     InterfacePower,
+    ConnectionWizard,
+    PortSetup,
+    UserCalibration,
 };
 
 // The job that holds the link now (None: it is free).
@@ -45,6 +58,24 @@ QString LinkHeldText();
 bool HoldLink(TLinkJob AJob);
 // AJob gives the link back; nothing when another job holds it.
 void ReleaseLink(TLinkJob AJob);
+
+// The link was used (AWhat: "write of 3 bytes", "DTR low", "open
+// /dev/ttyS0" ...): reported when no job holds it. Any thread; it never
+// stops or delays the use.
+void NoteLinkUse(const QString& AWhat);
+// Whether a use now would be reported (to skip building its text).
+bool LinkUseUnheld();
+
+// Putting the link back at its rest state when the program ends or the
+// globals are reset is no job's use: it is not reported while one of these
+// lives on the calling thread.
+class TLinkTeardown {
+public:
+    TLinkTeardown();
+    ~TLinkTeardown();
+    TLinkTeardown(const TLinkTeardown&) = delete;
+    TLinkTeardown& operator=(const TLinkTeardown&) = delete;
+};
 
 // For an entry: while the link is held, the refusal is shown in a box with
 // the caption given and the result is true (the entry does nothing).

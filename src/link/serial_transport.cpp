@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/event_log.h"
+#include "link/link_owner.h"
 
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
@@ -77,6 +78,13 @@ auto TSerialTransport::Run(F&& f) -> decltype(f())
     }
 }
 
+template <typename F>
+void TSerialTransport::NoteUse(F&& what) const
+{
+    if (recorderLink_ && LinkUseUnheld())
+        NoteLinkUse(what());
+}
+
 void TSerialTransport::SetPortName(const QString& name)
 {
     std::lock_guard<std::mutex> lock(settingsLock_);
@@ -97,6 +105,7 @@ bool TSerialTransport::SetBaudRate(int baud)
     }
     if (!IsOpen())
         return true;
+    NoteUse([baud] { return QStringLiteral("baud %1").arg(baud); });
     return Run([this, baud] { return port_ && port_->setBaudRate(baud); });
 }
 
@@ -148,6 +157,7 @@ int TSerialTransport::TakeLineErrors()
 
 bool TSerialTransport::Open(QString* errorText)
 {
+    NoteUse([this] { return QStringLiteral("open ") + PortName(); });
     return Run([this, errorText] { return DoOpen(errorText); });
 }
 
@@ -173,6 +183,7 @@ bool TSerialTransport::Close(QString* errorText)
 {
     if (!IsOpen())
         return true;
+    NoteUse([this] { return QStringLiteral("close ") + PortName(); });
     return Run([this, errorText] { return DoClose(errorText); });
 }
 
@@ -271,6 +282,7 @@ bool TSerialTransport::SetDtr(bool high)
     dtr_ = high;
     if (!IsOpen())
         return false;
+    NoteUse([high] { return high ? QStringLiteral("DTR high") : QStringLiteral("DTR low"); });
     if (EventLog::DebugEnabled())
         EventLog::RegisterEvent(high ? QStringLiteral("DTR high") : QStringLiteral("DTR low"));
     return Run([this, high] {
@@ -287,6 +299,7 @@ bool TSerialTransport::SetRts(bool high)
     rts_ = high;
     if (!IsOpen())
         return false;
+    NoteUse([high] { return high ? QStringLiteral("RTS high") : QStringLiteral("RTS low"); });
     if (EventLog::DebugEnabled())
         EventLog::RegisterEvent(high ? QStringLiteral("RTS high") : QStringLiteral("RTS low"));
     return Run([this, high] {
@@ -393,6 +406,7 @@ int TSerialTransport::Write(const uint8_t* data, int count)
 {
     if (count <= 0 || !IsOpen())
         return 0;
+    NoteUse([count] { return QStringLiteral("write of %1 bytes").arg(count); });
     return Run([this, data, count] { return DoWrite(data, count); });
 }
 

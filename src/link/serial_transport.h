@@ -60,6 +60,11 @@ public:
     TSerialTransport(const TSerialTransport&) = delete;
     TSerialTransport& operator=(const TSerialTransport&) = delete;
 
+    // This port is the recorder link (the connection object's): its opens,
+    // closes, writes, line and baud changes are noted with the link's holder
+    // (NoteLinkUse). Set before the port is first used.
+    void SetRecorderLink(bool on) { recorderLink_ = on; }
+
     // Length of one wait slice: the longest a cancel may go unnoticed.
     static constexpr int WaitSliceMs = 10;
 
@@ -131,6 +136,8 @@ private:
     int DoClear();
     int PendingInput() const;
     void CheckLineErrors();
+    template <typename F>
+    void NoteUse(F&& what) const;
 
     QThread thread_;
     std::once_flag threadStarted_;
@@ -147,6 +154,7 @@ private:
     TSerialTimeouts timeouts_;
     std::function<bool()> interrupted_;
 
+    bool recorderLink_ = false;
     std::atomic<bool> open_{false};
     std::atomic<bool> dtr_{false};
     std::atomic<bool> rts_{false};

@@ -278,11 +278,12 @@ void TOnlineSession::TearDown()
             }
         }
     }
-    FreeOnlineLink();
     if (FSetUpDone) {
         LeaveOnlineMode();
         FKind->TearDown();
     }
+    // Only after the run's last bytes: the recorder leaves its online mode first.
+    FreeOnlineLink();
 }
 
 void TOnlineSession::LeaveOnlineMode()

@@ -16,6 +16,19 @@ using TestApp = QCoreApplication;
 #endif
 
 #include "foundation/program_folder.h"
+#include "foundation/unheld_link_use.h"
+#include "test_support.h"
+
+namespace {
+
+// A job drives the recorder link only while it holds it: the test during
+// which the link was used without a holder fails, naming the use.
+class UnheldLinkUseListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { TakeUnheldLinkUses(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { FailOnUnheldLinkUses(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,5 +59,7 @@ int main(int argc, char** argv)
     SetProgramFolder(home);
 
     ::testing::InitGoogleTest(&argc, argv);
+    SetUnheldLinkUsesKept(true);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new UnheldLinkUseListener);
     return RUN_ALL_TESTS();
 }

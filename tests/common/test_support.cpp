@@ -14,6 +14,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
+#include "foundation/unheld_link_use.h"
 
 QString FixturePath(const QString& name)
 {
@@ -121,4 +122,10 @@ void UseAllRecorderTypes()
     for (int t = 0; t < LoggerTypeCount; ++t)
         all.push_back(static_cast<TLoggerType>(t));
     CreateCurrentLogger(all);
+}
+
+void FailOnUnheldLinkUses()
+{
+    for (const QString& use : TakeUnheldLinkUses())
+        ADD_FAILURE() << "The recorder link was used while no job held it: " << use.toStdString();
 }

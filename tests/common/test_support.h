@@ -54,3 +54,8 @@ void SettleEvents();
 // Makes every one of the 45 recorder types selectable in CurrentLogger, so a
 // test can pick types this application does not offer.
 void UseAllRecorderTypes();
+
+// Fails the running test for each use of the recorder link made while no job
+// held it since the last call (the link reports them), naming what was done.
+// The test main calls it at the end of every test.
+void FailOnUnheldLinkUses();

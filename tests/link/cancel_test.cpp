@@ -16,7 +16,11 @@ namespace {
 
 class GlobalDelayTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetGlobals("link"); }
+    void SetUp() override
+    {
+        ResetGlobals("link");
+        HoldLinkForTest();
+    }
     void TearDown() override { ResetGlobals("link"); }
 };
 
@@ -128,6 +132,7 @@ TEST_F(CancelTest, CancelDuringAProtocolWaitEndsItAndTheShortReadIsCode5)
 TEST_F(CancelTest, WithAUsbDeviceTheJobStillSeesTheCancel)
 {
     ResetLinkForTest(TavikTarvoNr);
+    HoldLinkForTest();
     auto device = std::make_shared<FakeDevice>();
     Form2().AttachDevice(device);
     GlobalDelay().Cancel();

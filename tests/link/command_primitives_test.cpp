@@ -342,6 +342,7 @@ TEST_F(PrimitivesTest, WriteAckedWaitsForASlowEchoAndEndsWithTheStopByte)
 
     // A recorder type without the slow echo gives up after one read.
     ResetLinkForTest(TavikTarvoNr);
+    HoldLinkForTest();
     BaudRate() = LoggerTypeTable[PelluneTDNr].Baud;
     ComPortNumber() = sim->slavePath();
     ASSERT_TRUE(ConnectRecorder(TavikTarvoNr));

@@ -2,7 +2,10 @@
 // port probe and the routing of all I/O to an attached device.
 #include <QCoreApplication>
 #include <QFile>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include "foundation/unheld_link_use.h"
 
 #include "link_test_support.h"
 #include "pty_pair.h"
@@ -15,6 +18,7 @@ protected:
     {
         ASSERT_TRUE(pty.ok());
         ResetLinkForTest(TavikQuelpNr);
+        HoldLinkForTest();
         ComPortNumber() = pty.slavePath();
         LinkUiHooks().UpdateConnectionInfo = [this] { ++refreshes; };
     }
@@ -185,6 +189,39 @@ TEST_F(ConnectionTest, AnAttachedDeviceTakesAllTraffic)
     ASSERT_TRUE(ConnectRecorder(PelluneTDNr));
     Form2().ComportWriteStr(Bytes({0x42}));
     EXPECT_EQ(pty.read(1), Bytes({0x42}));
+}
+
+// The link keeps the one-job rule itself: every write, line change, baud
+// change, open and close made while no job holds the link is reported, and
+// the test during which it happened fails naming it.
+TEST_F(ConnectionTest, AUseWhileNoJobHoldsTheLinkIsReportedAndFailsItsTest)
+{
+    ASSERT_TRUE(ConnectRecorder(PelluneTDNr));
+    Form2().ComportWriteStr(Bytes({1, 2, 3}));
+    EXPECT_TRUE(TakeUnheldLinkUses().isEmpty());
+
+    ReleaseLink(TLinkJob::CommandScript);
+    Form2().ComportWriteStr(Bytes({1, 2, 3}));
+    EXPECT_NONFATAL_FAILURE(FailOnUnheldLinkUses(), "used while no job held it: write of 3 bytes");
+
+    DropPortLines();
+    Form2().ComPort().SetBaudRate(19200);
+    DisconnectRecorder();
+    ASSERT_TRUE(ConnectRecorder(PelluneTDNr));
+    EXPECT_EQ(TakeUnheldLinkUses(),
+              (QStringList{"DTR low", "RTS low", "baud 19200", "close " + pty.slavePath(), "open " + pty.slavePath(),
+                           "DTR high", "RTS high"}));
+
+    auto device = std::make_shared<FakeDevice>();
+    Form2().AttachDevice(device);
+    Form2().ComportWriteStr(Bytes({1, 2}));
+    Form2().USB_DisconnectPellune();
+    EXPECT_EQ(TakeUnheldLinkUses(), (QStringList{"attach of a USB device", "write of 2 bytes to the USB device",
+                                                 "detach of the USB device"}));
+
+    // Putting the link back at rest between tests is no job's use.
+    ResetGlobals("link");
+    EXPECT_TRUE(TakeUnheldLinkUses().isEmpty());
 }
 
 }  // namespace

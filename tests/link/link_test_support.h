@@ -16,6 +16,7 @@
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "recorder_sim.h"
 #include "test_support.h"
 
@@ -111,12 +112,37 @@ inline void ResetLinkForTest(TLoggerType type, int readConstantMs = TestReplyTim
     BaudRate() = LoggerTypeTable[type].Baud;
 }
 
+// A test of the link's own parts (the port, the primitives, a download step)
+// drives the link by hand, as a job does: it holds the link for the test, as
+// the raw transfers of a command script do, or as the job whose steps it
+// runs. ResetGlobals("link") frees it.
+inline void HoldLinkForTest(TLinkJob AJob = TLinkJob::CommandScript)
+{
+    ASSERT_TRUE(HoldLink(AJob)) << LinkHeldText().toStdString();
+}
+
+// Opens the link as a connect does and leaves it open with no holder: how an
+// entry under test finds a connected recorder.
+inline bool ConnectLinkForTest(TLoggerType type)
+{
+    const TLinkHold connect(TLinkJob::Connect);
+    return ConnectRecorder(type);
+}
+
+// The harness closes the link after a test (or between its cases): no job's
+// use of it.
+inline void DisconnectLinkForTest()
+{
+    const TLinkTeardown teardown;
+    DisconnectRecorder();
+}
+
 // A test with a simulated recorder of one type, the link opened on it.
 class SimLinkTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        DisconnectRecorder();
+        DisconnectLinkForTest();
         if (sim)
             sim->stop();
         ResetGlobals("link");
@@ -132,21 +158,25 @@ protected:
         return c;
     }
 
-    // Starts the simulator and points the link settings at it.
+    // Starts the simulator and points the link settings at it; the test
+    // holds the link for linkJob.
     void StartSim(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         ResetLinkForTest(static_cast<TLoggerType>(config.type), readConstantMs);
+        if (linkJob != TLinkJob::None)
+            HoldLinkForTest(linkJob);
         sim = std::make_unique<recsim::RecorderSim>(config);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
         ComPortNumber() = sim->slavePath();
     }
 
-    // Starts the simulator and opens the link for its type.
+    // Starts the simulator and opens the link for its type. A test that does
+    // not hold the link finds it as a connect leaves it: open, no holder.
     void Connect(const recsim::RecorderConfig& config, int readConstantMs = TestReplyTimeoutMs)
     {
         StartSim(config, readConstantMs);
-        ASSERT_TRUE(ConnectRecorder(static_cast<TLoggerType>(config.type)))
+        ASSERT_TRUE(ConnectLinkForTest(static_cast<TLoggerType>(config.type)))
             << sim->slavePath().toStdString() << ": " << Form2().ComPort().LastOpenError().toStdString();
         ASSERT_EQ(LastComError(), lecOK);
     }
@@ -173,4 +203,7 @@ protected:
     }
 
     std::unique_ptr<recsim::RecorderSim> sim;
+    // The job the test plays while it drives the link's parts itself; None
+    // for a test of a window or entry that takes the link itself.
+    TLinkJob linkJob = TLinkJob::CommandScript;
 };

@@ -163,6 +163,7 @@ TEST_F(WakeUpTest, Command12AnsweredWithAnythingButTwoIsCode4AndKeepsTheLink)
 TEST_F(WakeUpTest, APortThatCannotBeOpenedIsCode8)
 {
     ResetLinkForTest(TavikTarvoNr);
+    HoldLinkForTest();
     ComPortNumber() = MissingSerialPort();
     EXPECT_FALSE(WakeRecorder(TavikTarvoNr));
     EXPECT_EQ(LastComError(), lecDeviceError);
@@ -173,6 +174,7 @@ TEST_F(WakeUpTest, APortThatCannotBeOpenedIsCode8)
 TEST_F(WakeUpTest, OverUsbOnlyTheNulsAndCommand12Remain)
 {
     ResetLinkForTest(PelluneTDNr);
+    HoldLinkForTest();
     // The program's own waits: they must all be skipped over USB.
     LinkTiming() = TLinkTiming();
     PowOn() = 500;
@@ -226,6 +228,7 @@ TEST(OpenLinkWithResetTest, ResetPulseAndDtrByType)
         PtyPair pty;
         ASSERT_TRUE(pty.ok());
         ResetLinkForTest(c.current);
+        HoldLinkForTest();
         CurrentLogger().SetTypeNr(c.current);
         ComPortNumber() = pty.slavePath();
         TestBoardMode() = c.testBoard;

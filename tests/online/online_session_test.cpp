@@ -70,6 +70,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
+        linkJob = TLinkJob::OnlineRun;  // the test runs the online run's steps
         dir = MakeTempDir(QStringLiteral("online"));
         rid = dir + QStringLiteral("/T0001.RID");
         DatFormatOptions().DecimalPointMode = 1;
@@ -105,6 +106,7 @@ protected:
 
     void Start(bool ACompassHeading = false)
     {
+        HoldLinkForTest(TLinkJob::OnlineRun);  // as the online entry does before each run
         session = std::make_unique<TOnlineSession>(CreateTagOnlineKind(CurrentLogger().TypeNr(), ACompassHeading),
                                                    rid);
         session->SetUp();
@@ -157,7 +159,7 @@ TEST_F(OnlineSessionTest, RawFilesAndRowsOfTheKinds)
         for (const QString& row : DataRows(File(QStringLiteral("ONB"))))
             bins << Values(row).join(QLatin1Char('\t'));
         EXPECT_EQ(bins, c.binRows);
-        DisconnectRecorder();
+        DisconnectLinkForTest();
         sim->stop();
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
@@ -229,7 +231,7 @@ TEST_F(OnlineSessionTest, StreamedRunOfTheStationaryRecorderAndItsRelease)
         } else {
             EXPECT_TRUE(st.leaveOnlineCommands.empty());
         }
-        DisconnectRecorder();
+        DisconnectLinkForTest();
         sim->stop();
     }
 }
@@ -306,6 +308,7 @@ TEST_F(OnlineSessionTest, CompassHeadingAndItsRefusedSetUp)
             s.sendReply(Bytes({'d', 'X'}));
     });
     session = std::make_unique<TOnlineSession>(CreateTagOnlineKind(PelluneCompassNr, true), rid);
+    HoldLinkForTest(TLinkJob::OnlineRun);
     EXPECT_THROW(session->SetUp(), TOnlineSetupError);
     session.reset();
     EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());

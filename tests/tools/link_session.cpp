@@ -12,6 +12,7 @@
 #include "foundation/logger_type.h"
 #include "foundation/program_folder.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/wake_up.h"
 
 #if __has_include("link_session_retrieve.h")
@@ -226,6 +227,7 @@ int RunConnectCommand(const TLinkSessionOptions& AOptions)
 {
     if (const int code = MakeCommandOut("connect", AOptions); code != LinkSessionOK)
         return code;
+    const TLinkHold hold(TLinkJob::Connect);
     const TConnectResult result = ConnectSession(AOptions);
     EndConnection(CurrentLogger().TypeNr());
     DisconnectRecorder();

@@ -34,6 +34,8 @@ int RunOnlineCommand(const TLinkSessionOptions& AOptions)
         PrintSessionLine(stderr, QStringLiteral("link_session: no online measurement for this type"));
         return LinkSessionBadArguments;
     }
+    // The run holds the link from its connect to its close.
+    const TLinkHold hold(TLinkJob::OnlineRun);
     TConnectResult connected;
     if (const int code = ConnectCommandSession("online", AOptions, connected); code != LinkSessionOK)
         return code;
@@ -41,7 +43,6 @@ int RunOnlineCommand(const TLinkSessionOptions& AOptions)
     int result = LinkSessionOK;
     {
         TConsoleSessionBoxes console;
-        HoldLink(TLinkJob::OnlineRun);
         TOnlineSession session(std::move(kind), connected.RecorderFileName);
         try {
             session.SetUp();

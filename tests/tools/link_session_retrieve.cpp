@@ -11,6 +11,7 @@
 #include "link/connection.h"
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
+#include "link/link_owner.h"
 #include "link/wake_up.h"
 #include "memory_reports/clock_record.h"
 #include "memory_reports/retrieval_services.h"
@@ -117,6 +118,8 @@ int RunRetrieveCommand(const TRetrieveCommandOptions& AOptions, const TRetrieveC
         return fail(QStringLiteral("Cannot create the folder %1").arg(AOptions.Out));
 
     InstallRetrievalServices();
+    // The retrieval holds the link from its connect to its close.
+    const TLinkHold hold(TLinkJob::Download);
     QString error;
     if (!AConnect || !AConnect(AOptions, error))
         return fail(error.isEmpty() ? QStringLiteral("The recorder could not be connected") : error);
@@ -170,6 +173,7 @@ int RunRetrieveCommand(const TLinkSessionOptions& AOptions)
     options.Out = AOptions.Out;
     QTextStream out(stdout);
     QTextStream err(stderr);
+    const TLinkHold hold(TLinkJob::Download);
     const int code = RunRetrieveCommand(options, ConnectForRetrieve, out, err);
     EndConnection(CurrentLogger().TypeNr());
     DisconnectRecorder();

@@ -19,6 +19,8 @@
 #include "foundation/recorder_state.h"
 #include "gen_dump_lib.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
+#include "link/link_test_support.h"
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
 #include "link_session_retrieve.h"
@@ -74,7 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        DisconnectRecorder();
+        DisconnectLinkForTest();
         for (auto& s : sims)
             s->stop();
         ResetGlobals();

@@ -4,6 +4,7 @@
 #include "recorder_workflows/sleep_mode.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
+#include "link/link_owner.h"
 #include "link/wake_up.h"
 
 int RunSleepCommand(const TLinkSessionOptions& AOptions)
@@ -29,6 +30,8 @@ int RunSleepCommand(const TLinkSessionOptions& AOptions)
             return LinkSessionBadArguments;
         }
     }
+    // The sleep holds the link from its connect to its close.
+    const TLinkHold hold(TLinkJob::Sleep);
     TConnectResult connected;
     if (const int code = ConnectCommandSession("sleep", AOptions, connected); code != LinkSessionOK)
         return code;

@@ -9,6 +9,7 @@
 #include "foundation/date_time.h"
 #include "foundation/sequence_settings.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/wake_up.h"
 #include "programming/nms_progress.h"
 #include "programming/sequence_record.h"
@@ -67,6 +68,8 @@ int RunStartCommand(const TLinkSessionOptions& AOptions)
             return Bad(QStringLiteral("start does not know ") + a);
         }
     }
+    // The start holds the link from its connect to its close.
+    const TLinkHold hold(TLinkJob::NewSequenceRun);
     TConnectResult connected;
     if (const int code = ConnectCommandSession("start", AOptions, connected); code != LinkSessionOK)
         return code;

@@ -20,6 +20,7 @@
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "recorder_workflows/mes_retrieval.h"
 #include "recorder_workflows/ui/mag_user_cal_form.h"
 #include "link/ui/recorder_command_form.h"
@@ -36,6 +37,7 @@ void RunRegisteredWizard(const QString& AItem)
 
 void RetrieveMesData()
 {
+    const TLinkHold linkHold(TLinkJob::Download);
     TRetrieveMESData mes;
     const TMesTransferResult r = mes.Execute();
     try {

@@ -688,6 +688,9 @@ void TMainForm::InstallTypeSwitchHooks()
 
 void TMainForm::ActivateComPort()
 {
+    // Opening the port powers the interface: a job of its own, unless the
+    // entry that asks for it holds the link already.
+    const TLinkHold linkHold(TLinkJob::PortSetup);
     if (ConnectRecorder(CurrentLogger().TypeNr())) {
         SetStatusPanel(spLinkState, QStringLiteral("PowOn"));
         UpdateStatusBarConnectionInfo(false);
@@ -821,6 +824,8 @@ bool TMainForm::FormCloseQuery()
     StopOnlineMeasurements();
     if (q.ReleaseLinkOnOk) {
         StopWorkers();
+        // The program's end, with no job left running.
+        const TLinkTeardown teardown;
         DisconnectRecorder();
         EventLog::RegisterEvent(QStringLiteral("Closed ") + appName + QLatin1Char(' ') + ::ApplicationVersion());
     }
@@ -835,9 +840,12 @@ void TMainForm::FormClose()
     TRxControlerFrame::Kill();
     TTxControlerFrame::Kill();
     StopWorkers();
-    // Nothing may keep the port after the program ends.
-    if (Form2().ComPort().IsOpen())
+    // Nothing may keep the port after the program ends. No job runs now:
+    // the close is the program's end, not a use of the link.
+    if (Form2().ComPort().IsOpen()) {
+        const TLinkTeardown teardown;
         DisconnectRecorder();
+    }
     // Written only when a setting differs from the file.
     WriteTypeIniFile();
     IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));

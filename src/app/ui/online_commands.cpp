@@ -116,6 +116,8 @@ void BindHeartRateTest(TMainForm& AForm)
 // measured continuously; its byte count comes first, then the retrieval.
 void ContinuousHeartMeasurements(TMainForm& AForm)
 {
+    // The request is the retrieval's first step.
+    const TLinkHold linkHold(TLinkJob::Download);
     const std::optional<int> bytes = RequestContinuousHeartData(ContinuousHeartWaitMs());
     if (!bytes)
         return;

@@ -17,6 +17,7 @@
 #include "foundation/message_box.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/ui/connection_wizard.h"
 #include "link/ui/link_option_forms.h"
 
@@ -69,6 +70,7 @@ void SerialPorts(TMainForm& AForm)
         if (power) {
             AForm.ActivateComPort();
         } else {
+            const TLinkHold linkHold(TLinkJob::PortSetup);
             DisconnectRecorder();
             AForm.SetStatusPanel(spLinkState, QStringLiteral("     "));
         }

@@ -350,6 +350,7 @@ void TForm1::Execute(QWidget* AParent)
     const bool testBoardMode = TestBoardMode();
     if (!RecorderConnected()) {
         // The tiles' scanners need the ports to themselves.
+        const TLinkHold linkHold(TLinkJob::ConnectionWizard);
         QString ignored;
         Form2().ComPort().Close(&ignored);
         Form2().USB_DisconnectPellune();
@@ -362,8 +363,10 @@ void TForm1::Execute(QWidget* AParent)
     if (!Form2().ComPort().IsOpen()) {
         BaudRate() = BaudRateAfterWizard(BaudRate(), BaudTrimOn(), TrimmedBaud(),
                                          LoggerTypeTable[CurrentLogger().TypeNr()].Baud);
-        if (ConnectionWizardActions().ActivateComPort)
+        if (ConnectionWizardActions().ActivateComPort) {
+            const TLinkHold linkHold(TLinkJob::ConnectionWizard);
             ConnectionWizardActions().ActivateComPort();
+        }
     }
 }
 
@@ -537,8 +540,12 @@ void TForm1::UseSelectedDevice()
     TWizSimpleDevice* selected = FSelected;
     if (!selected || PageControl1->currentWidget() != ConnectSht || RefuseWhileLinkHeld(windowTitle()))
         return;
-    Form2().USB_DisconnectPellune();
-    selected->UseDevice();
+    {
+        // The chosen device becomes the link's; the connect below takes the link itself.
+        const TLinkHold linkHold(TLinkJob::ConnectionWizard);
+        Form2().USB_DisconnectPellune();
+        selected->UseDevice();
+    }
     // A USB recorder that could not be opened was told; the tiles stay.
     if (qobject_cast<TWizSimpleDeviceUSB*>(selected) && !Form2().UsbActive())
         return;

@@ -9,6 +9,7 @@
 
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
+#include "link/link_owner.h"
 #include "recorder_workflows/mag_user_cal.h"
 
 namespace {
@@ -73,6 +74,8 @@ bool TMagUserCalForm::Execute()
         owner() = std::make_unique<TMagUserCalForm>();
         qAddPostRoutine(&TMagUserCalForm::DestroyInstance);
     }
+    // Every step of the window talks to the recorder.
+    const TLinkHold linkHold(TLinkJob::UserCalibration);
     owner()->RunUserCalibration();
     return true;
 }

@@ -47,7 +47,7 @@ protected:
         QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();
         ComPortNumber() = sim->slavePath();
-        EXPECT_TRUE(ConnectRecorder(type));
+        EXPECT_TRUE(ConnectLinkForTest(type));
         RecorderConnected() = true;
         DatFormatOptions().DecimalPointMode = 1;
         dir = MakeTempDir(QStringLiteral("B0001"));

@@ -64,7 +64,7 @@ protected:
             st.artic.crc = QByteArray::fromHex("000001000002000003");
         });
         ComPortNumber() = sim->slavePath();
-        EXPECT_TRUE(ConnectRecorder(PTHverixNr));
+        EXPECT_TRUE(ConnectLinkForTest(PTHverixNr));
         RecorderConnected() = true;
         dir = MakeTempDir(QStringLiteral("T0001"));
         MainFormState().RecorderFileName = dir + QStringLiteral("/T0001.RID");

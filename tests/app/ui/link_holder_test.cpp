@@ -119,7 +119,7 @@ protected:
         // A connection wizard opened here lists no ports of the machine.
         ConnectionWizardActions().ComPorts = [] { return QStringList(); };
         ConnectionWizardActions().SettleMs = 0;
-        EXPECT_TRUE(ConnectRecorder(AType));
+        EXPECT_TRUE(ConnectLinkForTest(AType));
         RecorderConnected() = true;
         RIDImage() = image;
         dir = MakeTempDir(QStringLiteral("T0001"));
@@ -559,7 +559,7 @@ TEST_F(LinkHolderTest, ADownloadHoldsTheLinkFromEveryEntry)
     ComPortNumber() = sim->slavePath();
     ConnectionWizardActions().ComPorts = [] { return QStringList(); };
     ConnectionWizardActions().SettleMs = 0;
-    ASSERT_TRUE(ConnectRecorder(TavikKestoHrtNr));
+    ASSERT_TRUE(ConnectLinkForTest(TavikKestoHrtNr));
     RecorderConnected() = true;
     RIDImage() = image;
     CurrentLogger().SetRecVersion(spec.Version);

@@ -148,7 +148,7 @@ protected:
             program->MainForm()->close();
         }
         program.reset();
-        DisconnectRecorder();
+        DisconnectLinkForTest();
         if (sim)
             sim->stop();
         ResetGlobals();
@@ -183,6 +183,7 @@ protected:
         TConnectRequest request;
         request.DataRoot = QDir(home).filePath(QStringLiteral("data"));
         request.Quiet = 1;
+        const TLinkHold connect(TLinkJob::Connect);  // the set-up plays the connect
         const TConnectResult r = ConnectAndIdentify(request, TConnectProgressSink());
         ASSERT_TRUE(r.Success()) << r.ErrorText.toStdString();
         MainFormState().DataFileName = r.DataFileName;
@@ -208,7 +209,7 @@ protected:
         recsim::RecorderConfig c = Recorder(TavikZibboNr);
         c.initialMode = recsim::RecorderMode::PcMode;
         Serve(c);
-        const bool opened = ConnectRecorder(TavikZibboNr);
+        const bool opened = ConnectLinkForTest(TavikZibboNr);
         EXPECT_TRUE(opened);
         return opened ? form : nullptr;
     }
@@ -564,7 +565,7 @@ TEST_F(LinkToolCommandsTest, AFailedOldSleepStaysOnLineOnlyWhileTheLinkWorks)
         EXPECT_TRUE(answers.All().contains(QLatin1String(k.Box))) << answers.All().toStdString();
         EXPECT_NE(sim->mode(), recsim::RecorderMode::Asleep);
         EXPECT_EQ(RecorderConnected(), k.Connected);
-        DisconnectRecorder();
+        DisconnectLinkForTest();
         RecorderConnected() = false;
     }
 }

@@ -39,6 +39,7 @@
 #include "foundation/register_image.h"
 #include "foundation/veltara_utils.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/data_retrieval.h"
 #include "link/ui/list_usb_devices.h"
 #include "link/usb_library.h"
@@ -598,6 +599,7 @@ TEST_F(BackupRestoreTest, AUsbRecordersBackupGoesOverTheUsbLinkTheUserPicks)
     struct TUnplug {
         ~TUnplug()
         {
+            const TLinkTeardown teardown;  // the harness lets the device go
             Form2().USB_DisconnectPellune();
             SetUsbLibrary(nullptr);
         }

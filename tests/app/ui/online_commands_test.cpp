@@ -126,7 +126,7 @@ protected:
         QString error;
         EXPECT_TRUE(sim->start(&error)) << error.toStdString();
         ComPortNumber() = sim->slavePath();
-        EXPECT_TRUE(ConnectRecorder(AType));
+        EXPECT_TRUE(ConnectLinkForTest(AType));
         RecorderConnected() = true;
         RIDImage() = AConfigure ? TRegisterImage::FromByteArray(c.image) : image;
         CalibrationSource() = 1;

@@ -64,7 +64,7 @@ TEST_F(RecorderChoiceLinkTest, NewRecorderTypeAndOpenRefuseWhileAScriptHoldsTheL
         s.send(static_cast<uint8_t>('U'));
     });
     ComPortNumber() = sim->slavePath();
-    ASSERT_TRUE(ConnectRecorder(TavikTarvoNr));
+    ASSERT_TRUE(ConnectLinkForTest(TavikTarvoNr));
     ASSERT_TRUE(PortLinesOn());
     // The script waits for its answer as long as the gate is shut.
     TSerialTimeouts t = Form2().ComPort().Timeouts();

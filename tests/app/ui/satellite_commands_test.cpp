@@ -71,7 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        DisconnectRecorder();
+        DisconnectLinkForTest();
         SetMessageBoxPresenter(nullptr);
         ProgramRoadTest::TearDown();
     }
@@ -114,7 +114,7 @@ protected:
             return nullptr;
         ResetLinkForTest(PTHverixNr);
         ComPortNumber() = sim->slavePath();
-        EXPECT_TRUE(ConnectRecorder(PTHverixNr));
+        EXPECT_TRUE(ConnectLinkForTest(PTHverixNr));
         RecorderConnected() = true;
         PtHverixSectionSizes().TakeFromRam(reinterpret_cast<const uint8_t*>(ARam.constData()),
                                            static_cast<int>(ARam.size()));

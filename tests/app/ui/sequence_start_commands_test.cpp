@@ -32,6 +32,7 @@
 #include "recorder_workflows/sleep_mode.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
+#include "link/link_test_support.h"
 #include "recorder_workflows/ui/connect_window.h"
 #include "link/ui/remove_logger.h"
 #include "link/ui/connection_wizard.h"
@@ -113,7 +114,7 @@ protected:
         program.reset();
         DestroyF10Form();
         DestroyRemoveLogger();
-        DisconnectRecorder();
+        DisconnectLinkForTest();
         if (sim)
             sim->stop();
         ResetGlobals();

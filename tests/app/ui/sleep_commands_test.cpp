@@ -152,7 +152,10 @@ TEST_F(SleepCommandsTest, DisconnectPutsAMeasuringRecorderToSleep)
     TConnectRequest request;
     request.DataRoot = QDir(home).filePath(QStringLiteral("data"));
     request.Quiet = 1;
-    ASSERT_TRUE(ConnectAndIdentify(request, TConnectProgressSink()).Success());
+    {
+        const TLinkHold connect(TLinkJob::Connect);  // the set-up plays the connect
+        ASSERT_TRUE(ConnectAndIdentify(request, TConnectProgressSink()).Success());
+    }
     ASSERT_FALSE(MeasurementsInRecorder());
     form->Action(QStringLiteral("Disconnect1"))->trigger();
     const QByteArray after = sim.image();
@@ -165,7 +168,7 @@ TEST_F(SleepCommandsTest, DisconnectPutsAMeasuringRecorderToSleep)
     EXPECT_TRUE(answer.seen.last().startsWith(QStringLiteral("Sleep mode activation: The recorder is now in power")))
         << answer.seen.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(RecorderConnected());
-    DisconnectRecorder();
+    DisconnectLinkForTest();
     sim.stop();
 }
 

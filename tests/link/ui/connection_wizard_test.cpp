@@ -32,6 +32,7 @@ protected:
     {
         ResetGlobals("foundation");
         ResetGlobals("link_ui");
+        linkJob = TLinkJob::None;  // the wizard is the job under test
         SetApplicationType(atOrbanel);
         CreateCurrentLogger(SupportedRecorderTypes());
         ConnectionWizardActions().SettleMs = 10;

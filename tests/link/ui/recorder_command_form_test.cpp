@@ -13,7 +13,10 @@
 
 namespace {
 
-class RecorderCommandFormTest : public SimLinkTest {};
+class RecorderCommandFormTest : public SimLinkTest {
+protected:
+    void SetUp() override { linkJob = TLinkJob::Download; }  // the test runs a download's steps
+};
 
 // A download runs on its worker while the idle script window is closed:
 // the download goes on to its last packet and the dump is whole.

@@ -19,6 +19,7 @@
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "link/identity_flags.h"
+#include "link/link_test_support.h"
 #include "link/ui/retrieve_data_form.h"
 #include "recorder_sim.h"
 #include "test_support.h"
@@ -54,6 +55,7 @@ TEST(RetrieveDataForm, ShowsWhatTheWorkerReports)
 TEST(RetrieveDataForm, CancelStopsTheDownload)
 {
     ResetGlobals();
+    HoldLinkForTest(TLinkJob::Download);  // the window runs as the retrieval's step
     UseAllRecorderTypes();
     recsim::RecorderConfig c;
     c.type = TavikKestoHrtNr;

@@ -36,7 +36,11 @@ protected:
     }
     void TearDown() override
     {
-        Form2().USB_DisconnectPellune();
+        {
+            // The harness puts the link at rest; that is no job's use.
+            const TLinkTeardown teardown;
+            Form2().USB_DisconnectPellune();
+        }
         SetMessageBoxPresenter(nullptr);
         ResetGlobals("link_ui");
         ResetGlobals("link");
@@ -59,6 +63,7 @@ protected:
 
 TEST_F(UsbSelectionTest, TheUserPicksARecorderFromTheList)
 {
+    HoldLinkForTest(TLinkJob::Connect);  // the choice is a step of the connect
     bus->plug(Spec(QStringLiteral("Pellune CTD"), 42));
     bus->plug(Spec(QStringLiteral("Pellune Tilt"), 7));
 
@@ -88,6 +93,7 @@ TEST_F(UsbSelectionTest, TheUserPicksARecorderFromTheList)
 // OK stays disabled.
 TEST_F(UsbSelectionTest, TheListFollowsRecordersPluggedIn)
 {
+    HoldLinkForTest(TLinkJob::Connect);  // the choice is a step of the connect
     bool sawEmpty = false;
     WhenModal<TListUsbDevicesForm>([&](TListUsbDevicesForm* f) {
         sawEmpty = f->ListBox1->count() == 0 && !f->OkBtn->isEnabled();
@@ -105,6 +111,7 @@ TEST_F(UsbSelectionTest, TheListFollowsRecordersPluggedIn)
 
 TEST_F(UsbSelectionTest, ARecorderThatMayNotBeOpenedIsToldInPlainWords)
 {
+    HoldLinkForTest(TLinkJob::Connect);  // the choice is a step of the connect
     bus->plug(Spec(QStringLiteral("Pellune CTD"), 42, UsbErrorAccess));
     WhenModal<TListUsbDevicesForm>([](TListUsbDevicesForm* f) {
         EXPECT_EQ(f->ListBox1->item(0)->text(), QStringLiteral("Device  xxx0042"));
@@ -165,6 +172,7 @@ TEST_F(UsbSelectionTest, WizardTilesFollowTheUsbRecorders)
         TForm1::Execute();
         EXPECT_TRUE(seen);
         EXPECT_TRUE(usbAtConnect);
+        const TLinkTeardown teardown;  // the harness lets the device go for the next round
         Form2().USB_DisconnectPellune();
     }
 }

@@ -133,6 +133,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
+        linkJob = TLinkJob::None;  // the panels take the link themselves
         // The user's runtime folder of this test, where the comparison tool
         // listens when a test starts one.
         runtime = MakeTempDir(QStringLiteral("run"));
