@@ -812,7 +812,7 @@ TEST_F(LinkHolderTest, ASectionRetrievalHoldsTheLinkFromItsStart)
     ComPortNumber() = sim->slavePath();
     ConnectionWizardActions().ComPorts = [] { return QStringList(); };
     ConnectionWizardActions().SettleMs = 0;
-    ASSERT_TRUE(ConnectRecorder(PTHverixNr));
+    ASSERT_TRUE(ConnectLinkForTest(PTHverixNr));
     RecorderConnected() = true;
     form->ApplyTypeMenuRules(TTypeRuleMoment::NewTypeCommand);
     QByteArray ram(64, '\0');
