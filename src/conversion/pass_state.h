@@ -158,6 +158,17 @@ void ResetPassState();
 // which decides the measurement it cut (the first note counts).
 void NoteDumpEnds(TPassState& AState, const QString& AWhat);
 
+// What the end of the dump cut short: measurement AMeasNr, or a record read
+// after it (the GPS recorder's), whose measurement stands.
+enum class TDumpCutUnit { Measurement, RecordAfterMeasurement };
+// The notice of a dump (ADumpPath) that ends at line ALine inside the part
+// AWhat ("frame", "GPS record") of measurement AMeasNr: that unit was not
+// converted, the ones before it were. Every converter says it in these
+// words. ACutLastLine: the dump's last line without its line end, when the
+// end is there; the dump then ends on the line after ALine, and says why.
+QString DumpEndsNotice(const QString& ADumpPath, qint64 ALine, const QString& AWhat, int AMeasNr,
+                       const QByteArray& ACutLastLine, TDumpCutUnit AUnit = TDumpCutUnit::Measurement);
+
 // ECG burst length of the heart-rate types' millisecond interval.
 constexpr int HeartBurst = 600;
 
