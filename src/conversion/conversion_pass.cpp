@@ -880,11 +880,7 @@ void TConversionPass::EndOfPass()
     const bool rangeInForce = AIsReconvert && !ConvertAllMeasurements();
     const bool noneFinished = S.LastRowMeasNr == 0 && !rangeInForce;
     if (!ramTailWritten && (lastWhole == 0 || noneFinished)) {
-        Reporter.Error(ConversionErrorCaption,
-                       QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r%3")
-                           .arg(S.Dump.DadFile.FileName())
-                           .arg(S.Dump.ValuesRead())
-                           .arg(Terminating));
+        Reporter.Error(ConversionErrorCaption, FirstMeasurementCutError(S.Dump.DadFile.FileName(), S.Dump.ValuesRead()));
         S.PassCompleted = false;
         return;
     }

@@ -44,6 +44,14 @@ void NoteDumpEnds(TPassState& AState, const QString& AWhat)
     AState.DumpEndLine = AState.Dump.DadFile.LineNumber();
 }
 
+QString FirstMeasurementCutError(const QString& ADumpPath, int AValues)
+{
+    return QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r"
+                          "Terminating conversion!")
+        .arg(ADumpPath)
+        .arg(AValues);
+}
+
 QString DumpEndsNotice(const QString& ADumpPath, qint64 ALine, const QString& AWhat, int AMeasNr,
                        const QByteArray& ACutLastLine, TDumpCutUnit AUnit)
 {

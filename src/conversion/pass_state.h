@@ -166,6 +166,9 @@ enum class TDumpCutUnit { Measurement, RecordAfterMeasurement };
 // converted, the ones before it were. Every converter says it in these
 // words. ACutLastLine: the dump's last line without its line end, when the
 // end is there; the dump then ends on the line after ALine, and says why.
+// The refusal of a dump (ADumpPath) that ends, after AValues values, before
+// its first measurement is complete; every converter says it in these words.
+QString FirstMeasurementCutError(const QString& ADumpPath, int AValues);
 QString DumpEndsNotice(const QString& ADumpPath, qint64 ALine, const QString& AWhat, int AMeasNr,
                        const QByteArray& ACutLastLine, TDumpCutUnit AUnit = TDumpCutUnit::Measurement);
 

@@ -326,11 +326,7 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     // Without one whole measurement there is nothing to convert.
     if (FCut) {
         FDump.Close();
-        FReporter.Error(QStringLiteral("Conversion Error"),
-                        QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r"
-                                       "Terminating conversion!")
-                            .arg(ADumpPath)
-                            .arg(FValuesRead));
+        FReporter.Error(QStringLiteral("Conversion Error"), FirstMeasurementCutError(ADumpPath, FValuesRead));
         return false;
     }
 
