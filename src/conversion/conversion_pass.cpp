@@ -903,10 +903,6 @@ void TConversionPass::EndOfPass()
     // The clock then stands at the measurement that would follow the last one.
     CalcTimeStamp(S.MeasNr + 1);
 
-    // A last measurement cut short by the end of the dump was not
-    // converted: said once.
-    if (!S.CutNotice.isEmpty())
-        Reporter.Message(QStringLiteral("Conversion"), S.CutNotice);
     S.Dump.CloseDump();
     S.Dump.DetachDac();
     S.Files.DacFile.Close();

@@ -107,9 +107,9 @@ struct TPassState {
     // Where the dump ends for the pass. Decoders only say that it ended (or
     // a damaged record stopped them) inside a record, DumpEndWhat naming the
     // part and DumpEndLine the dump's line; the pass, which knows which
-    // measurements were finished, decides the cut one (CutMeasNr) and says
-    // so once at its end (CutNotice), only when the conversion stands: a
-    // dump refused for it gets its refusal alone.
+    // measurements were finished, decides the cut one (CutMeasNr) and its
+    // notice (CutNotice), told once the results stood: a dump refused for
+    // it, or a run undone later, gets its refusal alone.
     QString DumpEndWhat;
     qint64 DumpEndLine = 0;
     int CutMeasNr = 0;

@@ -427,8 +427,7 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     TResultRun run;
     for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf, &FOor})
         f->Commit();
-    if (!FCutNotice.isEmpty())
-        FReporter.Message(QStringLiteral("Conversion"), FCutNotice);
+    TellWhenTheRunStands(run, FReporter, QStringLiteral("Conversion"), FCutNotice);
     OORCalibrationCount() = G.Temp.DV.Sum + G.Press.DV.Sum;
     OORUnitValueCount() = G.Temp.UV.Sum + G.Press.UV.Sum;
     FinishChannelStatistics();
