@@ -388,6 +388,9 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
     if (result) {
         const QString path = AParameters.APath;
         run.AfterStand([path] { CopyDatToGroup(path); });
+        // A last measurement cut short by the end of the dump was not
+        // converted: said once, when the results stood.
+        TellWhenTheRunStands(run, reporter, QStringLiteral("Conversion"), S.CutNotice);
         run.Stand();
     }
     return result;

@@ -880,11 +880,7 @@ void TConversionPass::EndOfPass()
     const bool rangeInForce = AIsReconvert && !ConvertAllMeasurements();
     const bool noneFinished = S.LastRowMeasNr == 0 && !rangeInForce;
     if (!ramTailWritten && (lastWhole == 0 || noneFinished)) {
-        Reporter.Error(ConversionErrorCaption,
-                       QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r%3")
-                           .arg(S.Dump.DadFile.FileName())
-                           .arg(S.Dump.ValuesRead())
-                           .arg(Terminating));
+        Reporter.Error(ConversionErrorCaption, FirstMeasurementCutError(S.Dump.DadFile.FileName(), S.Dump.ValuesRead()));
         S.PassCompleted = false;
         return;
     }
@@ -907,10 +903,6 @@ void TConversionPass::EndOfPass()
     // The clock then stands at the measurement that would follow the last one.
     CalcTimeStamp(S.MeasNr + 1);
 
-    // A last measurement cut short by the end of the dump was not
-    // converted: said once.
-    if (!S.CutNotice.isEmpty())
-        Reporter.Message(QStringLiteral("Conversion"), S.CutNotice);
     S.Dump.CloseDump();
     S.Dump.DetachDac();
     S.Files.DacFile.Close();
@@ -963,26 +955,18 @@ void TConversionPass::DecideCut()
             ahead = 9 - S.LogicIndex;
     }
     S.CutMeasNr = S.PassedMeasNr + 1 + ahead;
-    qint64 line = S.DumpEndWhat.isEmpty() ? S.Dump.DadFile.LineNumber() : S.DumpEndLine;
+    const qint64 line = S.DumpEndWhat.isEmpty() ? S.Dump.DadFile.LineNumber() : S.DumpEndLine;
     QString what = S.DumpEndWhat;
     if (what.isEmpty())
         what = S.Dump.DumpEndedInsideFrame() ? QStringLiteral("frame (only %1 of its %2 values are present)")
                                                    .arg(S.Dump.TruncatedValues())
                                                    .arg(S.Dump.TruncatedFrameLength())
                                              : QStringLiteral("record");
-    QString lastLine;
-    if (lineCut && S.DumpEndWhat.isEmpty() && !S.Dump.DumpEndedInsideFrame()) {
-        line += 1;
-        lastLine = QStringLiteral(" Its last line \"%1\" has no line end: the value was cut short.")
-                       .arg(QString::fromLatin1(S.Dump.DadFile.CutLastLine()));
-    }
-    S.CutNotice = QStringLiteral("The dump %1 ends at line %2 inside the %3 of measurement %4; "
-                                 "that measurement was not converted, the ones before it were.%5")
-                      .arg(QFileInfo(S.Dump.DadFile.FileName()).fileName())
-                      .arg(line)
-                      .arg(what)
-                      .arg(S.CutMeasNr)
-                      .arg(lastLine);
+    // The last line without its line end is where the dump ends only when
+    // nothing was read after the end was noted.
+    const bool endsAtCutLine = lineCut && line == S.Dump.DadFile.LineNumber();
+    S.CutNotice = DumpEndsNotice(S.Dump.DadFile.FileName(), line, what, S.CutMeasNr,
+                                 endsAtCutLine ? S.Dump.DadFile.CutLastLine() : QByteArray());
 }
 
 void TConversionPass::CheckDumpAgainstMemory()

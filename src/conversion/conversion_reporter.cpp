@@ -1,5 +1,6 @@
 #include "conversion/conversion_reporter.h"
 
+#include "conversion/result_run.h"
 #include "foundation/message_box.h"
 #include "foundation/progress.h"
 
@@ -60,4 +61,15 @@ TScopedConversionReporter::TScopedConversionReporter(IConversionReporter* ARepor
 TScopedConversionReporter::~TScopedConversionReporter()
 {
     owner().Current = FPrevious;
+}
+
+void TellWhenTheRunStands(TResultRun& ARun, IConversionReporter& AReporter, const QString& ACaption,
+                          const QString& AText)
+{
+    if (AText.isEmpty())
+        return;
+    if (ARun.Owner())
+        ARun.AfterStand([&AReporter, ACaption, AText] { AReporter.Message(ACaption, AText); });
+    else
+        ARun.AfterStand([ACaption, AText] { ThreadSafeMessageBox(ACaption, AText, InformationBoxType, true); });
 }

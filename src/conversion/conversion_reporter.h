@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 
+class TResultRun;
+
 // How a conversion reports: progress (the measurement number reached) and
 // messages for the user. The conversion runs without a display, on whatever
 // thread its caller uses; the caller (retrieval worker, reconversion thread,
@@ -54,3 +56,11 @@ public:
 private:
     IConversionReporter* FPrevious;
 };
+
+// Tells AText, a notice about the results (a measurement the dump cut short
+// was not converted), only once ARun stood: through AReporter when ARun is
+// a run of its own; when it joined another run (a reconversion's), once
+// that run stands, in the program's box, since the conversion and its
+// reporter are over by then. Nothing when AText is empty.
+void TellWhenTheRunStands(TResultRun& ARun, IConversionReporter& AReporter, const QString& ACaption,
+                          const QString& AText);

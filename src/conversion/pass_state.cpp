@@ -44,6 +44,32 @@ void NoteDumpEnds(TPassState& AState, const QString& AWhat)
     AState.DumpEndLine = AState.Dump.DadFile.LineNumber();
 }
 
+QString FirstMeasurementCutError(const QString& ADumpPath, int AValues)
+{
+    return QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r"
+                          "Terminating conversion!")
+        .arg(ADumpPath)
+        .arg(AValues);
+}
+
+QString DumpEndsNotice(const QString& ADumpPath, qint64 ALine, const QString& AWhat, int AMeasNr,
+                       const QByteArray& ACutLastLine, TDumpCutUnit AUnit)
+{
+    const bool record = AUnit == TDumpCutUnit::RecordAfterMeasurement;
+    QString notice = QStringLiteral("The dump %1 ends at line %2 inside the %3 %4 measurement %5; "
+                                    "that %6 was not converted, the ones before it were.")
+                         .arg(QFileInfo(ADumpPath).fileName())
+                         .arg(ACutLastLine.isEmpty() ? ALine : ALine + 1)
+                         .arg(AWhat)
+                         .arg(record ? QStringLiteral("read at") : QStringLiteral("of"))
+                         .arg(AMeasNr)
+                         .arg(record ? QStringLiteral("record") : QStringLiteral("measurement"));
+    if (!ACutLastLine.isEmpty())
+        notice += QStringLiteral(" Its last line \"%1\" has no line end: the value was cut short.")
+                      .arg(QString::fromLatin1(ACutLastLine));
+    return notice;
+}
+
 bool DoubleMemoryOption()
 {
     return QuelpSubType2();

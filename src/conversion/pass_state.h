@@ -107,9 +107,9 @@ struct TPassState {
     // Where the dump ends for the pass. Decoders only say that it ended (or
     // a damaged record stopped them) inside a record, DumpEndWhat naming the
     // part and DumpEndLine the dump's line; the pass, which knows which
-    // measurements were finished, decides the cut one (CutMeasNr) and says
-    // so once at its end (CutNotice), only when the conversion stands: a
-    // dump refused for it gets its refusal alone.
+    // measurements were finished, decides the cut one (CutMeasNr) and its
+    // notice (CutNotice), told once the results stood: a dump refused for
+    // it, or a run undone later, gets its refusal alone.
     QString DumpEndWhat;
     qint64 DumpEndLine = 0;
     int CutMeasNr = 0;
@@ -157,6 +157,20 @@ void ResetPassState();
 // record's part AWhat ("angle frame", "ECG burst"): kept for the pass's end,
 // which decides the measurement it cut (the first note counts).
 void NoteDumpEnds(TPassState& AState, const QString& AWhat);
+
+// What the end of the dump cut short: measurement AMeasNr, or a record read
+// after it (the GPS recorder's), whose measurement stands.
+enum class TDumpCutUnit { Measurement, RecordAfterMeasurement };
+// The notice of a dump (ADumpPath) that ends at line ALine inside the part
+// AWhat ("frame", "GPS record") of measurement AMeasNr: that unit was not
+// converted, the ones before it were. Every converter says it in these
+// words. ACutLastLine: the dump's last line without its line end, when the
+// end is there; the dump then ends on the line after ALine, and says why.
+// The refusal of a dump (ADumpPath) that ends, after AValues values, before
+// its first measurement is complete; every converter says it in these words.
+QString FirstMeasurementCutError(const QString& ADumpPath, int AValues);
+QString DumpEndsNotice(const QString& ADumpPath, qint64 ALine, const QString& AWhat, int AMeasNr,
+                       const QByteArray& ACutLastLine, TDumpCutUnit AUnit = TDumpCutUnit::Measurement);
 
 // ECG burst length of the heart-rate types' millisecond interval.
 constexpr int HeartBurst = 600;

@@ -364,6 +364,49 @@ TEST_F(ReconversionWorkflowTest, ARefusalOrFailureAtAnyStepLeavesTheFolderByteId
     }
 }
 
+// The notice that the dump's last measurement was cut short says the ones
+// before it were converted: told only once the whole reconversion stood,
+// never before a later step undoes it. The dump's last value loses its
+// last digit and its line end.
+TEST_F(ReconversionWorkflowTest, TheCutNoticeIsToldOnlyWhenTheReconversionStood)
+{
+    for (const bool gps : {false, true}) {
+        SCOPED_TRACE(gps ? "GPS recorder" : "temperature recorder");
+        ResetGlobals();
+        UseAllRecorderTypes();
+        DatFormatOptions().DecimalPointMode = 1;
+        Dir = MakeTempDir(QStringLiteral("recon_cut"));
+        Measurement(20, gps);
+        TReconversionSeams seams;
+        ASSERT_TRUE(FileReconvertDataExecute(Request, seams).Ok);
+        QFile dump(Path(QStringLiteral("7R0001.DAD")));
+        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+        QByteArray text = dump.readAll().trimmed();
+        dump.close();
+        text.chop(1);  // the last value loses its last digit and its line end
+        ASSERT_TRUE(dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dump.write(text);
+        dump.close();
+        // The numbered copy's folder cannot be made: a file of its name is in the way.
+        ASSERT_TRUE(QDir().rename(Path(QStringLiteral("7")), Path(QStringLiteral("copies"))));
+        {
+            QFile blocker(Path(QStringLiteral("7")));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        for (const bool stands : {false, true}) {
+            if (stands)
+                ASSERT_TRUE(QFile::remove(Path(QStringLiteral("7"))));
+            TRecordedBoxes boxes;
+            SetMessageBoxPresenter(&boxes);
+            const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+            SetMessageBoxPresenter(nullptr);
+            EXPECT_EQ(r.Ok, stands) << r.Error.toStdString();
+            EXPECT_EQ(boxes.Shown.filter(QStringLiteral("that measurement was not converted")).size(), stands ? 1 : 0)
+                << boxes.Shown.join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(ReconversionWorkflowTest, AnEarlierDumpIsConvertedAndTheCurrentReportStays)
 {
     Measurement(20);

@@ -384,6 +384,12 @@ TEST_F(DamagedDumpTest, TheCutMeasurementIsNamedAndRangesAtTheCutAreRefusedInEve
                 const int lastWhole = rows.last().toInt();
                 ASSERT_EQ(reporter.Messages.size(), 1) << reporter.Messages.join('\n').toStdString();
                 EXPECT_TRUE(reporter.Messages[0].contains(notConverted.arg(cut))) << reporter.Messages[0].toStdString();
+                // The dump ends on its last line, whole or not; one without
+                // its line end is said so wherever in the record it fell.
+                EXPECT_TRUE(reporter.Messages[0].contains(QStringLiteral(" ends at line %1 inside ").arg(partial ? count + 1 : count)))
+                    << reporter.Messages[0].toStdString();
+                EXPECT_EQ(reporter.Messages[0].endsWith(QStringLiteral("\" has no line end: the value was cut short.")), partial)
+                    << reporter.Messages[0].toStdString();
 
                 // The ranges, at the first and the last place of the cut.
                 if (!(count == firstValues || count == total - 1))

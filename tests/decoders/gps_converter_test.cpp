@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "conversion/conversion_reporter.h"
 #include "conversion/conversion_utils.h"
@@ -60,6 +61,22 @@ protected:
     }
     static TGenRecord Group(uint16_t ATemp = 1000, uint16_t APress = 200) { return TGenRecord::Primary(ATemp, APress); }
     static TGenRecord Codes(std::vector<uint8_t> AMarkers) { return TGenRecord::Raw(std::move(AMarkers)); }
+
+    // Before the conversion the run's dump keeps its first ALines lines and
+    // then APart, a last line without its line end.
+    static void CutDump(TConversionRun& ARun, int ALines, const QByteArray& APart)
+    {
+        ARun.BeforeConvert = [&ARun, ALines, APart] {
+            QFile dump(ARun.Path(QStringLiteral("DAD")));
+            ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = dump.readAll().split('\n');
+            dump.close();
+            ASSERT_TRUE(dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < ALines; ++i)
+                dump.write(lines[i] + '\n');
+            dump.write(APart);
+        };
+    }
 
     // The date-time column of the .DAT rows.
     static QStringList Times(const TConversionRun& ARun)
@@ -314,18 +331,24 @@ TEST_F(GpsConverterTest, CorruptCalibrationStopsWithTheBoxOfItsImage)
 }
 
 // Refused before a file is made, on the first conversion as on a
-// reconversion: a dump without one whole measurement (one value), and
-// another recorder's image (serial 2).
+// reconversion: a dump without one whole measurement (one value; two values
+// and a last line "1" of the third, 19, without its line end), and another
+// recorder's image (serial 2). Temperature 1000 and pressure 300 are 232,
+// 44, 19 (the high nibbles 3 and 1).
 TEST_F(GpsConverterTest, ADumpWithoutAWholeMeasurementOrAnotherRecordersImageIsRefused)
 {
     const struct {
         const char* Name;
         std::vector<TGenRecord> Records;
         std::vector<std::pair<int, uint8_t>> RidRegisters;
+        int KeptLines;  // -1: the whole dump
+        const char* CutLine;
         const char* Told;
     } cases[] = {
-        {"a dump of one value", {Codes({236})}, {}, "ends before its first measurement is complete (1 values)"},
-        {"another recorder's image", {Group(), Group()}, {{4, 2}}, "different serial numbers (1 against 2)"},
+        {"a dump of one value", {Codes({236})}, {}, -1, "", "ends before its first measurement is complete (1 values)"},
+        {"the first group's last value cut inside its number", {Group(1000, 300)}, {}, 2, "1",
+         "ends before its first measurement is complete (2 values)"},
+        {"another recorder's image", {Group(), Group()}, {{4, 2}}, -1, "", "different serial numbers (1 against 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -336,8 +359,11 @@ TEST_F(GpsConverterTest, ADumpWithoutAWholeMeasurementOrAnotherRecordersImageIsR
         spec.Records = c.Records;
         spec.RidRegisters = c.RidRegisters;
         TConversionRun run;
+        if (c.KeptLines >= 0)
+            CutDump(run, c.KeptLines, c.CutLine);
         run.Run(spec);
         EXPECT_FALSE(run.Converted);
+        EXPECT_TRUE(run.Messages.isEmpty()) << run.Messages.join('\n').toStdString();
         ASSERT_EQ(run.Errors.size(), 1);
         EXPECT_TRUE(run.Errors[0].contains(QLatin1String(c.Told))) << run.Errors[0].toStdString();
         for (const QString& extension : {QStringLiteral("DAT"), QStringLiteral("DAB"), QStringLiteral("GPS")})
@@ -346,63 +372,71 @@ TEST_F(GpsConverterTest, ADumpWithoutAWholeMeasurementOrAnotherRecordersImageIsR
 }
 
 // The dump's end is never read as values: a group or record it cuts short
-// is dropped with the notice. The groups are Primary(temperature, pressure)
-// in the dump's order: low byte of the temperature, low byte of the
-// pressure, the two high nibbles (pressure's above the temperature's);
-// 1004 and 200 are 236, 200, 3.
+// is dropped with the notice, and so is the one whose value its last line
+// without a line end cuts inside its number. The groups are
+// Primary(temperature, pressure) in the dump's order: low byte of the
+// temperature, low byte of the pressure, the two high nibbles (pressure's
+// above the temperature's); 1004 and 200 are 236, 200, 3. In the GPS row
+// every slot after the first measurement reads a record: line code 1 (no
+// block), then 21, which opens an HG block of eight values.
 TEST_F(GpsConverterTest, TheEndOfTheDumpInsideAGroupOrRecordIsNotConverted)
 {
-    {
-        SCOPED_TRACE("two values of the fifth group");
-        TGenDumpSpec spec = Spec({Row(60, 100)});
-        spec.Records = {Group(1000, 200), Group(1001, 200), Group(1002, 200), Group(1003, 200), Codes({236, 200})};
-        TConversionRun run;
-        run.Run(spec);
-        ASSERT_TRUE(run.Converted) << run.Errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(run.Errors.isEmpty());
-        EXPECT_EQ(run.Rows(QStringLiteral("DAT")),
-                  (QStringList{QStringLiteral("1\t01.03.26 12:00:00\t5.000\t10.00"),
+    const QStringList fourRows{QStringLiteral("1\t01.03.26 12:00:00\t5.000\t10.00"),
                                QStringLiteral("2\t01.03.26 12:01:00\t5.010\t10.00"),
                                QStringLiteral("3\t01.03.26 12:02:00\t5.020\t10.00"),
-                               QStringLiteral("4\t01.03.26 12:03:00\t5.030\t10.00")}));
-        EXPECT_EQ(GpsCounters().GpsTdMeasurementCount, 4);
-        EXPECT_EQ(run.Messages, QStringList{QStringLiteral(
-                                    "Conversion: The dump 1A0001.DAD ends at line 14 inside the temperature-pressure "
-                                    "group of measurement 5; that measurement was not converted, the ones before it "
-                                    "were.")});
-    }
-    {
-        SCOPED_TRACE("a GPS record cut inside its block");
+                               QStringLiteral("4\t01.03.26 12:03:00\t5.030\t10.00")};
+    const QStringList oneRow{fourRows[0]};
+    const std::vector<TGenRecord> groups{Group(1000, 200), Group(1001, 200), Group(1002, 200), Group(1003, 200),
+                                         Codes({236, 200})};
+    const std::vector<TGenRecord> records{Group(1000, 200), Codes({1}), Codes({21, 40, 50, 60, 70, 80, 90, 0, 9})};
+    const QString groupCut = QStringLiteral("Conversion: The dump 1A0001.DAD ends at line %1 inside the "
+                                            "temperature-pressure group of measurement 5; that measurement was not "
+                                            "converted, the ones before it were.");
+    const QString recordCut = QStringLiteral("Conversion: The dump 1A0001.DAD ends at line %1 inside the GPS record "
+                                             "read at measurement 3; that record was not converted, the ones before "
+                                             "it were.");
+    const QString lineCut = QStringLiteral(" Its last line \"%1\" has no line end: the value was cut short.");
+    const struct {
+        const char* Name;
+        bool GpsRow;
+        std::vector<TGenRecord> Records;
+        int KeptLines;  // -1: the whole dump
+        const char* CutLine;
+        QStringList Rows;
+        int Attempts;
+        QString Message;
+    } cases[] = {
+        {"two values of the fifth group", false, groups, -1, "", fourRows, 0, groupCut.arg(14)},
+        {"the fifth group's first value cut inside its number", false, groups, 12, "23", fourRows, 0,
+         groupCut.arg(13) + lineCut.arg(QStringLiteral("23"))},
+        // The dump keeps three of the block's values (its first eight lines).
+        {"a GPS record cut inside its block", true, records, 8, "", oneRow, 1, recordCut.arg(8)},
+        {"a record's line code cut inside its number", true, records, 4, "2", oneRow, 1,
+         recordCut.arg(5) + lineCut.arg(QStringLiteral("2"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         ResetGlobals();
         UseAllRecorderTypes();
         ResetConversionSettings();
-        // A GPS row: after the first measurement every slot reads a record;
-        // marker 21 opens an HG block of eight values, of which the dump
-        // keeps three (its first eight lines).
-        TGenDumpSpec spec = Spec({Row(60, 100, 0, true)});
-        spec.Records = {Group(1000, 200), Codes({1}), Codes({21, 40, 50, 60, 70, 80, 90, 0, 9})};
+        TGenDumpSpec spec = Spec({Row(60, 100, 0, c.GpsRow)});
+        spec.Records = c.Records;
         TConversionRun run;
-        run.BeforeConvert = [&run] {
-            QFile dump(run.Path(QStringLiteral("DAD")));
-            ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-            const QList<QByteArray> lines = dump.readAll().split('\n');
-            dump.close();
-            ASSERT_TRUE(dump.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            for (int i = 0; i < 8; ++i)
-                dump.write(lines[i] + '\n');
-        };
+        if (c.KeptLines >= 0)
+            CutDump(run, c.KeptLines, c.CutLine);
         run.Run(spec);
         ASSERT_TRUE(run.Converted) << run.Errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(run.Rows(QStringLiteral("DAT")), QStringList{QStringLiteral("1\t01.03.26 12:00:00\t5.000\t10.00")});
-        // The whole record of slot 2 is there, the cut one of slot 3 is not.
-        const QStringList gps = run.Lines(QStringLiteral("GPS"));
-        EXPECT_EQ(gps.filter(QStringLiteral("  1")).size(), 1) << gps.join('\n').toStdString();
-        EXPECT_TRUE(gps.filter(QStringLiteral(" 21")).isEmpty()) << gps.join('\n').toStdString();
-        EXPECT_EQ(GpsCounters().GpsAttemptCount, 1);
+        EXPECT_TRUE(run.Errors.isEmpty());
+        EXPECT_EQ(run.Rows(QStringLiteral("DAT")), c.Rows);
+        EXPECT_EQ(GpsCounters().GpsTdMeasurementCount, c.Rows.size());
+        // Only the whole record of slot 2 counts; the cut one of slot 3
+        // leaves no line.
+        EXPECT_EQ(GpsCounters().GpsAttemptCount, c.Attempts);
         EXPECT_EQ(GpsCounters().GpsHgCodeCount, 0);
-        EXPECT_EQ(run.Messages, QStringList{QStringLiteral(
-                                    "Conversion: The dump 1A0001.DAD ends at line 8 inside the GPS record read at "
-                                    "measurement 3; that record was not converted, the ones before it were.")});
+        const QStringList gps = run.Lines(QStringLiteral("GPS"));
+        EXPECT_TRUE(gps.filter(QRegularExpression(QStringLiteral("^ +3\t"))).isEmpty()) << gps.join('\n').toStdString();
+        EXPECT_EQ(gps.filter(QRegularExpression(QStringLiteral("^ +2\t"))).size(), c.Attempts) << gps.join('\n').toStdString();
+        EXPECT_EQ(run.Messages, QStringList{c.Message});
     }
 }
 

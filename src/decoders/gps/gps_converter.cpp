@@ -326,11 +326,7 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     // Without one whole measurement there is nothing to convert.
     if (FCut) {
         FDump.Close();
-        FReporter.Error(QStringLiteral("Conversion Error"),
-                        QStringLiteral("The dump %1 ends before its first measurement is complete (%2 values).\r"
-                                       "Terminating conversion!")
-                            .arg(ADumpPath)
-                            .arg(FValuesRead));
+        FReporter.Error(QStringLiteral("Conversion Error"), FirstMeasurementCutError(ADumpPath, FValuesRead));
         return false;
     }
 
@@ -338,7 +334,9 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     FMeasNr = 2;
     FSecondary1 = FSecondary2 = false;
     bool stoppedAtRangeEnd = false;
-    while (!DumpAtEnd()) {
+    // A last line without its line end is a value cut short: the step it
+    // belongs to is read, and finds the dump's end.
+    while (!DumpAtEnd() || (FDump.LastLineCut() && !FCut)) {
         if (FMeasNr % 1024 == 0)
             FReporter.Progress(FMeasNr);
         const TGpsRow& row = FRows[static_cast<size_t>(FRow)];
@@ -429,8 +427,7 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     TResultRun run;
     for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf, &FOor})
         f->Commit();
-    if (!FCutNotice.isEmpty())
-        FReporter.Message(QStringLiteral("Conversion"), FCutNotice);
+    TellWhenTheRunStands(run, FReporter, QStringLiteral("Conversion"), FCutNotice);
     OORCalibrationCount() = G.Temp.DV.Sum + G.Press.DV.Sum;
     OORUnitValueCount() = G.Temp.UV.Sum + G.Press.UV.Sum;
     FinishChannelStatistics();
@@ -645,14 +642,8 @@ void TGpsConversion::NoteCut(int ANr, const QString& AWhat, bool AMeasurement)
     FCutMeasNr = ANr;
     // A GPS record follows the measurement it is read at: that measurement
     // stands, the record does not.
-    FCutNotice = (AMeasurement ? QStringLiteral("The dump %1 ends at line %2 inside the %3 of measurement %4; "
-                                                "that measurement was not converted, the ones before it were.")
-                               : QStringLiteral("The dump %1 ends at line %2 inside the %3 read at measurement %4; "
-                                                "that record was not converted, the ones before it were."))
-                     .arg(QFileInfo(FDump.FileName()).fileName())
-                     .arg(FDump.LineNumber())
-                     .arg(AWhat)
-                     .arg(ANr);
+    FCutNotice = DumpEndsNotice(FDump.FileName(), FDump.LineNumber(), AWhat, ANr, FDump.CutLastLine(),
+                                AMeasurement ? TDumpCutUnit::Measurement : TDumpCutUnit::RecordAfterMeasurement);
 }
 
 void TGpsConversion::EchoSingle(const QString& AText)
