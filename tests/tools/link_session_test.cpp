@@ -247,6 +247,9 @@ TEST_F(LinkSessionTest, AnotherProgramsLockFileIsRespected)
             EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
             EXPECT_TRUE(run.out.contains(QStringLiteral("Connected: M1234"))) << run.out.toStdString();
         }
+        // Gone before the port is: a test running beside this one may get
+        // the same terminal next and must not find it locked.
+        QFile::remove(lock);
         sim->stop();
     }
 }
