@@ -560,14 +560,15 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
         return failed();
     }
 
-    // 9. The whole run stood.
+    // 9. The whole run stood. The files window goes first: notices held
+    // until the run stood are shown as it stands.
+    if (ASeams.CreatingFiles)
+        ASeams.CreatingFiles(false);
     filesOfRun.Stand();
     mf.FileGroupCopied = true;
     result.FileGroupCopied = true;
 
     // 10. The report and 11. the views.
-    if (ASeams.CreatingFiles)
-        ASeams.CreatingFiles(false);
     const bool copied = ReconvCopy();
     const QString viewFile = copied ? result.FileGroupTarget : dat;
     result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));
