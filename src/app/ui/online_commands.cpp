@@ -129,7 +129,11 @@ void ContinuousHeartMeasurements(TMainForm& AForm)
 // "Online Measurements": the Recorder menu waits until the frame ends.
 void StartAcousticFrame(TAcousticOnlineKind AKind, bool ABinary)
 {
-    TakeOnlineLink();
+    if (!TakeOnlineLink()) {
+        // Its entry refused already; a caller that did not ask is told here.
+        RefuseWhileLinkHeld(QStringLiteral("Online Measurements"));
+        return;
+    }
     OnlineMeasurementActive() = true;
     StartFrame(CreateAcousticOnlineKind(AKind, MainFormState().DataFileName), ABinary);
 }
@@ -179,7 +183,11 @@ void MeasOnlineExecute(TMainForm& AForm)
 {
     const TLoggerType type = CurrentLogger().TypeNr();
     const int version = CurrentLogger().RecVersion();
-    TakeOnlineLink();
+    if (!TakeOnlineLink()) {
+        // Its entry refused already; a caller that did not ask is told here.
+        RefuseWhileLinkHeld(QStringLiteral("Online Measurements"));
+        return;
+    }
     OnlineMeasurementActive() = true;
     if (((type == PelluneCompassNr || type == PelluneRoderUsbNr) && version < 11) ||
         (type == PelluneTDNr && (version == 19 || version == 20)))
@@ -224,7 +232,11 @@ void MeasOnlineExecute(TMainForm& AForm)
 void CompassOnlineExecute(TMainForm& AForm, bool AHorizontal)
 {
     (void)AForm;
-    TakeOnlineLink();
+    if (!TakeOnlineLink()) {
+        // Its entry refused already; a caller that did not ask is told here.
+        RefuseWhileLinkHeld(QStringLiteral("Online Measurements"));
+        return;
+    }
     OnlineMeasurementActive() = true;
     const uint8_t mounting = AHorizontal ? 'L' : 'F';
     if (!CompassStep(52, 100, 600) || !CompassStep(56, mounting, 5) || !CompassStep(52, 0, 10)) {
