@@ -779,12 +779,16 @@ void TConversionPass::TurnFinished()
     if (S.FrameRead) {
         // The measurements this record finished: those after the number the
         // pass had reached before it.
-        if (std::max(S.PassedMeasNr + 1, ConvertFromMeasurement()) <= std::min(S.MeasNr, ConvertToMeasurement()))
+        // Rows the connection time drops are no rows of the range.
+        const bool timeFiltered = RemoveFutureTimestamps() && ConnectionTime() != 0;
+        if (std::max(S.PassedMeasNr + 1, ConvertFromMeasurement()) <= std::min(S.MeasNr, ConvertToMeasurement()) &&
+            (!timeFiltered || S.RecordRowPassed))
             S.RangeHadRows = true;
         if (S.MeasNr > S.PassedMeasNr)
             S.WholeMeasNr = S.MeasNr;
     }
     S.PassedMeasNr = S.MeasNr;
+    S.RecordRowPassed = false;
 }
 
 bool TConversionPass::RecordOpen() const

@@ -297,5 +297,8 @@ bool IsInConvertRange(bool AIsReconvert, int AMeasNr)
 
 bool IsInConvertRange(TConversionPass& APass)
 {
-    return IsInConvertRange(APass.AIsReconvert, APass.S.MeasNr);
+    const bool inRange = IsInConvertRange(APass.AIsReconvert, APass.S.MeasNr);
+    if (inRange)
+        APass.S.RecordRowPassed = true;
+    return inRange;
 }

@@ -108,7 +108,8 @@ std::array<QString, 4> OORCountLines(const TOOR& AOOR);
 // (ConvertAllMeasurements off) only measurements ConvertFromMeasurement to
 // ConvertToMeasurement (both included); with RemoveFutureTimestamps and a
 // known ConnectionTime only measurements stamped before the connection. A
-// stamp that is no valid date or time raises EConvertError.
+// stamp that is no valid date or time raises EConvertError. A measurement
+// that passes is noted in the pass state (RecordRowPassed).
 bool IsInConvertRange(TConversionPass& APass);
 // The same for the measurement number AMeasNr of a conversion (AIsReconvert)
 // whose clock stands at that measurement.

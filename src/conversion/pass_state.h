@@ -121,6 +121,9 @@ struct TPassState {
     int WholeMeasNr = 0;
     // A finished record held a measurement of the reconversion range.
     bool RangeHadRows = false;
+    // A measurement of the open record passed the row filter (range and
+    // connection time).
+    bool RecordRowPassed = false;
     uint8_t CtdFrameIndex = 0;   // frame 1..3 of a CTD record
     bool FrameRead = false;
     bool PassCompleted = false;

@@ -10,6 +10,7 @@
 
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
+#include "conversion/oor_report.h"
 #include "conversion/reconversion_rules.h"
 #include "conversion/reconversion_settings.h"
 
@@ -467,16 +468,28 @@ TEST_F(DamagedDumpTest, ARangeConvertsExactlyTheMeasurementsItHolds)
         QStringList WholeRows;
         int From, To;
         QStringList Rows;  // empty: refused
+        // Rows stamped from this time on are left out (0: all kept).
+        TDateTime Connection = 0;
     };
+    // The dumps start on 01.03.2026 at 12:00.
+    const TDateTime beforeTheDump = EncodeDateTime(2026, 3, 1, 11, 0, 0, 0);
+    const TDateTime afterTheDump = EncodeDateTime(2027, 1, 1, 0, 0, 0, 0);
     const std::vector<TCase> cases = {
         {"logic pitch and roll, between two records", logicPR, {"1", "2", "10", "18", "26"}, 3, 9, {}},
         {"logic pitch and roll, over two records", logicPR, {"1", "2", "10", "18", "26"}, 2, 10, {"2", "10"}},
+        {"logic pitch and roll, every row after the connection", logicPR, {"1", "2", "10", "18", "26"}, 2, 10, {},
+         beforeTheDump},
+        {"logic pitch and roll, the rows before the connection", logicPR, {"1", "2", "10", "18", "26"}, 2, 10,
+         {"2", "10"}, afterTheDump},
         {"logic CTD, the second pair", logicCtd, {"1", "2", "10", "11"}, 10, 11, {"10", "11"}},
         {"logic CTD, between its pairs", logicCtd, {"1", "2", "10", "11"}, 3, 9, {}},
         {"heart rate, firmware 4", heart, {"1", "2", "3", "4", "5"}, 3, 4, {"3", "4"}},
+        {"heart rate, every row after the connection", heart, {"1", "2", "3", "4", "5"}, 3, 4, {}, beforeTheDump},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        RemoveFutureTimestamps() = false;
+        ConnectionTime() = 0;
         TConversionRun run;
         run.Run(c.Spec);
         ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
@@ -484,6 +497,8 @@ TEST_F(DamagedDumpTest, ARangeConvertsExactlyTheMeasurementsItHolds)
         const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
         const TMeasurementRange range = CorrectMeasurementRange(c.Spec.Type, c.From, c.To);
         ASSERT_EQ(range, (TMeasurementRange{c.From, c.To}));
+        RemoveFutureTimestamps() = c.Connection != 0;
+        ConnectionTime() = c.Connection;
         TCollectingReporter reporter;
         const bool converted =
             ConvertDumpText(run, ReadAll(run.Path(QStringLiteral("DAD"))), reporter, range.From, range.To);
