@@ -101,7 +101,8 @@ TReconversionResult FileReconvertDataExecute(const TReconversionRequest& AReques
 // The decoder of the satellite tag's convert section: the section's bytes
 // into the measurement's .COT files (AFilePath: the measurement), rows from
 // AStartTime. The satellite subsystem sets it; unset, the section is left
-// as it is. ResetGlobals("app") clears it.
+// as it is. Its files are written through the current TResultRun, so a
+// reconversion that fails later puts them back. ResetGlobals("app") clears it.
 using TConvertCotSection = std::function<void(const QString& AFilePath, TDateTime AStartTime, const QByteArray& ABuffer)>;
 TConvertCotSection& ConvertCOTHook();
 

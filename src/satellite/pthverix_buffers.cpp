@@ -1,7 +1,10 @@
 #include "satellite/pthverix_buffers.h"
 
+#include <QFileInfo>
 #include <algorithm>
+#include <memory>
 
+#include "conversion/result_run.h"
 #include "data/data_set.h"
 #include "data/meta_template.h"
 #include "foundation/current_logger.h"
@@ -226,9 +229,25 @@ std::unique_ptr<TData> NewBufferDataSet(const QString& AFilePath, const QString&
 
 void WriteAndShowBufferSet(std::unique_ptr<TData> AData)
 {
+    // Inside a run (a reconversion decoding the convert section again) the
+    // set stands or falls with the run's other results.
+    TResultRun* run = TResultRun::Current();
+    if (run) {
+        run->KeepFolder(QFileInfo(AData->FullPath()).path());
+        run->Keep(AData->FullPath());
+    }
     AData->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
-    if (PtHverixOpenGraph())
+    if (!PtHverixOpenGraph())
+        return;
+    if (!run) {
         PtHverixOpenGraph()(std::move(AData));
+        return;
+    }
+    auto shown = std::make_shared<std::unique_ptr<TData>>(std::move(AData));
+    run->AfterStand([shown] {
+        if (PtHverixOpenGraph() && *shown)
+            PtHverixOpenGraph()(std::move(*shown));
+    });
 }
 
 TPtHverixBuffers::TPtHverixBuffers(TSectionDownload ADownload) : FDownload(std::move(ADownload)) {}

@@ -127,4 +127,6 @@ private:
 };
 
 // Writes a data set with the program's data-file settings and shows it.
+// Inside a conversion run (TResultRun) the file is one of the run's results:
+// undone with it, and shown only once the run stood.
 void WriteAndShowBufferSet(std::unique_ptr<TData> AData);

@@ -35,10 +35,12 @@
 #include "foundation/message_box.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/sequence_settings.h"
+#include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
 #include "recorded_boxes.h"
+#include "satellite/pthverix_buffers.h"
 #include "test_support.h"
 
 namespace {
@@ -331,6 +333,16 @@ TEST_F(ReconversionWorkflowTest, ARefusalOrFailureAtAnyStepLeavesTheFolderByteId
         // in the way. The conversion's results were already in place.
         {"a write that fails after the conversion", false, blockCopies, "Cannot create"},
         {"a write that fails after the conversion of the GPS recorder", true, blockCopies, "Cannot create"},
+        // The satellite tag's convert section is decoded into files of its
+        // own before the numbered copy fails.
+        {"a write that fails after the convert section was decoded", false,
+         [&] {
+             ConvertCOTHook() = &TPtHverixBuffers::ConvertCOT;
+             WriteTextFileLines(Path(QStringLiteral("7R0001.COT.DAD")),
+                                {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"});
+             blockCopies();
+         },
+         "Cannot create"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
+#include "conversion/result_run.h"
 #include "data/data_set.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -260,6 +262,45 @@ TEST_F(BufferDecoderTest, TemplatesOfTheKinds)
         EXPECT_EQ(d->GetSeries(0).FCaption, QString::fromUtf8(c.First));
         EXPECT_EQ(d->FullPath(), dir + QStringLiteral("/1Z1234.") + QLatin1String(c.Kind));
     }
+}
+
+// Decoded inside a run (a reconversion), the convert section's files are
+// results of the run: a run that does not stand leaves the earlier .COT and
+// no .COT.DAB, and nothing is shown; a run that stands shows both sets,
+// "COT" first, once it stood.
+TEST_F(BufferDecoderTest, TheConvertSectionStandsOrFallsWithTheRun)
+{
+    const QString base = dir + QStringLiteral("/1Z1234");
+    const QString cot = base + QStringLiteral(".COT");
+    const QString raw = base + QStringLiteral(".COT.DAB");
+    const auto FileBytes = [](const QString& APath) {
+        QFile f(APath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    WriteTextFileLines(cot, {QStringLiteral("earlier")});
+    const QByteArray earlier = FileBytes(cot);
+    std::vector<QString> shown;
+    PtHverixOpenGraph() = [&](std::unique_ptr<TData> d) { shown.push_back(d->FullPath()); };
+    const QByteArray groups = QByteArray::fromHex("0102030405060708090A0B0C0D0E");
+    {
+        TResultRun run;
+        TPtHverixBuffers::ConvertCOT(base, 0, groups);
+        EXPECT_NE(FileBytes(cot), earlier);
+        EXPECT_TRUE(QFileInfo::exists(raw));
+    }
+    EXPECT_EQ(FileBytes(cot), earlier);
+    EXPECT_FALSE(QFileInfo::exists(raw));
+    EXPECT_TRUE(shown.empty());
+
+    {
+        TResultRun run;
+        TPtHverixBuffers::ConvertCOT(base, 0, groups);
+        EXPECT_TRUE(shown.empty());
+        run.Stand();
+    }
+    EXPECT_EQ(shown, (std::vector<QString>{cot, raw}));
+    EXPECT_EQ(TData::CreateFromFile(cot)->DataCount2(), 4);
+    EXPECT_EQ(TData::CreateFromFile(raw)->DataCount2(), 4);
 }
 
 // The readers through the simulated tag: sizes from the section table,
