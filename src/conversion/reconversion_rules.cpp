@@ -323,3 +323,16 @@ TCompensationTemperatureResult CompensationTemperatureOf(TCompensationTemperatur
     }
     return r;
 }
+
+QString RangeBeyondDumpText(const TDataDefinitionEntries& AEntries, int ADumpLast)
+{
+    if (AEntries.All || ADumpLast <= 0)
+        return QString();
+    const TMeasurementRange r = CorrectMeasurementRange(AEntries.Type, AEntries.From, AEntries.To);
+    if (r.From <= ADumpLast)
+        return QString();
+    return QStringLiteral("The range %1 to %2 lies beyond the dump, which ends at measurement %3.")
+        .arg(r.From)
+        .arg(r.To)
+        .arg(ADumpLast);
+}

@@ -185,6 +185,10 @@ struct TDataDefinitionEntries {
 };
 // The corrections OK makes to the data definition's entries at ANow.
 std::vector<TFieldCorrection> DataDefinitionCorrections(const TDataDefinitionEntries& AEntries, TDateTime ANow);
+// Why the range of the entries is not taken: it starts beyond the dump,
+// whose last measurement is ADumpLast (0: not known), so it would convert
+// nothing. Empty when it is taken.
+QString RangeBeyondDumpText(const TDataDefinitionEntries& AEntries, int ADumpLast);
 
 struct TPressureDefinitionEntries {
     bool UserGravity = false;

@@ -39,6 +39,31 @@ TEST_F(ReconversionRulesTest, MeasurementRangeIsCorrectedOnOk)
     EXPECT_EQ(OpeningMeasurementRange(60, 50, 1000), (TMeasurementRange{60, 1000}));
 }
 
+// A range is held to the dump's last measurement only where it is known,
+// and judged as corrected (a CTD range moves back to its frame pair).
+TEST_F(ReconversionRulesTest, ARangeBeyondTheDumpIsNotTaken)
+{
+    TDataDefinitionEntries e;
+    e.Type = static_cast<TLoggerType>(20);
+    e.All = false;
+    e.From = 2500;
+    e.To = 3000;
+    EXPECT_EQ(RangeBeyondDumpText(e, 2000),
+              QStringLiteral("The range 2500 to 3000 lies beyond the dump, which ends at measurement 2000."));
+    EXPECT_TRUE(RangeBeyondDumpText(e, 0).isEmpty());
+    e.From = 2000;
+    EXPECT_TRUE(RangeBeyondDumpText(e, 2000).isEmpty());
+    e.All = true;
+    e.From = 2500;
+    EXPECT_TRUE(RangeBeyondDumpText(e, 2000).isEmpty());
+    e = TDataDefinitionEntries{};
+    e.Type = static_cast<TLoggerType>(5);
+    e.All = false;
+    e.From = 12;
+    e.To = 13;
+    EXPECT_TRUE(RangeBeyondDumpText(e, 11).isEmpty());  // moved to 11..12
+}
+
 TEST_F(ReconversionRulesTest, StartLaterTodayBecomesNowMinusTwoMinutes)
 {
     const TDateTime now = EncodeDateTime(2026, 12, 14, 10, 30, 0, 0);

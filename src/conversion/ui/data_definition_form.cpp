@@ -265,19 +265,11 @@ void TDRForm::OKBtnClick()
     if (!FOk.Confirm(this, DataDefinitionCorrections(e, Now())))
         return;
     // A range beyond the dump would convert nothing: it is not taken.
-    if (!e.All && FDumpLast > 0) {
-        const TMeasurementRange r = CorrectMeasurementRange(static_cast<TLoggerType>(e.Type), e.From, e.To);
-        if (r.From > FDumpLast) {
-            ThreadSafeMessageBox(QStringLiteral("Data Reconvert Definition"),
-                                 QStringLiteral("The range %1 to %2 lies beyond the dump, which ends at measurement %3.")
-                                     .arg(r.From)
-                                     .arg(r.To)
-                                     .arg(FDumpLast),
-                                 MB_OK | MB_ICONSTOP);
-            FOk.Reset();
-            MarkEdit(ReConSD, true);
-            return;
-        }
+    if (const QString beyond = RangeBeyondDumpText(e, FDumpLast); !beyond.isEmpty()) {
+        ThreadSafeMessageBox(QStringLiteral("Data Reconvert Definition"), beyond, MB_OK | MB_ICONSTOP);
+        FOk.Reset();
+        MarkEdit(ReConSD, true);
+        return;
     }
     Store();
     accept();
