@@ -33,6 +33,24 @@ TCloseQuery CloseQueryFor(const QString& applicationName, TLoggerType type, bool
     return q;
 }
 
+bool CloseEndsLinkJob(TLinkJob AJob)
+{
+    return AJob == TLinkJob::OnlineRun || AJob == TLinkJob::TestController;
+}
+
+TCloseQuery CloseRefusedWhileJobRuns(const QString& applicationName, TLinkJob AJob)
+{
+    TCloseQuery q;
+    q.Kind = TCloseQueryKind::Refuse;
+    q.Caption = QStringLiteral("Exit ") + applicationName;
+    QString job = LinkJobText(AJob);
+    if (!job.isEmpty())
+        job[0] = job[0].toUpper();
+    q.Text = job + QStringLiteral(" is running; wait until it has finished, or cancel it");
+    q.BoxType = MB_OK | MB_ICONWARNING;
+    return q;
+}
+
 QString MainFormCaption(const QString& title, const QString& typeName, const QString& dataPath)
 {
     return title + QStringLiteral(" - ") + typeName + QStringLiteral(" - ") + dataPath;

@@ -3,6 +3,7 @@
 
 #include "foundation/general_type.h"
 #include "foundation/logger_type.h"
+#include "link/link_owner.h"
 
 // Decisions of the main window's life cycle that need no window.
 
@@ -24,6 +25,12 @@ struct TCloseQuery {
 
 TCloseQuery CloseQueryFor(const QString& applicationName, TLoggerType type, bool recorderConnected,
                           bool oldIdentity, bool portLinesOn);
+
+// The jobs the close ends itself before the program goes (online runs, the
+// test controllers). Any other job holding the link refuses the close.
+bool CloseEndsLinkJob(TLinkJob AJob);
+// The box that refuses the close while AJob runs (Kind Refuse).
+TCloseQuery CloseRefusedWhileJobRuns(const QString& applicationName, TLinkJob AJob);
 
 // Caption of the main window: title + " - " + type name + " - " + data path.
 QString MainFormCaption(const QString& title, const QString& typeName, const QString& dataPath);

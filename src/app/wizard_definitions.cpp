@@ -195,6 +195,8 @@ TWizardActionResult WizardStepSetBatteryLife()
 
 TWizardActionResult WizardStepWriteBatteryLife()
 {
+    // The sleep-mode run that writes the new battery life drives the recorder.
+    const TLinkHold linkHold(TLinkJob::Sleep);
     const TWizardSteps& s = WizardSteps();
     return s.WriteBatteryLife && s.WriteBatteryLife(BatteryLifeWord()) ? wrOK : wrAbort;
 }

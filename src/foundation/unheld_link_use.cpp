@@ -15,6 +15,7 @@ struct TUnheldLinkUses {
     std::mutex lock;
     QStringList uses;
     int dropped = 0;
+    QStringList nested;
 };
 
 TUnheldLinkUses& unheldUses()
@@ -54,4 +55,25 @@ QStringList TakeUnheldLinkUses()
         uses << QStringLiteral("%1 more").arg(s.dropped);
     s.dropped = 0;
     return uses;
+}
+
+void ReportNestedLinkHold(const QString& AWhat)
+{
+    if (EventLog::DebugEnabled())
+        EventLog::RegisterEvent(QStringLiteral("Link held for ") + AWhat);
+    TUnheldLinkUses& s = unheldUses();
+    if (!s.kept.load())
+        return;
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.nested.size() < MaxKept)
+        s.nested << AWhat;
+}
+
+QStringList TakeNestedLinkHolds()
+{
+    TUnheldLinkUses& s = unheldUses();
+    std::lock_guard<std::mutex> lock(s.lock);
+    QStringList nested = std::move(s.nested);
+    s.nested.clear();
+    return nested;
 }

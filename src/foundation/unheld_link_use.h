@@ -18,3 +18,8 @@ void SetUnheldLinkUsesKept(bool AKept);
 // The reports kept since the last call, oldest first; the record is empty
 // afterwards.
 QStringList TakeUnheldLinkUses();
+
+// A hold for one job taken while another job held the link, the first not
+// a step of the second (AWhat names both). Reported and kept as above.
+void ReportNestedLinkHold(const QString& AWhat);
+QStringList TakeNestedLinkHolds();

@@ -26,6 +26,36 @@ const GlobalsRegistrar linkOwnerReset("link", [] {
     linkOwnerState().holder = TLinkJob::None;
 });
 
+struct TOwnStep {
+    TLinkJob Outer;
+    TLinkJob Inner;
+};
+
+// The steps a job runs as its own, under its hold. Any other hold taken
+// while a job holds the link is a second job that an entry let start.
+constexpr TOwnStep OwnSteps[] = {
+    // F9 and F8: their connect and retrieval.
+    {TLinkJob::ProductionTest, TLinkJob::Connect},
+    {TLinkJob::ProductionTest, TLinkJob::Download},
+    // The connection wizard's connect, and the port it opens when it closes.
+    {TLinkJob::ConnectionWizard, TLinkJob::Connect},
+    {TLinkJob::ConnectionWizard, TLinkJob::PortSetup},
+    // A connect that searches for the recorder's port, or switches to the
+    // type it found, opens the port again.
+    {TLinkJob::Connect, TLinkJob::PortSetup},
+    // The conversions of a job's results run as its steps (the retrieval's
+    // conversion inside Download): their job values join this table.
+};
+
+void NoteNestedLinkHold(TLinkJob AJob)
+{
+    const TLinkJob holder = LinkHolder();
+    if (holder == TLinkJob::None || LinkJobRunsInside(AJob, holder))
+        return;
+    ReportNestedLinkHold(LinkJobText(AJob) + QStringLiteral(" while ") + LinkJobText(holder)
+                         + QStringLiteral(" held the link"));
+}
+
 void NotifyLinkHolderListener(bool AHeld)
 {
     if (linkOwnerState().listener)
@@ -147,10 +177,22 @@ std::function<void(bool)>& LinkHolderListener()
     return linkOwnerState().listener;
 }
 
+bool LinkJobRunsInside(TLinkJob AInner, TLinkJob AOuter)
+{
+    if (AInner == AOuter)
+        return true;
+    for (const TOwnStep& step : OwnSteps)
+        if (step.Outer == AOuter && step.Inner == AInner)
+            return true;
+    return false;
+}
+
 TLinkHold::TLinkHold(TLinkJob AJob)
 {
     if (!LinkHeld() && HoldLink(AJob))
         FJob = AJob;
+    else
+        NoteNestedLinkHold(AJob);
 }
 
 TLinkHold::~TLinkHold()

@@ -66,6 +66,11 @@ void NoteLinkUse(const QString& AWhat);
 // Whether a use now would be reported (to skip building its text).
 bool LinkUseUnheld();
 
+// Whether a hold for AInner taken while AOuter holds the link is one of the
+// steps AOuter runs as its own (the production test's download, a connect
+// inside the connection wizard). The same job inside itself is.
+bool LinkJobRunsInside(TLinkJob AInner, TLinkJob AOuter);
+
 // Putting the link back at its rest state when the program ends or the
 // globals are reset is no job's use: it is not reported while one of these
 // lives on the calling thread.
@@ -89,7 +94,9 @@ std::function<void(bool AHeld)>& LinkHolderListener();
 // A job that runs within one call: it holds the link for the scope. Inside
 // another job's run (the production test's download, a step of a job that
 // already holds the link) the holder stays as it is: the entries of the
-// program refused any second job before it could start.
+// program refused any second job before it could start. A hold for a job
+// that is not one of the holder's own steps (LinkJobRunsInside) is reported
+// (ReportNestedLinkHold): some entry let a second job start.
 class TLinkHold {
 public:
     explicit TLinkHold(TLinkJob AJob);

@@ -41,6 +41,7 @@
 #include "programming/snms_report.h"
 #include "programming/start_time.h"
 #include "satellite/artic_program.h"
+#include "link/program_workers.h"
 
 namespace {
 
@@ -708,12 +709,13 @@ bool StartNewMeasurementSequence(const TSnmsRequest& ARequest)
     // it keeps running while the worker works, whether or not a form shows.
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    TrackProgramWorker(worker);
     worker->start();
     if (SnmsServices().RunProgressModal)
         SnmsServices().RunProgressModal();
     if (!worker->isFinished())
         loop.exec();
-    worker->wait();
+    WaitForWorker(worker);
     delete worker;
     return record.Result;
 }

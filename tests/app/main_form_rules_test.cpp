@@ -41,6 +41,36 @@ TEST(CloseQuery, QuestionsByRecorderAndLink)
     }
 }
 
+// A job holding the link refuses the close, named as the refusals of the
+// entries name it; only the online runs and the test controllers are the
+// close's to end.
+TEST(CloseQuery, ARunningJobRefusesTheCloseNamingIt)
+{
+    struct Case {
+        TLinkJob job;
+        bool ended;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TLinkJob::Restore, false,
+         "The restore of a recorder backup is running; wait until it has finished, or cancel it"},
+        {TLinkJob::Download, false, "A data retrieval is running; wait until it has finished, or cancel it"},
+        {TLinkJob::Sleep, false, "The disconnect of the recorder is running; wait until it has finished, or cancel it"},
+        {TLinkJob::OnlineRun, true, "An online measurement is running; wait until it has finished, or cancel it"},
+        {TLinkJob::TestController, true, "The test controller is running; wait until it has finished, or cancel it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CloseEndsLinkJob(c.job), c.ended);
+        const TCloseQuery q = CloseRefusedWhileJobRuns(QStringLiteral("Orbanel"), c.job);
+        EXPECT_EQ(q.Kind, TCloseQueryKind::Refuse);
+        EXPECT_EQ(q.Caption, QStringLiteral("Exit Orbanel"));
+        EXPECT_EQ(q.Text.toStdString(), c.text);
+        EXPECT_EQ(q.BoxType, MB_OK | MB_ICONWARNING);
+        EXPECT_FALSE(q.ReleaseLinkOnOk);
+    }
+}
+
 TEST(ScreenshotName, OnlyPlainBaseNamesBecomeJpegs)
 {
     struct Case {

@@ -21,10 +21,15 @@ using TestApp = QCoreApplication;
 
 namespace {
 
-// A job drives the recorder link only while it holds it: the test during
-// which the link was used without a holder fails, naming the use.
+// A job drives the recorder link only while it holds it, and no second job
+// takes it meanwhile: the test during which the link was used without a
+// holder, or held for another job, fails, naming it.
 class UnheldLinkUseListener : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { TakeUnheldLinkUses(); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        TakeUnheldLinkUses();
+        TakeNestedLinkHolds();
+    }
     void OnTestEnd(const ::testing::TestInfo&) override { FailOnUnheldLinkUses(); }
 };
 

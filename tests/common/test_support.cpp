@@ -128,4 +128,6 @@ void FailOnUnheldLinkUses()
 {
     for (const QString& use : TakeUnheldLinkUses())
         ADD_FAILURE() << "The recorder link was used while no job held it: " << use.toStdString();
+    for (const QString& hold : TakeNestedLinkHolds())
+        ADD_FAILURE() << "The recorder link was held for " << hold.toStdString();
 }

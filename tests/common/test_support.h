@@ -56,6 +56,7 @@ void SettleEvents();
 void UseAllRecorderTypes();
 
 // Fails the running test for each use of the recorder link made while no job
-// held it since the last call (the link reports them), naming what was done.
+// held it since the last call (the link reports them), naming what was done,
+// and for each hold taken for a job while another job held the link.
 // The test main calls it at the end of every test.
 void FailOnUnheldLinkUses();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/globals_registry.h"
+#include "foundation/unheld_link_use.h"
 #include "link/link_owner.h"
 
 namespace {
@@ -52,6 +53,40 @@ TEST_F(LinkOwnerTest, AJobInsideAnotherJobsRunLeavesTheHolder)
     }
     EXPECT_FALSE(LinkHeld());
     EXPECT_EQ(Changes, (QStringList{"held", "free"}));
+}
+
+// A hold taken for a job while another job holds the link is reported, the
+// holder staying as it is; the steps a job runs as its own are not.
+TEST_F(LinkOwnerTest, AHoldForAnotherJobWhileOneHoldsIsReported)
+{
+    struct Case {
+        TLinkJob outer;
+        TLinkJob inner;
+        const char* reported;  // empty: a step of the outer job
+    };
+    const Case cases[] = {
+        {TLinkJob::ProductionTest, TLinkJob::Download, ""},
+        {TLinkJob::ConnectionWizard, TLinkJob::Connect, ""},
+        {TLinkJob::Download, TLinkJob::Download, ""},
+        {TLinkJob::Restore, TLinkJob::Sleep, "the disconnect of the recorder while the restore of a recorder backup held the link"},
+        {TLinkJob::Download, TLinkJob::Restore, "the restore of a recorder backup while a data retrieval held the link"},
+        {TLinkJob::Connect, TLinkJob::ProductionTest, "a production test while a connect held the link"},
+    };
+    TakeNestedLinkHolds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(LinkJobText(c.inner).toStdString() + " in " + LinkJobText(c.outer).toStdString());
+        {
+            const TLinkHold outer(c.outer);
+            const TLinkHold inner(c.inner);
+            EXPECT_EQ(LinkHolder(), c.outer);
+        }
+        EXPECT_FALSE(LinkHeld());
+        const QStringList reported = TakeNestedLinkHolds();
+        if (*c.reported)
+            EXPECT_EQ(reported, QStringList{QString::fromLatin1(c.reported)});
+        else
+            EXPECT_TRUE(reported.isEmpty()) << reported.join('|').toStdString();
+    }
 }
 
 }  // namespace

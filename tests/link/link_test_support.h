@@ -122,9 +122,12 @@ inline void HoldLinkForTest(TLinkJob AJob = TLinkJob::CommandScript)
 }
 
 // Opens the link as a connect does and leaves it open with no holder: how an
-// entry under test finds a connected recorder.
+// entry under test finds a connected recorder. A test that plays a job
+// already (HoldLinkForTest) opens it as that job.
 inline bool ConnectLinkForTest(TLoggerType type)
 {
+    if (LinkHeld())
+        return ConnectRecorder(type);
     const TLinkHold connect(TLinkJob::Connect);
     return ConnectRecorder(type);
 }

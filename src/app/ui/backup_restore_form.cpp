@@ -22,6 +22,7 @@
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "link/link_owner.h"
+#include "link/program_workers.h"
 #include "link/ui/list_usb_devices.h"
 
 TRbdf::TRbdf(QWidget* AParent) : TMasterForm(AParent)
@@ -173,9 +174,10 @@ bool RunRestoreRecorderBackup(QWidget* AParent, bool AWizardDeviceChosen, TResto
         }
     });
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    TrackProgramWorker(worker);
     worker->start();
     loop.exec();
-    worker->wait();
+    WaitForWorker(worker);
     delete worker;
     window.Finished();
     if (AStage)

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -51,6 +52,7 @@
 #include "link/connection.h"
 #include "link/identity_flags.h"
 #include "link/link_owner.h"
+#include "link/program_workers.h"
 #include "online/ui/controler_frames.h"
 #include "satellite/ui/argos_controller_frame.h"
 #include "online/ui/online_windows.h"
@@ -208,6 +210,15 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent) : QMainWi
     TLogger::SetDisconnectHandler([this] {
         QMetaObject::invokeMethod(this, [this] { OnRecorderDisconnected(); }, Qt::AutoConnection);
     });
+    // The desktop session's end closes the window as its close box does; a
+    // running job keeps the program (the session is asked to wait).
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& AManager) {
+        const bool interaction = AManager.allowsInteraction();
+        if (!EndForSession(interaction))
+            AManager.cancel();
+        else if (interaction)
+            AManager.release();
+    }, Qt::DirectConnection);
     // The battery panel follows the connected recorder from now on.
     FBatteryRemainingTimer = new QTimer(this);
     FBatteryRemainingTimer->setObjectName(QStringLiteral("BatteryRemainingTimer"));
@@ -781,32 +792,34 @@ bool TMainForm::IsUpdateRunning() const
 
 void TMainForm::TrackWorker(QThread* worker)
 {
-    if (worker)
-        FWorkers << QPointer<QThread>(worker);
+    TrackProgramWorker(worker);
 }
 
 bool TMainForm::WorkerRunning() const
 {
-    for (const QPointer<QThread>& w : FWorkers)
-        if (w && w->isRunning())
-            return true;
-    return false;
+    return ProgramWorkerRunning();
 }
 
 void TMainForm::StopWorkers()
 {
-    if (!WorkerRunning())
-        return;
-    // Every protocol wait returns at once; the workers then end their job.
-    GlobalDelay().Cancel();
-    for (const QPointer<QThread>& w : FWorkers) {
-        while (w && w->isRunning()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            w->wait(20);
-        }
-    }
-    FWorkers.clear();
-    GlobalDelay().Reset();
+    StopProgramWorkers();
+}
+
+void TMainForm::EndTestControllers()
+{
+    TArgosControllerFrame::Kill();
+    TRxControlerFrame::Kill();
+    TTxControlerFrame::Kill();
+}
+
+bool TMainForm::RefuseCloseWhileJobRuns(bool AAfterEnding)
+{
+    const TLinkJob job = LinkHolder();
+    if (job == TLinkJob::None || (!AAfterEnding && CloseEndsLinkJob(job)))
+        return false;
+    const TCloseQuery r = CloseRefusedWhileJobRuns(ApplicationName(ApplicationType()), job);
+    ThreadSafeMessageBox(r.Caption, r.Text, r.BoxType);
+    return true;
 }
 
 bool TMainForm::FormCloseQuery()
@@ -818,10 +831,18 @@ bool TMainForm::FormCloseQuery()
         ThreadSafeMessageBox(q.Caption, q.Text, q.BoxType);
         return false;
     }
+    // A job the close cannot end keeps the program, the recorder and the
+    // port as they are; no question is asked first.
+    if (RefuseCloseWhileJobRuns(false))
+        return false;
     if (ThreadSafeMessageBox(q.Caption, q.Text, q.BoxType) != IDOK)
         return false;
     // An online run ends while the link is still there to release the recorder.
     StopOnlineMeasurements();
+    EndTestControllers();
+    // Whatever still holds the link was not the close's to end.
+    if (RefuseCloseWhileJobRuns(true))
+        return false;
     if (q.ReleaseLinkOnOk) {
         StopWorkers();
         // The program's end, with no job left running.
@@ -832,13 +853,20 @@ bool TMainForm::FormCloseQuery()
     return true;
 }
 
+bool TMainForm::EndForSession(bool AInteractionAllowed)
+{
+    if (AInteractionAllowed)
+        return close();
+    // Nothing may be asked: a job the close cannot end keeps the program.
+    const TLinkJob job = LinkHolder();
+    return job == TLinkJob::None || CloseEndsLinkJob(job);
+}
+
 void TMainForm::FormClose()
 {
     FClosing = true;
     StopOnlineMeasurements();
-    TArgosControllerFrame::Kill();
-    TRxControlerFrame::Kill();
-    TTxControlerFrame::Kill();
+    EndTestControllers();
     StopWorkers();
     // Nothing may keep the port after the program ends. No job runs now:
     // the close is the program's end, not a use of the link.

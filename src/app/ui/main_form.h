@@ -111,10 +111,16 @@ public:
     // --- Children and workers
     QMdiArea* MdiArea() const { return FMdiArea; }
     bool HasChildWindows() const;
-    // A worker thread of a recorder operation. Closing the window cancels
-    // the link's waits and waits for it to end.
+    // A worker thread of a recorder operation (the program's list of its
+    // workers). Closing the window cancels the link's waits and waits for
+    // every one to end.
     void TrackWorker(QThread* worker);
     bool WorkerRunning() const;
+    // The desktop session ends: with AInteractionAllowed the window closes
+    // as by its close box (questions, and a running job refuses); without,
+    // only a job the close cannot end keeps the program. False: the
+    // program stays.
+    bool EndForSession(bool AInteractionAllowed);
 
     // --- Keyboard commands (Print Screen and F1, from the program's key filter)
     void SaveScreenshotToFile();
@@ -147,6 +153,10 @@ private:
     void StartupUpdateCheck();
     bool FormCloseQuery();
     void FormClose();
+    // While a job holds the link, the close is refused naming it (true).
+    // Before AAfterEnding the jobs the close ends itself do not refuse.
+    bool RefuseCloseWhileJobRuns(bool AAfterEnding);
+    void EndTestControllers();
     void FileNewRecorderTypeExecute();
     void TileWindows(Qt::Orientation orientation);
     void OnRecorderDisconnected();
@@ -166,7 +176,6 @@ private:
     QTimer* FBatteryRemainingTimer = nullptr;
     bool FShown = false;
     bool FClosing = false;
-    QList<QPointer<QThread>> FWorkers;
 
     // Saved selection (Settings2Last / Last2Settings).
     QString FLastPriTypeDir, FLastTypeDir, FLastDataPath, FLastUserDataPath, FLastLastRecorderName,

@@ -30,6 +30,7 @@
 #include "satellite/pthverix_bootloader.h"
 #include "satellite/ui/bl_window.h"
 #include "satellite/ui/tag_values_form.h"
+#include "link/program_workers.h"
 
 namespace {
 
@@ -70,9 +71,10 @@ bool DownloadWithProgress(QWidget* AParent, const QString& AFilePath, uint8_t AC
     std::unique_ptr<QThread> worker(QThread::create(
         [&] { ok = DownloadMemoryToFile(ACount, AFilePath, type, status, ACommand, 1); }));
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    TrackProgramWorker(worker.get());
     worker->start();
     loop.exec();
-    worker->wait();
+    WaitForWorker(worker.get());
     GlobalDelay().Reset();
     return ok;
 }

@@ -31,6 +31,7 @@
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
+#include "link/program_workers.h"
 
 namespace {
 
@@ -417,8 +418,9 @@ void RunSupportTicket(QWidget* parent)
     const QString host = settings.value(QLatin1String(TicketServerSettingKey)).toString();
     const quint16 port = TicketPortSetting(settings);
     TTicketThread thread(ticket, jpg, print, CurrentTicketSources(), host, port);
+    TrackProgramWorker(&thread);
     const int result = TStatusDebugForm::Execute(&thread, parent);
-    thread.wait();
+    WaitForWorker(&thread);
     const QString caption = QStringLiteral("Submit Ticket");
     if (result == 1) {
         ThreadSafeMessageBox(caption,

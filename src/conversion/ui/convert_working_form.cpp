@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "conversion/reconversion_thread.h"
+#include "link/program_workers.h"
 
 namespace {
 TFormConvertWorking* current = nullptr;
@@ -77,11 +78,12 @@ void TFormConvertWorking::Run(TConvertThread& AThread, int ANumberOfMeasurements
         if (form.isVisible())
             form.done(QDialog::Accepted);
     });
+    TrackProgramWorker(&AThread);
     AThread.start();
     QTimer::singleShot(AShowAfterMs, &early, &QEventLoop::quit);
     early.exec();
     if (!form.FFinished)
         form.exec();
-    AThread.wait();
+    WaitForWorker(&AThread);
     current = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "foundation/format_helpers.h"
 #include "link/connection.h"
 #include "link/link_owner.h"
+#include "link/program_workers.h"
 
 TRDform::TRDform(QWidget* parent)
     : TMasterForm(parent)
@@ -178,9 +179,10 @@ int TRDform::Execute(RRetrieveData& AData)
         const int result = RetrieveData(AData, *this);
         QMetaObject::invokeMethod(this, [this, result] { Finish(result); }, Qt::QueuedConnection);
     }));
+    TrackProgramWorker(worker.get());
     worker->start();
     ShowModal();
-    worker->wait();
+    WaitForWorker(worker.get());
     return AData.Result;
 }
 

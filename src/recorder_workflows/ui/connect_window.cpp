@@ -17,6 +17,7 @@
 #include "data/data_set.h"
 #include "foundation/message_box.h"
 #include "link/connection.h"
+#include "link/program_workers.h"
 
 namespace {
 
@@ -195,8 +196,10 @@ TConnectResult RunConnectDialog(const TConnectRequest& ARequest)
     form->ClearLines();
     form->SetStopEnabled(true);
     TConnectResult result;
-    std::thread worker([&ARequest, &result] { ConnectThreadProc(ARequest, result); });
+    std::unique_ptr<QThread> worker(QThread::create([&ARequest, &result] { ConnectThreadProc(ARequest, result); }));
+    TrackProgramWorker(worker.get());
+    worker->start();
     form->ShowModal();
-    worker.join();
+    WaitForWorker(worker.get());
     return result;
 }

@@ -732,6 +732,94 @@ TEST_F(LinkHolderTest, ARestoreHoldsTheLinkFromEveryEntry)
     ExpectEveryEntryUsable(form);
 }
 
+// File > Exit, the close box and the desktop session's end while a restore
+// writes the backup: refused, naming the restore, with no question asked,
+// the port and the recorder left to the restore; the restore then writes
+// the whole backup, and Exit ends the program.
+TEST_F(LinkHolderTest, TheProgramDoesNotEndUnderARestore)
+{
+    recsim::RecorderConfig c;
+    c.type = TavikTarvoNr;
+    c.version = 21;
+    c.serial = 1234;
+    c.initialMode = recsim::RecorderMode::Asleep;
+    c.pacing = false;
+    QByteArray backup = recsim::RecorderSim::BuildImage(c);
+    for (int a = 100; a < 110; ++a)
+        backup[a - 1] = static_cast<char>(0x50 + a);
+    recsim::RecorderSim::StoreImageCrc(backup, c.type, c.version);
+    TMainForm* form = StartWithTheRecorder(c);
+    ASSERT_NE(form, nullptr);
+    const QString file =
+        home + QStringLiteral("/RBD/") + QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234.RBD");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(backup), backup.size());
+    }
+    LinkTiming().CommandDelay = 5;
+    LinkTiming().EchoDelay = 2;
+    LinkTiming().ByteDelay = 1;
+
+    const QString refusal = QStringLiteral("Exit Orbanel|The restore of a recorder backup is running; "
+                                           "wait until it has finished, or cancel it");
+    sim->holdCommand(ImageWriteCommand);
+    bool tried = false;
+    QPointer<QWidget> handled;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog != handled) {
+            handled = dialog;
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(file);
+            else
+                dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else if (modal && modal != handled && modal->objectName() == QLatin1String("DefSeqNrForm")) {
+            handled = modal;
+            QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+        } else if (!tried && sim->holding()) {
+            tried = true;
+            boxes.Shown.clear();
+            const int received = static_cast<int>(sim->receivedBytes().size());
+            form->Action(QStringLiteral("FileExitItem"))->trigger();
+            EXPECT_FALSE(form->close());
+            EXPECT_FALSE(form->EndForSession(false));  // nothing may be asked
+            EXPECT_FALSE(form->EndForSession(true));
+            EXPECT_EQ(boxes.Shown, (QStringList{refusal, refusal, refusal}));
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(LinkHolder(), TLinkJob::Restore);
+            EXPECT_TRUE(Form2().ComPort().IsOpen());
+            EXPECT_EQ(static_cast<int>(sim->receivedBytes().size()), received);
+            sim->releaseHold();
+        }
+    });
+    poll.start(10);
+    form->ApplyMenuOpenRules(QStringLiteral("File1"));
+    form->Action(QStringLiteral("RecorderBackup1"))->trigger();
+    poll.stop();
+    sim->releaseHold();
+    ASSERT_TRUE(tried) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxes.Contains(QStringLiteral("The backup data are in the recorder")))
+        << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    // The whole image the restore sent is in the recorder: the backup with
+    // the registers a restore sets.
+    const QByteArray image = sim->image();
+    EXPECT_EQ(image.toHex(' ').toStdString(), ParameterImage().ToByteArray().left(image.size()).toHex(' ').toStdString());
+    EXPECT_EQ(image.mid(99, 10), backup.mid(99, 10));
+    EXPECT_EQ(sim->commandCount(8), 1);
+
+    // Now Exit ends the program.
+    ASSERT_FALSE(LinkHeld());
+    boxes.Shown.clear();
+    form->Action(QStringLiteral("FileExitItem"))->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(boxes.Shown.value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("Exit Orbanel"));
+    EXPECT_FALSE(boxes.Contains(QStringLiteral("is running")));
+}
+
 // A real test of the heart-rate calculations through Wizards > Test HR
 // calculations: at a line of its log (the log window lets the main window
 // work) every entry refuses, naming it, the keys pressed on the main window;

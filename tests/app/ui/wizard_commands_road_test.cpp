@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSettings>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@
 #include "recorder_workflows/sleep_mode.h"
 #include "data/logger_group.h"
 #include "data/ui/new_group_input_form.h"
+#include "foundation/unheld_link_use.h"
+#include "programming/ui/battery_life_form.h"
 #include "sequence_dialogs/ui/nms_base_form.h"
 #include "gen_dump_lib.h"
 #include "recorder_sim.h"
@@ -220,6 +223,54 @@ TEST_F(WizardCommandsRoadTest, RetrieveAndViewDataRunsItsStepsAndLeavesTheDataOn
     EXPECT_EQ(WizardHandlerForm()->TitleLbl->text(), QStringLiteral("Retrieve and View Data"));
     EXPECT_TRUE(WizardHandlerForm()->WizardPnl->isHidden() || !WizardHandlerForm()->WizardPnl->isVisible());
     EXPECT_TRUE(form->isEnabled());
+}
+
+// Wizards > Change Battery Life on a connected recorder: the new life the
+// user enters goes into the recorder with the sleep sequence, every byte
+// of it sent while a job holds the link.
+TEST_F(WizardCommandsRoadTest, ChangeBatteryLifeWritesTheNewLifeIntoTheRecorder)
+{
+    Serve();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    RetrievalTiming().AfterConversionMs = 0;
+    // The Tarvo's battery is the factory's to change: production mode.
+    ProductionMode() = true;
+    TakeUnheldLinkUses();
+    TakeNestedLinkHolds();
+
+    WizardAnswerer answers;
+    answers.Policy = [](const QString& title, const QString& text) {
+        if (title == QLatin1String("Repeat wizard") || text == QLatin1String("Retrieve recorder data?"))
+            return QMessageBox::No;
+        return QMessageBox::NoButton;
+    };
+    bool entered = false;
+    answers.Other = [&](QWidget* w) {
+        auto* battery = qobject_cast<TBatteryLifeForm*>(w);
+        if (!battery)
+            return false;
+        entered = true;
+        battery->UserDefRb->click();
+        battery->UserTotBattLeft->setValue(30);
+        QMetaObject::invokeMethod(battery->OkBtn, "click", Qt::QueuedConnection);
+        return true;
+    };
+    form->ApplyMenuOpenRules(QStringLiteral("Wizards1"));
+    QAction* item = form->Action(QStringLiteral("Wizard_ChangeBatteryLife"));
+    ASSERT_TRUE(item->isVisible() && item->isEnabled());
+    item->trigger();
+
+    EXPECT_TRUE(entered) << answers.All().toStdString();
+    EXPECT_TRUE(answers.All().contains(QStringLiteral("Repeat wizard"))) << answers.All().toStdString();
+    // 30 % of the battery: 30 * 655.35 = 19660.5, to the even 19660 =
+    // 0x4CCC, low byte first at register 16.
+    const QByteArray image = sim->image();
+    EXPECT_EQ(static_cast<uint8_t>(image[16 - 1]), 0xCC) << answers.All().toStdString();
+    EXPECT_EQ(static_cast<uint8_t>(image[17 - 1]), 0x4C);
+    EXPECT_EQ(TakeUnheldLinkUses().join('\n').toStdString(), "");
+    EXPECT_EQ(TakeNestedLinkHolds().join('\n').toStdString(), "");
+    EXPECT_FALSE(LinkHeld());
 }
 
 // The RF-Wizard for a radio tag: the type, a new group, the sequence, then
