@@ -116,6 +116,8 @@ void CycleInterfacePower(TLoggerType AType)
 {
     // The lines of a link another job drives are left alone; the cycle takes
     // the link for its second.
+    if (LinkHeld())
+        return;
     const TLinkHold linkHold(TLinkJob::InterfacePower);
     if (LinkHolder() != TLinkJob::InterfacePower)
         return;

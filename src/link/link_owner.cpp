@@ -41,8 +41,10 @@ constexpr TOwnStep OwnSteps[] = {
     {TLinkJob::ConnectionWizard, TLinkJob::Connect},
     {TLinkJob::ConnectionWizard, TLinkJob::PortSetup},
     // A connect that searches for the recorder's port, or switches to the
-    // type it found, opens the port again.
+    // type it found, opens the port again; one that finds data not yet
+    // retrieved retrieves it.
     {TLinkJob::Connect, TLinkJob::PortSetup},
+    {TLinkJob::Connect, TLinkJob::Download},
     // The conversions of a job's results run as its steps (the retrieval's
     // conversion inside Download): their job values join this table.
 };

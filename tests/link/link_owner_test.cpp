@@ -67,6 +67,7 @@ TEST_F(LinkOwnerTest, AHoldForAnotherJobWhileOneHoldsIsReported)
     const Case cases[] = {
         {TLinkJob::ProductionTest, TLinkJob::Download, ""},
         {TLinkJob::ConnectionWizard, TLinkJob::Connect, ""},
+        {TLinkJob::Connect, TLinkJob::Download, ""},
         {TLinkJob::Download, TLinkJob::Download, ""},
         {TLinkJob::Restore, TLinkJob::Sleep, "the disconnect of the recorder while the restore of a recorder backup held the link"},
         {TLinkJob::Download, TLinkJob::Restore, "the restore of a recorder backup while a data retrieval held the link"},
