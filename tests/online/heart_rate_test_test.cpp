@@ -103,7 +103,10 @@ TEST(HeartRateTest, SamplesOutsideTenBitsRefuseTheFile)
     }
 }
 
-class HeartRateRunTest : public SimLinkTest {};
+class HeartRateRunTest : public SimLinkTest {
+protected:
+    void SetUp() override { linkJob = TLinkJob::HeartRateTest; }  // the test runs its steps
+};
 
 // One record of a small .HAT into the heart tag: the tag stores the packed
 // record, its calculation comes back into the .CQI; a refused upload stops

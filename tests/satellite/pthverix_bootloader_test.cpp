@@ -71,6 +71,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals("satellite");
+        linkJob = TLinkJob::Bootloader;  // the test runs the bootloader's steps
         recsim::RecorderConfig c = Config(PTHverixNr);
         c.recorderBaud = 19200;
         StartSim(c);
