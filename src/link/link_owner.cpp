@@ -4,13 +4,18 @@
 #include "foundation/message_box.h"
 #include "foundation/unheld_link_use.h"
 
+#include <QList>
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 struct TLinkOwnerState {
     std::atomic<TLinkJob> holder{TLinkJob::None};
     std::function<void(bool)> listener;
+    // The jobs running as steps inside the holder's run, innermost last.
+    std::mutex stepsLock;
+    QList<TLinkJob> steps;
 };
 
 thread_local int teardownDepth = 0;
@@ -49,11 +54,19 @@ constexpr TOwnStep OwnSteps[] = {
     // conversion inside Download): their job values join this table.
 };
 
+// A step of a step is the holder's too: the retrieval a connect runs
+// converts what it retrieved.
 void NoteNestedLinkHold(TLinkJob AJob)
 {
     const TLinkJob holder = LinkHolder();
     if (holder == TLinkJob::None || LinkJobRunsInside(AJob, holder))
         return;
+    {
+        std::lock_guard<std::mutex> lock(linkOwnerState().stepsLock);
+        for (TLinkJob step : linkOwnerState().steps)
+            if (LinkJobRunsInside(AJob, step))
+                return;
+    }
     ReportNestedLinkHold(LinkJobText(AJob) + QStringLiteral(" while ") + LinkJobText(holder)
                          + QStringLiteral(" held the link"));
 }
@@ -191,13 +204,24 @@ bool LinkJobRunsInside(TLinkJob AInner, TLinkJob AOuter)
 
 TLinkHold::TLinkHold(TLinkJob AJob)
 {
-    if (!LinkHeld() && HoldLink(AJob))
+    if (!LinkHeld() && HoldLink(AJob)) {
         FJob = AJob;
-    else
-        NoteNestedLinkHold(AJob);
+        return;
+    }
+    NoteNestedLinkHold(AJob);
+    FStep = AJob;
+    std::lock_guard<std::mutex> lock(linkOwnerState().stepsLock);
+    linkOwnerState().steps << AJob;
 }
 
 TLinkHold::~TLinkHold()
 {
+    if (FStep != TLinkJob::None) {
+        std::lock_guard<std::mutex> lock(linkOwnerState().stepsLock);
+        QList<TLinkJob>& steps = linkOwnerState().steps;
+        const qsizetype i = steps.lastIndexOf(FStep);
+        if (i >= 0)
+            steps.removeAt(i);
+    }
     ReleaseLink(FJob);
 }

@@ -95,8 +95,9 @@ std::function<void(bool AHeld)>& LinkHolderListener();
 // another job's run (the production test's download, a step of a job that
 // already holds the link) the holder stays as it is: the entries of the
 // program refused any second job before it could start. A hold for a job
-// that is not one of the holder's own steps (LinkJobRunsInside) is reported
-// (ReportNestedLinkHold): some entry let a second job start.
+// that is not one of the holder's own steps, nor a step of one of them
+// (LinkJobRunsInside), is reported (ReportNestedLinkHold): some entry let a
+// second job start.
 class TLinkHold {
 public:
     explicit TLinkHold(TLinkJob AJob);
@@ -105,5 +106,6 @@ public:
     TLinkHold& operator=(const TLinkHold&) = delete;
 
 private:
-    TLinkJob FJob = TLinkJob::None;  // the job this hold took the link for
+    TLinkJob FJob = TLinkJob::None;   // the job this hold took the link for
+    TLinkJob FStep = TLinkJob::None;  // or the job it runs inside the holder's
 };

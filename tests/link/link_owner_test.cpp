@@ -88,6 +88,18 @@ TEST_F(LinkOwnerTest, AHoldForAnotherJobWhileOneHoldsIsReported)
         else
             EXPECT_TRUE(reported.isEmpty()) << reported.join('|').toStdString();
     }
+    // A step of a step: the production test's connect opens the port again.
+    {
+        const TLinkHold test(TLinkJob::ProductionTest);
+        {
+            const TLinkHold connect(TLinkJob::Connect);
+            const TLinkHold port(TLinkJob::PortSetup);
+        }
+        // Its connect has ended: the port is no step of the test itself.
+        const TLinkHold port(TLinkJob::PortSetup);
+    }
+    EXPECT_EQ(TakeNestedLinkHolds(),
+              QStringList{QStringLiteral("the setting up of the serial port while a production test held the link")});
 }
 
 }  // namespace
