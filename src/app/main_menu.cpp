@@ -713,16 +713,17 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
     // The entries that wait for the running job grey while it runs (the
     // link's own entries follow the link's rules).
     for (const TMenuItemDef& d : MainMenuTree()) {
-        if (d.Parent != menuName || d.Separator || IsLinkEntry(d.Name) || !EntryWaitsFor(d.Name, s.Holder))
+        if (d.Parent != menuName || d.Separator || IsLinkEntry(d.Name) || !SharedStateEntryOf(d.Name))
             continue;
+        const bool free = !EntryWaitsFor(d.Name, s.Holder);
         bool ruled = false;
         for (TMenuItemRule& rule : r)
             if (rule.Name == d.Name) {
-                rule.Enabled = false;
+                rule.Enabled = rule.Enabled.value_or(true) && free;
                 ruled = true;
             }
         if (!ruled)
-            Set(r, d.Name, std::nullopt, false);
+            Set(r, d.Name, std::nullopt, free);
     }
     return r;
 }

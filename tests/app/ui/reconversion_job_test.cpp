@@ -131,7 +131,7 @@ TEST_F(ReconversionJobTest, NothingElseStartsInsideTheFirstWait)
         bool RecorderMenu = true, FileMenuOpened = true;
         int RfAnswer = 0;
         int CurrentClicks = -1, WizardKeys = -1;
-        QStringList Boxes;
+        QStringList Reached, Boxes;
     } wait;
     QTimer inWait;
     QObject::connect(&inWait, &QTimer::timeout, [&] {
@@ -157,10 +157,15 @@ TEST_F(ReconversionJobTest, NothingElseStartsInsideTheFirstWait)
         wait.CurrentClicks = static_cast<int>(current.count());
         wait.WizardKeys = static_cast<int>(wizardKey.count());
 
-        // Whatever reaches the entries otherwise: refused, naming the job.
+        // Whatever reaches the entries otherwise: greyed (an item of a menu
+        // opened in the wait), or refused naming the job.
         const qsizetype before = boxes.Seen.size();
-        for (const char* item : {"Current16", "RetrieveData1", "OnlineMeasure", "OlderMeasurementMID1"})
-            form->Action(QString::fromLatin1(item))->trigger();
+        for (const char* item : {"Current16", "RetrieveData1", "OnlineMeasure", "OlderMeasurementMID1"}) {
+            QAction* a = form->Action(QString::fromLatin1(item));
+            if (a->isEnabled())
+                wait.Reached << QString::fromLatin1(item);
+            a->trigger();
+        }
         for (qsizetype k = before; k < boxes.Seen.size(); ++k)
             wait.Boxes << boxes.Seen[k].Title + QStringLiteral(": ") + boxes.Seen[k].Text;
         Release();
@@ -175,19 +180,17 @@ TEST_F(ReconversionJobTest, NothingElseStartsInsideTheFirstWait)
     EXPECT_EQ(wait.Holder, TLinkJob::Reconversion);
     EXPECT_FALSE(wait.RecorderMenu);
     EXPECT_EQ(wait.RfAnswer, 60);
-    EXPECT_EQ(wait.CurrentClicks, 1);
+    // The first choice is counted once its run has returned.
+    EXPECT_EQ(wait.CurrentClicks, 0);
     EXPECT_FALSE(wait.FileMenuOpened);
     EXPECT_EQ(wait.WizardKeys, 0);
-    // Online Measurements: refused with the others when the rules showed it,
-    // else never reached.
-    QStringList expected = {
-        QStringLiteral("Reconvert Data: Not possible while a reconversion of the data runs.\rTry again when it has ended."),
-        QStringLiteral("Retrieve Data: The recorder link is in use by a reconversion of the data.\rTry again when it has ended."),
-        QStringLiteral("Online Measurements: The recorder link is in use by a reconversion of the data.\rTry again when it has ended."),
-        QStringLiteral("Select Measurement: Not possible while a reconversion of the data runs.\rTry again when it has ended."),
-    };
-    if (!form->Action(QStringLiteral("OnlineMeasure"))->isEnabled())
-        expected.removeAt(2);
+    // Reconvert Data > Current is grey once its menu has opened in the wait;
+    // the others were enabled when the job began.
+    EXPECT_EQ(wait.Reached.join(' ').toStdString(), "RetrieveData1 OnlineMeasure OlderMeasurementMID1");
+    const QString linkHeld = QStringLiteral(": The recorder link is in use by a reconversion of the data.\nTry again when it has ended.");
+    const QString waits = QStringLiteral(": Not possible while a reconversion of the data runs.\nTry again when it has ended.");
+    const QStringList expected = {QStringLiteral("Retrieve Data") + linkHeld, QStringLiteral("Online Measurements") + linkHeld,
+                                  QStringLiteral("Select Measurement") + waits};
     EXPECT_EQ(wait.Boxes.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 
     // One run: one numbered copy, its report shown once.
@@ -205,6 +208,8 @@ TEST_F(ReconversionJobTest, NothingElseStartsInsideTheFirstWait)
     EXPECT_TRUE(form->Menu(QStringLiteral("Recorder1"))->menuAction()->isEnabled());
     form->ApplyMenuOpenRules(QStringLiteral("File1"));
     EXPECT_TRUE(form->Action(QStringLiteral("ExportData1"))->isEnabled());
+    form->ApplyMenuOpenRules(QStringLiteral("ExportData1"));
+    EXPECT_TRUE(form->Action(QStringLiteral("Current16"))->isEnabled());
 }
 
 }  // namespace
