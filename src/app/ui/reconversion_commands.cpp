@@ -27,6 +27,7 @@
 #include "foundation/progress.h"
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
+#include "link/link_owner.h"
 
 namespace {
 
@@ -119,6 +120,10 @@ TReconversionSeams ProgramSeams(TMainForm& AForm)
 
 void Reconvert(TMainForm& AForm, const QString& ATestFile)
 {
+    // A job of the register until its last window has closed: the entries
+    // that convert, retrieve, open or change what it reads wait for it (a
+    // step of a folder's conversion stays that job's).
+    const TLinkHold job(TLinkJob::Reconversion);
     const TMainFormState& mf = MainFormState();
     if (mf.DataFileName.isEmpty()) {
         ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), QStringLiteral("No measurement is selected."),
@@ -169,6 +174,8 @@ void BindReconversionCommands(TMainForm& AForm)
     TDRForm::ReconversionDump() = [] { return ChangeFileExt(MainFormState().DataFileName, QStringLiteral(".DAD")); };
     AForm.BindAction(QStringLiteral("Current16"), [form] { Reconvert(*form, QString()); });
     AForm.BindAction(QStringLiteral("Previous16"), [form] {
+        // The choice of the dump is the reconversion's first step.
+        const TLinkHold job(TLinkJob::Reconversion);
         const QString dump = SelectPreviousDump(form, PreviousDumps(MainFormState().DataFileName));
         if (dump.isEmpty())
             return;
