@@ -305,10 +305,11 @@ void CreateDataSets(const TCurrentLogger& ALogger, const QString& APath, TDataSe
     }
 }
 
-bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter* AReporter)
+namespace {
+
+// The conversion proper; what it says goes to AReporter, which holds it.
+bool ConvertHeld(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter& reporter)
 {
-    TDefaultConversionReporter fallback(AParameters.AShowWorkingForm);
-    IConversionReporter& reporter = AReporter ? *AReporter : fallback;
     const TScopedConversionReporter scope(&reporter);
 
     // Nothing of an earlier conversion may be reported as this one's.
@@ -393,6 +394,24 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         TellWhenTheRunStands(run, reporter, QStringLiteral("Conversion"), S.CutNotice);
         run.Stand();
     }
+    return result;
+}
+
+}  // namespace
+
+bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter* AReporter)
+{
+    TDefaultConversionReporter fallback(AParameters.AShowWorkingForm);
+    // Said once the run stood or was undone, never while it is open.
+    THeldConversionNotices held(AReporter ? *AReporter : fallback);
+    bool result = false;
+    try {
+        result = ConvertHeld(AParameters, AOOR, held);
+    } catch (...) {
+        held.Release();
+        throw;
+    }
+    held.Release();
     return result;
 }
 

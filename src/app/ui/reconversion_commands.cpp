@@ -118,7 +118,7 @@ TReconversionSeams ProgramSeams(TMainForm& AForm)
     return s;
 }
 
-void Reconvert(TMainForm& AForm, const QString& ATestFile)
+void Reconvert(TMainForm& AForm, const QString& ATestFile, const QString& APreviousReport = QString())
 {
     // A job of the register until its last window has closed: the entries
     // that convert, retrieve, open or change what it reads wait for it (a
@@ -136,6 +136,7 @@ void Reconvert(TMainForm& AForm, const QString& ATestFile)
     request.RBDFileName = mf.RBDFileName;
     request.DataPath = mf.DataPath;
     request.TestFile = ATestFile;
+    request.PreviousReport = APreviousReport;
     TReconversionSeams seams = ProgramSeams(AForm);
     const TReconversionResult r = FileReconvertDataExecute(request, seams);
     if (TMainFormWorkflows* w = MainFormWorkflows()) {
@@ -179,17 +180,9 @@ void BindReconversionCommands(TMainForm& AForm)
         const QString dump = SelectPreviousDump(form, PreviousDumps(MainFormState().DataFileName));
         if (dump.isEmpty())
             return;
-        // The measurement's files become those of the earlier dump: its
-        // report first, then its data converted again.
-        const QString current = ChangeFileExt(MainFormState().DataFileName, QStringLiteral(".MIT"));
-        try {
-            CopyFileForceDir(PreviousDumpReport(dump), current);
-        } catch (const EFileError& e) {
-            ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), e.Message(), MB_OK | MB_ICONWARNING);
-        }
-        if (TMainFormWorkflows* w = MainFormWorkflows())
-            w->LoadTableText(current);
-        Reconvert(*form, dump);
+        // The measurement's files become those of the earlier dump, its
+        // report included, in one run.
+        Reconvert(*form, dump, PreviousDumpReport(dump));
     });
     AForm.BindAction(QStringLiteral("Datadefinition1"), [form] { Define(TDRForm::Execute(form)); });
     AForm.BindAction(QStringLiteral("ReconTempDef"), [form] { Define(ExecuteDRTForm(form)); });
