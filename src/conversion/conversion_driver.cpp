@@ -313,9 +313,10 @@ namespace {
 
 // The conversion; AKeepResults false: its files are made and then dropped
 // (a pass that only reads the dump through).
-bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter& reporter,
+bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter& AReporter,
                  bool AKeepResults)
 {
+    IConversionReporter& reporter = AReporter;
     const TScopedConversionReporter scope(&reporter);
 
     // Nothing of an earlier conversion may be reported as this one's.
@@ -459,6 +460,10 @@ int CountDumpMeasurements(const QString& ADumpPath)
         const double Seconds1 = Interval1Seconds(), Seconds2 = Interval2Seconds();
         const int32_t Count1 = Interval1Count(), Count2 = Interval2Count();
         const std::array<TChannelStatistic, MaxStatisticsChannels> Statistics = ChannelStatistics();
+        const TChannelNames Names = ChannelNames();
+        const int16_t Channels = DatHeader().NrOfChannels;
+        const std::array<uint16_t, 6> Tilt = LastTiltStatistics();
+        const std::array<uint16_t, 6> Compass = LastCompassStatistics();
         const int32_t OorCalibration = OORCalibrationCount();
         const int32_t OorUnitValue = OORUnitValueCount();
         ~TKept()
@@ -475,6 +480,10 @@ int CountDumpMeasurements(const QString& ADumpPath)
             Interval1Count() = Count1;
             Interval2Count() = Count2;
             ChannelStatistics() = Statistics;
+            ChannelNames() = Names;
+            DatHeader().NrOfChannels = Channels;
+            LastTiltStatistics() = Tilt;
+            LastCompassStatistics() = Compass;
             OORCalibrationCount() = OorCalibration;
             OORUnitValueCount() = OorUnitValue;
         }

@@ -13,6 +13,7 @@
 #include "app/reconversion_workflow.h"
 #include "app/recorder_type_switching.h"
 #include "app/type_ini_file.h"
+#include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/ui/data_definition_form.h"
 #include "decoders/record_decoders.h"
@@ -70,7 +71,8 @@ protected:
 
 // A temperature recorder's ten measurements, reconverted from 1 to 3 in a
 // program that has not converted the dump before: the next definition
-// offers measurement 10 and takes 6..10 at OK; opening it changes no file.
+// offers measurement 10 and takes 6..10 at OK, which the reconversion then
+// converts; opening the definition changes no file.
 TEST_F(DefinitionAfterRangeTest, OffersTheDumpsLastMeasurementAndAcceptsARangeAfterTheCutDataFile)
 {
     gendump::TGenDumpSpec spec;
@@ -79,7 +81,8 @@ TEST_F(DefinitionAfterRangeTest, OffersTheDumpsLastMeasurementAndAcceptsARangeAf
     spec.Serial = 1;
     spec.SequenceNumber = 7;
     spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
-    for (int k = 0; k < 10; ++k)
+    // Five frames of two temperatures: ten measurements.
+    for (int k = 0; k < 5; ++k)
         spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1000 + k), 2000));
     const QString dir = MakeTempDir(QStringLiteral("definition_range"));
     gendump::GenerateDump(spec, dir, QStringLiteral("7R0001"));
@@ -102,8 +105,8 @@ TEST_F(DefinitionAfterRangeTest, OffersTheDumpsLastMeasurementAndAcceptsARangeAf
     request.SuppressMessages = true;
     ConvertAllMeasurements() = false;
     KeptConvertAll() = false;
-    ConvertFromMeasurement() = KeptRangeFrom() = 1;
-    ConvertToMeasurement() = KeptRangeTo() = 3;
+    ConvertFromMeasurement() = 1;
+    ConvertToMeasurement() = 3;
     TReconversionSeams seams;
     const TReconversionResult r = FileReconvertDataExecute(request, seams);
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
@@ -129,6 +132,16 @@ TEST_F(DefinitionAfterRangeTest, OffersTheDumpsLastMeasurementAndAcceptsARangeAf
     EXPECT_TRUE(Boxes.Shown.isEmpty()) << Boxes.Shown.join('\n').toStdString();
     EXPECT_EQ(ConvertFromMeasurement(), 6);
     EXPECT_EQ(ConvertToMeasurement(), 10);
+
+    // The range is the dump's last five measurements.
+    ASSERT_TRUE(FileReconvertDataExecute(request, seams).Ok);
+    QFile dat(dir + QStringLiteral("/7R0001.DAT"));
+    ASSERT_TRUE(dat.open(QIODevice::ReadOnly));
+    QStringList numbers;
+    for (const QByteArray& line : dat.readAll().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            numbers << QString::fromLatin1(line.left(line.indexOf('\t')));
+    EXPECT_EQ(numbers, (QStringList{"6", "7", "8", "9", "10"}));
 }
 
 }  // namespace
