@@ -97,7 +97,8 @@ TGenDumpSpec TemperatureSpec()
 {
     TGenDumpSpec spec = BaseSpec(TavikQuelpRFNr, 5);
     for (int k = 0; k < 10; ++k)
-        spec.Records.push_back(TGenRecord::TempPair(static_cast<uint16_t>(1000 + 7 * k), static_cast<uint16_t>(2000 + k)));
+        spec.Records.push_back(
+            TGenRecord::TempPair(static_cast<uint16_t>(1000 + 7 * k), static_cast<uint16_t>(2000 + k)));
     return spec;
 }
 
@@ -398,7 +399,9 @@ TEST_F(ReconversionAfterRunsTest, TheImagesIntervalsAreTakenFromTheImage)
         bool Mid;
         const char* SecondRow;
         const char* Source;
-    } steps[] = {{true, "12:01:00", "MID-file"}, {false, "12:10:00", "New Meas. Seq. Def."}, {true, "12:01:00", "MID-file"}};
+    } steps[] = {{true, "12:01:00", "MID-file"},
+                 {false, "12:10:00", "New Meas. Seq. Def."},
+                 {true, "12:01:00", "MID-file"}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.Source);
         const TReconversionResult r = Reconvert(s.Mid ? TDefinition() : definition);
