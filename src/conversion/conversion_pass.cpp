@@ -182,7 +182,7 @@ bool TConversionPass::SetUp()
     S.BinZeroLastWords = {};
     S.RememberedRoll = 1000.0;
     // 2. Statistics and time totals.
-    ResetChannelStatistics();
+    StartChannelStatistics();
     ClearMeasurementTimeTotals();
     // 3. First-stamp state of the clock.
     ArmTimeStamps(AIsReconvert);
@@ -852,7 +852,13 @@ void TConversionPass::EndOfPass()
 {
     S.PassCompleted = true;
     bool ramTailWritten = false;
-    if (RamTailDue()) {
+    // The values a retrieval took from the recorder's RAM belong to its
+    // dump alone: another measurement converted later does not get them.
+    const QString& tailDump = RamTailDump();
+    const bool tailOfThisDump =
+        tailDump.isEmpty() || QFileInfo(tailDump).absoluteFilePath() ==
+                                  QFileInfo(S.Dump.DadFile.FileName()).absoluteFilePath();
+    if (RamTailDue() && tailOfThisDump) {
         if (RamTailTemp().Present) {
             AppendRamTailTemperature();
             ramTailWritten = true;

@@ -65,6 +65,14 @@ bool FailingDecoder(TConversionPass& P)
     return OneValueDecoder(P);
 }
 
+// Fails like a full disk once a stationary recorder's first chunk was saved.
+bool FailingAfterAChunkDecoder(TConversionPass& P)
+{
+    if (P.S.MeasNr == 10020)
+        throw EFileError(QStringLiteral("Cannot write: disk full"));
+    return OneValueDecoder(P);
+}
+
 int DecoderResets = 0;
 void CountReset()
 {
@@ -262,6 +270,64 @@ TEST_F(ConversionDriverTest, TheTemperatureHeldInRamIsAppendedAsOneMoreMeasureme
     EXPECT_DOUBLE_EQ(raw->ReadMeas(0, 0), 2000);
     EXPECT_DOUBLE_EQ(raw->ReadDate(0), EncodeDateTime(2021, 6, 1, 10, 3, 0, 0));
     EXPECT_EQ(TData::CreateFromFile(Path)->DataCount2(), 4);
+}
+
+// A stationary recorder's data sets are saved in chunks while it is
+// converted; the chunked saving ends with its conversion, whatever the
+// outcome: a data set written afterwards is a file of its own with its
+// header. An online window open around it finds its switch as it was.
+TEST_F(ConversionDriverTest, TheChunkedSavingEndsWithItsConversion)
+{
+    CurrentLogger().SetTypeNr(PelluneTDNr);
+    CurrentLogger().SetRecVersion(1);
+    const struct {
+        const char* Name;
+        TRecordDecoder Decoder;
+    } cases[] = {{"completed", &OneValueDecoder}, {"raised after its first chunk", &FailingAfterAChunkDecoder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteDump(10050);
+        SetRecordDecoder(17, c.Decoder);
+        OnlineMeasurementActive() = true;
+        RecordingReporter reporter;
+        try {
+            Run(reporter);
+        } catch (const EFileError&) {
+        }
+        EXPECT_FALSE(ChunkAppend());
+        EXPECT_FALSE(ChunkFull());
+        EXPECT_TRUE(OnlineMeasurementActive());
+        OnlineMeasurementActive() = false;
+
+        // The completed one's results (the failed one keeps them).
+        const auto written = TData::CreateFromFile(Path);
+        ASSERT_EQ(written->DataCount2(), 10050);
+        written->SetFullPath(Dir + "/again.DAT");
+        written->WriteToFile("\t", DataFormatSettings());
+        const auto again = TData::CreateFromFile(Dir + "/again.DAT");
+        EXPECT_EQ(again->DataCount2(), written->DataCount2());
+        QFile::remove(Dir + "/again.DAT");
+    }
+}
+
+// The values a retrieval took from the recorder's RAM belong to its dump:
+// a conversion of that dump appends them, one of another measurement
+// opened afterwards does not.
+TEST_F(ConversionDriverTest, TheValuesHeldInRamBelongToTheRetrievedDumpOnly)
+{
+    const struct {
+        const char* Owner;  // the dump the retrieval named
+        int Rows;
+    } cases[] = {{"rec.DAD", 4}, {"other.DAD", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Owner);
+        WriteDump(3);
+        RamTailTemp() = {2000, true};
+        RamTailDump() = Dir + "/" + QLatin1String(c.Owner);
+        RecordingReporter reporter;
+        ASSERT_TRUE(Run(reporter));
+        EXPECT_EQ(TData::CreateFromFile(Path)->DataCount2(), c.Rows);
+    }
 }
 
 TEST_F(ConversionDriverTest, AKindWithoutDecoderFailsBeforeAnyFileIsMade)

@@ -246,7 +246,8 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     // The conversion report reads the last conversion's facts from the
     // engine's pass state: nothing of an earlier conversion may show there.
     ResetPassState();
-    ResetChannelStatistics();
+    StartChannelStatistics();
+    ClearMeasurementTimeTotals();
 
     // 2. DV limit set: a reconversion keeps the first conversion's.
     if (FIsReconvert) {
