@@ -192,13 +192,14 @@ TEST_F(ChartWindows, HeaderOnlyAndExtraSeriesFilesOpenWithoutABox)
         EXPECT_EQ(f->SeriesPoints(0).size(), c.Rows);
         for (int s = 1; s < c.Series; ++s)
             EXPECT_TRUE(f->SeriesPoints(s).isEmpty()) << s;
+        // The grid keeps one row, blank, when the set has none.
         TDataTableModel* m = f->GridModel();
-        ASSERT_EQ(m->rowCount(), c.Rows);
+        ASSERT_EQ(m->rowCount(), std::max(c.Rows, 1));
         for (int r = 0; r < m->rowCount(); ++r)
             for (int k = 0; k < m->columnCount(); ++k)
                 (void)m->data(m->index(r, k), Qt::DisplayRole);
         if (c.Rows > 0)
-            EXPECT_EQ(m->CellText(1, m->columnCount() - 1), QString());
+            EXPECT_EQ(m->CellText(c.Rows - 1, m->columnCount() - 1), QString());
         form->close();
         SettleEvents();
     }
