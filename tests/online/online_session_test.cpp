@@ -185,7 +185,8 @@ TEST_F(OnlineSessionTest, PreviousRunsAreNumberedOnlyAfterTheSetUp)
     EXPECT_EQ(DataRows(File(QStringLiteral("ONL"))).size(), 3);
     EXPECT_EQ(Values(DataRows(File(QStringLiteral("ONL"))).value(0)).value(1), QStringLiteral("15.00"));
     ExpectReadsBackWhole(File(QStringLiteral("ONL")), 3);
-    ExpectReadsBackWhole(dir + QStringLiteral("/2-0T0001.ONL"), 1);
+    ExpectReadsBackWhole(dir + QStringLiteral("/1-0T0001.ONL"), 1);
+    ExpectReadsBackWhole(dir + QStringLiteral("/2-0T0001.ONL"), 2);
     const QByteArray newest = ReadAll(File(QStringLiteral("ONB")));
 
     Fault refuse;
