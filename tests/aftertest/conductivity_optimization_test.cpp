@@ -100,6 +100,7 @@ TEST(OptimizationRunTest, StationaryTemperatureList)
     // The data set: every interpolated point and every sample.
     const auto data = TData::CreateFromFile(dir + QStringLiteral("/58000002.DAT_KT2"));
     EXPECT_EQ(data->DataCount2(), 3 + 4 + 6);
+    EXPECT_EQ(data->ReadWarning(), QString());
 }
 
 // A load run whose existing coefficients hold a number that is not finite

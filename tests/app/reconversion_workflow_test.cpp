@@ -22,6 +22,8 @@
 #include "conversion/conversion_reporter.h"
 #include "conversion/reconversion_thread.h"
 #include "conversion/result_run.h"
+#include "conversion/spike_correction.h"
+#include "data/data_set.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/family_settings.h"
 #include "conversion/oor_report.h"
@@ -418,6 +420,34 @@ TEST_F(ReconversionWorkflowTest, TheCutNoticeIsToldOnlyWhenTheReconversionStood)
                 << boxes.Shown.join('\n').toStdString();
         }
     }
+}
+
+// The spike correction rewrites the .DAT from what the reader read: a last
+// row of the value the recorder held in RAM, its other channels absent,
+// stays in the rewritten file as it was (an end row is never corrected).
+TEST_F(ReconversionWorkflowTest, TheSpikeCorrectedDatKeepsTheRamTailRow)
+{
+    const QString dat = Path(QStringLiteral("ram_tail.DAT"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/as_written/ram_tail.DAT")), dat));
+    // The temperatures 10.000, 10.030, 10.010, 10.040 a minute apart, under
+    // a record that looks at every triple of them.
+    PSpikeRecord temp = TSingleSpikeCorrection::GetRecord(QStringLiteral("Temp"));
+    ASSERT_NE(temp, nullptr);
+    temp->FDoCorrection = true;
+    temp->FTime = 60;
+    temp->FLimit = 0.015;
+    temp->FSlope = true;
+    QString error;
+    ASSERT_TRUE(ApplySpikeCorrectionAndCompassPoints(dat, &error)) << error.toStdString();
+    const auto read = TData::CreateFromFile(dat);
+    EXPECT_EQ(read->ReadWarning(), QString());
+    ASSERT_EQ(read->DataCount2(), 4);
+    EXPECT_EQ(read->MeasurementNumber(3), 4u);
+    EXPECT_EQ(read->ReadMeas(0, 3), 10.04);
+    for (int s = 1; s < read->SeriesCount(); ++s)
+        EXPECT_TRUE(read->IsNull(s, 3)) << s;
+    EXPECT_FALSE(read->IsNull(3, 2));
+    EXPECT_EQ(read->ReadMeas(0, 0), 10.0);
 }
 
 TEST_F(ReconversionWorkflowTest, AnEarlierDumpIsConvertedAndTheCurrentReportStays)
