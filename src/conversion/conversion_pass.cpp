@@ -950,8 +950,11 @@ void TConversionPass::DecideCut()
     const bool atEnd = S.Dump.DumpAtEnd();
     const int missingSlots = atEnd ? MissingLogicRecord() : -1;
     const bool lineCut = atEnd && S.Dump.DadFile.LastLineCut();
+    // A burst still short of its samples: those read stay, the next one is
+    // the measurement cut.
+    const bool burstOpen = atEnd && S.InBurst && S.BurstSample > 0;
     const bool cut = !S.DumpEndWhat.isEmpty() || S.Dump.DumpEndedInsideFrame() || (FLastTurnFailed && atEnd) ||
-                     (atEnd && RecordOpen()) || missingSlots >= 0 || lineCut;
+                     (atEnd && RecordOpen()) || missingSlots >= 0 || lineCut || burstOpen;
     if (!cut)
         return;
     // A logic recorder numbers its empty slots too: the record cut is the
@@ -971,7 +974,8 @@ void TConversionPass::DecideCut()
         what = S.Dump.DumpEndedInsideFrame() ? QStringLiteral("frame (only %1 of its %2 values are present)")
                                                    .arg(S.Dump.TruncatedValues())
                                                    .arg(S.Dump.TruncatedFrameLength())
-                                             : QStringLiteral("record");
+                                             : burstOpen ? QStringLiteral("burst")
+                                                         : QStringLiteral("record");
     // The last line without its line end is where the dump ends only when
     // nothing was read after the end was noted.
     const bool endsAtCutLine = lineCut && line == S.Dump.DadFile.LineNumber();

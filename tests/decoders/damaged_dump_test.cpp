@@ -200,11 +200,18 @@ std::vector<TFamily> DamagedDumpTest::CutFamilies()
     };
     const auto logicCtd = [](uint16_t t) { return gendump::CtdRecord(t, 200, t + 1, 201, 3000, 3001); };
     const std::vector<TGenRecord> logicCtdA = logicCtd(1500), logicCtdB = logicCtd(1600);
+    // A burst of ten samples (type 4 from firmware 14, burst index 1) after
+    // the first, ordinary measurement: a cut between two samples cuts it.
+    std::vector<TGenRecord> burst;
+    for (uint16_t i = 0; i < 10; ++i)
+        burst.push_back(TGenRecord::Primary(static_cast<uint16_t>(1510 + i), static_cast<uint16_t>(210 + i)));
     const TGenRecord compassModule = TGenRecord::Words({100, 200, 300, 1024, static_cast<uint16_t>(-512), 0, 3595,
                                                         static_cast<uint16_t>(-15), 25, 2000});
     return {
         {"temperature pairs", spec(TavikQuelpRFNr, 5), {TGenRecord::TempPair(1000, 1010)}, {TGenRecord::TempPair(1020, 1030)}},
         {"temperature and pressure", spec(TavikTarvoFNr, 1), {TGenRecord::Primary(1500, 200)}, {TGenRecord::Primary(1510, 210)}},
+        {"temperature and pressure bursts", spec(TavikKestoNr, 14, [](TGenDumpSpec& s) { s.Intervals[0].BurstIndex = 1; }),
+         {TGenRecord::Primary(1500, 200)}, burst},
         {"CTD",
          spec(TavikCTDNr, 8,
               [](TGenDumpSpec& s) {
