@@ -50,8 +50,8 @@ constexpr TOwnStep OwnSteps[] = {
     // retrieved retrieves it.
     {TLinkJob::Connect, TLinkJob::PortSetup},
     {TLinkJob::Connect, TLinkJob::Download},
-    // The conversions of a job's results run as its steps (the retrieval's
-    // conversion inside Download): their job values join this table.
+    // Convert All Files In Directory reconverts each recorder's measurement.
+    {TLinkJob::DirectoryConversion, TLinkJob::Reconversion},
 };
 
 // A step of a step is the holder's too: the retrieval a connect runs
@@ -126,6 +126,10 @@ QString LinkJobText(TLinkJob AJob)
         return QStringLiteral("the setting up of the serial port");
     case TLinkJob::UserCalibration:
         return QStringLiteral("the user calibration of the compass");
+    case TLinkJob::Reconversion:
+        return QStringLiteral("a reconversion of the data");
+    case TLinkJob::DirectoryConversion:
+        return QStringLiteral("the conversion of the files of a folder");
     }
     return QString();
 }
