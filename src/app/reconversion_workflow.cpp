@@ -127,7 +127,7 @@ TReconversionRun runGpsHere(const TConvertParameters& AParameters, const QString
     TReconversionRun run;
     try {
         run.Ok = ConvertGPS(true, AParameters.AOffsetAdjustTemp, AParameters.AOffsetAdjustPress, AParameters.ATestFile,
-                            ADataFileName, &AMessages);
+                            ADataFileName, &AMessages, AParameters.Run);
     } catch (const EFileError& e) {
         run.Error = e.Message();
     } catch (const std::exception& e) {
@@ -350,6 +350,15 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
     TMainFormState& mf = MainFormState();
     const TCurrentLogger& logger = CurrentLogger();
 
+    // A run cut in the measurement's folder before is put back first,
+    // whatever becomes of this one; while another conversion runs this one
+    // is refused before it starts.
+    PutBackCutRuns(ARequest.DataFileName);
+    if (const QString busy = TResultRun::Refusal(ARequest.DataFileName); !busy.isEmpty()) {
+        result.Error = busy;
+        return result;
+    }
+
     // 1. The backup image as calibration source: its file, else the recorder's .RBD.
     if (CalibrationSource() == 2 && !ReadRBDFile(ARequest.RBDFileName) &&
         !ReadRBDFile(ChangeFileExt(ARequest.RecorderFileName, QStringLiteral(".RBD")))) {
@@ -398,7 +407,7 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
     // Every file of the run (the conversion's results, the derived files,
     // the report, the numbered copy and the counter) stands only when the
     // whole run stood; any failure puts the folders back as they were.
-    TResultRun filesOfRun;
+    TResultRun filesOfRun(nullptr, dat);
     const int keptCounter = ReconversionCounter();
     const std::array<TRawAxisLimits, 6> keptStat = RecorderIniSettings().Stat;
     const auto failed = [&]() -> TReconversionResult {
@@ -420,9 +429,12 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
     TReconversionOOR oor;
     TKeptConversionMessages messages(parameters.AShowWorkingForm);
     const bool gps = ConverterForCurrentRecorder() == TRecorderConverter::Gps;
-    const TReconversionRun run = gps                     ? runGpsHere(parameters, ARequest.DataFileName, oor, messages)
-                                 : ASeams.RunConversion ? ASeams.RunConversion(parameters, oor, messages)
-                                                        : runHere(parameters, oor, messages);
+    // The conversion is a step of this run: its results join it.
+    TConvertParameters step = parameters;
+    step.Run = &filesOfRun;
+    const TReconversionRun run = gps                     ? runGpsHere(step, ARequest.DataFileName, oor, messages)
+                                 : ASeams.RunConversion ? ASeams.RunConversion(step, oor, messages)
+                                                        : runHere(step, oor, messages);
     // Its window is gone: the wait window too before any box.
     wait(ASeams, QString());
     // 3. A failed or cancelled conversion changed nothing: no files, no
@@ -537,8 +549,10 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
             ReconversionCounter() = counter;
             if (!writeThisReport())
                 return failed();
+            QStringList copies;
             for (const QString& ext : exts)
-                filesOfRun.Keep(ChangeFileExt(copy.FileGroupTarget, ext));
+                copies << ChangeFileExt(copy.FileGroupTarget, ext);
+            filesOfRun.Keep(copies);
             CopyReconversionGroup(dat, exts, copy);
             if (!copy.Ok) {
                 stepFailed(QStringLiteral("Numbered copy"), copy.FileGroupTarget, copy.Error);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <future>
+#include <optional>
 #include <vector>
 
 #include "conversion/calibration_loading.h"
@@ -309,6 +310,21 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
 {
     TDefaultConversionReporter fallback(AParameters.AShowWorkingForm);
     IConversionReporter& reporter = AReporter ? *AReporter : fallback;
+
+    // A run cut there before is put back, whatever becomes of this one.
+    if (!AParameters.Run)
+        PutBackCutRuns(AParameters.APath);
+    // The results are put in place together, or not at all; inside a
+    // reconversion they stand or fall with the whole reconversion. While
+    // another conversion runs this one is refused before it touches
+    // anything, the other's state included.
+    std::optional<TResultRun> run;
+    try {
+        run.emplace(AParameters.Run, AParameters.APath);
+    } catch (const EResultRunBusy& e) {
+        reporter.Error(QStringLiteral("Conversion Error"), e.Message() + QStringLiteral("\rTerminating conversion!"));
+        return false;
+    }
     const TScopedConversionReporter scope(&reporter);
 
     // Nothing of an earlier conversion may be reported as this one's.
@@ -362,9 +378,10 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
     for (qsizetype i = 0; i < calibrationTexts.size(); ++i)
         reporter.Error(calibrationCaptions[i], calibrationTexts[i]);
 
-    // The results are put in place together, or not at all; inside a
-    // reconversion they stand or fall with the whole reconversion.
-    TResultRun run;
+    // The data sets are staged beside their files.
+    for (const QString& target : targets)
+        if (!target.isEmpty())
+            run->Temporary(DataSetTemporaryPath(target));
     bool result = false;
     try {
         TConversionPass pass(AParameters, AOOR, sets, reporter);
@@ -387,11 +404,11 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
     }
     if (result) {
         const QString path = AParameters.APath;
-        run.AfterStand([path] { CopyDatToGroup(path); });
+        run->AfterStand([path] { CopyDatToGroup(path); });
         // A last measurement cut short by the end of the dump was not
         // converted: said once, when the results stood.
-        TellWhenTheRunStands(run, reporter, QStringLiteral("Conversion"), S.CutNotice);
-        run.Stand();
+        TellWhenTheRunStands(*run, reporter, QStringLiteral("Conversion"), S.CutNotice);
+        run->Stand();
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "conversion/conversion_report.h"
 #include "conversion/conversion_reporter.h"
@@ -78,6 +79,8 @@ public:
     bool Create(const QString& ATarget)
     {
         FTarget = ATarget;
+        // A run that does not end leaves no temporary behind.
+        NoteResultTemporary(TConversionTextFile::TemporaryPathOf(ATarget));
         FFile = std::make_unique<QFile>(TConversionTextFile::TemporaryPathOf(ATarget));
         if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             FFile.reset();
@@ -153,7 +156,7 @@ public:
     {
     }
 
-    bool Run(const QString& ADumpPath, const QString& ADataFileName);
+    bool Run(const QString& ADumpPath, const QString& ADataFileName, TResultRun& ARun);
 
 private:
     // ---- set-up
@@ -230,7 +233,7 @@ private:
     TGpsRecordContext FRecord;
 };
 
-bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
+bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName, TResultRun& run)
 {
     const TCurrentLogger& logger = CurrentLogger();
 
@@ -424,7 +427,6 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     WriteClosingCounts();
     // The files are put in place together or not at all; inside a
     // reconversion they stand or fall with it.
-    TResultRun run;
     for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf, &FOor})
         f->Commit();
     TellWhenTheRunStands(run, FReporter, QStringLiteral("Conversion"), FCutNotice);
@@ -1069,10 +1071,21 @@ TRecorderConverter ConverterForCurrentRecorder()
 }
 
 bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, const QString& APath,
-                const QString& ADataFileName, IConversionReporter* AReporter)
+                const QString& ADataFileName, IConversionReporter* AReporter, TResultRun* AParentRun)
 {
     TDefaultConversionReporter fallback(false);
     IConversionReporter& reporter = AReporter ? *AReporter : fallback;
+    // A run cut there before is put back, whatever becomes of this one.
+    if (!AParentRun)
+        PutBackCutRuns(ADataFileName);
+    // Refused before it touches anything while another conversion runs.
+    std::optional<TResultRun> run;
+    try {
+        run.emplace(AParentRun, ADataFileName);
+    } catch (const EResultRunBusy& e) {
+        reporter.Error(QStringLiteral("Conversion Error"), e.Message() + QStringLiteral("\rTerminating conversion!"));
+        return false;
+    }
     const TScopedConversionReporter scope(&reporter);
     const QString dump = APath.isEmpty() ? ChangeFileExt(ADataFileName, QStringLiteral(".DAD")) : APath;
     // As the conversion engine does: images of two recorders are refused
@@ -1084,7 +1097,7 @@ bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, cons
         return false;
     }
     TGpsConversion conversion(AIsReconvert, ATempOffsetOn, APressOffsetOn, reporter);
-    return conversion.Run(dump, ADataFileName);
+    return conversion.Run(dump, ADataFileName, *run);
 }
 
 const TGpsCounters& GpsCounters()
