@@ -121,6 +121,15 @@ void SaveDataSets(TPassState& S, TDataSets& ASets)
 // which take the place of a text output of the same name.
 void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATargets)
 {
+    // The run records them all at once, before the first is replaced.
+    QStringList replaced;
+    for (TConversionTextFile* file : S.Files.All())
+        if (file->Pending())
+            replaced << file->TargetPath();
+    for (const QString& target : ATargets)
+        if (!target.isEmpty() && QFileInfo::exists(DataSetTemporaryPath(target)))
+            replaced << target;
+    NoteResultsToReplace(replaced);
     for (TConversionTextFile* file : S.Files.All())
         file->Commit();
     for (const QString& target : ATargets) {

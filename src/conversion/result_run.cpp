@@ -492,10 +492,54 @@ void TResultRun::Temporary(const QString& ATemporary)
     Step("temporary", path);
 }
 
+void TResultRun::WillReplace(const QStringList& ATargets)
+{
+    std::vector<TEntry>& entries = Root()->FState.Entries;
+    const size_t first = entries.size();
+    for (const QString& path : ATargets) {
+        const QString target = Normal(path);
+        if (Find(target))
+            continue;
+        TEntry e{TEntry::File, target, QString(), QString()};
+        e.Announced = true;
+        if (QFileInfo::exists(target))
+            e.Earlier = KeptPathOf(target);
+        entries.push_back(e);
+    }
+    if (entries.size() == first)
+        return;
+    try {
+        WriteRecord(false);
+    } catch (...) {
+        entries.resize(first);
+        throw;
+    }
+}
+
 void TResultRun::Replace(const QString& ATemporary, const QString& APath)
 {
     const QString target = Normal(APath);
     const QString temporary = Normal(ATemporary);
+    if (TEntry* e = Find(target); e && e->Announced) {
+        // Recorded before: its earlier file goes aside now.
+        e->Announced = false;
+        const QString earlier = e->Earlier;
+        Temporary(temporary);
+        Step("replace", target);
+        if (earlier.isEmpty() || !QFileInfo::exists(target)) {
+            ReplaceFile(temporary, target);
+            return;
+        }
+        ReplaceFile(target, earlier);
+        Step("set aside", target);
+        try {
+            ReplaceFile(temporary, target);
+        } catch (...) {
+            ReplaceFile(earlier, target);
+            throw;
+        }
+        return;
+    }
     if (Find(target)) {
         Temporary(temporary);
         Step("replace", target);
@@ -592,6 +636,12 @@ void PutResultInPlace(const QString& ATemporary, const QString& ATarget)
         run->Replace(ATemporary, ATarget);
     else
         ReplaceFile(ATemporary, ATarget);
+}
+
+void NoteResultsToReplace(const QStringList& ATargets)
+{
+    if (TResultRun* run = TResultRun::Current())
+        run->WillReplace(ATargets);
 }
 
 void NoteResultTemporary(const QString& ATemporary)

@@ -80,6 +80,9 @@ public:
     // earlier file. Raises EFileError when the move fails (the target is
     // then as it was).
     void Replace(const QString& ATemporary, const QString& ATarget);
+    // ATargets are about to be replaced (Replace) one after the other: all
+    // of them recorded in one write.
+    void WillReplace(const QStringList& ATargets);
     // Work that may only be done once the run stood (a copy outside the
     // run's folders); run by Stand, in the order given.
     void AfterStand(std::function<void()> AWork);
@@ -104,6 +107,7 @@ private:
         QString Path;
         QString Earlier;    // File: where the earlier bytes are; empty: there was no file
         QString Temporary;  // File: the temporary put over it
+        bool Announced = false;  // File: recorded, the earlier file not moved aside yet
     };
     struct TState {
         QString Measurement;
@@ -131,6 +135,8 @@ private:
 void PutResultInPlace(const QString& ATemporary, const QString& ATarget);
 // Announces a temporary file of a result to the current run, if any.
 void NoteResultTemporary(const QString& ATemporary);
+// Announces to the current run, if any, results about to be put in place.
+void NoteResultsToReplace(const QStringList& ATargets);
 
 // Puts back every run recorded in AFolder (a measurement's folder; a file
 // path stands for its folder) that never stood and whose program has ended:

@@ -44,6 +44,7 @@ protected:
         Dir = MakeTempDir(QStringLiteral("result_run"));
         Write(Dir + QStringLiteral("/a.DAT"), "earlier a");
         Write(Dir + QStringLiteral("/b.CIT"), "earlier b");
+        Write(Dir + QStringLiteral("/e.OOR"), "earlier e");
     }
     // The writes of one run: a result put over an earlier one, a new one, a
     // file written in place, a new folder with a file in it.
@@ -68,6 +69,12 @@ protected:
         ARun.Keep(Dir + QStringLiteral("/a.DAT"));
         Write(Dir + QStringLiteral("/a.DAT"), "newer a");
         ARun.Replace(Dir + QStringLiteral("/d.DAT.part"), Dir + QStringLiteral("/d.DAT"));
+        // Announced together, then put in place one by one.
+        ARun.WillReplace({Dir + QStringLiteral("/e.OOR"), Dir + QStringLiteral("/f.DAC")});
+        Write(Dir + QStringLiteral("/e.OOR.part"), "new e");
+        Write(Dir + QStringLiteral("/f.DAC.part"), "new f");
+        ARun.Replace(Dir + QStringLiteral("/e.OOR.part"), Dir + QStringLiteral("/e.OOR"));
+        ARun.Replace(Dir + QStringLiteral("/f.DAC.part"), Dir + QStringLiteral("/f.DAC"));
     }
     QString Dir;
 };
@@ -101,6 +108,8 @@ TEST_F(ResultRunTest, ARunThatStoodKeepsItsFilesAndDropsTheEarlierOnes)
                                       {"b.CIT", "new b"},
                                       {"c.DAB", "new c"},
                                       {"d.DAT", "new d"},
+                                      {"e.OOR", "new e"},
+                                      {"f.DAC", "new f"},
                                       {"7", "<dir>"},
                                       {"7/copies", "<dir>"},
                                       {"7/copies/1-a.DAT", "copy"}})
@@ -142,6 +151,7 @@ TEST_F(ResultRunTest, ARunCutAtAnyStepIsPutBackAtTheNextChance)
         Dir = MakeTempDir(QStringLiteral("result_run_steps"));
         Write(Dir + QStringLiteral("/a.DAT"), "earlier a");
         Write(Dir + QStringLiteral("/b.CIT"), "earlier b");
+        Write(Dir + QStringLiteral("/e.OOR"), "earlier e");
         ResultRunStepHook() = [&steps](const char* AStep, const QString&) { steps << QLatin1String(AStep); };
         TResultRun run(Dir + QStringLiteral("/a.DAT"));
         Writes(run);
@@ -157,6 +167,7 @@ TEST_F(ResultRunTest, ARunCutAtAnyStepIsPutBackAtTheNextChance)
         Dir = MakeTempDir(QStringLiteral("result_run_cut"));
         Write(Dir + QStringLiteral("/a.DAT"), "earlier a");
         Write(Dir + QStringLiteral("/b.CIT"), "earlier b");
+        Write(Dir + QStringLiteral("/e.OOR"), "earlier e");
         const auto before = Content(Dir);
         ASSERT_TRUE(RunCutAt(k, [this] {
             TResultRun run(Dir + QStringLiteral("/a.DAT"));
@@ -172,7 +183,8 @@ TEST_F(ResultRunTest, ARunCutAtAnyStepIsPutBackAtTheNextChance)
         if (stood) {
             EXPECT_EQ(Content(Dir).at(QStringLiteral("a.DAT")), QByteArray("newer a"));
             EXPECT_EQ(Content(Dir).at(QStringLiteral("d.DAT")), QByteArray("new d"));
-            EXPECT_EQ(Content(Dir).size(), 7u);  // the results and their two folders only
+            EXPECT_EQ(Content(Dir).at(QStringLiteral("e.OOR")), QByteArray("new e"));
+            EXPECT_EQ(Content(Dir).size(), 9u);  // the results and their two folders only
         } else {
             EXPECT_EQ(Content(Dir), before);
         }

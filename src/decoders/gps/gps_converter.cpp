@@ -95,6 +95,8 @@ public:
 
     QTextStream& Stream() { return *FStream; }
     const QString& Target() const { return FTarget; }
+    // Its temporary file is there to be put in place.
+    bool Made() const { return FFile != nullptr; }
 
     void Close()
     {
@@ -427,6 +429,11 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName,
     WriteClosingCounts();
     // The files are put in place together or not at all; inside a
     // reconversion they stand or fall with it.
+    QStringList replaced;
+    for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf, &FOor})
+        if (f->Made())
+            replaced << f->Target();
+    run.WillReplace(replaced);
     for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf, &FOor})
         f->Commit();
     TellWhenTheRunStands(run, FReporter, QStringLiteral("Conversion"), FCutNotice);
