@@ -1,5 +1,6 @@
 #include "conversion/result_run.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,8 +177,10 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
 // What a writer may leave of APath when its process ends in the middle: a
 // QSaveFile's temporary (the name and six letters or digits, where the file
 // system has no unnamed files), a row spill file ("." + the name + a
-// number), a copy cut short (".part").
-void RemoveLeftoversOf(const QString& APath)
+// number), a copy cut short (".part"). The first two only when made since
+// ABegun (ms since the epoch): a file of such a name from before the run is
+// not the run's.
+void RemoveLeftoversOf(const QString& APath, qint64 ABegun)
 {
     const QFileInfo info(APath);
     const QString name = info.fileName();
@@ -185,18 +188,25 @@ void RemoveLeftoversOf(const QString& APath)
         return;
     const QString escaped = QRegularExpression::escape(name);
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("(%1\\.[A-Za-z0-9]{6})|(\\.%1\\.[0-9a-z]{1,13})|(%1\\.part)").arg(escaped)));
+        QStringLiteral("(%1\\.[A-Za-z0-9]{6})|(\\.%1\\.[0-9a-z]{1,13})").arg(escaped)));
     // Set-aside copies of other runs are not a writer's.
     const QRegularExpression kept(QRegularExpression::anchoredPattern(QStringLiteral("%1\\.kept\\d*").arg(escaped)));
     const QDir folder = info.dir();
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (pattern.match(entry).hasMatch() && !kept.match(entry).hasMatch())
-            QFile::remove(folder.filePath(entry));
+    QFile::remove(APath + QStringLiteral(".part"));
+    // The clocks of file system and program may differ by a little.
+    const qint64 since = ABegun - 2000;
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pattern.match(entry).hasMatch() || kept.match(entry).hasMatch())
+            continue;
+        const QString path = folder.filePath(entry);
+        if (QFileInfo(path).lastModified().toMSecsSinceEpoch() >= since)
+            QFile::remove(path);
+    }
 }
 
 // Puts the entries back, the last first. The errors, one a line; empty
 // when all went back.
-QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries)
+QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries, qint64 ABegun)
 {
     QStringList errors;
     for (auto it = AEntries.rbegin(); it != AEntries.rend(); ++it) {
@@ -219,26 +229,26 @@ QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries)
                 errors << error.Message();
             }
             if (!e.Earlier.isEmpty())
-                RemoveLeftoversOf(e.Earlier);
+                RemoveLeftoversOf(e.Earlier, ABegun);
             if (!e.Temporary.isEmpty()) {
                 QFile::remove(e.Temporary);
-                RemoveLeftoversOf(e.Temporary);
+                RemoveLeftoversOf(e.Temporary, ABegun);
             }
         } else if (e.Kind == QLatin1String("made")) {
             QFile::remove(e.Path);
         }
-        RemoveLeftoversOf(e.Path);
+        RemoveLeftoversOf(e.Path, ABegun);
     }
     return errors;
 }
 
 // The set-aside files and temporaries of a run that stood.
-void DropEntries(const std::vector<TRecordEntry>& AEntries)
+void DropEntries(const std::vector<TRecordEntry>& AEntries, qint64 ABegun)
 {
     for (const TRecordEntry& e : AEntries) {
         if (!e.Earlier.isEmpty()) {
             QFile::remove(e.Earlier);
-            RemoveLeftoversOf(e.Earlier);
+            RemoveLeftoversOf(e.Earlier, ABegun);
         }
         if (!e.Temporary.isEmpty())
             QFile::remove(e.Temporary);
@@ -289,6 +299,7 @@ TResultRun::TResultRun(TResultRun* AParent, const QString& AMeasurement)
     if (!current().compare_exchange_strong(expected, this))
         throw EResultRunBusy(BusyText(expected, name));
     FState.Measurement = name;
+    FState.Begun = QDateTime::currentMSecsSinceEpoch();
 }
 
 QString TResultRun::Refusal(const QString& AMeasurement)
@@ -379,6 +390,7 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
     record[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
     record[QStringLiteral("start")] = ProcessStart(::getpid());
     record[QStringLiteral("measurement")] = s.Measurement;
+    record[QStringLiteral("begun")] = s.Begun;
     record[QStringLiteral("stood")] = AStood;
     record[QStringLiteral("entries")] = entries;
     WriteDurably(s.Record, QJsonDocument(record).toJson(QJsonDocument::Indented), ASync);
@@ -599,7 +611,7 @@ void TResultRun::Stand()
             Step("stood", FState.Record);
     }
     FStood = true;
-    DropEntries(entries);
+    DropEntries(entries, FState.Begun);
     if (!FState.Record.isEmpty()) {
         QFile::remove(FState.Record);
         SyncFolder(QFileInfo(FState.Record).path());
@@ -617,7 +629,7 @@ void TResultRun::Undo()
         return;
     FUndone = true;
     const std::vector<TRecordEntry> entries = RecordEntries();
-    const QStringList errors = UndoEntries(entries);
+    const QStringList errors = UndoEntries(entries, FState.Begun);
     for (const QString& e : errors)
         EventLog::RegisterEvent(e);
     // Kept for the next chance when something could not be put back.
@@ -626,8 +638,10 @@ void TResultRun::Undo()
         SyncFolder(QFileInfo(FState.Record).path());
     }
     const QString measurement = FState.Measurement;
+    const qint64 begun = FState.Begun;
     FState = TState();
     FState.Measurement = measurement;
+    FState.Begun = begun;
 }
 
 void PutResultInPlace(const QString& ATemporary, const QString& ATarget)
@@ -693,12 +707,13 @@ QString PutBackCutRuns(const QString& AFolder)
                                o.value(QStringLiteral("temporary")).toString()});
         }
         const QString measurement = record.value(QStringLiteral("measurement")).toString();
+        const qint64 begun = record.value(QStringLiteral("begun")).toInteger();
         if (record.value(QStringLiteral("stood")).toBool()) {
-            DropEntries(entries);
+            DropEntries(entries, begun);
             QFile::remove(path);
             continue;
         }
-        const QStringList failed = UndoEntries(entries);
+        const QStringList failed = UndoEntries(entries, begun);
         if (failed.isEmpty()) {
             QFile::remove(path);
             SyncFolder(folder);

@@ -112,6 +112,7 @@ private:
     struct TState {
         QString Measurement;
         QString Record;
+        qint64 Begun = 0;  // ms since the epoch
         std::vector<TEntry> Entries;
         std::vector<std::function<void()>> AfterStand;
     };

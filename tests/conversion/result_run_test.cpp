@@ -4,6 +4,7 @@
 // record); only a nested step that names the current run joins it.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -168,6 +169,13 @@ TEST_F(ResultRunTest, ARunCutAtAnyStepIsPutBackAtTheNextChance)
         Write(Dir + QStringLiteral("/a.DAT"), "earlier a");
         Write(Dir + QStringLiteral("/b.CIT"), "earlier b");
         Write(Dir + QStringLiteral("/e.OOR"), "earlier e");
+        // The user's file of a name like a writer's temporary, from before.
+        Write(Dir + QStringLiteral("/b.CIT.backup"), "the user's");
+        {
+            QFile old(Dir + QStringLiteral("/b.CIT.backup"));
+            ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
         const auto before = Content(Dir);
         ASSERT_TRUE(RunCutAt(k, [this] {
             TResultRun run(Dir + QStringLiteral("/a.DAT"));
@@ -184,7 +192,8 @@ TEST_F(ResultRunTest, ARunCutAtAnyStepIsPutBackAtTheNextChance)
             EXPECT_EQ(Content(Dir).at(QStringLiteral("a.DAT")), QByteArray("newer a"));
             EXPECT_EQ(Content(Dir).at(QStringLiteral("d.DAT")), QByteArray("new d"));
             EXPECT_EQ(Content(Dir).at(QStringLiteral("e.OOR")), QByteArray("new e"));
-            EXPECT_EQ(Content(Dir).size(), 9u);  // the results and their two folders only
+            EXPECT_EQ(Content(Dir).at(QStringLiteral("b.CIT.backup")), QByteArray("the user's"));
+            EXPECT_EQ(Content(Dir).size(), 10u);  // the results, their two folders and the user's file
         } else {
             EXPECT_EQ(Content(Dir), before);
         }
