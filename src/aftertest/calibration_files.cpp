@@ -238,11 +238,16 @@ QByteArray ConstantsBytes(const TExtendedHC& AHC)
     return bytes;
 }
 
-void WriteConstantsFile(const QString& AFileName, const TExtendedHC& AHC)
+void CheckConstantsFinite(const QString& AFileName, const TExtendedHC& AHC)
 {
     for (long double c : AHC)
         if (!std::isfinite(c))
             throw EConvertError(AFileName + QStringLiteral(": a coefficient is not a finite number; nothing written"));
+}
+
+void WriteConstantsFile(const QString& AFileName, const TExtendedHC& AHC)
+{
+    CheckConstantsFinite(AFileName, AHC);
     WriteBufferToFile(AFileName, ConstantsBytes(AHC));
 }
 

@@ -67,6 +67,9 @@ void ReadSalinityTemperatures(const QString& AFileName, long double& AT1, long d
 // of the file. Writing creates or replaces the file with the 120 bytes.
 void ReadConstantsFile(const QString& AFileName, TExtendedHC& AHC);
 void WriteConstantsFile(const QString& AFileName, const TExtendedHC& AHC);
+// Throws EConvertError naming AFileName when a coefficient is not finite
+// (the writer's own check, for a caller that checks before it writes).
+void CheckConstantsFinite(const QString& AFileName, const TExtendedHC& AHC);
 QByteArray ConstantsBytes(const TExtendedHC& AHC);
 
 // Columns of values, one line per index: "%.5f\t" per cell, "NA\t" where a

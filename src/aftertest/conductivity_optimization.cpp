@@ -186,10 +186,26 @@ void OptimizeConductivityCalibration(const QString& AListFile, bool AFit, bool A
         keepTable = true;
     }
 
+    // Every input of every entry is read and checked, and every result
+    // made, before the first file is written: a damaged file of the last
+    // entry leaves the work files of the run before as they were.
+    struct TItemResults {
+        QString Item;
+        TSca Averaged;         // the reference values as read
+        TExtendeds Converted;  // conductivity lists: the converted references
+        TSci Interpolated;
+        TExtendedHC Hc{};
+        long double MaxDiff = 0;
+        long double MaxAt = 0;
+        std::unique_ptr<TData> Data;
+    };
+    std::vector<TItemResults> results(list.size());
     for (size_t e = 0; e < list.size(); ++e) {
         const TCalibration& entry = list[e];
+        TItemResults& res = results[e];
         const QString item = entry.ItemNr;
         CheckItemNr(AListFile, item);
+        res.Item = item;
 
         const QString cdFile = ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CD"));
         TSalinityConversions conversions;
@@ -197,17 +213,13 @@ void OptimizeConductivityCalibration(const QString& AListFile, bool AFit, bool A
 
         TSca averaged = AverageConversionBins(conversions);
         SortByReference(averaged);
-        WriteColumnTable(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CA")),
-                         {averaged.Conductivity, averaged.Bin});
+        res.Averaged = averaged;
 
         if (conductivity) {
             long double t1 = 0, t2 = 0, t3 = 0;
             ReadSalinityTemperatures(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CS")), t1, t2, t3);
-            TExtendeds converted;
-            ConvertReferenceConductivities(averaged.Conductivity, converted, t1, t3);
-            averaged.Conductivity = converted;
-            WriteColumnTable(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CO")),
-                             {averaged.Conductivity, averaged.Bin});
+            ConvertReferenceConductivities(averaged.Conductivity, res.Converted, t1, t3);
+            averaged.Conductivity = res.Converted;
         }
 
         // A raw value mistyped by a few digits would ask for millions of
@@ -215,8 +227,7 @@ void OptimizeConductivityCalibration(const QString& AListFile, bool AFit, bool A
         // plus a whole 16-bit sensor range.
         const qint64 maxAdded = QFileInfo(cdFile).size() + 65536;
         TSci points = InterpolateCalibrationPoints(averaged, AStep, maxAdded, cdFile);
-        WriteColumnTable(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CI")),
-                         {points.Conductivity, points.Bin});
+        res.Interpolated = points;
 
         if (AAddRawSamples) {
             for (const TSalinityConversion& p : conversions)
@@ -225,31 +236,31 @@ void OptimizeConductivityCalibration(const QString& AListFile, bool AFit, bool A
             SortByReference(points);
         }
 
-        TExtendedHC hc{};
+        TExtendedHC& hc = res.Hc;
         if (AFit) {
             hc = FitCalibrationPolynomial(points, D);
-            WriteConstantsFile(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CK")), hc);
-        } else {
+            CheckConstantsFinite(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CK")), hc);
+        } else
             ReadConstantsFile(ItemFile(folder, item, conductivity ? QStringLiteral(".S11") : QLatin1Char('.') + L + QStringLiteral("CC")),
                               hc);
-        }
 
         long double maxDiff = std::numeric_limits<long double>::min();
         long double maxAt = 0;
         long double sum = 0;
-        std::unique_ptr<TData> data =
-            CreateOptimizationData(ItemFile(folder, item, QStringLiteral(".DAT_") + sfx), entry.SerialNr(), kind);
+        res.Data = CreateOptimizationData(ItemFile(folder, item, QStringLiteral(".DAT_") + sfx), entry.SerialNr(), kind);
         for (int k = 0; k < points.Count(); ++k) {
             const long double v = EvaluateExtendedPolynomial(hc, D, points.Bin[k]);
             const long double diff = v - points.Conductivity[k];
-            data->Add(k + 1, static_cast<double>(points.Bin[k]),
-                      {static_cast<double>(points.Conductivity[k]), static_cast<double>(v), static_cast<double>(diff)});
+            res.Data->Add(k + 1, static_cast<double>(points.Bin[k]),
+                          {static_cast<double>(points.Conductivity[k]), static_cast<double>(v), static_cast<double>(diff)});
             sum += std::fabs(diff);
             if (std::fabs(diff) > maxDiff) {
                 maxDiff = std::fabs(diff);
                 maxAt = points.Conductivity[k];
             }
         }
+        res.MaxDiff = maxDiff;
+        res.MaxAt = maxAt;
 
         if (keepTable) {
             const QString serial = entry.SerialFull();
@@ -283,16 +294,29 @@ void OptimizeConductivityCalibration(const QString& AListFile, bool AFit, bool A
             row->AccuracyAvg(points.Count() ? static_cast<double>(sum / points.Count() * 1000) : 0.0);
         }
 
-        WriteCoefficientReport(ItemFile(folder, item, QLatin1Char('.') + L + sfx), hc, D, maxAt, maxDiff);
-
-        data->SetChart(QStringLiteral("_") + sfx, QString());
-        data->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
-        if (AViewer.OpenGraph)
-            AViewer.OpenGraph(std::move(data));
-
         reports[e].ItemNr = item;
         reports[e].Max = maxDiff;
         reports[e].Conductivity = maxAt;
+    }
+
+    for (TItemResults& res : results) {
+        const QString& item = res.Item;
+        WriteColumnTable(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CA")),
+                         {res.Averaged.Conductivity, res.Averaged.Bin});
+        if (conductivity)
+            WriteColumnTable(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CO")),
+                             {res.Converted, res.Averaged.Bin});
+        WriteColumnTable(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CI")),
+                         {res.Interpolated.Conductivity, res.Interpolated.Bin});
+        if (AFit)
+            WriteConstantsFile(ItemFile(folder, item, QLatin1Char('.') + L + QStringLiteral("CK")), res.Hc);
+
+        WriteCoefficientReport(ItemFile(folder, item, QLatin1Char('.') + L + sfx), res.Hc, D, res.MaxAt, res.MaxDiff);
+
+        res.Data->SetChart(QStringLiteral("_") + sfx, QString());
+        res.Data->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+        if (AViewer.OpenGraph)
+            AViewer.OpenGraph(std::move(res.Data));
     }
 
     // Stable exchange sort by ascending Max.

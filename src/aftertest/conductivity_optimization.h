@@ -66,8 +66,9 @@ struct TOptimizationViewer {
     std::function<void(const QString&)> ShowText;
 };
 
-// One run over one list. The first input or output error ends it (files
-// written so far stay). AIsType5: the current recorder is a type 5 CTD tag,
+// One run over one list. Every input of every entry is read and checked
+// before the first file is written: an input error ends it with every file
+// as it was; an output error ends it (files written so far stay). AIsType5: the current recorder is a type 5 CTD tag,
 // whose result table is the ".LAS".
 void OptimizeConductivityCalibration(const QString& AListFile, bool AFit, bool AAddRawSamples, int AStep,
                                      bool AIsType5, const TOptimizationViewer& AViewer);

@@ -1,6 +1,5 @@
 #include "app/main_menu.h"
 
-#include <array>
 #include <initializer_list>
 
 #include "foundation/current_logger.h"
@@ -414,23 +413,53 @@ bool IsLinkEntry(const QString& name)
 
 namespace {
 
-// Entries that replace what a job reads while it runs, with those jobs.
-// An item of a listed submenu waits as its submenu does.
+// What an entry waits for.
+enum TWaits : unsigned {
+    // The online run: it converts its readings with the conversion's
+    // settings and its online flag.
+    wOnlineRun = 1,
+    // A restore and a new sequence's run: they write the sequence and the
+    // measurement image to the recorder.
+    wSequenceWrite = 2,
+    // Every job that runs a conversion: the conversion keeps its state in
+    // the program's globals and reads the measurement's files, images and
+    // settings while it runs.
+    wConversion = 4,
+    // Every job: the entry starts a conversion itself, and the register
+    // holds one job at a time.
+    wAnyJob = 8,
+};
+
+// The jobs whose run converts a dump: a reconversion, the conversion of a
+// folder, a retrieval (its conversion is a step of the download; a connect
+// and a production test retrieve) and the satellite tag's convert section.
+constexpr TLinkJob ConversionJobs[] = {TLinkJob::Reconversion, TLinkJob::DirectoryConversion, TLinkJob::Download,
+                                       TLinkJob::Connect,      TLinkJob::ProductionTest,      TLinkJob::SectionRetrieval};
+
+// Entries that replace what a job reads while it runs, with what they wait
+// for. An item of a listed submenu waits as its submenu does.
 struct TSharedStateEntry {
     const char* Name;
-    std::array<TLinkJob, 2> Jobs;  // TLinkJob::None fills up
+    unsigned Waits;
 };
 
 const TSharedStateEntry SharedStateEntries[] = {
-    // A reconversion resets the conversion's settings and its online flag,
-    // with which an online run converts its readings.
-    {"ExportData1", {TLinkJob::OnlineRun, TLinkJob::None}},
-    // The sequence and the measurement image that a restore or a new
-    // sequence's run writes to the recorder.
-    {"SetStartTime1", {TLinkJob::Restore, TLinkJob::NewSequenceRun}},
-    {"QAPlan", {TLinkJob::Restore, TLinkJob::NewSequenceRun}},
-    {"MID1", {TLinkJob::Restore, TLinkJob::NewSequenceRun}},
-    {"QAData", {TLinkJob::Restore, TLinkJob::NewSequenceRun}},
+    // File > Reconvert Data converts.
+    {"ExportData1", wAnyJob},
+    // The sequence and the measurement image.
+    {"SetStartTime1", wSequenceWrite | wConversion},
+    {"QAPlan", wSequenceWrite | wConversion},
+    {"MID1", wSequenceWrite | wConversion},
+    {"QAData", wSequenceWrite | wConversion},
+    // A measurement imported, the conversion's definitions, units, formats,
+    // out-of-range settings, derived files and folders, and the production
+    // commands that replace the calibration and the backup images.
+    {"Importdata1", wConversion},
+    {"ImportArgosdata1", wConversion},
+    {"ReconvertData1", wConversion},
+    {"Preferences1", wConversion},
+    {"Directories1", wConversion},
+    {"ProductionMenu", wConversion},
 };
 
 // The listed entry that name is, or is inside; null for others.
@@ -443,21 +472,42 @@ const TSharedStateEntry* SharedStateEntryOf(const QString& name)
     return nullptr;
 }
 
+bool Waits(const TSharedStateEntry& AEntry, TLinkJob AJob)
+{
+    if (AJob == TLinkJob::None)
+        return false;
+    if (AEntry.Waits & wAnyJob)
+        return true;
+    if ((AEntry.Waits & wOnlineRun) && AJob == TLinkJob::OnlineRun)
+        return true;
+    if ((AEntry.Waits & wSequenceWrite) && (AJob == TLinkJob::Restore || AJob == TLinkJob::NewSequenceRun))
+        return true;
+    if (AEntry.Waits & wConversion)
+        for (TLinkJob j : ConversionJobs)
+            if (j == AJob)
+                return true;
+    return false;
+}
+
 }  // namespace
 
 QList<TLinkJob> JobsEntryWaitsFor(const QString& name)
 {
     QList<TLinkJob> jobs;
-    if (const TSharedStateEntry* e = SharedStateEntryOf(name))
-        for (TLinkJob job : e->Jobs)
-            if (job != TLinkJob::None)
-                jobs << job;
+    const TSharedStateEntry* e = SharedStateEntryOf(name);
+    if (!e)
+        return jobs;
+    // Every job the register knows has its text.
+    for (int j = 1; !LinkJobText(static_cast<TLinkJob>(j)).isEmpty(); ++j)
+        if (Waits(*e, static_cast<TLinkJob>(j)))
+            jobs << static_cast<TLinkJob>(j);
     return jobs;
 }
 
 bool EntryWaitsFor(const QString& name, TLinkJob AHolder)
 {
-    return AHolder != TLinkJob::None && JobsEntryWaitsFor(name).contains(AHolder);
+    const TSharedStateEntry* e = SharedStateEntryOf(name);
+    return e && Waits(*e, AHolder);
 }
 
 bool RefuseWhileJobReads(const QString& name)
@@ -660,21 +710,20 @@ TMenuRules MenuOpenRules(const QString& menuName, const TMainMenuState& s)
         Set(r, QStringLiteral("CloseAll1"), std::nullopt, s.ChildWindowsOpen);
     }
     r << DataMenuOpenRules(menuName, s);
-    // The entries that wait for the running job grey while it runs.
-    for (const TSharedStateEntry& e : SharedStateEntries) {
-        const QString name = QLatin1String(e.Name);
-        const TMenuItemDef* d = FindMenuItem(name);
-        if (!d || d->Parent != menuName)
+    // The entries that wait for the running job grey while it runs (the
+    // link's own entries follow the link's rules).
+    for (const TMenuItemDef& d : MainMenuTree()) {
+        if (d.Parent != menuName || d.Separator || IsLinkEntry(d.Name) || !SharedStateEntryOf(d.Name))
             continue;
-        const bool free = !EntryWaitsFor(name, s.Holder);
+        const bool free = !EntryWaitsFor(d.Name, s.Holder);
         bool ruled = false;
         for (TMenuItemRule& rule : r)
-            if (rule.Name == name) {
+            if (rule.Name == d.Name) {
                 rule.Enabled = rule.Enabled.value_or(true) && free;
                 ruled = true;
             }
         if (!ruled)
-            Set(r, name, std::nullopt, free);
+            Set(r, d.Name, std::nullopt, free);
     }
     return r;
 }

@@ -65,13 +65,18 @@ QString ProductionCommandConfirmation(const QString& caption);
 bool IsLinkEntry(const QString& name);
 
 // The entries that change what a running job reads without using the link
-// themselves: File > Reconvert Data (the conversion engine's settings and
-// its online flag, with which an online run converts its readings), and
-// Edit > New Measurement Seq. Def., the pop-up menu's "Deployment Planning"
-// and "Work with Data" and File > Select Measurement (the sequence and the
-// measurement image a restore or a new sequence's run writes to the
-// recorder). The jobs an entry (or the submenu it is in) waits for; empty
-// for every other entry.
+// themselves. File > Reconvert Data waits for every job (a conversion runs
+// one at a time; an online run converts its readings with the conversion's
+// settings). Edit > New Measurement Seq. Def., the pop-up menu's "Deployment
+// Planning" and "Work with Data" and File > Select Measurement wait for a
+// restore and a new sequence's run (the sequence and the measurement image
+// they write to the recorder) and, with File > Import Data File, Import
+// Argos data, Edit > Reconvert Definitions, Settings > Preferences and
+// Directories and the production commands, for every job that converts (a
+// reconversion, a folder's conversion, a retrieval with the connect and the
+// production test that run one, the satellite tag's convert section): the
+// measurement, images and settings the conversion reads. The jobs an entry
+// (or the submenu it is in) waits for; empty for every other entry.
 QList<TLinkJob> JobsEntryWaitsFor(const QString& name);
 // Whether the entry must wait while AHolder holds the link.
 bool EntryWaitsFor(const QString& name, TLinkJob AHolder);

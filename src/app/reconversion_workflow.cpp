@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <mutex>
 #include <vector>
 
 #include "app/file_group_copy.h"
@@ -58,52 +57,6 @@ void wait(TReconversionSeams& S, const QString& AText)
     if (S.Wait)
         S.Wait(AText);
 }
-
-// The conversion's messages and errors, kept until the conversion has
-// ended and its progress window is gone. A conversion that went through
-// shows them then, as it would have; a refused one is told in the
-// reconversion's one box. Called on the conversion's thread.
-class TKeptConversionMessages : public IConversionReporter {
-public:
-    explicit TKeptConversionMessages(bool AShowWorkingForm) : FProgress(AShowWorkingForm) {}
-    void Progress(int ACount) override { FProgress.Progress(ACount); }
-    void Message(const QString& ACaption, const QString& AText) override { keep(false, ACaption, AText); }
-    void Error(const QString& ACaption, const QString& AText) override { keep(true, ACaption, AText); }
-
-    QStringList Texts() const
-    {
-        const std::lock_guard<std::mutex> guard(FLock);
-        QStringList texts;
-        for (const TKept& k : FKept)
-            texts << k.Text;
-        return texts;
-    }
-    void Show()
-    {
-        std::vector<TKept> kept;
-        {
-            const std::lock_guard<std::mutex> guard(FLock);
-            kept.swap(FKept);
-        }
-        TDefaultConversionReporter boxes(false);
-        for (const TKept& k : kept)
-            k.Error ? boxes.Error(k.Caption, k.Text) : boxes.Message(k.Caption, k.Text);
-    }
-
-private:
-    struct TKept {
-        bool Error;
-        QString Caption, Text;
-    };
-    void keep(bool AError, const QString& ACaption, const QString& AText)
-    {
-        const std::lock_guard<std::mutex> guard(FLock);
-        FKept.push_back({AError, ACaption, AText});
-    }
-    TDefaultConversionReporter FProgress;
-    mutable std::mutex FLock;
-    std::vector<TKept> FKept;
-};
 
 TReconversionRun runHere(const TConvertParameters& AParameters, TReconversionOOR& O, IConversionReporter& AMessages)
 {
@@ -344,7 +297,12 @@ bool ApplySpikeCorrectionAndCompassPoints(const QString& ADatFile, QString* AErr
 
 namespace {
 
-TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversionSeams& ASeams)
+// The run of a reconversion: every file it writes stands whole or not at
+// all. Nothing here waits on the user while the run is open: what the
+// conversion says goes to AMessages, the out-of-range summary to
+// AOORSummary, both shown by the caller once the run is over.
+TReconversionResult runReconversion(const TReconversionRequest& ARequest, TReconversionSeams& ASeams,
+                                    THeldConversionNotices& AMessages, QString& AOORSummary)
 {
     TReconversionResult result;
     TMainFormState& mf = MainFormState();
@@ -425,9 +383,24 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
         return result;
     };
 
-    // 2. The conversion.
+    // Previous: the earlier dump's report becomes the measurement's, as one
+    // of the run's files.
+    const QString measurementReport = ChangeFileExt(dat, QStringLiteral(".MIT"));
+    if (!ARequest.PreviousReport.isEmpty()) {
+        try {
+            filesOfRun.Keep(measurementReport);
+            CopyFileForceDir(ARequest.PreviousReport, measurementReport);
+        } catch (const EFileError& e) {
+            result.StepErrors.append(ReconversionStepError(QStringLiteral("Measurement report"), measurementReport,
+                                                           e.Message()));
+            return failed();
+        }
+    }
+
+    // 2. The conversion. What it says is held until the whole run stood
+    // (a refusal tells it in the reconversion's one box).
     TReconversionOOR oor;
-    TKeptConversionMessages messages(parameters.AShowWorkingForm);
+    THeldConversionNotices& messages = AMessages;
     const bool gps = ConverterForCurrentRecorder() == TRecorderConverter::Gps;
     // The conversion is a step of this run: its results join it.
     TConvertParameters step = parameters;
@@ -454,7 +427,6 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
         result.Error = ReconversionRefusalText(reasons);
         return result;
     }
-    messages.Show();
 
     // 4. Axis statistics; the files are made from here on. A step that
     // fails from here on undoes the whole run; its error names the step
@@ -476,9 +448,10 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
             return failed();
         }
 
-        // 5. The out-of-range summary and the satellite tag's convert section.
+        // 5. The out-of-range summary (shown once the run stood) and the
+        // satellite tag's convert section.
         if (!ARequest.SuppressMessages)
-            ShowOORSummary();
+            AOORSummary = OORSummaryText();
         if (hasCot)
             ConvertCOTHook()(dat, EncodeStartDateTime(StartTimeFields()), cotBytes);
 
@@ -574,13 +547,34 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
         return failed();
     }
 
-    // 9. The whole run stood. The files window goes first: notices held
-    // until the run stood are shown as it stands.
+    // 9. The whole run stood. The files window goes first.
     if (ASeams.CreatingFiles)
         ASeams.CreatingFiles(false);
     filesOfRun.Stand();
     mf.FileGroupCopied = true;
     result.FileGroupCopied = true;
+    result.Ok = true;
+    return result;
+}
+
+TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversionSeams& ASeams)
+{
+    TDefaultConversionReporter programReporter(
+        ReconversionParameters(ARequest.DataFileName, ARequest.TestFile).AShowWorkingForm);
+    THeldConversionNotices messages(programReporter);
+    QString oorSummary;
+    TReconversionResult result = runReconversion(ARequest, ASeams, messages, oorSummary);
+    if (!result.Ok)
+        return result;
+
+    // The run is over. What it held back, in the order it came: the
+    // earlier dump's report, the conversion's notices, the out-of-range
+    // summary.
+    const QString dat = ChangeFileExt(ARequest.DataFileName, QStringLiteral(".DAT"));
+    if (!ARequest.PreviousReport.isEmpty() && !ARequest.SuppressMessages && ASeams.ShowText)
+        ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".MIT")));
+    messages.Release();
+    ShowOORSummary(oorSummary);
 
     // 10. The report and 11. the views.
     const bool copied = ReconvCopy();
@@ -588,7 +582,7 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
     result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));
     if (!ARequest.SuppressMessages && ASeams.ShowText) {
         ASeams.ShowText(result.ReportFile);
-        if (logger.TypeNr() == TavikGPSNr) {
+        if (CurrentLogger().TypeNr() == TavikGPSNr) {
             ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".GPS")));
             ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".POS")));
         }
@@ -602,7 +596,6 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
         if (o.AfterReconViewROC && MakeRocFile())
             ASeams.ViewData(viewFile, 3);
     }
-    result.Ok = true;
     return result;
 }
 

@@ -33,8 +33,8 @@ struct TReconversionRun {
 struct TReconversionSeams {
     // Runs the conversion; the program runs it on its thread behind the
     // progress window. Unset: Convert on the calling thread. The
-    // conversion's messages and errors go to AMessages (they are shown
-    // once the conversion has ended and its window is gone).
+    // conversion's messages and errors go to AMessages, which holds them
+    // until the whole run stood (a refusal tells them in its one box).
     std::function<TReconversionRun(const TConvertParameters&, TReconversionOOR&, IConversionReporter& AMessages)>
         RunConversion;
     // An information box (caption, text); unset: ThreadSafeMessageBox.
@@ -56,6 +56,10 @@ struct TReconversionRequest {
     QString RBDFileName;
     QString DataPath;          // data folder of the recorder
     QString TestFile;          // another dump to convert (Previous); empty: the measurement's
+    // Previous: the earlier dump's .MIT, copied over the measurement's .MIT
+    // as a file of the run (a refused or failed run puts the .MIT back) and
+    // shown once the run stood. Empty: the .MIT is left alone.
+    QString PreviousReport;
     bool SuppressMessages = false;
 };
 
@@ -129,8 +133,7 @@ void StoreTsdRocOptions();
 // "<n>#" + the measurement's name with ".DAD", in ascending order of n.
 QStringList PreviousDumps(const QString& ADataFileName);
 
-// The .MIT report of a previous dump (beside it, its own name); the current
-// measurement's .MIT is never replaced by it.
+// The .MIT report of a previous dump (beside it, its own name).
 QString PreviousDumpReport(const QString& ADumpFile);
 
 // The start of the sequence for a reconversion, from the measurement image

@@ -465,8 +465,15 @@ void BuildIntervalTable(bool AUseCurrentSequence)
 
 void InitTwoIntervalTable(bool AUseCurrentSequence)
 {
+    // Nothing of an earlier conversion stays in force: the features and
+    // both intervals are this conversion's own, whatever ran in between
+    // (another reconversion with the definition's intervals, another
+    // recorder).
+    ClearIntervalFeatures();
     if (AUseCurrentSequence && !UseMidIntervals())
         InitIntervalCalcState();
+    else
+        DecodeTwoIntervals(MIDImage());
 }
 
 void CalcTimeStamp(int AMeasNr)

@@ -94,8 +94,8 @@ void ArmTimeStamps(bool AIsReconvert);
 // UseMidIntervals) from the current new-sequence definition.
 void BuildIntervalTable(bool AUseCurrentSequence);
 // Two-interval types: on such a reconversion the intervals come from the
-// sequence definition (InitIntervalCalcState); otherwise the image's two
-// intervals stay as decoded.
+// sequence definition (InitIntervalCalcState); otherwise they are decoded
+// from MIDImage. The interval features start cleared either way.
 void InitTwoIntervalTable(bool AUseCurrentSequence);
 
 // Advances the clock to measurement AMeasNr (1 starts it).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,11 +16,13 @@
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/pass_state.h"
+#include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/result_run.h"
 #include "data/data_set.h"
 #include "data/group_operations.h"
 #include "data/meta_template.h"
+#include "foundation/calibration.h"
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
@@ -30,6 +33,7 @@
 #include "foundation/out_of_range.h"
 #include "foundation/recorder_files_setup.h"
 #include "foundation/text_codec.h"
+#include "foundation/veltara_utils.h"
 
 namespace {
 
@@ -315,10 +319,14 @@ void CreateDataSets(const TCurrentLogger& ALogger, const QString& APath, TDataSe
     }
 }
 
-bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter* AReporter)
+namespace {
+
+// The conversion; AKeepResults false: its files are made and then dropped
+// (a pass that only reads the dump through).
+bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter& AReporter,
+                 bool AKeepResults)
 {
-    TDefaultConversionReporter fallback(AParameters.AShowWorkingForm);
-    IConversionReporter& reporter = AReporter ? *AReporter : fallback;
+    IConversionReporter& reporter = AReporter;
 
     // A run cut there before is put back, whatever becomes of this one.
     if (!AParameters.Run)
@@ -341,10 +349,28 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
     ResetConversionClock();
     TPassState& S = PassState();
 
-    ChunkLimit() = ConversionChunkLimit;
-    ChunkFull() = false;
-    ChunkAppend() = false;
-    OnlineMeasurementActive() = false;
+    // The chunked saving and the online switch are this conversion's alone:
+    // whatever its outcome (refusal, failure, exception) a data set written
+    // afterwards gets a file of its own with its header, and an online
+    // window open around it finds its switch as it left it.
+    struct TConversionSwitches {
+        const bool KeptOnline = OnlineMeasurementActive();
+        TConversionSwitches()
+        {
+            ChunkLimit() = ConversionChunkLimit;
+            ChunkFull() = false;
+            ChunkAppend() = false;
+            OnlineMeasurementActive() = false;
+        }
+        ~TConversionSwitches()
+        {
+            ChunkFull() = false;
+            ChunkAppend() = false;
+            OnlineMeasurementActive() = KeptOnline;
+        }
+        TConversionSwitches(const TConversionSwitches&) = delete;
+        TConversionSwitches& operator=(const TConversionSwitches&) = delete;
+    } switches;
 
     // Images of two recorders would convert the dump with a wrong layout or
     // wrong constants: refused before anything is written.
@@ -397,7 +423,7 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         result = pass.ConvertPass();
         CloseOpenFiles(S, false);
         reporter.Progress(S.MeasNr);
-        if (result) {
+        if (result && AKeepResults) {
             SaveDataSets(S, sets);
             CommitOutputs(S, targets);
             S.ResultsCommitted = true;
@@ -411,7 +437,7 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         S.ResultsCommitted = false;
         throw;  // the run undoes what was put in place
     }
-    if (result) {
+    if (result && AKeepResults) {
         const QString path = AParameters.APath;
         run->AfterStand([path] { CopyDatToGroup(path); });
         // A last measurement cut short by the end of the dump was not
@@ -420,6 +446,105 @@ bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, ICo
         run->Stand();
     }
     return result;
+}
+
+// Hears nothing: a pass that only counts has nothing to tell.
+class TSilentReporter : public IConversionReporter {
+public:
+    void Progress(int) override {}
+    void Message(const QString&, const QString&) override {}
+    void Error(const QString&, const QString&) override {}
+};
+
+}  // namespace
+
+bool Convert(const TConvertParameters& AParameters, const TConvertOOR& AOOR, IConversionReporter* AReporter)
+{
+    TDefaultConversionReporter fallback(AParameters.AShowWorkingForm);
+    // Said once the run stood or was undone, never while it is open.
+    THeldConversionNotices held(AReporter ? *AReporter : fallback);
+    bool result = false;
+    try {
+        result = ConvertDump(AParameters, AOOR, held, true);
+    } catch (...) {
+        held.Release();
+        throw;
+    }
+    held.Release();
+    return result;
+}
+
+int CountDumpMeasurements(const QString& ADumpPath)
+{
+    if (ADumpPath.isEmpty() || !QFileInfo(ADumpPath).isFile())
+        return 0;
+    // The GPS recorder from firmware 10 has a converter of its own.
+    const TCurrentLogger& logger = CurrentLogger();
+    if (logger.TypeNr() == TavikGPSNr && logger.RecVersion() > 9)
+        return 0;
+    // The whole dump in the layout its recorder wrote it (the image's
+    // intervals); the definitions the user set stay as they are, and so
+    // does what the last conversion left for its reports.
+    struct TKept {
+        const bool All = ConvertAllMeasurements();
+        const bool MidIntervals = UseMidIntervals();
+        std::unique_ptr<TPassState> Pass = TakePassState();
+        const TTimeTotal MeasurementTime = MeasurementTimeTotal();
+        const TTimeTotal ConversionTime = ConversionTimeTotal();
+        const TStartTimeFields Start = StartTimeFields();
+        const double Delay = StartDelaySeconds();
+        const double Seconds1 = Interval1Seconds(), Seconds2 = Interval2Seconds();
+        const int32_t Count1 = Interval1Count(), Count2 = Interval2Count();
+        const std::array<TChannelStatistic, MaxStatisticsChannels> Statistics = ChannelStatistics();
+        const TChannelNames Names = ChannelNames();
+        const int16_t Channels = DatHeader().NrOfChannels;
+        const std::array<uint16_t, 6> Tilt = LastTiltStatistics();
+        const std::array<uint16_t, 6> Compass = LastCompassStatistics();
+        const int32_t OorCalibration = OORCalibrationCount();
+        const int32_t OorUnitValue = OORUnitValueCount();
+        ~TKept()
+        {
+            ConvertAllMeasurements() = All;
+            UseMidIntervals() = MidIntervals;
+            PutBackPassState(std::move(Pass));
+            MeasurementTimeTotal() = MeasurementTime;
+            ConversionTimeTotal() = ConversionTime;
+            StartTimeFields() = Start;
+            StartDelaySeconds() = Delay;
+            Interval1Seconds() = Seconds1;
+            Interval2Seconds() = Seconds2;
+            Interval1Count() = Count1;
+            Interval2Count() = Count2;
+            ChannelStatistics() = Statistics;
+            ChannelNames() = Names;
+            DatHeader().NrOfChannels = Channels;
+            LastTiltStatistics() = Tilt;
+            LastCompassStatistics() = Compass;
+            OORCalibrationCount() = OorCalibration;
+            OORUnitValueCount() = OorUnitValue;
+        }
+        TKept() = default;
+        TKept(const TKept&) = delete;
+        TKept& operator=(const TKept&) = delete;
+    } kept;
+    ConvertAllMeasurements() = true;
+    UseMidIntervals() = true;
+
+    TConvertParameters parameters;
+    parameters.APath = ChangeFileExt(ADumpPath, QStringLiteral(".DAT"));
+    parameters.AIsReconvert = true;
+    parameters.ATestFile = ADumpPath;
+    TOOR temp, press, ti, cond, light;
+    TOORArray angle;
+    const TConvertOOR records{temp, press, ti, cond, light, angle};
+    TSilentReporter silent;
+    try {
+        // The pass keeps the dump's last measurement once it read it through.
+        ConvertDump(parameters, records, silent, false);
+    } catch (...) {
+        return 0;
+    }
+    return KeptDumpLastMeasurement(ADumpPath);
 }
 
 bool Convert(const QString& APath, bool AIsReconvert, TOOR& OOR_Temp, TOOR& OOR_Press, TOOR& OOR_Ti,

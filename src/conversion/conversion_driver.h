@@ -49,6 +49,14 @@ bool Convert(const QString& APath, bool AIsReconvert, TOOR& OOR_Temp, TOOR& OOR_
 // image is loaded; else the error, naming both files.
 QString RecorderImagePairFault(bool AIsReconvert);
 
+// The last whole measurement of the dump ADumpPath, by a pass of the
+// current recorder over the whole dump in the layout the image gives (its
+// files are dropped, nothing is told, the settings and what the last
+// conversion left for its reports stay as they were); the pass keeps it
+// for the dump (KeepDumpLastMeasurement). 0 when the dump cannot be
+// converted by this pass (the GPS recorder's from firmware 10 neither).
+int CountDumpMeasurements(const QString& ADumpPath);
+
 // Rows a stationary recorder's data set holds before the pass flushes it.
 constexpr int ConversionChunkLimit = 10000;
 

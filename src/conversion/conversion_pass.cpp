@@ -182,7 +182,7 @@ bool TConversionPass::SetUp()
     S.BinZeroLastWords = {};
     S.RememberedRoll = 1000.0;
     // 2. Statistics and time totals.
-    ResetChannelStatistics();
+    StartChannelStatistics();
     ClearMeasurementTimeTotals();
     // 3. First-stamp state of the clock.
     ArmTimeStamps(AIsReconvert);
@@ -852,7 +852,13 @@ void TConversionPass::EndOfPass()
 {
     S.PassCompleted = true;
     bool ramTailWritten = false;
-    if (RamTailDue()) {
+    // The values a retrieval took from the recorder's RAM belong to its
+    // dump alone: another measurement converted later does not get them.
+    const QString& tailDump = RamTailDump();
+    const bool tailOfThisDump =
+        tailDump.isEmpty() || QFileInfo(tailDump).absoluteFilePath() ==
+                                  QFileInfo(S.Dump.DadFile.FileName()).absoluteFilePath();
+    if (RamTailDue() && tailOfThisDump) {
         if (RamTailTemp().Present) {
             AppendRamTailTemperature();
             ramTailWritten = true;
@@ -944,8 +950,11 @@ void TConversionPass::DecideCut()
     const bool atEnd = S.Dump.DumpAtEnd();
     const int missingSlots = atEnd ? MissingLogicRecord() : -1;
     const bool lineCut = atEnd && S.Dump.DadFile.LastLineCut();
+    // A burst still short of its samples: those read stay, the next one is
+    // the measurement cut.
+    const bool burstOpen = atEnd && S.InBurst && S.BurstSample > 0;
     const bool cut = !S.DumpEndWhat.isEmpty() || S.Dump.DumpEndedInsideFrame() || (FLastTurnFailed && atEnd) ||
-                     (atEnd && RecordOpen()) || missingSlots >= 0 || lineCut;
+                     (atEnd && RecordOpen()) || missingSlots >= 0 || lineCut || burstOpen;
     if (!cut)
         return;
     // A logic recorder numbers its empty slots too: the record cut is the
@@ -965,7 +974,8 @@ void TConversionPass::DecideCut()
         what = S.Dump.DumpEndedInsideFrame() ? QStringLiteral("frame (only %1 of its %2 values are present)")
                                                    .arg(S.Dump.TruncatedValues())
                                                    .arg(S.Dump.TruncatedFrameLength())
-                                             : QStringLiteral("record");
+                                             : burstOpen ? QStringLiteral("burst")
+                                                         : QStringLiteral("record");
     // The last line without its line end is where the dump ends only when
     // nothing was read after the end was noted.
     const bool endsAtCutLine = lineCut && line == S.Dump.DadFile.LineNumber();

@@ -63,6 +63,32 @@ TScopedConversionReporter::~TScopedConversionReporter()
     owner().Current = FPrevious;
 }
 
+QStringList THeldConversionNotices::Texts() const
+{
+    const std::lock_guard<std::mutex> guard(FLock);
+    QStringList texts;
+    for (const THeld& h : FHeld)
+        texts << h.Text;
+    return texts;
+}
+
+void THeldConversionNotices::Hold(bool AError, const QString& ACaption, const QString& AText)
+{
+    const std::lock_guard<std::mutex> guard(FLock);
+    FHeld.push_back({AError, ACaption, AText});
+}
+
+void THeldConversionNotices::Release()
+{
+    std::vector<THeld> held;
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        held.swap(FHeld);
+    }
+    for (const THeld& h : held)
+        h.Error ? FTarget.Error(h.Caption, h.Text) : FTarget.Message(h.Caption, h.Text);
+}
+
 void TellWhenTheRunStands(TResultRun& ARun, IConversionReporter& AReporter, const QString& ACaption,
                           const QString& AText)
 {
@@ -71,5 +97,5 @@ void TellWhenTheRunStands(TResultRun& ARun, IConversionReporter& AReporter, cons
     if (ARun.Owner())
         ARun.AfterStand([&AReporter, ACaption, AText] { AReporter.Message(ACaption, AText); });
     else
-        ARun.AfterStand([ACaption, AText] { ThreadSafeMessageBox(ACaption, AText, InformationBoxType, true); });
+        AReporter.Message(ACaption, AText);
 }

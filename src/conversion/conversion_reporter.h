@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 class TResultRun;
 
@@ -57,10 +60,39 @@ private:
     IConversionReporter* FPrevious;
 };
 
+// Holds what a conversion says while its run is open, so that nothing waits
+// on the user inside a run and no later failure undoes results the user was
+// told about. Progress and the cancel question pass through at once.
+// Release passes the held messages on, in the order they were raised, once
+// the run stood or was undone. Any thread.
+class THeldConversionNotices : public IConversionReporter {
+public:
+    explicit THeldConversionNotices(IConversionReporter& ATarget) : FTarget(ATarget) {}
+    void Progress(int ACount) override { FTarget.Progress(ACount); }
+    bool Cancelled() const override { return FTarget.Cancelled(); }
+    void Message(const QString& ACaption, const QString& AText) override { Hold(false, ACaption, AText); }
+    void Error(const QString& ACaption, const QString& AText) override { Hold(true, ACaption, AText); }
+
+    // The texts held so far, in order.
+    QStringList Texts() const;
+    // Passes the held messages to the target, in order, and forgets them.
+    void Release();
+
+private:
+    struct THeld {
+        bool Error;
+        QString Caption, Text;
+    };
+    void Hold(bool AError, const QString& ACaption, const QString& AText);
+    IConversionReporter& FTarget;
+    mutable std::mutex FLock;
+    std::vector<THeld> FHeld;
+};
+
 // Tells AText, a notice about the results (a measurement the dump cut short
-// was not converted), only once ARun stood: through AReporter when ARun is
-// a run of its own; when it joined another run (a reconversion's), once
-// that run stands, in the program's box, since the conversion and its
-// reporter are over by then. Nothing when AText is empty.
+// was not converted), only once ARun stood: when ARun is a run of its own,
+// through AReporter once it stood; when it joined another run (a
+// reconversion's), through AReporter now, since the owner of that run holds
+// what its steps said until the whole run stood. Nothing when AText is empty.
 void TellWhenTheRunStands(TResultRun& ARun, IConversionReporter& AReporter, const QString& ACaption,
                           const QString& AText);

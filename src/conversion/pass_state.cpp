@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "foundation/calibration.h"
 #include "foundation/current_logger.h"
+#include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/identity_flags.h"
 #include "link/identity_flags.h"
@@ -34,6 +36,27 @@ TPassState& PassState()
 void ResetPassState()
 {
     owner() = std::make_unique<TPassState>();
+}
+
+void StartChannelStatistics()
+{
+    ChannelStatistics().fill(TChannelStatistic());
+    ChannelNames() = TChannelNames();
+    DatHeader().NrOfChannels = 0;
+    ResetChannelStatistics();
+}
+
+std::unique_ptr<TPassState> TakePassState()
+{
+    std::unique_ptr<TPassState> taken = std::move(owner());
+    owner() = std::make_unique<TPassState>();
+    return taken;
+}
+
+void PutBackPassState(std::unique_ptr<TPassState> AState)
+{
+    if (AState)
+        owner() = std::move(AState);
 }
 
 void NoteDumpEnds(TPassState& AState, const QString& AWhat)

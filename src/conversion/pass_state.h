@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "conversion/conversion_text_file.h"
 #include "conversion/conversion_utils.h"
@@ -155,6 +156,16 @@ struct TPassState {
 TPassState& PassState();
 // A fresh state; pending outputs of the previous one are discarded.
 void ResetPassState();
+// The channel statistics of a new conversion: every channel cleared, and
+// the channel count and captions the report reads (which the .DAT header
+// sets) emptied, so that no earlier conversion's show in this one's report.
+// Then ResetChannelStatistics.
+void StartChannelStatistics();
+// The current state handed over (a fresh one takes its place), and put
+// back: a pass that only looks at a dump leaves the last conversion's state
+// to its reports.
+std::unique_ptr<TPassState> TakePassState();
+void PutBackPassState(std::unique_ptr<TPassState> AState);
 
 // The dump ended (or a damaged record stopped the decoder) inside the
 // record's part AWhat ("angle frame", "ECG burst"): kept for the pass's end,

@@ -1,9 +1,11 @@
 #include "conversion/reconversion_definitions.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
+#include "conversion/conversion_driver.h"
 #include "foundation/globals_registry.h"
 #include "foundation/veltara_utils.h"
 
@@ -57,34 +59,37 @@ TDateTime& PrevReconvertStartDate() { return d().PrevReconvertStartDate; }
 TDateTime& PrevReconvertStartTime() { return d().PrevReconvertStartTime; }
 double& LastMeasurementDays() { return d().LastMeasurementDays; }
 
+namespace {
+// What tells one state of a dump from another: its path, size and time of
+// writing.
+QString DumpIdentity(const QString& ADumpPath)
+{
+    const QFileInfo info(ADumpPath);
+    if (!info.isFile())
+        return QString();
+    return info.absoluteFilePath() + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n') +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+}  // namespace
+
 void KeepDumpLastMeasurement(const QString& ADumpPath, int ALastMeasNr)
 {
-    d().LastMeasurementDump = QFileInfo(ADumpPath).absoluteFilePath();
+    d().LastMeasurementDump = DumpIdentity(ADumpPath);
     d().DumpLastMeasurement = ALastMeasNr;
+}
+
+int KeptDumpLastMeasurement(const QString& ADumpPath)
+{
+    const QString identity = DumpIdentity(ADumpPath);
+    return !identity.isEmpty() && identity == d().LastMeasurementDump ? d().DumpLastMeasurement : 0;
 }
 
 int DumpLastMeasurement(const QString& ADumpPath)
 {
     if (ADumpPath.isEmpty())
         return 0;
-    if (QFileInfo(ADumpPath).absoluteFilePath() == d().LastMeasurementDump)
-        return d().DumpLastMeasurement;
-    // The number that opens the data file's last row.
-    QFile dat(ChangeFileExt(ADumpPath, QStringLiteral(".DAT")));
-    if (!dat.open(QIODevice::ReadOnly))
-        return 0;
-    dat.seek(std::max<qint64>(0, dat.size() - 4096));
-    const QList<QByteArray> lines = dat.readAll().split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QByteArray row = it->trimmed();
-        if (row.isEmpty())
-            continue;
-        qsizetype digits = 0;
-        while (digits < row.size() && row[digits] >= '0' && row[digits] <= '9')
-            ++digits;
-        return row.left(digits).toInt();
-    }
-    return 0;
+    const int kept = KeptDumpLastMeasurement(ADumpPath);
+    return kept > 0 ? kept : CountDumpMeasurements(ADumpPath);
 }
 double& UserGravity() { return d().UserGravity; }
 int32_t& PressureLinearValue() { return d().PressureLinearValue; }

@@ -20,11 +20,15 @@ TDateTime& PrevReconvertStartTime();
 // Measurement time of the last conversion in days (shown, not edited).
 double& LastMeasurementDays();
 // The last whole measurement of the dump ADumpPath, as a pass that read the
-// dump to its end found it.
+// dump to its end found it; kept for the dump as it is now (a dump written
+// again is counted again).
 void KeepDumpLastMeasurement(const QString& ADumpPath, int ALastMeasNr);
+// The one kept for the dump as it is now; 0 when none is.
+int KeptDumpLastMeasurement(const QString& ADumpPath);
 // The dump's own last measurement, which the data definition offers and
-// holds a range to: the one a pass kept, else the number of the last row of
-// the dump's data file (.DAT); 0 when neither is known.
+// holds a range to: the one a pass kept, else counted from the dump
+// (CountDumpMeasurements); never taken from a data file, which a range
+// reconversion may have cut. 0 when the dump cannot be read.
 int DumpLastMeasurement(const QString& ADumpPath);
 
 double& UserGravity();                       // 9.80665

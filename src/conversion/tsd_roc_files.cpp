@@ -169,9 +169,24 @@ bool ConvertDatToTsd(const QString& APath, QString* AError)
     QSaveFile tsd(ChangeFileExt(APath, QStringLiteral(".TSD")));
     if (!tsd.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("%1 cannot be written: %2").arg(tsd.fileName(), tsd.errorString()));
-    auto writeLine = [&tsd](const QByteArray& ALine) {
-        tsd.write(ALine);
-        tsd.write("\r\n");
+    // The header's row count line must state the rows of this file, not
+    // those of the .DAT: the rows are kept until they are counted.
+    QList<QByteArray> header;
+    QByteArray rows;
+    int rowCount = 0;
+    QByteArray firstTime, lastTime;
+    auto rowTime = [&](const QByteArray& ALine) {
+        const QList<QByteArray> f = ALine.split(separator);
+        if (separator == '\t' && !dateTimeSeparate)
+            return f.value(1).trimmed();
+        return f.value(1).trimmed() + ' ' + f.value(2).trimmed();
+    };
+    auto writeLine = [&](const QByteArray& ALine) {
+        rows += ALine;
+        rows += "\r\n";
+        if (rowCount++ == 0)
+            firstTime = rowTime(ALine);
+        lastTime = rowTime(ALine);
     };
     TFormatSettings placeholder = DataFormatSettings();
     const QString ds(placeholder.DateSeparator);
@@ -183,7 +198,7 @@ bool ConvertDatToTsd(const QString& APath, QString* AError)
     while (!dat.atEnd()) {
         const QByteArray line = chomp(dat.readLine());
         if (inHeader && line.contains('#')) {
-            writeLine(line);
+            header << line;
             continue;
         }
         inHeader = false;
@@ -227,6 +242,18 @@ bool ConvertDatToTsd(const QString& APath, QString* AError)
         prevHour = row.Hour;
         prevMinute = row.Minute;
     }
+    for (const QByteArray& line : header) {
+        if (line.startsWith("#D\t")) {
+            QByteArray count = "#D\tData:\t" + QByteArray::number(rowCount);
+            if (rowCount > 0)
+                count += '\t' + firstTime + '\t' + lastTime;
+            tsd.write(count);
+        } else {
+            tsd.write(line);
+        }
+        tsd.write("\r\n");
+    }
+    tsd.write(rows);
     if (!tsd.commit())
         return fail(QStringLiteral("%1 cannot be written: %2").arg(tsd.fileName(), tsd.errorString()));
     return true;

@@ -74,7 +74,8 @@ void WalkWindowRows(TLineSource& ASource, const TDataOld& AData, double AMin, do
     int row = 0;
     const int count = AData.DataCount2();
     const auto& times = AData.XValue();
-    while (row < count && ASource.Next(line)) {
+    // The header is walked whole, also for a set without rows.
+    while (ASource.Next(line)) {
         if (header) {
             const bool hasHash = line.contains('#');
             if (first)
@@ -86,6 +87,8 @@ void WalkWindowRows(TLineSource& ASource, const TDataOld& AData, double AMin, do
             }
             header = false;
         }
+        if (row >= count)
+            break;
         if (IsBlankLine(line))
             continue;
         if (InTimeWindow(times[static_cast<size_t>(row)], AMin, AMax))

@@ -85,13 +85,6 @@ void TrimBytes(const char*& p, size_t& n)
         --n;
 }
 
-// The fields of a row as written: one more than its separators. Empty
-// fields count, a trailing one included.
-int CountFields(const char* p, size_t n, char ASep)
-{
-    return 1 + static_cast<int>(std::count(p, p + n, ASep));
-}
-
 // Types whose data sets carry milliseconds in their time stamps.
 bool HasMillisecondTimes(TLoggerType AType)
 {
@@ -303,12 +296,8 @@ private:
     int FFirstRowLine = 0;
     // A line without "#" ended the header (false: the file ends in it).
     bool FHeaderEnded = false;
-    // The first row had its line end; its fields as written.
+    // The first row had its line end.
     bool FFirstRowEnded = true;
-    int FFirstRowFields = 0;
-    // The "Series" meta lines and the "#3" column count of the header.
-    int FSeriesLines = 0;
-    int FHeaderColumns = 0;
 
     // Row parsing state.
     char FSep = '\t';
@@ -327,8 +316,6 @@ private:
     // The header is one that always ends with its row count: a data set
     // header ("#B\tCreated:", meta lines), or it holds a "#D" line.
     bool FCountExpected = false;
-    // The fields of a whole row by the header (0: it does not say).
-    int FColumns = 0;
 };
 
 // The count of the header that the online windows write before they append
@@ -380,8 +367,6 @@ void TDataFileReader::Run()
         FFirstRow.assign(line, length);
         FFirstRowLine = FSource.LineNumber();
         FFirstRowEnded = FSource.LineEnded();
-        FFirstRowFields =
-            CountFields(line, length, FHeader.FieldSeparator == QLatin1Char(' ') ? ' ' : '\t');
     }
 
     if (FData.MetaCount() == 0)
@@ -395,16 +380,6 @@ void TDataFileReader::Run()
     FReadSettings.DecimalSeparator = FDecimal;
     FReadSettings.LongTimeFormat = QStringLiteral("hh:nn:ss") + FDecimal + QStringLiteral("zzz");
     FDateParser = std::make_unique<TRowDateTimeParser>(FReadSettings);
-    // A whole row: number, date and time, then a value per series the
-    // header describes, or as many fields as its "#3" line counts; a file
-    // without a header has those of its first row.
-    const int dateFields = FTogether ? 1 : 2;
-    if (FSeriesLines > 0)
-        FColumns = 1 + dateFields + FSeriesLines;
-    else if (FHeaderColumns > 0)
-        FColumns = FHeaderColumns;
-    else if (!headerFile)
-        FColumns = 1 + dateFields + FHeader.NrOfChannels;
 
     IProgressWindow& progress = MF();
     auto rowDone = [&] {
@@ -415,73 +390,46 @@ void TDataFileReader::Run()
                 QCoreApplication::processEvents();
         }
     };
-    // Every writer ends each row with its line end, so only the last row
-    // can be cut: one without its line end, or with fewer fields than a
-    // whole row. It is never read as whole; the rows before it are. A row
-    // with fewer fields followed by others is read as before, and one that
-    // does not parse fails the read.
-    int cutLine = 0;         // the last row was cut (its line), not read
-    int shortLine = 0;       // the row read last has fewer fields (its line)
-    QString pendingError;    // that row did not parse either
-    auto parseRow = [&](const char* ALine, size_t ALength, int ALineNumber, bool AEnded, int AFields) {
+    // Every writer ends each row with its line end, so a row that has it is
+    // whole, whatever its field count (the conversion's row of the value the
+    // recorder still held in RAM has only its own; a missing or empty cell
+    // is a null value). Only a last line without its line end can be cut:
+    // it is never read as whole; the rows before it are.
+    int cutLine = 0;  // the last line was cut (its line), not read
+    auto parseRow = [&](const char* ALine, size_t ALength, int ALineNumber, bool AEnded) {
         const char* p = ALine;
         size_t n = ALength;
         TrimBytes(p, n);
         if (n == 0)
             return;  // blank lines are no rows
-        if (!pendingError.isEmpty())
-            throw EConvertError(pendingError);
         if (!AEnded) {
             // The file's last line.
             RequireTrimmedText(p, n, ALineNumber);
             cutLine = ALineNumber;
             return;
         }
-        const bool shortRow = FColumns > 0 && AFields < FColumns;
         const int count = FData.DataCount2();
-        try {
-            ParseDataRow(ALine, ALength, ALineNumber);
-        } catch (const EConvertError& e) {
-            if (!shortRow)
-                throw;
-            pendingError = e.Message();
-            cutLine = ALineNumber;
-            return;
-        }
-        if (FData.DataCount2() != count) {
+        ParseDataRow(ALine, ALength, ALineNumber);
+        if (FData.DataCount2() != count)
             rowDone();
-            shortLine = shortRow ? ALineNumber : 0;
-        }
     };
     if (FHeaderEnded || !headerFile)
-        parseRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine, FFirstRowEnded, FFirstRowFields);
+        parseRow(FFirstRow.data(), FFirstRow.size(), FFirstRowLine, FFirstRowEnded);
     while (FSource.Next(line, length))
-        parseRow(line, length, FSource.LineNumber(), FSource.LineEnded(), CountFields(line, length, FSep));
-    if (shortLine > 0 && cutLine == 0) {
-        FData.SetDataCount2(FData.DataCount2() - 1);
-        --FRows;
-        cutLine = shortLine;
-    }
+        parseRow(line, length, FSource.LineNumber(), FSource.LineEnded());
 
+    // A header cut inside a line is refused; a whole one without a row is an
+    // empty set (a heart recorder's .HAT without ECG, an online file stopped
+    // before its first reading), said only where its count promised rows.
+    if (headerCut)
+        throw EConvertError(QStringLiteral("%1 ends in its header, before any row; it is cut short or damaged")
+                                .arg(FPath));
     const bool counted = FDeclaredRows > 0 && FDeclaredRows != kOpenEndedRowCount;
-    if (FRows == 0) {
-        if (counted)
-            throw EConvertError(QStringLiteral("%1: the header counts %2 rows, the file holds %3; it is cut short or "
-                                               "damaged")
-                                    .arg(FPath)
-                                    .arg(FDeclaredRows)
-                                    .arg(FRows));
-        if (cutLine > 0)
-            throw EConvertError(QStringLiteral("%1 ends inside its only row (line %2): no whole row is left; the "
-                                               "file is cut short or damaged")
-                                    .arg(FPath)
-                                    .arg(cutLine));
-        // A header of the numbered keys has no row count: without a row it
-        // is a header cut short at one of its line ends.
-        if (headerCut || (headerFile && FDeclaredRows < 0))
-            throw EConvertError(QStringLiteral("%1 ends in its header, before any row; it is cut short or damaged")
-                                    .arg(FPath));
-    }
+    if (FRows == 0 && cutLine > 0)
+        throw EConvertError(QStringLiteral("%1 ends inside its only row (line %2): no whole row is left; the "
+                                           "file is cut short or damaged")
+                                .arg(FPath)
+                                .arg(cutLine));
     // The count only sizes the data set: fewer rows open, said once (a
     // file cut at a row's end, or a window copy of an earlier version).
     // More rows are normal: appended chunks leave the first chunk's count.
@@ -503,6 +451,9 @@ void TDataFileReader::Run()
             notice += QStringLiteral(" The header counts %1 rows.").arg(FDeclaredRows);
     }
     FData.SetReadWarning(notice);
+    // An empty set still has row storage, the chart and table bind it.
+    if (FData.Capacity() == 0)
+        FData.SetArrays(0);
     FData.ApplyMeta(FData);
 }
 
@@ -515,7 +466,6 @@ void TDataFileReader::ReadDatHeader()
         if (!std::memchr(line, '#', length)) {
             FHeaderEnded = true;
             FFirstRowEnded = FSource.LineEnded();
-            FFirstRowFields = CountFields(line, length, FHeader.FieldSeparator == QLatin1Char(' ') ? ' ' : '\t');
             const char* p = line;
             size_t n = length;
             TrimBytes(p, n);
@@ -537,13 +487,6 @@ void TDataFileReader::ApplyHeaderLine(const QString& line, int lineNumber)
     static const char* const kChannelKeys[9] = {"#9\t", "#10", "#14", "#18", "#22", "#23", "#24", "#25", "#32"};
     auto note = [&](const QString& text) { FHeader.ExtraHeader += text; };
     const bool one3 = field(2) == QLatin1StringView("1");
-    // The fields of a whole row, for telling a cut last row (the line is
-    // not one of the reader's keys).
-    if (line.startsWith(QLatin1StringView("#3\t"))) {
-        int columns = 0;
-        if (TryStrToInt(field(static_cast<int>(fields.size()) - 1), columns))
-            FHeaderColumns = columns;
-    }
 
     if (has("#1\t")) {
         const QString letters = LettersOnly(field(static_cast<int>(fields.size()) - 1).toUpper());
@@ -681,10 +624,8 @@ void TDataFileReader::ApplyHeaderLine(const QString& line, int lineNumber)
         } else if (key == QLatin1StringView("##")) {
             FCountExpected = true;
             FData.AddMeta(line);
-            if (field(1) == QLatin1StringView("Series")) {
+            if (field(1) == QLatin1StringView("Series"))
                 FData.SetSeriesCount(FData.SeriesCount() + 1);
-                ++FSeriesLines;
-            }
         }
     }
 }

@@ -505,8 +505,19 @@ void TDataOld::ApplyMeta(IMetaListener& AMetaListener)
 void TDataOld::Series(int AID, const QString&, TColor, int, const QString&, int ADecimals)
 {
     RowsEdited();
-    if (FSeriesCount < AID + 1)
+    if (FSeriesCount < AID + 1) {
+        const int before = FSeriesCount;
         SetSeriesCount(AID + 1);
+        // A series the meta adds after the rows has storage for them at
+        // once, every row null: whatever reads the set finds its rows.
+        const size_t n = FNumber.size();
+        const size_t counted = static_cast<size_t>(std::max(FDataCount, 0));
+        for (int j = before; j <= AID; ++j) {
+            ResizeColumn(FMeasurement[j], n, counted);
+            FIsNull[j].resize(n);
+            std::fill_n(FIsNull[j].begin(), std::min(counted, n), uint8_t{1});
+        }
+    }
     FDecimals[AID] = ADecimals;
 }
 

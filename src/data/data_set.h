@@ -371,9 +371,10 @@ public:
     // Reads a converted data file into a new data set. Throws EFileError
     // ("File does not exist" CR path; "Data-file/PC settings mismatch" CR
     // path; read errors) or EConvertError (a value, date or count it cannot
-    // read, with the line number; a header cut short; no whole row where the
-    // header counts rows or holds no count). A file that holds some rows but
-    // fewer than it should opens with a ReadWarning.
+    // read, with the line number; a header cut inside a line, or a data set
+    // header without its count; a file whose only row is cut). A whole header
+    // without a row is an empty set. A file whose last line lacks its line
+    // end, or that holds fewer rows than its count, opens with a ReadWarning.
     static std::unique_ptr<TData> CreateFromFile(const QString& AFilePath);
     // Writes header and rows to FullPath (atomically), or appends the rows
     // only while DataAppendMode is set.

@@ -383,9 +383,13 @@ QString OORSummaryText()
 
 void ShowOORSummary()
 {
-    const QString text = OORSummaryText();
-    if (!text.isEmpty())
-        ThreadSafeMessageBox(QString(), text, MB_ICONINFORMATION | MB_SETFOREGROUND, true);
+    ShowOORSummary(OORSummaryText());
+}
+
+void ShowOORSummary(const QString& ASummary)
+{
+    if (!ASummary.isEmpty())
+        ThreadSafeMessageBox(QString(), ASummary, MB_ICONINFORMATION | MB_SETFOREGROUND, true);
 }
 
 // --- GPS receive-code format ---------------------------------------------------------

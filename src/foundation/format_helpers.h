@@ -112,6 +112,9 @@ bool& OORMessageOn();
 QString OORSummaryText();
 // Shows it (information box, no caption, waits) when not empty.
 void ShowOORSummary();
+// Shows a summary taken earlier with OORSummaryText (a run shows it once it
+// stood), when not empty.
+void ShowOORSummary(const QString& ASummary);
 
 // --- GPS receive-code format
 

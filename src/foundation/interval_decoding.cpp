@@ -384,27 +384,29 @@ static void DecodeMidStartTime(const TRegisterImage& image, bool AShowErrors)
 
 void DecodeStartTimeAndIntervals(bool AShowErrors)
 {
-    const TRegisterImage& image = MIDImage();
-    const TCurrentLogger& logger = CurrentLogger();
-    const bool mso = FirmwareAtLeast(MsoMinVersion, logger);
-    DecodeMidStartTime(image, AShowErrors);
+    DecodeMidStartTime(MIDImage(), AShowErrors);
+    DecodeTwoIntervals(MIDImage());
+}
 
+void DecodeTwoIntervals(const TRegisterImage& AImage)
+{
+    const bool mso = FirmwareAtLeast(MsoMinVersion, CurrentLogger());
     auto intervalSeconds = [&](int AWordAddress) {
-        const uint16_t word = ImageWordOrZero(image, AWordAddress);
+        const uint16_t word = ImageWordOrZero(AImage, AWordAddress);
         uint16_t hours = 0, minutes = 0;
         if (!mso) {
             hours = word;
-            minutes = ImageByteOrZero(image, AWordAddress + 2);
+            minutes = ImageByteOrZero(AImage, AWordAddress + 2);
         } else {
             hours = word / 60;
             minutes = word % 60;
         }
-        return DhmsToSeconds(0, hours, minutes, ImageByteOrZero(image, AWordAddress + 3));
+        return DhmsToSeconds(0, hours, minutes, ImageByteOrZero(AImage, AWordAddress + 3));
     };
     Interval1Seconds() = intervalSeconds(Interval1Word);
     Interval2Seconds() = intervalSeconds(Interval2Word);
-    Interval1Count() = ImageWordOrZero(image, Interval1Word + 4);
-    Interval2Count() = ImageWordOrZero(image, Interval2Word + 4);
+    Interval1Count() = ImageWordOrZero(AImage, Interval1Word + 4);
+    Interval2Count() = ImageWordOrZero(AImage, Interval2Word + 4);
 }
 
 void InitIntervalCalcState()

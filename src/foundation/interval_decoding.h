@@ -44,6 +44,8 @@ constexpr int IntervalCountMax = 65520;
 // Fills StartTimeFields, StartDelaySeconds, both intervals and counts from
 // MIDImage for CurrentLogger.
 void DecodeStartTimeAndIntervals(bool AShowErrors);
+// Both intervals and their counts alone, from AImage.
+void DecodeTwoIntervals(const TRegisterImage& AImage);
 
 // The initiation time (registers 18..23); AStartTime gets the start of the
 // sequence: the stored start time from the type's start-time firmware on,

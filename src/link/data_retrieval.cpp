@@ -336,6 +336,7 @@ void TRetrieval::Run()
     DvCorrectionMode() = 0;
     UvCorrectionMode() = 0;
     TakeRamTailFromReferences();
+    RamTailDump() = WithExtension(d_.DataFileName, QStringLiteral("DAD"));
     bool converted = false;
     QString conversionError;
     try {

@@ -81,6 +81,10 @@ QString LinkJobText(TLinkJob AJob)
         return QStringLiteral("the setting up of the serial port");
     case TLinkJob::UserCalibration:
         return QStringLiteral("the user calibration of the compass");
+    case TLinkJob::Reconversion:
+        return QStringLiteral("a reconversion of the data");
+    case TLinkJob::DirectoryConversion:
+        return QStringLiteral("the conversion of the files of a folder");
     }
     return QString();
 }

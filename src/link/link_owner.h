@@ -43,6 +43,11 @@ enum class TLinkJob {
     ConnectionWizard,
     PortSetup,
     UserCalibration,
+    // The conversion's state is the program's own (one conversion at a
+    // time): a reconversion and the conversion of a folder's files are jobs
+    // of the register too, though they leave the link alone.
+    Reconversion,
+    DirectoryConversion,
 };
 
 // The job that holds the link now (None: it is free).

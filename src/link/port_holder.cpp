@@ -4,11 +4,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
+#include "foundation/globals_registry.h"
+
 namespace {
+
+struct TPortHolderState {
+    std::function<void(const QString&)> beforeTake;
+};
+
+TPortHolderState& holderState()
+{
+    static TPortHolderState s;
+    return s;
+}
+
+const GlobalsRegistrar portHolderReset("link", [] { holderState() = TPortHolderState(); });
 
 // The folders serial programs keep their port locks in, in the order Qt's
 // serial port looks for them, and the temporary folder last.
@@ -42,10 +58,42 @@ QString ProgramOf(qint64 APid)
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
+// Whether the program a lock names may be the one APid runs now. The
+// system cuts the short name at 15 characters, and a lock may name the
+// executable's file or the name it was started under, so each is tried;
+// when nothing of the process can be read, it may be.
+bool RunsProgram(qint64 APid, const QString& AProgram)
+{
+    const QString name = QFileInfo(AProgram).fileName();
+    if (name.isEmpty())
+        return true;
+    const QString proc = QStringLiteral("/proc/%1/").arg(APid);
+    const QString comm = ProgramOf(APid);
+    QString exe = QFileInfo(QFile::symLinkTarget(proc + QStringLiteral("exe"))).fileName();
+    if (exe.endsWith(QLatin1String(" (deleted)")))
+        exe.chop(10);
+    QString started;
+    QFile cmdline(proc + QStringLiteral("cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly))
+        started = QFileInfo(QString::fromLocal8Bit(cmdline.read(4096).split('\0').value(0))).fileName();
+    if (comm.isEmpty() && exe.isEmpty() && started.isEmpty())
+        return true;
+    return name == exe || name == started || name == comm || (comm.size() == 15 && name.startsWith(comm));
+}
+
 struct TLockFile {
     qint64 Pid = 0;   // 0 when the file names no process
     QString Program;  // the program the file names, if it does
+    QByteArray Text;  // the file as read
 };
+
+// A lock is held while the process it names lives and, when it names its
+// program, still runs that program: after a crash the number may have gone
+// to an unrelated process.
+bool LockHeld(const TLockFile& ALock)
+{
+    return ProcessAlive(ALock.Pid) && (ALock.Program.isEmpty() || RunsProgram(ALock.Pid, ALock.Program));
+}
 
 // Qt's lock: the process id, its program's name and the host, a line each;
 // the usual serial lock: the process id alone, padded with blanks; some
@@ -56,7 +104,8 @@ TLockFile ReadLockFile(const QString& APath)
     QFile file(APath);
     if (!file.open(QIODevice::ReadOnly))
         return lock;
-    const QList<QByteArray> lines = file.read(4096).split('\n');
+    lock.Text = file.read(4096);
+    const QList<QByteArray> lines = lock.Text.split('\n');
     const QList<QByteArray> first = lines.value(0).simplified().split(' ');
     bool ok = false;
     const qint64 pid = first.value(0).toLongLong(&ok);
@@ -65,6 +114,34 @@ TLockFile ReadLockFile(const QString& APath)
     lock.Pid = pid;
     lock.Program = QString::fromUtf8(first.size() > 1 ? first.value(1) : lines.value(1).trimmed());
     return lock;
+}
+
+// Removes the stale lock APath that was read as AStale, unless it has been
+// replaced since: the file is first moved to a name of this process's own,
+// so no other program's new lock can be removed by name; a file that then
+// reads otherwise is put back. False when it was put back.
+bool TakeStaleLock(const QString& APath, const TLockFile& AStale)
+{
+    if (holderState().beforeTake)
+        holderState().beforeTake(APath);
+    const QString aside = APath + QStringLiteral(".%1.%2.stale")
+                                      .arg(::getpid())
+                                      .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    const QByteArray from = QFile::encodeName(APath);
+    const QByteArray to = QFile::encodeName(aside);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return errno == ENOENT;  // gone already: nothing to take
+    if (ReadLockFile(aside).Text == AStale.Text) {
+        QFile::remove(aside);
+        return true;
+    }
+    // A link, not a rename, so a lock made meanwhile under the name stays;
+    // where the folder cannot link, a rename puts it back.
+    if (::link(to.constData(), from.constData()) == 0 || errno == EEXIST)
+        QFile::remove(aside);
+    else
+        ::rename(to.constData(), from.constData());
+    return false;
 }
 
 TPortHolder HolderOf(const TLockFile& ALock)
@@ -123,23 +200,29 @@ TPortHolder CheckPortLock(const QString& ADevice)
         const QString path = folder + QLatin1Char('/') + name;
         if (!QFileInfo(path).isFile())
             continue;
-        const TLockFile lock = ReadLockFile(path);
-        // A file that names no process is left to Qt, which judges it by age.
-        if (lock.Pid == 0)
-            continue;
-        if (ProcessAlive(lock.Pid))
-            return HolderOf(lock);
-        QFile::remove(path);
+        // A lock put back because it changed under us is judged again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const TLockFile lock = ReadLockFile(path);
+            // A file that names no process is left to Qt, which judges it by age.
+            if (lock.Pid == 0)
+                break;
+            if (LockHeld(lock))
+                return HolderOf(lock);
+            if (TakeStaleLock(path, lock))
+                break;
+        }
     }
     return TPortHolder();
 }
+
+std::function<void(const QString&)>& BeforeStaleLockTaken() { return holderState().beforeTake; }
 
 TPortHolder FindPortHolder(const QString& ADevice, bool ABusy)
 {
     TPortHolder holder;
     const QString lock = PortLockFile(ADevice);
     if (!lock.isEmpty()) {
-        if (const TLockFile file = ReadLockFile(lock); ProcessAlive(file.Pid))
+        if (const TLockFile file = ReadLockFile(lock); LockHeld(file))
             return HolderOf(file);
     }
     if (ABusy) {

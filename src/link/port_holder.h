@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // Who holds a serial port that could not be opened because another process
 // has it: serial programs leave a lock file "LCK.." + the port's name in one
@@ -19,9 +20,15 @@ struct TPortHolder {
 // program and host a line each; "number program user" on one line). Qt's
 // own locking would take the first form as stale and overwrite it, so a
 // port such a lock names must not reach it. A lock that names a process
-// that has ended is removed, so the port can be locked anew. Not held when
-// no live process locks the port.
+// that has ended, or names a program other than the one its process number
+// runs now, is stale and removed, so the port can be locked anew; a lock
+// another program put there meanwhile is kept. Not held when no live
+// process locks the port.
 TPortHolder CheckPortLock(const QString& ADevice);
+
+// Called with the lock file's path between the reading of a stale lock and
+// its removal; empty by default. Lets a test put a live lock there.
+std::function<void(const QString&)>& BeforeStaleLockTaken();
 
 // The holder of ADevice (a device path) after an open the system refused:
 // the live process named in the port's lock file, else, when the open

@@ -8,6 +8,7 @@ namespace {
 struct TRamTail {
     TRamTailValue Temp;
     TRamTailValue Cond;
+    QString Dump;
 };
 
 TRamTail& state()
@@ -22,6 +23,7 @@ const GlobalsRegistrar ramTailReset("link", [] { state() = TRamTail(); });
 
 TRamTailValue& RamTailTemp() { return state().Temp; }
 TRamTailValue& RamTailCond() { return state().Cond; }
+QString& RamTailDump() { return state().Dump; }
 
 void ClearRamTail()
 {

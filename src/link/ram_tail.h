@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <cstdint>
 
 // Values a recorder still held in its RAM when its memory was retrieved: a
@@ -14,6 +15,10 @@ struct TRamTailValue {
 // ResetGlobals("link") clears them.
 TRamTailValue& RamTailTemp();
 TRamTailValue& RamTailCond();
+// The dump they belong to (the retrieval's, which it names once it took
+// them); empty when it is not known. A conversion of another dump leaves
+// them out.
+QString& RamTailDump();
 void ClearRamTail();
 
 // The retrieval's tail before it converts: the temperature reference and the

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "foundation/format_helpers.h"
+#include "foundation/message_box.h"
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
 #include "foundation/veltara_utils.h"
@@ -12,6 +13,7 @@
 #include "link/connection.h"
 #include "link/delay.h"
 #include "link/link_owner.h"
+#include "online/acoustic_controllers.h"
 
 bool ReadHatSamples(const QString& APath, std::vector<THatSample>& ASamples, QString& AError)
 {
@@ -131,13 +133,25 @@ bool RunHeartRateTest(const QString& AHatFile, const THeartRateTestSeams& ASeams
     log(QStringLiteral("Creating CQI file"));
     const QString cqiPath = ChangeFileExt(AHatFile, QStringLiteral(".CQI"));
     QFile cqi(cqiPath);
-    if ((cqi.exists() && !cqi.remove()) || !cqi.open(QIODevice::WriteOnly)) {
+    // Unbuffered: each line is on the disk, or known refused, at once.
+    if ((cqi.exists() && !cqi.remove()) || !cqi.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         log(QStringLiteral("- Error Creating CQI file --"));
         return false;
     }
+    // A result the file does not take ends the run: the lines before stay.
+    const auto written = [&](const QString& AText) {
+        const QByteArray bytes = EncodeWindows1252(AText);
+        if (cqi.write(bytes) == bytes.size())
+            return true;
+        log(QStringLiteral("- Error Writing CQI file --"));
+        ThreadSafeMessageBox(QStringLiteral("IO Error"),
+                             AcousticFileErrorText(cqiPath, cqi.errorString(), QStringLiteral("The test is stopped")),
+                             MB_OK | MB_ICONERROR);
+        return false;
+    };
     const QChar sep = FieldSeparatorChar();
-    cqi.write(EncodeWindows1252(CqiHeader(sep)));
-    cqi.flush();
+    if (!written(CqiHeader(sep)))
+        return false;
 
     bool ok = true;
     for (const THeartRecord& record : HeartRecords(samples)) {
@@ -184,8 +198,10 @@ bool RunHeartRateTest(const QString& AHatFile, const THeartRateTestSeams& ASeams
         }
         int hr = 0, qi = 0;
         DecodeHeartRate(DataBuffer()[1], DataBuffer()[2], hr, qi);
-        cqi.write(EncodeWindows1252(CqiLine(record.Row, hr, qi, sep)));
-        cqi.flush();
+        if (!written(CqiLine(record.Row, hr, qi, sep))) {
+            ok = false;
+            break;
+        }
         log(QStringLiteral("HR= ") + IntToStrWidth(4, hr) + QStringLiteral(" QI= ") + IntToStrWidth(4, qi));
         log(QString());
     }

@@ -53,7 +53,9 @@ struct THeartRateTestSeams {
 };
 
 // Runs the test of the .HAT file against the connected recorder and writes
-// the .CQI beside it. True when every record was written and calculated.
+// the .CQI beside it. True when every record was written and calculated. A
+// line the .CQI does not take ends the run with an "IO Error" box naming
+// the file; the lines before stay.
 bool RunHeartRateTest(const QString& AHatFile, const THeartRateTestSeams& ASeams);
 
 // Recorder > Online Continuous Heart Measurements, the link part: command

@@ -1,12 +1,15 @@
 #include "satellite/argos_controller.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
 
+#include "foundation/message_box.h"
 #include "foundation/text_codec.h"
 #include "link/connection.h"
+#include "online/acoustic_controllers.h"
 
 namespace {
 
@@ -271,7 +274,19 @@ void TArgosController::AppendToTestBuffer(const QString& ALine)
         QFile::remove(kept);
         QFile::rename(FTestBufferFile, kept);
     }
+    // Unbuffered: a line the file does not take is known here, not lost at
+    // the close.
     QFile file(FTestBufferFile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(EncodeWindows1252(ALine) + "\r\n");
+    const QByteArray bytes = EncodeWindows1252(ALine) + "\r\n";
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) &&
+        file.write(bytes) == bytes.size())
+        return;
+    // The hex dump is the record of the run: the command stops rather than
+    // go on without it; the lines written before stay.
+    const QString reason = file.errorString();
+    file.close();
+    ThreadSafeMessageBox(QStringLiteral("IO Error"),
+                         AcousticFileErrorText(FTestBufferFile, reason, QStringLiteral("The command is stopped")),
+                         MB_OK | MB_ICONERROR, false);
+    throw EFileError(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(FTestBufferFile), reason));
 }

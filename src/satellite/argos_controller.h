@@ -69,7 +69,9 @@ class TArgosController : public QObject, public IPtHverixReportLog, public IPtHv
     Q_OBJECT
 public:
     // ATestBufferFile: where the hex-dump lines are appended ("Test
-    // buffer.txt" in the recorder's data folder); empty: nowhere.
+    // buffer.txt" in the recorder's data folder); empty: nowhere. A line
+    // the file does not take stops the running command with an "IO Error"
+    // box naming the file; the worker goes idle.
     explicit TArgosController(const QString& ATestBufferFile, QObject* AParent = nullptr);
     // Cancels the running command, aborts pending link I/O and joins the worker.
     ~TArgosController() override;

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <limits>
+#include <map>
 
 #include "aftertest/conductivity_optimization.h"
 #include "aftertest/new_rbd_files.h"
@@ -100,29 +102,38 @@ TEST(OptimizationRunTest, StationaryTemperatureList)
     // The data set: every interpolated point and every sample.
     const auto data = TData::CreateFromFile(dir + QStringLiteral("/58000002.DAT_KT2"));
     EXPECT_EQ(data->DataCount2(), 3 + 4 + 6);
+    EXPECT_EQ(data->ReadWarning(), QString());
 }
 
 // A load run whose existing coefficients hold a number that is not finite
 // would evaluate to NaN everywhere and report a perfect "0.0000": the run is
-// refused naming the file and the coefficient, and the summary of the run
-// before stays as it was.
+// refused naming the file and the coefficient. Every input is checked
+// before any file is written: a damaged .S11 of the list's last entry
+// leaves every work file of the run before as it was, the first entry's
+// included.
 TEST(OptimizationRunTest, ConstantsThatAreNotFiniteAreRefused)
 {
     const QString dir = MakeTempDir();
-    const QString list = WriteTestFile(dir, QStringLiteral("C.SSM"), "001A1  82010001\r\n");
-    QByteArray cd = "2 1\r\n1 1 1.0 1000\r\n2 1 2.0 2000\r\n";
-    WriteTestFile(dir, QStringLiteral("82010001.SCD"), cd);
-    WriteTestFile(dir, QStringLiteral("82010001.SCS"), "no temperature block\r\n");
+    const QString list = WriteTestFile(dir, QStringLiteral("C.SSM"), "001A1  82010001\r\n002A1  82010002\r\n");
+    for (const char* item : {"82010001", "82010002"}) {
+        WriteTestFile(dir, QString::fromLatin1(item) + QStringLiteral(".SCD"), "2 1\r\n1 1 1.0 1000\r\n2 1 2.0 2000\r\n");
+        WriteTestFile(dir, QString::fromLatin1(item) + QStringLiteral(".SCS"), "no temperature block\r\n");
+    }
     const auto constants = [](long double AC2) {
         TExtendedHC hc{};
         hc[1] = 0.001L;
         hc[2] = AC2;
         return ConstantsBytes(hc);
     };
-    const QString s11 = WriteTestFile(dir, QStringLiteral("82010001.S11"), constants(0));
+    WriteTestFile(dir, QStringLiteral("82010001.S11"), constants(0));
+    const QString s11 = WriteTestFile(dir, QStringLiteral("82010002.S11"), constants(0));
     OptimizeConductivityCalibration(list, false, false, 50, false, {});
-    const QByteArray summary = ReadAll(dir + QStringLiteral("/C._KO"));
-    ASSERT_FALSE(summary.isEmpty());
+    ASSERT_FALSE(ReadAll(dir + QStringLiteral("/C._KO")).isEmpty());
+    for (const char* written : {"/82010001.SCA", "/82010001.SCO", "/82010001.SCI", "/82010001.SKO"})
+        ASSERT_TRUE(QFileInfo::exists(dir + QLatin1String(written))) << written;
+    // New readings: a run that wrote anything would change the work files.
+    for (const char* item : {"82010001", "82010002"})
+        WriteTestFile(dir, QString::fromLatin1(item) + QStringLiteral(".SCD"), "2 1\r\n1 1 1.5 1100\r\n2 1 2.5 2100\r\n");
 
     struct TCase {
         const char* Name;
@@ -134,7 +145,8 @@ TEST(OptimizationRunTest, ConstantsThatAreNotFiniteAreRefused)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteTestFile(dir, QStringLiteral("82010001.S11"), constants(c.C2));
+        WriteTestFile(dir, QStringLiteral("82010002.S11"), constants(c.C2));
+        const std::map<QString, QByteArray> before = FolderBytes(dir);
         QString error;
         try {
             OptimizeConductivityCalibration(list, false, false, 50, false, {});
@@ -143,7 +155,7 @@ TEST(OptimizationRunTest, ConstantsThatAreNotFiniteAreRefused)
         }
         EXPECT_TRUE(error.contains(s11) && error.contains(QStringLiteral("bytes 21 to 30: coefficient c2")))
             << error.toStdString();
-        EXPECT_EQ(ReadAll(dir + QStringLiteral("/C._KO")), summary);
+        EXPECT_EQ(Differences(before, FolderBytes(dir)), QStringList());
     }
 }
 

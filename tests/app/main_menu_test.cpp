@@ -311,22 +311,35 @@ TEST(MainMenu, LinkEntriesWaitWhileTheLinkIsHeld)
 // menus grey it while one of them holds the link.
 TEST(MainMenu, EntriesWaitForTheJobsThatReadWhatTheyChange)
 {
-    const QList<TLinkJob> online{TLinkJob::OnlineRun};
-    const QList<TLinkJob> sequence{TLinkJob::Restore, TLinkJob::NewSequenceRun};
+    const auto jobSet = [](const QList<TLinkJob>& AJobs) {
+        QSet<int> set;
+        for (TLinkJob j : AJobs)
+            set << static_cast<int>(j);
+        return set;
+    };
+    const QList<TLinkJob> conversion{TLinkJob::Reconversion, TLinkJob::DirectoryConversion, TLinkJob::Download,
+                                     TLinkJob::Connect,      TLinkJob::ProductionTest,      TLinkJob::SectionRetrieval};
+    const QList<TLinkJob> sequence = QList<TLinkJob>{TLinkJob::Restore, TLinkJob::NewSequenceRun} + conversion;
+    QList<TLinkJob> every;
+    for (int j = 1; !LinkJobText(static_cast<TLinkJob>(j)).isEmpty(); ++j)
+        every << static_cast<TLinkJob>(j);
+    ASSERT_TRUE(every.contains(TLinkJob::OnlineRun) && every.contains(TLinkJob::DirectoryConversion));
     const struct {
         const char* name;
         QList<TLinkJob> jobs;
     } entries[] = {
-        {"Current16", online},        {"Previous16", online},   {"ExportData1", online},
+        {"Current16", every},         {"Previous16", every},    {"ExportData1", every},
         {"SetStartTime1", sequence},  {"QAPlan", sequence},     {"QAData", sequence},
-        {"OlderMeasurementMID1", sequence}, {"LM20", sequence}, {"ReconTempDef", {}},
-        {"BrowseforImport", {}},      {"Print1", {}},           {"Connect1", {}},
+        {"OlderMeasurementMID1", sequence}, {"LM20", sequence}, {"ReconTempDef", conversion},
+        {"BrowseforImport", conversion}, {"Print1", {}},        {"Connect1", {}},
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.name);
-        EXPECT_EQ(JobsEntryWaitsFor(QString::fromLatin1(e.name)), e.jobs);
+        EXPECT_EQ(jobSet(JobsEntryWaitsFor(QString::fromLatin1(e.name))), jobSet(e.jobs));
         EXPECT_FALSE(EntryWaitsFor(QString::fromLatin1(e.name), TLinkJob::None));
-        EXPECT_FALSE(EntryWaitsFor(QString::fromLatin1(e.name), TLinkJob::CommandScript));
+        // A command script changes nothing a conversion reads: only the
+        // entries that convert themselves wait for it.
+        EXPECT_EQ(EntryWaitsFor(QString::fromLatin1(e.name), TLinkJob::CommandScript), e.jobs == every);
     }
 
     TMainMenuState s = State(3);
@@ -338,9 +351,11 @@ TEST(MainMenu, EntriesWaitForTheJobsThatReadWhatTheyChange)
     } cases[] = {
         {TLinkJob::None, true, true},
         {TLinkJob::OnlineRun, false, true},
-        {TLinkJob::Restore, true, false},
-        {TLinkJob::NewSequenceRun, true, false},
-        {TLinkJob::Download, true, true},
+        {TLinkJob::CommandScript, false, true},
+        {TLinkJob::Restore, false, false},
+        {TLinkJob::NewSequenceRun, false, false},
+        {TLinkJob::Download, false, false},
+        {TLinkJob::Reconversion, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.holder));
@@ -358,6 +373,70 @@ TEST(MainMenu, EntriesWaitForTheJobsThatReadWhatTheyChange)
     s.Holder = TLinkJob::None;
     s.RecorderConnected = true;
     EXPECT_EQ(EnabledOf(MenuOpenRules(QStringLiteral("File1"), s), "MID1"), false);
+}
+
+// While a conversion runs (a reconversion, a folder's conversion, a
+// retrieval's, the satellite tag's convert section) no entry that converts,
+// retrieves, starts an online run or tool, opens, selects or imports a
+// measurement, changes the recorder type or changes what the conversion
+// reads can start: it is a link entry (refused while any job holds the
+// link) or it waits for the job, and its menu greys it. Viewing and the
+// window's own commands stay free.
+TEST(MainMenu, EveryEntryThatCouldDisturbAConversionWaitsForIt)
+{
+    const TLinkJob jobs[] = {TLinkJob::Reconversion, TLinkJob::DirectoryConversion, TLinkJob::Download,
+                             TLinkJob::SectionRetrieval};
+    const struct {
+        const char* kind;
+        QStringList names;
+    } kinds[] = {
+        {"converts", {"Current16", "Previous16", "Wizard_ConvertAllFilesInDirectory", "RetrieveConvertSection"}},
+        {"retrieves", {"RetrieveData1", "Wizard_RetrieveandViewData", "RetrieveBulkSection", "RetrieveMESData"}},
+        {"online run or tool", {"OnlineMeasure", "ContinuousHeartMeasurements", "TestControler", "MagUserCal", "Script1"}},
+        {"opens", {"BrowseforrecorderinformationfileRID1", "LF1", "RecorderBackup1", "QAConnect"}},
+        {"selects", {"OlderMeasurementMID1", "LM1", "QAData"}},
+        {"imports", {"BrowseforImport", "LI3", "ImportArgosdata1"}},
+        {"changes the type", {"NewType1", "WizardTelemetry"}},
+        {"changes what the conversion reads",
+         {"SetStartTime1", "QAPlan", "Datadefinition1", "ReconPressuredef", "TemperatureFormat1", "DataFileFormat1",
+          "OORUserDef", "CorrDef", "TSDSettings", "SettingsROC", "UploadDefinition1", "Directories1", "ARCNewRBD1",
+          "ConductivityOptimizationNewCons1", "InsertNewConstants", "SerialPorts1"}},
+    };
+    for (const auto& k : kinds)
+        for (const QString& name : k.names) {
+            SCOPED_TRACE(std::string(k.kind) + " " + name.toStdString());
+            ASSERT_NE(FindMenuItem(name), nullptr);
+            for (TLinkJob job : jobs)
+                EXPECT_TRUE(IsLinkEntry(name) || EntryWaitsFor(name, job)) << static_cast<int>(job);
+        }
+    for (const char* name : {"ViewDATCurrent", "IDI1", "ConversionInformationCIT1Current", "Print1", "CloseAll1",
+                             "WindowCascadeItem", "SeeManual", "Screenshots1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsLinkEntry(QString::fromLatin1(name)));
+        EXPECT_TRUE(JobsEntryWaitsFor(QString::fromLatin1(name)).isEmpty());
+    }
+
+    // The menus grey the waiting entries while a reconversion runs, and
+    // give them back after it.
+    TMainMenuState s = State(3);
+    s.RecorderSelected = true;
+    s.SequenceSelected = true;
+    const struct {
+        const char* menu;
+        const char* item;
+    } greyed[] = {{"File1", "ExportData1"},      {"File1", "MID1"},          {"File1", "Importdata1"},
+                  {"File1", "ImportArgosdata1"}, {"Edit1", "SetStartTime1"}, {"Edit1", "ReconvertData1"},
+                  {"Settings1", "Preferences1"}, {"Settings1", "Directories1"}, {"Preferences1", "TSDSettings"},
+                  {"ProductionMenu", "ARCNewRBD1"}, {"PopupMenu1", "QAData"}};
+    for (const auto& g : greyed) {
+        SCOPED_TRACE(std::string(g.menu) + " " + g.item);
+        s.Holder = TLinkJob::Reconversion;
+        s.LinkHeld = true;
+        EXPECT_EQ(EnabledOf(MenuOpenRules(QString::fromLatin1(g.menu), s), g.item), false);
+        s.Holder = TLinkJob::None;
+        s.LinkHeld = false;
+        EXPECT_NE(EnabledOf(MenuOpenRules(QString::fromLatin1(g.menu), s), g.item), false);
+    }
 }
 
 TEST(MainMenuRules, DefinitionsAndPreferencesBySensorsAndType)

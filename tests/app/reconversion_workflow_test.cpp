@@ -23,6 +23,8 @@
 #include "conversion/reconversion_thread.h"
 #include "conversion/conversion_driver.h"
 #include "conversion/result_run.h"
+#include "conversion/spike_correction.h"
+#include "data/data_set.h"
 #include "decoders/gps/gps_converter.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/family_settings.h"
@@ -422,6 +424,34 @@ TEST_F(ReconversionWorkflowTest, TheCutNoticeIsToldOnlyWhenTheReconversionStood)
     }
 }
 
+// The spike correction rewrites the .DAT from what the reader read: a last
+// row of the value the recorder held in RAM, its other channels absent,
+// stays in the rewritten file as it was (an end row is never corrected).
+TEST_F(ReconversionWorkflowTest, TheSpikeCorrectedDatKeepsTheRamTailRow)
+{
+    const QString dat = Path(QStringLiteral("ram_tail.DAT"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/as_written/ram_tail.DAT")), dat));
+    // The temperatures 10.000, 10.030, 10.010, 10.040 a minute apart, under
+    // a record that looks at every triple of them.
+    PSpikeRecord temp = TSingleSpikeCorrection::GetRecord(QStringLiteral("Temp"));
+    ASSERT_NE(temp, nullptr);
+    temp->FDoCorrection = true;
+    temp->FTime = 60;
+    temp->FLimit = 0.015;
+    temp->FSlope = true;
+    QString error;
+    ASSERT_TRUE(ApplySpikeCorrectionAndCompassPoints(dat, &error)) << error.toStdString();
+    const auto read = TData::CreateFromFile(dat);
+    EXPECT_EQ(read->ReadWarning(), QString());
+    ASSERT_EQ(read->DataCount2(), 4);
+    EXPECT_EQ(read->MeasurementNumber(3), 4u);
+    EXPECT_EQ(read->ReadMeas(0, 3), 10.04);
+    for (int s = 1; s < read->SeriesCount(); ++s)
+        EXPECT_TRUE(read->IsNull(s, 3)) << s;
+    EXPECT_FALSE(read->IsNull(3, 2));
+    EXPECT_EQ(read->ReadMeas(0, 0), 10.0);
+}
+
 TEST_F(ReconversionWorkflowTest, AnEarlierDumpIsConvertedAndTheCurrentReportStays)
 {
     Measurement(20);
@@ -443,6 +473,142 @@ TEST_F(ReconversionWorkflowTest, AnEarlierDumpIsConvertedAndTheCurrentReportStay
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.MIT"))), QByteArray("7R0001.MIT"));
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("7R0001.DAT"))));
+}
+
+// The out-of-range summary of a reconversion is shown once its files stood:
+// the run is over, the results, the numbered copy and the report are in
+// place and nothing is kept aside for an undo. The program ending while the
+// box is up (the box never returns) changes nothing on disk.
+TEST_F(ReconversionWorkflowTest, TheOutOfRangeBoxComesOnceTheFilesStood)
+{
+    struct TProgramEnded {};
+    class TEndAtTheSummary : public IMessageBoxPresenter {
+    public:
+        explicit TEndAtTheSummary(const QString& ADir) : FDir(ADir) {}
+        int ShowMessageBox(const QString& ACaption, const QString& AText, int) override
+        {
+            Shown << ACaption + QStringLiteral("|") + AText;
+            if (!AText.contains(QStringLiteral("outside Unit Value range")))
+                return IDOK;
+            RunOpen = TResultRun::Current() != nullptr;
+            AtTheBox = FolderBytes(FDir);
+            throw TProgramEnded();
+        }
+        void ShowTimedNotice(const QString&, int) override {}
+        QStringList Shown;
+        bool RunOpen = true;
+        std::map<QString, QByteArray> AtTheBox;
+
+    private:
+        QString FDir;
+    };
+
+    Measurement(20);
+    TReconversionSeams first;
+    ASSERT_TRUE(FileReconvertDataExecute(Request, first).Ok);
+    // Every temperature (5 to 15 degrees) above the unit-value range.
+    TemperatureUvLimits() = {-5, 2};
+    OORMessageOn() = true;
+    Request.SuppressMessages = false;
+    TReconversionSeams seams;
+    QStringList shownFiles;
+    seams.ShowText = [&](const QString& AFile) { shownFiles << AFile; };
+    TEndAtTheSummary boxes(Dir);
+    SetMessageBoxPresenter(&boxes);
+    bool ended = false;
+    try {
+        FileReconvertDataExecute(Request, seams);
+    } catch (const TProgramEnded&) {
+        ended = true;
+    }
+    SetMessageBoxPresenter(nullptr);
+    ASSERT_TRUE(ended) << boxes.Shown.join('\n').toStdString();
+    EXPECT_FALSE(boxes.RunOpen);
+    EXPECT_EQ(TResultRun::Current(), nullptr);
+    // The run's files as it leaves them, none kept aside.
+    for (const char* name : {"7R0001.DAT", "7R0001.OOR", "7/2-7R0001.DAT", "7/2-7R0001.CIT", "7/2-7R0001.OOR"})
+        EXPECT_EQ(boxes.AtTheBox.count(QLatin1String(name)), 1u) << name;
+    for (const auto& [name, bytes] : boxes.AtTheBox)
+        EXPECT_FALSE(name.contains(QStringLiteral(".kept")) || name.endsWith(QStringLiteral(".part")))
+            << name.toStdString();
+    EXPECT_TRUE(boxes.AtTheBox[QStringLiteral("7/2-7R0001.CIT")].contains("\tConvertion number              : 2\r\n"));
+    EXPECT_TRUE(boxes.AtTheBox[QStringLiteral("7R0001.OOR")].contains("max")) << boxes.AtTheBox[QStringLiteral("7R0001.OOR")].constData();
+    const TIniStore ini(Path(QStringLiteral("R0001.INI")));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("SeqReconNr"), QStringLiteral("7")), 2);
+    // The program ended at the box: the folder is as the box found it.
+    const QStringList differences = Differences(boxes.AtTheBox, FolderBytes(Dir));
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    // The report comes after the summary, as before.
+    EXPECT_TRUE(shownFiles.isEmpty()) << shownFiles.join(' ').toStdString();
+}
+
+// File > Reconvert Data > Previous: the earlier dump's .MIT becomes the
+// measurement's as a file of the run. A run that stands shows it first, once
+// the files stood; a refused or failed one puts the .MIT back as it was with
+// everything else, and shows nothing of it.
+TEST_F(ReconversionWorkflowTest, PreviousTakesTheEarlierReportIntoTheRun)
+{
+    const struct {
+        const char* Name;
+        std::function<void()> Fault;
+        bool Stands;
+    } cases[] = {
+        {"the run stands", [] {}, true},
+        {"the conversion refuses a range beyond the dump",
+         [] {
+             ConvertAllMeasurements() = false;
+             ConvertFromMeasurement() = 500;
+             ConvertToMeasurement() = 600;
+         },
+         false},
+        {"the numbered copy cannot be made",
+         [this] {
+             QFile blocker(Path(QStringLiteral("7")));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+             blocker.write("in the way");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetGlobals();
+        UseAllRecorderTypes();
+        DatFormatOptions().DecimalPointMode = 1;
+        Dir = MakeTempDir(QStringLiteral("recon_previous"));
+        Measurement(20);
+        ASSERT_TRUE(QFile::copy(Path(QStringLiteral("7R0001.DAD")), Path(QStringLiteral("1#7R0001.DAD"))));
+        for (const char* name : {"7R0001.MIT", "1#7R0001.MIT"}) {
+            QFile f(Path(QLatin1String(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(name);
+        }
+        c.Fault();
+        const std::map<QString, QByteArray> before = FolderBytes(Dir);
+        Request.TestFile = Path(QStringLiteral("1#7R0001.DAD"));
+        Request.PreviousReport = PreviousDumpReport(Request.TestFile);
+        Request.SuppressMessages = false;
+        TReconversionSeams seams;
+        QStringList shown;
+        seams.ShowText = [&](const QString& AFile) {
+            EXPECT_EQ(TResultRun::Current(), nullptr) << AFile.toStdString();
+            shown << QFileInfo(AFile).fileName() + QLatin1Char('=') + QString::fromLatin1(FileBytes(AFile).left(12));
+        };
+        TRecordedBoxes boxes;
+        SetMessageBoxPresenter(&boxes);
+        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+        SetMessageBoxPresenter(nullptr);
+        EXPECT_EQ(r.Ok, c.Stands) << r.Error.toStdString();
+        if (c.Stands) {
+            EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.MIT"))), QByteArray("1#7R0001.MIT"));
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown.first(), QStringLiteral("7R0001.MIT=1#7R0001.MIT"));
+        } else {
+            const QStringList differences = Differences(before, FolderBytes(Dir));
+            EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+            EXPECT_TRUE(r.Error.contains(QStringLiteral("the earlier results are kept"))) << r.Error.toStdString();
+        }
+    }
 }
 
 TEST_F(ReconversionWorkflowTest, BackupImageMissingFallsBackToTheMeasurementImageOnce)

@@ -9,7 +9,9 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
+#include <sys/resource.h>
 
 #include "foundation/current_logger.h"
 #include "foundation/logger_type.h"
@@ -99,6 +101,26 @@ QByteArray ReadAll(const QString& path)
         return {};
     }
     return f.readAll();
+}
+
+struct FileSizeLimit::TSaved {
+    rlimit Limit{};
+    void (*Handler)(int) = nullptr;
+};
+
+FileSizeLimit::FileSizeLimit(qint64 ABytes) : FSaved(std::make_unique<TSaved>())
+{
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &FSaved->Limit), 0);
+    FSaved->Handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FSaved->Limit;
+    limit.rlim_cur = static_cast<rlim_t>(ABytes);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &FSaved->Limit);
+    std::signal(SIGXFSZ, FSaved->Handler);
 }
 
 ScopedTimeZone::ScopedTimeZone(const char* zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))

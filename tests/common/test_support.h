@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 
 // Helpers shared by the test executables.
 
@@ -41,6 +42,21 @@ public:
 private:
     bool FHad;
     QByteArray FOld;
+};
+
+// Limits the size of every file this process writes to ABytes for the life
+// of the object, as a full disk does: a write past it fails (SIGXFSZ is
+// ignored meanwhile) and what lies below it stays.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 ABytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct TSaved;
+    std::unique_ptr<TSaved> FSaved;
 };
 
 // Writes a whole file a test needs, with its folders; fails the calling test

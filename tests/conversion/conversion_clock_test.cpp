@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <functional>
 
 #include "conversion/conversion_clock.h"
 #include "conversion/pass_state.h"
@@ -61,14 +62,17 @@ protected:
             MIDImage()[114 + s++] = static_cast<uint8_t>(e);
     }
 
-    // The stamps of the first ACount measurements of a first conversion.
-    static QStringList Stamps(int ACount, bool AReconvert = false)
+    // The stamps of the first ACount measurements of a first conversion;
+    // AAfterTable runs once the interval table is built.
+    static QStringList Stamps(int ACount, bool AReconvert = false, const std::function<void()>& AAfterTable = {})
     {
         ArmTimeStamps(AReconvert);
         if (IsTwoIntervalType(CurrentLogger().TypeNr()))
             InitTwoIntervalTable(AReconvert);
         else
             BuildIntervalTable(AReconvert);
+        if (AAfterTable)
+            AAfterTable();
         QStringList stamps;
         int measNr = 0;
         for (int i = 0; i < ACount; ++i) {
@@ -192,18 +196,25 @@ TEST_F(ConversionClockTest, TwoIntervalTypesAlternateAndKeepFractionsInTheTotal)
 {
     UseRecorder(PelluneRoderNr, 10);
     Start(21, 6, 1, 0, 0, 0);
-    Interval1Seconds() = 60;
-    Interval1Count() = 2;
-    Interval2Seconds() = 600;
-    Interval2Count() = 1;
+    // The image's two intervals (hours word, minutes, seconds, count word):
+    // 1 minute twice, then 10 minutes once. Whatever the intervals held
+    // before, the conversion takes the image's.
+    MIDImage()[69] = 1;
+    MIDImage()[71] = 2;
+    MIDImage()[77] = 10;
+    MIDImage()[79] = 1;
+    Interval1Seconds() = Interval2Seconds() = 3600;
     EXPECT_EQ(Stamps(7), (QStringList{"01.06.21 00:00:00", "01.06.21 00:01:00", "01.06.21 00:02:00",
                                       "01.06.21 00:12:00", "01.06.21 00:13:00", "01.06.21 00:14:00",
                                       "01.06.21 00:24:00"}));
 
     // A step of 10.5 s moves the clock by 10 s; the total keeps the half.
-    Interval1Seconds() = 10.5;
-    Interval1Count() = 1000;
-    EXPECT_EQ(Stamps(3), (QStringList{"01.06.21 00:00:00", "01.06.21 00:00:10", "01.06.21 00:00:20"}));
+    const auto tenAndAHalf = [] {
+        Interval1Seconds() = 10.5;
+        Interval1Count() = 1000;
+    };
+    EXPECT_EQ(Stamps(3, false, tenAndAHalf),
+              (QStringList{"01.06.21 00:00:00", "01.06.21 00:00:10", "01.06.21 00:00:20"}));
     EXPECT_DOUBLE_EQ(ConvClock().Cumulative, 21.0);
     EXPECT_EQ(ElapsedTotal().Seconds, 21);
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <map>
+#include <vector>
 
 #include "conversion/conversion_clock.h"
 #include "conversion/conversion_driver.h"
@@ -12,6 +14,7 @@
 #include "conversion/decoder_table.h"
 #include "conversion/pass_state.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/result_run.h"
 #include "data/data_set.h"
 #include "foundation/calibration.h"
 #include "foundation/current_logger.h"
@@ -58,6 +61,14 @@ bool OneValueDecoder(TConversionPass& P)
 bool FailingDecoder(TConversionPass& P)
 {
     if (P.S.MeasNr == 5)
+        throw EFileError(QStringLiteral("Cannot write: disk full"));
+    return OneValueDecoder(P);
+}
+
+// Fails like a full disk once a stationary recorder's first chunk was saved.
+bool FailingAfterAChunkDecoder(TConversionPass& P)
+{
+    if (P.S.MeasNr == 10020)
         throw EFileError(QStringLiteral("Cannot write: disk full"));
     return OneValueDecoder(P);
 }
@@ -261,6 +272,64 @@ TEST_F(ConversionDriverTest, TheTemperatureHeldInRamIsAppendedAsOneMoreMeasureme
     EXPECT_EQ(TData::CreateFromFile(Path)->DataCount2(), 4);
 }
 
+// A stationary recorder's data sets are saved in chunks while it is
+// converted; the chunked saving ends with its conversion, whatever the
+// outcome: a data set written afterwards is a file of its own with its
+// header. An online window open around it finds its switch as it was.
+TEST_F(ConversionDriverTest, TheChunkedSavingEndsWithItsConversion)
+{
+    CurrentLogger().SetTypeNr(PelluneTDNr);
+    CurrentLogger().SetRecVersion(1);
+    const struct {
+        const char* Name;
+        TRecordDecoder Decoder;
+    } cases[] = {{"completed", &OneValueDecoder}, {"raised after its first chunk", &FailingAfterAChunkDecoder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteDump(10050);
+        SetRecordDecoder(17, c.Decoder);
+        OnlineMeasurementActive() = true;
+        RecordingReporter reporter;
+        try {
+            Run(reporter);
+        } catch (const EFileError&) {
+        }
+        EXPECT_FALSE(ChunkAppend());
+        EXPECT_FALSE(ChunkFull());
+        EXPECT_TRUE(OnlineMeasurementActive());
+        OnlineMeasurementActive() = false;
+
+        // The completed one's results (the failed one keeps them).
+        const auto written = TData::CreateFromFile(Path);
+        ASSERT_EQ(written->DataCount2(), 10050);
+        written->SetFullPath(Dir + "/again.DAT");
+        written->WriteToFile("\t", DataFormatSettings());
+        const auto again = TData::CreateFromFile(Dir + "/again.DAT");
+        EXPECT_EQ(again->DataCount2(), written->DataCount2());
+        QFile::remove(Dir + "/again.DAT");
+    }
+}
+
+// The values a retrieval took from the recorder's RAM belong to its dump:
+// a conversion of that dump appends them, one of another measurement
+// opened afterwards does not.
+TEST_F(ConversionDriverTest, TheValuesHeldInRamBelongToTheRetrievedDumpOnly)
+{
+    const struct {
+        const char* Owner;  // the dump the retrieval named
+        int Rows;
+    } cases[] = {{"rec.DAD", 4}, {"other.DAD", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Owner);
+        WriteDump(3);
+        RamTailTemp() = {2000, true};
+        RamTailDump() = Dir + "/" + QLatin1String(c.Owner);
+        RecordingReporter reporter;
+        ASSERT_TRUE(Run(reporter));
+        EXPECT_EQ(TData::CreateFromFile(Path)->DataCount2(), c.Rows);
+    }
+}
+
 TEST_F(ConversionDriverTest, AKindWithoutDecoderFailsBeforeAnyFileIsMade)
 {
     WriteDump(20);
@@ -381,6 +450,75 @@ TEST_F(ConversionDriverTest, ADumpWithoutAWholeFrameFailsAndOneLongerThanTheMemo
     ASSERT_TRUE(Run(fits));
     EXPECT_TRUE(fits.Messages.isEmpty()) << fits.Messages.join("\n").toStdString();
     EXPECT_FALSE(PassState().DumpLongerThanMemory);
+}
+
+// What the conversion says reaches its reporter only once its run is over:
+// the results stood, or (refused) nothing of the run is left, so the
+// folder is already as the conversion leaves it; in the order it was said.
+// A dump longer than the memory and cut inside its last frame (two
+// notices), and one without a whole frame (the refusal, the earlier
+// results in place).
+TEST_F(ConversionDriverTest, WhatTheConversionSaysComesOnceItsRunIsOver)
+{
+    class TAtEachMessage : public IConversionReporter {
+    public:
+        explicit TAtEachMessage(const QString& ADir) : FDir(ADir) {}
+        void Progress(int) override {}
+        void Message(const QString& ACaption, const QString& AText) override { Note(ACaption, AText); }
+        void Error(const QString& ACaption, const QString& AText) override { Note(ACaption, AText); }
+        QStringList Said;
+        std::vector<bool> RunOpen;
+        std::vector<std::map<QString, QByteArray>> Folder;
+
+    private:
+        void Note(const QString& ACaption, const QString& AText)
+        {
+            Said << ACaption + ": " + AText;
+            RunOpen.push_back(TResultRun::Current() != nullptr);
+            Folder.push_back(FolderBytes(FDir));
+        }
+        QString FDir;
+    };
+
+    CurrentLogger().SetTypeNr(TavikZibboNr);
+    CurrentLogger().SetRecVersion(10);
+    SetRecordDecoder(20, &FrameDecoder);
+    const int memory = GetMemorySize();
+    ASSERT_GT(memory, 0);
+    const struct {
+        const char* Name;
+        int Values;
+        bool Converted;
+        QStringList Said;  // a part of each message, in order
+    } cases[] = {
+        {"longer than the memory, cut inside its last frame", (memory * 4 / 3) * 3 + 1, true,
+         {"more than the " + QString::number(memory) + " bytes", "1 of its 3"}},
+        {"without a whole frame", 2, false, {"ends before its first measurement is complete"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            QFile earlier(Dir + "/rec.DAB");
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            earlier.write("earlier");
+        }
+        WriteDump(c.Values);
+        TAtEachMessage reporter(Dir);
+        TOOR temp, press, ti, cond, light;
+        TOORArray angle;
+        TConvertParameters parameters;
+        parameters.APath = Path;
+        EXPECT_EQ(Convert(parameters, {temp, press, ti, cond, light, angle}, &reporter), c.Converted);
+        const std::map<QString, QByteArray> after = FolderBytes(Dir);
+        EXPECT_EQ(after.at("rec.DAB") == "earlier", !c.Converted);
+        ASSERT_EQ(reporter.Said.size(), c.Said.size()) << reporter.Said.join('\n').toStdString();
+        for (qsizetype i = 0; i < c.Said.size(); ++i) {
+            EXPECT_TRUE(reporter.Said[i].contains(c.Said[i])) << reporter.Said[i].toStdString();
+            EXPECT_FALSE(reporter.RunOpen[static_cast<size_t>(i)]) << reporter.Said[i].toStdString();
+            const QStringList changedLater = Differences(reporter.Folder[static_cast<size_t>(i)], after);
+            EXPECT_TRUE(changedLater.isEmpty()) << changedLater.join('\n').toStdString();
+        }
+    }
 }
 
 TEST_F(ConversionDriverTest, DecoderKindFollowsTheTypeTable)

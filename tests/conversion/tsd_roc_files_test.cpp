@@ -63,6 +63,11 @@ TEST_F(TsdRocTest, TenMinuteGridWithEmptyCellsMatchesTheHandWorkedFile)
     QString error;
     ASSERT_TRUE(ConvertDatToTsd(dat, &error)) << error.toStdString();
     EXPECT_EQ(ReadAll(Dir + QStringLiteral("/gap.TSD")), ReadAll(FixturePath(QStringLiteral("conversion/tsd_roc/gap.TSD"))));
+    // Its count is its own: it reads back with every row, nothing said.
+    const auto tsd = TData::CreateFromFile(Dir + QStringLiteral("/gap.TSD"));
+    EXPECT_EQ(tsd->DataCount2(), 4);
+    EXPECT_TRUE(tsd->IsNull(0, 2));
+    EXPECT_EQ(tsd->ReadWarning(), QString());
 }
 
 TEST_F(TsdRocTest, GridCases)
@@ -212,6 +217,40 @@ TEST_F(TsdRocTest, RocMetaLinesOfADataFile)
     EXPECT_EQ(roc->ReadMeas(0, 0), 0.0);
     EXPECT_NEAR(roc->ReadMeas(0, 1), 1000.0, 1e-4);
     EXPECT_NEAR(roc->ReadMeas(0, 23), 1000.0 / 11, 1e-4);
+}
+
+// The .ROC of a .DAT whose last row is the value the recorder held in RAM
+// (its other channels absent) keeps that row; one of a .DAT whose meta line
+// adds a series beyond its channels is made without harm, that series null.
+TEST_F(TsdRocTest, RocOfTheRamTailRowAndOfASeriesBeyondTheChannels)
+{
+    RocTimeUnit() = 1;
+    RocMilli() = false;
+    RocDecimals() = 3;
+    for (const char* name : {"ram_tail.DAT", "extra_series.DAT"})
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/as_written/") + QLatin1StringView(name)),
+                                Dir + QLatin1Char('/') + QLatin1StringView(name)));
+
+    std::unique_ptr<TData> roc = ConvertDatToRoc(Dir + QStringLiteral("/ram_tail.DAT"));
+    ASSERT_EQ(roc->DataCount2(), 4);
+    EXPECT_EQ(roc->MeasurementNumber(3), 4u);
+    EXPECT_NEAR(roc->ReadMeas(0, 3), 0.03, 1e-9);  // 10.010 to 10.040 in a minute
+    for (int s = 1; s < roc->SeriesCount(); ++s)
+        EXPECT_TRUE(roc->IsNull(s, 3)) << s;
+    // Written and read again, the row is still there.
+    roc->SetFullPath(Dir + QStringLiteral("/ram_tail.ROC"));
+    roc->WriteToFile(QStringLiteral("\t"), DataFormatSettings());
+    const auto again = TData::CreateFromFile(Dir + QStringLiteral("/ram_tail.ROC"));
+    ASSERT_EQ(again->DataCount2(), 4);
+    EXPECT_NEAR(again->ReadMeas(0, 3), 0.03, 1e-9);
+    EXPECT_EQ(again->ReadWarning(), QString());
+
+    roc = ConvertDatToRoc(Dir + QStringLiteral("/extra_series.DAT"));
+    ASSERT_EQ(roc->DataCount2(), 2);
+    ASSERT_EQ(roc->SeriesCount(), 8);
+    EXPECT_NEAR(roc->ReadMeas(0, 1), 0.03, 1e-9);
+    for (int s = 1; s < 8; ++s)
+        EXPECT_TRUE(roc->IsNull(s, 0) && roc->IsNull(s, 1)) << s;
 }
 
 }  // namespace

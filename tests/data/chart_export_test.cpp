@@ -92,6 +92,39 @@ TEST(ChartExport, WindowCopyKeepsTheHeaderAndTheRowsInsideTheTimeWindow)
     EXPECT_EQ(copy->ReadWarning(), QString());
 }
 
+// A window copy of every form the program writes reads back with all the
+// rows the window shows and nothing said: a last row with only its own
+// value, a placeholder row of one empty cell, and a whole header without a
+// row, which its copy keeps.
+TEST(ChartExport, WindowCopiesOfTheProgramsOwnFilesReadBackWhole)
+{
+    const QString dir = MakeTempDir(QStringLiteral("own"));
+    for (const char* name : {"ram_tail.DAT", "empty_cell.TSD", "no_ecg.HAT", "no_rows.BAD", "stopped.ONL"}) {
+        SCOPED_TRACE(name);
+        const QString source = dir + QLatin1Char('/') + QLatin1StringView(name);
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/as_written/") + QLatin1StringView(name)), source));
+        std::unique_ptr<TData> data = TData::CreateFromFile(source);
+        const QString target = dir + QStringLiteral("/1$") + QLatin1StringView(name);
+        SaveWindowData(source, *data, 0, 1e6, target, EncodeDateTime(2026, 3, 15, 14, 5, 9, 0));
+        std::unique_ptr<TData> copy = TData::CreateFromFile(target);
+        EXPECT_EQ(copy->DataCount2(), data->DataCount2());
+        EXPECT_EQ(copy->SeriesCount(), data->SeriesCount());
+        EXPECT_EQ(copy->ReadWarning(), QString());
+        if (data->DataCount2() > 0) {
+            const int last = data->DataCount2() - 1;
+            EXPECT_EQ(copy->MeasurementNumber(last), data->MeasurementNumber(last));
+            EXPECT_EQ(copy->IsNull(0, last), data->IsNull(0, last));
+        } else {
+            // Only the "#0" line of the numbered keys takes the time of the copy.
+            const QList<QByteArray> a = ReadAll(source).split('\n');
+            const QList<QByteArray> b = ReadAll(target).split('\n');
+            ASSERT_EQ(a.size(), b.size());
+            for (qsizetype i = 1; i < a.size(); ++i)
+                EXPECT_EQ(a.at(i).toStdString(), b.at(i).toStdString()) << "line " << i + 1;
+        }
+    }
+}
+
 TEST(ChartExport, CsvRowsTakeSemicolonsAndEmptyFieldsForNulls)
 {
     struct Case {

@@ -726,11 +726,12 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNamingTheFile)
 
 // Cuts of a data set file ("#B Created:" header, rows counted by its "#D"
 // line) and of a file of the numbered keys ("#0 Date-time:", no count), at
-// the same places. A header cut short is refused naming the file; a last
-// row without its line end or short of a field is never read as whole: the
-// rows before it open with a notice, or the file is refused when none is
-// left; fewer whole rows than counted open with a notice; a whole file
-// opens without one.
+// the same places. A header cut inside a line is refused naming the file, and
+// so is a data set header without its count; a whole header without a row is
+// an empty set. A row with its line end is whole, whatever its fields; only
+// a last line without its line end is cut: the rows before it open with a
+// notice, or the file is refused when none is left. Fewer whole rows than
+// counted open with a notice; a whole file opens without one.
 TEST_F(DataFileTest, FilesCutShortOpenWithTheirWholeRowsOrAreRefused)
 {
     const QByteArray dataset = Fixture(QStringLiteral("cut_dataset.DAT"));
@@ -761,7 +762,6 @@ TEST_F(DataFileTest, FilesCutShortOpenWithTheirWholeRowsOrAreRefused)
 
     const char* const noCount = "the header holds no row count";
     const char* const inHeader = "ends in its header, before any row";
-    const char* const noRows = "the header counts 3 rows, the file holds 0";
     struct TCase {
         const char* Name;
         const QByteArray* Form;
@@ -776,15 +776,18 @@ TEST_F(DataFileTest, FilesCutShortOpenWithTheirWholeRowsOrAreRefused)
         {"data set, cut inside its first line", &dataset, insideLine1, inHeader, 0, nullptr},
         {"numbered keys, cut inside its first line", &numbered, insideLine1, inHeader, 0, nullptr},
         {"data set, cut at a line end in the header", &dataset, beforeLine6, noCount, 0, nullptr},
-        {"numbered keys, cut at a line end in the header", &numbered, beforeLine6, inHeader, 0, nullptr},
+        // The numbered keys count no rows: a header of whole lines is all
+        // there is to tell.
+        {"numbered keys, cut at a line end in the header", &numbered, beforeLine6, nullptr, 0, nullptr},
         {"data set, cut inside a header line", &dataset, insideLine6, noCount, 0, nullptr},
         {"numbered keys, cut inside a header line", &numbered, insideLine6, inHeader, 0, nullptr},
         {"data set, cut inside the count's key", &dataset, insideCountKey, noCount, 0, nullptr},
         {"data set, cut before the count", &dataset, beforeCount, noCount, 0, nullptr},
-        {"data set, cut inside the count's times", &dataset, insideCountTimes, noRows, 0, nullptr},
-        {"data set, cut at the header's end", &dataset, headerOnly, noRows, 0, nullptr},
-        {"numbered keys, cut at the header's end", &numbered, headerOnly, inHeader, 0, nullptr},
-        {"data set, cut inside its only row", &dataset, intoRow1, noRows, 0, nullptr},
+        {"data set, cut inside the count's times", &dataset, insideCountTimes, inHeader, 0, nullptr},
+        {"data set, cut at the header's end", &dataset, headerOnly, nullptr, 0,
+         ": the header counts 3 rows, the file holds 0; it may be cut short."},
+        {"numbered keys, cut at the header's end", &numbered, headerOnly, nullptr, 0, nullptr},
+        {"data set, cut inside its only row", &dataset, intoRow1, "ends inside its only row (line 11)", 0, nullptr},
         {"numbered keys, cut inside its only row", &numbered, intoRow1, "ends inside its only row (line 11)", 0,
          nullptr},
         {"data set, cut at a row's end", &dataset, afterRow2, nullptr, 2,
@@ -799,11 +802,10 @@ TEST_F(DataFileTest, FilesCutShortOpenWithTheirWholeRowsOrAreRefused)
         {"data set, last row without its line end", &dataset, noLineEnd, nullptr, 2, " ends inside its last row"},
         {"numbered keys, last row without its line end", &numbered, noLineEnd, nullptr, 2,
          " ends inside its last row"},
-        {"data set, last row short of a field", &dataset, lastRowShort, nullptr, 2, " ends inside its last row"},
-        {"numbered keys, last row short of a field", &numbered, lastRowShort, nullptr, 2,
-         " ends inside its last row"},
-        // Only the last row is taken for cut: a short row before it reads
-        // with its missing value null, as before.
+        // A row with its line end is whole: a value it lacks is null,
+        // wherever the row stands.
+        {"data set, last row short of a field", &dataset, lastRowShort, nullptr, 3, nullptr},
+        {"numbered keys, last row short of a field", &numbered, lastRowShort, nullptr, 3, nullptr},
         {"data set, a middle row short of a field", &dataset, middleRowShort, nullptr, 3, nullptr},
         {"numbered keys, a middle row short of a field", &numbered, middleRowShort, nullptr, 3, nullptr},
     };
@@ -820,16 +822,121 @@ TEST_F(DataFileTest, FilesCutShortOpenWithTheirWholeRowsOrAreRefused)
         }
         ASSERT_TRUE(read) << error.toStdString();
         ASSERT_EQ(read->DataCount2(), c.Rows);
-        // The rows read are the whole ones, none shortened.
-        EXPECT_EQ(read->MeasurementNumber(c.Rows - 1), static_cast<uint32_t>(c.Rows));
-        EXPECT_EQ(read->ReadMeas(0, 1), 5.5);
-        EXPECT_EQ(read->IsNull(1, 1), QByteArray(c.Name).contains("middle row"));
         if (c.Notice)
             EXPECT_TRUE(read->ReadWarning().startsWith(path + QString::fromLatin1(c.Notice)))
                 << read->ReadWarning().toStdString();
         else
             EXPECT_EQ(read->ReadWarning(), QString());
+        if (c.Rows == 0)
+            continue;
+        // The rows read are the whole ones, none shortened.
+        EXPECT_EQ(read->MeasurementNumber(c.Rows - 1), static_cast<uint32_t>(c.Rows));
+        EXPECT_EQ(read->ReadMeas(0, 1), 5.5);
+        EXPECT_EQ(read->IsNull(1, 1), QByteArray(c.Name).contains("middle row"));
+        if (c.Rows == 3) {
+            EXPECT_EQ(read->ReadMeas(0, 2), 5.6);
+            EXPECT_EQ(read->IsNull(1, 2), QByteArray(c.Name).contains("last row short"));
+        }
     }
+}
+
+// Files as the program writes them, made by hand: the conversion's row of
+// the temperature the recorder still held in RAM (its own value only, in a
+// file of four channels); a time-synchronous file that ends in a placeholder
+// row of one empty cell; a heart recorder's .HAT without ECG, a .BAD and an
+// online file stopped before its first reading, each a whole header without
+// a row. Every row opens, its missing values null, and nothing is said.
+TEST_F(DataFileTest, FilesAsTheProgramWritesThemOpenWhole)
+{
+    struct TCase {
+        const char* Name;
+        int Rows;
+        int Series;
+        // The last row: its number and the values of its first series (the
+        // rest null); ignored without rows.
+        uint32_t LastNumber;
+        double LastFirstValue;
+        bool LastFirstNull;
+    };
+    const TCase cases[] = {
+        {"ram_tail.DAT", 4, 4, 4, 10.04, false},
+        {"empty_cell.TSD", 5, 4, 45, 0, true},
+        {"no_ecg.HAT", 0, 1, 0, 0, false},
+        {"no_rows.BAD", 0, 6, 0, 0, false},
+        {"stopped.ONL", 0, 1, 0, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = CopyFixture(dir, QStringLiteral("as_written/") + QLatin1StringView(c.Name),
+                                          QLatin1StringView(c.Name));
+        QString error;
+        const std::unique_ptr<TData> read = ReadOrRefusal(path, error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(read->ReadWarning(), QString());
+        ASSERT_EQ(read->DataCount2(), c.Rows);
+        ASSERT_EQ(read->SeriesCount(), c.Series);
+        // Every series has storage for its rows, an empty set too.
+        EXPECT_GT(read->Capacity(), 0);
+        for (int j = 0; j < c.Series; ++j) {
+            EXPECT_GE(read->YValue(j).size(), static_cast<size_t>(read->Capacity())) << j;
+            EXPECT_GE(read->Nulls(j).size(), static_cast<size_t>(read->Capacity())) << j;
+        }
+        if (c.Rows == 0)
+            continue;
+        const int last = c.Rows - 1;
+        EXPECT_EQ(read->MeasurementNumber(last), c.LastNumber);
+        EXPECT_EQ(read->IsNull(0, last), c.LastFirstNull);
+        if (!c.LastFirstNull)
+            EXPECT_EQ(read->ReadMeas(0, last), c.LastFirstValue);
+        for (int j = 1; j < c.Series; ++j)
+            EXPECT_TRUE(read->IsNull(j, last)) << j;
+        // The rows before it are whole.
+        EXPECT_FALSE(read->IsNull(c.Series - 1, 0));
+    }
+    // The placeholder row's date carries four year digits, the others two.
+    const auto tsd = TData::CreateFromFile(dir + QStringLiteral("/empty_cell.TSD"));
+    EXPECT_EQ(DateTimeToMSecs(tsd->ReadDate(2)), DateTimeToMSecs(EncodeDateTime(2026, 3, 1, 12, 20, 48, 0)));
+    EXPECT_EQ(DateTimeToMSecs(tsd->ReadDate(3)), DateTimeToMSecs(EncodeDateTime(2026, 3, 1, 12, 30, 0, 0)));
+}
+
+// A meta line may describe a series beyond the file's channels: the series
+// count rises to it, and every series, the ones the rows give no value
+// included, has its rows (null there). Nothing that reads the set then finds
+// a series without storage.
+TEST_F(DataFileTest, SeriesBeyondTheChannelsGetTheirRows)
+{
+    const QString path = CopyFixture(dir, QStringLiteral("as_written/extra_series.DAT"),
+                                      QStringLiteral("extra_series.DAT"));
+    const auto read = TData::CreateFromFile(path);
+    ASSERT_EQ(read->DataCount2(), 2);
+    ASSERT_EQ(read->SeriesCount(), 8);
+    ASSERT_EQ(read->SeriesInfoCount(), 8);
+    EXPECT_EQ(read->GetSeries(7).FCaption, QStringLiteral("Extra(m)"));
+    EXPECT_EQ(read->ReadMeas(0, 1), 10.03);
+    for (int j = 0; j < 8; ++j) {
+        SCOPED_TRACE(j);
+        ASSERT_GE(read->YValue(j).size(), 2u);
+        ASSERT_GE(read->Nulls(j).size(), 2u);
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(read->IsNull(j, r), j > 0);
+    }
+
+    // The same on a set that already holds rows: a series its meta adds
+    // later reads null in every row, and the next row fills it as usual.
+    TData d;
+    d.AddSeries(0, QStringLiteral("T"), QStringLiteral("T"), clRed, 1);
+    d.SetArrays(4);
+    for (int r = 0; r < 4; ++r)
+        d.Add2Graph(r + 1, 46000 + r, {1.5 * r});
+    d.AddMeta_Series(3, QStringLiteral("X"), clBlue, 0, QStringLiteral("X"), 2);
+    d.ApplyMeta(d);
+    ASSERT_EQ(d.SeriesCount(), 4);
+    for (int j = 1; j < 4; ++j)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_TRUE(d.IsNull(j, r)) << j << " " << r;
+    d.Add2Graph(5, 46004, {1.0, 2.0, 3.0, 4.0});
+    EXPECT_EQ(d.ReadMeas(3, 4), 4.0);
+    EXPECT_FALSE(d.IsNull(3, 4));
 }
 
 TEST_F(DataFileTest, HeaderKeyForms)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <functional>
 
 #include "conversion/conversion_clock.h"
 #include "conversion_run.h"
@@ -16,6 +17,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/out_of_range.h"
+#include "link/ram_tail.h"
 #include "test_support.h"
 
 using gendump::TGenDumpSpec;
@@ -38,6 +40,73 @@ protected:
         }
     }
 };
+
+// Every run of these tests reads its results back (TConversionRun::Run):
+// each file of the converted data text format opens with all its rows and
+// nothing said. These runs make sure the forms that only the end of a dump
+// or a recorder without ECG give are among them: the row of the temperature
+// the recorder still held in RAM, written by the pass as number, date-time
+// and that value alone into a .DAT of four channels; the CTD measurement
+// completed with the conductivity held in RAM; the .HAT of a heart recorder
+// whose dump holds no ECG, its header alone.
+TEST_F(ConversionEndToEndTest, RamRowsAndHeadersWithoutRowsReadBackWhole)
+{
+    struct TCase {
+        const char* Name;
+        std::function<TGenDumpSpec()> Spec;
+        TRamTailValue Temp, Cond;
+        const char* Extension;  // the file of the form
+        int Rows;
+        int LastRowFields;      // the last row's fields as written (0: no row)
+    };
+    const TCase cases[] = {
+        {"temperature held in RAM", [] {
+             TGenDumpSpec spec = BaseSpec(TavikPRNr, 3);
+             for (int i = 0; i < 3; ++i) {
+                 spec.Records.push_back(TGenRecord::Pair(static_cast<uint16_t>(1500 + i), 200));
+                 spec.Records.push_back(TGenRecord::Pair(1300, 1400));
+             }
+             return spec;
+         }, {2000, true}, {}, "DAT", 4, 3},
+        {"conductivity held in RAM", [] {
+             TGenDumpSpec spec = BaseSpec(TavikCTDNr, 8);
+             spec.Calibration.Blocks = {{320, {0, 0.012, 0, 0, 0, 0}}, {380, {1500, 0, 0, 0, 0, 0}}};
+             spec.Calibration.PackedRanges = {{457, 1500, 500}, {520, 3500, 2500}};
+             for (const TGenRecord& r : gendump::CtdRecord(1500, 200, 1510, 210, 3000, 3010))
+                 spec.Records.push_back(r);
+             spec.Records.push_back(TGenRecord::Primary(1520, 220));
+             return spec;
+         }, {}, {3100, true}, "DAT", 3, 7},
+        {"heart recorder without ECG", [] {
+             TGenDumpSpec spec = BaseSpec(TavikKestoHrtNr, 20);
+             spec.Intervals[0].Seconds = 60;
+             spec.MidRegisters = {{201, 100}, {202, 0}};
+             spec.RidRegisters = spec.MidRegisters;
+             spec.Records = {TGenRecord::Heart(1500, 70, 0), TGenRecord::Heart(1510, 72, 1)};
+             return spec;
+         }, {}, {}, "HAT", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetGlobals();
+        ResetConversionSettings();
+        UseAllRecorderTypes();
+        RamTailTemp() = c.Temp;
+        RamTailCond() = c.Cond;
+        TConversionRun run;
+        run.Run(c.Spec());
+        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+        EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();
+        const QString file = run.Path(QLatin1String(c.Extension));
+        EXPECT_TRUE(run.DataFiles().contains(file)) << run.DataFiles().join(' ').toStdString();
+        const QStringList rows = run.Rows(QLatin1String(c.Extension));
+        ASSERT_EQ(rows.size(), c.Rows);
+        if (c.Rows > 0)
+            EXPECT_EQ(rows.last().split(QLatin1Char('\t')).size(), c.LastRowFields) << rows.last().toStdString();
+        else
+            EXPECT_FALSE(run.Lines(QLatin1String(c.Extension)).isEmpty());
+    }
+}
 
 // A temperature-only recorder (type 20) whose dump fills its first memory
 // page (32448 values) and goes on into the second: 10819 frames of two

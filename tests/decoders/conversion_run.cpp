@@ -10,6 +10,8 @@
 
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
+#include "data/data_file_format.h"
+#include "data/data_set.h"
 #include "decoders/gps/gps_converter.h"
 #include "decoders/record_decoders.h"
 #include "decoders/retrieval_conversion.h"
@@ -17,6 +19,7 @@
 #include "foundation/date_time.h"
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
+#include "foundation/recorder_files_setup.h"
 #include "foundation/globals_registry.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/text_codec.h"
@@ -81,6 +84,14 @@ void ResetConversionSettings()
 
 void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
 {
+    ConvertDump(ASpec);
+    // What a conversion writes, the data reader reads whole.
+    if (Converted && ReadBack)
+        ExpectDataFilesReadBackWhole();
+}
+
+void TConversionRun::ConvertDump(const gendump::TGenDumpSpec& ASpec)
+{
     Dir = MakeTempDir(QStringLiteral("conversion"));
     const gendump::TGenDumpResult files = gendump::GenerateDump(ASpec, Dir, BaseName);
 
@@ -140,6 +151,52 @@ void TConversionRun::Run(const gendump::TGenDumpSpec& ASpec)
     }
     if (!Raised.isEmpty() && !ExpectRaise)
         ADD_FAILURE() << "conversion raised: " << Raised.toStdString();
+}
+
+QStringList TConversionRun::DataFiles() const
+{
+    QStringList files;
+    for (const QFileInfo& info : QDir(Dir).entryInfoList(QDir::Files, QDir::Name)) {
+        // The kinds of the converted data text format: the extension table
+        // answers 1 for .DAT and for every extension it does not know.
+        const QString ext = QLatin1Char('.') + info.suffix().toUpper();
+        if (ext == QLatin1String(".DAT") || FileExtToTrendTypeNr(ext) != 1)
+            files << info.absoluteFilePath();
+    }
+    return files;
+}
+
+void TConversionRun::ExpectDataFilesReadBackWhole() const
+{
+    for (const QString& path : DataFiles()) {
+        SCOPED_TRACE(path.toStdString());
+        // The rows as the file holds them: the lines after the header that
+        // are not blank.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        int rows = 0;
+        bool header = true;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            if (header && line.contains('#'))
+                continue;
+            header = false;
+            if (!line.isEmpty())
+                ++rows;
+        }
+        std::unique_ptr<TData> data;
+        try {
+            data = TData::CreateFromFile(path);
+        } catch (const EFileError& e) {
+            ADD_FAILURE() << "refused: " << e.Message().toStdString();
+            continue;
+        } catch (const EConvertError& e) {
+            ADD_FAILURE() << "refused: " << e.Message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(data->DataCount2(), rows);
+        EXPECT_EQ(data->ReadWarning(), QString());
+    }
 }
 
 QString TConversionRun::Path(const QString& AExtension) const

@@ -30,6 +30,9 @@ struct TConversionRun {
     // The conversion is expected to raise: its message goes to Raised
     // instead of failing the test.
     bool ExpectRaise = false;
+    // After a conversion that stood, every file of the converted data text
+    // format in Dir is read back (ExpectDataFilesReadBackWhole).
+    bool ReadBack = true;
 
     // Results.
     QString Dir;
@@ -41,9 +44,15 @@ struct TConversionRun {
     TOOR Temp, Press, Ti, Cond, Light;
     TOORArray Angle;
 
-    // Generates, identifies, converts. Exceptions of the conversion fail the
-    // calling test unless ExpectRaise is set (and leave Converted false).
+    // Generates, identifies, converts, and reads the results back.
+    // Exceptions of the conversion fail the calling test unless ExpectRaise
+    // is set (and leave Converted false).
     void Run(const gendump::TGenDumpSpec& ASpec);
+    // The files of Dir in the converted data text format (by extension).
+    QStringList DataFiles() const;
+    // Each of them is read by the data reader with all its rows (the
+    // non-blank lines after its header) and nothing said.
+    void ExpectDataFilesReadBackWhole() const;
 
     QString Path(const QString& AExtension) const;
     // The file as text (Windows-1252 or UTF-8 with BOM); empty when missing.
@@ -54,6 +63,9 @@ struct TConversionRun {
     QStringList Rows(const QString& AExtension) const;
     // The TAB-separated fields of data row ARow (0-based).
     QStringList Fields(const QString& AExtension, int ARow) const;
+
+private:
+    void ConvertDump(const gendump::TGenDumpSpec& ASpec);
 };
 
 // Conversion settings every test starts from: decimal point, day-first

@@ -7,15 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <map>
+#include <vector>
 
 #include "conversion/conversion_driver.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/oor_report.h"
 #include "conversion/reconversion_rules.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/result_run.h"
 
 #include "conversion_run.h"
 #include "foundation/memory_capacity.h"
+#include "foundation/message_box.h"
 #include "test_support.h"
 
 using gendump::TGenDumpSpec;
@@ -197,11 +200,18 @@ std::vector<TFamily> DamagedDumpTest::CutFamilies()
     };
     const auto logicCtd = [](uint16_t t) { return gendump::CtdRecord(t, 200, t + 1, 201, 3000, 3001); };
     const std::vector<TGenRecord> logicCtdA = logicCtd(1500), logicCtdB = logicCtd(1600);
+    // A burst of ten samples (type 4 from firmware 14, burst index 1) after
+    // the first, ordinary measurement: a cut between two samples cuts it.
+    std::vector<TGenRecord> burst;
+    for (uint16_t i = 0; i < 10; ++i)
+        burst.push_back(TGenRecord::Primary(static_cast<uint16_t>(1510 + i), static_cast<uint16_t>(210 + i)));
     const TGenRecord compassModule = TGenRecord::Words({100, 200, 300, 1024, static_cast<uint16_t>(-512), 0, 3595,
                                                         static_cast<uint16_t>(-15), 25, 2000});
     return {
         {"temperature pairs", spec(TavikQuelpRFNr, 5), {TGenRecord::TempPair(1000, 1010)}, {TGenRecord::TempPair(1020, 1030)}},
         {"temperature and pressure", spec(TavikTarvoFNr, 1), {TGenRecord::Primary(1500, 200)}, {TGenRecord::Primary(1510, 210)}},
+        {"temperature and pressure bursts", spec(TavikKestoNr, 14, [](TGenDumpSpec& s) { s.Intervals[0].BurstIndex = 1; }),
+         {TGenRecord::Primary(1500, 200)}, burst},
         {"CTD",
          spec(TavikCTDNr, 8,
               [](TGenDumpSpec& s) {
@@ -541,6 +551,67 @@ TEST_F(DamagedDumpTest, AnActivityDumpLongerThanTheMemoryIsNamed)
     ASSERT_EQ(memory, 2097152);
     EXPECT_TRUE(run.Messages.join('\n').contains(QStringLiteral("more than the %1 bytes of the recorder's memory").arg(memory)))
         << run.Messages.join('\n').left(2000).toStdString();
+}
+
+// What the retrieval's conversion says is shown once its run is over: its
+// results stood, or (refused) nothing of them is left, so the folder is
+// already as the conversion leaves it when a box shows. A dump longer than
+// the memory (converted, said, its last frame cut too), and one cut before
+// its first measurement (refused).
+TEST_F(DamagedDumpTest, TheRetrievalsConversionSpeaksOnlyOnceItsRunIsOver)
+{
+    class TBoxesAtTheRun : public IMessageBoxPresenter {
+    public:
+        int ShowMessageBox(const QString& ACaption, const QString& AText, int) override
+        {
+            Shown << ACaption + QStringLiteral(": ") + AText;
+            RunOpen.push_back(TResultRun::Current() != nullptr);
+            Folder.push_back(FolderBytes(Dir));
+            return IDOK;
+        }
+        void ShowTimedNotice(const QString&, int) override {}
+        QString Dir;
+        QStringList Shown;
+        std::vector<bool> RunOpen;
+        std::vector<std::map<QString, QByteArray>> Folder;
+    };
+    const struct {
+        const char* Name;
+        bool Longer;  // else cut before the first measurement
+        const char* Said;
+    } cases[] = {
+        {"longer than the memory", true, "bytes of the recorder's memory"},
+        {"cut before its first measurement", false, "ends before its first measurement is complete"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGenDumpSpec spec = BaseSpec(TavikQuelpRFNr, 5);
+        spec.Records = {TGenRecord::TempPair(1000, 1010), TGenRecord::TempPair(1020, 1030)};
+        TBoxesAtTheRun boxes;
+        TConversionRun run;
+        run.ThroughRetrieval = true;
+        run.WriteReport = false;
+        run.BeforeConvert = [&] {
+            boxes.Dir = run.Dir;
+            if (c.Longer)
+                GrowDump(run, GetMemorySize() + GetMemorySize() / 16, "0");
+            else
+                CutDump(run, 2);
+        };
+        SetMessageBoxPresenter(&boxes);
+        run.Run(spec);
+        SetMessageBoxPresenter(nullptr);
+        EXPECT_EQ(run.Converted, c.Longer) << run.Errors.join('\n').toStdString();
+        EXPECT_EQ(QFileInfo::exists(run.Path(QStringLiteral("DAT"))), c.Longer);
+        const std::map<QString, QByteArray> after = FolderBytes(run.Dir);
+        EXPECT_FALSE(boxes.Shown.filter(QLatin1String(c.Said)).isEmpty()) << boxes.Shown.join('\n').toStdString();
+        for (qsizetype i = 0; i < boxes.Shown.size(); ++i) {
+            SCOPED_TRACE(boxes.Shown[i].toStdString());
+            EXPECT_FALSE(boxes.RunOpen[static_cast<size_t>(i)]);
+            const QStringList changedLater = Differences(boxes.Folder[static_cast<size_t>(i)], after);
+            EXPECT_TRUE(changedLater.isEmpty()) << changedLater.join('\n').toStdString();
+        }
+    }
 }
 
 }  // namespace

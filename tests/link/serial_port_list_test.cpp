@@ -2,6 +2,10 @@
 // descriptions, the current port kept in the list, the choice that is
 // stored, and the words for a port that cannot be opened.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "link/port_holder.h"
@@ -11,6 +15,27 @@
 #include "test_support.h"
 
 namespace {
+
+// Another program's lock file for a terminal of the test's own, in the
+// system's lock folder; removed when the test ends.
+struct TForeignLock {
+    QString Path;
+    explicit TForeignLock(const QString& ADevice)
+        : Path(QStringLiteral("/var/lock/LCK..") + ADevice.mid(5).replace(QLatin1Char('/'), QLatin1Char('_')))
+    {
+    }
+    ~TForeignLock() { QFile::remove(Path); }
+    bool Write(const QByteArray& AText) const
+    {
+        QFile f(Path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(AText) == AText.size();
+    }
+    QByteArray Text() const
+    {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
 
 QStringList Texts(const QList<TSerialPortEntry>& AChoices)
 {
@@ -160,4 +185,95 @@ TEST(SerialPortList, ASecondOpenOfAHeldPortNamesTheHolder)
     ASSERT_TRUE(first.Close());
     EXPECT_TRUE(second.Open()) << second.LastOpenError().toStdString();
     EXPECT_FALSE(second.LastOpenHolder().Held);
+}
+
+// A lock that names its program, left by a crash, whose number has gone to
+// an unrelated program, is stale: the port opens. A lock naming the program
+// the number runs still holds the port.
+TEST(SerialPortList, ALockWhoseNumberNowRunsAnotherProgramIsTaken)
+{
+    if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+        GTEST_SKIP() << "the lock folder is not writable";
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(other.waitForStarted());
+    struct TEnd {
+        QProcess& P;
+        ~TEnd()
+        {
+            P.kill();
+            P.waitForFinished();
+        }
+    } end{other};
+    const QByteArray pid = QByteArray::number(other.processId());
+    struct Case {
+        const char* form;
+        QByteArray text;
+        bool held;
+    };
+    const Case cases[] = {
+        {"Qt's lock, another program", pid + "\norbanel\nlabhost\n", false},
+        {"number, program, user; another program", pid + " orbanel root\n", false},
+        {"Qt's lock, the program it runs", pid + "\nsleep\nlabhost\n", true},
+        {"number, program, user; the program it runs", pid + " sleep root\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        const TForeignLock lock(pty.slavePath());
+        ASSERT_TRUE(lock.Write(c.text));
+        TSerialTransport port;
+        port.SetPortName(pty.slavePath());
+        EXPECT_EQ(port.Open(), !c.held) << port.LastOpenError().toStdString();
+        EXPECT_EQ(port.LastOpenHolder().Held, c.held);
+        if (c.held) {
+            EXPECT_EQ(port.LastOpenHolder().Pid, other.processId());
+            EXPECT_EQ(lock.Text(), c.text);
+        } else {
+            EXPECT_NE(lock.Text(), c.text);  // the port's own lock now
+            port.Close();
+        }
+    }
+}
+
+// A stale lock that another program replaces with its own live lock
+// between our reading and our taking it is kept, and refuses the open.
+TEST(SerialPortList, ALiveLockPutInPlaceOfAStaleOneIsKept)
+{
+    if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+        GTEST_SKIP() << "the lock folder is not writable";
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const TForeignLock lock(pty.slavePath());
+    ASSERT_TRUE(lock.Write(QByteArray::number(endedPid).rightJustified(10, ' ') + '\n'));
+    const QByteArray live = QByteArray::number(QCoreApplication::applicationPid()).rightJustified(10, ' ') + '\n';
+    int calls = 0;
+    BeforeStaleLockTaken() = [&](const QString& APath) {
+        ++calls;
+        EXPECT_EQ(APath, lock.Path);
+        // The other program takes the stale lock and makes its own.
+        EXPECT_TRUE(QFile::remove(APath));
+        EXPECT_TRUE(lock.Write(live));
+    };
+    struct TUnhook {
+        ~TUnhook() { BeforeStaleLockTaken() = nullptr; }
+    } unhook;
+    TSerialTransport port;
+    port.SetPortName(pty.slavePath());
+    EXPECT_FALSE(port.Open());
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(port.LastOpenHolder().Held);
+    EXPECT_EQ(port.LastOpenHolder().Pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(lock.Text(), live);
+    // Nothing is left under another name beside it.
+    const QStringList beside = QDir(QStringLiteral("/var/lock"))
+                                   .entryList({QFileInfo(lock.Path).fileName() + QStringLiteral(".*")}, QDir::Files);
+    EXPECT_TRUE(beside.isEmpty()) << beside.join(QLatin1Char(' ')).toStdString();
 }

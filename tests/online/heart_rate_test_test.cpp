@@ -1,12 +1,15 @@
 // The heart-rate calculation test: the 750-byte records of the .HAT's
 // samples, the refused sample, and a run against the simulated heart tag
 // with the .CQI it leaves.
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include "foundation/format_helpers.h"
+#include "foundation/message_box.h"
 #include "link/link_test_support.h"
 #include "online/heart_rate_test.h"
+#include "recorded_boxes.h"
 
 using namespace recsim;
 
@@ -143,6 +146,53 @@ TEST_F(HeartRateRunTest, RecordIntoTheTagAndResultIntoTheCqi)
     EXPECT_FALSE(RunHeartRateTest(hat, seams));
     EXPECT_TRUE(log.contains(QStringLiteral("- Error Writing record   600 to Tavik"))) << log.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ReadAll(dir + QStringLiteral("/H1.CQI")), QByteArray("Rnr\tHR\tQI\r\n---------------------------------\r\n"));
+}
+
+// A .CQI that stops taking lines, as on a full disk: the run stops with an
+// "IO Error" box naming the file, and what was written before stays.
+TEST_F(HeartRateRunTest, AResultTheCqiDoesNotTakeStopsTheRun)
+{
+    RecorderConfig c = Config(TavikQuelpHRTNr);
+    c.heartRateReply = [](const QByteArray&) { return QByteArray("\x10\x1d", 2); };  // 272, quality 7
+    Connect(c, 1000);
+    FieldSeparatorChar() = QLatin1Char('\t');
+    const QString dir = MakeTempDir(QStringLiteral("hatfull"));
+    const QString hat = WriteHat(dir, SampleLines(600, [](int i) { return i % 200; }));
+    const QString cqi = dir + QStringLiteral("/H1.CQI");
+    const QByteArray header("Rnr\tHR\tQI\r\n---------------------------------\r\n");
+    struct Case {
+        const char* name;
+        qint64 room;       // bytes the file may take
+        QByteArray kept;   // what it holds after the run
+        int records;       // sent to the tag
+    };
+    const Case cases[] = {
+        {"the header refused", 0, QByteArray(), 0},
+        {"the result refused", header.size(), header, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim->editState([](RecorderState& st) { st.heartRecords.clear(); });
+        TRecordedBoxes boxes;
+        SetMessageBoxPresenter(&boxes);
+        QStringList log;
+        THeartRateTestSeams seams;
+        seams.Log = [&](const QString& ALine) { log << ALine; };
+        bool ok = true;
+        {
+            const FileSizeLimit full(k.room);
+            ok = RunHeartRateTest(hat, seams);
+        }
+        SetMessageBoxPresenter(nullptr);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(boxes.Shown.size(), 1) << log.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") +
+                                              QDir::toNativeSeparators(cqi) + QLatin1Char('\r')))
+            << boxes.Shown[0].toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("- Error Writing CQI file --")));
+        EXPECT_EQ(ReadAll(cqi), k.kept);
+        EXPECT_EQ(static_cast<int>(sim->state().heartRecords.size()), k.records);
+    }
 }
 
 }  // namespace

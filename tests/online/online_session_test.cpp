@@ -159,6 +159,8 @@ TEST_F(OnlineSessionTest, RawFilesAndRowsOfTheKinds)
         for (const QString& row : DataRows(File(QStringLiteral("ONB"))))
             bins << Values(row).join(QLatin1Char('\t'));
         EXPECT_EQ(bins, c.binRows);
+        for (const char* kind : {"ONL", "ONB"})
+            ExpectReadsBackWhole(File(QLatin1String(kind)), c.readings);
         DisconnectLinkForTest();
         sim->stop();
         QDir(dir).removeRecursively();
@@ -182,6 +184,9 @@ TEST_F(OnlineSessionTest, PreviousRunsAreNumberedOnlyAfterTheSetUp)
     // The newest run holds three readings: 15.00 degrees each.
     EXPECT_EQ(DataRows(File(QStringLiteral("ONL"))).size(), 3);
     EXPECT_EQ(Values(DataRows(File(QStringLiteral("ONL"))).value(0)).value(1), QStringLiteral("15.00"));
+    ExpectReadsBackWhole(File(QStringLiteral("ONL")), 3);
+    ExpectReadsBackWhole(dir + QStringLiteral("/1-0T0001.ONL"), 1);
+    ExpectReadsBackWhole(dir + QStringLiteral("/2-0T0001.ONL"), 2);
     const QByteArray newest = ReadAll(File(QStringLiteral("ONB")));
 
     Fault refuse;
@@ -213,10 +218,14 @@ TEST_F(OnlineSessionTest, StreamedRunOfTheStationaryRecorderAndItsRelease)
         EXPECT_TRUE(session->Streaming());
         const QStringList header = RunFileLines(File(QStringLiteral("ONL")));
         EXPECT_EQ(header.last(), QStringLiteral("#D\tData:\t65535"));
+        // Before its first reading the file is its header: an empty set.
+        ExpectReadsBackWhole(File(QStringLiteral("ONL")), 0);
         Run(2);
         session.reset();
         const QStringList rows = DataRows(File(QStringLiteral("ONB")));
         ASSERT_EQ(rows.size(), 2);
+        for (const char* kind : {"ONL", "ONB"})
+            ExpectReadsBackWhole(File(QLatin1String(kind)), 2);
         EXPECT_EQ(Values(rows[1]), (QStringList{"1", "2000", "100"}));
         // Milliseconds in the time stamps.
         EXPECT_TRUE(QRegularExpression(QStringLiteral(":\\d\\d\\.\\d\\d\\d$"))

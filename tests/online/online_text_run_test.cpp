@@ -79,6 +79,14 @@ TEST_F(OnlineTextRunTest, TemperatureLinesAndFaults)
     EXPECT_TRUE(lines[12].startsWith(QStringLiteral("    1\t"))) << lines[12].toStdString();
     EXPECT_TRUE(lines[12].endsWith(QStringLiteral("\t  12,34")));
     EXPECT_TRUE(lines[13].endsWith(QStringLiteral("\t  15,00")));
+    ExpectReadsBackWhole(dir + QStringLiteral("/R1_1.ONL"), 2);
+
+    // A run stopped before its first reading leaves the header alone: an
+    // empty set to the reader.
+    TOnlineTextRun stopped(false);
+    ASSERT_TRUE(stopped.Start(dir + QStringLiteral("/R1_2"), error)) << error.toStdString();
+    stopped.Finish();
+    ExpectReadsBackWhole(dir + QStringLiteral("/R1_2.ONL"), 0);
 }
 
 // The light tag: temperature, then light corrected for the temperature;
@@ -102,6 +110,7 @@ TEST_F(OnlineTextRunTest, LightTagLinesAndBins)
             << lines.last().toStdString();
         ASSERT_EQ(window.size(), 1);
         EXPECT_TRUE(window[0].startsWith(QStringLiteral("    1\t\t")));
+        ExpectReadsBackWhole(dir + QStringLiteral("/B1_1.ONL"), 1);
     }
 }
 

@@ -4,13 +4,17 @@
 // repeating, and hex-dump lines reach "Test buffer.txt".
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <mutex>
 
 #include "foundation/globals_registry.h"
+#include "foundation/message_box.h"
 #include "link/link_test_support.h"
+#include "recorded_boxes.h"
 #include "satellite/argos_controller.h"
 
 namespace {
@@ -107,6 +111,50 @@ TEST_F(ArgosControllerTest, DumpLinesReachTheTestBuffer)
     EXPECT_TRUE(written[0].contains("\tPacket Receive\t000000\t222222 "));
     EXPECT_TRUE(written[0].endsWith("222222 \r"));
     EXPECT_TRUE(written[1].contains("\tPacket Transmit\t"));
+}
+
+// "Test buffer.txt" stops taking lines, as on a full disk: the command
+// stops there with an "IO Error" box naming the file, the worker goes idle
+// and the lines written before stay; the next command writes again.
+TEST_F(ArgosControllerTest, ATestBufferLineTheFileDoesNotTakeStopsTheCommand)
+{
+    TRecordedBoxes boxes;
+    SetMessageBoxPresenter(&boxes);
+    struct TUnset {
+        ~TUnset() { SetMessageBoxPresenter(nullptr); }
+    } unset;
+    ASSERT_TRUE(Idle());
+    sim->editState([](recsim::RecorderState& st) { st.artic.sky.downlink = {QByteArray(27, '\x22')}; });
+    controller->SetCommand(C::pgcReadTxBuffer);
+    ASSERT_TRUE(Idle());
+    const QString file = controller->TestBufferFile();
+    const QByteArray before = ReadAll(file);
+    ASSERT_FALSE(before.isEmpty());
+    {
+        const FileSizeLimit full(before.size());
+        controller->SetCommand(C::pgcReadRxBuffer);
+        ASSERT_TRUE(Idle());
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return !boxes.Shown.isEmpty();
+        },
+        10000));
+    ASSERT_EQ(boxes.Shown.size(), 1);
+    EXPECT_TRUE(boxes.Shown[0].startsWith(QStringLiteral("IO Error|Could not write ") +
+                                          QDir::toNativeSeparators(file) + QLatin1Char('\r')))
+        << boxes.Shown[0].toStdString();
+    EXPECT_EQ(ReadAll(file), before);
+    const QStringList log = Lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) {
+        return l.startsWith("Error: Could not write ") && l.contains(QDir::toNativeSeparators(file));
+    }));
+
+    controller->SetCommand(C::pgcReadTxBuffer);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(ReadAll(file).count('\n'), 2);
+    EXPECT_EQ(boxes.Shown.size(), 1);
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(LinkSessionTest, AnotherProgramsLockFileIsRespected)
     const qint64 livePid = live.processId();
     const Case cases[] = {
         {"number alone", livePid, QByteArray::number(livePid).rightJustified(10, ' ') + '\n'},
-        {"number, program, user", livePid, QByteArray::number(livePid) + " minicom root\n"},
+        {"number, program, user", livePid, QByteArray::number(livePid) + " sleep root\n"},
         {"Qt's lock", livePid, QByteArray::number(livePid) + "\nsleep\nlabhost\n"},
         {"number alone, ended", endedPid, QByteArray::number(endedPid).rightJustified(10, ' ') + '\n'},
         {"number, program, user, ended", endedPid, QByteArray::number(endedPid) + " minicom root\n"},

@@ -127,6 +127,35 @@ TEST_F(ReconvertDumpTool, ARangeWithAnOffsetMatchesTheHandWorkedFiles)
     EXPECT_TRUE(cit2.isEmpty()) << cit2.toStdString();
 }
 
+// A two-interval recorder (type 1, firmware 1: two measurements a record)
+// whose image says one minute: the tool, a program of its own, takes the
+// intervals from the image, so its rows lie one minute apart.
+TEST_F(ReconvertDumpTool, ATwoIntervalRecorderTakesItsIntervalsFromTheImage)
+{
+    TGenDumpSpec spec = Spec;
+    spec.Type = PelluneGTnr;
+    spec.Version = 1;
+    spec.Intervals = {TGenInterval{60, 100}, TGenInterval{60, 100}};
+    spec.Calibration.PressTref = {1000, 2, 0, 0, 0, 0};
+    spec.Calibration.Blocks.push_back({270, {-10, 0.02, 0, 0, 0, 0}});  // inner temperature
+    spec.Records.clear();
+    for (int k = 0; k < 2; ++k) {
+        spec.Records.push_back(TGenRecord::Pair(1510, 1500));
+        spec.Records.push_back(TGenRecord::Pair(2100, 2000));
+        spec.Records.push_back(TGenRecord::Pair(1000, 1500));
+    }
+    const TGenDumpResult files = GenerateDump(spec, Dir, QStringLiteral("dump"));
+    const QString out = Dir + QStringLiteral("/data");
+    const TToolRun run = Reconvert(files, spec, out, {});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QStringList times;
+    const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+    for (const QString& line : Lines(out + QStringLiteral("/dump.DAT")))
+        if (!line.startsWith(QLatin1Char('#')))
+            times << time.match(line).captured(0);
+    EXPECT_EQ(times, (QStringList{"12:00:00", "12:01:00", "12:02:00", "12:03:00"}));
+}
+
 TEST_F(ReconvertDumpTool, DerivedFilesAreMadeAndCopied)
 {
     const TGenDumpResult files = GenerateDump(Spec, Dir, QStringLiteral("dump"));

@@ -331,9 +331,10 @@ bool TMainForm::BindAction(const QString& name, std::function<void()> operation)
     }
     if (IsDestructiveProductionCommand(name)) {
         const QString caption = def->Caption;
-        // A held link refuses before the question is asked.
-        connect(action, &QAction::triggered, this, [operation, caption, linkEntry] {
-            if (!ProductionMode() || (linkEntry && RefuseWhileLinkHeld(caption)))
+        // A held link or a job the entry waits for refuses before the
+        // question is asked.
+        connect(action, &QAction::triggered, this, [operation, caption, linkEntry, name] {
+            if (!ProductionMode() || (linkEntry ? RefuseWhileLinkHeld(caption) : RefuseWhileJobReads(name)))
                 return;
             if (ThreadSafeMessageBox(QStringLiteral("Production"), ProductionCommandConfirmation(caption),
                                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)

@@ -27,6 +27,7 @@
 #include "foundation/progress.h"
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
+#include "link/link_owner.h"
 
 namespace {
 
@@ -117,8 +118,12 @@ TReconversionSeams ProgramSeams(TMainForm& AForm)
     return s;
 }
 
-void Reconvert(TMainForm& AForm, const QString& ATestFile)
+void Reconvert(TMainForm& AForm, const QString& ATestFile, const QString& APreviousReport = QString())
 {
+    // A job of the register until its last window has closed: the entries
+    // that convert, retrieve, open or change what it reads wait for it (a
+    // step of a folder's conversion stays that job's).
+    const TLinkHold job(TLinkJob::Reconversion);
     const TMainFormState& mf = MainFormState();
     if (mf.DataFileName.isEmpty()) {
         ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), QStringLiteral("No measurement is selected."),
@@ -131,6 +136,7 @@ void Reconvert(TMainForm& AForm, const QString& ATestFile)
     request.RBDFileName = mf.RBDFileName;
     request.DataPath = mf.DataPath;
     request.TestFile = ATestFile;
+    request.PreviousReport = APreviousReport;
     TReconversionSeams seams = ProgramSeams(AForm);
     const TReconversionResult r = FileReconvertDataExecute(request, seams);
     if (TMainFormWorkflows* w = MainFormWorkflows()) {
@@ -169,20 +175,14 @@ void BindReconversionCommands(TMainForm& AForm)
     TDRForm::ReconversionDump() = [] { return ChangeFileExt(MainFormState().DataFileName, QStringLiteral(".DAD")); };
     AForm.BindAction(QStringLiteral("Current16"), [form] { Reconvert(*form, QString()); });
     AForm.BindAction(QStringLiteral("Previous16"), [form] {
+        // The choice of the dump is the reconversion's first step.
+        const TLinkHold job(TLinkJob::Reconversion);
         const QString dump = SelectPreviousDump(form, PreviousDumps(MainFormState().DataFileName));
         if (dump.isEmpty())
             return;
-        // The measurement's files become those of the earlier dump: its
-        // report first, then its data converted again.
-        const QString current = ChangeFileExt(MainFormState().DataFileName, QStringLiteral(".MIT"));
-        try {
-            CopyFileForceDir(PreviousDumpReport(dump), current);
-        } catch (const EFileError& e) {
-            ThreadSafeMessageBox(QStringLiteral("Reconvert Data"), e.Message(), MB_OK | MB_ICONWARNING);
-        }
-        if (TMainFormWorkflows* w = MainFormWorkflows())
-            w->LoadTableText(current);
-        Reconvert(*form, dump);
+        // The measurement's files become those of the earlier dump, its
+        // report included, in one run.
+        Reconvert(*form, dump, PreviousDumpReport(dump));
     });
     AForm.BindAction(QStringLiteral("Datadefinition1"), [form] { Define(TDRForm::Execute(form)); });
     AForm.BindAction(QStringLiteral("ReconTempDef"), [form] { Define(ExecuteDRTForm(form)); });

@@ -24,6 +24,7 @@
 #include "foundation/recorder_state.h"
 #include "foundation/windows_utils.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 #include "link/serial_transport.h"
 #include "link/ui/connection_wizard.h"
 #include "programming/ui/battery_life_form.h"
@@ -103,6 +104,9 @@ void BindWizardCommands(TMainForm& AForm)
         TMainFormWorkflows* w = MainFormWorkflows();
         if (!sourceForm || !w)
             return false;
+        // One job from the first file to the last: each file's reconversion
+        // is a step of it.
+        const TLinkHold job(TLinkJob::DirectoryConversion);
         TConvertDirectoryOptions options;
         options.ViewOld = sourceForm->ViewOld->isChecked();
         options.ViewDAT = sourceForm->ViewDAT->isChecked();

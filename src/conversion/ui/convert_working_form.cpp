@@ -1,7 +1,10 @@
 #include "conversion/ui/convert_working_form.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QWindow>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,10 +12,73 @@
 #include <QVBoxLayout>
 
 #include "conversion/reconversion_thread.h"
+#include "foundation/globals_registry.h"
 
 namespace {
+
 TFormConvertWorking* current = nullptr;
+
+std::function<void(TConvertThread&)>& startingHook()
+{
+    static std::function<void(TConvertThread&)> hook;
+    return hook;
 }
+const GlobalsRegistrar startingHookReset("conversion", [] { startingHook() = nullptr; });
+
+// While the first wait runs nothing the user does reaches the program, as
+// if the progress window were up: a click or key that reached a menu there
+// would start a second job beside the conversion. A box shown meanwhile
+// (the conversion asks and waits) still takes its answer.
+class TUserInputBlock : public QObject {
+public:
+    TUserInputBlock() { qApp->installEventFilter(this); }
+    ~TUserInputBlock() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* AReceiver, QEvent* AEvent) override
+    {
+        switch (AEvent->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return !InsideModalWindow(AReceiver);
+        case QEvent::Close:
+            return AEvent->spontaneous() && !InsideModalWindow(AReceiver);
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool InsideModalWindow(QObject* AReceiver)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return false;
+        if (auto* w = qobject_cast<QWidget*>(AReceiver))
+            return w == modal || modal->isAncestorOf(w);
+        if (auto* window = qobject_cast<QWindow*>(AReceiver))
+            return window == modal->windowHandle();
+        // A shortcut under a modal box: only the box's own are matched.
+        return qobject_cast<QAction*>(AReceiver) != nullptr;
+    }
+};
+
+}  // namespace
 
 TFormConvertWorking::TFormConvertWorking(QWidget* AOwner, int ANumberOfmeasurementsToConvert) : QDialog(AOwner)
 {
@@ -58,6 +124,8 @@ void TFormConvertWorking::closeEvent(QCloseEvent* AEvent)
 
 TFormConvertWorking* TFormConvertWorking::Current() { return current; }
 
+std::function<void(TConvertThread&)>& TFormConvertWorking::StartingHook() { return startingHook(); }
+
 void TFormConvertWorking::Run(TConvertThread& AThread, int ANumberOfMeasurements, QWidget* AOwner, int AShowAfterMs)
 {
     TFormConvertWorking form(AOwner, ANumberOfMeasurements);
@@ -77,9 +145,14 @@ void TFormConvertWorking::Run(TConvertThread& AThread, int ANumberOfMeasurements
         if (form.isVisible())
             form.done(QDialog::Accepted);
     });
+    if (startingHook())
+        startingHook()(AThread);
     AThread.start();
     QTimer::singleShot(AShowAfterMs, &early, &QEventLoop::quit);
-    early.exec();
+    {
+        const TUserInputBlock block;
+        early.exec();
+    }
     if (!form.FFinished)
         form.exec();
     AThread.wait();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
 #include "conversion/conversion_pass.h"
 #include "foundation/out_of_range.h"
@@ -28,11 +29,15 @@ public:
 
     // Runs AThread behind the window: a thread that ends within AShowAfterMs
     // never shows it; otherwise the window is shown modally until the thread
-    // signals its end. Cancel asks the thread to stop. Returns when the
-    // thread has ended.
+    // signals its end. During the first wait no user input reaches the
+    // program (it is dropped, as a modal window drops it). Cancel asks the
+    // thread to stop. Returns when the thread has ended.
     static void Run(TConvertThread& AThread, int ANumberOfMeasurements, QWidget* AOwner, int AShowAfterMs = 2000);
     // The window while one runs (null otherwise).
     static TFormConvertWorking* Current();
+    // Called with the thread just before it starts (tests hold the
+    // conversion there to act inside the first wait); ResetGlobals clears it.
+    static std::function<void(TConvertThread&)>& StartingHook();
 
 protected:
     void reject() override;

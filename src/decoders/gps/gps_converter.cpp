@@ -251,7 +251,8 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName,
     // The conversion report reads the last conversion's facts from the
     // engine's pass state: nothing of an earlier conversion may show there.
     ResetPassState();
-    ResetChannelStatistics();
+    StartChannelStatistics();
+    ClearMeasurementTimeTotals();
 
     // 2. DV limit set: a reconversion keeps the first conversion's.
     if (FIsReconvert) {
@@ -1081,30 +1082,41 @@ bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, cons
                 const QString& ADataFileName, IConversionReporter* AReporter, TResultRun* AParentRun)
 {
     TDefaultConversionReporter fallback(false);
-    IConversionReporter& reporter = AReporter ? *AReporter : fallback;
-    // A run cut there before is put back, whatever becomes of this one.
-    if (!AParentRun)
-        PutBackCutRuns(ADataFileName);
-    // Refused before it touches anything while another conversion runs.
-    std::optional<TResultRun> run;
+    // Said once the run stood or was undone, never while it is open.
+    THeldConversionNotices reporter(AReporter ? *AReporter : fallback);
+    bool result = false;
     try {
-        run.emplace(AParentRun, ADataFileName);
-    } catch (const EResultRunBusy& e) {
-        reporter.Error(QStringLiteral("Conversion Error"), e.Message() + QStringLiteral("\rTerminating conversion!"));
-        return false;
+        // A run cut there before is put back, whatever becomes of this one.
+        if (!AParentRun)
+            PutBackCutRuns(ADataFileName);
+        // Refused before it touches anything while another conversion runs.
+        std::optional<TResultRun> run;
+        try {
+            run.emplace(AParentRun, ADataFileName);
+        } catch (const EResultRunBusy& e) {
+            reporter.Error(QStringLiteral("Conversion Error"), e.Message() + QStringLiteral("\rTerminating conversion!"));
+        }
+        if (run) {
+            const TScopedConversionReporter scope(&reporter);
+            const QString dump = APath.isEmpty() ? ChangeFileExt(ADataFileName, QStringLiteral(".DAD")) : APath;
+            // As the conversion engine does: images of two recorders are
+            // refused before anything is written, on the first conversion as
+            // on a reconversion.
+            const QString pairFault = RecorderImagePairFault(AIsReconvert);
+            if (!pairFault.isEmpty()) {
+                reporter.Error(QStringLiteral("Conversion Error"),
+                               pairFault + QStringLiteral("\rTerminating conversion!"));
+            } else {
+                TGpsConversion conversion(AIsReconvert, ATempOffsetOn, APressOffsetOn, reporter);
+                result = conversion.Run(dump, ADataFileName, *run);
+            }
+        }
+    } catch (...) {
+        reporter.Release();
+        throw;
     }
-    const TScopedConversionReporter scope(&reporter);
-    const QString dump = APath.isEmpty() ? ChangeFileExt(ADataFileName, QStringLiteral(".DAD")) : APath;
-    // As the conversion engine does: images of two recorders are refused
-    // before anything is written, on the first conversion as on a
-    // reconversion.
-    const QString pairFault = RecorderImagePairFault(AIsReconvert);
-    if (!pairFault.isEmpty()) {
-        reporter.Error(QStringLiteral("Conversion Error"), pairFault + QStringLiteral("\rTerminating conversion!"));
-        return false;
-    }
-    TGpsConversion conversion(AIsReconvert, ATempOffsetOn, APressOffsetOn, reporter);
-    return conversion.Run(dump, ADataFileName, *run);
+    reporter.Release();
+    return result;
 }
 
 const TGpsCounters& GpsCounters()

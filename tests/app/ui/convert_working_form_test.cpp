@@ -4,8 +4,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "app/reconversion_workflow.h"
@@ -113,6 +121,68 @@ TEST_F(ConvertWorkingFormTest, AFastConversionNeverShowsTheWindow)
     TFormConvertWorking::Run(thread, 21638, nullptr, 60000);
     EXPECT_FALSE(shown);
     EXPECT_TRUE(thread.ConvertOK());
+}
+
+// The first wait takes no user input, as the progress window would not:
+// a click or a key meant for the program is dropped, not kept for later. A
+// box shown meanwhile (the conversion asks and waits) still takes its
+// answer. The same clicks and keys work once the run has ended.
+TEST_F(ConvertWorkingFormTest, TheFirstWaitDropsUserInputButABoxTakesItsAnswer)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    auto* edit = new QLineEdit(&window);
+    layout->addWidget(button);
+    layout->addWidget(edit);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+
+    TReconversionOOR o;
+    TConvertThread thread(ReconversionParameters(Dir + QStringLiteral("/7R0001.MID"), QString()), o.Temp, o.Press,
+                          o.Ti, o.Cond, o.Light, o.Angle);
+    std::atomic<bool> release{false};
+    QObject::connect(&thread, &TConvertThread::Progress, &thread, [&](int) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!release.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }, Qt::DirectConnection);
+
+    bool acted = false, boxAnswered = false, progressUp = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TFormConvertWorking* form = TFormConvertWorking::Current();
+        if (acted || !form)
+            return;
+        acted = true;
+        progressUp = form->isVisible();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        // A question: its OK clicked with the mouse; closed by force after
+        // 10 s should the click not reach it.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Go on?"), QMessageBox::Ok);
+        QTimer::singleShot(50, &box, [&box] { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); });
+        QTimer::singleShot(10000, &box, [&box] { box.done(QMessageBox::Cancel); });
+        boxAnswered = box.exec() == QMessageBox::Ok;
+        release = true;
+    });
+    poll.start(5);
+    TFormConvertWorking::Run(thread, 21638, nullptr, 60000);
+    poll.stop();
+
+    ASSERT_TRUE(acted);
+    EXPECT_FALSE(progressUp);
+    EXPECT_TRUE(boxAnswered);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(thread.ConvertOK());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
 }
 
 }  // namespace

@@ -359,6 +359,15 @@ TEST_F(MenuItemsRoadTest, ImportOpensADataFileAndRefusesOneThatIsNot)
     Run(form, QStringLiteral("File1"), QStringLiteral("LI1"));
     EXPECT_EQ(boxes.Seen.last().Title, QStringLiteral("File not found"));
     EXPECT_TRUE(boxes.Seen.last().Text.startsWith(data));
+
+    // A heart recorder's .HAT of a dump without ECG is its header alone: it
+    // opens as an empty chart, and nothing is said.
+    const QString hat = outside + QStringLiteral("/7UHL1234.HAT");
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/as_written/no_ecg.HAT")), hat));
+    const qsizetype seen = boxes.Seen.size();
+    EXPECT_TRUE(ImportDataFile(*form, hat));
+    EXPECT_TRUE(ShownFiles(form, true).contains(QStringLiteral("7UHL1234.HAT:Chart"))) << boxes.All().toStdString();
+    EXPECT_EQ(boxes.Seen.size(), seen) << boxes.All().toStdString();
 }
 
 // A backup as the factory keeps it: the recorder's image with its own

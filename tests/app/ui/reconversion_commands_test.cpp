@@ -28,6 +28,7 @@
 #include "app/ui/program_startup.h"
 #include "conversion/reconversion_settings.h"
 #include "conversion/ui/data_definition_form.h"
+#include "conversion/ui/small_setting_forms.h"
 #include "data/ui/tabular_forms.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -330,6 +331,54 @@ TEST_F(ReconversionCommandsTest, ARefusedReconversionIsToldInOneBoxAndLogged)
         EXPECT_EQ(ReconversionCounter(), 1);
         EXPECT_TRUE(form->isEnabled());
     }
+}
+
+// File > Reconvert Data > Previous refused (a range beyond the earlier
+// dump): the measurement's .MIT keeps its bytes with the rest of the data
+// folder, since the earlier dump's report goes in with the run; one box
+// says the earlier results are kept, and no report is shown.
+TEST_F(ReconversionCommandsTest, ARefusedPreviousKeepsTheMeasurementsReport)
+{
+    Serve();
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    RetrievalTiming().AfterConversionMs = 0;
+    ModalDriver driver;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << driver.Seen.join('\n').toStdString();
+    const QString dataPath = MainFormState().DataPath;
+    const QString measurement = dataPath + QStringLiteral("1") + CurrentLogger().RecorderName;
+    const QString earlier = dataPath + QStringLiteral("1#1") + CurrentLogger().RecorderName;
+    ASSERT_TRUE(QFileInfo(measurement + QStringLiteral(".MIT")).isFile()) << driver.Seen.join('\n').toStdString();
+    ASSERT_TRUE(QFile::copy(measurement + QStringLiteral(".DAD"), earlier + QStringLiteral(".DAD")));
+    {
+        QFile report(earlier + QStringLiteral(".MIT"));
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write("the earlier dump's report");
+    }
+    driver.Fill = [](QDialog& ADialog) {
+        if (auto* select = qobject_cast<TSelectPreviousDatForm*>(&ADialog))
+            select->accept();
+    };
+    ConvertAllMeasurements() = false;
+    ConvertFromMeasurement() = 500;
+    ConvertToMeasurement() = 600;
+    const std::map<QString, QByteArray> before = FolderBytes(dataPath);
+    const QByteArray mit = FileContent(measurement + QStringLiteral(".MIT"));
+    const QStringList shownBefore = ShownFiles(form);
+    const qsizetype seen = driver.Seen.size();
+
+    Run(form, QStringLiteral("ExportData1"), QStringLiteral("Previous16"));
+    const QStringList boxes = driver.Seen.mid(seen).filter(QStringLiteral("Reconvert Data: "));
+    ASSERT_EQ(boxes.size(), 1) << driver.Seen.mid(seen).join('\n').toStdString();
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("lies beyond the dump")) &&
+                boxes.first().contains(QStringLiteral("the earlier results are kept")))
+        << boxes.first().toStdString();
+    EXPECT_EQ(FileContent(measurement + QStringLiteral(".MIT")), mit);
+    const QStringList differences = Differences(before, FolderBytes(dataPath));
+    EXPECT_TRUE(differences.isEmpty()) << differences.join('\n').toStdString();
+    EXPECT_EQ(ShownFiles(form), shownBefore);
+    EXPECT_TRUE(form->isEnabled());
 }
 
 }  // namespace

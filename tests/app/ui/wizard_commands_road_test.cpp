@@ -28,12 +28,14 @@
 #include "app/ui/program_startup.h"
 #include "app/ui/wizard_convert_directory_form.h"
 #include "app/ui/wizard_handler_form.h"
+#include "conversion/ui/convert_working_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
+#include "link/link_owner.h"
 #include "recorder_workflows/ui/connect_window.h"
 #include "link/ui/connection_wizard.h"
 #include "link/ui/remove_logger.h"
@@ -426,7 +428,13 @@ TEST_F(WizardCommandsRoadTest, ConvertAllFilesInDirectoryConvertsEachRecordersNe
         source->Button1->click();
         return true;
     };
+    // Each file's reconversion is a step of the folder's conversion: the
+    // register names that job as each conversion starts.
+    QList<TLinkJob> holders;
+    TFormConvertWorking::StartingHook() = [&holders](TConvertThread&) { holders << LinkHolder(); };
     item->trigger();
+    EXPECT_EQ(holders, (QList<TLinkJob>{TLinkJob::DirectoryConversion, TLinkJob::DirectoryConversion}));
+    EXPECT_EQ(LinkHolder(), TLinkJob::None);
 
     EXPECT_EQ(sourceSeen, (QStringList{QStringLiteral("Source path"), QStringLiteral("Source path")})) << answers.All().toStdString();
     EXPECT_TRUE(answers.All().contains(QStringLiteral(": Selected path is not a valid directory")))

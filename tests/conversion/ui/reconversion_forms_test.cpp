@@ -45,6 +45,7 @@
 #include "link/identity_flags.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/format_helpers.h"
+#include "foundation/memory_capacity.h"
 #include "foundation/recorder_state.h"
 
 namespace {
@@ -126,9 +127,10 @@ TEST_F(ReconversionFormsTest, DataDefinitionCorrectsMarksAndAcceptsOnTheSecondOk
 }
 
 // The range the data definition offers ends at the dump's own last
-// measurement (the one a conversion kept, else the last row of its data
-// file), not at the most the memory holds; OK refuses a range beyond it and
-// keeps the dialog open.
+// measurement (the one a conversion kept), not at the most the memory
+// holds; OK refuses a range beyond it and keeps the dialog open. A data
+// file's last row never stands for it: a range reconversion may have cut
+// the file.
 TEST_F(ReconversionFormsTest, DataDefinitionOffersTheDumpsLastMeasurementAndRefusesARangeBeyondIt)
 {
     const QString dir = MakeTempDir(QStringLiteral("recon"));
@@ -138,17 +140,24 @@ TEST_F(ReconversionFormsTest, DataDefinitionOffersTheDumpsLastMeasurementAndRefu
         ~TRestore() { TDRForm::ReconversionDump() = {}; }
     } restore;
 
-    // No conversion kept it: the data file's last row says it.
+    // No conversion kept it and the dump cannot be read: the data file's
+    // last row is not taken, the most the memory holds is offered.
     QFile dat(dir + QStringLiteral("/1A0001.DAT"));
     ASSERT_TRUE(dat.open(QIODevice::WriteOnly));
     dat.write("#D\tData:\t2\r\n1\t01.03.2026 12:00:00\t1.0\r\n1999\t01.03.2026 12:01:00\t2.0\r\n");
     dat.close();
     {
+        int32_t memoryMeasurements = 0, memoryBytes = 0;
+        GetMemoryCapacity(memoryMeasurements, memoryBytes);
         TDRForm form;
         form.Load();
-        EXPECT_EQ(form.ReConND->value(), 1999);
+        EXPECT_EQ(form.ReConND->value(), memoryMeasurements);
     }
 
+    QFile dad(dump);
+    ASSERT_TRUE(dad.open(QIODevice::WriteOnly));
+    dad.write("1\r\n2\r\n3\r\n");
+    dad.close();
     KeepDumpLastMeasurement(dump, 2000);
     KeptRangeTo() = 1;  // no range kept from before
     TDRForm form;

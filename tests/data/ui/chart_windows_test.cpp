@@ -165,6 +165,47 @@ TEST_F(ChartWindows, AFileThatCannotBeReadOpensNoWindowAndSaysWhy)
         EXPECT_EQ(dynamic_cast<TTabularForm*>(w), nullptr);
 }
 
+// Files the program writes open as they are, through the program's open
+// path: a heart recorder's .HAT without ECG is an empty chart, with no box;
+// a file whose meta line adds a series beyond its channels shows that series
+// empty, its table cells blank.
+TEST_F(ChartWindows, HeaderOnlyAndExtraSeriesFilesOpenWithoutABox)
+{
+    TRecordingPresenter presenter;
+    SetMessageBoxPresenter(&presenter);
+    const struct {
+        const char* Name;
+        bool Hat;
+        int Series;
+        int Rows;
+    } cases[] = {{"no_ecg.HAT", true, 1, 0}, {"extra_series.DAT", false, 8, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = FDir + QLatin1Char('/') + QLatin1StringView(c.Name);
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("data/as_written/") + QLatin1StringView(c.Name)), path));
+        TTabularGraphForm* form = TTabularGraphForm::OpenGraphFile(TData::CreateFromFile(path), c.Hat);
+        ASSERT_NE(form, nullptr);
+        SettleEvents();
+        TDataChartFrame* f = form->Frame(form->ActiveTab());
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->SeriesCount(), c.Series);
+        EXPECT_EQ(f->SeriesPoints(0).size(), c.Rows);
+        for (int s = 1; s < c.Series; ++s)
+            EXPECT_TRUE(f->SeriesPoints(s).isEmpty()) << s;
+        // The grid keeps one row, blank, when the set has none.
+        TDataTableModel* m = f->GridModel();
+        ASSERT_EQ(m->rowCount(), std::max(c.Rows, 1));
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int k = 0; k < m->columnCount(); ++k)
+                (void)m->data(m->index(r, k), Qt::DisplayRole);
+        if (c.Rows > 0)
+            EXPECT_EQ(m->CellText(c.Rows - 1, m->columnCount() - 1), QString());
+        form->close();
+        SettleEvents();
+    }
+    EXPECT_TRUE(presenter.Texts.isEmpty()) << presenter.Texts.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ChartWindows, ChartShowsAxesSeriesTableAndTimeWindowStatistics)
 {
     TDataChartFrame* f = Open("5T1234.DAT");

@@ -60,29 +60,6 @@ QByteArray MatPackage(int AId, uint32_t ANumber)
     return QByteArray(reinterpret_cast<const char*>(b), 6);
 }
 
-// Files of this process stop growing at ABytes while it lives (a full
-// device: root writes past permissions, so a mode bit would not do).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 ABytes)
-    {
-        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = static_cast<rlim_t>(ABytes);
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, handler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*handler_)(int) = nullptr;
-};
-
 // The comparison tool of the acoustic pair: listens on its socket (in the
 // test's event loop) and keeps every message; answers each with a byte
 // unless mute.
