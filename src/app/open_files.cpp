@@ -1,8 +1,11 @@
 #include "app/open_files.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "app/connect_workflow.h"
+#include "app/main_form_state.h"
+#include "conversion/result_run.h"
 #include "foundation/current_logger.h"
 #include "foundation/interval_decoding.h"
 #include "foundation/message_box.h"
@@ -360,6 +363,9 @@ bool OpenRecorderRidFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& A
 
 bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName)
 {
+    // Results a run left half replaced are put back before anything of the
+    // measurement is read.
+    PutBackCutRuns(AFileName);
     TCurrentLogger& logger = CurrentLogger();
     const TMeasurementNameParse name = ParseMeasurementFileName(AFileName, logger.TypeNr(), logger.RecorderName);
     if (!name.Ok) {
@@ -480,4 +486,28 @@ bool OpenMID_User(TWorkflowFiles& F, TOpenFilesSeams& S, bool ATryLast)
     if (chosen.isEmpty())
         return false;
     return OpenMeasurement(F, S, chosen, false);
+}
+
+QStringList KnownMeasurementFolders()
+{
+    const TMainFormState& mf = MainFormState();
+    QStringList folders;
+    if (!mf.Dir.isEmpty()) {
+        folders << mf.Dir;
+        // The type folders: each type's data folder unless the user chose one.
+        for (const QString& sub : QDir(mf.Dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << mf.Dir + QLatin1Char('/') + sub;
+    }
+    folders << mf.PriTypeDir << mf.DataPath << mf.UserDataPath;
+    for (const QString& path : mf.RecentRecorders + mf.RecentMeasurements)
+        folders << QFileInfo(path).path();
+    if (!mf.DataFileName.isEmpty())
+        folders << QFileInfo(mf.DataFileName).path();
+    folders.removeAll(QString());
+    return folders;
+}
+
+void PutBackCutRunsAtStart()
+{
+    PutBackCutRunsIn(KnownMeasurementFolders());
 }

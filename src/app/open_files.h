@@ -219,3 +219,15 @@ bool OpenRecentRecorder(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const Q
 // the dialog does nothing.
 bool OpenMID_User(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, bool ATryLast);
 bool OpenRecentMeasurement(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& APath);
+
+// ---- Runs cut short --------------------------------------------------------------
+
+// The folders of measurements the program knows once its type is set: the
+// program folder and the folders below it (each type's data folder), the
+// data folder and the user's data folder of the type, the folders of the
+// recent recorders and measurements and of the current measurement.
+QStringList KnownMeasurementFolders();
+// At the program's start: the results of every measurement in those folders
+// that a run left half replaced are put back (PutBackCutRuns), one
+// event-log line for each.
+void PutBackCutRunsAtStart();

@@ -80,7 +80,7 @@ TReconversionRun runGpsHere(const TConvertParameters& AParameters, const QString
     TReconversionRun run;
     try {
         run.Ok = ConvertGPS(true, AParameters.AOffsetAdjustTemp, AParameters.AOffsetAdjustPress, AParameters.ATestFile,
-                            ADataFileName, &AMessages);
+                            ADataFileName, &AMessages, AParameters.Run);
     } catch (const EFileError& e) {
         run.Error = e.Message();
     } catch (const std::exception& e) {
@@ -308,6 +308,15 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     TMainFormState& mf = MainFormState();
     const TCurrentLogger& logger = CurrentLogger();
 
+    // A run cut in the measurement's folder before is put back first,
+    // whatever becomes of this one; while another conversion runs this one
+    // is refused before it starts.
+    PutBackCutRuns(ARequest.DataFileName);
+    if (const QString busy = TResultRun::Refusal(ARequest.DataFileName); !busy.isEmpty()) {
+        result.Error = busy;
+        return result;
+    }
+
     // 1. The backup image as calibration source: its file, else the recorder's .RBD.
     if (CalibrationSource() == 2 && !ReadRBDFile(ARequest.RBDFileName) &&
         !ReadRBDFile(ChangeFileExt(ARequest.RecorderFileName, QStringLiteral(".RBD")))) {
@@ -356,7 +365,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     // Every file of the run (the conversion's results, the derived files,
     // the report, the numbered copy and the counter) stands only when the
     // whole run stood; any failure puts the folders back as they were.
-    TResultRun filesOfRun;
+    TResultRun filesOfRun(nullptr, dat);
     const int keptCounter = ReconversionCounter();
     const std::array<TRawAxisLimits, 6> keptStat = RecorderIniSettings().Stat;
     const auto failed = [&]() -> TReconversionResult {
@@ -393,9 +402,12 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     TReconversionOOR oor;
     THeldConversionNotices& messages = AMessages;
     const bool gps = ConverterForCurrentRecorder() == TRecorderConverter::Gps;
-    const TReconversionRun run = gps                     ? runGpsHere(parameters, ARequest.DataFileName, oor, messages)
-                                 : ASeams.RunConversion ? ASeams.RunConversion(parameters, oor, messages)
-                                                        : runHere(parameters, oor, messages);
+    // The conversion is a step of this run: its results join it.
+    TConvertParameters step = parameters;
+    step.Run = &filesOfRun;
+    const TReconversionRun run = gps                     ? runGpsHere(step, ARequest.DataFileName, oor, messages)
+                                 : ASeams.RunConversion ? ASeams.RunConversion(step, oor, messages)
+                                                        : runHere(step, oor, messages);
     // Its window is gone: the wait window too before any box.
     wait(ASeams, QString());
     // 3. A failed or cancelled conversion changed nothing: no files, no
@@ -510,8 +522,10 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
             ReconversionCounter() = counter;
             if (!writeThisReport())
                 return failed();
+            QStringList copies;
             for (const QString& ext : exts)
-                filesOfRun.Keep(ChangeFileExt(copy.FileGroupTarget, ext));
+                copies << ChangeFileExt(copy.FileGroupTarget, ext);
+            filesOfRun.Keep(copies);
             CopyReconversionGroup(dat, exts, copy);
             if (!copy.Ok) {
                 stepFailed(QStringLiteral("Numbered copy"), copy.FileGroupTarget, copy.Error);

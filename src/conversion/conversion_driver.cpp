@@ -8,6 +8,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "conversion/calibration_loading.h"
@@ -124,6 +125,15 @@ void SaveDataSets(TPassState& S, TDataSets& ASets)
 // which take the place of a text output of the same name.
 void CommitOutputs(TPassState& S, const std::array<QString, DataKindCount>& ATargets)
 {
+    // The run records them all at once, before the first is replaced.
+    QStringList replaced;
+    for (TConversionTextFile* file : S.Files.All())
+        if (file->Pending())
+            replaced << file->TargetPath();
+    for (const QString& target : ATargets)
+        if (!target.isEmpty() && QFileInfo::exists(DataSetTemporaryPath(target)))
+            replaced << target;
+    NoteResultsToReplace(replaced);
     for (TConversionTextFile* file : S.Files.All())
         file->Commit();
     for (const QString& target : ATargets) {
@@ -317,6 +327,21 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
                  bool AKeepResults)
 {
     IConversionReporter& reporter = AReporter;
+
+    // A run cut there before is put back, whatever becomes of this one.
+    if (!AParameters.Run)
+        PutBackCutRuns(AParameters.APath);
+    // The results are put in place together, or not at all; inside a
+    // reconversion they stand or fall with the whole reconversion. While
+    // another conversion runs this one is refused before it touches
+    // anything, the other's state included.
+    std::optional<TResultRun> run;
+    try {
+        run.emplace(AParameters.Run, AParameters.APath);
+    } catch (const EResultRunBusy& e) {
+        reporter.Error(QStringLiteral("Conversion Error"), e.Message() + QStringLiteral("\rTerminating conversion!"));
+        return false;
+    }
     const TScopedConversionReporter scope(&reporter);
 
     // Nothing of an earlier conversion may be reported as this one's.
@@ -388,9 +413,10 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
     for (qsizetype i = 0; i < calibrationTexts.size(); ++i)
         reporter.Error(calibrationCaptions[i], calibrationTexts[i]);
 
-    // The results are put in place together, or not at all; inside a
-    // reconversion they stand or fall with the whole reconversion.
-    TResultRun run;
+    // The data sets are staged beside their files.
+    for (const QString& target : targets)
+        if (!target.isEmpty())
+            run->Temporary(DataSetTemporaryPath(target));
     bool result = false;
     try {
         TConversionPass pass(AParameters, AOOR, sets, reporter);
@@ -413,11 +439,11 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
     }
     if (result && AKeepResults) {
         const QString path = AParameters.APath;
-        run.AfterStand([path] { CopyDatToGroup(path); });
+        run->AfterStand([path] { CopyDatToGroup(path); });
         // A last measurement cut short by the end of the dump was not
         // converted: said once, when the results stood.
-        TellWhenTheRunStands(run, reporter, QStringLiteral("Conversion"), S.CutNotice);
-        run.Stand();
+        TellWhenTheRunStands(*run, reporter, QStringLiteral("Conversion"), S.CutNotice);
+        run->Stand();
     }
     return result;
 }

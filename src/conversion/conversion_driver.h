@@ -15,7 +15,10 @@ class TCurrentLogger;
 // Every result file is written under a temporary name and put in place
 // only when the pass succeeded, all of them through one run (TResultRun):
 // a conversion that is refused, fails or raises leaves the previous results
-// as they were; inside a reconversion they stand or fall with it. Images of
+// as they were, and one the program did not finish is put back by the next
+// conversion into the folder; inside a reconversion (AParameters.Run) they
+// stand or fall with it. A conversion of its own while another runs is
+// refused (reported) before it touches anything. Images of
 // two recorders and damaged calibration constants are refused before a
 // file is made. The raw dump is only read.
 //

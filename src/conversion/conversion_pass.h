@@ -11,6 +11,7 @@
 
 class IConversionReporter;
 class TCurrentLogger;
+class TResultRun;
 
 // The data kinds of a conversion, in the order of the data set slots.
 enum TDataKind : uint8_t { dkBPD = 0, dkVOH, dkDAT, dkDAB, dkUPD, dkCBT, dkTNR, dkACC, dkACT, dkDAX };
@@ -33,6 +34,9 @@ struct TConvertParameters {
     bool ALinearCorrectionTi = false;
     QString ATestFile;               // dump to convert; empty: APath with "DAD"
     bool AShowWorkingForm = false;   // progress to the reconversion form
+    // The run of the job this conversion is a step of (a reconversion),
+    // which its results join; null: the conversion is a run of its own.
+    TResultRun* Run = nullptr;
 };
 
 // The out-of-range records a conversion fills; the caller reads them after.

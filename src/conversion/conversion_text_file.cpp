@@ -100,6 +100,8 @@ bool TConversionTextFile::Create(const QString& ATargetPath)
     FTarget = ATargetPath;
     FError.clear();
     FBuffer.clear();
+    // A run that does not end leaves no temporary behind.
+    NoteResultTemporary(TemporaryPathOf(ATargetPath));
     // Unbuffered: the buffering is ours, whole buffers go to the file.
     FFile = std::make_unique<QFile>(TemporaryPathOf(ATargetPath));
     if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {

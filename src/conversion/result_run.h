@@ -1,25 +1,55 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
+
+#include "foundation/text_codec.h"
 
 // The results of one run (a conversion, or a reconversion with its derived
 // files, report, numbered copy and counter) stand whole or not at all.
 // Every writer of the run goes through the run object: a finished file is
 // put in place with PutResultInPlace, a file written in place or made
-// directly is announced with Keep first. The run keeps the earlier
-// bytes of every file it touches (a renamed original, or a copy) and the
-// folders it makes; until Stand is called a failure, a refusal or an error
-// raised through the run puts everything back as it was: the folder is
-// byte-identical to what it was before the run, numbered copies and counter
-// files included. A raw dump is never a result.
+// directly is announced with Keep first, a temporary file with Temporary.
+// The run keeps the earlier bytes of every file it touches (a renamed
+// original, or a copy, as "<file>.kept") and the folders it makes; until
+// Stand is called a failure, a refusal or an error raised through the run
+// puts everything back as it was: the folder is byte-identical to what it
+// was before the run, numbered copies and counter files included. A raw
+// dump is never a result.
 //
-// One run is current at a time (the program converts one dump at a time);
-// a run made while another is current joins it, so a conversion inside a
-// reconversion stands or falls with the reconversion.
+// A run the program does not finish (the process ends inside it) is put
+// back at the next chance: before a run changes its first file it writes a
+// record beside the measurement ("<measurement>.run", flushed to disk) of
+// every file it sets aside or makes and every folder it makes, updated
+// before each further change. PutBackCutRuns finds such a record and puts
+// the earlier files back; the next run into the folder, the opening of the
+// measurement and the program's start call it.
+//
+// One run is current at a time (the program converts one dump at a time).
+// A run of its own begun while another is current is refused (EResultRunBusy)
+// before it writes anything; only a nested step of the current run's own job
+// joins it, by naming that run (the conversion inside a reconversion stands
+// or falls with the reconversion).
+
+// A run of its own was begun while another run is current.
+class EResultRunBusy : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
+struct TRecordEntry;
+
 class TResultRun {
 public:
-    TResultRun();
+    // A run of its own for the results of the measurement AMeasurement (its
+    // file, any extension; empty: named after the first file the run
+    // touches), its record beside it. Raises EResultRunBusy when another run
+    // is current.
+    explicit TResultRun(const QString& AMeasurement = QString());
+    // The nested step of AParent's job joins AParent, which must be the
+    // current run (else EResultRunBusy); with AParent null, a run of its own.
+    TResultRun(TResultRun* AParent, const QString& AMeasurement);
     // A run that did not stand is undone.
     ~TResultRun();
     TResultRun(const TResultRun&) = delete;
@@ -27,6 +57,9 @@ public:
 
     // The run the writers of this moment belong to, or null.
     static TResultRun* Current();
+    // Why a run of its own for AMeasurement cannot begin now (another run
+    // is current); empty when it can.
+    static QString Refusal(const QString& AMeasurement);
 
     // False when this object joined a run made before it: that run decides.
     bool Owner() const { return FOuter == nullptr; }
@@ -35,13 +68,21 @@ public:
     // that there is no such file) are kept until the run stands. Raises
     // EFileError when they cannot be kept (nothing was changed then).
     void Keep(const QString& ATarget);
+    // The same for several files (new ones are recorded in one write).
+    void Keep(const QStringList& ATargets);
     // AFolder is about to be made (with its parents): made folders are
     // removed again when the run is undone.
     void KeepFolder(const QString& AFolder);
+    // ATemporary is about to be made for a result of the run; whatever is
+    // left of it goes when the run is undone or put back.
+    void Temporary(const QString& ATemporary);
     // Moves the finished ATemporary over ATarget in one step, keeping the
     // earlier file. Raises EFileError when the move fails (the target is
     // then as it was).
     void Replace(const QString& ATemporary, const QString& ATarget);
+    // ATargets are about to be replaced (Replace) one after the other: all
+    // of them recorded in one write.
+    void WillReplace(const QStringList& ATargets);
     // Work that may only be done once the run stood (a copy outside the
     // run's folders); run by Stand, in the order given.
     void AfterStand(std::function<void()> AWork);
@@ -54,18 +95,35 @@ public:
     void Undo();
     bool Standing() const { return FStood; }
 
+    // The record of this run on disk (empty until the run changed a file).
+    QString RecordFile() const;
+    // The measurement the run's results belong to (its path without the
+    // extension); empty until known.
+    QString Measurement() const { return (FOuter ? FOuter : this)->FState.Measurement; }
+
 private:
-    struct TKept {
-        QString Target;
-        QString Earlier;  // where the earlier bytes are; empty: there was no file
+    struct TEntry {
+        enum TKind { File, Folder, Made } Kind = File;
+        QString Path;
+        QString Earlier;    // File: where the earlier bytes are; empty: there was no file
+        QString Temporary;  // File: the temporary put over it
+        bool Announced = false;  // File: recorded, the earlier file not moved aside yet
     };
     struct TState {
-        std::vector<TKept> Files;
-        std::vector<QString> Folders;  // made by the run, outermost first
+        QString Measurement;
+        QString Record;
+        qint64 Begun = 0;  // ms since the epoch
+        std::vector<TEntry> Entries;
         std::vector<std::function<void()>> AfterStand;
     };
-    TKept* Find(const QString& ATarget);
+    TEntry* Find(const QString& ATarget);
+    static QString KindName(int AKind);
+    std::vector<TRecordEntry> RecordEntries() const;
     TResultRun* Root() { return FOuter ? FOuter : this; }
+    // Adds AEntry and writes the record before the change it announces.
+    void Note(const TEntry& AEntry);
+    void WriteRecord(bool AStood, bool ASync = true);
+    void Step(const char* AStep, const QString& APath);
 
     TResultRun* FOuter = nullptr;
     TState FState;
@@ -76,3 +134,26 @@ private:
 // Puts a finished temporary result over its target through the current
 // run, or directly when no run is current.
 void PutResultInPlace(const QString& ATemporary, const QString& ATarget);
+// Announces a temporary file of a result to the current run, if any.
+void NoteResultTemporary(const QString& ATemporary);
+// Announces to the current run, if any, results about to be put in place.
+void NoteResultsToReplace(const QStringList& ATargets);
+
+// Puts back every run recorded in AFolder (a measurement's folder; a file
+// path stands for its folder) that never stood and whose program has ended:
+// the earlier files in their places, the run's new and partial files and
+// its set-aside copies removed, its made folders removed when empty; one
+// event-log line per measurement put back. A record of a run that stood
+// has only its set-aside files dropped. Empty when every record there was
+// dealt with; else what could not be put back (in the event log too; the
+// record stays for the next try).
+QString PutBackCutRuns(const QString& AFolder);
+// The same for each folder (each folder once).
+QString PutBackCutRunsIn(const QStringList& AFolders);
+
+// Test seam: called at each step of a run that changes the disk (the step's
+// name and its file: "keep", "kept", "replace", "set aside", "folder",
+// "temporary", "stand", "stood"), before the change. A test ends the
+// process there to leave a run cut at that point. Unset in the program.
+using TResultRunStepHook = std::function<void(const char* AStep, const QString& APath)>;
+TResultRunStepHook& ResultRunStepHook();

@@ -1,12 +1,17 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "app/connect_workflow.h"
 #include "app/main_form_state.h"
 #include "app/open_file_steps.h"
 #include "app/open_files.h"
+#include "conversion/result_run.h"
+#include "cut_run.h"
 #include "foundation/current_logger.h"
+#include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
@@ -356,4 +361,35 @@ TEST_F(OpenFilesSequence, AGpsMeasurementKeepsTheFormatUntilOpenedAndShowsItsPos
                            dir + QStringLiteral("3G0700.POS")}));
     CurrentLogger().SetTypeNr(TavikQuelpNr);
     EXPECT_EQ(MeasurementOpenedReports(mid), (QStringList{dir + QStringLiteral("3G0700.MIT")}));
+}
+
+// A measurement whose results a run left half replaced when the program
+// ended inside it: opening it puts the earlier results back before its
+// image is read, and the event log says so once.
+TEST_F(OpenFilesSequence, OpeningAMeasurementPutsBackTheResultsOfARunThatDidNotEnd)
+{
+    FakeOpen f;
+    const QString mid = dir + QStringLiteral("3M0125.MID");
+    const QString dat = dir + QStringLiteral("3M0125.DAT");
+    Touch(mid);
+    WriteTestBytes(dat, "earlier DAT\r\n");
+    const std::map<QString, QByteArray> before = FolderBytes(dir);
+    ASSERT_TRUE(RunCutAt(2, [&] {
+        TResultRun run(dat);
+        WriteTestBytes(dat + QStringLiteral(".part"), "new DAT");
+        run.Replace(dat + QStringLiteral(".part"), dat);  // replace, set aside: ended between
+    }));
+    ASSERT_FALSE(QFileInfo::exists(dat));
+
+    std::map<QString, QByteArray> whenRead;
+    f.Seams.ReadMIDFile = [&](const QString&) {
+        whenRead = FolderBytes(dir);
+        return true;
+    };
+    ASSERT_TRUE(OpenMeasurement(f.Files, f.Seams, mid, false));
+    const QStringList differences = Differences(before, whenRead);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    const QByteArray told =
+        QStringLiteral("The earlier results of %1 were put back").arg(dir + QStringLiteral("3M0125")).toUtf8();
+    EXPECT_EQ(ReadAll(EventLog::LogFileName()).count(told), 1);
 }

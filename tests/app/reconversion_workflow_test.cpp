@@ -21,9 +21,11 @@
 #include "conversion/reconversion_settings.h"
 #include "conversion/conversion_reporter.h"
 #include "conversion/reconversion_thread.h"
+#include "conversion/conversion_driver.h"
 #include "conversion/result_run.h"
 #include "conversion/spike_correction.h"
 #include "data/data_set.h"
+#include "decoders/gps/gps_converter.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/family_settings.h"
 #include "conversion/oor_report.h"
@@ -879,4 +881,64 @@ TEST_F(ReconversionWorkflowTest, TheConvertSectionIsDecodedAgainWhenItsDumpIsKep
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("7R0001.COT.DAD"))) << r.Error.toStdString();
     EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.DAT"))), dat);
+}
+
+namespace {
+
+class TErrorsReporter : public IConversionReporter {
+public:
+    void Progress(int) override {}
+    void Message(const QString&, const QString&) override {}
+    void Error(const QString&, const QString& AText) override { Errors << AText; }
+    QStringList Errors;
+};
+
+}  // namespace
+
+// While the run of another measurement's conversion is current, a
+// reconversion, a conversion and the GPS recorder's conversion of this
+// measurement are each refused before they write anything, saying why; the
+// conversion inside a reconversion joins the reconversion's run, which it
+// is handed, and the run is current while it converts.
+TEST_F(ReconversionWorkflowTest, ARunWhileAnotherIsCurrentIsRefusedBeforeItWritesAndOnlyTheNestedStepJoins)
+{
+    Measurement(20);
+    TReconversionSeams seams;
+    ASSERT_TRUE(FileReconvertDataExecute(Request, seams).Ok);
+    const std::map<QString, QByteArray> before = FolderBytes(Dir);
+    const QString busy = QStringLiteral("being written by another conversion");
+    {
+        TResultRun other(Path(QStringLiteral("elsewhere/9R0002.DAT")));
+        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(r.Error.contains(busy) && r.Error.contains(Path(QStringLiteral("elsewhere/9R0002"))))
+            << r.Error.toStdString();
+
+        TOOR temp, press, ti, cond, light;
+        TOORArray angle;
+        TErrorsReporter engine, gps;
+        EXPECT_FALSE(Convert(ReconversionParameters(Request.DataFileName, QString()),
+                             {temp, press, ti, cond, light, angle}, &engine));
+        EXPECT_FALSE(ConvertGPS(true, false, false, QString(), Path(QStringLiteral("7R0001.DAT")), &gps));
+        for (const TErrorsReporter* told : {&engine, &gps})
+            EXPECT_TRUE(told->Errors.size() == 1 && told->Errors[0].contains(busy))
+                << told->Errors.join('\n').toStdString();
+        EXPECT_EQ(TResultRun::Current(), &other);
+        const QStringList differences = Differences(before, FolderBytes(Dir));
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    }
+
+    int converted = 0;
+    seams.RunConversion = [&](const TConvertParameters& AParameters, TReconversionOOR& O, IConversionReporter& AMessages) {
+        ++converted;
+        EXPECT_NE(AParameters.Run, nullptr);
+        EXPECT_EQ(AParameters.Run, TResultRun::Current());
+        TReconversionRun run;
+        run.Ok = Convert(AParameters, {O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle}, &AMessages);
+        return run;
+    };
+    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    EXPECT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(converted, 1);
+    EXPECT_EQ(TResultRun::Current(), nullptr);
 }

@@ -9,6 +9,9 @@
 // 0 on success; 1 when the conversion stopped or reported an error (its
 // messages on stderr; results it still wrote stay); 2 for bad arguments,
 // unreadable images or an error raised by the conversion.
+// ORBANEL_RUN_CUT_AT=N ends the program at the N-th step of its result run
+// (exit code 9), as a program killed there; ORBANEL_HOME names its program
+// folder (InstallRunCutHook).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -63,6 +66,7 @@ int main(int argc, char** argv)
     const QString& out = arguments.Out;
 
     InstallRecordDecoders();
+    InstallRunCutHook();
     TConsoleReporter reporter;
     TOOR temp, press, ti, cond, light;
     TOORArray angle;

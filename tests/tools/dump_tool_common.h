@@ -9,8 +9,12 @@
 #include <QList>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
+#include "conversion/result_run.h"
 #include "foundation/current_logger.h"
+#include "foundation/program_folder.h"
 #include "foundation/global_variables.h"
 #include "foundation/logger_type.h"
 #include "foundation/register_image_ops.h"
@@ -31,6 +35,27 @@ inline int DumpToolFailure(const char* AProgram, const QString& AText)
 {
     PrintLine(stderr, QLatin1String(AProgram) + QStringLiteral(": ") + AText);
     return 2;
+}
+
+// With ORBANEL_RUN_CUT_AT=N in the environment the program ends at once
+// (exit code 9, nothing cleaned up) at the N-th step of its result run that
+// changes the disk, as a program killed there would; each step is listed on
+// stderr ("run step N: <step> <file>"), so N=0 lists them all.
+// With ORBANEL_HOME set, that is the program folder (its event log).
+inline void InstallRunCutHook()
+{
+    if (!qEnvironmentVariableIsEmpty("ORBANEL_HOME"))
+        InitProgramFolder({});
+    if (!qEnvironmentVariableIsSet("ORBANEL_RUN_CUT_AT"))
+        return;
+    const int cutAt = qEnvironmentVariableIntValue("ORBANEL_RUN_CUT_AT");
+    ResultRunStepHook() = [cutAt, n = 0](const char* AStep, const QString& APath) mutable {
+        ++n;
+        std::fprintf(stderr, "run step %d: %s %s\n", n, AStep, APath.toLocal8Bit().constData());
+        std::fflush(stderr);
+        if (n == cutAt)
+            ::_exit(9);
+    };
 }
 
 // The recorder and its files as the command line names them.

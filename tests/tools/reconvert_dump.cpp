@@ -13,6 +13,9 @@
 // the .ROC file (hour, minute, second, no unit). Exit code 0 on success; 1
 // when the reconversion stopped, a step after it failed or an error box was
 // shown (the boxes go to stderr); 2 for bad arguments or files.
+// ORBANEL_RUN_CUT_AT=N ends the program at the N-th step of its result run
+// (exit code 9), as a program killed there; ORBANEL_HOME names its program
+// folder (InstallRunCutHook).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -101,6 +104,7 @@ int main(int argc, char** argv)
     }
 
     InstallRecordDecoders();
+    InstallRunCutHook();
     TReconversionRequest request;
     request.DataFileName = out + QLatin1Char('/') + QFileInfo(dad).completeBaseName() + QStringLiteral(".MID");
     request.RecorderFileName = out + QLatin1Char('/') + CurrentLogger().RecorderName + QStringLiteral(".RID");

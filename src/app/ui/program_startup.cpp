@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/online_downloads.h"
+#include "app/open_files.h"
 #include "app/questions_in_turn.h"
 #include "app/ui/about_box.h"
 #include "app/ui/aftertest_commands.h"
@@ -105,6 +106,9 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
         return fail(QString::fromLocal8Bit(e.what()));
     }
     TMainForm* form = program->FMainForm.get();
+    // Results a run left half replaced when the program last ended inside
+    // it are put back before anything reads them.
+    PutBackCutRunsAtStart();
     // The recorder workflows on the window's menu.
     InstallMainFormWorkflows(form);
     BindGroupCommands(*form);

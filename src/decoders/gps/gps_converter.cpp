@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "conversion/conversion_report.h"
 #include "conversion/conversion_reporter.h"
@@ -78,6 +79,8 @@ public:
     bool Create(const QString& ATarget)
     {
         FTarget = ATarget;
+        // A run that does not end leaves no temporary behind.
+        NoteResultTemporary(TConversionTextFile::TemporaryPathOf(ATarget));
         FFile = std::make_unique<QFile>(TConversionTextFile::TemporaryPathOf(ATarget));
         if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             FFile.reset();
@@ -92,6 +95,8 @@ public:
 
     QTextStream& Stream() { return *FStream; }
     const QString& Target() const { return FTarget; }
+    // Its temporary file is there to be put in place.
+    bool Made() const { return FFile != nullptr; }
 
     void Close()
     {
@@ -153,7 +158,7 @@ public:
     {
     }
 
-    bool Run(const QString& ADumpPath, const QString& ADataFileName);
+    bool Run(const QString& ADumpPath, const QString& ADataFileName, TResultRun& ARun);
 
 private:
     // ---- set-up
@@ -230,7 +235,7 @@ private:
     TGpsRecordContext FRecord;
 };
 
-bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
+bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName, TResultRun& run)
 {
     const TCurrentLogger& logger = CurrentLogger();
 
@@ -425,7 +430,11 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName)
     WriteClosingCounts();
     // The files are put in place together or not at all; inside a
     // reconversion they stand or fall with it.
-    TResultRun run;
+    QStringList replaced;
+    for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf, &FOor})
+        if (f->Made())
+            replaced << f->Target();
+    run.WillReplace(replaced);
     for (TGpsOutput* f : {&FDab, &FDat, &FDac, &FGps, &FPos, &FAgf, &FOor})
         f->Commit();
     TellWhenTheRunStands(run, FReporter, QStringLiteral("Conversion"), FCutNotice);
@@ -1070,24 +1079,37 @@ TRecorderConverter ConverterForCurrentRecorder()
 }
 
 bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, const QString& APath,
-                const QString& ADataFileName, IConversionReporter* AReporter)
+                const QString& ADataFileName, IConversionReporter* AReporter, TResultRun* AParentRun)
 {
     TDefaultConversionReporter fallback(false);
     // Said once the run stood or was undone, never while it is open.
     THeldConversionNotices reporter(AReporter ? *AReporter : fallback);
     bool result = false;
     try {
-        const TScopedConversionReporter scope(&reporter);
-        const QString dump = APath.isEmpty() ? ChangeFileExt(ADataFileName, QStringLiteral(".DAD")) : APath;
-        // As the conversion engine does: images of two recorders are refused
-        // before anything is written, on the first conversion as on a
-        // reconversion.
-        const QString pairFault = RecorderImagePairFault(AIsReconvert);
-        if (!pairFault.isEmpty()) {
-            reporter.Error(QStringLiteral("Conversion Error"), pairFault + QStringLiteral("\rTerminating conversion!"));
-        } else {
-            TGpsConversion conversion(AIsReconvert, ATempOffsetOn, APressOffsetOn, reporter);
-            result = conversion.Run(dump, ADataFileName);
+        // A run cut there before is put back, whatever becomes of this one.
+        if (!AParentRun)
+            PutBackCutRuns(ADataFileName);
+        // Refused before it touches anything while another conversion runs.
+        std::optional<TResultRun> run;
+        try {
+            run.emplace(AParentRun, ADataFileName);
+        } catch (const EResultRunBusy& e) {
+            reporter.Error(QStringLiteral("Conversion Error"), e.Message() + QStringLiteral("\rTerminating conversion!"));
+        }
+        if (run) {
+            const TScopedConversionReporter scope(&reporter);
+            const QString dump = APath.isEmpty() ? ChangeFileExt(ADataFileName, QStringLiteral(".DAD")) : APath;
+            // As the conversion engine does: images of two recorders are
+            // refused before anything is written, on the first conversion as
+            // on a reconversion.
+            const QString pairFault = RecorderImagePairFault(AIsReconvert);
+            if (!pairFault.isEmpty()) {
+                reporter.Error(QStringLiteral("Conversion Error"),
+                               pairFault + QStringLiteral("\rTerminating conversion!"));
+            } else {
+                TGpsConversion conversion(AIsReconvert, ATempOffsetOn, APressOffsetOn, reporter);
+                result = conversion.Run(dump, ADataFileName, *run);
+            }
         }
     } catch (...) {
         reporter.Release();

@@ -8,6 +8,7 @@
 
 class IConversionReporter;
 struct TConversionReportFacts;
+class TResultRun;
 
 // The GPS recorder (type 6) from firmware 10 on stores GPS records between
 // its temperature-pressure measurements and runs a schedule of its own
@@ -34,9 +35,12 @@ TRecorderConverter ConverterForCurrentRecorder();
 // False when the images are of two recorders, the calibration check or the
 // file set-up failed, or the dump holds no whole measurement, after the
 // reporter has shown why; nothing is written then. Read and write errors raise EFileError.
-// AReporter null: the program's message boxes.
+// AReporter null: the program's message boxes. AParentRun: the run of the
+// job the conversion is a step of (a reconversion), which its results join;
+// null: a run of its own, refused while another conversion runs.
 bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, const QString& APath,
-                const QString& ADataFileName, IConversionReporter* AReporter = nullptr);
+                const QString& ADataFileName, IConversionReporter* AReporter = nullptr,
+                TResultRun* AParentRun = nullptr);
 
 // The counters of the last conversion (cleared at its start).
 const TGpsCounters& GpsCounters();

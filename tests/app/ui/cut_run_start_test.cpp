@@ -1,0 +1,65 @@
+// The program's start with a measurement whose results a run left half
+// replaced when the program ended inside it: the earlier results are put
+// back before anything reads them, and the event log says so once.
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include "conversion/result_run.h"
+#include "cut_run.h"
+#include "foundation/event_log.h"
+#include "foundation/globals_registry.h"
+#include "main_form_test_support.h"
+#include "program_road_test_support.h"
+#include "test_support.h"
+
+namespace {
+
+class CutRunStartTest : public ProgramRoadTest {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        ResetProgramSettings(3);
+    }
+};
+
+TEST_F(CutRunStartTest, TheStartPutsBackTheEarlierResultsOfARunThatDidNotEnd)
+{
+    // A measurement in a data folder of the program folder.
+    const QString data = home + QStringLiteral("/Data");
+    const QString base = data + QStringLiteral("/7R0001");
+    WriteTestBytes(base + QStringLiteral(".DAT"), "earlier DAT\r\n");
+    WriteTestBytes(base + QStringLiteral(".CIT"), "earlier CIT\r\n");
+    WriteTestBytes(base + QStringLiteral(".MID"), "image");
+    const auto before = FolderBytes(data);
+
+    // The run ends with its new .DAB in place, the .CIT written anew and the
+    // .DAT moved aside, its new one not yet in its place.
+    const auto run = [&] {
+        TResultRun r(base + QStringLiteral(".DAT"));
+        r.Temporary(base + QStringLiteral(".DAB.part"));
+        WriteTestBytes(base + QStringLiteral(".DAB.part"), "new DAB");
+        r.Keep(base + QStringLiteral(".CIT"));
+        WriteTestBytes(base + QStringLiteral(".CIT"), "new CIT");
+        r.Replace(base + QStringLiteral(".DAB.part"), base + QStringLiteral(".DAB"));
+        r.Temporary(base + QStringLiteral(".DAT.part"));
+        WriteTestBytes(base + QStringLiteral(".DAT.part"), "new DAT");
+        r.Replace(base + QStringLiteral(".DAT.part"), base + QStringLiteral(".DAT"));
+        r.Stand();
+    };
+    // Steps: temporary, keep, kept, replace, temporary, replace, set aside.
+    ASSERT_TRUE(RunCutAt(7, run));
+    ASSERT_FALSE(QFileInfo::exists(base + QStringLiteral(".DAT")));
+    ASSERT_TRUE(QFileInfo::exists(base + QStringLiteral(".DAT.kept")));
+    ASSERT_EQ(ReadAll(base + QStringLiteral(".CIT")), QByteArray("new CIT"));
+
+    ASSERT_NE(Start(), nullptr);
+    const QStringList differences = Differences(before, FolderBytes(data));
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    const QByteArray told = QStringLiteral("The earlier results of %1 were put back").arg(base).toUtf8();
+    EXPECT_EQ(ReadAll(EventLog::LogFileName()).count(told), 1);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// A conversion and a reconversion whose program ends inside their result
+// run: the tool is ended (as a killed program, nothing cleaned up) at each
+// step of its run that changes the disk: before and between the moves of
+// each replacement, in the later steps (.TSD, .ROC, spike correction,
+// report, numbered copy, counter) and while the run stands. The next run
+// into the folder, here a refused one, finds the folder as the earlier set,
+// byte for byte, without any set-aside or partial file, and says once in
+// the event log that it put them back; a good run after it leaves one
+// consistent set.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "dump_tool_test_support.h"
+#include "foundation/date_time.h"
+#include "foundation/globals_registry.h"
+#include "gen_dump_lib.h"
+#include "test_support.h"
+
+using namespace gendump;
+
+namespace {
+
+struct TCutTool {
+    int ExitCode = -1;
+    QString Err;
+    QStringList Steps;  // the run's steps the tool passed, "<step> <file>"
+};
+
+// The tool with its program folder AHome, ended at the ACutAt-th step of
+// its run (0: not ended; its steps are listed all the same).
+TCutTool RunTool(const QString& AProgram, const TGenDumpResult& AFiles, const TGenDumpSpec& ASpec, const QString& AOut,
+                 const QStringList& AExtra, int ACutAt, const QString& AHome)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORBANEL_RUN_CUT_AT"), QString::number(ACutAt));
+    env.insert(QStringLiteral("ORBANEL_HOME"), AHome);
+    run.setProcessEnvironment(env);
+    run.start(AProgram, QStringList{QStringLiteral("--type"), QString::number(int(ASpec.Type)),
+                                    QStringLiteral("--version"), QString::number(ASpec.Version),
+                                    QStringLiteral("--mid"), AFiles.MidPath, QStringLiteral("--rid"), AFiles.RidPath,
+                                    QStringLiteral("--dad"), AFiles.DadPath, QStringLiteral("--out"), AOut} +
+                            AExtra);
+    TCutTool result;
+    if (!run.waitForFinished(60000)) {
+        run.kill();
+        run.waitForFinished(5000);
+        return result;
+    }
+    result.ExitCode = run.exitCode();
+    result.Err = QString::fromLocal8Bit(run.readAllStandardError());
+    for (const QString& line : result.Err.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("run step ")))
+            result.Steps << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+    return result;
+}
+
+// The folder as AFiles has it, and nothing else.
+void Restore(const QString& AFolder, const std::map<QString, QByteArray>& AFiles)
+{
+    ASSERT_TRUE(QDir(AFolder).removeRecursively());
+    for (const auto& [name, bytes] : AFiles)
+        WriteTestBytes(AFolder + QLatin1Char('/') + name, bytes);
+}
+
+// Files a run sets aside or leaves half made.
+QStringList Leftovers(const std::map<QString, QByteArray>& AFiles)
+{
+    QStringList left;
+    for (const auto& [name, bytes] : AFiles)
+        if (name.contains(QStringLiteral(".kept")) || name.endsWith(QStringLiteral(".part")) ||
+            name.endsWith(QStringLiteral(".run")) || name.contains(QStringLiteral(".run.")))
+            left << name;
+    return left;
+}
+
+qsizetype PutBackLines(const QString& AHome, const QString& AMeasurement)
+{
+    QDir logs(AHome + QStringLiteral("/log"));
+    qsizetype n = 0;
+    const QByteArray line = QStringLiteral("The earlier results of %1 were put back").arg(AMeasurement).toUtf8();
+    for (const QString& f : logs.entryList(QDir::Files)) {
+        QFile file(logs.filePath(f));
+        if (file.open(QIODevice::ReadOnly))
+            n += file.readAll().count(line);
+    }
+    return n;
+}
+
+class CutRunTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        UseAllRecorderTypes();
+        Dir = MakeTempDir(QStringLiteral("cut_run"));
+        Spec.Type = TavikQuelpRFNr;
+        Spec.Version = 5;
+        Spec.Serial = 1;
+        Spec.SequenceNumber = 7;
+        Spec.Start = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+        for (int k = 0; k < 10; ++k)
+            Spec.Records.push_back(TGenRecord::TempPair(static_cast<uint16_t>(1000 + k), static_cast<uint16_t>(2000 + k)));
+        Files = GenerateDump(Spec, Dir, QStringLiteral("dump"));
+        Out = Dir + QStringLiteral("/data");
+    }
+    void TearDown() override { ResetGlobals(); }
+
+    // Cuts the tool at each of its steps from AFirst on; after each, ARefused
+    // runs into the folder (it must refuse), and after every AGoodEvery-th
+    // cut, the last ones and those while the run stands, AGood: AGoodSet
+    // checks what it left, with the number of good runs after the earlier set.
+    void CutAtEachStep(const QString& AProgram, const QStringList& AGood, const QStringList& ARefused,
+                       const std::map<QString, QByteArray>& AEarlier, const QStringList& ASteps, int AFirst,
+                       int AGoodEvery, const std::function<void(const std::map<QString, QByteArray>&, int)>& AGoodSet)
+    {
+        for (int k = AFirst; k <= ASteps.size(); ++k) {
+            SCOPED_TRACE(QStringLiteral("ended at step %1: %2").arg(k).arg(ASteps[k - 1]).toStdString());
+            ASSERT_NO_FATAL_FAILURE(Restore(Out, AEarlier));
+            const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
+            const TCutTool cut = RunTool(AProgram, Files, Spec, Out, AGood, k, home);
+            ASSERT_EQ(cut.ExitCode, 9) << cut.Err.toStdString();
+
+            const TCutTool refused = RunTool(AProgram, Files, Spec, Out, ARefused, 0, home);
+            EXPECT_EQ(refused.ExitCode, 1) << refused.Err.toStdString();
+            const std::map<QString, QByteArray> after = FolderBytes(Out);
+            EXPECT_TRUE(Leftovers(after).isEmpty()) << Leftovers(after).join(QLatin1Char(' ')).toStdString();
+            if (ASteps[k - 1].startsWith(QStringLiteral("stood "))) {
+                // Cut once it stood: the new set is whole, nothing to put back.
+                AGoodSet(after, 1);
+                EXPECT_EQ(PutBackLines(home, Out + QStringLiteral("/dump")), 0);
+            } else {
+                const QStringList differences = Differences(AEarlier, after);
+                EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(PutBackLines(home, Out + QStringLiteral("/dump")), 1);
+            }
+
+            if ((k - AFirst) % AGoodEvery != 0 && k < ASteps.size() - 2)
+                continue;
+            const TCutTool good = RunTool(AProgram, Files, Spec, Out, AGood, 0, home);
+            ASSERT_EQ(good.ExitCode, 0) << good.Err.toStdString();
+            const std::map<QString, QByteArray> set = FolderBytes(Out);
+            EXPECT_TRUE(Leftovers(set).isEmpty()) << Leftovers(set).join(QLatin1Char(' ')).toStdString();
+            AGoodSet(set, cut.Steps.last().startsWith(QStringLiteral("stood ")) ? 2 : 1);
+        }
+    }
+
+    QString Dir;
+    QString Out;
+    TGenDumpSpec Spec;
+    TGenDumpResult Files;
+};
+
+TEST_F(CutRunTool, AConversionEndedAtAnyStepIsPutBackByTheNextRun)
+{
+    const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
+    const TCutTool first = RunTool(QStringLiteral(CONVERT_DUMP_PROGRAM), Files, Spec, Out, {}, 0, home);
+    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+    const std::map<QString, QByteArray> made = FolderBytes(Out);
+    ASSERT_TRUE(made.count(QStringLiteral("dump.DAT")) && made.count(QStringLiteral("dump.DAC")));
+    ASSERT_TRUE(first.Steps.filter(QStringLiteral("set aside ")).isEmpty());  // nothing there before
+
+    // The earlier set: results of their own bytes, one of them (.DAC) never
+    // made, so the next run makes it new.
+    std::map<QString, QByteArray> earlier;
+    for (const auto& [name, bytes] : made)
+        if (name != QStringLiteral("dump.DAC"))
+            earlier[name] = "earlier " + name.toLatin1() + "\r\n";
+    ASSERT_NO_FATAL_FAILURE(Restore(Out, earlier));
+    const TCutTool listed = RunTool(QStringLiteral(CONVERT_DUMP_PROGRAM), Files, Spec, Out, {}, 0, home);
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
+    EXPECT_FALSE(listed.Steps.filter(QStringLiteral("set aside ")).isEmpty());
+
+    // Refused: the recorder image's constants are damaged.
+    const QString spoiled = Dir + QStringLiteral("/spoiled.RID");
+    ASSERT_TRUE(QFile::copy(Files.RidPath, spoiled));
+    ASSERT_TRUE(SpoilTemperatureConstant(spoiled, Spec.Type));
+    CutAtEachStep(QStringLiteral(CONVERT_DUMP_PROGRAM), {}, {QStringLiteral("--rid"), spoiled}, earlier, listed.Steps,
+                  1, 1, [&](const std::map<QString, QByteArray>& ASet, int) {
+                      QStringList names, expected;
+                      for (const auto& [name, bytes] : ASet) {
+                          names << name;
+                          EXPECT_FALSE(bytes.startsWith("earlier ")) << name.toStdString();
+                      }
+                      for (const auto& [name, bytes] : made)
+                          expected << name;
+                      EXPECT_EQ(names, expected);
+                  });
+}
+
+TEST_F(CutRunTool, AReconversionEndedAtAnyStepIsPutBackByTheNextRun)
+{
+    const QStringList derived = {QStringLiteral("--tsd"), QStringLiteral("3"), QStringLiteral("--roc"),
+                                 QStringLiteral("1")};
+    const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
+    const TCutTool first = RunTool(QStringLiteral(RECONVERT_DUMP_PROGRAM), Files, Spec, Out, derived, 0, home);
+    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(Out + QStringLiteral("/7/1-dump.DAT")));
+
+    // The earlier set: the first run's numbered copy and counter, the
+    // measurement's results of their own bytes.
+    std::map<QString, QByteArray> earlier = FolderBytes(Out);
+    for (auto& [name, bytes] : earlier)
+        if (name.startsWith(QStringLiteral("dump.")))
+            bytes = "earlier " + name.toLatin1() + "\r\n";
+    ASSERT_NO_FATAL_FAILURE(Restore(Out, earlier));
+    const TCutTool listed = RunTool(QStringLiteral(RECONVERT_DUMP_PROGRAM), Files, Spec, Out, derived, 0, home);
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
+    for (const char* step : {"set aside ", "keep ", "kept ", "stand ", "stood "})
+        EXPECT_FALSE(listed.Steps.filter(QLatin1String(step)).isEmpty()) << step;
+    for (const char* later : {".TSD", ".ROC", ".CIT", "/7/2-dump.DAT"})
+        EXPECT_FALSE(listed.Steps.filter(QLatin1String(later)).isEmpty()) << later;
+
+    // Refused: a range beyond the dump. The conversion's own steps are the
+    // other test's; here from its last replacement on.
+    const QString outside = Dir + QStringLiteral("/outside.INI");
+    WriteTestBytes(outside, "[Reconversion]\r\nAll=0\r\nFrom=25\r\nTo=30\r\n");
+    int lastReplacement = 1;
+    for (int k = 1; k <= listed.Steps.size(); ++k)
+        if (listed.Steps[k - 1].startsWith(QStringLiteral("set aside ")))
+            lastReplacement = k;
+    CutAtEachStep(QStringLiteral(RECONVERT_DUMP_PROGRAM), derived, {QStringLiteral("--definitions"), outside}, earlier,
+                  listed.Steps, lastReplacement, 4, [&](const std::map<QString, QByteArray>& ASet, int AGoodRuns) {
+                      QStringList names;
+                      for (const auto& [name, bytes] : ASet) {
+                          names << name;
+                          EXPECT_FALSE(bytes.startsWith("earlier ")) << name.toStdString();
+                      }
+                      for (const char* ext : {"DAT", "CIT", "TSD", "ROC", "OOR"})
+                          EXPECT_TRUE(names.contains(QStringLiteral("dump.") + QLatin1String(ext))) << ext;
+                      // One numbered copy for each run that stood, the last
+                      // one of the results beside the measurement.
+                      const QString last = QStringLiteral("7/%1-dump.").arg(1 + AGoodRuns);
+                      EXPECT_FALSE(names.contains(QStringLiteral("7/%1-dump.DAT").arg(2 + AGoodRuns)))
+                          << names.join(' ').toStdString();
+                      for (const char* ext : {"DAT", "CIT", "TSD", "ROC"}) {
+                          ASSERT_TRUE(ASet.count(last + QLatin1String(ext))) << names.join(' ').toStdString();
+                          EXPECT_EQ(ASet.at(last + QLatin1String(ext)), ASet.at(QStringLiteral("dump.") + QLatin1String(ext)))
+                              << ext;
+                      }
+                  });
+}
+
+}  // namespace
