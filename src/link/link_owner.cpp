@@ -138,7 +138,13 @@ QString LinkHeldText()
 {
     if (!LinkHeld())
         return QString();
-    return QStringLiteral("The recorder link is in use by ") + LinkJobText(linkOwnerState().holder.load())
+    const TLinkJob holder = linkOwnerState().holder.load();
+    // A conversion holds the register without using the link: the user is
+    // told what runs, not that the recorder is busy.
+    if (holder == TLinkJob::Reconversion || holder == TLinkJob::DirectoryConversion)
+        return QStringLiteral("Not possible while ") + LinkJobText(holder)
+               + QStringLiteral(" runs.\rTry again when it has ended.");
+    return QStringLiteral("The recorder link is in use by ") + LinkJobText(holder)
            + QStringLiteral(".\rTry again when it has ended.");
 }
 

@@ -187,7 +187,7 @@ TEST_F(ReconversionJobTest, NothingElseStartsInsideTheFirstWait)
     // Reconvert Data > Current is grey once its menu has opened in the wait;
     // the others were enabled when the job began.
     EXPECT_EQ(wait.Reached.join(' ').toStdString(), "RetrieveData1 OnlineMeasure OlderMeasurementMID1");
-    const QString linkHeld = QStringLiteral(": The recorder link is in use by a reconversion of the data.\nTry again when it has ended.");
+    const QString linkHeld = QStringLiteral(": Not possible while a reconversion of the data runs.\nTry again when it has ended.");
     const QString waits = QStringLiteral(": Not possible while a reconversion of the data runs.\nTry again when it has ended.");
     const QStringList expected = {QStringLiteral("Retrieve Data") + linkHeld, QStringLiteral("Online Measurements") + linkHeld,
                                   QStringLiteral("Select Measurement") + waits};
