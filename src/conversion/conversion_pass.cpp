@@ -852,12 +852,12 @@ void TConversionPass::EndOfPass()
 {
     S.PassCompleted = true;
     bool ramTailWritten = false;
-    // The values a retrieval took from the recorder's RAM belong to its
-    // dump alone: another measurement converted later does not get them.
+    // The values a retrieval took from the recorder's RAM belong to the dump
+    // it named alone: another measurement converted later does not get them.
     const QString& tailDump = RamTailDump();
     const bool tailOfThisDump =
-        tailDump.isEmpty() || QFileInfo(tailDump).absoluteFilePath() ==
-                                  QFileInfo(S.Dump.DadFile.FileName()).absoluteFilePath();
+        !tailDump.isEmpty() && QFileInfo(tailDump).absoluteFilePath() ==
+                                   QFileInfo(S.Dump.DadFile.FileName()).absoluteFilePath();
     if (RamTailDue() && tailOfThisDump) {
         if (RamTailTemp().Present) {
             AppendRamTailTemperature();

@@ -260,6 +260,7 @@ TEST_F(ConversionDriverTest, TheTemperatureHeldInRamIsAppendedAsOneMoreMeasureme
 {
     WriteDump(3);
     RamTailTemp() = {2000, true};
+    RamTailDump() = Dir + "/rec.DAD";  // as the retrieval names its dump
     RecordingReporter reporter;
     ASSERT_TRUE(Run(reporter));
     EXPECT_EQ(PassState().MeasNr, 4);
@@ -351,6 +352,7 @@ TEST_F(ConversionDriverTest, AReconversionEndsWithItsRange)
     ConvertToMeasurement() = 20;
     ReconvertOorMode() = 3;
     RamTailTemp() = {2000, true};  // not appended: the range ended inside the dump
+    RamTailDump() = Dir + "/rec.DAD";
     RecordingReporter reporter;
     ASSERT_TRUE(Run(reporter, true));
     EXPECT_EQ(PassState().MeasNr, 20);

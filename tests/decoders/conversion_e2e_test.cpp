@@ -94,6 +94,8 @@ TEST_F(ConversionEndToEndTest, RamRowsAndHeadersWithoutRowsReadBackWhole)
         RamTailTemp() = c.Temp;
         RamTailCond() = c.Cond;
         TConversionRun run;
+        // The retrieval names the dump its RAM values belong to.
+        run.BeforeConvert = [&run] { RamTailDump() = run.Path(QStringLiteral("DAD")); };
         run.Run(c.Spec());
         ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
         EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join('\n').toStdString();

@@ -207,6 +207,8 @@ TEST_F(FamilyDecodersTest, CtdRecordCompletedByTheConductivityInRam)
     AddRecords(spec, gendump::CtdRecord(1500, 200, 1510, 210, 3000, 3010));
     spec.Records.push_back(TGenRecord::Primary(1520, 220));
     TConversionRun run;
+    // The retrieval names the dump its RAM values belong to.
+    run.BeforeConvert = [&run] { RamTailDump() = run.Path(QStringLiteral("DAD")); };
     run.Run(spec);
     ExpectConverted(run);
     const QStringList rows = run.Rows("DAB");
