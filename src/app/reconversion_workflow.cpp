@@ -102,12 +102,19 @@ bool writeReport(const QString& ADataFileName, TReconversionOOR& O)
 // kept in the recorder's settings file: X and Y from the first two axis
 // channels (3 and 4), for types 16 and 17 W from the third (5). A channel
 // without values keeps the earlier figures.
-bool keepAxisStatistics(TLoggerType AType, QString* AError)
+bool keepsAxisStatistics(TLoggerType AType)
 {
     const bool twoAxis = AType >= 9 && AType <= 11;
     const bool magnetic = AType >= 15 && AType <= 17;
-    if (!twoAxis && !magnetic)
-        return true;
+    return twoAxis || magnetic;
+}
+
+// The axis statistics of the conversion, in the recorder's settings (they
+// are written to its settings file once the run stood).
+void takeAxisStatistics(TLoggerType AType)
+{
+    if (!keepsAxisStatistics(AType))
+        return;
     const auto& statistics = ChannelStatistics();
     std::array<TRawAxisLimits, 6>& stat = RecorderIniSettings().Stat;
     const auto take = [&](int AChannel, int AAxis) {
@@ -119,7 +126,6 @@ bool keepAxisStatistics(TLoggerType AType, QString* AError)
     take(4, 1);
     if (AType == TavikMagneticNr || AType == TavikGeoMagNr)
         take(5, 5);
-    return WriteStatRecIniFile(AError);
 }
 
 // The compass-point series the heading is rounded into.
@@ -312,6 +318,10 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     // whatever becomes of this one; while another conversion runs this one
     // is refused before it starts.
     PutBackCutRuns(ARequest.DataFileName);
+    if (const QString notice = CutRunNotice(ARequest.DataFileName); !notice.isEmpty()) {
+        result.Error = notice + QStringLiteral("\rNothing was written.");
+        return result;
+    }
     if (const QString busy = TResultRun::Refusal(ARequest.DataFileName); !busy.isEmpty()) {
         result.Error = busy;
         return result;
@@ -362,9 +372,24 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         return result;
     }
 
+    // The recorder's settings file takes the axis statistics and the
+    // counter of the numbered copies: checked here, written once the run
+    // stood (it lies with the program's settings, not beside the
+    // measurement, so it is not one of the run's files).
+    const QString settingsFile = logger.RecIniFileName();
+    const bool writesStatistics = keepsAxisStatistics(logger.TypeNr());
+    if ((writesStatistics || ReconvCopy()) && !OutputTargetReplaceable(settingsFile)) {
+        result.StepErrors.append(ReconversionStepError(
+            writesStatistics ? QStringLiteral("Axis statistics") : QStringLiteral("Reconversion counter"), settingsFile,
+            QStringLiteral("%1 cannot be written (a folder or a file that may not be written is in its place).")
+                .arg(settingsFile)));
+        result.Error = ReconversionStepErrorsText(result.StepErrors);
+        return result;
+    }
+
     // Every file of the run (the conversion's results, the derived files,
-    // the report, the numbered copy and the counter) stands only when the
-    // whole run stood; any failure puts the folders back as they were.
+    // the report and the numbered copy) stands only when the whole run
+    // stood; any failure puts the folders back as they were.
     TResultRun filesOfRun(nullptr, dat);
     const int keptCounter = ReconversionCounter();
     const std::array<TRawAxisLimits, 6> keptStat = RecorderIniSettings().Stat;
@@ -439,14 +464,8 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     const auto stepFailed = [&result](const QString& AStep, const QString& AFile, const QString& AError) {
         result.StepErrors.append(ReconversionStepError(AStep, AFile, AError));
     };
-    const QString settingsFile = logger.RecIniFileName();
     try {
-        QString statError;
-        filesOfRun.Keep(settingsFile);
-        if (!keepAxisStatistics(logger.TypeNr(), &statError)) {
-            stepFailed(QStringLiteral("Axis statistics"), settingsFile, statError);
-            return failed();
-        }
+        takeAxisStatistics(logger.TypeNr());
 
         // 5. The out-of-range summary (shown once the run stood) and the
         // satellite tag's convert section.
@@ -531,11 +550,6 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
                 stepFailed(QStringLiteral("Numbered copy"), copy.FileGroupTarget, copy.Error);
                 return failed();
             }
-            QString error;
-            if (!WriteSeqReconCounter(logger.SequenceNumber(), &error)) {
-                stepFailed(QStringLiteral("Reconversion counter"), settingsFile, error);
-                return failed();
-            }
             result.FileGroupTarget = copy.FileGroupTarget;
             result.Copied = copy.Copied;
         } else if (!writeThisReport()) {
@@ -551,6 +565,19 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     if (ASeams.CreatingFiles)
         ASeams.CreatingFiles(false);
     filesOfRun.Stand();
+    // The settings come last: a run that did not stand leaves them as they
+    // were. Should they not be written now, the results stand all the same
+    // (the next numbered copy takes the next free number).
+    QStringList settingsErrors;
+    QString error;
+    if (writesStatistics && !WriteStatRecIniFile(&error))
+        settingsErrors << ReconversionStepError(QStringLiteral("Axis statistics"), settingsFile, error);
+    if (!result.FileGroupTarget.isEmpty()) {
+        error.clear();
+        if (!WriteSeqReconCounter(logger.SequenceNumber(), &error))
+            settingsErrors << ReconversionStepError(QStringLiteral("Reconversion counter"), settingsFile, error);
+    }
+    result.SettingsError = settingsErrors.join(QLatin1Char('\r'));
     mf.FileGroupCopied = true;
     result.FileGroupCopied = true;
     result.Ok = true;
@@ -575,6 +602,12 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
         ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".MIT")));
     messages.Release();
     ShowOORSummary(oorSummary);
+    if (!result.SettingsError.isEmpty()) {
+        EventLog::RegisterEvent(QStringLiteral("Reconvert Data %1: %2")
+                                    .arg(ARequest.DataFileName, QString(result.SettingsError).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+        inform(ASeams, QStringLiteral("Recorder settings"),
+               result.SettingsError + QStringLiteral("\rThe reconverted results stand."));
+    }
 
     // 10. The report and 11. the views.
     const bool copied = ReconvCopy();

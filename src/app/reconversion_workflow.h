@@ -83,6 +83,9 @@ struct TReconversionResult {
     QString FileGroupTarget;   // the numbered copy's .DAT (when copied)
     QString ReportFile;        // the .CIT shown; empty when this run's report could not be written
     QStringList Copied;
+    // The recorder's settings file (axis statistics, counter) could not be
+    // written after the run stood; the results stand. Empty when it was.
+    QString SettingsError;
 };
 
 // One failed step as the user reads it: "<step>: <error>", with the file

@@ -328,9 +328,16 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
 {
     IConversionReporter& reporter = AReporter;
 
-    // A run cut there before is put back, whatever becomes of this one.
-    if (!AParameters.Run)
+    // A run cut there before is put back, whatever becomes of this one; a
+    // record there that cannot be put back refuses the run before it starts.
+    if (!AParameters.Run) {
         PutBackCutRuns(AParameters.APath);
+        if (const QString notice = CutRunNotice(AParameters.APath); !notice.isEmpty()) {
+            reporter.Error(QStringLiteral("Conversion Error"),
+                           notice + QStringLiteral("\rNothing was written.\rTerminating conversion!"));
+            return false;
+        }
+    }
     // The results are put in place together, or not at all; inside a
     // reconversion they stand or fall with the whole reconversion. While
     // another conversion runs this one is refused before it touches
@@ -413,10 +420,17 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
     for (qsizetype i = 0; i < calibrationTexts.size(); ++i)
         reporter.Error(calibrationCaptions[i], calibrationTexts[i]);
 
-    // The data sets are staged beside their files.
-    for (const QString& target : targets)
-        if (!target.isEmpty())
-            run->Temporary(DataSetTemporaryPath(target));
+    // The data sets are staged beside their files; the text of a set is
+    // made in a file of its own first, named here before it is made (a name
+    // already taken is not the run's: the set then keeps another).
+    for (const QString& target : targets) {
+        if (target.isEmpty())
+            continue;
+        run->Temporary(DataSetTemporaryPath(target));
+        const QString spill = TData::RowSpillFilePath(DataSetTemporaryPath(target));
+        if (!QFileInfo::exists(spill) && !QFileInfo(spill).isSymLink())
+            run->Temporary(spill);
+    }
     bool result = false;
     try {
         TConversionPass pass(AParameters, AOOR, sets, reporter);

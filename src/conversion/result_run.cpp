@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -42,6 +44,8 @@ const GlobalsRegistrar stepHookReset("conversion", [] { ResultRunStepHook() = nu
 
 const QString RecordSuffix = QStringLiteral(".run");
 const QLatin1String RecordMark("orbanel result run");
+// The clocks of file system and program may differ by a little.
+constexpr qint64 ClockSlack = 2000;
 
 // A free name beside ATarget for its earlier bytes.
 QString KeptPathOf(const QString& ATarget)
@@ -174,39 +178,158 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
     }
 }
 
-// What a writer may leave of APath when its process ends in the middle: a
-// QSaveFile's temporary (the name and six letters or digits, where the file
-// system has no unnamed files), a row spill file ("." + the name + a
-// number), a copy cut short (".part"). The first two only when made since
-// ABegun (ms since the epoch): a file of such a name from before the run is
-// not the run's.
-void RemoveLeftoversOf(const QString& APath, qint64 ABegun)
+// The program's own name for the earlier bytes of APath: "<file>.kept" or
+// "<file>.kept<number>".
+bool IsKeptNameOf(const QString& AEarlier, const QString& APath)
+{
+    const QString kept = APath + QStringLiteral(".kept");
+    if (!AEarlier.startsWith(kept))
+        return false;
+    const QStringView number = QStringView(AEarlier).mid(kept.size());
+    return std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool AllDigits(QStringView AText)
+{
+    return !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool HasKeptForm(const QString& AName)
+{
+    static const QRegularExpression kept(QStringLiteral("\\.kept\\d*$"));
+    return kept.match(AName).hasMatch();
+}
+
+bool HasTemporaryForm(const QString& AName)
+{
+    return AName.endsWith(QStringLiteral(".part")) || AName.endsWith(QStringLiteral(".spill"));
+}
+
+// What a run may do to a file of its measurement.
+enum class TRole { Result, Temporary, Folder };
+
+// Why ARelative (a path below the measurement's folder) cannot be a file of
+// the run of the measurement ABase in the role ARole; empty when it can. A
+// run writes the results of its measurement beside it (its base name and an
+// extension), their temporaries ("<result>.part", ".<result>.spill"), and
+// numbered copies in a numbered folder beside it ("<n>/<m>-<result>"); the
+// dump and the images it converts from are never its results.
+QString NameFault(const QString& ABase, const QString& ARelative, TRole ARole)
+{
+    const QStringList parts = ARelative.split(QLatin1Char('/'));
+    if (ARole == TRole::Folder)
+        return parts.size() == 1 && AllDigits(parts[0]) ? QString()
+                                                         : QStringLiteral("is not a folder of numbered copies");
+    if (parts.size() > 2 || (parts.size() == 2 && !AllDigits(parts[0])))
+        return QStringLiteral("is neither beside the measurement nor in a folder of its numbered copies");
+    const QString name = parts.last();
+    const bool copy = parts.size() == 2;
+    QStringView own(name);
+    if (ARole == TRole::Temporary && own.startsWith(u'.'))
+        own = own.mid(1);
+    if (copy) {
+        const qsizetype dash = own.indexOf(u'-');
+        if (dash <= 0 || !AllDigits(own.left(dash)))
+            return QStringLiteral("is not a numbered copy of %1").arg(ABase);
+        own = own.mid(dash + 1);
+    }
+    if (!own.startsWith(QString(ABase + QLatin1Char('.'))))
+        return QStringLiteral("is not a file of the measurement %1").arg(ABase);
+    if (ARole == TRole::Temporary)
+        return HasTemporaryForm(name) ? QString() : QStringLiteral("is not a temporary file of a result");
+    if (HasTemporaryForm(name) || HasKeptForm(name) || own.startsWith(QString(ABase + RecordSuffix)))
+        return QStringLiteral("is a temporary, set-aside or record file, not a result");
+    if (!copy) {
+        const QString extension = QFileInfo(name).suffix().toUpper();
+        for (const char* input : {"DAD", "MID", "RID", "RBD"})
+            if (extension == QLatin1String(input))
+                return QStringLiteral("is the measurement's dump or one of its images, never a result");
+    }
+    return QString();
+}
+
+// APath as a record names it (relative to AFolder, or absolute), resolved in
+// AFolder: AAbsolute and ARelative (to AFolder). Why it cannot be a file of
+// a run there (outside the folder, or reached through a symbolic link);
+// empty when it can.
+QString Locate(const QString& AFolder, const QString& APath, QString& AAbsolute, QString& ARelative)
+{
+    if (APath.isEmpty())
+        return QStringLiteral("names no file");
+    const QDir folder(AFolder);
+    const QString absolute = QDir::cleanPath(folder.absoluteFilePath(APath));
+    const QString relative = folder.relativeFilePath(absolute);
+    if (relative.isEmpty() || relative == QLatin1String(".") || relative == QLatin1String("..") ||
+        relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
+        return QStringLiteral("lies outside the folder %1").arg(AFolder);
+    QString at = AFolder;
+    for (const QString& part : relative.split(QLatin1Char('/'))) {
+        at += QLatin1Char('/') + part;
+        if (QFileInfo(at).isSymLink())
+            return QStringLiteral("is reached through a symbolic link (%1)").arg(at);
+    }
+    AAbsolute = absolute;
+    ARelative = relative;
+    return QString();
+}
+
+QString FaultOf(const QString& AFolder, const QString& ABase, const QString& APath, TRole ARole, QString& AAbsolute)
+{
+    QString relative;
+    QString fault = Locate(AFolder, APath, AAbsolute, relative);
+    if (fault.isEmpty())
+        fault = NameFault(ABase, relative, ARole);
+    return fault.isEmpty() ? QString() : QStringLiteral("\"%1\" %2").arg(APath, fault);
+}
+
+// Why AEntry (paths as a record names them) cannot be a change of a run of
+// ABase in AFolder; empty when it can. AResolved: the entry with its paths
+// resolved there.
+QString EntryFault(const QString& AFolder, const QString& ABase, const TRecordEntry& AEntry, TRecordEntry& AResolved)
+{
+    AResolved = TRecordEntry{AEntry.Kind, QString(), QString(), QString()};
+    if (AEntry.Kind == QLatin1String("folder")) {
+        if (!AEntry.Earlier.isEmpty() || !AEntry.Temporary.isEmpty())
+            return QStringLiteral("the folder \"%1\" is named with files").arg(AEntry.Path);
+        return FaultOf(AFolder, ABase, AEntry.Path, TRole::Folder, AResolved.Path);
+    }
+    if (AEntry.Kind == QLatin1String("made")) {
+        if (!AEntry.Earlier.isEmpty() || !AEntry.Temporary.isEmpty())
+            return QStringLiteral("the temporary \"%1\" is named with files").arg(AEntry.Path);
+        return FaultOf(AFolder, ABase, AEntry.Path, TRole::Temporary, AResolved.Path);
+    }
+    if (AEntry.Kind != QLatin1String("file"))
+        return QStringLiteral("an entry of the kind \"%1\"").arg(AEntry.Kind);
+    if (QString fault = FaultOf(AFolder, ABase, AEntry.Path, TRole::Result, AResolved.Path); !fault.isEmpty())
+        return fault;
+    if (!AEntry.Earlier.isEmpty()) {
+        QString relative;
+        if (QString fault = Locate(AFolder, AEntry.Earlier, AResolved.Earlier, relative); !fault.isEmpty())
+            return QStringLiteral("\"%1\" %2").arg(AEntry.Earlier, fault);
+        if (!IsKeptNameOf(AResolved.Earlier, AResolved.Path))
+            return QStringLiteral("\"%1\" is not the program's set-aside copy of \"%2\"").arg(AEntry.Earlier, AEntry.Path);
+    }
+    if (!AEntry.Temporary.isEmpty()) {
+        if (QString fault = FaultOf(AFolder, ABase, AEntry.Temporary, TRole::Temporary, AResolved.Temporary);
+            !fault.isEmpty())
+            return fault;
+        if (QFileInfo(AResolved.Temporary).path() != QFileInfo(AResolved.Path).path())
+            return QStringLiteral("\"%1\" is not beside \"%2\"").arg(AEntry.Temporary, AEntry.Path);
+    }
+    return QString();
+}
+
+// A file there before the run began is not one the run made.
+bool OlderThan(const QString& APath, qint64 ABegun)
 {
     const QFileInfo info(APath);
-    const QString name = info.fileName();
-    if (name.isEmpty())
-        return;
-    const QString escaped = QRegularExpression::escape(name);
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("(%1\\.[A-Za-z0-9]{6})|(\\.%1\\.[0-9a-z]{1,13})").arg(escaped)));
-    // Set-aside copies of other runs are not a writer's.
-    const QRegularExpression kept(QRegularExpression::anchoredPattern(QStringLiteral("%1\\.kept\\d*").arg(escaped)));
-    const QDir folder = info.dir();
-    QFile::remove(APath + QStringLiteral(".part"));
-    // The clocks of file system and program may differ by a little.
-    const qint64 since = ABegun - 2000;
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!pattern.match(entry).hasMatch() || kept.match(entry).hasMatch())
-            continue;
-        const QString path = folder.filePath(entry);
-        if (QFileInfo(path).lastModified().toMSecsSinceEpoch() >= since)
-            QFile::remove(path);
-    }
+    return info.exists() && info.lastModified().toMSecsSinceEpoch() < ABegun - ClockSlack;
 }
 
 // Puts the entries back, the last first. The errors, one a line; empty
-// when all went back.
-QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries, qint64 ABegun)
+// when all went back. Only the files the entries name are touched: the
+// set-aside copy, the copy of it cut short ("<copy>.part"), the temporary.
+QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries)
 {
     QStringList errors;
     for (auto it = AEntries.rbegin(); it != AEntries.rend(); ++it) {
@@ -216,45 +339,212 @@ QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries, qint64 ABegun
             QDir().rmdir(e.Path);
             continue;
         }
-        if (e.Kind == QLatin1String("file")) {
-            try {
-                if (e.Earlier.isEmpty()) {
-                    if ((QFileInfo::exists(e.Path) || QFileInfo(e.Path).isSymLink()) && !QFile::remove(e.Path))
-                        errors << QStringLiteral("Cannot remove %1 of a run that did not stand").arg(e.Path);
-                } else if (QFileInfo::exists(e.Earlier)) {
-                    ReplaceFile(e.Earlier, e.Path);
-                }
-                // An earlier file not set aside yet is still in its place.
-            } catch (const EFileError& error) {
-                errors << error.Message();
-            }
-            if (!e.Earlier.isEmpty())
-                RemoveLeftoversOf(e.Earlier, ABegun);
-            if (!e.Temporary.isEmpty()) {
-                QFile::remove(e.Temporary);
-                RemoveLeftoversOf(e.Temporary, ABegun);
-            }
-        } else if (e.Kind == QLatin1String("made")) {
-            QFile::remove(e.Path);
+        // A folder in the place of a temporary is not the run's: the
+        // temporary was never made there.
+        const auto removeTemporary = [&errors](const QString& APath) {
+            if (QFileInfo(APath).isFile() && !QFile::remove(APath))
+                errors << QStringLiteral("Cannot remove %1 of a run that did not stand").arg(APath);
+        };
+        if (e.Kind == QLatin1String("made")) {
+            removeTemporary(e.Path);
+            continue;
         }
-        RemoveLeftoversOf(e.Path, ABegun);
+        try {
+            if (e.Earlier.isEmpty()) {
+                if ((QFileInfo::exists(e.Path) || QFileInfo(e.Path).isSymLink()) && !QFile::remove(e.Path))
+                    errors << QStringLiteral("Cannot remove %1 of a run that did not stand").arg(e.Path);
+            } else if (QFileInfo::exists(e.Earlier)) {
+                ReplaceFile(e.Earlier, e.Path);
+            } else if (!QFileInfo::exists(e.Path)) {
+                errors << QStringLiteral("Neither %1 nor its earlier copy %2 is there").arg(e.Path, e.Earlier);
+            }
+            // An earlier file not set aside yet is still in its place.
+        } catch (const EFileError& error) {
+            errors << error.Message();
+        }
+        if (!e.Earlier.isEmpty())
+            QFile::remove(e.Earlier + QStringLiteral(".part"));
+        if (!e.Temporary.isEmpty())
+            removeTemporary(e.Temporary);
     }
     return errors;
 }
 
 // The set-aside files and temporaries of a run that stood.
-void DropEntries(const std::vector<TRecordEntry>& AEntries, qint64 ABegun)
+void DropEntries(const std::vector<TRecordEntry>& AEntries)
 {
     for (const TRecordEntry& e : AEntries) {
         if (!e.Earlier.isEmpty()) {
             QFile::remove(e.Earlier);
-            RemoveLeftoversOf(e.Earlier, ABegun);
+            QFile::remove(e.Earlier + QStringLiteral(".part"));
         }
         if (!e.Temporary.isEmpty())
             QFile::remove(e.Temporary);
         if (e.Kind == QLatin1String("made"))
             QFile::remove(e.Path);
     }
+}
+
+// This computer, as a record names it.
+struct TComputer {
+    QString Host;
+    QString Machine;
+};
+
+const TComputer& ThisComputer()
+{
+    static const TComputer computer{QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId())};
+    return computer;
+}
+
+// A run record found on the disk, and what may be done with it.
+struct TFoundRecord {
+    enum TState {
+        NotARecord,  // a file of that name that is not a record of the program
+        Damaged,     // the program's mark, but not readable as a record
+        Untrusted,   // it names a file that is not its run's in its folder
+        Elsewhere,   // written on another computer
+        Running,     // its program still runs on this computer
+        Cut,         // a run that did not end: put back
+        Stood        // a run that stood: its set-aside files dropped
+    } State = NotARecord;
+    QString Path;
+    QString Measurement;  // the folder the record lies in + "/" + the measurement's name
+    QString Why;
+    QString Host;
+    qint64 Pid = 0;
+    std::vector<TRecordEntry> Entries;  // resolved in the record's folder
+};
+
+// The most a record may weigh; a larger file of its name is not one.
+constexpr qint64 MaxRecordSize = qint64{16} << 20;
+
+// Reads ARecord (in the folder AFolder, as given) for the run of AName's
+// measurement. APartial: a record a program was writing
+// ("<measurement>.run.<number>").
+TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, bool APartial)
+{
+    TFoundRecord found;
+    found.Path = AFolder + QLatin1Char('/') + AName;
+    QFile file(found.Path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        found.State = QFileInfo::exists(found.Path) ? TFoundRecord::Damaged : TFoundRecord::NotARecord;
+        found.Why = QStringLiteral("it cannot be read: %1").arg(file.errorString());
+        return found;
+    }
+    const QByteArray bytes = file.read(MaxRecordSize + 1);
+    file.close();
+    if (!bytes.contains(RecordMark.latin1()))
+        return found;
+    found.State = TFoundRecord::Damaged;
+    if (bytes.size() > MaxRecordSize) {
+        found.Why = QStringLiteral("it is larger than any record");
+        return found;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject record = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        record.value(QStringLiteral("record")).toString() != RecordMark) {
+        found.Why = error.error != QJsonParseError::NoError ? QStringLiteral("it is not whole: %1").arg(error.errorString())
+                                                            : QStringLiteral("it is not whole");
+        return found;
+    }
+    // The measurement: its name (or, as older records have it, its path in
+    // this folder).
+    const QString measurement = record.value(QStringLiteral("measurement")).toString();
+    const QString name = QFileInfo(measurement).fileName();
+    const qint64 pid = record.value(QStringLiteral("pid")).toInteger();
+    const qint64 begun = record.value(QStringLiteral("begun")).toInteger();
+    const QJsonValue entries = record.value(QStringLiteral("entries"));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || pid <= 0 || begun <= 0 ||
+        !entries.isArray() || !record.value(QStringLiteral("stood")).isBool()) {
+        found.Why = QStringLiteral("its measurement, process, time or entries are missing");
+        return found;
+    }
+    found.Measurement = AFolder + QLatin1Char('/') + name;
+    found.Pid = pid;
+    const QString expected = name + RecordSuffix + (APartial ? QStringLiteral(".%1").arg(pid) : QString());
+    found.State = TFoundRecord::Untrusted;
+    if (AName != expected) {
+        found.Why = QStringLiteral("it names the measurement %1 but is named %2").arg(name, AName);
+        return found;
+    }
+    if (measurement != name && Normal(QFileInfo(measurement).path()) != Normal(AFolder)) {
+        found.Why = QStringLiteral("it names the measurement %1 of another folder").arg(measurement);
+        return found;
+    }
+    // The computer it was written on (older records name none: this one).
+    const TComputer& here = ThisComputer();
+    const QString host = record.value(QStringLiteral("host")).toString();
+    const QString machine = record.value(QStringLiteral("machine")).toString();
+    found.Host = host.isEmpty() ? machine : host;
+    if ((!machine.isEmpty() && !here.Machine.isEmpty()) ? machine != here.Machine
+                                                        : (!host.isEmpty() && host != here.Host)) {
+        found.State = TFoundRecord::Elsewhere;
+        return found;
+    }
+    if (pid != ::getpid() && ProcessLives(pid, record.value(QStringLiteral("start")).toString())) {
+        found.State = TFoundRecord::Running;
+        return found;
+    }
+    for (const QJsonValue& v : entries.toArray()) {
+        const QJsonObject o = v.toObject();
+        const TRecordEntry named{o.value(QStringLiteral("kind")).toString(), o.value(QStringLiteral("path")).toString(),
+                                 o.value(QStringLiteral("earlier")).toString(),
+                                 o.value(QStringLiteral("temporary")).toString()};
+        TRecordEntry resolved;
+        found.Why = EntryFault(AFolder, name, named, resolved);
+        // A result the run made new is younger than the run: an older file
+        // of that name is somebody else's.
+        if (found.Why.isEmpty() && resolved.Kind == QLatin1String("file") && resolved.Earlier.isEmpty() &&
+            OlderThan(resolved.Path, begun))
+            found.Why = QStringLiteral("\"%1\" is older than the run").arg(named.Path);
+        if (!found.Why.isEmpty())
+            return found;
+        found.Entries.push_back(resolved);
+    }
+    found.State = record.value(QStringLiteral("stood")).toBool() ? TFoundRecord::Stood : TFoundRecord::Cut;
+    return found;
+}
+
+// What the user is told of a record that stays in its place.
+QString StayingRecordText(const TFoundRecord& AFound)
+{
+    const QString measurement =
+        AFound.Measurement.isEmpty() ? QFileInfo(AFound.Path).path() + QLatin1Char('/') +
+                                           QFileInfo(AFound.Path).fileName().section(RecordSuffix, 0, 0)
+                                     : AFound.Measurement;
+    switch (AFound.State) {
+    case TFoundRecord::NotARecord:
+        return QStringLiteral("%1 is in the place of the record of a run of %2, but it is not such a record. "
+                              "Rename or move it; then the results of %2 can be written.")
+            .arg(AFound.Path, measurement);
+    case TFoundRecord::Damaged:
+        return QStringLiteral("The record of a run %1 is damaged (%2); nothing it names was changed. Check the "
+                              "results of %3 (earlier results may lie beside them in files ending in \".kept\"), "
+                              "then remove %1.")
+            .arg(AFound.Path, AFound.Why, measurement);
+    case TFoundRecord::Untrusted:
+        return QStringLiteral("The record of a run %1 was not written by a run of this program in its folder: %2. "
+                              "Nothing it names was changed. Check the results of %3, then remove %1.")
+            .arg(AFound.Path, AFound.Why, measurement);
+    case TFoundRecord::Elsewhere:
+        return QStringLiteral("A run of the computer %1 on %2 has not ended (its record %3). Finish it on %1, or "
+                              "remove %3 once no program converts that measurement.")
+            .arg(AFound.Host, measurement, AFound.Path);
+    case TFoundRecord::Running:
+        return QStringLiteral("Another program on this computer (process %1) is still writing the results of %2 "
+                              "(its record %3). Try again when it has ended.")
+            .arg(AFound.Pid)
+            .arg(measurement, AFound.Path);
+    case TFoundRecord::Cut:
+    case TFoundRecord::Stood:
+        break;
+    }
+    return QStringLiteral("The earlier results of %1 could not all be put back after a run that did not end (its "
+                          "record %2 stays for the next try).")
+        .arg(measurement, AFound.Path);
 }
 
 QString MeasurementOf(const QString& APath, bool AWholeName)
@@ -362,34 +652,48 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
 {
     TResultRun* root = Root();
     TState& s = root->FState;
-    if (s.Record.isEmpty()) {
-        if (s.Measurement.isEmpty())
-            s.Measurement = MeasurementOf(s.Entries.front().Path, false);
-        const QString record = s.Measurement + RecordSuffix;
-        // A run cut there before is put back first; its record is in the way.
-        PutBackCutRuns(QFileInfo(record).path());
-        if (QFileInfo::exists(record))
-            throw EFileError(QStringLiteral("The earlier results of %1 could not be put back after a run that did "
-                                            "not end (%2); nothing was written.")
-                                 .arg(s.Measurement, record));
-        s.Record = record;
-    }
+    if (s.Measurement.isEmpty())
+        s.Measurement = MeasurementOf(s.Entries.front().Path, false);
+    const QString folder = QFileInfo(s.Measurement).path();
+    const QString name = QFileInfo(s.Measurement).fileName();
+    // The record names its files relative to its folder, and only files a
+    // put-back there will take as the run's: what it would refuse is not
+    // written at all.
     QJsonArray entries;
     for (const TEntry& e : s.Entries) {
+        const QDir at(folder);
+        const TRecordEntry named{KindName(e.Kind), at.relativeFilePath(e.Path),
+                                 e.Earlier.isEmpty() ? QString() : at.relativeFilePath(e.Earlier),
+                                 e.Temporary.isEmpty() ? QString() : at.relativeFilePath(e.Temporary)};
+        TRecordEntry resolved;
+        if (const QString fault = EntryFault(folder, name, named, resolved); !fault.isEmpty())
+            throw EFileError(QStringLiteral("The run of %1 cannot write this file: %2; nothing of it was written.")
+                                 .arg(s.Measurement, fault));
         QJsonObject o;
-        o[QStringLiteral("kind")] = KindName(e.Kind);
-        o[QStringLiteral("path")] = e.Path;
-        if (!e.Earlier.isEmpty())
-            o[QStringLiteral("earlier")] = e.Earlier;
-        if (!e.Temporary.isEmpty())
-            o[QStringLiteral("temporary")] = e.Temporary;
+        o[QStringLiteral("kind")] = named.Kind;
+        o[QStringLiteral("path")] = named.Path;
+        if (!named.Earlier.isEmpty())
+            o[QStringLiteral("earlier")] = named.Earlier;
+        if (!named.Temporary.isEmpty())
+            o[QStringLiteral("temporary")] = named.Temporary;
         entries.append(o);
+    }
+    if (s.Record.isEmpty()) {
+        const QString record = s.Measurement + RecordSuffix;
+        // A run cut there before is put back first; its record is in the way.
+        PutBackCutRuns(folder);
+        if (QFileInfo::exists(record) || QFileInfo(record).isSymLink())
+            throw EFileError(RecordInTheWay(record) + QStringLiteral(" Nothing was written."));
+        s.Record = record;
     }
     QJsonObject record;
     record[QStringLiteral("record")] = RecordMark;
+    record[QStringLiteral("version")] = 2;
+    record[QStringLiteral("host")] = ThisComputer().Host;
+    record[QStringLiteral("machine")] = ThisComputer().Machine;
     record[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
     record[QStringLiteral("start")] = ProcessStart(::getpid());
-    record[QStringLiteral("measurement")] = s.Measurement;
+    record[QStringLiteral("measurement")] = name;
     record[QStringLiteral("begun")] = s.Begun;
     record[QStringLiteral("stood")] = AStood;
     record[QStringLiteral("entries")] = entries;
@@ -611,7 +915,7 @@ void TResultRun::Stand()
             Step("stood", FState.Record);
     }
     FStood = true;
-    DropEntries(entries, FState.Begun);
+    DropEntries(entries);
     if (!FState.Record.isEmpty()) {
         QFile::remove(FState.Record);
         SyncFolder(QFileInfo(FState.Record).path());
@@ -629,7 +933,7 @@ void TResultRun::Undo()
         return;
     FUndone = true;
     const std::vector<TRecordEntry> entries = RecordEntries();
-    const QStringList errors = UndoEntries(entries, FState.Begun);
+    const QStringList errors = UndoEntries(entries);
     for (const QString& e : errors)
         EventLog::RegisterEvent(e);
     // Kept for the next chance when something could not be put back.
@@ -679,56 +983,75 @@ QString PutBackCutRuns(const QString& AFolder)
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
-        // The record of a program that ended while writing it.
+        // The record a program was writing when it ended: removed when it
+        // proves to be one of a program of this computer that ended.
         static const QRegularExpression partialRecord(QStringLiteral("^.+\\.run\\.(\\d+)$"));
         if (const QRegularExpressionMatch m = partialRecord.match(name); m.hasMatch()) {
-            const qint64 pid = m.captured(1).toLongLong();
-            if (pid != ::getpid() && ProcessStart(pid).isEmpty())
+            if (m.captured(1).toLongLong() == ::getpid() || QFileInfo(path).isSymLink())
+                continue;
+            const TFoundRecord partial = ReadRecord(folder, name, true);
+            if (partial.State == TFoundRecord::Cut || partial.State == TFoundRecord::Stood)
                 QFile::remove(path);
             continue;
         }
-        if (!name.endsWith(RecordSuffix) || path == ownRecord)
+        if (!name.endsWith(RecordSuffix) || path == ownRecord || QFileInfo(path).isSymLink())
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const TFoundRecord found = ReadRecord(folder, name, false);
+        if (found.State == TFoundRecord::NotARecord || found.State == TFoundRecord::Running)
             continue;
-        const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
-        file.close();
-        if (record.value(QStringLiteral("record")).toString() != RecordMark)
-            continue;  // not ours
-        const qint64 pid = record.value(QStringLiteral("pid")).toInteger();
-        if (pid != ::getpid() && ProcessLives(pid, record.value(QStringLiteral("start")).toString()))
-            continue;  // a run still going on in another program
-        std::vector<TRecordEntry> entries;
-        for (const QJsonValue& v : record.value(QStringLiteral("entries")).toArray()) {
-            const QJsonObject o = v.toObject();
-            entries.push_back({o.value(QStringLiteral("kind")).toString(), o.value(QStringLiteral("path")).toString(),
-                               o.value(QStringLiteral("earlier")).toString(),
-                               o.value(QStringLiteral("temporary")).toString()});
-        }
-        const QString measurement = record.value(QStringLiteral("measurement")).toString();
-        const qint64 begun = record.value(QStringLiteral("begun")).toInteger();
-        if (record.value(QStringLiteral("stood")).toBool()) {
-            DropEntries(entries, begun);
+        if (found.State == TFoundRecord::Stood) {
+            DropEntries(found.Entries);
             QFile::remove(path);
             continue;
         }
-        const QStringList failed = UndoEntries(entries, begun);
+        if (found.State != TFoundRecord::Cut) {
+            // Left as it is; said each time it is found.
+            const QString error = StayingRecordText(found);
+            EventLog::RegisterEvent(error);
+            errors << error;
+            continue;
+        }
+        const QStringList failed = UndoEntries(found.Entries);
         if (failed.isEmpty()) {
             QFile::remove(path);
             SyncFolder(folder);
             EventLog::RegisterEvent(QStringLiteral("The earlier results of %1 were put back: the run that was "
                                                    "replacing them did not end")
-                                        .arg(measurement));
+                                        .arg(found.Measurement));
             continue;
         }
         const QString error = QStringLiteral("The earlier results of %1 could not all be put back after a run that "
-                                             "did not end: %2")
-                                  .arg(measurement, failed.join(QStringLiteral("; ")));
+                                             "did not end (its record %2 stays for the next try): %3")
+                                  .arg(found.Measurement, path, failed.join(QStringLiteral("; ")));
         EventLog::RegisterEvent(error);
         errors << error;
     }
     return errors.join(QLatin1Char('\r'));
+}
+
+QString RecordInTheWay(const QString& ARecord)
+{
+    const QFileInfo info(ARecord);
+    const QString folder = Normal(info.path());
+    const QString name = info.fileName();
+    if (!QFileInfo::exists(ARecord) && !info.isSymLink())
+        return QString();
+    TFoundRecord found;
+    if (info.isSymLink()) {
+        found.Path = folder + QLatin1Char('/') + name;
+    } else {
+        found = ReadRecord(folder, name, false);
+        if (found.Measurement.isEmpty() && found.State != TFoundRecord::NotARecord)
+            found.Measurement = folder + QLatin1Char('/') + name.chopped(RecordSuffix.size());
+    }
+    return StayingRecordText(found);
+}
+
+QString CutRunNotice(const QString& AMeasurement)
+{
+    if (AMeasurement.isEmpty())
+        return QString();
+    return RecordInTheWay(MeasurementOf(Normal(AMeasurement), true) + RecordSuffix);
 }
 
 QString PutBackCutRunsIn(const QStringList& AFolders)

@@ -22,10 +22,18 @@
 // back at the next chance: before a run changes its first file it writes a
 // record beside the measurement ("<measurement>.run", flushed to disk) of
 // every file it sets aside or makes and every folder it makes, updated
-// before each further change. PutBackCutRuns finds such a record and puts
-// the earlier files back; the next run into the folder, the opening of the
-// measurement and the program's start call it.
-//
+// before each further change. The record names the computer and the
+// program, and its files relative to its own folder: the measurement's
+// results beside it, their set-aside copies ("<file>.kept[N]"), the
+// temporaries the run named before making them, and numbered copies in a
+// numbered folder beside it. A run writes no other file. PutBackCutRuns
+// finds such a record and puts the earlier files back where the record lies
+// now (a copied or moved folder is put back in its new place); the next run
+// into the folder, the opening of the measurement and the program's start
+// call it. A record that names anything else, cannot be read, or was written
+// on another computer changes nothing and stays, named in the event log and
+// in what the run or the opening says.
+
 // One run is current at a time (the program converts one dump at a time).
 // A run of its own begun while another is current is refused (EResultRunBusy)
 // before it writes anything; only a nested step of the current run's own job
@@ -140,16 +148,26 @@ void NoteResultTemporary(const QString& ATemporary);
 void NoteResultsToReplace(const QStringList& ATargets);
 
 // Puts back every run recorded in AFolder (a measurement's folder; a file
-// path stands for its folder) that never stood and whose program has ended:
-// the earlier files in their places, the run's new and partial files and
-// its set-aside copies removed, its made folders removed when empty; one
-// event-log line per measurement put back. A record of a run that stood
-// has only its set-aside files dropped. Empty when every record there was
-// dealt with; else what could not be put back (in the event log too; the
-// record stays for the next try).
+// path stands for its folder) that never stood and whose program has ended
+// on this computer: the earlier files in their places, the files the run
+// made and named (new results, temporaries, the cut copy of a set-aside
+// file) and its set-aside copies removed, its made folders removed when
+// empty; one event-log line per measurement put back. A record of a run
+// that stood has only its set-aside files and temporaries dropped. A record
+// this computer may not act on (damaged, naming a file that is not its
+// run's in its folder, written on another computer) is left as it is. Empty
+// when every record there was dealt with; else what stays and why (in the
+// event log too).
 QString PutBackCutRuns(const QString& AFolder);
 // The same for each folder (each folder once).
 QString PutBackCutRunsIn(const QStringList& AFolders);
+// What the user is told of the file ARecord ("<measurement>.run") that
+// stays in the place of a run's record after the put-back: why it stays
+// and what can be done. Empty when there is no such file.
+QString RecordInTheWay(const QString& ARecord);
+// The same for the record of the measurement AMeasurement (its file, any
+// extension).
+QString CutRunNotice(const QString& AMeasurement);
 
 // Test seam: called at each step of a run that changes the disk (the step's
 // name and its file: "keep", "kept", "replace", "set aside", "folder",

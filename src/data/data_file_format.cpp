@@ -1209,19 +1209,22 @@ public:
         if (!Kept)
             remove();
     }
-    // A new file of a name no other file has, beside ATarget.
+    // A new file beside ATarget: of the name RowSpillFilePath gives, else
+    // (that name is taken) of a name no other file has.
     static std::unique_ptr<TSpillFile> Create(const QFileInfo& ATarget)
     {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const QString suffix = QString::number(QRandomGenerator::global()->generate(), 36);
-            auto file = std::make_unique<TSpillFile>(ATarget.absolutePath() + QStringLiteral("/.") +
-                                                     ATarget.fileName() + QLatin1Char('.') + suffix);
+        for (int attempt = 0; attempt < 17; ++attempt) {
+            const QString name = attempt == 0 ? TData::RowSpillFilePath(ATarget.absoluteFilePath())
+                                              : ATarget.absolutePath() + QStringLiteral("/.") + ATarget.fileName() +
+                                                    QLatin1Char('.') +
+                                                    QString::number(QRandomGenerator::global()->generate(), 36);
+            auto file = std::make_unique<TSpillFile>(name);
             if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly))
                 return file;
             // Not made: another file's name (then another name), or no file
             // can be made there. Either way nothing of ours to remove.
             file->Kept = true;
-            if (!QFileInfo::exists(file->fileName()))
+            if (!QFileInfo::exists(file->fileName()) && !QFileInfo(file->fileName()).isSymLink())
                 return nullptr;
         }
         return nullptr;
@@ -1692,6 +1695,12 @@ void TData::WriteToFile(const QString& AFieldSeperator, const TFormatSettings& A
 void TData::WriteToStagingFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
 {
     Write(AFieldSeperator, AFormatSettings, false);
+}
+
+QString TData::RowSpillFilePath(const QString& AFilePath)
+{
+    const QFileInfo target(AFilePath);
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".spill");
 }
 
 void TData::BeginRowStreaming(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)

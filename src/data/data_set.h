@@ -389,8 +389,13 @@ public:
     // only if the rows were not changed after they were added and the
     // settings and series are those given here; otherwise the rows are
     // formatted again. Rows must not be changed through XValue or YValue
-    // meanwhile.
+    // meanwhile. The text is kept in a file beside FullPath while it is
+    // made (RowSpillFilePath), where such a file can be made.
     void BeginRowStreaming(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings);
+    // The file the streamed text of a set of AFilePath is kept in while it
+    // is made: ".<file name>.spill" beside it. Named before it is made, so
+    // that whoever writes the set can account for it.
+    static QString RowSpillFilePath(const QString& AFilePath);
     // Creates or overwrites FullPath with the header alone, ending with a
     // row count of 65535; the online windows append the rows themselves.
     void AssignAndHeader(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings);

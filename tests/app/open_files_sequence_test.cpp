@@ -393,3 +393,31 @@ TEST_F(OpenFilesSequence, OpeningAMeasurementPutsBackTheResultsOfARunThatDidNotE
         QStringLiteral("The earlier results of %1 were put back").arg(dir + QStringLiteral("3M0125")).toUtf8();
     EXPECT_EQ(ReadAll(EventLog::LogFileName()).count(told), 1);
 }
+
+// A record beside the measurement that a run of another computer wrote:
+// the opening leaves it and every file as they are, tells the user which
+// computer's run has not ended and what to do, and opens the measurement.
+TEST_F(OpenFilesSequence, OpeningAMeasurementLeavesARunOfAnotherComputerAndSaysSo)
+{
+    FakeOpen f;
+    const QString mid = dir + QStringLiteral("3M0125.MID");
+    const QString dat = dir + QStringLiteral("3M0125.DAT");
+    Touch(mid);
+    WriteTestBytes(dat, "new DAT\r\n");
+    WriteTestBytes(dat + QStringLiteral(".kept"), "earlier DAT\r\n");
+    const QString record = dir + QStringLiteral("3M0125.run");
+    WriteTestBytes(record, "{\"record\": \"orbanel result run\", \"version\": 2, \"host\": \"field-laptop\", "
+                           "\"machine\": \"0123456789abcdef\", \"pid\": 4242, \"start\": \"77\", "
+                           "\"measurement\": \"3M0125\", \"begun\": 1, \"stood\": false, \"entries\": "
+                           "[{\"kind\": \"file\", \"path\": \"3M0125.DAT\", \"earlier\": \"3M0125.DAT.kept\"}]}");
+    const std::map<QString, QByteArray> before = FolderBytes(dir);
+    bool read = false;
+    f.Seams.ReadMIDFile = [&](const QString&) { return read = true; };
+    ASSERT_TRUE(OpenMeasurement(f.Files, f.Seams, mid, false));
+    EXPECT_TRUE(read);
+    const QStringList differences = Differences(before, FolderBytes(dir));
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(f.Messages.isEmpty());
+    const QString told = f.Messages.first().Text;
+    EXPECT_TRUE(told.contains(QStringLiteral("field-laptop")) && told.contains(record)) << told.toStdString();
+}

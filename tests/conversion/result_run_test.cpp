@@ -8,7 +8,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "conversion/conversion_text_file.h"
 #include "conversion/result_run.h"
@@ -44,38 +50,45 @@ protected:
     {
         Dir = MakeTempDir(QStringLiteral("result_run"));
         Write(Dir + QStringLiteral("/a.DAT"), "earlier a");
-        Write(Dir + QStringLiteral("/b.CIT"), "earlier b");
-        Write(Dir + QStringLiteral("/e.OOR"), "earlier e");
+        Write(Dir + QStringLiteral("/a.CIT"), "earlier b");
+        Write(Dir + QStringLiteral("/a.OOR"), "earlier e");
     }
-    // The writes of one run: a result put over an earlier one, a new one, a
-    // file written in place, a new folder with a file in it.
+    // The writes of one run of the measurement "a": a result put over an
+    // earlier one, a new one, a file written in place, a new folder with a
+    // numbered copy in it. Every temporary is named to the run before it is
+    // made, as the program's writers do.
     void Writes(TResultRun& ARun)
     {
+        ARun.Temporary(Dir + QStringLiteral("/a.DAT.part"));
         Write(Dir + QStringLiteral("/a.DAT.part"), "new a");
         ARun.Replace(Dir + QStringLiteral("/a.DAT.part"), Dir + QStringLiteral("/a.DAT"));
-        Write(Dir + QStringLiteral("/c.DAB.part"), "new c");
-        ARun.Replace(Dir + QStringLiteral("/c.DAB.part"), Dir + QStringLiteral("/c.DAB"));
-        ARun.Keep(Dir + QStringLiteral("/b.CIT"));
-        // A writer's temporary while it writes in place.
-        Write(Dir + QStringLiteral("/b.CIT.Tq3x9Z"), "half b");
-        ARun.Temporary(Dir + QStringLiteral("/d.DAT.part"));
-        Write(Dir + QStringLiteral("/d.DAT.part"), "new d");
-        ARun.KeepFolder(Dir + QStringLiteral("/7/copies"));
-        ReplaceFile(Dir + QStringLiteral("/b.CIT.Tq3x9Z"), Dir + QStringLiteral("/b.CIT"));
-        Write(Dir + QStringLiteral("/b.CIT"), "new b");
-        ASSERT_TRUE(QDir().mkpath(Dir + QStringLiteral("/7/copies")));
-        ARun.Keep(Dir + QStringLiteral("/7/copies/1-a.DAT"));
-        Write(Dir + QStringLiteral("/7/copies/1-a.DAT"), "copy");
+        ARun.Temporary(Dir + QStringLiteral("/a.DAB.part"));
+        Write(Dir + QStringLiteral("/a.DAB.part"), "new c");
+        ARun.Replace(Dir + QStringLiteral("/a.DAB.part"), Dir + QStringLiteral("/a.DAB"));
+        ARun.Keep(Dir + QStringLiteral("/a.CIT"));
+        // Written in place through a temporary of its own.
+        ARun.Temporary(Dir + QStringLiteral("/a.CIT.part"));
+        Write(Dir + QStringLiteral("/a.CIT.part"), "half b");
+        ARun.Temporary(Dir + QStringLiteral("/a.HAT.part"));
+        Write(Dir + QStringLiteral("/a.HAT.part"), "new d");
+        ARun.KeepFolder(Dir + QStringLiteral("/7"));
+        ReplaceFile(Dir + QStringLiteral("/a.CIT.part"), Dir + QStringLiteral("/a.CIT"));
+        Write(Dir + QStringLiteral("/a.CIT"), "new b");
+        ASSERT_TRUE(QDir().mkpath(Dir + QStringLiteral("/7")));
+        ARun.Keep(Dir + QStringLiteral("/7/1-a.DAT"));
+        Write(Dir + QStringLiteral("/7/1-a.DAT"), "copy");
         // Written twice: the first earlier bytes come back.
         ARun.Keep(Dir + QStringLiteral("/a.DAT"));
         Write(Dir + QStringLiteral("/a.DAT"), "newer a");
-        ARun.Replace(Dir + QStringLiteral("/d.DAT.part"), Dir + QStringLiteral("/d.DAT"));
+        ARun.Replace(Dir + QStringLiteral("/a.HAT.part"), Dir + QStringLiteral("/a.HAT"));
         // Announced together, then put in place one by one.
-        ARun.WillReplace({Dir + QStringLiteral("/e.OOR"), Dir + QStringLiteral("/f.DAC")});
-        Write(Dir + QStringLiteral("/e.OOR.part"), "new e");
-        Write(Dir + QStringLiteral("/f.DAC.part"), "new f");
-        ARun.Replace(Dir + QStringLiteral("/e.OOR.part"), Dir + QStringLiteral("/e.OOR"));
-        ARun.Replace(Dir + QStringLiteral("/f.DAC.part"), Dir + QStringLiteral("/f.DAC"));
+        ARun.WillReplace({Dir + QStringLiteral("/a.OOR"), Dir + QStringLiteral("/a.DAC")});
+        ARun.Temporary(Dir + QStringLiteral("/a.OOR.part"));
+        ARun.Temporary(Dir + QStringLiteral("/a.DAC.part"));
+        Write(Dir + QStringLiteral("/a.OOR.part"), "new e");
+        Write(Dir + QStringLiteral("/a.DAC.part"), "new f");
+        ARun.Replace(Dir + QStringLiteral("/a.OOR.part"), Dir + QStringLiteral("/a.OOR"));
+        ARun.Replace(Dir + QStringLiteral("/a.DAC.part"), Dir + QStringLiteral("/a.DAC"));
     }
     QString Dir;
 };
@@ -106,14 +119,13 @@ TEST_F(ResultRunTest, ARunThatStoodKeepsItsFilesAndDropsTheEarlierOnes)
     const auto content = Content(Dir);
     std::map<QString, QByteArray> expected;
     for (const auto& [name, bytes] : {std::pair<const char*, const char*>{"a.DAT", "newer a"},
-                                      {"b.CIT", "new b"},
-                                      {"c.DAB", "new c"},
-                                      {"d.DAT", "new d"},
-                                      {"e.OOR", "new e"},
-                                      {"f.DAC", "new f"},
+                                      {"a.CIT", "new b"},
+                                      {"a.DAB", "new c"},
+                                      {"a.HAT", "new d"},
+                                      {"a.OOR", "new e"},
+                                      {"a.DAC", "new f"},
                                       {"7", "<dir>"},
-                                      {"7/copies", "<dir>"},
-                                      {"7/copies/1-a.DAT", "copy"}})
+                                      {"7/1-a.DAT", "copy"}})
         expected[QString::fromLatin1(name)] = QByteArray(bytes);
     EXPECT_EQ(content, expected);
 }
@@ -132,7 +144,7 @@ TEST_F(ResultRunTest, ARunInsideAnotherStandsOrFallsWithIt)
             inner.Stand();  // not the inner run's to decide
         }
         EXPECT_FALSE(after);
-        EXPECT_EQ(Content(Dir).at(QStringLiteral("c.DAB")), QByteArray("new c"));
+        EXPECT_EQ(Content(Dir).at(QStringLiteral("a.DAB")), QByteArray("new c"));
     }
     EXPECT_FALSE(after);
     EXPECT_EQ(Content(Dir), before);
@@ -151,8 +163,8 @@ TEST_F(ResultRunTest, ARunCutAtAnyStepIsPutBackAtTheNextChance)
         const QString scratch = Dir;
         Dir = MakeTempDir(QStringLiteral("result_run_steps"));
         Write(Dir + QStringLiteral("/a.DAT"), "earlier a");
-        Write(Dir + QStringLiteral("/b.CIT"), "earlier b");
-        Write(Dir + QStringLiteral("/e.OOR"), "earlier e");
+        Write(Dir + QStringLiteral("/a.CIT"), "earlier b");
+        Write(Dir + QStringLiteral("/a.OOR"), "earlier e");
         ResultRunStepHook() = [&steps](const char* AStep, const QString&) { steps << QLatin1String(AStep); };
         TResultRun run(Dir + QStringLiteral("/a.DAT"));
         Writes(run);
@@ -167,12 +179,12 @@ TEST_F(ResultRunTest, ARunCutAtAnyStepIsPutBackAtTheNextChance)
         SCOPED_TRACE(QStringLiteral("cut at step %1 (%2)").arg(k).arg(steps[k - 1]).toStdString());
         Dir = MakeTempDir(QStringLiteral("result_run_cut"));
         Write(Dir + QStringLiteral("/a.DAT"), "earlier a");
-        Write(Dir + QStringLiteral("/b.CIT"), "earlier b");
-        Write(Dir + QStringLiteral("/e.OOR"), "earlier e");
+        Write(Dir + QStringLiteral("/a.CIT"), "earlier b");
+        Write(Dir + QStringLiteral("/a.OOR"), "earlier e");
         // The user's file of a name like a writer's temporary, from before.
-        Write(Dir + QStringLiteral("/b.CIT.backup"), "the user's");
+        Write(Dir + QStringLiteral("/a.CIT.backup"), "the user's");
         {
-            QFile old(Dir + QStringLiteral("/b.CIT.backup"));
+            QFile old(Dir + QStringLiteral("/a.CIT.backup"));
             ASSERT_TRUE(old.open(QIODevice::ReadWrite));
             ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         }
@@ -190,10 +202,10 @@ TEST_F(ResultRunTest, ARunCutAtAnyStepIsPutBackAtTheNextChance)
         const bool stood = steps[k - 1] == QLatin1String("stood");
         if (stood) {
             EXPECT_EQ(Content(Dir).at(QStringLiteral("a.DAT")), QByteArray("newer a"));
-            EXPECT_EQ(Content(Dir).at(QStringLiteral("d.DAT")), QByteArray("new d"));
-            EXPECT_EQ(Content(Dir).at(QStringLiteral("e.OOR")), QByteArray("new e"));
-            EXPECT_EQ(Content(Dir).at(QStringLiteral("b.CIT.backup")), QByteArray("the user's"));
-            EXPECT_EQ(Content(Dir).size(), 10u);  // the results, their two folders and the user's file
+            EXPECT_EQ(Content(Dir).at(QStringLiteral("a.HAT")), QByteArray("new d"));
+            EXPECT_EQ(Content(Dir).at(QStringLiteral("a.OOR")), QByteArray("new e"));
+            EXPECT_EQ(Content(Dir).at(QStringLiteral("a.CIT.backup")), QByteArray("the user's"));
+            EXPECT_EQ(Content(Dir).size(), 9u);  // the results, their folder and the user's file
         } else {
             EXPECT_EQ(Content(Dir), before);
         }
@@ -245,6 +257,240 @@ TEST_F(ResultRunTest, WithoutARunAResultIsPutInPlaceAtOnce)
     PutResultInPlace(Dir + QStringLiteral("/a.DAT.part"), Dir + QStringLiteral("/a.DAT"));
     EXPECT_EQ(Content(Dir).at(QStringLiteral("a.DAT")), QByteArray("new a"));
     EXPECT_THROW(PutResultInPlace(Dir + QStringLiteral("/missing.part"), Dir + QStringLiteral("/x.DAT")), EFileError);
+}
+
+// A number no process of this computer has now (a child that ended).
+qint64 EndedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+void SetAge(const QString& APath, int ASeconds)
+{
+    QFile f(APath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-ASeconds), QFileDevice::FileModificationTime));
+}
+
+// A record as a run of this program writes it, begun a minute ago, with
+// AEntries (kind, path, earlier).
+QByteArray Record(const QString& AMeasurement, const std::vector<std::array<QString, 3>>& AEntries, bool AStood = false)
+{
+    QJsonArray entries;
+    for (const auto& [kind, path, earlier] : AEntries) {
+        QJsonObject o{{QStringLiteral("kind"), kind}, {QStringLiteral("path"), path}};
+        if (!earlier.isEmpty())
+            o[QStringLiteral("earlier")] = earlier;
+        entries.append(o);
+    }
+    const QJsonObject record{{QStringLiteral("record"), QStringLiteral("orbanel result run")},
+                             {QStringLiteral("version"), 2},
+                             {QStringLiteral("host"), QSysInfo::machineHostName()},
+                             {QStringLiteral("machine"), QString::fromLatin1(QSysInfo::machineUniqueId())},
+                             {QStringLiteral("pid"), EndedProcess()},
+                             {QStringLiteral("start"), QStringLiteral("1")},
+                             {QStringLiteral("measurement"), AMeasurement},
+                             {QStringLiteral("begun"), QDateTime::currentMSecsSinceEpoch() - 60000},
+                             {QStringLiteral("stood"), AStood},
+                             {QStringLiteral("entries"), entries}};
+    return QJsonDocument(record).toJson();
+}
+
+// Records a run of this program could not have written in their folder, or
+// that this computer may not act on: the put-back (as the next run, the
+// opening and the start call it) changes no file, neither in the folder nor
+// outside it, and leaves the record where it is; what stays is said, naming
+// the record, and a run of that measurement is refused before it writes.
+TEST(RunRecordTest, ARecordThatIsNotItsRunsInItsFolderChangesNothing)
+{
+    const QString base = MakeTempDir(QStringLiteral("run_record"));
+    const QString folder = base + QStringLiteral("/data");
+    const QString outside = base + QStringLiteral("/elsewhere");
+    const QString record = folder + QStringLiteral("/1B0001.run");
+    const struct {
+        const char* Name;
+        std::vector<std::array<QString, 3>> Entries;
+        bool Stood;
+        const char* Told;  // a part of what the user is told
+    } cases[] = {
+        {"an absolute path outside", {{"file", outside + QStringLiteral("/1B0001.DAT"), ""}}, false, "lies outside"},
+        {"a path up and out", {{"file", "../elsewhere/1B0001.DAT", ""}}, false, "lies outside"},
+        {"a folder reached through a link", {{"file", "7/1-1B0001.DAT", ""}}, false, "symbolic link"},
+        {"the dump", {{"file", "1B0001.DAD", ""}}, false, "dump"},
+        {"the measurement image", {{"file", "1B0001.MID", ""}}, false, "dump or one of its images"},
+        {"an older file of the user", {{"file", "1B0001.CIT", ""}}, false, "older than the run"},
+        {"another measurement's file", {{"file", "2B0002.DAT", ""}}, false, "not a file of the measurement"},
+        {"an earlier that is not set aside", {{"file", "1B0001.DAT", "1B0001.CIT"}}, false, "set-aside copy"},
+        {"a stood record naming the same", {{"file", "1B0001.DAT", "../elsewhere/1B0001.DAT.kept"}}, true,
+         "lies outside"},
+        {"a temporary that is a result", {{"made", "1B0001.DAT", ""}}, false, "not a temporary"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(QDir(base).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        for (const char* name : {"1B0001.DAD", "1B0001.MID", "1B0001.DAT", "1B0001.CIT", "1B0001.DAB", "2B0002.DAT"})
+            Write(folder + QLatin1Char('/') + QLatin1String(name), QByteArray("the user's ") + name);
+        SetAge(folder + QStringLiteral("/1B0001.CIT"), 3600);
+        for (const char* name : {"1B0001.DAT", "1B0001.DAT.kept", "1-1B0001.DAT"})
+            Write(outside + QLatin1Char('/') + QLatin1String(name), QByteArray("another folder's ") + name);
+        ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/7")));
+        // A new result of the run named first: not even that is acted on.
+        std::vector<std::array<QString, 3>> entries{{QStringLiteral("file"), QStringLiteral("1B0001.DAB"), QString()}};
+        entries.insert(entries.end(), c.Entries.begin(), c.Entries.end());
+        Write(record, Record(QStringLiteral("1B0001"), entries, c.Stood));
+        const auto before = Content(base);
+
+        const QString told = PutBackCutRuns(folder);
+        EXPECT_TRUE(told.contains(record) && told.contains(QLatin1String(c.Told))) << told.toStdString();
+        EXPECT_EQ(Content(base), before);
+        const QString notice = CutRunNotice(folder + QStringLiteral("/1B0001.MID"));
+        EXPECT_TRUE(notice.contains(record) && notice.contains(QLatin1String(c.Told))) << notice.toStdString();
+        try {
+            TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+            run.Keep(folder + QStringLiteral("/1B0001.DAT"));
+            ADD_FAILURE() << "the run wrote beside the record";
+        } catch (const EFileError& e) {
+            EXPECT_TRUE(e.Message().contains(record) && e.Message().contains(QLatin1String(c.Told)))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(Content(base), before);
+    }
+}
+
+// Records that are the program's but that this computer does not act on,
+// each with its own word: damaged, written on another computer, of a
+// program still running here, or a file in the record's place that is no
+// record at all.
+TEST(RunRecordTest, ARecordThisComputerDoesNotActOnIsToldForWhatItIs)
+{
+    const QString folder = MakeTempDir(QStringLiteral("run_record_kinds"));
+    const QString record = folder + QStringLiteral("/1B0001.run");
+    Write(folder + QStringLiteral("/1B0001.DAT"), "result");
+    QJsonObject elsewhere = QJsonDocument::fromJson(Record(QStringLiteral("1B0001"), {{"file", "1B0001.DAT", ""}})).object();
+    elsewhere[QStringLiteral("host")] = QStringLiteral("field-laptop");
+    elsewhere[QStringLiteral("machine")] = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QJsonObject running = QJsonDocument::fromJson(Record(QStringLiteral("1B0001"), {{"file", "1B0001.DAT", ""}})).object();
+    running[QStringLiteral("pid")] = static_cast<qint64>(::getppid());
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(::getppid()));
+        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+        const QByteArray text = stat.readAll();
+        running[QStringLiteral("start")] = QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2).split(' ').value(19));
+    }
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QStringList Told;
+        bool Logged;
+    } cases[] = {
+        {"damaged", QByteArray("{\"record\": \"orbanel result run\", \"entries\": [{\"kind\""),
+         {QStringLiteral("is damaged"), QStringLiteral("remove ") + record}, true},
+        {"another computer", QJsonDocument(elsewhere).toJson(),
+         {QStringLiteral("field-laptop"), QStringLiteral("Finish it on field-laptop"), QStringLiteral("remove ") + record},
+         true},
+        {"a program still running here", QJsonDocument(running).toJson(),
+         {QStringLiteral("still writing the results"), QStringLiteral("process %1").arg(::getppid())}, false},
+        {"not a record", QByteArray("the user's own notes"), {QStringLiteral("not such a record")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write(record, c.Bytes);
+        const auto before = Content(folder);
+        const QString told = PutBackCutRuns(folder);
+        EXPECT_EQ(told.contains(record), c.Logged) << told.toStdString();
+        EXPECT_EQ(Content(folder), before);
+        const QString notice = CutRunNotice(folder + QStringLiteral("/1B0001.DAT"));
+        for (const QString& part : c.Told)
+            EXPECT_TRUE(notice.contains(part) && notice.contains(record)) << notice.toStdString();
+        EXPECT_FALSE(notice.contains(QStringLiteral("did not end (")));
+        EXPECT_THROW(TResultRun(folder + QStringLiteral("/1B0001.DAT")).Keep(folder + QStringLiteral("/1B0001.DAT")),
+                     EFileError);
+        EXPECT_EQ(Content(folder), before);
+    }
+}
+
+// A folder copied or moved while it held a cut run is put back where it
+// lies now, and never reaches the folder it came from. Files of the user
+// beside the cut run that the run did not name stay, whatever their names.
+TEST(RunRecordTest, ACopiedOrMovedFolderIsPutBackWhereItLies)
+{
+    const QString base = MakeTempDir(QStringLiteral("run_record_copy"));
+    const QString original = base + QStringLiteral("/original");
+    const auto earlierSet = [&](const QString& AFolder) {
+        ASSERT_TRUE(QDir().mkpath(AFolder));
+        Write(AFolder + QStringLiteral("/1B0001.DAD"), "dump");
+        Write(AFolder + QStringLiteral("/1B0001.DAT"), "earlier DAT");
+        Write(AFolder + QStringLiteral("/1B0001.DAB"), "earlier DAB");
+    };
+    // Cut with a new .DAT in place, the earlier one set aside, a new .OOR.
+    const auto cutRun = [&](const QString& AFolder) {
+        return RunCutAt(6, [AFolder] {
+            TResultRun run(AFolder + QStringLiteral("/1B0001.DAT"));
+            for (const char* name : {"1B0001.OOR", "1B0001.DAT"}) {
+                const QString target = AFolder + QLatin1Char('/') + QLatin1String(name);
+                run.Temporary(target + QStringLiteral(".part"));
+                Write(target + QStringLiteral(".part"), QByteArray("new ") + name);
+                run.Replace(target + QStringLiteral(".part"), target);
+            }
+            run.Stand();
+        });
+    };
+    // The user's own files beside the cut run, made after it began.
+    const auto userFiles = [](const QString& AFolder) {
+        for (const char* name : {"1B0001.DAT.backup", "1B0001.DAB.mycopy", "notes.run.2023", ".1B0001.OOR.notes"})
+            Write(AFolder + QLatin1Char('/') + QLatin1String(name), QByteArray("the user's ") + name);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(earlierSet(original));
+    ASSERT_NO_FATAL_FAILURE(userFiles(original));
+    const auto earlier = Content(original);
+    ASSERT_TRUE(cutRun(original));
+    ASSERT_TRUE(QFileInfo::exists(original + QStringLiteral("/1B0001.DAT.kept")));
+    ASSERT_NO_FATAL_FAILURE(userFiles(original));
+
+    // The user's backup of the folder as the cut run left it.
+    const QString copy = base + QStringLiteral("/copy");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    for (const QString& name : QDir(original).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::copy(original + QLatin1Char('/') + name, copy + QLatin1Char('/') + name));
+
+    // The original put back and converted again.
+    EXPECT_TRUE(PutBackCutRuns(original).isEmpty());
+    EXPECT_EQ(Content(original), earlier);
+    {
+        TResultRun run(original + QStringLiteral("/1B0001.DAT"));
+        Write(original + QStringLiteral("/1B0001.DAT.part"), "second DAT");
+        run.Replace(original + QStringLiteral("/1B0001.DAT.part"), original + QStringLiteral("/1B0001.DAT"));
+        Write(original + QStringLiteral("/1B0001.OOR.part"), "second OOR");
+        run.Replace(original + QStringLiteral("/1B0001.OOR.part"), original + QStringLiteral("/1B0001.OOR"));
+        run.Stand();
+    }
+    const auto second = Content(original);
+
+    // The copy: put back to its own earlier set; the original untouched.
+    EXPECT_TRUE(PutBackCutRuns(copy).isEmpty());
+    EXPECT_EQ(Content(copy), earlier);
+    EXPECT_EQ(Content(original), second);
+
+    // Moved: put back in its new place, nothing of the run left.
+    const QString moved = base + QStringLiteral("/moved");
+    ASSERT_TRUE(QDir(original).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(earlierSet(original));
+    ASSERT_NO_FATAL_FAILURE(userFiles(original));
+    ASSERT_TRUE(cutRun(original));
+    ASSERT_TRUE(QDir().rename(original, moved));
+    const QByteArray told = QStringLiteral("The earlier results of %1/1B0001 were put back").arg(moved).toUtf8();
+    const qsizetype toldBefore = QFile::exists(EventLog::LogFileName()) ? ReadAll(EventLog::LogFileName()).count(told) : 0;
+    EXPECT_TRUE(PutBackCutRuns(moved).isEmpty());
+    EXPECT_EQ(Content(moved), earlier);
+    EXPECT_EQ(ReadAll(EventLog::LogFileName()).count(told) - toldBefore, 1);
 }
 
 }  // namespace

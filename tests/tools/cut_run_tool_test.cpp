@@ -245,4 +245,46 @@ TEST_F(CutRunTool, AReconversionEndedAtAnyStepIsPutBackByTheNextRun)
                   });
 }
 
+// A record beside the measurement that this computer may not act on (one
+// written on another computer, one naming a file outside its folder): the
+// conversion and the reconversion are refused before they write, saying
+// which record and why; every file, inside the folder and outside it, stays.
+TEST_F(CutRunTool, ARecordThisComputerMayNotActOnRefusesTheRunAndChangesNothing)
+{
+    const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
+    const TCutTool first = RunTool(QStringLiteral(CONVERT_DUMP_PROGRAM), Files, Spec, Out, {}, 0, home);
+    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+    const QString victim = Dir + QStringLiteral("/notes.txt");
+    WriteTestBytes(victim, "the user's notes");
+    const QString record = Out + QStringLiteral("/dump.run");
+    const struct {
+        const char* Name;
+        QByteArray Record;
+        const char* Told;
+    } cases[] = {
+        {"another computer",
+         "{\"record\": \"orbanel result run\", \"version\": 2, \"host\": \"field-laptop\", \"machine\": "
+         "\"0123456789abcdef\", \"pid\": 4242, \"start\": \"7\", \"measurement\": \"dump\", \"begun\": 1, "
+         "\"stood\": false, \"entries\": [{\"kind\": \"file\", \"path\": \"dump.DAT\"}]}",
+         "Finish it on field-laptop"},
+        {"a file outside its folder",
+         "{\"record\": \"orbanel result run\", \"pid\": 4242, \"start\": \"7\", \"measurement\": \"dump\", "
+         "\"begun\": 1, \"stood\": false, \"entries\": [{\"kind\": \"file\", \"path\": \"../notes.txt\"}]}",
+         "lies outside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteTestBytes(record, c.Record);
+        const auto before = FolderBytes(Dir);
+        for (const char* program : {CONVERT_DUMP_PROGRAM, RECONVERT_DUMP_PROGRAM}) {
+            const TCutTool refused = RunTool(QLatin1String(program), Files, Spec, Out, {}, 0, home);
+            EXPECT_EQ(refused.ExitCode, 1) << program;
+            EXPECT_TRUE(refused.Err.contains(record) && refused.Err.contains(QLatin1String(c.Told)))
+                << program << ": " << refused.Err.toStdString();
+            const QStringList differences = Differences(before, FolderBytes(Dir));
+            EXPECT_TRUE(differences.isEmpty()) << program << ": " << differences.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
 }  // namespace

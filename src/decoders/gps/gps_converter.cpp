@@ -1087,14 +1087,24 @@ bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, cons
     bool result = false;
     try {
         // A run cut there before is put back, whatever becomes of this one.
-        if (!AParentRun)
+        // A record there that cannot be put back refuses the run.
+        QString notice;
+        if (!AParentRun) {
             PutBackCutRuns(ADataFileName);
+            notice = CutRunNotice(ADataFileName);
+        }
         // Refused before it touches anything while another conversion runs.
         std::optional<TResultRun> run;
-        try {
-            run.emplace(AParentRun, ADataFileName);
-        } catch (const EResultRunBusy& e) {
-            reporter.Error(QStringLiteral("Conversion Error"), e.Message() + QStringLiteral("\rTerminating conversion!"));
+        if (!notice.isEmpty()) {
+            reporter.Error(QStringLiteral("Conversion Error"),
+                           notice + QStringLiteral("\rNothing was written.\rTerminating conversion!"));
+        } else {
+            try {
+                run.emplace(AParentRun, ADataFileName);
+            } catch (const EResultRunBusy& e) {
+                reporter.Error(QStringLiteral("Conversion Error"),
+                               e.Message() + QStringLiteral("\rTerminating conversion!"));
+            }
         }
         if (run) {
             const TScopedConversionReporter scope(&reporter);
