@@ -50,8 +50,15 @@ constexpr qint64 ClockSlack = 2000;
 // A free name beside ATarget for its earlier bytes.
 QString KeptPathOf(const QString& ATarget)
 {
+    // Nor may the copy's partial name ("<copy>.part") be another file's.
+    const auto taken = [](const QString& APath) {
+        for (const QString& p : {APath, APath + QStringLiteral(".part")})
+            if (QFileInfo::exists(p) || QFileInfo(p).isSymLink())
+                return true;
+        return false;
+    };
     QString path = ATarget + QStringLiteral(".kept");
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+    for (int n = 1; taken(path); ++n)
         path = ATarget + QStringLiteral(".kept") + QString::number(n);
     return path;
 }
@@ -104,7 +111,8 @@ void WriteDurably(const QString& APath, const QByteArray& ABytes, bool ASync)
 {
     const QString temporary = APath + QLatin1Char('.') + QString::number(::getpid());
     const QByteArray name = QFile::encodeName(temporary);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made new: a file of that name that is there is not overwritten.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText()));
     const char* at = ABytes.constData();
@@ -141,7 +149,7 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
     struct stat info {};
     const mode_t mode = ::fstat(in, &info) == 0 ? (info.st_mode & 07777) : 0644;
     const QByteArray partialName = QFile::encodeName(partial);
-    const int out = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int out = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
         const QString why = ErrnoText();
         ::close(in);
