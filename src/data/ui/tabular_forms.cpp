@@ -159,15 +159,6 @@ void TTabularForm::AddTab(const QString& AFilePath, QWidget* AContent)
     PageControl1->setCurrentIndex(index);
 }
 
-int TTabularForm::TabOf(const QString& AFilePath) const
-{
-    const QString wanted = QFileInfo(AFilePath).absoluteFilePath();
-    for (int i = 0; i < FFilePaths.size(); ++i)
-        if (QFileInfo(FFilePaths[i]).absoluteFilePath() == wanted)
-            return i;
-    return -1;
-}
-
 void TTabularForm::PageControl1Change()
 {
     const int index = PageControl1->currentIndex();
@@ -242,19 +233,6 @@ TTabularTextForm* TTabularTextForm::OpenTextFile(const QString& AFilePath, QStri
 
 void TTabularTextForm::AddFile(const QString& AFilePath, const QString& AText)
 {
-    // A file shown again (a report rewritten by a reconnect or a
-    // reconversion) takes its own tab back, with what the file holds now.
-    const int shown = TabOf(AFilePath);
-    if (shown >= 0) {
-        Memo(shown)->setPlainText(AText);
-        {
-            const QSignalBlocker block(PageControl1);
-            PageControl1->setCurrentIndex(shown);
-        }
-        PageControl1Change();
-        ShowChildWindow(this);
-        return;
-    }
     auto* memo = new QPlainTextEdit;
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);

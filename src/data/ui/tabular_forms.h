@@ -66,8 +66,6 @@ public:
 
 protected:
     void AddTab(const QString& AFilePath, QWidget* AContent);
-    // The tab that shows this file (paths compared made absolute), or -1.
-    int TabOf(const QString& AFilePath) const;
     virtual void PageControl1Change();
     void closeEvent(QCloseEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
@@ -88,10 +86,9 @@ class TTabularTextForm : public TTabularForm {
 public:
     TTabularTextForm(TTabularWindowList& AList, const QString& AKey);
 
-    // Shows a text file in the text window of its key: in the tab that
-    // already shows it, with the file's current text, else in a new tab.
-    // Null, with the reason in AError, when the file cannot be read (no
-    // window is opened then).
+    // Shows a text file in a new tab of the text window of its key. Null,
+    // with the reason in AError, when the file cannot be read (no window is
+    // opened then).
     static TTabularTextForm* OpenTextFile(const QString& AFilePath, QString* AError = nullptr);
 
     QString GetType() const override { return QStringLiteral("Text"); }

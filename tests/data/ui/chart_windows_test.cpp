@@ -621,26 +621,6 @@ TEST_F(ChartWindows, TextFilesOfOneKeyGatherAsReadOnlyTabs)
     EXPECT_EQ(a->TabCount(), 2);
 }
 
-// A report shown again (rewritten by a reconnect or a reconversion) takes
-// its own tab back, with what the file holds now, however its path is
-// spelled; a tab of another file stays as it was.
-TEST_F(ChartWindows, AReportShownAgainTakesItsTabBackWithItsNewText)
-{
-    TTabularTextForm* a = TTabularTextForm::OpenTextFile(Path("5T1234.RDT"));
-    ASSERT_NE(a, nullptr);
-    ASSERT_EQ(TTabularTextForm::OpenTextFile(Path("5T1234.RIT")), a);
-    ASSERT_EQ(a->ActiveTab(), 1);
-    const QString rit = a->Memo(1)->toPlainText();
-
-    WriteTestBytes(Path("5T1234.RDT"), "Recorder report 5T1234\r\n\tSerial:\t1234\r\n\tRetrieved:\t2\r\n");
-    EXPECT_EQ(TTabularTextForm::OpenTextFile(FDir + QStringLiteral("/./5T1234.RDT")), a);
-    EXPECT_EQ(a->TabCount(), 2);
-    EXPECT_EQ(a->ActiveTab(), 0);
-    EXPECT_EQ(a->Memo(0)->toPlainText(), QStringLiteral("Recorder report 5T1234\n\tSerial:\t1234\n\tRetrieved:\t2\n"));
-    EXPECT_EQ(a->windowTitle(), QStringLiteral("Text \"5T1234.RDT (") + FDir + QStringLiteral(")\""));
-    EXPECT_EQ(a->Memo(1)->toPlainText(), rit);
-}
-
 TEST_F(ChartWindows, SeriesListSwitchesSeriesAtOnceAndHidesInactiveColumnsOnOk)
 {
     TDataChartFrame* f = Open("5T1234.DAT");
