@@ -53,7 +53,7 @@ void TDataTableModel::SetCurrentRow(int ARow)
 
 int TDataTableModel::rowCount(const QModelIndex& AParent) const
 {
-    return AParent.isValid() ? 0 : FRows;
+    return AParent.isValid() ? 0 : std::max(FRows, 1);
 }
 
 int TDataTableModel::columnCount(const QModelIndex& AParent) const
@@ -63,8 +63,10 @@ int TDataTableModel::columnCount(const QModelIndex& AParent) const
 
 QString TDataTableModel::CellText(int ARow, int AColumn) const
 {
-    if (AColumn == 0 || ARow >= FRows || ARow >= FData.DataCount2())
+    if (AColumn == 0)
         return QString();
+    if (ARow >= FRows || ARow >= FData.DataCount2())
+        return QStringLiteral("N/A");
     if (AColumn == 1)
         return QString::number(FData.MeasurementNumber(ARow));
     if (AColumn == 2)

@@ -8,7 +8,7 @@ class TData;
 // The table beside a chart: a virtual view of the data set's rows (values
 // are formatted only when a cell is shown). Column 0 marks the current
 // row, column 1 "Number", column 2 "Time", column 3 + i series i. An empty
-// data set shows no rows.
+// data set shows one row of "N/A".
 class TDataTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

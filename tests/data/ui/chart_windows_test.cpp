@@ -167,9 +167,9 @@ TEST_F(ChartWindows, AFileThatCannotBeReadOpensNoWindowAndSaysWhy)
 
 // Files the program writes open as they are, through the program's open
 // path: a heart recorder's .HAT without ECG and a header without rows are
-// empty charts, with no box, no measurement time under them and an empty
-// table (until rows come); a file whose meta line adds a series beyond its
-// channels shows that series empty, its table cells blank.
+// empty charts, with no box and no measurement time under them (until rows
+// come), their table one row of "N/A"; a file whose meta line adds a series
+// beyond its channels shows that series empty, its table cells blank.
 TEST_F(ChartWindows, HeaderOnlyAndExtraSeriesFilesOpenWithoutABox)
 {
     TRecordingPresenter presenter;
@@ -197,7 +197,8 @@ TEST_F(ChartWindows, HeaderOnlyAndExtraSeriesFilesOpenWithoutABox)
         for (int s = 1; s < c.Series; ++s)
             EXPECT_TRUE(f->SeriesPoints(s).isEmpty()) << s;
         TDataTableModel* m = f->GridModel();
-        ASSERT_EQ(m->rowCount(), c.Rows);
+        // The grid keeps one row of "N/A" when the set has none.
+        ASSERT_EQ(m->rowCount(), std::max(c.Rows, 1));
         EXPECT_EQ(m->columnCount(), 3 + c.Series);
         for (int r = 0; r < m->rowCount(); ++r)
             for (int k = 0; k < m->columnCount(); ++k)
@@ -209,6 +210,7 @@ TEST_F(ChartWindows, HeaderOnlyAndExtraSeriesFilesOpenWithoutABox)
         if (c.Rows > 0) {
             EXPECT_EQ(m->CellText(c.Rows - 1, m->columnCount() - 1), QString());
         } else {
+            EXPECT_EQ(m->CellText(0, 1), QStringLiteral("N/A"));
             // The first rows that come bring the time and the table.
             f->Data().Add2Graph(1, At(9, 0), {1.0});
             f->Data().Add2Graph(2, At(9, 10), {2.0});
