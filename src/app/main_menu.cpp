@@ -452,13 +452,16 @@ const TSharedStateEntry SharedStateEntries[] = {
     {"MID1", wSequenceWrite | wConversion},
     {"QAData", wSequenceWrite | wConversion},
     // A measurement imported, the conversion's definitions, units, formats,
-    // out-of-range settings, derived files and folders, and the production
-    // commands that replace the calibration and the backup images.
+    // out-of-range settings, derived files and folders, its negative
+    // pressure and conductivity options and the copy of its results
+    // (Settings > Options), and the production commands that replace the
+    // calibration and the backup images.
     {"Importdata1", wConversion},
     {"ImportArgosdata1", wConversion},
     {"ReconvertData1", wConversion},
     {"Preferences1", wConversion},
     {"Directories1", wConversion},
+    {"Update1", wConversion},
     {"ProductionMenu", wConversion},
 };
 

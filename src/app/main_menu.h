@@ -71,11 +71,12 @@ bool IsLinkEntry(const QString& name);
 // Planning" and "Work with Data" and File > Select Measurement wait for a
 // restore and a new sequence's run (the sequence and the measurement image
 // they write to the recorder) and, with File > Import Data File, Import
-// Argos data, Edit > Reconvert Definitions, Settings > Preferences and
-// Directories and the production commands, for every job that converts (a
-// reconversion, a folder's conversion, a retrieval with the connect and the
-// production test that run one, the satellite tag's convert section): the
-// measurement, images and settings the conversion reads. The jobs an entry
+// Argos data, Edit > Reconvert Definitions, Settings > Preferences,
+// Directories and Options and the production commands, for every job that
+// converts (a reconversion, a folder's conversion, a retrieval with the
+// connect and the production test that run one, the satellite tag's
+// convert section): the measurement, images and settings the conversion
+// reads. The jobs an entry
 // (or the submenu it is in) waits for; empty for every other entry.
 QList<TLinkJob> JobsEntryWaitsFor(const QString& name);
 // Whether the entry must wait while AHolder holds the link.

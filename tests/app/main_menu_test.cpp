@@ -400,7 +400,7 @@ TEST(MainMenu, EveryEntryThatCouldDisturbAConversionWaitsForIt)
         {"changes what the conversion reads",
          {"SetStartTime1", "QAPlan", "Datadefinition1", "ReconPressuredef", "TemperatureFormat1", "DataFileFormat1",
           "OORUserDef", "CorrDef", "TSDSettings", "SettingsROC", "UploadDefinition1", "Directories1", "ARCNewRBD1",
-          "ConductivityOptimizationNewCons1", "InsertNewConstants", "SerialPorts1"}},
+          "ConductivityOptimizationNewCons1", "InsertNewConstants", "SerialPorts1", "Update1"}},
     };
     for (const auto& k : kinds)
         for (const QString& name : k.names) {
@@ -426,7 +426,8 @@ TEST(MainMenu, EveryEntryThatCouldDisturbAConversionWaitsForIt)
         const char* item;
     } greyed[] = {{"File1", "ExportData1"},      {"File1", "MID1"},          {"File1", "Importdata1"},
                   {"File1", "ImportArgosdata1"}, {"Edit1", "SetStartTime1"}, {"Edit1", "ReconvertData1"},
-                  {"Settings1", "Preferences1"}, {"Settings1", "Directories1"}, {"Preferences1", "TSDSettings"},
+                  {"Settings1", "Preferences1"}, {"Settings1", "Directories1"}, {"Settings1", "Update1"},
+                  {"Preferences1", "TSDSettings"},
                   {"ProductionMenu", "ARCNewRBD1"}, {"PopupMenu1", "QAData"}};
     for (const auto& g : greyed) {
         SCOPED_TRACE(std::string(g.menu) + " " + g.item);

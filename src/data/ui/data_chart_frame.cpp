@@ -752,8 +752,11 @@ void TDataChartFrame::UpdateEnvelopeItem()
 void TDataChartFrame::UpdateBottomLabels()
 {
     // Before the axes are drawn: the title names the visible dates, the
-    // labels follow the span.
-    FBottomAxis->setTitleText(BottomAxisTitle(BottomAxisPreFix, FBottomMin, FBottomMax, SystemFormatSettings()));
+    // labels follow the span. A set without rows has no time to name (its
+    // range is only a placeholder): no title, no labels.
+    const bool noRows = FData->DataCount2() == 0;
+    FBottomAxis->setTitleText(noRows ? QString()
+                                     : BottomAxisTitle(BottomAxisPreFix, FBottomMin, FBottomMax, SystemFormatSettings()));
     ZoomCalculations(FBottomMax - FBottomMin);
     if (FBottomFormat.isEmpty()) {
         const TTimeLabelStep step = TimeLabelStep(FBottomMax - FBottomMin);
@@ -767,8 +770,9 @@ void TDataChartFrame::UpdateBottomLabels()
     // The first category ends at the first tick, so that its label shows.
     FBottomAxis->setStartValue(FBottomMin - std::max(span, 1e-9));
     QSet<QString> used;
-    std::vector<double> ticks =
-        TimeAxisTicks(FBottomMin, FBottomMax, FBottomIncrement, FBottomExact, BottomLabelRoom());
+    std::vector<double> ticks;
+    if (!noRows)
+        ticks = TimeAxisTicks(FBottomMin, FBottomMax, FBottomIncrement, FBottomExact, BottomLabelRoom());
     for (double t : ticks) {
         QString label = FormatDateTime(FBottomFormat, t, SystemFormatSettings());
         // Category labels must differ; an invisible mark keeps repeats apart.

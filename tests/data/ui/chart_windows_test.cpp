@@ -166,9 +166,10 @@ TEST_F(ChartWindows, AFileThatCannotBeReadOpensNoWindowAndSaysWhy)
 }
 
 // Files the program writes open as they are, through the program's open
-// path: a heart recorder's .HAT without ECG is an empty chart, with no box;
-// a file whose meta line adds a series beyond its channels shows that series
-// empty, its table cells blank.
+// path: a heart recorder's .HAT without ECG and a header without rows are
+// empty charts, with no box and no measurement time under them (until rows
+// come), their table one row of "N/A"; a file whose meta line adds a series
+// beyond its channels shows that series empty, its table cells blank.
 TEST_F(ChartWindows, HeaderOnlyAndExtraSeriesFilesOpenWithoutABox)
 {
     TRecordingPresenter presenter;
@@ -178,7 +179,10 @@ TEST_F(ChartWindows, HeaderOnlyAndExtraSeriesFilesOpenWithoutABox)
         bool Hat;
         int Series;
         int Rows;
-    } cases[] = {{"no_ecg.HAT", true, 1, 0}, {"extra_series.DAT", false, 8, 2}};
+        const char* Title;
+    } cases[] = {{"no_ecg.HAT", true, 1, 0, ""},
+                 {"no_rows.BAD", false, 6, 0, ""},
+                 {"extra_series.DAT", false, 8, 2, "Measurement time: 01.03.2026"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString path = FDir + QLatin1Char('/') + QLatin1StringView(c.Name);
@@ -192,14 +196,30 @@ TEST_F(ChartWindows, HeaderOnlyAndExtraSeriesFilesOpenWithoutABox)
         EXPECT_EQ(f->SeriesPoints(0).size(), c.Rows);
         for (int s = 1; s < c.Series; ++s)
             EXPECT_TRUE(f->SeriesPoints(s).isEmpty()) << s;
-        // The grid keeps one row, blank, when the set has none.
         TDataTableModel* m = f->GridModel();
+        // The grid keeps one row of "N/A" when the set has none.
         ASSERT_EQ(m->rowCount(), std::max(c.Rows, 1));
+        EXPECT_EQ(m->columnCount(), 3 + c.Series);
         for (int r = 0; r < m->rowCount(); ++r)
             for (int k = 0; k < m->columnCount(); ++k)
                 (void)m->data(m->index(r, k), Qt::DisplayRole);
-        if (c.Rows > 0)
+        auto* bottom = qobject_cast<QCategoryAxis*>(f->Chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(bottom, nullptr);
+        EXPECT_EQ(f->BottomTitle(), QLatin1StringView(c.Title));
+        EXPECT_EQ(bottom->categoriesLabels().isEmpty(), c.Rows == 0) << bottom->categoriesLabels().join(' ').toStdString();
+        if (c.Rows > 0) {
             EXPECT_EQ(m->CellText(c.Rows - 1, m->columnCount() - 1), QString());
+        } else {
+            EXPECT_EQ(m->CellText(0, 1), QStringLiteral("N/A"));
+            // The first rows that come bring the time and the table.
+            f->Data().Add2Graph(1, At(9, 0), {1.0});
+            f->Data().Add2Graph(2, At(9, 10), {2.0});
+            f->LoadData2Series();
+            EXPECT_EQ(f->BottomTitle(), QStringLiteral("Measurement time: 15.03.2026"));
+            EXPECT_FALSE(bottom->categoriesLabels().isEmpty());
+            ASSERT_EQ(m->rowCount(), 2);
+            EXPECT_EQ(m->CellText(1, 1), QStringLiteral("2"));
+        }
         form->close();
         SettleEvents();
     }
