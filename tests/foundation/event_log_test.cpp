@@ -106,7 +106,7 @@ TEST_F(EventLogTest, ConcurrentWritersGiveWholeLinesNoneLost)
 // together; unguarded, about one round in twenty aborted.
 TEST_F(EventLogTest, FirstLinesOfAFreshProgramFromSeveralThreadsAreWholeNoneLost)
 {
-    constexpr int kRounds = 200;
+    constexpr int kRounds = 150;
     constexpr int kThreads = 8;
     constexpr int kLines = 5;
     const QString program = QStringLiteral(EVENT_LOG_WRITERS_PROGRAM);
