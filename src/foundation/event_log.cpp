@@ -1,6 +1,5 @@
 #include "foundation/event_log.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,12 +35,11 @@ QString TimeStamp()
 
 QString ExeLogName()
 {
-    QString name = QStringLiteral("orbanel");
-    if (QCoreApplication::instance()) {
-        const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        if (!file.isEmpty())
-            name = file;
-    }
+    // Any thread writes the log: the program's file is asked of the one
+    // place that takes it safely.
+    QString name = QFileInfo(ProgramFilePath()).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("orbanel");
     // Change the extension, as the program file's name may carry one.
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)

@@ -1,14 +1,27 @@
 #include "foundation/program_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <mutex>
 
 namespace {
 QString& programFolderValue()
 {
     static QString value;
     return value;
+}
+
+struct TProgramFileState {
+    std::mutex lock;
+    QString path;
+};
+
+TProgramFileState& programFileState()
+{
+    static TProgramFileState s;
+    return s;
 }
 }  // namespace
 
@@ -33,6 +46,8 @@ QString InitProgramFolder(const QStringList& arguments)
     if (path.isEmpty() || !QDir().mkpath(path))
         return QString();
     SetProgramFolder(path);
+    // Known from the start, so no worker is the first to ask.
+    ProgramFilePath();
     return path;
 }
 
@@ -49,4 +64,13 @@ void SetProgramFolder(const QString& path)
 QString ProgramFile(const QString& relative)
 {
     return QDir(programFolderValue()).filePath(relative);
+}
+
+QString ProgramFilePath()
+{
+    TProgramFileState& s = programFileState();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    if (s.path.isEmpty() && QCoreApplication::instance())
+        s.path = QCoreApplication::applicationFilePath();
+    return s.path;
 }

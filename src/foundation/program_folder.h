@@ -16,6 +16,7 @@ QString ResolveProgramFolder(const QStringList& arguments);
 
 // Resolves, creates and registers the program folder; returns its path
 // (absolute, with '/' separators, no trailing slash). Empty on failure.
+// Also takes the program's file name (ProgramFilePath) at this start.
 QString InitProgramFolder(const QStringList& arguments);
 
 // The registered program folder (empty until InitProgramFolder or
@@ -25,3 +26,10 @@ void SetProgramFolder(const QString& path);
 
 // Path of an entry inside the program folder, e.g. ProgramFile("log").
 QString ProgramFile(const QString& relative);
+
+// The running program's file (empty while there is no application object).
+// Qt works it out on its first request and keeps it, and that first request
+// is not safe from several threads at once: the name is taken here once,
+// under a lock, and InitProgramFolder takes it before any worker runs.
+// Everything that asks for the program's file asks here.
+QString ProgramFilePath();

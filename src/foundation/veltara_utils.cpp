@@ -1,6 +1,7 @@
 #include "foundation/veltara_utils.h"
 
 #include "foundation/globals_registry.h"
+#include "foundation/program_folder.h"
 #include "foundation/register_image.h"
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
@@ -160,7 +161,7 @@ bool isProgramFile(const QString& fileName)
         return true;
     if (!QCoreApplication::instance())
         return false;
-    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString exe = QFileInfo(ProgramFilePath()).canonicalFilePath();
     return !exe.isEmpty() && QFileInfo(fileName).canonicalFilePath() == exe;
 }
 
@@ -172,7 +173,7 @@ bool isProgramFile(const QString& fileName)
 [[noreturn]] void throwNoVersion(const QString& fileName)
 {
     throw EFileError(QStringLiteral("The file '%1' has no version information.")
-                         .arg(fileName.isEmpty() ? QCoreApplication::applicationFilePath() : fileName));
+                         .arg(fileName.isEmpty() ? ProgramFilePath() : fileName));
 }
 }  // namespace
 

@@ -4,13 +4,15 @@
 #include <QSerialPortInfo>
 #include <QSettings>
 
+#include "foundation/program_folder.h"
+
 bool TWindowsUtils::AddApplicationPathToRegistry(TApplicationType applicationType)
 {
     const QString name = ApplicationName(applicationType);
     if (name.isEmpty() || !QCoreApplication::instance())
         return false;
     QSettings settings(QStringLiteral("Veltara"), name);
-    settings.setValue(QStringLiteral("Directory"), QCoreApplication::applicationFilePath());
+    settings.setValue(QStringLiteral("Directory"), ProgramFilePath());
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

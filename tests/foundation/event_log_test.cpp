@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -95,6 +97,41 @@ TEST_F(EventLogTest, ConcurrentWritersGiveWholeLinesNoneLost)
         seen.insert(m.captured(1) + QLatin1Char('/') + m.captured(2));
     }
     EXPECT_EQ(seen.size(), kThreads * kLines);
+}
+
+// The same in a program just started, whose writers are the first to need
+// the program's file name (Qt works it out on the first request, and that
+// first request is not safe from several threads at once). That first time
+// comes once per process, so each round is a fresh one, its writers let go
+// together; unguarded, about one round in twenty aborted.
+TEST_F(EventLogTest, FirstLinesOfAFreshProgramFromSeveralThreadsAreWholeNoneLost)
+{
+    constexpr int kRounds = 150;
+    constexpr int kThreads = 8;
+    constexpr int kLines = 5;
+    const QString program = QStringLiteral(EVENT_LOG_WRITERS_PROGRAM);
+    const QRegularExpression whole(QStringLiteral("^\\[[^\\]]+\\]thread (\\d) line (\\d+) x{40}$"));
+    for (int round = 0; round < kRounds; ++round) {
+        const QString home = MakeTempDir(QStringLiteral("writers"));
+        QProcess writers;
+        writers.start(program, {home, QString::number(kThreads), QString::number(kLines)});
+        ASSERT_TRUE(writers.waitForFinished(60000)) << "round " << round;
+        ASSERT_EQ(writers.exitStatus(), QProcess::NormalExit)
+            << "round " << round << ": " << writers.readAllStandardError().toStdString();
+        ASSERT_EQ(writers.exitCode(), 0) << "round " << round;
+
+        const QStringList lines = LogLines(home + QStringLiteral("/log/") + QFileInfo(program).fileName() +
+                                           QStringLiteral(".log"));
+        ASSERT_EQ(lines.size(), kThreads * kLines) << "round " << round;
+        QSet<QString> seen;
+        for (const QString& line : lines) {
+            const auto m = whole.match(line);
+            ASSERT_TRUE(m.hasMatch()) << "round " << round << ": " << line.toStdString();
+            seen.insert(m.captured(1) + QLatin1Char('/') + m.captured(2));
+        }
+        ASSERT_EQ(seen.size(), kThreads * kLines) << "round " << round;
+        QDir(home).removeRecursively();
+    }
 }
 
 TEST_F(EventLogTest, UnwritableLogFolderDegradesToNoLog)

@@ -16,12 +16,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QSaveFile>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 #include <stdexcept>
 
 #include "app/application_startup.h"
@@ -856,6 +858,11 @@ bool TMainForm::FormCloseQuery()
 
 bool TMainForm::EndForSession(bool AInteractionAllowed)
 {
+    // A close already under way (asking, or refusing with its box up)
+    // answers for the session too once it is done; until then the
+    // program stays.
+    if (FInClose)
+        return false;
     if (AInteractionAllowed)
         return close();
     // Nothing may be asked: a job the close cannot end keeps the program.
@@ -893,12 +900,48 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    if (FInClose) {
         event->ignore();
         return;
     }
-    FormClose();
-    event->accept();
+    // While this close asks and takes its steps, a second request (File >
+    // Exit, the close box, the session's end) must not reach the window:
+    // Qt takes a widget that is closing as closed and would take its
+    // window down without the closing steps, and the program would end
+    // with the boxes. It is stopped at the window (eventFilter).
+    struct TCloseUnderWay {
+        explicit TCloseUnderWay(TMainForm& AForm) : Form(AForm), Window(AForm.windowHandle())
+        {
+            Form.FInClose = true;
+            if (Window)
+                Window->installEventFilter(&Form);
+        }
+        ~TCloseUnderWay()
+        {
+            if (Window)
+                Window->removeEventFilter(&Form);
+            Form.FInClose = false;
+        }
+        TMainForm& Form;
+        QPointer<QWindow> Window;
+    };
+    bool closes = false;
+    {
+        const TCloseUnderWay underWay(*this);
+        closes = FormCloseQuery();
+        if (closes)
+            FormClose();
+    }
+    event->setAccepted(closes);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (FInClose && event->type() == QEvent::Close && watched == windowHandle()) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // --- Keyboard commands ---------------------------------------------------------------

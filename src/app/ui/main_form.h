@@ -139,6 +139,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
@@ -176,6 +177,9 @@ private:
     QTimer* FBatteryRemainingTimer = nullptr;
     bool FShown = false;
     bool FClosing = false;
+    // The close is asking (its box may be up) or taking its steps: a second
+    // request meanwhile gets no answer of its own.
+    bool FInClose = false;
 
     // Saved selection (Settings2Last / Last2Settings).
     QString FLastPriTypeDir, FLastTypeDir, FLastDataPath, FLastUserDataPath, FLastLastRecorderName,

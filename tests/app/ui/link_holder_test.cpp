@@ -9,6 +9,7 @@
 // entry against the simulated recorder; it takes the link itself.
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -25,12 +26,14 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/main_form_state.h"
 #include "app/rf_wizard.h"
@@ -39,6 +42,7 @@
 #include "app/ui/main_form.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
+#include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
@@ -48,6 +52,7 @@
 #include "link/connection.h"
 #include "link/link_owner.h"
 #include "link/link_test_support.h"
+#include "link/port_holder.h"
 #include "link/ui/connection_wizard.h"
 #include "link/ui/remove_logger.h"
 #include "link/ui/recorder_command_form.h"
@@ -77,6 +82,21 @@ constexpr uint8_t GatedCommand = 231;
 // cleared).
 constexpr uint8_t ClearRamCommand = 13;
 constexpr uint8_t ImageWriteCommand = 8;
+
+// Answers and keeps the boxes as the recorded boxes do; while the first box
+// is up (before it is answered) runs WhileUp, once: what a user does with a
+// box on the screen.
+class TBoxUpHook : public TRecordedBoxes {
+public:
+    int ShowMessageBox(const QString& caption, const QString& text, int type) override
+    {
+        const int answer = TRecordedBoxes::ShowMessageBox(caption, text, type);
+        if (auto whileUp = std::exchange(WhileUp, nullptr))
+            whileUp();
+        return answer;
+    }
+    std::function<void()> WhileUp;
+};
 
 class LinkHolderTest : public TProgramOnSimTest {
 protected:
@@ -726,6 +746,9 @@ TEST_F(LinkHolderTest, ARestoreHoldsTheLinkFromEveryEntry)
         });
     EXPECT_TRUE(boxes.Contains(QStringLiteral("The backup data are in the recorder")))
         << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    // The recorder counts a command once it has answered it, which may be
+    // after the program has read the answer.
+    EXPECT_TRUE(sim->waitForCommandCount(8, 1, 30000));
     EXPECT_EQ(sim->commandCount(13), 1);
     EXPECT_EQ(sim->commandCount(8), 1);
     EXPECT_EQ(sim->image().mid(99, 10), backup.mid(99, 10));
@@ -734,8 +757,11 @@ TEST_F(LinkHolderTest, ARestoreHoldsTheLinkFromEveryEntry)
 
 // File > Exit, the close box and the desktop session's end while a restore
 // writes the backup: refused, naming the restore, with no question asked,
-// the port and the recorder left to the restore; the restore then writes
-// the whole backup, and Exit ends the program.
+// the port and the recorder left to the restore. The close asked again
+// while its refusal is on the screen gets no other answer: the window
+// stays. The restore then writes the whole backup, and Exit ends the
+// program with its closing steps: the closing line in the event log, the
+// port and its lock released.
 TEST_F(LinkHolderTest, TheProgramDoesNotEndUnderARestore)
 {
     recsim::RecorderConfig c;
@@ -793,6 +819,44 @@ TEST_F(LinkHolderTest, TheProgramDoesNotEndUnderARestore)
             EXPECT_EQ(LinkHolder(), TLinkJob::Restore);
             EXPECT_TRUE(Form2().ComPort().IsOpen());
             EXPECT_EQ(static_cast<int>(sim->receivedBytes().size()), received);
+            EXPECT_FALSE(PortLockFile(sim->slavePath()).isEmpty());
+
+            // The close asked first by the close box (as the window system
+            // sends it) or by File > Exit; while its refusal is up, asked
+            // again from every entry.
+            const std::pair<const char*, std::function<void()>> firstAsks[] = {
+                {"close box",
+                 [&] {
+                     QCloseEvent closeBox;
+                     QCoreApplication::sendEvent(form->windowHandle(), &closeBox);
+                     EXPECT_FALSE(closeBox.isAccepted());
+                 }},
+                {"File > Exit", [&] { form->Action(QStringLiteral("FileExitItem"))->trigger(); }},
+            };
+            for (const auto& [first, ask] : firstAsks) {
+                SCOPED_TRACE(first);
+                TBoxUpHook up;
+                bool askedAgain = false;
+                up.WhileUp = [&] {
+                    askedAgain = true;
+                    form->Action(QStringLiteral("FileExitItem"))->trigger();
+                    form->close();
+                    EXPECT_FALSE(form->EndForSession(true));
+                    EXPECT_FALSE(form->EndForSession(false));
+                    EXPECT_TRUE(form->isVisible());
+                };
+                SetMessageBoxPresenter(&up);
+                ask();
+                SetMessageBoxPresenter(&boxes);
+                EXPECT_TRUE(askedAgain);
+                ASSERT_FALSE(up.Shown.isEmpty());
+                for (const QString& shown : up.Shown)
+                    EXPECT_EQ(shown, refusal);
+                EXPECT_TRUE(form->isVisible());
+                EXPECT_TRUE(form->windowHandle() && form->windowHandle()->isVisible());
+                EXPECT_EQ(LinkHolder(), TLinkJob::Restore);
+                EXPECT_TRUE(Form2().ComPort().IsOpen());
+            }
             sim->releaseHold();
         }
     });
@@ -809,6 +873,7 @@ TEST_F(LinkHolderTest, TheProgramDoesNotEndUnderARestore)
     const QByteArray image = sim->image();
     EXPECT_EQ(image.toHex(' ').toStdString(), ParameterImage().ToByteArray().left(image.size()).toHex(' ').toStdString());
     EXPECT_EQ(image.mid(99, 10), backup.mid(99, 10));
+    EXPECT_TRUE(sim->waitForCommandCount(8, 1, 30000));
     EXPECT_EQ(sim->commandCount(8), 1);
 
     // Now Exit ends the program.
@@ -818,6 +883,9 @@ TEST_F(LinkHolderTest, TheProgramDoesNotEndUnderARestore)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(boxes.Shown.value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("Exit Orbanel"));
     EXPECT_FALSE(boxes.Contains(QStringLiteral("is running")));
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(EventLog::LogFileName())).contains(QStringLiteral("]Closed Orbanel ")));
+    EXPECT_FALSE(Form2().ComPort().IsOpen());
+    EXPECT_TRUE(PortLockFile(sim->slavePath()).isEmpty());
 }
 
 // A real test of the heart-rate calculations through Wizards > Test HR

@@ -482,6 +482,9 @@ TEST_P(RestoreTest, TheBackupIsWrittenIntoTheRecorderWithTheNewSequenceAndBatter
     ASSERT_TRUE(boxes.SawText(QStringLiteral("Ready to restore backup file to recorder?"))) << boxes.All().toStdString();
     ASSERT_TRUE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
     EXPECT_EQ(offered, c.logic);
+    // The recorder counts a command once it has answered it, which may be
+    // after the program has read the answer.
+    EXPECT_TRUE(sim->waitForCommandCount(8, 1, 30000));
     EXPECT_EQ(sim->commandCount(13), 1);
     EXPECT_EQ(sim->commandCount(8), 1);
 
@@ -643,6 +646,8 @@ TEST_F(BackupRestoreTest, AUsbRecordersBackupGoesOverTheUsbLinkTheUserPicks)
     EXPECT_TRUE(listed.first().contains(QStringLiteral("1234"))) << listed.first().toStdString();
     ASSERT_TRUE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
     EXPECT_GT(bus->transferCount(), 0);
+    // Counted by the recorder once answered, maybe after the program read it.
+    EXPECT_TRUE(sim->waitForCommandCount(8, 1, 30000));
     EXPECT_EQ(sim->commandCount(13), 1);
     EXPECT_EQ(sim->commandCount(8), 1);
     // The backup's calibration and the new sequence number are in the recorder.
@@ -765,6 +770,7 @@ TEST_F(BackupRestoreTest, ARestoreAfterACancelledOneWakesTheRecorder)
     };
     Run(form, QStringLiteral("File1"), QStringLiteral("RecorderBackup1"));
     EXPECT_TRUE(boxes.SawText(QStringLiteral("The backup data are in the recorder"))) << boxes.All().toStdString();
+    EXPECT_TRUE(sim->waitForCommandCount(8, 1, 30000));
     EXPECT_EQ(sim->commandCount(13), 1);
     EXPECT_EQ(sim->commandCount(8), 1);
 }
