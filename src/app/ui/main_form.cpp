@@ -840,18 +840,24 @@ bool TMainForm::FormCloseQuery()
         return false;
     if (ThreadSafeMessageBox(q.Caption, q.Text, q.BoxType) != IDOK)
         return false;
+    return EndProgram(q.ReleaseLinkOnOk, true);
+}
+
+bool TMainForm::EndProgram(bool AReleaseLink, bool AAsk)
+{
     // An online run ends while the link is still there to release the recorder.
     StopOnlineMeasurements();
     EndTestControllers();
     // Whatever still holds the link was not the close's to end.
-    if (RefuseCloseWhileJobRuns(true))
+    if (AAsk ? RefuseCloseWhileJobRuns(true) : LinkHolder() != TLinkJob::None)
         return false;
-    if (q.ReleaseLinkOnOk) {
+    if (AReleaseLink) {
         StopWorkers();
         // The program's end, with no job left running.
         const TLinkTeardown teardown;
         DisconnectRecorder();
-        EventLog::RegisterEvent(QStringLiteral("Closed ") + appName + QLatin1Char(' ') + ::ApplicationVersion());
+        EventLog::RegisterEvent(QStringLiteral("Closed ") + ApplicationName(ApplicationType()) + QLatin1Char(' ') +
+                                ::ApplicationVersion());
     }
     return true;
 }
@@ -865,9 +871,31 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
         return false;
     if (AInteractionAllowed)
         return close();
-    // Nothing may be asked: a job the close cannot end keeps the program.
+    // Nothing may be asked: a job the close cannot end, or a recorder the
+    // close would not leave, keeps the program.
     const TLinkJob job = LinkHolder();
-    return job == TLinkJob::None || CloseEndsLinkJob(job);
+    if (job != TLinkJob::None && !CloseEndsLinkJob(job))
+        return false;
+    const TCloseQuery q = CloseQueryFor(ApplicationName(ApplicationType()), CurrentLogger().TypeNr(),
+                                        RecorderConnected(), OldIdentity(), PortLinesOn());
+    if (q.Kind == TCloseQueryKind::Refuse)
+        return false;
+    // Else the program ends as by the close, its steps in the same order,
+    // with nothing asked: the session would end it without them.
+    bool ends = false;
+    {
+        struct TInClose {
+            bool& Flag;
+            explicit TInClose(bool& AFlag) : Flag(AFlag) { Flag = true; }
+            ~TInClose() { Flag = false; }
+        } inClose(FInClose);
+        ends = EndProgram(q.ReleaseLinkOnOk, false);
+        if (ends)
+            FormClose();
+    }
+    if (ends)
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    return ends;
 }
 
 void TMainForm::FormClose()

@@ -118,8 +118,9 @@ public:
     bool WorkerRunning() const;
     // The desktop session ends: with AInteractionAllowed the window closes
     // as by its close box (questions, and a running job refuses); without,
-    // only a job the close cannot end keeps the program. False: the
-    // program stays.
+    // a job the close cannot end (or a recorder the close would not leave)
+    // keeps the program, else the close's steps are taken at once, without
+    // a question, and the window closes. False: the program stays.
     bool EndForSession(bool AInteractionAllowed);
 
     // --- Keyboard commands (Print Screen and F1, from the program's key filter)
@@ -153,6 +154,12 @@ private:
     void AskStartupWizard();
     void StartupUpdateCheck();
     bool FormCloseQuery();
+    // The close's steps once it is decided: the online runs and test
+    // controllers ended, then (with a recorder's port lines on) the workers
+    // stopped, the recorder disconnected and the closing line logged. False
+    // when a job the close cannot end still holds the link (told in a box
+    // when AAsk).
+    bool EndProgram(bool AReleaseLink, bool AAsk);
     void FormClose();
     // While a job holds the link, the close is refused naming it (true).
     // Before AAfterEnding the jobs the close ends itself do not refuse.

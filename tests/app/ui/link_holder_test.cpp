@@ -888,6 +888,25 @@ TEST_F(LinkHolderTest, TheProgramDoesNotEndUnderARestore)
     EXPECT_TRUE(PortLockFile(sim->slavePath()).isEmpty());
 }
 
+// The desktop session ends without letting the program ask: with no job
+// running, the program takes the close's steps at once (the closing line in
+// the event log, the port and its lock released) and its window closes.
+TEST_F(LinkHolderTest, ASessionsEndWithoutQuestionsTakesTheClosingSteps)
+{
+    TMainForm* form = StartOnTheLink();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(Form2().ComPort().IsOpen());
+    ASSERT_FALSE(PortLockFile(sim->slavePath()).isEmpty());
+    ASSERT_FALSE(LinkHeld());
+    boxes.Shown.clear();
+    EXPECT_TRUE(form->EndForSession(false));
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(EventLog::LogFileName())).contains(QStringLiteral("]Closed Orbanel ")));
+    EXPECT_FALSE(Form2().ComPort().IsOpen());
+    EXPECT_TRUE(PortLockFile(sim->slavePath()).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 10000));
+}
+
 // A real test of the heart-rate calculations through Wizards > Test HR
 // calculations: at a line of its log (the log window lets the main window
 // work) every entry refuses, naming it, the keys pressed on the main window;
