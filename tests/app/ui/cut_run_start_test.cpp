@@ -62,4 +62,30 @@ TEST_F(CutRunStartTest, TheStartPutsBackTheEarlierResultsOfARunThatDidNotEnd)
     EXPECT_EQ(ReadAll(EventLog::LogFileName()).count(told), 1);
 }
 
+// A record beside a measurement that no run of this program wrote there (it
+// names a file outside its folder and the measurement's dump): the start
+// changes no file, inside the folder or outside it, leaves the record, and
+// the event log names it and why.
+TEST_F(CutRunStartTest, TheStartLeavesARecordThatIsNotItsRunsAndSaysSo)
+{
+    const QString data = home + QStringLiteral("/Data");
+    WriteTestBytes(data + QStringLiteral("/7R0001.DAD"), "dump");
+    WriteTestBytes(data + QStringLiteral("/7R0001.DAT"), "results\r\n");
+    WriteTestBytes(home + QStringLiteral("/notes.txt"), "the user's notes");
+    const QString record = data + QStringLiteral("/7R0001.run");
+    WriteTestBytes(record, "{\"record\": \"orbanel result run\", \"pid\": 4242, \"start\": \"7\", "
+                           "\"measurement\": \"7R0001\", \"begun\": 1, \"stood\": false, \"entries\": ["
+                           "{\"kind\": \"file\", \"path\": \"../notes.txt\"}, "
+                           "{\"kind\": \"file\", \"path\": \"7R0001.DAD\"}]}");
+    const auto before = FolderBytes(home);
+
+    ASSERT_NE(Start(), nullptr);
+    const auto after = FolderBytes(home);
+    for (const auto& [name, bytes] : before)
+        if (!name.startsWith(QStringLiteral("log/")))
+            EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name.toStdString();
+    const QString log = QString::fromUtf8(ReadAll(EventLog::LogFileName()));
+    EXPECT_TRUE(log.contains(record) && log.contains(QStringLiteral("lies outside"))) << log.toStdString();
+}
+
 }  // namespace
