@@ -327,6 +327,14 @@ QString EntryFault(const QString& AFolder, const QString& ABase, const TRecordEn
     return QString();
 }
 
+// A plain file (not a link, a folder, a pipe or a device): the only kind a
+// record can be. A pipe is never opened: reading it could wait for ever.
+bool IsPlainFile(const QString& APath)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // A file there before the run began is not one the run made.
 bool OlderThan(const QString& APath, qint64 ABegun)
 {
@@ -995,14 +1003,14 @@ QString PutBackCutRuns(const QString& AFolder)
         // proves to be one of a program of this computer that ended.
         static const QRegularExpression partialRecord(QStringLiteral("^.+\\.run\\.(\\d+)$"));
         if (const QRegularExpressionMatch m = partialRecord.match(name); m.hasMatch()) {
-            if (m.captured(1).toLongLong() == ::getpid() || QFileInfo(path).isSymLink())
+            if (m.captured(1).toLongLong() == ::getpid() || !IsPlainFile(path))
                 continue;
             const TFoundRecord partial = ReadRecord(folder, name, true);
             if (partial.State == TFoundRecord::Cut || partial.State == TFoundRecord::Stood)
                 QFile::remove(path);
             continue;
         }
-        if (!name.endsWith(RecordSuffix) || path == ownRecord || QFileInfo(path).isSymLink())
+        if (!name.endsWith(RecordSuffix) || path == ownRecord || !IsPlainFile(path))
             continue;
         const TFoundRecord found = ReadRecord(folder, name, false);
         if (found.State == TFoundRecord::NotARecord || found.State == TFoundRecord::Running)
@@ -1045,7 +1053,7 @@ QString RecordInTheWay(const QString& ARecord)
     if (!QFileInfo::exists(ARecord) && !info.isSymLink())
         return QString();
     TFoundRecord found;
-    if (info.isSymLink()) {
+    if (!IsPlainFile(ARecord)) {
         found.Path = folder + QLatin1Char('/') + name;
     } else {
         found = ReadRecord(folder, name, false);

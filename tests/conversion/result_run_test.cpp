@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QSysInfo>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -414,6 +415,13 @@ TEST(RunRecordTest, ARecordThisComputerDoesNotActOnIsToldForWhatItIs)
                      EFileError);
         EXPECT_EQ(Content(folder), before);
     }
+    // A pipe of the record's name is not read (that would wait for ever).
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+    EXPECT_TRUE(PutBackCutRuns(folder).isEmpty());
+    EXPECT_TRUE(CutRunNotice(folder + QStringLiteral("/1B0001.DAT")).contains(QStringLiteral("not such a record")));
+    EXPECT_THROW(TResultRun(folder + QStringLiteral("/1B0001.DAT")).Keep(folder + QStringLiteral("/1B0001.DAT")),
+                 EFileError);
 }
 
 // A folder copied or moved while it held a cut run is put back where it
