@@ -387,6 +387,16 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         return result;
     }
 
+    // The numbered copy goes into a numbered folder beside the measurement.
+    if (ReconvCopy()) {
+        const QString copies = ConversionFolder(ARequest.DataPath, logger.SequenceNumber());
+        if (const QString fault = NumberedCopiesFolderFault(dat, copies); !fault.isEmpty()) {
+            result.StepErrors.append(ReconversionStepError(QStringLiteral("Numbered copy"), copies, fault));
+            result.Error = ReconversionStepErrorsText(result.StepErrors);
+            return result;
+        }
+    }
+
     // Every file of the run (the conversion's results, the derived files,
     // the report and the numbered copy) stands only when the whole run
     // stood; any failure puts the folders back as they were.

@@ -104,10 +104,11 @@ void SyncFolder(const QString& AFolder)
     ::close(fd);
 }
 
-// The whole of ABytes to APath (with ASync on the disk before the call
+// The bytes AMake gives to APath (with ASync on the disk before the call
 // returns): written beside it and renamed over it, so a reader sees the old
-// or the new record.
-void WriteDurably(const QString& APath, const QByteArray& ABytes, bool ASync)
+// or the new record. AMake is given the time of the file system when the
+// new file was made (ms since the epoch; 0 when it cannot be read).
+void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>& AMake, bool ASync)
 {
     const QString temporary = APath + QLatin1Char('.') + QString::number(::getpid());
     const QByteArray name = QFile::encodeName(temporary);
@@ -115,8 +116,20 @@ void WriteDurably(const QString& APath, const QByteArray& ABytes, bool ASync)
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText()));
-    const char* at = ABytes.constData();
-    qsizetype left = ABytes.size();
+    struct stat made {};
+    const qint64 madeAt = ::fstat(fd, &made) == 0
+                              ? qint64{made.st_mtim.tv_sec} * 1000 + made.st_mtim.tv_nsec / 1000000
+                              : 0;
+    QByteArray bytes;
+    try {
+        bytes = AMake(madeAt);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(name.constData());
+        throw;
+    }
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
     bool ok = true;
     while (ok && left > 0) {
         const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
@@ -143,11 +156,16 @@ void WriteDurably(const QString& APath, const QByteArray& ABytes, bool ASync)
 void CopyDurably(const QString& ASource, const QString& ATarget)
 {
     const QString partial = ATarget + QStringLiteral(".part");
-    const int in = ::open(QFile::encodeName(ASource).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe in the place of a result must not hold the run.
+    const int in = ::open(QFile::encodeName(ASource).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (in < 0)
         throw EFileError(QStringLiteral("Cannot keep %1 while it is converted again: %2").arg(ASource, ErrnoText()));
     struct stat info {};
-    const mode_t mode = ::fstat(in, &info) == 0 ? (info.st_mode & 07777) : 0644;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        throw EFileError(QStringLiteral("Cannot keep %1 while it is converted again: it is not a plain file").arg(ASource));
+    }
+    const mode_t mode = info.st_mode & 07777;
     const QByteArray partialName = QFile::encodeName(partial);
     const int out = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
@@ -213,6 +231,24 @@ bool HasTemporaryForm(const QString& AName)
     return AName.endsWith(QStringLiteral(".part")) || AName.endsWith(QStringLiteral(".spill"));
 }
 
+// The results a run writes beside its measurement, by their extensions:
+// the data sets and text files of the conversions, the derived files, the
+// reports and the convert section's sets. Numbered copies take whatever
+// the copy of a group takes.
+const QSet<QString>& ResultExtensions()
+{
+    static const QSet<QString> extensions = [] {
+        QSet<QString> e;
+        for (const char* x : {"DAT", "DAB", "DAC", "DAX", "BPD", "BPI", "VOH", "UPD", "CBT", "TNR", "ACC", "ACT",
+                              "A90", "BAD", "BCD", "BMD", "BTD", "HAT", "HAS", "MAG", "MHN", "MNR", "OOR", "RQI",
+                              "TSD", "ROC", "CIT", "MIT", "GPS", "POS", "AGF", "ONL", "ONB", "COT", "COT.DAB", "BUT",
+                              "LIT", "STT", "STB", "CTT"})
+            e.insert(QLatin1String(x));
+        return e;
+    }();
+    return extensions;
+}
+
 // What a run may do to a file of its measurement.
 enum class TRole { Result, Temporary, Folder };
 
@@ -247,11 +283,15 @@ QString NameFault(const QString& ABase, const QString& ARelative, TRole ARole)
         return HasTemporaryForm(name) ? QString() : QStringLiteral("is not a temporary file of a result");
     if (HasTemporaryForm(name) || HasKeptForm(name) || own.startsWith(QString(ABase + RecordSuffix)))
         return QStringLiteral("is a temporary, set-aside or record file, not a result");
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return QStringLiteral("is not a name the program gives a result");
     if (!copy) {
-        const QString extension = QFileInfo(name).suffix().toUpper();
+        const QString extension = own.mid(ABase.size() + 1).toString().toUpper();
         for (const char* input : {"DAD", "MID", "RID", "RBD"})
             if (extension == QLatin1String(input))
                 return QStringLiteral("is the measurement's dump or one of its images, never a result");
+        if (!ResultExtensions().contains(extension))
+            return QStringLiteral("is not one of the results a conversion writes");
     }
     return QString();
 }
@@ -335,6 +375,42 @@ bool IsPlainFile(const QString& APath)
     return ::lstat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Up to AMost + 1 bytes of the plain file APath into ABytes; never waits on
+// a pipe, never follows a link. False (with AWhy) when it is no plain file
+// or cannot be read.
+bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QString& AWhy)
+{
+    const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        AWhy = ErrnoText();
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        AWhy = QStringLiteral("it is not a plain file");
+        ::close(fd);
+        return false;
+    }
+    ABytes.resize(static_cast<qsizetype>(std::min<qint64>(info.st_size, AMost) + 1));
+    qsizetype got = 0;
+    while (got < ABytes.size()) {
+        const ssize_t n = ::read(fd, ABytes.data() + got, static_cast<size_t>(ABytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            AWhy = ErrnoText();
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    ABytes.resize(got);
+    return true;
+}
+
 // A file there before the run began is not one the run made.
 bool OlderThan(const QString& APath, qint64 ABegun)
 {
@@ -373,8 +449,13 @@ QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries)
                 ReplaceFile(e.Earlier, e.Path);
             } else if (!QFileInfo::exists(e.Path)) {
                 errors << QStringLiteral("Neither %1 nor its earlier copy %2 is there").arg(e.Path, e.Earlier);
+            } else if (!e.Temporary.isEmpty() && !QFileInfo::exists(e.Temporary)) {
+                // Its new file was put in its place: the earlier one went aside
+                // before, and is gone.
+                errors << QStringLiteral("%1 holds the run's new file; its earlier copy %2 is not there")
+                              .arg(e.Path, e.Earlier);
             }
-            // An earlier file not set aside yet is still in its place.
+            // Else an earlier file not set aside yet is still in its place.
         } catch (const EFileError& error) {
             errors << error.Message();
         }
@@ -442,14 +523,12 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, bool APart
 {
     TFoundRecord found;
     found.Path = AFolder + QLatin1Char('/') + AName;
-    QFile file(found.Path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        found.State = QFileInfo::exists(found.Path) ? TFoundRecord::Damaged : TFoundRecord::NotARecord;
-        found.Why = QStringLiteral("it cannot be read: %1").arg(file.errorString());
+    QByteArray bytes;
+    if (!ReadPlainFile(found.Path, MaxRecordSize, bytes, found.Why)) {
+        found.State = IsPlainFile(found.Path) ? TFoundRecord::Damaged : TFoundRecord::NotARecord;
+        found.Why = QStringLiteral("it cannot be read: %1").arg(found.Why);
         return found;
     }
-    const QByteArray bytes = file.read(MaxRecordSize + 1);
-    file.close();
     if (!bytes.contains(RecordMark.latin1()))
         return found;
     found.State = TFoundRecord::Damaged;
@@ -490,20 +569,27 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, bool APart
         found.Why = QStringLiteral("it names the measurement %1 of another folder").arg(measurement);
         return found;
     }
-    // The computer it was written on (older records name none: this one).
+    // The computer it was written on: this one only when the record names
+    // it, by its name and (where the system has one) its identity.
     const TComputer& here = ThisComputer();
     const QString host = record.value(QStringLiteral("host")).toString();
     const QString machine = record.value(QStringLiteral("machine")).toString();
     found.Host = host.isEmpty() ? machine : host;
-    if ((!machine.isEmpty() && !here.Machine.isEmpty()) ? machine != here.Machine
-                                                        : (!host.isEmpty() && host != here.Host)) {
+    if (host.isEmpty() || host != here.Host || (!machine.isEmpty() && !here.Machine.isEmpty() && machine != here.Machine)) {
         found.State = TFoundRecord::Elsewhere;
         return found;
     }
-    if (pid != ::getpid() && ProcessLives(pid, record.value(QStringLiteral("start")).toString())) {
+    // A program of this computer still running: another one, or this one
+    // while a run of its own is under way.
+    const QString start = record.value(QStringLiteral("start")).toString();
+    if (pid == ::getpid() ? (start == ProcessStart(pid) && TResultRun::Current()) : ProcessLives(pid, start)) {
         found.State = TFoundRecord::Running;
         return found;
     }
+    // The age of the run's files is judged by the file system's clock where
+    // the record has it (a shared folder's clock may differ from this one).
+    const qint64 onDisk = record.value(QStringLiteral("begunOnDisk")).toInteger();
+    const qint64 since = onDisk > 0 ? onDisk : begun;
     for (const QJsonValue& v : entries.toArray()) {
         const QJsonObject o = v.toObject();
         const TRecordEntry named{o.value(QStringLiteral("kind")).toString(), o.value(QStringLiteral("path")).toString(),
@@ -511,11 +597,21 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, bool APart
                                  o.value(QStringLiteral("temporary")).toString()};
         TRecordEntry resolved;
         found.Why = EntryFault(AFolder, name, named, resolved);
-        // A result the run made new is younger than the run: an older file
-        // of that name is somebody else's.
-        if (found.Why.isEmpty() && resolved.Kind == QLatin1String("file") && resolved.Earlier.isEmpty() &&
-            OlderThan(resolved.Path, begun))
+        // What the run made new (a result, a folder) is younger than the
+        // run: an older one of that name is somebody else's.
+        const bool made = resolved.Kind == QLatin1String("folder") ||
+                          (resolved.Kind == QLatin1String("file") && resolved.Earlier.isEmpty());
+        if (found.Why.isEmpty() && made && OlderThan(resolved.Path, since))
             found.Why = QStringLiteral("\"%1\" is older than the run").arg(named.Path);
+        // The run's files are plain files, its folders folders.
+        for (const QString& path : {resolved.Kind == QLatin1String("folder") ? QString() : resolved.Path,
+                                    resolved.Earlier, resolved.Temporary})
+            if (found.Why.isEmpty() && !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) &&
+                !IsPlainFile(path))
+                found.Why = QStringLiteral("\"%1\" is not a plain file").arg(QDir(AFolder).relativeFilePath(path));
+        if (found.Why.isEmpty() && resolved.Kind == QLatin1String("folder") && QFileInfo::exists(resolved.Path) &&
+            (!QFileInfo(resolved.Path).isDir() || QFileInfo(resolved.Path).isSymLink()))
+            found.Why = QStringLiteral("\"%1\" is not a folder").arg(named.Path);
         if (!found.Why.isEmpty())
             return found;
         found.Entries.push_back(resolved);
@@ -546,10 +642,18 @@ QString StayingRecordText(const TFoundRecord& AFound)
                               "Nothing it names was changed. Check the results of %3, then remove %1.")
             .arg(AFound.Path, AFound.Why, measurement);
     case TFoundRecord::Elsewhere:
+        if (AFound.Host.isEmpty())
+            return QStringLiteral("A run on %1 has not ended, on a computer its record %2 does not name. Finish it "
+                                  "there, or remove %2 once no program converts that measurement.")
+                .arg(measurement, AFound.Path);
         return QStringLiteral("A run of the computer %1 on %2 has not ended (its record %3). Finish it on %1, or "
                               "remove %3 once no program converts that measurement.")
             .arg(AFound.Host, measurement, AFound.Path);
     case TFoundRecord::Running:
+        if (AFound.Pid == ::getpid())
+            return QStringLiteral("A conversion of this program is still writing the results of %1 (its record %2). "
+                                  "Try again when it has ended.")
+                .arg(measurement, AFound.Path);
         return QStringLiteral("Another program on this computer (process %1) is still writing the results of %2 "
                               "(its record %3). Try again when it has ended.")
             .arg(AFound.Pid)
@@ -702,18 +806,29 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
             throw EFileError(RecordInTheWay(record) + QStringLiteral(" Nothing was written."));
         s.Record = record;
     }
-    QJsonObject record;
-    record[QStringLiteral("record")] = RecordMark;
-    record[QStringLiteral("version")] = 2;
-    record[QStringLiteral("host")] = ThisComputer().Host;
-    record[QStringLiteral("machine")] = ThisComputer().Machine;
-    record[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
-    record[QStringLiteral("start")] = ProcessStart(::getpid());
-    record[QStringLiteral("measurement")] = name;
-    record[QStringLiteral("begun")] = s.Begun;
-    record[QStringLiteral("stood")] = AStood;
-    record[QStringLiteral("entries")] = entries;
-    WriteDurably(s.Record, QJsonDocument(record).toJson(QJsonDocument::Indented), ASync);
+    WriteDurably(
+        s.Record,
+        [&](qint64 AFileTime) {
+            // The first record is made before the run changes anything: the
+            // time the file system gave it is the run's beginning by the
+            // clock of the files the run will make.
+            if (s.BegunOnDisk == 0)
+                s.BegunOnDisk = AFileTime;
+            QJsonObject record;
+            record[QStringLiteral("record")] = RecordMark;
+            record[QStringLiteral("version")] = 2;
+            record[QStringLiteral("host")] = ThisComputer().Host;
+            record[QStringLiteral("machine")] = ThisComputer().Machine;
+            record[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
+            record[QStringLiteral("start")] = ProcessStart(::getpid());
+            record[QStringLiteral("measurement")] = name;
+            record[QStringLiteral("begun")] = s.Begun;
+            record[QStringLiteral("begunOnDisk")] = s.BegunOnDisk;
+            record[QStringLiteral("stood")] = AStood;
+            record[QStringLiteral("entries")] = entries;
+            return QJsonDocument(record).toJson(QJsonDocument::Indented);
+        },
+        ASync);
 }
 
 void TResultRun::Note(const TEntry& AEntry)
@@ -820,6 +935,24 @@ void TResultRun::Temporary(const QString& ATemporary)
     for (const TEntry& e : Root()->FState.Entries)
         if ((e.Kind == TEntry::Made && e.Path == path) || e.Temporary == path)
             return;
+    // Named before it is made: a file of that name already there is not the
+    // run's, and is neither written over nor removed. (A folder there is
+    // not recorded either: the writer cannot make its file and says so.)
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        return;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        throw EFileError(QStringLiteral("%1 is in the place of a temporary file of the run; rename or move it. "
+                                        "Nothing was written.")
+                             .arg(path));
+    NoteTemporary(path);
+}
+
+void TResultRun::NoteTemporary(const QString& APath)
+{
+    const QString path = Normal(APath);
+    for (const TEntry& e : Root()->FState.Entries)
+        if ((e.Kind == TEntry::Made && e.Path == path) || e.Temporary == path)
+            return;
     Note({TEntry::Made, path, QString(), QString()});
     Step("temporary", path);
 }
@@ -856,7 +989,7 @@ void TResultRun::Replace(const QString& ATemporary, const QString& APath)
         // Recorded before: its earlier file goes aside now.
         e->Announced = false;
         const QString earlier = e->Earlier;
-        Temporary(temporary);
+        NoteTemporary(temporary);
         Step("replace", target);
         if (earlier.isEmpty() || !QFileInfo::exists(target)) {
             ReplaceFile(temporary, target);
@@ -873,7 +1006,7 @@ void TResultRun::Replace(const QString& ATemporary, const QString& APath)
         return;
     }
     if (Find(target)) {
-        Temporary(temporary);
+        NoteTemporary(temporary);
         Step("replace", target);
         ReplaceFile(temporary, target);
         return;
@@ -993,8 +1126,6 @@ QString PutBackCutRuns(const QString& AFolder)
     const QDir dir(folder);
     if (!dir.exists())
         return QString();
-    const TResultRun* own = TResultRun::Current();
-    const QString ownRecord = own ? own->RecordFile() : QString();
     QStringList errors;
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
@@ -1003,14 +1134,15 @@ QString PutBackCutRuns(const QString& AFolder)
         // proves to be one of a program of this computer that ended.
         static const QRegularExpression partialRecord(QStringLiteral("^.+\\.run\\.(\\d+)$"));
         if (const QRegularExpressionMatch m = partialRecord.match(name); m.hasMatch()) {
-            if (m.captured(1).toLongLong() == ::getpid() || !IsPlainFile(path))
+            if (!IsPlainFile(path))
                 continue;
             const TFoundRecord partial = ReadRecord(folder, name, true);
             if (partial.State == TFoundRecord::Cut || partial.State == TFoundRecord::Stood)
                 QFile::remove(path);
             continue;
         }
-        if (!name.endsWith(RecordSuffix) || path == ownRecord || !IsPlainFile(path))
+        // The record of this program's own run under way is found Running.
+        if (!name.endsWith(RecordSuffix) || !IsPlainFile(path))
             continue;
         const TFoundRecord found = ReadRecord(folder, name, false);
         if (found.State == TFoundRecord::NotARecord || found.State == TFoundRecord::Running)
@@ -1061,6 +1193,19 @@ QString RecordInTheWay(const QString& ARecord)
             found.Measurement = folder + QLatin1Char('/') + name.chopped(RecordSuffix.size());
     }
     return StayingRecordText(found);
+}
+
+QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AFolder)
+{
+    const QString measurement = MeasurementOf(Normal(AMeasurement), true);
+    const QString folder = QFileInfo(measurement).path();
+    QString absolute, relative;
+    QString fault = Locate(folder, Normal(AFolder), absolute, relative);
+    if (fault.isEmpty())
+        fault = NameFault(QFileInfo(measurement).fileName(), relative, TRole::Folder);
+    return fault.isEmpty() ? QString()
+                           : QStringLiteral("The numbered copies of %1 are kept in a numbered folder beside it; %2 %3.")
+                                 .arg(measurement, AFolder, fault);
 }
 
 QString CutRunNotice(const QString& AMeasurement)

@@ -26,7 +26,10 @@
 // program, and its files relative to its own folder: the measurement's
 // results beside it, their set-aside copies ("<file>.kept[N]"), the
 // temporaries the run named before making them, and numbered copies in a
-// numbered folder beside it. A run writes no other file. PutBackCutRuns
+// numbered folder beside it; the run is refused any other file. (A writer
+// that saves through an unnamed file leaves nothing behind where the file
+// system has such files; where it has not, a named one of the writer's may
+// stay after the program was ended there, and is not removed.) PutBackCutRuns
 // finds such a record and puts the earlier files back where the record lies
 // now (a copied or moved folder is put back in its new place); the next run
 // into the folder, the opening of the measurement and the program's start
@@ -82,7 +85,8 @@ public:
     // removed again when the run is undone.
     void KeepFolder(const QString& AFolder);
     // ATemporary is about to be made for a result of the run; whatever is
-    // left of it goes when the run is undone or put back.
+    // left of it goes when the run is undone or put back. Raises EFileError
+    // when a file of that name is there already (it is not the run's).
     void Temporary(const QString& ATemporary);
     // Moves the finished ATemporary over ATarget in one step, keeping the
     // earlier file. Raises EFileError when the move fails (the target is
@@ -120,7 +124,8 @@ private:
     struct TState {
         QString Measurement;
         QString Record;
-        qint64 Begun = 0;  // ms since the epoch
+        qint64 Begun = 0;        // ms since the epoch
+        qint64 BegunOnDisk = 0;  // the same by the clock of the record's file system
         std::vector<TEntry> Entries;
         std::vector<std::function<void()>> AfterStand;
     };
@@ -131,6 +136,8 @@ private:
     // Adds AEntry and writes the record before the change it announces.
     void Note(const TEntry& AEntry);
     void WriteRecord(bool AStood, bool ASync = true);
+    // A temporary the run's writer made is recorded (if it is not yet).
+    void NoteTemporary(const QString& APath);
     void Step(const char* AStep, const QString& APath);
 
     TResultRun* FOuter = nullptr;
@@ -168,6 +175,10 @@ QString RecordInTheWay(const QString& ARecord);
 // The same for the record of the measurement AMeasurement (its file, any
 // extension).
 QString CutRunNotice(const QString& AMeasurement);
+// Why a run of AMeasurement cannot keep its numbered copies in AFolder (a
+// numbered folder beside the measurement, not reached through a link);
+// empty when it can.
+QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AFolder);
 
 // Test seam: called at each step of a run that changes the disk (the step's
 // name and its file: "keep", "kept", "replace", "set aside", "folder",

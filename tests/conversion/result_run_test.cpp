@@ -14,6 +14,7 @@
 #include <QSysInfo>
 #include <map>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -330,15 +331,23 @@ TEST(RunRecordTest, ARecordThatIsNotItsRunsInItsFolderChangesNothing)
         {"a stood record naming the same", {{"file", "1B0001.DAT", "../elsewhere/1B0001.DAT.kept"}}, true,
          "lies outside"},
         {"a temporary that is a result", {{"made", "1B0001.DAT", ""}}, false, "not a temporary"},
+        {"an image that is no result", {{"file", "1B0001.MED", ""}}, false, "not one of the results"},
+        {"an earlier that is a folder", {{"file", "1B0001.DAT", "1B0001.DAT.kept"}}, false, "not a plain file"},
+        {"an older folder of the user", {{"folder", "2023", ""}}, false, "older than the run"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(QDir(base).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QDir().mkpath(outside));
-        for (const char* name : {"1B0001.DAD", "1B0001.MID", "1B0001.DAT", "1B0001.CIT", "1B0001.DAB", "2B0002.DAT"})
+        for (const char* name :
+             {"1B0001.DAD", "1B0001.MID", "1B0001.DAT", "1B0001.CIT", "1B0001.DAB", "1B0001.MED", "2B0002.DAT"})
             Write(folder + QLatin1Char('/') + QLatin1String(name), QByteArray("the user's ") + name);
         SetAge(folder + QStringLiteral("/1B0001.CIT"), 3600);
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/1B0001.DAT.kept")));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/2023")));
+        const timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(folder + QStringLiteral("/2023")).constData(), old), 0);
         for (const char* name : {"1B0001.DAT", "1B0001.DAT.kept", "1-1B0001.DAT"})
             Write(outside + QLatin1Char('/') + QLatin1String(name), QByteArray("another folder's ") + name);
         ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/7")));
@@ -377,6 +386,10 @@ TEST(RunRecordTest, ARecordThisComputerDoesNotActOnIsToldForWhatItIs)
     QJsonObject elsewhere = QJsonDocument::fromJson(Record(QStringLiteral("1B0001"), {{"file", "1B0001.DAT", ""}})).object();
     elsewhere[QStringLiteral("host")] = QStringLiteral("field-laptop");
     elsewhere[QStringLiteral("machine")] = QStringLiteral("0123456789abcdef0123456789abcdef");
+    // Computers made from one image share the system's identity: the name
+    // tells them apart.
+    QJsonObject twin = QJsonDocument::fromJson(Record(QStringLiteral("1B0001"), {{"file", "1B0001.DAT", ""}})).object();
+    twin[QStringLiteral("host")] = QStringLiteral("other-pc");
     QJsonObject running = QJsonDocument::fromJson(Record(QStringLiteral("1B0001"), {{"file", "1B0001.DAT", ""}})).object();
     running[QStringLiteral("pid")] = static_cast<qint64>(::getppid());
     {
@@ -396,6 +409,8 @@ TEST(RunRecordTest, ARecordThisComputerDoesNotActOnIsToldForWhatItIs)
         {"another computer", QJsonDocument(elsewhere).toJson(),
          {QStringLiteral("field-laptop"), QStringLiteral("Finish it on field-laptop"), QStringLiteral("remove ") + record},
          true},
+        {"a computer of the same image", QJsonDocument(twin).toJson(),
+         {QStringLiteral("Finish it on other-pc")}, true},
         {"a program still running here", QJsonDocument(running).toJson(),
          {QStringLiteral("still writing the results"), QStringLiteral("process %1").arg(::getppid())}, false},
         {"not a record", QByteArray("the user's own notes"), {QStringLiteral("not such a record")}, false},
@@ -499,6 +514,57 @@ TEST(RunRecordTest, ACopiedOrMovedFolderIsPutBackWhereItLies)
     EXPECT_TRUE(PutBackCutRuns(moved).isEmpty());
     EXPECT_EQ(Content(moved), earlier);
     EXPECT_EQ(ReadAll(EventLog::LogFileName()).count(told) - toldBefore, 1);
+}
+
+// The program's own run under way is never put back under it, even when its
+// folder is reached by another path; a temporary name or a result that is
+// not a plain file of the run's is refused, not written over; a put-back
+// that finds a result's earlier copy gone says so and keeps the record.
+TEST(RunRecordTest, ARunLeavesWhatIsNotItsOwnAndAPutBackTellsTheTruth)
+{
+    const QString base = MakeTempDir(QStringLiteral("run_record_own"));
+    const QString folder = base + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(folder, base + QStringLiteral("/alias")));
+    Write(folder + QStringLiteral("/1B0001.DAT"), "earlier DAT");
+    {
+        TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+        run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
+        Write(folder + QStringLiteral("/1B0001.DAT.part"), "new DAT");
+        run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
+        const auto during = Content(folder);
+        EXPECT_TRUE(PutBackCutRuns(base + QStringLiteral("/alias")).isEmpty());
+        EXPECT_EQ(Content(folder), during);
+        run.Stand();
+    }
+    EXPECT_EQ(Content(folder).at(QStringLiteral("1B0001.DAT")), QByteArray("new DAT"));
+
+    // A file of the user's at a temporary's name, a pipe at a result's.
+    Write(folder + QStringLiteral("/1B0001.DAB.part"), "the user's download");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/1B0001.CIT")).constData(), 0600), 0);
+    {
+        TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+        EXPECT_THROW(run.Temporary(folder + QStringLiteral("/1B0001.DAB.part")), EFileError);
+        EXPECT_THROW(run.Keep(folder + QStringLiteral("/1B0001.CIT")), EFileError);
+    }
+    EXPECT_EQ(Content(folder).at(QStringLiteral("1B0001.DAB.part")), QByteArray("the user's download"));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/1B0001.CIT")));
+
+    // Cut with the new .DAT in place (steps: temporary, replace, set aside,
+    // stand); the earlier copy then lost.
+    ASSERT_TRUE(RunCutAt(4, [&] {
+        TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+        run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
+        Write(folder + QStringLiteral("/1B0001.DAT.part"), "newer DAT");
+        run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
+        run.Stand();
+    }));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/1B0001.DAT.kept")));
+    const QString told = PutBackCutRuns(folder);
+    EXPECT_TRUE(told.contains(QStringLiteral("earlier copy"))) << told.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/1B0001.run")));
+    const QByteArray log = QFile::exists(EventLog::LogFileName()) ? ReadAll(EventLog::LogFileName()) : QByteArray();
+    EXPECT_FALSE(log.contains(QStringLiteral("The earlier results of %1/1B0001 were put back").arg(folder).toUtf8()));
 }
 
 }  // namespace

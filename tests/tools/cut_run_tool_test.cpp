@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -268,9 +269,16 @@ TEST_F(CutRunTool, ARecordThisComputerMayNotActOnRefusesTheRunAndChangesNothing)
          "\"stood\": false, \"entries\": [{\"kind\": \"file\", \"path\": \"dump.DAT\"}]}",
          "Finish it on field-laptop"},
         {"a file outside its folder",
-         "{\"record\": \"orbanel result run\", \"pid\": 4242, \"start\": \"7\", \"measurement\": \"dump\", "
-         "\"begun\": 1, \"stood\": false, \"entries\": [{\"kind\": \"file\", \"path\": \"../notes.txt\"}]}",
+         QStringLiteral("{\"record\": \"orbanel result run\", \"host\": \"%1\", \"machine\": \"%2\", \"pid\": 4242, "
+                        "\"start\": \"7\", \"measurement\": \"dump\", \"begun\": 1, \"stood\": false, \"entries\": "
+                        "[{\"kind\": \"file\", \"path\": \"../notes.txt\"}]}")
+             .arg(QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId()))
+             .toUtf8(),
          "lies outside"},
+        {"a record that names no computer",
+         "{\"record\": \"orbanel result run\", \"pid\": 4242, \"start\": \"7\", \"measurement\": \"dump\", "
+         "\"begun\": 1, \"stood\": false, \"entries\": [{\"kind\": \"file\", \"path\": \"dump.DAT\"}]}",
+         "does not name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

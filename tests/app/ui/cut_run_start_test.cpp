@@ -3,6 +3,7 @@
 // back before anything reads them, and the event log says so once.
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #include "conversion/result_run.h"
@@ -73,10 +74,13 @@ TEST_F(CutRunStartTest, TheStartLeavesARecordThatIsNotItsRunsAndSaysSo)
     WriteTestBytes(data + QStringLiteral("/7R0001.DAT"), "results\r\n");
     WriteTestBytes(home + QStringLiteral("/notes.txt"), "the user's notes");
     const QString record = data + QStringLiteral("/7R0001.run");
-    WriteTestBytes(record, "{\"record\": \"orbanel result run\", \"pid\": 4242, \"start\": \"7\", "
-                           "\"measurement\": \"7R0001\", \"begun\": 1, \"stood\": false, \"entries\": ["
-                           "{\"kind\": \"file\", \"path\": \"../notes.txt\"}, "
-                           "{\"kind\": \"file\", \"path\": \"7R0001.DAD\"}]}");
+    WriteTestBytes(record, QStringLiteral("{\"record\": \"orbanel result run\", \"host\": \"%1\", \"machine\": "
+                                          "\"%2\", \"pid\": 4242, \"start\": \"7\", \"measurement\": \"7R0001\", "
+                                          "\"begun\": 1, \"stood\": false, \"entries\": ["
+                                          "{\"kind\": \"file\", \"path\": \"../notes.txt\"}, "
+                                          "{\"kind\": \"file\", \"path\": \"7R0001.DAD\"}]}")
+                               .arg(QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId()))
+                               .toUtf8());
     const auto before = FolderBytes(home);
 
     ASSERT_NE(Start(), nullptr);
