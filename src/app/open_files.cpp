@@ -366,8 +366,7 @@ bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName
     // Results a run left half replaced are put back before anything of the
     // measurement is read. A record of a run that cannot be put back here
     // stays, and the user is told why (the measurement opens all the same).
-    PutBackCutRuns(AFileName);
-    if (const QString notice = CutRunNotice(AFileName); !notice.isEmpty())
+    if (const QString notice = PutBackCutRunsOf(AFileName); !notice.isEmpty())
         S.MessageBox({QStringLiteral("Results of a run that did not end"), notice, MB_ICONWARNING});
     TCurrentLogger& logger = CurrentLogger();
     const TMeasurementNameParse name = ParseMeasurementFileName(AFileName, logger.TypeNr(), logger.RecorderName);

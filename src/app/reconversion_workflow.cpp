@@ -98,10 +98,7 @@ bool writeReport(const QString& ADataFileName, TReconversionOOR& O)
                                  false);
 }
 
-// The raw extremes of the axis channels of the conversion just finished,
-// kept in the recorder's settings file: X and Y from the first two axis
-// channels (3 and 4), for types 16 and 17 W from the third (5). A channel
-// without values keeps the earlier figures.
+// The types whose recorder settings keep the axis statistics.
 bool keepsAxisStatistics(TLoggerType AType)
 {
     const bool twoAxis = AType >= 9 && AType <= 11;
@@ -109,8 +106,11 @@ bool keepsAxisStatistics(TLoggerType AType)
     return twoAxis || magnetic;
 }
 
-// The axis statistics of the conversion, in the recorder's settings (they
-// are written to its settings file once the run stood).
+// The raw extremes of the axis channels of the conversion just finished,
+// into the recorder's settings (written to its settings file once the run
+// stood): X and Y from the first two axis channels (3 and 4), for types 16
+// and 17 W from the third (5). A channel without values keeps the earlier
+// figures.
 void takeAxisStatistics(TLoggerType AType)
 {
     if (!keepsAxisStatistics(AType))
@@ -317,8 +317,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     // A run cut in the measurement's folder before is put back first,
     // whatever becomes of this one; while another conversion runs this one
     // is refused before it starts.
-    PutBackCutRuns(ARequest.DataFileName);
-    if (const QString notice = CutRunNotice(ARequest.DataFileName); !notice.isEmpty()) {
+    if (const QString notice = PutBackCutRunsOf(ARequest.DataFileName); !notice.isEmpty()) {
         result.Error = notice + QStringLiteral("\rNothing was written.");
         return result;
     }
@@ -613,8 +612,9 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
     messages.Release();
     ShowOORSummary(oorSummary);
     if (!result.SettingsError.isEmpty()) {
+        QString logged = result.SettingsError;
         EventLog::RegisterEvent(QStringLiteral("Reconvert Data %1: %2")
-                                    .arg(ARequest.DataFileName, QString(result.SettingsError).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+                                    .arg(ARequest.DataFileName, logged.replace(QLatin1Char('\r'), QLatin1Char(' '))));
         inform(ASeams, QStringLiteral("Recorder settings"),
                result.SettingsError + QStringLiteral("\rThe reconverted results stand."));
     }

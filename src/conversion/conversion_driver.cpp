@@ -331,8 +331,7 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
     // A run cut there before is put back, whatever becomes of this one; a
     // record there that cannot be put back refuses the run before it starts.
     if (!AParameters.Run) {
-        PutBackCutRuns(AParameters.APath);
-        if (const QString notice = CutRunNotice(AParameters.APath); !notice.isEmpty()) {
+        if (const QString notice = PutBackCutRunsOf(AParameters.APath); !notice.isEmpty()) {
             reporter.Error(QStringLiteral("Conversion Error"),
                            notice + QStringLiteral("\rNothing was written.\rTerminating conversion!"));
             return false;

@@ -21,6 +21,7 @@
 #include "conversion/conversion_text_file.h"
 #include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
+#include "foundation/recorder_files_setup.h"
 
 // One change of a run as its record keeps it.
 struct TRecordEntry {
@@ -204,6 +205,11 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
     }
 }
 
+bool AllDigits(QStringView AText)
+{
+    return !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 // The program's own name for the earlier bytes of APath: "<file>.kept" or
 // "<file>.kept<number>".
 bool IsKeptNameOf(const QString& AEarlier, const QString& APath)
@@ -212,12 +218,7 @@ bool IsKeptNameOf(const QString& AEarlier, const QString& APath)
     if (!AEarlier.startsWith(kept))
         return false;
     const QStringView number = QStringView(AEarlier).mid(kept.size());
-    return std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-bool AllDigits(QStringView AText)
-{
-    return !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return number.isEmpty() || AllDigits(number);
 }
 
 bool HasKeptForm(const QString& AName)
@@ -231,22 +232,18 @@ bool HasTemporaryForm(const QString& AName)
     return AName.endsWith(QStringLiteral(".part")) || AName.endsWith(QStringLiteral(".spill"));
 }
 
-// The results a run writes beside its measurement, by their extensions:
-// the data sets and text files of the conversions, the derived files, the
-// reports and the convert section's sets. Numbered copies take whatever
-// the copy of a group takes.
-const QSet<QString>& ResultExtensions()
+// A result a run writes beside its measurement, by its extension (upper
+// case, without the dot): a data-file kind, or one of the text files,
+// reports and convert-section sets of the conversions. Numbered copies take
+// whatever the copy of a group takes.
+bool IsResultExtension(const QString& AExtension)
 {
-    static const QSet<QString> extensions = [] {
-        QSet<QString> e;
-        for (const char* x : {"DAT", "DAB", "DAC", "DAX", "BPD", "BPI", "VOH", "UPD", "CBT", "TNR", "ACC", "ACT",
-                              "A90", "BAD", "BCD", "BMD", "BTD", "HAT", "HAS", "MAG", "MHN", "MNR", "OOR", "RQI",
-                              "TSD", "ROC", "CIT", "MIT", "GPS", "POS", "AGF", "ONL", "ONB", "COT", "COT.DAB", "BUT",
-                              "LIT", "STT", "STB", "CTT"})
-            e.insert(QLatin1String(x));
-        return e;
-    }();
-    return extensions;
+    if (AExtension == QLatin1String("DAT") || FileExtToTrendTypeNr(QLatin1Char('.') + AExtension) != 1)
+        return true;
+    for (const char* other : {"DAC", "OOR", "RQI", "CIT", "MIT", "GPS", "POS", "AGF", "COT.DAB", "STB", "CTT"})
+        if (AExtension == QLatin1String(other))
+            return true;
+    return false;
 }
 
 // What a run may do to a file of its measurement.
@@ -290,7 +287,7 @@ QString NameFault(const QString& ABase, const QString& ARelative, TRole ARole)
         for (const char* input : {"DAD", "MID", "RID", "RBD"})
             if (extension == QLatin1String(input))
                 return QStringLiteral("is the measurement's dump or one of its images, never a result");
-        if (!ResultExtensions().contains(extension))
+        if (!IsResultExtension(extension))
             return QStringLiteral("is not one of the results a conversion writes");
     }
     return QString();
@@ -1133,16 +1130,14 @@ QString PutBackCutRuns(const QString& AFolder)
         // The record a program was writing when it ended: removed when it
         // proves to be one of a program of this computer that ended.
         static const QRegularExpression partialRecord(QStringLiteral("^.+\\.run\\.(\\d+)$"));
-        if (const QRegularExpressionMatch m = partialRecord.match(name); m.hasMatch()) {
-            if (!IsPlainFile(path))
-                continue;
+        if (partialRecord.match(name).hasMatch()) {
             const TFoundRecord partial = ReadRecord(folder, name, true);
             if (partial.State == TFoundRecord::Cut || partial.State == TFoundRecord::Stood)
                 QFile::remove(path);
             continue;
         }
         // The record of this program's own run under way is found Running.
-        if (!name.endsWith(RecordSuffix) || !IsPlainFile(path))
+        if (!name.endsWith(RecordSuffix))
             continue;
         const TFoundRecord found = ReadRecord(folder, name, false);
         if (found.State == TFoundRecord::NotARecord || found.State == TFoundRecord::Running)
@@ -1180,19 +1175,9 @@ QString PutBackCutRuns(const QString& AFolder)
 QString RecordInTheWay(const QString& ARecord)
 {
     const QFileInfo info(ARecord);
-    const QString folder = Normal(info.path());
-    const QString name = info.fileName();
-    if (!QFileInfo::exists(ARecord) && !info.isSymLink())
+    if (!info.exists() && !info.isSymLink())
         return QString();
-    TFoundRecord found;
-    if (!IsPlainFile(ARecord)) {
-        found.Path = folder + QLatin1Char('/') + name;
-    } else {
-        found = ReadRecord(folder, name, false);
-        if (found.Measurement.isEmpty() && found.State != TFoundRecord::NotARecord)
-            found.Measurement = folder + QLatin1Char('/') + name.chopped(RecordSuffix.size());
-    }
-    return StayingRecordText(found);
+    return StayingRecordText(ReadRecord(Normal(info.path()), info.fileName(), false));
 }
 
 QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AFolder)
@@ -1208,10 +1193,11 @@ QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AF
                                  .arg(measurement, AFolder, fault);
 }
 
-QString CutRunNotice(const QString& AMeasurement)
+QString PutBackCutRunsOf(const QString& AMeasurement)
 {
     if (AMeasurement.isEmpty())
         return QString();
+    PutBackCutRuns(AMeasurement);
     return RecordInTheWay(MeasurementOf(Normal(AMeasurement), true) + RecordSuffix);
 }
 

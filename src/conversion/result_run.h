@@ -172,9 +172,10 @@ QString PutBackCutRunsIn(const QStringList& AFolders);
 // stays in the place of a run's record after the put-back: why it stays
 // and what can be done. Empty when there is no such file.
 QString RecordInTheWay(const QString& ARecord);
-// The same for the record of the measurement AMeasurement (its file, any
-// extension).
-QString CutRunNotice(const QString& AMeasurement);
+// Puts back the cut runs in the folder of the measurement AMeasurement (its
+// file, any extension; PutBackCutRuns), then tells what stays in the place
+// of its own record (RecordInTheWay): empty when a run of it may begin.
+QString PutBackCutRunsOf(const QString& AMeasurement);
 // Why a run of AMeasurement cannot keep its numbered copies in AFolder (a
 // numbered folder beside the measurement, not reached through a link);
 // empty when it can.

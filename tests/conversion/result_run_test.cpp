@@ -360,7 +360,7 @@ TEST(RunRecordTest, ARecordThatIsNotItsRunsInItsFolderChangesNothing)
         const QString told = PutBackCutRuns(folder);
         EXPECT_TRUE(told.contains(record) && told.contains(QLatin1String(c.Told))) << told.toStdString();
         EXPECT_EQ(Content(base), before);
-        const QString notice = CutRunNotice(folder + QStringLiteral("/1B0001.MID"));
+        const QString notice = PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID"));
         EXPECT_TRUE(notice.contains(record) && notice.contains(QLatin1String(c.Told))) << notice.toStdString();
         try {
             TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
@@ -422,7 +422,7 @@ TEST(RunRecordTest, ARecordThisComputerDoesNotActOnIsToldForWhatItIs)
         const QString told = PutBackCutRuns(folder);
         EXPECT_EQ(told.contains(record), c.Logged) << told.toStdString();
         EXPECT_EQ(Content(folder), before);
-        const QString notice = CutRunNotice(folder + QStringLiteral("/1B0001.DAT"));
+        const QString notice = PutBackCutRunsOf(folder + QStringLiteral("/1B0001.DAT"));
         for (const QString& part : c.Told)
             EXPECT_TRUE(notice.contains(part) && notice.contains(record)) << notice.toStdString();
         EXPECT_FALSE(notice.contains(QStringLiteral("did not end (")));
@@ -434,7 +434,7 @@ TEST(RunRecordTest, ARecordThisComputerDoesNotActOnIsToldForWhatItIs)
     ASSERT_TRUE(QFile::remove(record));
     ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
     EXPECT_TRUE(PutBackCutRuns(folder).isEmpty());
-    EXPECT_TRUE(CutRunNotice(folder + QStringLiteral("/1B0001.DAT")).contains(QStringLiteral("not such a record")));
+    EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.DAT")).contains(QStringLiteral("not such a record")));
     EXPECT_THROW(TResultRun(folder + QStringLiteral("/1B0001.DAT")).Keep(folder + QStringLiteral("/1B0001.DAT")),
                  EFileError);
 }

@@ -825,11 +825,15 @@ bool TMainForm::RefuseCloseWhileJobRuns(bool AAfterEnding)
     return true;
 }
 
+TCloseQuery TMainForm::CurrentCloseQuery() const
+{
+    return CloseQueryFor(ApplicationName(ApplicationType()), CurrentLogger().TypeNr(), RecorderConnected(),
+                         OldIdentity(), PortLinesOn());
+}
+
 bool TMainForm::FormCloseQuery()
 {
-    const QString appName = ApplicationName(ApplicationType());
-    const TCloseQuery q = CloseQueryFor(appName, CurrentLogger().TypeNr(), RecorderConnected(), OldIdentity(),
-                                        PortLinesOn());
+    const TCloseQuery q = CurrentCloseQuery();
     if (q.Kind == TCloseQueryKind::Refuse) {
         ThreadSafeMessageBox(q.Caption, q.Text, q.BoxType);
         return false;
@@ -862,6 +866,28 @@ bool TMainForm::EndProgram(bool AReleaseLink, bool AAsk)
     return true;
 }
 
+// While this close asks and takes its steps, a second request (File >
+// Exit, the close box, the session's end) must not reach the window:
+// Qt takes a widget that is closing as closed and would take its
+// window down without the closing steps, and the program would end
+// with the boxes. It is stopped at the window (eventFilter).
+struct TMainForm::TCloseUnderWay {
+    explicit TCloseUnderWay(TMainForm& AForm) : Form(AForm), Window(AForm.windowHandle())
+    {
+        Form.FInClose = true;
+        if (Window)
+            Window->installEventFilter(&Form);
+    }
+    ~TCloseUnderWay()
+    {
+        if (Window)
+            Window->removeEventFilter(&Form);
+        Form.FInClose = false;
+    }
+    TMainForm& Form;
+    QPointer<QWindow> Window;
+};
+
 bool TMainForm::EndForSession(bool AInteractionAllowed)
 {
     // A close already under way (asking, or refusing with its box up)
@@ -876,19 +902,14 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
     const TLinkJob job = LinkHolder();
     if (job != TLinkJob::None && !CloseEndsLinkJob(job))
         return false;
-    const TCloseQuery q = CloseQueryFor(ApplicationName(ApplicationType()), CurrentLogger().TypeNr(),
-                                        RecorderConnected(), OldIdentity(), PortLinesOn());
+    const TCloseQuery q = CurrentCloseQuery();
     if (q.Kind == TCloseQueryKind::Refuse)
         return false;
     // Else the program ends as by the close, its steps in the same order,
     // with nothing asked: the session would end it without them.
     bool ends = false;
     {
-        struct TInClose {
-            bool& Flag;
-            explicit TInClose(bool& AFlag) : Flag(AFlag) { Flag = true; }
-            ~TInClose() { Flag = false; }
-        } inClose(FInClose);
+        const TCloseUnderWay underWay(*this);
         ends = EndProgram(q.ReleaseLinkOnOk, false);
         if (ends)
             FormClose();
@@ -932,27 +953,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // While this close asks and takes its steps, a second request (File >
-    // Exit, the close box, the session's end) must not reach the window:
-    // Qt takes a widget that is closing as closed and would take its
-    // window down without the closing steps, and the program would end
-    // with the boxes. It is stopped at the window (eventFilter).
-    struct TCloseUnderWay {
-        explicit TCloseUnderWay(TMainForm& AForm) : Form(AForm), Window(AForm.windowHandle())
-        {
-            Form.FInClose = true;
-            if (Window)
-                Window->installEventFilter(&Form);
-        }
-        ~TCloseUnderWay()
-        {
-            if (Window)
-                Window->removeEventFilter(&Form);
-            Form.FInClose = false;
-        }
-        TMainForm& Form;
-        QPointer<QWindow> Window;
-    };
     bool closes = false;
     {
         const TCloseUnderWay underWay(*this);

@@ -18,6 +18,7 @@ class QMdiArea;
 class QMenu;
 class QSettings;
 class QTimer;
+struct TCloseQuery;
 
 // Start-up choices handed to the main window.
 struct TMainFormOptions {
@@ -153,6 +154,11 @@ private:
     void StartupWizardPrompt();
     void AskStartupWizard();
     void StartupUpdateCheck();
+    // The close's question and answer for the program's state now.
+    TCloseQuery CurrentCloseQuery() const;
+    // Marks the close under way (FInClose) while it lives: a second close
+    // request is kept from the window meanwhile.
+    struct TCloseUnderWay;
     bool FormCloseQuery();
     // The close's steps once it is decided: the online runs and test
     // controllers ended, then (with a recorder's port lines on) the workers

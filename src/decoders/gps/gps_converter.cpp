@@ -1089,10 +1089,8 @@ bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, cons
         // A run cut there before is put back, whatever becomes of this one.
         // A record there that cannot be put back refuses the run.
         QString notice;
-        if (!AParentRun) {
-            PutBackCutRuns(ADataFileName);
-            notice = CutRunNotice(ADataFileName);
-        }
+        if (!AParentRun)
+            notice = PutBackCutRunsOf(ADataFileName);
         // Refused before it touches anything while another conversion runs.
         std::optional<TResultRun> run;
         if (!notice.isEmpty()) {
