@@ -1,5 +1,7 @@
 #include "app/open_files.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -364,10 +366,34 @@ bool OpenRecorderRidFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& A
 bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName)
 {
     // Results a run left half replaced are put back before anything of the
-    // measurement is read. A record of a run that cannot be put back here
-    // stays, and the user is told why (the measurement opens all the same).
-    if (const QString notice = PutBackCutRunsOf(AFileName); !notice.isEmpty())
-        S.MessageBox({QStringLiteral("Results of a run that did not end"), notice, MB_ICONWARNING});
+    // measurement is read, and the user is told what came back and what
+    // could not. A record of a run that cannot be put back here stays, and
+    // the user is told why (the measurement opens all the same). A run of
+    // another computer, in a folder whose lock cannot tell whether it
+    // lives, is put back on the user's word that it has ended.
+    QStringList told;
+    QString notice = PutBackCutRunsOf(AFileName, &told);
+    if (const QString other = AnotherComputersRun(AFileName); !other.isEmpty()) {
+        const QString question =
+            notice + QStringLiteral("\r\rHas that run ended (is no program on %1 converting this measurement)? Yes "
+                                    "puts its earlier results back as this computer's; No leaves them as they are.")
+                         .arg(other);
+        if (S.MessageBox({QStringLiteral("Results of a run that did not end"), question,
+                          MB_YESNO | MB_ICONQUESTION}) == IDYES)
+            notice = PutBackRunOfAnotherComputer(AFileName, &told);
+        else
+            notice.clear();
+    }
+    if (!told.isEmpty() || !notice.isEmpty()) {
+        QStringList text = told;
+        if (!notice.isEmpty())
+            text << notice;
+        const bool whole = notice.isEmpty() && std::all_of(told.begin(), told.end(), [](const QString& t) {
+            return t.contains(QLatin1String(" were put back: "));
+        });
+        S.MessageBox({QStringLiteral("Results of a run that did not end"), text.join(QStringLiteral("\r\r")),
+                      whole ? MB_ICONINFORMATION : MB_ICONWARNING});
+    }
     TCurrentLogger& logger = CurrentLogger();
     const TMeasurementNameParse name = ParseMeasurementFileName(AFileName, logger.TypeNr(), logger.RecorderName);
     if (!name.Ok) {

@@ -317,7 +317,11 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     // A run cut in the measurement's folder before is put back first,
     // whatever becomes of this one; while another conversion runs this one
     // is refused before it starts.
-    if (const QString notice = PutBackCutRunsOf(ARequest.DataFileName); !notice.isEmpty()) {
+    QStringList told;
+    const QString notice = PutBackCutRunsOf(ARequest.DataFileName, &told);
+    if (!told.isEmpty())
+        inform(ASeams, QStringLiteral("Results of a run that did not end"), told.join(QStringLiteral("\r\r")));
+    if (!notice.isEmpty()) {
         result.Error = notice + QStringLiteral("\rNothing was written.");
         return result;
     }

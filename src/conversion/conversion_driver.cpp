@@ -331,7 +331,11 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
     // A run cut there before is put back, whatever becomes of this one; a
     // record there that cannot be put back refuses the run before it starts.
     if (!AParameters.Run) {
-        if (const QString notice = PutBackCutRunsOf(AParameters.APath); !notice.isEmpty()) {
+        QStringList told;
+        const QString notice = PutBackCutRunsOf(AParameters.APath, &told);
+        if (!told.isEmpty())
+            reporter.Message(QStringLiteral("Results of a run that did not end"), told.join(QStringLiteral("\r\r")));
+        if (!notice.isEmpty()) {
             reporter.Error(QStringLiteral("Conversion Error"),
                            notice + QStringLiteral("\rNothing was written.\rTerminating conversion!"));
             return false;

@@ -5,11 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSysInfo>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -21,15 +19,6 @@
 #include "conversion/conversion_text_file.h"
 #include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
-#include "foundation/recorder_files_setup.h"
-
-// One change of a run as its record keeps it.
-struct TRecordEntry {
-    QString Kind;  // "file", "folder", "made"
-    QString Path;
-    QString Earlier;
-    QString Temporary;
-};
 
 namespace {
 
@@ -43,12 +32,6 @@ std::atomic<TResultRun*>& current()
 
 const GlobalsRegistrar stepHookReset("conversion", [] { ResultRunStepHook() = nullptr; });
 
-const QString RecordSuffix = QStringLiteral(".run");
-const QLatin1String RecordMark("orbanel result run");
-// The clocks of file system and program may differ by a little.
-constexpr qint64 ClockSlack = 2000;
-
-// A free name beside ATarget for its earlier bytes.
 QString KeptPathOf(const QString& ATarget)
 {
     // Nor may the copy's partial name ("<copy>.part") be another file's.
@@ -66,34 +49,7 @@ QString KeptPathOf(const QString& ATarget)
 
 QString Normal(const QString& APath)
 {
-    return QDir::cleanPath(QFileInfo(APath).absoluteFilePath());
-}
-
-QString ErrnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// When this process started (clock ticks after boot), to tell a live
-// program from one whose number was given to another since.
-QString ProcessStart(qint64 APid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray text = stat.readAll();
-    // The name in parentheses may hold blanks: the fields count from its end.
-    const qsizetype end = text.lastIndexOf(')');
-    if (end < 0)
-        return QString();
-    const QList<QByteArray> fields = text.mid(end + 2).split(' ');
-    // Field 22 of the line, the 20th after the name.
-    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
-}
-
-bool ProcessLives(qint64 APid, const QString& AStart)
-{
-    return APid > 0 && !AStart.isEmpty() && ProcessStart(APid) == AStart;
+    return NormalPath(APath);
 }
 
 void SyncFolder(const QString& AFolder)
@@ -194,6 +150,9 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
         if (!ok)
             break;
     }
+    // The copy bears the earlier file's times: put back, it is that file.
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ok = ok && ::futimens(out, times) == 0;
     ok = ok && ::fdatasync(out) == 0;
     const QString why = ok ? QString() : ErrnoText();
     ::close(out);
@@ -205,222 +164,25 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
     }
 }
 
-bool AllDigits(QStringView AText)
-{
-    return !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
+// What a put-back (or the undo of a run) did.
+struct TUndone {
+    // What a later try may still do (a file that could not be renamed or
+    // removed now): the record stays for it.
+    QStringList Failed;
+    // Results that no try can bring back: their earlier copies are gone.
+    QStringList Lost;
+};
 
-// The program's own name for the earlier bytes of APath: "<file>.kept" or
-// "<file>.kept<number>".
-bool IsKeptNameOf(const QString& AEarlier, const QString& APath)
+// Puts the entries back, the last first. Only the files the entries name
+// are touched: the result, its set-aside copy, the copy of it cut short
+// ("<copy>.part"), the temporary. AAsideKnown: each entry says whether its
+// earlier bytes were wholly set aside (records since they name their lock,
+// and a run's own entries); else a result in its place whose copy is gone
+// is taken as the earlier one unless its temporary was put over it.
+TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, bool AAsideKnown)
 {
-    const QString kept = APath + QStringLiteral(".kept");
-    if (!AEarlier.startsWith(kept))
-        return false;
-    const QStringView number = QStringView(AEarlier).mid(kept.size());
-    return number.isEmpty() || AllDigits(number);
-}
-
-bool HasKeptForm(const QString& AName)
-{
-    static const QRegularExpression kept(QStringLiteral("\\.kept\\d*$"));
-    return kept.match(AName).hasMatch();
-}
-
-bool HasTemporaryForm(const QString& AName)
-{
-    return AName.endsWith(QStringLiteral(".part")) || AName.endsWith(QStringLiteral(".spill"));
-}
-
-// A result a run writes beside its measurement, by its extension (upper
-// case, without the dot): a data-file kind, or one of the text files,
-// reports and convert-section sets of the conversions. Numbered copies take
-// whatever the copy of a group takes.
-bool IsResultExtension(const QString& AExtension)
-{
-    if (AExtension == QLatin1String("DAT") || FileExtToTrendTypeNr(QLatin1Char('.') + AExtension) != 1)
-        return true;
-    for (const char* other : {"DAC", "OOR", "RQI", "CIT", "MIT", "GPS", "POS", "AGF", "COT.DAB", "STB", "CTT"})
-        if (AExtension == QLatin1String(other))
-            return true;
-    return false;
-}
-
-// What a run may do to a file of its measurement.
-enum class TRole { Result, Temporary, Folder };
-
-// Why ARelative (a path below the measurement's folder) cannot be a file of
-// the run of the measurement ABase in the role ARole; empty when it can. A
-// run writes the results of its measurement beside it (its base name and an
-// extension), their temporaries ("<result>.part", ".<result>.spill"), and
-// numbered copies in a numbered folder beside it ("<n>/<m>-<result>"); the
-// dump and the images it converts from are never its results.
-QString NameFault(const QString& ABase, const QString& ARelative, TRole ARole)
-{
-    const QStringList parts = ARelative.split(QLatin1Char('/'));
-    if (ARole == TRole::Folder)
-        return parts.size() == 1 && AllDigits(parts[0]) ? QString()
-                                                         : QStringLiteral("is not a folder of numbered copies");
-    if (parts.size() > 2 || (parts.size() == 2 && !AllDigits(parts[0])))
-        return QStringLiteral("is neither beside the measurement nor in a folder of its numbered copies");
-    const QString name = parts.last();
-    const bool copy = parts.size() == 2;
-    QStringView own(name);
-    if (ARole == TRole::Temporary && own.startsWith(u'.'))
-        own = own.mid(1);
-    if (copy) {
-        const qsizetype dash = own.indexOf(u'-');
-        if (dash <= 0 || !AllDigits(own.left(dash)))
-            return QStringLiteral("is not a numbered copy of %1").arg(ABase);
-        own = own.mid(dash + 1);
-    }
-    if (!own.startsWith(QString(ABase + QLatin1Char('.'))))
-        return QStringLiteral("is not a file of the measurement %1").arg(ABase);
-    if (ARole == TRole::Temporary)
-        return HasTemporaryForm(name) ? QString() : QStringLiteral("is not a temporary file of a result");
-    if (HasTemporaryForm(name) || HasKeptForm(name) || own.startsWith(QString(ABase + RecordSuffix)))
-        return QStringLiteral("is a temporary, set-aside or record file, not a result");
-    if (name.endsWith(u'.') || name.endsWith(u' '))
-        return QStringLiteral("is not a name the program gives a result");
-    if (!copy) {
-        const QString extension = own.mid(ABase.size() + 1).toString().toUpper();
-        for (const char* input : {"DAD", "MID", "RID", "RBD"})
-            if (extension == QLatin1String(input))
-                return QStringLiteral("is the measurement's dump or one of its images, never a result");
-        if (!IsResultExtension(extension))
-            return QStringLiteral("is not one of the results a conversion writes");
-    }
-    return QString();
-}
-
-// APath as a record names it (relative to AFolder, or absolute), resolved in
-// AFolder: AAbsolute and ARelative (to AFolder). Why it cannot be a file of
-// a run there (outside the folder, or reached through a symbolic link);
-// empty when it can.
-QString Locate(const QString& AFolder, const QString& APath, QString& AAbsolute, QString& ARelative)
-{
-    if (APath.isEmpty())
-        return QStringLiteral("names no file");
-    const QDir folder(AFolder);
-    const QString absolute = QDir::cleanPath(folder.absoluteFilePath(APath));
-    const QString relative = folder.relativeFilePath(absolute);
-    if (relative.isEmpty() || relative == QLatin1String(".") || relative == QLatin1String("..") ||
-        relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
-        return QStringLiteral("lies outside the folder %1").arg(AFolder);
-    QString at = AFolder;
-    for (const QString& part : relative.split(QLatin1Char('/'))) {
-        at += QLatin1Char('/') + part;
-        if (QFileInfo(at).isSymLink())
-            return QStringLiteral("is reached through a symbolic link (%1)").arg(at);
-    }
-    AAbsolute = absolute;
-    ARelative = relative;
-    return QString();
-}
-
-QString FaultOf(const QString& AFolder, const QString& ABase, const QString& APath, TRole ARole, QString& AAbsolute)
-{
-    QString relative;
-    QString fault = Locate(AFolder, APath, AAbsolute, relative);
-    if (fault.isEmpty())
-        fault = NameFault(ABase, relative, ARole);
-    return fault.isEmpty() ? QString() : QStringLiteral("\"%1\" %2").arg(APath, fault);
-}
-
-// Why AEntry (paths as a record names them) cannot be a change of a run of
-// ABase in AFolder; empty when it can. AResolved: the entry with its paths
-// resolved there.
-QString EntryFault(const QString& AFolder, const QString& ABase, const TRecordEntry& AEntry, TRecordEntry& AResolved)
-{
-    AResolved = TRecordEntry{AEntry.Kind, QString(), QString(), QString()};
-    if (AEntry.Kind == QLatin1String("folder")) {
-        if (!AEntry.Earlier.isEmpty() || !AEntry.Temporary.isEmpty())
-            return QStringLiteral("the folder \"%1\" is named with files").arg(AEntry.Path);
-        return FaultOf(AFolder, ABase, AEntry.Path, TRole::Folder, AResolved.Path);
-    }
-    if (AEntry.Kind == QLatin1String("made")) {
-        if (!AEntry.Earlier.isEmpty() || !AEntry.Temporary.isEmpty())
-            return QStringLiteral("the temporary \"%1\" is named with files").arg(AEntry.Path);
-        return FaultOf(AFolder, ABase, AEntry.Path, TRole::Temporary, AResolved.Path);
-    }
-    if (AEntry.Kind != QLatin1String("file"))
-        return QStringLiteral("an entry of the kind \"%1\"").arg(AEntry.Kind);
-    if (QString fault = FaultOf(AFolder, ABase, AEntry.Path, TRole::Result, AResolved.Path); !fault.isEmpty())
-        return fault;
-    if (!AEntry.Earlier.isEmpty()) {
-        QString relative;
-        if (QString fault = Locate(AFolder, AEntry.Earlier, AResolved.Earlier, relative); !fault.isEmpty())
-            return QStringLiteral("\"%1\" %2").arg(AEntry.Earlier, fault);
-        if (!IsKeptNameOf(AResolved.Earlier, AResolved.Path))
-            return QStringLiteral("\"%1\" is not the program's set-aside copy of \"%2\"").arg(AEntry.Earlier, AEntry.Path);
-    }
-    if (!AEntry.Temporary.isEmpty()) {
-        if (QString fault = FaultOf(AFolder, ABase, AEntry.Temporary, TRole::Temporary, AResolved.Temporary);
-            !fault.isEmpty())
-            return fault;
-        if (QFileInfo(AResolved.Temporary).path() != QFileInfo(AResolved.Path).path())
-            return QStringLiteral("\"%1\" is not beside \"%2\"").arg(AEntry.Temporary, AEntry.Path);
-    }
-    return QString();
-}
-
-// A plain file (not a link, a folder, a pipe or a device): the only kind a
-// record can be. A pipe is never opened: reading it could wait for ever.
-bool IsPlainFile(const QString& APath)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Up to AMost + 1 bytes of the plain file APath into ABytes; never waits on
-// a pipe, never follows a link. False (with AWhy) when it is no plain file
-// or cannot be read.
-bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QString& AWhy)
-{
-    const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) {
-        AWhy = ErrnoText();
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        AWhy = QStringLiteral("it is not a plain file");
-        ::close(fd);
-        return false;
-    }
-    ABytes.resize(static_cast<qsizetype>(std::min<qint64>(info.st_size, AMost) + 1));
-    qsizetype got = 0;
-    while (got < ABytes.size()) {
-        const ssize_t n = ::read(fd, ABytes.data() + got, static_cast<size_t>(ABytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            AWhy = ErrnoText();
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    ABytes.resize(got);
-    return true;
-}
-
-// A file there before the run began is not one the run made.
-bool OlderThan(const QString& APath, qint64 ABegun)
-{
-    const QFileInfo info(APath);
-    return info.exists() && info.lastModified().toMSecsSinceEpoch() < ABegun - ClockSlack;
-}
-
-// Puts the entries back, the last first. The errors, one a line; empty
-// when all went back. Only the files the entries name are touched: the
-// set-aside copy, the copy of it cut short ("<copy>.part"), the temporary.
-QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries)
-{
-    QStringList errors;
+    TUndone undone;
+    QStringList& errors = undone.Failed;
     for (auto it = AEntries.rbegin(); it != AEntries.rend(); ++it) {
         const TRecordEntry& e = *it;
         if (e.Kind == QLatin1String("folder")) {
@@ -438,21 +200,34 @@ QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries)
             removeTemporary(e.Path);
             continue;
         }
+        const bool there = QFileInfo::exists(e.Path) || QFileInfo(e.Path).isSymLink();
+        // The run's own bytes in the place of a result whose earlier copy is
+        // gone: unfinished, they go too.
+        const auto lostWithRunsFile = [&] {
+            if (there && !QFile::remove(e.Path)) {
+                errors << QStringLiteral("Cannot remove %1 of a run that did not stand").arg(e.Path);
+                return;
+            }
+            undone.Lost << (there ? QStringLiteral("%1 (its earlier copy %2 is gone; the run's unfinished file was "
+                                                   "removed)")
+                                        .arg(e.Path, e.Earlier)
+                                  : QStringLiteral("%1 (neither it nor its earlier copy %2 is there)").arg(e.Path, e.Earlier));
+        };
         try {
             if (e.Earlier.isEmpty()) {
-                if ((QFileInfo::exists(e.Path) || QFileInfo(e.Path).isSymLink()) && !QFile::remove(e.Path))
+                if (there && !QFile::remove(e.Path))
                     errors << QStringLiteral("Cannot remove %1 of a run that did not stand").arg(e.Path);
             } else if (QFileInfo::exists(e.Earlier)) {
                 ReplaceFile(e.Earlier, e.Path);
-            } else if (!QFileInfo::exists(e.Path)) {
-                errors << QStringLiteral("Neither %1 nor its earlier copy %2 is there").arg(e.Path, e.Earlier);
-            } else if (!e.Temporary.isEmpty() && !QFileInfo::exists(e.Temporary)) {
-                // Its new file was put in its place: the earlier one went aside
-                // before, and is gone.
-                errors << QStringLiteral("%1 holds the run's new file; its earlier copy %2 is not there")
-                              .arg(e.Path, e.Earlier);
+            } else if (AAsideKnown ? e.Aside : (!there || (!e.Temporary.isEmpty() && !QFileInfo::exists(e.Temporary)))) {
+                // Set aside, and the copy is gone: what is in the place is
+                // the run's.
+                lostWithRunsFile();
+            } else if (!there) {
+                // Never set aside, yet gone with its copy.
+                undone.Lost << QStringLiteral("%1 (neither it nor its earlier copy %2 is there)").arg(e.Path, e.Earlier);
             }
-            // Else an earlier file not set aside yet is still in its place.
+            // Else the earlier file never left its place.
         } catch (const EFileError& error) {
             errors << error.Message();
         }
@@ -461,7 +236,7 @@ QStringList UndoEntries(const std::vector<TRecordEntry>& AEntries)
         if (!e.Temporary.isEmpty())
             removeTemporary(e.Temporary);
     }
-    return errors;
+    return undone;
 }
 
 // The set-aside files and temporaries of a run that stood.
@@ -479,197 +254,6 @@ void DropEntries(const std::vector<TRecordEntry>& AEntries)
     }
 }
 
-// This computer, as a record names it.
-struct TComputer {
-    QString Host;
-    QString Machine;
-};
-
-const TComputer& ThisComputer()
-{
-    static const TComputer computer{QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId())};
-    return computer;
-}
-
-// A run record found on the disk, and what may be done with it.
-struct TFoundRecord {
-    enum TState {
-        NotARecord,  // a file of that name that is not a record of the program
-        Damaged,     // the program's mark, but not readable as a record
-        Untrusted,   // it names a file that is not its run's in its folder
-        Elsewhere,   // written on another computer
-        Running,     // its program still runs on this computer
-        Cut,         // a run that did not end: put back
-        Stood        // a run that stood: its set-aside files dropped
-    } State = NotARecord;
-    QString Path;
-    QString Measurement;  // the folder the record lies in + "/" + the measurement's name
-    QString Why;
-    QString Host;
-    qint64 Pid = 0;
-    std::vector<TRecordEntry> Entries;  // resolved in the record's folder
-};
-
-// The most a record may weigh; a larger file of its name is not one.
-constexpr qint64 MaxRecordSize = qint64{16} << 20;
-
-// Reads ARecord (in the folder AFolder, as given) for the run of AName's
-// measurement. APartial: a record a program was writing
-// ("<measurement>.run.<number>").
-TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, bool APartial)
-{
-    TFoundRecord found;
-    found.Path = AFolder + QLatin1Char('/') + AName;
-    QByteArray bytes;
-    if (!ReadPlainFile(found.Path, MaxRecordSize, bytes, found.Why)) {
-        found.State = IsPlainFile(found.Path) ? TFoundRecord::Damaged : TFoundRecord::NotARecord;
-        found.Why = QStringLiteral("it cannot be read: %1").arg(found.Why);
-        return found;
-    }
-    if (!bytes.contains(RecordMark.latin1()))
-        return found;
-    found.State = TFoundRecord::Damaged;
-    if (bytes.size() > MaxRecordSize) {
-        found.Why = QStringLiteral("it is larger than any record");
-        return found;
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    const QJsonObject record = document.object();
-    if (error.error != QJsonParseError::NoError || !document.isObject() ||
-        record.value(QStringLiteral("record")).toString() != RecordMark) {
-        found.Why = error.error != QJsonParseError::NoError ? QStringLiteral("it is not whole: %1").arg(error.errorString())
-                                                            : QStringLiteral("it is not whole");
-        return found;
-    }
-    // The measurement: its name (or, as older records have it, its path in
-    // this folder).
-    const QString measurement = record.value(QStringLiteral("measurement")).toString();
-    const QString name = QFileInfo(measurement).fileName();
-    const qint64 pid = record.value(QStringLiteral("pid")).toInteger();
-    const qint64 begun = record.value(QStringLiteral("begun")).toInteger();
-    const QJsonValue entries = record.value(QStringLiteral("entries"));
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || pid <= 0 || begun <= 0 ||
-        !entries.isArray() || !record.value(QStringLiteral("stood")).isBool()) {
-        found.Why = QStringLiteral("its measurement, process, time or entries are missing");
-        return found;
-    }
-    found.Measurement = AFolder + QLatin1Char('/') + name;
-    found.Pid = pid;
-    const QString expected = name + RecordSuffix + (APartial ? QStringLiteral(".%1").arg(pid) : QString());
-    found.State = TFoundRecord::Untrusted;
-    if (AName != expected) {
-        found.Why = QStringLiteral("it names the measurement %1 but is named %2").arg(name, AName);
-        return found;
-    }
-    if (measurement != name && Normal(QFileInfo(measurement).path()) != Normal(AFolder)) {
-        found.Why = QStringLiteral("it names the measurement %1 of another folder").arg(measurement);
-        return found;
-    }
-    // The computer it was written on: this one only when the record names
-    // it, by its name and (where the system has one) its identity.
-    const TComputer& here = ThisComputer();
-    const QString host = record.value(QStringLiteral("host")).toString();
-    const QString machine = record.value(QStringLiteral("machine")).toString();
-    found.Host = host.isEmpty() ? machine : host;
-    if (host.isEmpty() || host != here.Host || (!machine.isEmpty() && !here.Machine.isEmpty() && machine != here.Machine)) {
-        found.State = TFoundRecord::Elsewhere;
-        return found;
-    }
-    // A program of this computer still running: another one, or this one
-    // while a run of its own is under way.
-    const QString start = record.value(QStringLiteral("start")).toString();
-    if (pid == ::getpid() ? (start == ProcessStart(pid) && TResultRun::Current()) : ProcessLives(pid, start)) {
-        found.State = TFoundRecord::Running;
-        return found;
-    }
-    // The age of the run's files is judged by the file system's clock where
-    // the record has it (a shared folder's clock may differ from this one).
-    const qint64 onDisk = record.value(QStringLiteral("begunOnDisk")).toInteger();
-    const qint64 since = onDisk > 0 ? onDisk : begun;
-    for (const QJsonValue& v : entries.toArray()) {
-        const QJsonObject o = v.toObject();
-        const TRecordEntry named{o.value(QStringLiteral("kind")).toString(), o.value(QStringLiteral("path")).toString(),
-                                 o.value(QStringLiteral("earlier")).toString(),
-                                 o.value(QStringLiteral("temporary")).toString()};
-        TRecordEntry resolved;
-        found.Why = EntryFault(AFolder, name, named, resolved);
-        // What the run made new (a result, a folder) is younger than the
-        // run: an older one of that name is somebody else's.
-        const bool made = resolved.Kind == QLatin1String("folder") ||
-                          (resolved.Kind == QLatin1String("file") && resolved.Earlier.isEmpty());
-        if (found.Why.isEmpty() && made && OlderThan(resolved.Path, since))
-            found.Why = QStringLiteral("\"%1\" is older than the run").arg(named.Path);
-        // The run's files are plain files, its folders folders.
-        for (const QString& path : {resolved.Kind == QLatin1String("folder") ? QString() : resolved.Path,
-                                    resolved.Earlier, resolved.Temporary})
-            if (found.Why.isEmpty() && !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) &&
-                !IsPlainFile(path))
-                found.Why = QStringLiteral("\"%1\" is not a plain file").arg(QDir(AFolder).relativeFilePath(path));
-        if (found.Why.isEmpty() && resolved.Kind == QLatin1String("folder") && QFileInfo::exists(resolved.Path) &&
-            (!QFileInfo(resolved.Path).isDir() || QFileInfo(resolved.Path).isSymLink()))
-            found.Why = QStringLiteral("\"%1\" is not a folder").arg(named.Path);
-        if (!found.Why.isEmpty())
-            return found;
-        found.Entries.push_back(resolved);
-    }
-    found.State = record.value(QStringLiteral("stood")).toBool() ? TFoundRecord::Stood : TFoundRecord::Cut;
-    return found;
-}
-
-// What the user is told of a record that stays in its place.
-QString StayingRecordText(const TFoundRecord& AFound)
-{
-    const QString measurement =
-        AFound.Measurement.isEmpty() ? QFileInfo(AFound.Path).path() + QLatin1Char('/') +
-                                           QFileInfo(AFound.Path).fileName().section(RecordSuffix, 0, 0)
-                                     : AFound.Measurement;
-    switch (AFound.State) {
-    case TFoundRecord::NotARecord:
-        return QStringLiteral("%1 is in the place of the record of a run of %2, but it is not such a record. "
-                              "Rename or move it; then the results of %2 can be written.")
-            .arg(AFound.Path, measurement);
-    case TFoundRecord::Damaged:
-        return QStringLiteral("The record of a run %1 is damaged (%2); nothing it names was changed. Check the "
-                              "results of %3 (earlier results may lie beside them in files ending in \".kept\"), "
-                              "then remove %1.")
-            .arg(AFound.Path, AFound.Why, measurement);
-    case TFoundRecord::Untrusted:
-        return QStringLiteral("The record of a run %1 was not written by a run of this program in its folder: %2. "
-                              "Nothing it names was changed. Check the results of %3, then remove %1.")
-            .arg(AFound.Path, AFound.Why, measurement);
-    case TFoundRecord::Elsewhere:
-        if (AFound.Host.isEmpty())
-            return QStringLiteral("A run on %1 has not ended, on a computer its record %2 does not name. Finish it "
-                                  "there, or remove %2 once no program converts that measurement.")
-                .arg(measurement, AFound.Path);
-        return QStringLiteral("A run of the computer %1 on %2 has not ended (its record %3). Finish it on %1, or "
-                              "remove %3 once no program converts that measurement.")
-            .arg(AFound.Host, measurement, AFound.Path);
-    case TFoundRecord::Running:
-        if (AFound.Pid == ::getpid())
-            return QStringLiteral("A conversion of this program is still writing the results of %1 (its record %2). "
-                                  "Try again when it has ended.")
-                .arg(measurement, AFound.Path);
-        return QStringLiteral("Another program on this computer (process %1) is still writing the results of %2 "
-                              "(its record %3). Try again when it has ended.")
-            .arg(AFound.Pid)
-            .arg(measurement, AFound.Path);
-    case TFoundRecord::Cut:
-    case TFoundRecord::Stood:
-        break;
-    }
-    return QStringLiteral("The earlier results of %1 could not all be put back after a run that did not end (its "
-                          "record %2 stays for the next try).")
-        .arg(measurement, AFound.Path);
-}
-
-QString MeasurementOf(const QString& APath, bool AWholeName)
-{
-    const QFileInfo info(APath);
-    return info.path() + QLatin1Char('/') + (AWholeName ? info.completeBaseName() : info.baseName());
-}
-
 // The refusal of a run for AName while AOther is current.
 QString BusyText(const TResultRun* AOther, const QString& AName)
 {
@@ -680,6 +264,64 @@ QString BusyText(const TResultRun* AOther, const QString& AName)
                           "runs. Nothing was written.")
         .arg(other, AName.isEmpty() ? QStringLiteral("this measurement") : AName);
 }
+
+// What the user is told of a lock in the way of a run of the record ARecord.
+QString LockText(const TRunLock& ALock, const QString& ARecord)
+{
+    const QString measurement = ARecord.left(ARecord.size() - RunRecordSuffix().size());
+    if (ALock.State() == TRunLock::Held) {
+        TFoundRecord running;
+        running.State = TFoundRecord::Running;
+        running.Path = ARecord;
+        running.Measurement = measurement;
+        return StayingRecordText(running);
+    }
+    return QStringLiteral("%1. Rename or move it; then the results of %2 can be written.").arg(ALock.Why(), measurement);
+}
+
+// The lock of ARecord: AHeld when it is that record's, else taken now.
+struct TLockFor {
+    TLockFor(const QString& ARecord, const TRunLock* AHeld)
+    {
+        if (AHeld && AHeld->Record() == ARecord && AHeld->State() == TRunLock::Taken) {
+            Lock = AHeld;
+        } else {
+            Own = TRunLock(ARecord);
+            Lock = &Own;
+        }
+    }
+    TRunLock Own;
+    const TRunLock* Lock = nullptr;
+};
+
+// What stays in the place of the record ARecord, read under the lock AHeld
+// or its own; empty when nothing does.
+QString StayingText(const QString& ARecord, const TRunLock* AHeld)
+{
+    const QFileInfo info(ARecord);
+    if (!info.exists() && !info.isSymLink())
+        return QString();
+    const TLockFor lock(NormalPath(ARecord), AHeld);
+    if (lock.Lock->State() == TRunLock::InTheWay)
+        return LockText(*lock.Lock, ARecord);
+    TRecordReading reading;
+    reading.Lock = lock.Lock;
+    reading.OwnRunCurrent = TResultRun::Current() != nullptr;
+    TFoundRecord found = ReadRecord(NormalPath(info.path()), info.fileName(), reading);
+    // The lock this run holds is not another's.
+    if (found.State == TFoundRecord::Running && lock.Lock == AHeld)
+        found.State = TFoundRecord::Cut;
+    return StayingRecordText(found);
+}
+
+// How a put-back goes.
+struct TPutBackOptions {
+    const TRunLock* Held = nullptr;  // the lock the calling run holds
+    QString OtherComputerEnded;      // a record the user said is of an ended run
+    QStringList* Told = nullptr;     // what was put back and what could not
+};
+
+QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions);
 
 }  // namespace
 
@@ -755,7 +397,7 @@ std::vector<TRecordEntry> TResultRun::RecordEntries() const
 {
     std::vector<TRecordEntry> entries;
     for (const TEntry& e : FState.Entries)
-        entries.push_back({KindName(e.Kind), e.Path, e.Earlier, e.Temporary});
+        entries.push_back({KindName(e.Kind), e.Path, e.Earlier, e.Temporary, e.Aside});
     return entries;
 }
 
@@ -781,26 +423,28 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
         const QDir at(folder);
         const TRecordEntry named{KindName(e.Kind), at.relativeFilePath(e.Path),
                                  e.Earlier.isEmpty() ? QString() : at.relativeFilePath(e.Earlier),
-                                 e.Temporary.isEmpty() ? QString() : at.relativeFilePath(e.Temporary)};
+                                 e.Temporary.isEmpty() ? QString() : at.relativeFilePath(e.Temporary), e.Aside};
         TRecordEntry resolved;
         if (const QString fault = EntryFault(folder, name, named, resolved); !fault.isEmpty())
             throw EFileError(QStringLiteral("The run of %1 cannot write this file: %2; nothing of it was written.")
                                  .arg(s.Measurement, fault));
-        QJsonObject o;
-        o[QStringLiteral("kind")] = named.Kind;
-        o[QStringLiteral("path")] = named.Path;
-        if (!named.Earlier.isEmpty())
-            o[QStringLiteral("earlier")] = named.Earlier;
-        if (!named.Temporary.isEmpty())
-            o[QStringLiteral("temporary")] = named.Temporary;
-        entries.append(o);
+        entries.append(RunRecordEntry(named));
     }
     if (s.Record.isEmpty()) {
-        const QString record = s.Measurement + RecordSuffix;
+        const QString record = RunRecordOf(s.Measurement);
+        // The run's lock first, held until its record is gone: a live run of
+        // the measurement anywhere keeps this one from beginning, and no
+        // put-back acts on this run's record while it lives.
+        TRunLock lock(record);
+        if (lock.State() == TRunLock::Held || lock.State() == TRunLock::InTheWay)
+            throw EFileError(LockText(lock, record) + QStringLiteral(" Nothing was written."));
         // A run cut there before is put back first; its record is in the way.
-        PutBackCutRuns(folder);
+        TPutBackOptions options;
+        options.Held = &lock;
+        PutBackIn(folder, options);
         if (QFileInfo::exists(record) || QFileInfo(record).isSymLink())
-            throw EFileError(RecordInTheWay(record) + QStringLiteral(" Nothing was written."));
+            throw EFileError(StayingText(record, &lock) + QStringLiteral(" Nothing was written."));
+        s.Lock = std::move(lock);
         s.Record = record;
     }
     WriteDurably(
@@ -812,8 +456,6 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
             if (s.BegunOnDisk == 0)
                 s.BegunOnDisk = AFileTime;
             QJsonObject record;
-            record[QStringLiteral("record")] = RecordMark;
-            record[QStringLiteral("version")] = 2;
             record[QStringLiteral("host")] = ThisComputer().Host;
             record[QStringLiteral("machine")] = ThisComputer().Machine;
             record[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
@@ -823,7 +465,7 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
             record[QStringLiteral("begunOnDisk")] = s.BegunOnDisk;
             record[QStringLiteral("stood")] = AStood;
             record[QStringLiteral("entries")] = entries;
-            return QJsonDocument(record).toJson(QJsonDocument::Indented);
+            return RunRecordText(record);
         },
         ASync);
 }
@@ -871,6 +513,7 @@ void TResultRun::Keep(const QString& APath)
         }
         throw;
     }
+    MarkAside(target);
     Step("kept", target);
 }
 
@@ -989,10 +632,16 @@ void TResultRun::Replace(const QString& ATemporary, const QString& APath)
         NoteTemporary(temporary);
         Step("replace", target);
         if (earlier.isEmpty() || !QFileInfo::exists(target)) {
+            if (!earlier.isEmpty()) {
+                // Gone since it was announced: nothing is set aside.
+                e->Earlier.clear();
+                WriteRecord(false);
+            }
             ReplaceFile(temporary, target);
             return;
         }
         ReplaceFile(target, earlier);
+        MarkAside(target);
         Step("set aside", target);
         try {
             ReplaceFile(temporary, target);
@@ -1020,6 +669,7 @@ void TResultRun::Replace(const QString& ATemporary, const QString& APath)
     Note({TEntry::File, target, earlier, temporary});
     Step("replace", target);
     ReplaceFile(target, earlier);
+    MarkAside(target);
     Step("set aside", target);
     try {
         ReplaceFile(temporary, target);
@@ -1066,6 +716,8 @@ void TResultRun::Stand()
         QFile::remove(FState.Record);
         SyncFolder(QFileInfo(FState.Record).path());
     }
+    // The run is over once its record is gone.
+    FState.Lock.Release();
     FState.Entries.clear();
     const std::vector<std::function<void()>> work = std::move(FState.AfterStand);
     FState.AfterStand.clear();
@@ -1079,19 +731,35 @@ void TResultRun::Undo()
         return;
     FUndone = true;
     const std::vector<TRecordEntry> entries = RecordEntries();
-    const QStringList errors = UndoEntries(entries);
-    for (const QString& e : errors)
+    const TUndone undone = UndoEntries(entries, true);
+    for (const QString& e : undone.Failed)
         EventLog::RegisterEvent(e);
-    // Kept for the next chance when something could not be put back.
-    if (errors.isEmpty() && !FState.Record.isEmpty()) {
+    if (!undone.Lost.isEmpty())
+        EventLog::RegisterEvent(QStringLiteral("The earlier results of %1 could not all be put back: %2")
+                                    .arg(FState.Measurement, undone.Lost.join(QStringLiteral("; "))));
+    // Kept for the next chance when something could not be put back now.
+    if (undone.Failed.isEmpty() && !FState.Record.isEmpty()) {
         QFile::remove(FState.Record);
         SyncFolder(QFileInfo(FState.Record).path());
     }
+    FState.Lock.Release();
     const QString measurement = FState.Measurement;
     const qint64 begun = FState.Begun;
     FState = TState();
     FState.Measurement = measurement;
     FState.Begun = begun;
+}
+
+
+void TResultRun::MarkAside(const QString& ATarget)
+{
+    TEntry* e = Find(ATarget);
+    if (!e || e->Aside)
+        return;
+    // In the record before the run's bytes take the result's place: a
+    // put-back then knows that what lies there is the run's.
+    e->Aside = true;
+    WriteRecord(false, false);
 }
 
 void PutResultInPlace(const QString& ATemporary, const QString& ATarget)
@@ -1114,7 +782,76 @@ void NoteResultTemporary(const QString& ATemporary)
         run->Temporary(ATemporary);
 }
 
-QString PutBackCutRuns(const QString& AFolder)
+namespace {
+
+// Puts back the cut run of the record AName in AFolder under its lock;
+// appends what stays to AErrors and what was done to the options' account.
+void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackOptions& AOptions, QStringList& AErrors)
+{
+    const QString path = AFolder + QLatin1Char('/') + AName;
+    // Held from before the record is read until it is gone.
+    const TLockFor lock(path, AOptions.Held);
+    if (lock.Lock->State() == TRunLock::Held)
+        return;  // a live run's: not a put-back's to touch
+    if (lock.Lock->State() == TRunLock::InTheWay) {
+        const QString error = LockText(*lock.Lock, path);
+        EventLog::RegisterEvent(error);
+        AErrors << error;
+        return;
+    }
+    TRecordReading reading;
+    reading.Lock = lock.Lock;
+    reading.OwnRunCurrent = TResultRun::Current() != nullptr;
+    reading.OtherComputerEnded = !AOptions.OtherComputerEnded.isEmpty() && AOptions.OtherComputerEnded == path;
+    const TFoundRecord found = ReadRecord(AFolder, AName, reading);
+    if (found.State == TFoundRecord::NotARecord || found.State == TFoundRecord::Running)
+        return;
+    if (found.State == TFoundRecord::Stood) {
+        DropEntries(found.Entries);
+        QFile::remove(path);
+        return;
+    }
+    if (found.State != TFoundRecord::Cut) {
+        // Left as it is; said each time it is found.
+        const QString error = StayingRecordText(found);
+        EventLog::RegisterEvent(error);
+        AErrors << error;
+        return;
+    }
+    if (const TResultRunStepHook& hook = ResultRunStepHook())
+        hook("put back", path);
+    const TUndone undone = UndoEntries(found.Entries, found.Version >= 3);
+    const QString lost = undone.Lost.join(QStringLiteral("; "));
+    if (!undone.Failed.isEmpty()) {
+        // A later try can do more: the record stays for it.
+        QString error = QStringLiteral("The earlier results of %1 could not all be put back after a run that "
+                                       "did not end (its record %2 stays for the next try): %3")
+                            .arg(found.Measurement, path, undone.Failed.join(QStringLiteral("; ")));
+        if (!lost.isEmpty())
+            error += QStringLiteral(". Gone with their earlier copies: %1").arg(lost);
+        error += QStringLiteral(". Check that the folder and these files may be written; the next opening or "
+                                "conversion of the measurement tries again.");
+        EventLog::RegisterEvent(error);
+        AErrors << error;
+        return;
+    }
+    // Everything that can come back came back: the record goes.
+    QFile::remove(path);
+    SyncFolder(AFolder);
+    const QString told =
+        lost.isEmpty()
+            ? QStringLiteral("The earlier results of %1 were put back: the run that was replacing them did not end")
+                  .arg(found.Measurement)
+            : QStringLiteral("The earlier results of %1 could not all come back after a run that did not end; the "
+                             "rest is back in place. Gone with their earlier copies: %2. Convert the measurement "
+                             "again to make them anew.")
+                  .arg(found.Measurement, lost);
+    EventLog::RegisterEvent(told);
+    if (AOptions.Told)
+        *AOptions.Told << told;
+}
+
+QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
 {
     if (AFolder.isEmpty())
         return QString();
@@ -1124,81 +861,86 @@ QString PutBackCutRuns(const QString& AFolder)
     if (!dir.exists())
         return QString();
     QStringList errors;
+    static const QRegularExpression partialRecord(QStringLiteral("^(.+\\.run)\\.(\\d+)$"));
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
-        const QString path = dir.filePath(name);
         // The record a program was writing when it ended: removed when it
-        // proves to be one of a program of this computer that ended.
-        static const QRegularExpression partialRecord(QStringLiteral("^.+\\.run\\.(\\d+)$"));
-        if (partialRecord.match(name).hasMatch()) {
-            const TFoundRecord partial = ReadRecord(folder, name, true);
-            if (partial.State == TFoundRecord::Cut || partial.State == TFoundRecord::Stood)
-                QFile::remove(path);
+        // proves to be one of a run that ended.
+        if (const QRegularExpressionMatch partial = partialRecord.match(name); partial.hasMatch()) {
+            const TLockFor lock(dir.filePath(partial.captured(1)), AOptions.Held);
+            if (lock.Lock->State() == TRunLock::Held || lock.Lock->State() == TRunLock::InTheWay)
+                continue;
+            TRecordReading reading;
+            reading.Partial = true;
+            reading.Lock = lock.Lock;
+            reading.OwnRunCurrent = TResultRun::Current() != nullptr;
+            const TFoundRecord found = ReadRecord(folder, name, reading);
+            if (found.State == TFoundRecord::Cut || found.State == TFoundRecord::Stood)
+                QFile::remove(dir.filePath(name));
             continue;
         }
-        // The record of this program's own run under way is found Running.
-        if (!name.endsWith(RecordSuffix))
-            continue;
-        const TFoundRecord found = ReadRecord(folder, name, false);
-        if (found.State == TFoundRecord::NotARecord || found.State == TFoundRecord::Running)
-            continue;
-        if (found.State == TFoundRecord::Stood) {
-            DropEntries(found.Entries);
-            QFile::remove(path);
+        // The lock of a run that ended after its record was gone.
+        if (name.endsWith(RunRecordSuffix() + QStringLiteral(".lock"))) {
+            const QString record = dir.filePath(name.chopped(5));
+            if (!AOptions.Held || AOptions.Held->Record() != record)
+                DropLeftoverRunLock(record);
             continue;
         }
-        if (found.State != TFoundRecord::Cut) {
-            // Left as it is; said each time it is found.
-            const QString error = StayingRecordText(found);
-            EventLog::RegisterEvent(error);
-            errors << error;
-            continue;
-        }
-        const QStringList failed = UndoEntries(found.Entries);
-        if (failed.isEmpty()) {
-            QFile::remove(path);
-            SyncFolder(folder);
-            EventLog::RegisterEvent(QStringLiteral("The earlier results of %1 were put back: the run that was "
-                                                   "replacing them did not end")
-                                        .arg(found.Measurement));
-            continue;
-        }
-        const QString error = QStringLiteral("The earlier results of %1 could not all be put back after a run that "
-                                             "did not end (its record %2 stays for the next try): %3")
-                                  .arg(found.Measurement, path, failed.join(QStringLiteral("; ")));
-        EventLog::RegisterEvent(error);
-        errors << error;
+        if (name.endsWith(RunRecordSuffix()))
+            PutBackRecord(folder, name, AOptions, errors);
     }
     return errors.join(QLatin1Char('\r'));
 }
 
+}  // namespace
+
+QString PutBackCutRuns(const QString& AFolder)
+{
+    return PutBackIn(AFolder, TPutBackOptions());
+}
+
 QString RecordInTheWay(const QString& ARecord)
 {
-    const QFileInfo info(ARecord);
-    if (!info.exists() && !info.isSymLink())
-        return QString();
-    return StayingRecordText(ReadRecord(Normal(info.path()), info.fileName(), false));
+    return StayingText(ARecord, nullptr);
 }
 
-QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AFolder)
-{
-    const QString measurement = MeasurementOf(Normal(AMeasurement), true);
-    const QString folder = QFileInfo(measurement).path();
-    QString absolute, relative;
-    QString fault = Locate(folder, Normal(AFolder), absolute, relative);
-    if (fault.isEmpty())
-        fault = NameFault(QFileInfo(measurement).fileName(), relative, TRole::Folder);
-    return fault.isEmpty() ? QString()
-                           : QStringLiteral("The numbered copies of %1 are kept in a numbered folder beside it; %2 %3.")
-                                 .arg(measurement, AFolder, fault);
-}
-
-QString PutBackCutRunsOf(const QString& AMeasurement)
+QString PutBackCutRunsOf(const QString& AMeasurement, QStringList* ATold)
 {
     if (AMeasurement.isEmpty())
         return QString();
-    PutBackCutRuns(AMeasurement);
-    return RecordInTheWay(MeasurementOf(Normal(AMeasurement), true) + RecordSuffix);
+    TPutBackOptions options;
+    options.Told = ATold;
+    PutBackIn(AMeasurement, options);
+    return RecordInTheWay(RunRecordOf(MeasurementOf(Normal(AMeasurement), true)));
+}
+
+QString AnotherComputersRun(const QString& AMeasurement)
+{
+    if (AMeasurement.isEmpty())
+        return QString();
+    const QString record = RunRecordOf(MeasurementOf(Normal(AMeasurement), true));
+    if (!IsPlainFile(record))
+        return QString();
+    const TRunLock lock(record);
+    if (lock.State() == TRunLock::Held || lock.State() == TRunLock::InTheWay)
+        return QString();
+    TRecordReading reading;
+    reading.Lock = &lock;
+    reading.OwnRunCurrent = TResultRun::Current() != nullptr;
+    const TFoundRecord found = ReadRecord(QFileInfo(record).path(), QFileInfo(record).fileName(), reading);
+    return found.State == TFoundRecord::Elsewhere ? (found.Host.isEmpty() ? QStringLiteral("?") : found.Host) : QString();
+}
+
+QString PutBackRunOfAnotherComputer(const QString& AMeasurement, QStringList* ATold)
+{
+    if (AMeasurement.isEmpty())
+        return QString();
+    const QString record = RunRecordOf(MeasurementOf(Normal(AMeasurement), true));
+    TPutBackOptions options;
+    options.OtherComputerEnded = record;
+    options.Told = ATold;
+    PutBackIn(AMeasurement, options);
+    return RecordInTheWay(record);
 }
 
 QString PutBackCutRunsIn(const QStringList& AFolders)

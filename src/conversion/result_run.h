@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "conversion/run_record.h"
 #include "foundation/text_codec.h"
 
 // The results of one run (a conversion, or a reconversion with its derived
@@ -19,23 +20,22 @@
 // dump is never a result.
 //
 // A run the program does not finish (the process ends inside it) is put
-// back at the next chance: before a run changes its first file it writes a
-// record beside the measurement ("<measurement>.run", flushed to disk) of
-// every file it sets aside or makes and every folder it makes, updated
-// before each further change. The record names the computer and the
-// program, and its files relative to its own folder: the measurement's
-// results beside it, their set-aside copies ("<file>.kept[N]"), the
-// temporaries the run named before making them, and numbered copies in a
-// numbered folder beside it; the run is refused any other file. (A writer
-// that saves through an unnamed file leaves nothing behind where the file
-// system has such files; where it has not, a named one of the writer's may
-// stay after the program was ended there, and is not removed.) PutBackCutRuns
-// finds such a record and puts the earlier files back where the record lies
-// now (a copied or moved folder is put back in its new place); the next run
-// into the folder, the opening of the measurement and the program's start
-// call it. A record that names anything else, cannot be read, or was written
-// on another computer changes nothing and stays, named in the event log and
-// in what the run or the opening says.
+// back at the next chance: before a run changes its first file it takes the
+// run's lock and writes a record beside the measurement
+// ("<measurement>.run", flushed to disk) of every file it sets aside or
+// makes and every folder it makes, updated before each further change (see
+// run_record.h for what a record may name and how it is checked). Every
+// file of a run goes through a temporary the run named before making it.
+// PutBackCutRuns finds such a record and, holding its lock, puts the earlier
+// files back where the record lies now (a copied or moved folder is put back
+// in its new place); the next run into the folder, the opening of the
+// measurement and the program's start call it. A result whose earlier copy
+// is gone cannot come back by any try: everything else is put back, the
+// run's own unfinished file of it removed, the record removed, and that is
+// said. The record stays only when a later try can do more. A record that
+// names anything else, cannot be read, or whose run may still live changes
+// nothing and stays, named in the event log and in what the run or the
+// opening says.
 
 // One run is current at a time (the program converts one dump at a time).
 // A run of its own begun while another is current is refused (EResultRunBusy)
@@ -120,6 +120,7 @@ private:
         QString Earlier;    // File: where the earlier bytes are; empty: there was no file
         QString Temporary;  // File: the temporary put over it
         bool Announced = false;  // File: recorded, the earlier file not moved aside yet
+        bool Aside = false;      // File: the earlier bytes are whole in Earlier
     };
     struct TState {
         QString Measurement;
@@ -128,6 +129,7 @@ private:
         qint64 BegunOnDisk = 0;  // the same by the clock of the record's file system
         std::vector<TEntry> Entries;
         std::vector<std::function<void()>> AfterStand;
+        TRunLock Lock;  // held from the first record until the record is gone
     };
     TEntry* Find(const QString& ATarget);
     static QString KindName(int AKind);
@@ -138,6 +140,8 @@ private:
     void WriteRecord(bool AStood, bool ASync = true);
     // A temporary the run's writer made is recorded (if it is not yet).
     void NoteTemporary(const QString& APath);
+    // The earlier bytes of ATarget are whole in its set-aside copy.
+    void MarkAside(const QString& ATarget);
     void Step(const char* AStep, const QString& APath);
 
     TResultRun* FOuter = nullptr;
@@ -175,15 +179,21 @@ QString RecordInTheWay(const QString& ARecord);
 // Puts back the cut runs in the folder of the measurement AMeasurement (its
 // file, any extension; PutBackCutRuns), then tells what stays in the place
 // of its own record (RecordInTheWay): empty when a run of it may begin.
-QString PutBackCutRunsOf(const QString& AMeasurement);
-// Why a run of AMeasurement cannot keep its numbered copies in AFolder (a
-// numbered folder beside the measurement, not reached through a link);
-// empty when it can.
-QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AFolder);
+// ATold, when given, takes what each put-back did: what came back, and the
+// results that could not (their earlier copies gone).
+QString PutBackCutRunsOf(const QString& AMeasurement, QStringList* ATold = nullptr);
+// The computer named by the record of a run of AMeasurement that stays
+// because it may be another computer's live run (its folder gives no lock
+// that could tell); empty when there is none.
+QString AnotherComputersRun(const QString& AMeasurement);
+// The user said that run has ended: it is put back as a run of this
+// computer (PutBackCutRunsOf otherwise).
+QString PutBackRunOfAnotherComputer(const QString& AMeasurement, QStringList* ATold = nullptr);
 
 // Test seam: called at each step of a run that changes the disk (the step's
 // name and its file: "keep", "kept", "replace", "set aside", "folder",
-// "temporary", "stand", "stood"), before the change. A test ends the
+// "temporary", "stand", "stood"; "put back" with the record once a put-back
+// read it under its lock), before the change. A test ends the
 // process there to leave a run cut at that point. Unset in the program.
 using TResultRunStepHook = std::function<void(const char* AStep, const QString& APath)>;
 TResultRunStepHook& ResultRunStepHook();

@@ -12,7 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -560,11 +563,233 @@ TEST(RunRecordTest, ARunLeavesWhatIsNotItsOwnAndAPutBackTellsTheTruth)
         run.Stand();
     }));
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/1B0001.DAT.kept")));
-    const QString told = PutBackCutRuns(folder);
-    EXPECT_TRUE(told.contains(QStringLiteral("earlier copy"))) << told.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/1B0001.run")));
+    // No try can bring it back: the run's own file goes with the record, and
+    // the put-back says what could not come back.
+    QStringList told;
+    EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.DAT"), &told).isEmpty());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("%1/1B0001.DAT (its earlier copy %1/1B0001.DAT.kept is gone").arg(folder)))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("were put back")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/1B0001.run")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/1B0001.DAT")));
     const QByteArray log = QFile::exists(EventLog::LogFileName()) ? ReadAll(EventLog::LogFileName()) : QByteArray();
     EXPECT_FALSE(log.contains(QStringLiteral("The earlier results of %1/1B0001 were put back").arg(folder).toUtf8()));
+}
+
+// The files of ADir but the lock a killed run leaves beside its record
+// (whoever looks at the record next takes and removes it).
+std::map<QString, QByteArray> Unlocked(const QString& ADir)
+{
+    std::map<QString, QByteArray> files = Content(ADir);
+    std::erase_if(files, [](const auto& AFile) { return AFile.first.endsWith(QLatin1String(".run.lock")); });
+    return files;
+}
+
+// The record a cut run left in AFolder, as read, changed by AChange and
+// written back as the program writes records (sealed with its sum) or, with
+// ASeal false, as a hand would leave it.
+void EditRecord(const QString& ARecord, const std::function<void(QJsonObject&)>& AChange, bool ASeal = true)
+{
+    QJsonObject record = QJsonDocument::fromJson(ReadAll(ARecord)).object();
+    ASSERT_FALSE(record.isEmpty());
+    AChange(record);
+    QFile::remove(ARecord);
+    Write(ARecord, ASeal ? RunRecordText(record) : QJsonDocument(record).toJson());
+}
+
+// A run of the measurement 1B0001 in AFolder over an earlier .DAT and .DAB,
+// cut once both new files are in place (steps: temporary, replace, set
+// aside, for each file; then stand).
+bool CutWithBothInPlace(const QString& AFolder)
+{
+    return RunCutAt(7, [AFolder] {
+        TResultRun run(AFolder + QStringLiteral("/1B0001.DAT"));
+        for (const char* name : {"1B0001.DAT", "1B0001.DAB"}) {
+            const QString target = AFolder + QLatin1Char('/') + QLatin1String(name);
+            run.Temporary(target + QStringLiteral(".part"));
+            Write(target + QStringLiteral(".part"), QByteArray("cut run's ") + name);
+            run.Replace(target + QStringLiteral(".part"), target);
+        }
+        run.Stand();
+    });
+}
+
+void EarlierSet(const QString& AFolder)
+{
+    Write(AFolder + QStringLiteral("/1B0001.MID"), "image");
+    Write(AFolder + QStringLiteral("/1B0001.DAT"), "earlier DAT");
+    Write(AFolder + QStringLiteral("/1B0001.DAB"), "earlier DAB");
+    Write(AFolder + QStringLiteral("/1B0001.OOR"), "earlier OOR");
+}
+
+// A record is taken as it was written or not at all: one whose text no
+// longer matches its sum, or that says a result had no earlier file while
+// the copy set aside in the run lies beside it, is damaged, and nothing it
+// names is touched. A record that was the program's but whose computer has
+// another name now is put back on a local disk (its lock is free); where
+// the folder gives no lock, it stays until the user says that run ended.
+TEST(RunRecordTest, ARecordIsReadWholeAndALocalOneIsPutBackWhateverTheComputersName)
+{
+    const QString folder = MakeTempDir(QStringLiteral("run_record_whole"));
+    const QString record = folder + QStringLiteral("/1B0001.run");
+    const struct {
+        const char* Name;
+        std::function<void(QJsonObject&)> Change;
+        bool Seal;
+        const char* Told;
+    } damages[] = {
+        {"a lost earlier, unsealed",
+         [](QJsonObject& r) {
+             QJsonArray e = r[QStringLiteral("entries")].toArray();
+             QJsonObject first = e[1].toObject();
+             first.remove(QStringLiteral("earlier"));
+             e[1] = first;
+             r[QStringLiteral("entries")] = e;
+         },
+         false, "check sum"},
+        {"a lost earlier, sealed",
+         [](QJsonObject& r) {
+             QJsonArray e = r[QStringLiteral("entries")].toArray();
+             for (int i = 0; i < e.size(); ++i) {
+                 QJsonObject o = e[i].toObject();
+                 if (o[QStringLiteral("path")] == QStringLiteral("1B0001.DAT"))
+                     o.remove(QStringLiteral("earlier"));
+                 e[i] = o;
+             }
+             r[QStringLiteral("entries")] = e;
+         },
+         true, "set-aside copy \"1B0001.DAT.kept\" lies beside it"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.Name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EarlierSet(folder);
+        ASSERT_TRUE(CutWithBothInPlace(folder));
+        ASSERT_NO_FATAL_FAILURE(EditRecord(record, d.Change, d.Seal));
+        const auto before = Unlocked(folder);
+        const QString notice = PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID"));
+        EXPECT_TRUE(notice.contains(QStringLiteral("is damaged")) && notice.contains(QLatin1String(d.Told)))
+            << notice.toStdString();
+        EXPECT_TRUE(Unlocked(folder) == before);
+    }
+
+    // Cut while the computer had another name: on a local disk the free lock
+    // says the run ended.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EarlierSet(folder);
+    const auto earlier = Content(folder);
+    ASSERT_TRUE(CutWithBothInPlace(folder));
+    const auto renamed = [](QJsonObject& r) {
+        r[QStringLiteral("host")] = QStringLiteral("laptop-old");
+        r[QStringLiteral("machine")] = QStringLiteral("0123456789abcdef0123456789abcdef");
+    };
+    ASSERT_NO_FATAL_FAILURE(EditRecord(record, renamed));
+    const auto cut = Unlocked(folder);
+    {
+        TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+        run.Temporary(folder + QStringLiteral("/1B0001.OOR.part"));
+        EXPECT_EQ(Content(folder).count(QStringLiteral("1B0001.DAT.kept")), 0u);
+        auto during = Content(folder);
+        for (const char* name : {"1B0001.run", "1B0001.run.lock"})
+            during.erase(QLatin1String(name));
+        EXPECT_EQ(during, earlier);
+    }
+    EXPECT_EQ(Content(folder), earlier);
+
+    // The same record where the folder gives no lock: it stays, named with
+    // its computer, until the user says that run has ended.
+    RunLockAbsentHook() = [](const QString&) { return true; };
+    for (const auto& [name, bytes] : cut) {
+        QFile::remove(folder + QLatin1Char('/') + name);
+        Write(folder + QLatin1Char('/') + name, bytes);
+    }
+    const QString measurement = folder + QStringLiteral("/1B0001.MID");
+    EXPECT_TRUE(PutBackCutRunsOf(measurement).contains(QStringLiteral("Finish it on laptop-old")));
+    EXPECT_EQ(AnotherComputersRun(measurement), QStringLiteral("laptop-old"));
+    EXPECT_TRUE(Unlocked(folder) == cut);
+    QStringList told;
+    EXPECT_TRUE(PutBackRunOfAnotherComputer(measurement, &told).isEmpty());
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(Content(folder) == earlier);
+    RunLockAbsentHook() = nullptr;
+}
+
+// A put-back and a run never act on one record together: a put-back that
+// read a record holds its lock until the record is gone, so a run of that
+// measurement begun meanwhile (here in this process, the put-back in
+// another) is refused before it writes; and a run that lives holds the
+// lock, so a put-back elsewhere leaves its record and files alone. Either
+// way the folder ends with one whole set.
+TEST(RunRecordTest, APutBackAndARunOfOneMeasurementNeverActTogether)
+{
+    const QString folder = MakeTempDir(QStringLiteral("run_record_two"));
+    EarlierSet(folder);
+    const auto earlier = Content(folder);
+    ASSERT_TRUE(CutWithBothInPlace(folder));
+
+    int reached[2];
+    int go[2];
+    ASSERT_EQ(::pipe(reached), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // The other program: its put-back stops once it read the record.
+        ResultRunStepHook() = [&](const char* AStep, const QString&) {
+            if (std::strcmp(AStep, "put back") != 0)
+                return;
+            char c = 'r';
+            (void)!::write(reached[1], &c, 1);
+            (void)!::read(go[0], &c, 1);
+        };
+        PutBackCutRuns(folder);
+        ::_exit(0);
+    }
+    char c = 0;
+    pollfd wait{reached[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&wait, 1, 30000), 1);
+    ASSERT_EQ(::read(reached[0], &c, 1), 1);
+    // A run begun now is refused, and this program's own put-back waits too.
+    try {
+        TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+        run.Keep(folder + QStringLiteral("/1B0001.OOR"));
+        ADD_FAILURE() << "a run began while the record was being put back";
+    } catch (const EFileError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("still writing"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(PutBackCutRuns(folder).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/1B0001.DAT.kept")));
+    c = 'g';
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_EQ(Content(folder), earlier);
+
+    // The other way round: a live run keeps its record from a put-back.
+    {
+        TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+        run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
+        Write(folder + QStringLiteral("/1B0001.DAT.part"), "live DAT");
+        run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
+        const auto during = Content(folder);
+        const pid_t putBack = ::fork();
+        ASSERT_GE(putBack, 0);
+        if (putBack == 0) {
+            PutBackCutRuns(folder);
+            ::_exit(0);
+        }
+        ASSERT_EQ(::waitpid(putBack, &status, 0), putBack);
+        EXPECT_EQ(Content(folder), during);
+        run.Stand();
+    }
+    auto stood = earlier;
+    stood[QStringLiteral("1B0001.DAT")] = "live DAT";
+    EXPECT_EQ(Content(folder), stood);
+    for (int fd : {reached[0], reached[1], go[0], go[1]})
+        ::close(fd);
 }
 
 }  // namespace

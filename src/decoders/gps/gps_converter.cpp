@@ -1089,8 +1089,13 @@ bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, cons
         // A run cut there before is put back, whatever becomes of this one.
         // A record there that cannot be put back refuses the run.
         QString notice;
-        if (!AParentRun)
-            notice = PutBackCutRunsOf(ADataFileName);
+        if (!AParentRun) {
+            QStringList told;
+            notice = PutBackCutRunsOf(ADataFileName, &told);
+            if (!told.isEmpty())
+                reporter.Message(QStringLiteral("Results of a run that did not end"),
+                                 told.join(QStringLiteral("\r\r")));
+        }
         // Refused before it touches anything while another conversion runs.
         std::optional<TResultRun> run;
         if (!notice.isEmpty()) {

@@ -1,0 +1,714 @@
+#include "conversion/run_record.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include "foundation/globals_registry.h"
+#include "foundation/recorder_files_setup.h"
+
+namespace {
+
+const GlobalsRegistrar lockHookReset("conversion", [] { RunLockAbsentHook() = nullptr; });
+
+const QLatin1String RecordMark("orbanel result run");
+const QByteArray LockMark("orbanel result run lock\n");
+// The record's version since it names its lock and says what was set aside.
+constexpr int LockedVersion = 3;
+// The clocks of file system and program may differ by a little.
+constexpr qint64 ClockSlack = 2000;
+// The most a record may weigh; a larger file of its name is not one.
+constexpr qint64 MaxRecordSize = qint64{16} << 20;
+
+bool ProcessLives(qint64 APid, const QString& AStart)
+{
+    return APid > 0 && !AStart.isEmpty() && ProcessStart(APid) == AStart;
+}
+
+bool AllDigits(QStringView AText)
+{
+    return !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The program's own name for the earlier bytes of APath: "<file>.kept" or
+// "<file>.kept<number>".
+bool IsKeptNameOf(const QString& AEarlier, const QString& APath)
+{
+    const QString kept = APath + QStringLiteral(".kept");
+    if (!AEarlier.startsWith(kept))
+        return false;
+    const QStringView number = QStringView(AEarlier).mid(kept.size());
+    return number.isEmpty() || AllDigits(number);
+}
+
+bool HasKeptForm(const QString& AName)
+{
+    static const QRegularExpression kept(QStringLiteral("\\.kept\\d*$"));
+    return kept.match(AName).hasMatch();
+}
+
+bool HasTemporaryForm(const QString& AName)
+{
+    return AName.endsWith(QStringLiteral(".part")) || AName.endsWith(QStringLiteral(".spill"));
+}
+
+// A result a run writes beside its measurement, by its extension (upper
+// case, without the dot): a data-file kind, or one of the text files,
+// reports and convert-section sets of the conversions. Numbered copies take
+// whatever the copy of a group takes.
+bool IsResultExtension(const QString& AExtension)
+{
+    if (AExtension == QLatin1String("DAT") || FileExtToTrendTypeNr(QLatin1Char('.') + AExtension) != 1)
+        return true;
+    for (const char* other : {"DAC", "OOR", "RQI", "CIT", "MIT", "GPS", "POS", "AGF", "COT.DAB", "STB", "CTT"})
+        if (AExtension == QLatin1String(other))
+            return true;
+    return false;
+}
+
+// What a run may do to a file of its measurement.
+enum class TRole { Result, Temporary, Folder };
+
+// Why ARelative (a path below the measurement's folder) cannot be a file of
+// the run of the measurement ABase in the role ARole; empty when it can. A
+// run writes the results of its measurement beside it (its base name and an
+// extension), their temporaries ("<result>.part", ".<result>.spill"), and
+// numbered copies in a numbered folder beside it ("<n>/<m>-<result>"); the
+// dump and the images it converts from are never its results.
+QString NameFault(const QString& ABase, const QString& ARelative, TRole ARole)
+{
+    const QStringList parts = ARelative.split(QLatin1Char('/'));
+    if (ARole == TRole::Folder)
+        return parts.size() == 1 && AllDigits(parts[0]) ? QString()
+                                                         : QStringLiteral("is not a folder of numbered copies");
+    if (parts.size() > 2 || (parts.size() == 2 && !AllDigits(parts[0])))
+        return QStringLiteral("is neither beside the measurement nor in a folder of its numbered copies");
+    const QString name = parts.last();
+    const bool copy = parts.size() == 2;
+    QStringView own(name);
+    if (ARole == TRole::Temporary && own.startsWith(u'.'))
+        own = own.mid(1);
+    if (copy) {
+        const qsizetype dash = own.indexOf(u'-');
+        if (dash <= 0 || !AllDigits(own.left(dash)))
+            return QStringLiteral("is not a numbered copy of %1").arg(ABase);
+        own = own.mid(dash + 1);
+    }
+    if (!own.startsWith(QString(ABase + QLatin1Char('.'))))
+        return QStringLiteral("is not a file of the measurement %1").arg(ABase);
+    if (ARole == TRole::Temporary)
+        return HasTemporaryForm(name) ? QString() : QStringLiteral("is not a temporary file of a result");
+    if (HasTemporaryForm(name) || HasKeptForm(name) || own.startsWith(QString(ABase + RunRecordSuffix())))
+        return QStringLiteral("is a temporary, set-aside or record file, not a result");
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return QStringLiteral("is not a name the program gives a result");
+    if (!copy) {
+        const QString extension = own.mid(ABase.size() + 1).toString().toUpper();
+        for (const char* input : {"DAD", "MID", "RID", "RBD"})
+            if (extension == QLatin1String(input))
+                return QStringLiteral("is the measurement's dump or one of its images, never a result");
+        if (!IsResultExtension(extension))
+            return QStringLiteral("is not one of the results a conversion writes");
+    }
+    return QString();
+}
+
+// APath as a record names it (relative to AFolder, or absolute), resolved in
+// AFolder: AAbsolute and ARelative (to AFolder). Why it cannot be a file of
+// a run there (outside the folder, or reached through a symbolic link);
+// empty when it can.
+QString Locate(const QString& AFolder, const QString& APath, QString& AAbsolute, QString& ARelative)
+{
+    if (APath.isEmpty())
+        return QStringLiteral("names no file");
+    const QDir folder(AFolder);
+    const QString absolute = QDir::cleanPath(folder.absoluteFilePath(APath));
+    const QString relative = folder.relativeFilePath(absolute);
+    if (relative.isEmpty() || relative == QLatin1String(".") || relative == QLatin1String("..") ||
+        relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
+        return QStringLiteral("lies outside the folder %1").arg(AFolder);
+    QString at = AFolder;
+    for (const QString& part : relative.split(QLatin1Char('/'))) {
+        at += QLatin1Char('/') + part;
+        if (QFileInfo(at).isSymLink())
+            return QStringLiteral("is reached through a symbolic link (%1)").arg(at);
+    }
+    AAbsolute = absolute;
+    ARelative = relative;
+    return QString();
+}
+
+QString FaultOf(const QString& AFolder, const QString& ABase, const QString& APath, TRole ARole, QString& AAbsolute)
+{
+    QString relative;
+    QString fault = Locate(AFolder, APath, AAbsolute, relative);
+    if (fault.isEmpty())
+        fault = NameFault(ABase, relative, ARole);
+    return fault.isEmpty() ? QString() : QStringLiteral("\"%1\" %2").arg(APath, fault);
+}
+
+}  // namespace
+
+// Why AEntry (paths as a record names them) cannot be a change of a run of
+// ABase in AFolder; empty when it can. AResolved: the entry with its paths
+// resolved there.
+QString EntryFault(const QString& AFolder, const QString& ABase, const TRecordEntry& AEntry, TRecordEntry& AResolved)
+{
+    AResolved = TRecordEntry{AEntry.Kind, QString(), QString(), QString()};
+    if (AEntry.Kind == QLatin1String("folder")) {
+        if (!AEntry.Earlier.isEmpty() || !AEntry.Temporary.isEmpty())
+            return QStringLiteral("the folder \"%1\" is named with files").arg(AEntry.Path);
+        return FaultOf(AFolder, ABase, AEntry.Path, TRole::Folder, AResolved.Path);
+    }
+    if (AEntry.Kind == QLatin1String("made")) {
+        if (!AEntry.Earlier.isEmpty() || !AEntry.Temporary.isEmpty())
+            return QStringLiteral("the temporary \"%1\" is named with files").arg(AEntry.Path);
+        return FaultOf(AFolder, ABase, AEntry.Path, TRole::Temporary, AResolved.Path);
+    }
+    if (AEntry.Kind != QLatin1String("file"))
+        return QStringLiteral("an entry of the kind \"%1\"").arg(AEntry.Kind);
+    if (QString fault = FaultOf(AFolder, ABase, AEntry.Path, TRole::Result, AResolved.Path); !fault.isEmpty())
+        return fault;
+    if (!AEntry.Earlier.isEmpty()) {
+        QString relative;
+        if (QString fault = Locate(AFolder, AEntry.Earlier, AResolved.Earlier, relative); !fault.isEmpty())
+            return QStringLiteral("\"%1\" %2").arg(AEntry.Earlier, fault);
+        if (!IsKeptNameOf(AResolved.Earlier, AResolved.Path))
+            return QStringLiteral("\"%1\" is not the program's set-aside copy of \"%2\"").arg(AEntry.Earlier, AEntry.Path);
+    }
+    if (!AEntry.Temporary.isEmpty()) {
+        if (QString fault = FaultOf(AFolder, ABase, AEntry.Temporary, TRole::Temporary, AResolved.Temporary);
+            !fault.isEmpty())
+            return fault;
+        if (QFileInfo(AResolved.Temporary).path() != QFileInfo(AResolved.Path).path())
+            return QStringLiteral("\"%1\" is not beside \"%2\"").arg(AEntry.Temporary, AEntry.Path);
+    }
+    return QString();
+}
+
+
+namespace {
+
+// Up to AMost + 1 bytes of the plain file APath into ABytes; never waits on
+// a pipe, never follows a link. False (with AWhy) when it is no plain file
+// or cannot be read.
+bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QString& AWhy)
+{
+    const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        AWhy = ErrnoText();
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        AWhy = QStringLiteral("it is not a plain file");
+        ::close(fd);
+        return false;
+    }
+    ABytes.resize(static_cast<qsizetype>(std::min<qint64>(info.st_size, AMost) + 1));
+    qsizetype got = 0;
+    while (got < ABytes.size()) {
+        const ssize_t n = ::read(fd, ABytes.data() + got, static_cast<size_t>(ABytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            AWhy = ErrnoText();
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    ABytes.resize(got);
+    return true;
+}
+
+// A file there before the run began is not one the run made.
+bool OlderThan(const QString& APath, qint64 ABegun)
+{
+    const QFileInfo info(APath);
+    return info.exists() && info.lastModified().toMSecsSinceEpoch() < ABegun - ClockSlack;
+}
+
+
+
+// The folder lies on a file system whose locks prove whether a run lives:
+// a local one. On a network file system a lock may be lost with the link,
+// or not be seen by another computer at all.
+bool LocalFolder(const QString& AFolder)
+{
+    if (const TRunLockAbsentHook& hook = RunLockAbsentHook(); hook && hook(AFolder))
+        return false;
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(AFolder).constData(), &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE (sshfs and the like)
+    case 0x00C36400UL:  // Ceph
+    case 0x01021997UL:  // 9P
+    case 0x5346414FUL:  // AFS
+    case 0x6B414653UL:  // AFS (kernel)
+    case 0x73757245UL:  // Coda
+    case 0x564CUL:      // NCP
+    case 0x01161970UL:  // GFS2
+    case 0x7461636FUL:  // OCFS2
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The file system's time of the last change to APath's entry (a rename, a
+// copy made), ms since the epoch; 0 when there is no such file.
+qint64 ChangedAt(const QString& APath)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(APath).constData(), &info) != 0)
+        return 0;
+    return qint64{info.st_ctim.tv_sec} * 1000 + info.st_ctim.tv_nsec / 1000000;
+}
+
+// The check sum a record carries: of its text without the sum.
+QString SumOf(QJsonObject AFields)
+{
+    AFields.remove(QStringLiteral("sum"));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QJsonDocument(AFields).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+            .toHex());
+}
+
+}  // namespace
+
+TRunLockAbsentHook& RunLockAbsentHook()
+{
+    static TRunLockAbsentHook hook;
+    return hook;
+}
+
+const QString& RunRecordSuffix()
+{
+    static const QString suffix = QStringLiteral(".run");
+    return suffix;
+}
+
+QString RunRecordOf(const QString& AMeasurement)
+{
+    return AMeasurement + RunRecordSuffix();
+}
+
+QString NormalPath(const QString& APath)
+{
+    return QDir::cleanPath(QFileInfo(APath).absoluteFilePath());
+}
+
+QString ErrnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString ProcessStart(qint64 APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray text = stat.readAll();
+    // The name in parentheses may hold blanks: the fields count from its end.
+    const qsizetype end = text.lastIndexOf(')');
+    if (end < 0)
+        return QString();
+    const QList<QByteArray> fields = text.mid(end + 2).split(' ');
+    // Field 22 of the line, the 20th after the name.
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+}
+
+const TComputer& ThisComputer()
+{
+    static const TComputer computer{QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId())};
+    return computer;
+}
+
+QString MeasurementOf(const QString& APath, bool AWholeName)
+{
+    const QFileInfo info(APath);
+    return info.path() + QLatin1Char('/') + (AWholeName ? info.completeBaseName() : info.baseName());
+}
+
+bool IsPlainFile(const QString& APath)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+QByteArray RunRecordText(QJsonObject AFields)
+{
+    AFields[QStringLiteral("record")] = RecordMark;
+    AFields[QStringLiteral("version")] = LockedVersion;
+    AFields[QStringLiteral("sum")] = SumOf(AFields);
+    return QJsonDocument(AFields).toJson(QJsonDocument::Indented);
+}
+
+QJsonObject RunRecordEntry(const TRecordEntry& AEntry)
+{
+    QJsonObject o;
+    o[QStringLiteral("kind")] = AEntry.Kind;
+    o[QStringLiteral("path")] = AEntry.Path;
+    if (!AEntry.Earlier.isEmpty())
+        o[QStringLiteral("earlier")] = AEntry.Earlier;
+    if (!AEntry.Temporary.isEmpty())
+        o[QStringLiteral("temporary")] = AEntry.Temporary;
+    if (AEntry.Aside)
+        o[QStringLiteral("aside")] = true;
+    return o;
+}
+
+QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AFolder)
+{
+    const QString measurement = MeasurementOf(NormalPath(AMeasurement), true);
+    const QString folder = QFileInfo(measurement).path();
+    QString absolute, relative;
+    QString fault = Locate(folder, NormalPath(AFolder), absolute, relative);
+    if (fault.isEmpty())
+        fault = NameFault(QFileInfo(measurement).fileName(), relative, TRole::Folder);
+    return fault.isEmpty() ? QString()
+                           : QStringLiteral("The numbered copies of %1 are kept in a numbered folder beside it; %2 %3.")
+                                 .arg(measurement, AFolder, fault);
+}
+
+// --- The lock ------------------------------------------------------------------------
+
+TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + QStringLiteral(".lock"))
+{
+    FLocal = LocalFolder(QFileInfo(ARecord).path());
+    const QByteArray name = QFile::encodeName(FPath);
+    const auto inTheWay = [this](const QString& AWhy) {
+        FState = InTheWay;
+        FWhy = QStringLiteral("%1 is in the place of the lock of a run and is not such a lock (%2)").arg(FPath, AWhy);
+    };
+    // A run that ends removes the lock's file while it holds it: a lock
+    // taken on a file no longer of that name is let go and taken again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        bool made = true;
+        // Never follows a link, never waits on a pipe.
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0 && errno == ENOENT)
+                continue;
+        }
+        if (fd < 0) {
+            if (errno == ELOOP || errno == EISDIR || errno == ENXIO || errno == ENOTDIR)
+                inTheWay(ErrnoText());
+            else
+                FWhy = QStringLiteral("%1 cannot be made: %2").arg(FPath, ErrnoText());
+            return;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            inTheWay(QStringLiteral("it is not a plain file"));
+            return;
+        }
+        if (!made) {
+            // The program's lock is empty or holds its mark, nothing else.
+            char bytes[64] = {};
+            const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
+            if (got < 0 || (got > 0 && QByteArray(bytes, static_cast<qsizetype>(got)) != LockMark)) {
+                ::close(fd);
+                inTheWay(QStringLiteral("it holds something else"));
+                return;
+            }
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EWOULDBLOCK) {
+                ::close(fd);
+                FState = Held;
+                return;
+            }
+            // The file system gives no lock.
+            if (made)
+                ::unlink(name.constData());
+            ::close(fd);
+            FWhy = QStringLiteral("%1 cannot be locked: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(error)));
+            return;
+        }
+        struct stat now {};
+        if (::lstat(name.constData(), &now) != 0 || now.st_ino != info.st_ino || now.st_dev != info.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        if (made && ::pwrite(fd, LockMark.constData(), static_cast<size_t>(LockMark.size()), 0) < 0) {
+            // Empty, it is the program's all the same.
+        }
+        FFd = fd;
+        FState = Taken;
+        return;
+    }
+    FState = Held;
+}
+
+TRunLock::~TRunLock()
+{
+    Release();
+}
+
+TRunLock::TRunLock(TRunLock&& AOther) noexcept
+    : FRecord(std::move(AOther.FRecord)), FPath(std::move(AOther.FPath)), FFd(AOther.FFd), FState(AOther.FState),
+      FLocal(AOther.FLocal), FWhy(std::move(AOther.FWhy))
+{
+    AOther.FFd = -1;
+    AOther.FState = NoLock;
+}
+
+TRunLock& TRunLock::operator=(TRunLock&& AOther) noexcept
+{
+    if (this != &AOther) {
+        Release();
+        FRecord = std::move(AOther.FRecord);
+        FPath = std::move(AOther.FPath);
+        FFd = AOther.FFd;
+        FState = AOther.FState;
+        FLocal = AOther.FLocal;
+        FWhy = std::move(AOther.FWhy);
+        AOther.FFd = -1;
+        AOther.FState = NoLock;
+    }
+    return *this;
+}
+
+void TRunLock::Release()
+{
+    if (FFd < 0)
+        return;
+    // Removed while held, and only while it is still this file: whoever
+    // waits on it finds it gone and takes a new one.
+    const QByteArray name = QFile::encodeName(FPath);
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(FFd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev)
+        ::unlink(name.constData());
+    ::close(FFd);
+    FFd = -1;
+    FState = NoLock;
+}
+
+void DropLeftoverRunLock(const QString& ARecord)
+{
+    const QString path = ARecord + QStringLiteral(".lock");
+    if (!IsPlainFile(path) || QFileInfo::exists(ARecord) || QFileInfo(ARecord).isSymLink())
+        return;
+    TRunLock lock(ARecord);
+    // Its record is gone and no run holds it: what is left of an ended run.
+    if (lock.State() == TRunLock::Taken && !QFileInfo::exists(ARecord) && !QFileInfo(ARecord).isSymLink())
+        lock.Release();
+}
+
+// --- Reading a record ---------------------------------------------------------------
+
+TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRecordReading& AReading)
+{
+    TFoundRecord found;
+    found.Path = AFolder + QLatin1Char('/') + AName;
+    QByteArray bytes;
+    if (!ReadPlainFile(found.Path, MaxRecordSize, bytes, found.Why)) {
+        found.State = IsPlainFile(found.Path) ? TFoundRecord::Damaged : TFoundRecord::NotARecord;
+        found.Why = QStringLiteral("it cannot be read: %1").arg(found.Why);
+        return found;
+    }
+    if (!bytes.contains(RecordMark.latin1()))
+        return found;
+    found.State = TFoundRecord::Damaged;
+    if (bytes.size() > MaxRecordSize) {
+        found.Why = QStringLiteral("it is larger than any record");
+        return found;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject record = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        record.value(QStringLiteral("record")).toString() != RecordMark) {
+        found.Why = error.error != QJsonParseError::NoError ? QStringLiteral("it is not whole: %1").arg(error.errorString())
+                                                            : QStringLiteral("it is not whole");
+        return found;
+    }
+    found.Version = record.value(QStringLiteral("version")).toInt();
+    // Since it carries a sum, a record is read only as it was written.
+    if (found.Version >= LockedVersion && record.value(QStringLiteral("sum")).toString() != SumOf(record)) {
+        found.Why = QStringLiteral("it is not whole: its text does not match its check sum");
+        return found;
+    }
+    // The measurement: its name (or, as older records have it, its path in
+    // this folder).
+    const QString measurement = record.value(QStringLiteral("measurement")).toString();
+    const QString name = QFileInfo(measurement).fileName();
+    const qint64 pid = record.value(QStringLiteral("pid")).toInteger();
+    const qint64 begun = record.value(QStringLiteral("begun")).toInteger();
+    const QJsonValue entries = record.value(QStringLiteral("entries"));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || pid <= 0 || begun <= 0 ||
+        !entries.isArray() || !record.value(QStringLiteral("stood")).isBool()) {
+        found.Why = QStringLiteral("its measurement, process, time or entries are missing");
+        return found;
+    }
+    found.Measurement = AFolder + QLatin1Char('/') + name;
+    found.Pid = pid;
+    const QString expected = name + RunRecordSuffix() + (AReading.Partial ? QStringLiteral(".%1").arg(pid) : QString());
+    found.State = TFoundRecord::Untrusted;
+    if (AName != expected) {
+        found.Why = QStringLiteral("it names the measurement %1 but is named %2").arg(name, AName);
+        return found;
+    }
+    if (measurement != name && NormalPath(QFileInfo(measurement).path()) != NormalPath(AFolder)) {
+        found.Why = QStringLiteral("it names the measurement %1 of another folder").arg(measurement);
+        return found;
+    }
+    const TComputer& here = ThisComputer();
+    const QString host = record.value(QStringLiteral("host")).toString();
+    const QString machine = record.value(QStringLiteral("machine")).toString();
+    found.Host = host.isEmpty() ? machine : host;
+    const bool thisComputer =
+        !host.isEmpty() && host == here.Host && (machine.isEmpty() || here.Machine.isEmpty() || machine == here.Machine);
+    const TRunLock::TState lock = AReading.Lock ? AReading.Lock->State() : TRunLock::NoLock;
+    // A held lock: its run lives, on whatever computer shares the folder.
+    if (lock == TRunLock::Held) {
+        found.State = TFoundRecord::Running;
+        return found;
+    }
+    // A free lock on a local disk: its run ended, whatever name its
+    // computer had then (the name and the process stay information). Older
+    // records took no lock; nor does a folder without locks: there the
+    // record's computer and process decide.
+    const bool lockProves = found.Version >= LockedVersion && AReading.Lock && AReading.Lock->Proves();
+    if (!lockProves) {
+        if (!thisComputer && !AReading.OtherComputerEnded) {
+            found.State = TFoundRecord::Elsewhere;
+            return found;
+        }
+        // A program of this computer still running: another one, or this
+        // one while a run of its own is under way.
+        const QString start = record.value(QStringLiteral("start")).toString();
+        if (thisComputer && (pid == ::getpid() ? (start == ProcessStart(pid) && AReading.OwnRunCurrent)
+                                               : ProcessLives(pid, start))) {
+            found.State = TFoundRecord::Running;
+            return found;
+        }
+    }
+    // The age of the run's files is judged by the file system's clock where
+    // the record has it (a shared folder's clock may differ from this one).
+    const qint64 onDisk = record.value(QStringLiteral("begunOnDisk")).toInteger();
+    const qint64 since = onDisk > 0 ? onDisk : begun;
+    for (const QJsonValue& v : entries.toArray()) {
+        const QJsonObject o = v.toObject();
+        const TRecordEntry named{o.value(QStringLiteral("kind")).toString(), o.value(QStringLiteral("path")).toString(),
+                                 o.value(QStringLiteral("earlier")).toString(),
+                                 o.value(QStringLiteral("temporary")).toString(),
+                                 o.value(QStringLiteral("aside")).toBool()};
+        TRecordEntry resolved;
+        found.Why = EntryFault(AFolder, name, named, resolved);
+        resolved.Aside = named.Aside && !resolved.Earlier.isEmpty();
+        // What the run made new (a result, a folder) is younger than the
+        // run: an older one of that name is somebody else's.
+        const bool made = resolved.Kind == QLatin1String("folder") ||
+                          (resolved.Kind == QLatin1String("file") && resolved.Earlier.isEmpty());
+        if (found.Why.isEmpty() && made && OlderThan(resolved.Path, since))
+            found.Why = QStringLiteral("\"%1\" is older than the run").arg(named.Path);
+        // The run's files are plain files, its folders folders.
+        for (const QString& path : {resolved.Kind == QLatin1String("folder") ? QString() : resolved.Path,
+                                    resolved.Earlier, resolved.Temporary})
+            if (found.Why.isEmpty() && !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) &&
+                !IsPlainFile(path))
+                found.Why = QStringLiteral("\"%1\" is not a plain file").arg(QDir(AFolder).relativeFilePath(path));
+        if (found.Why.isEmpty() && resolved.Kind == QLatin1String("folder") && QFileInfo::exists(resolved.Path) &&
+            (!QFileInfo(resolved.Path).isDir() || QFileInfo(resolved.Path).isSymLink()))
+            found.Why = QStringLiteral("\"%1\" is not a folder").arg(named.Path);
+        if (!found.Why.isEmpty())
+            return found;
+        // A result said to have had no earlier file while a copy set aside
+        // during the run lies beside it: the record lost what it said.
+        if (resolved.Kind == QLatin1String("file") && resolved.Earlier.isEmpty()) {
+            const QString kept = resolved.Path + QStringLiteral(".kept");
+            if ((QFileInfo::exists(kept) || QFileInfo(kept).isSymLink()) && ChangedAt(kept) >= since - ClockSlack) {
+                found.State = TFoundRecord::Damaged;
+                found.Why = QStringLiteral("it says \"%1\" had no earlier file, but its set-aside copy \"%2\" lies "
+                                           "beside it")
+                                .arg(named.Path, QDir(AFolder).relativeFilePath(kept));
+                return found;
+            }
+        }
+        found.Entries.push_back(resolved);
+    }
+    found.State = record.value(QStringLiteral("stood")).toBool() ? TFoundRecord::Stood : TFoundRecord::Cut;
+    return found;
+}
+
+// What the user is told of a record that stays in its place.
+QString StayingRecordText(const TFoundRecord& AFound)
+{
+    const QString measurement =
+        AFound.Measurement.isEmpty() ? QFileInfo(AFound.Path).path() + QLatin1Char('/') +
+                                           QFileInfo(AFound.Path).fileName().section(RunRecordSuffix(), 0, 0)
+                                     : AFound.Measurement;
+    switch (AFound.State) {
+    case TFoundRecord::NotARecord:
+        return QStringLiteral("%1 is in the place of the record of a run of %2, but it is not such a record. "
+                              "Rename or move it; then the results of %2 can be written.")
+            .arg(AFound.Path, measurement);
+    case TFoundRecord::Damaged:
+        return QStringLiteral("The record of a run %1 is damaged (%2); nothing it names was changed. Check the "
+                              "results of %3 (earlier results may lie beside them in files ending in \".kept\"), "
+                              "then remove %1.")
+            .arg(AFound.Path, AFound.Why, measurement);
+    case TFoundRecord::Untrusted:
+        return QStringLiteral("The record of a run %1 was not written by a run of this program in its folder: %2. "
+                              "Nothing it names was changed. Check the results of %3, then remove %1.")
+            .arg(AFound.Path, AFound.Why, measurement);
+    case TFoundRecord::Elsewhere:
+        if (AFound.Host.isEmpty())
+            return QStringLiteral("A run on %1 has not ended, on a computer its record %2 does not name. Finish it "
+                                  "there, or remove %2 once no program converts that measurement.")
+                .arg(measurement, AFound.Path);
+        return QStringLiteral("A run of the computer %1 on %2 has not ended (its record %3). Finish it on %1, or "
+                              "remove %3 once no program converts that measurement.")
+            .arg(AFound.Host, measurement, AFound.Path);
+    case TFoundRecord::Running:
+        if (AFound.Pid == ::getpid() && (AFound.Host.isEmpty() || AFound.Host == ThisComputer().Host))
+            return QStringLiteral("A conversion of this program is still writing the results of %1 (its record %2). "
+                                  "Try again when it has ended.")
+                .arg(measurement, AFound.Path);
+        if (AFound.Host.isEmpty() || AFound.Host == ThisComputer().Host)
+            return QStringLiteral("Another program on this computer (process %1) is still writing the results of %2 "
+                                  "(its record %3). Try again when it has ended.")
+                .arg(AFound.Pid)
+                .arg(measurement, AFound.Path);
+        return QStringLiteral("A program on the computer %1 is still writing the results of %2 (its record %3). "
+                              "Try again when it has ended.")
+            .arg(AFound.Host, measurement, AFound.Path);
+    case TFoundRecord::Cut:
+    case TFoundRecord::Stood:
+        break;
+    }
+    return QStringLiteral("The earlier results of %1 could not all be put back after a run that did not end (its "
+                          "record %2 stays for the next try).")
+        .arg(measurement, AFound.Path);
+}

@@ -1,0 +1,161 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+// The record of a result run ("<measurement>.run" beside the measurement)
+// and its lock: what a record is, what it may name, how it is read and
+// checked whole before anything it names is touched, and what the user is
+// told of one that stays. The run that writes it and the put-back that acts
+// on it are in result_run.
+//
+// A record names its files relative to its own folder: the measurement's
+// results beside it, their set-aside copies ("<file>.kept[N]"), the
+// temporaries the run named before making them ("<result>.part",
+// ".<result>.spill"), and numbered copies in a numbered folder beside it.
+// Since version 3 it carries a check sum of its own text and, for each
+// result with an earlier file, whether the earlier bytes were wholly set
+// aside ("aside"): a put-back then knows whether the file in the result's
+// place is the earlier one or the run's own.
+//
+// The run holds a lock for as long as it lives, on "<measurement>.run.lock"
+// (a file it never replaces; flock, so it holds across processes and process
+// name spaces of the computers sharing a local disk, and between two opens
+// in one process). The put-back takes it before it reads a record and holds
+// it until the record is gone. Where the folder gives no lock, or lies on a
+// network file system, a free lock proves nothing, and the record's computer
+// and process decide.
+
+// One change of a run as its record keeps it.
+struct TRecordEntry {
+    QString Kind;  // "file", "folder", "made"
+    QString Path;
+    QString Earlier;
+    QString Temporary;
+    bool Aside = false;  // "file" with an earlier: its bytes are whole in Earlier
+};
+
+// The suffix of a record after the measurement's name.
+const QString& RunRecordSuffix();
+// The record of the measurement AMeasurement (its path without extension).
+QString RunRecordOf(const QString& AMeasurement);
+
+QString NormalPath(const QString& APath);
+QString ErrnoText();
+// The measurement of APath: its folder and name without the extension
+// (AWholeName: only the last extension goes).
+QString MeasurementOf(const QString& APath, bool AWholeName);
+
+// When the process APid started (clock ticks after boot); empty when there
+// is no such process.
+QString ProcessStart(qint64 APid);
+
+// This computer, as a record names it.
+struct TComputer {
+    QString Host;
+    QString Machine;
+};
+const TComputer& ThisComputer();
+
+// Why AEntry (paths as a record names them) cannot be a change of a run of
+// the measurement ABase in AFolder; empty when it can. AResolved: the entry
+// with its paths resolved there.
+QString EntryFault(const QString& AFolder, const QString& ABase, const TRecordEntry& AEntry, TRecordEntry& AResolved);
+// Why the numbered copies of AMeasurement cannot be kept in AFolder as
+// files of its run (a numbered folder beside the measurement, not reached
+// through a link); empty when they can.
+QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AFolder);
+
+// The text of a record: AFields with the program's mark, the version and a
+// check sum of the whole.
+QByteArray RunRecordText(QJsonObject AFields);
+// An entry as a record keeps it.
+QJsonObject RunRecordEntry(const TRecordEntry& AEntry);
+
+// A plain file (not a link, a folder, a pipe or a device).
+bool IsPlainFile(const QString& APath);
+
+// The lock of a run's record, taken without waiting.
+class TRunLock {
+public:
+    enum TState {
+        Taken,    // this object holds it
+        Held,     // a live run holds it
+        NoLock,   // the folder gives no lock (or none that proves a run ended)
+        InTheWay  // a file in the lock's place that is not the program's lock
+    };
+    TRunLock() = default;
+    // Takes the lock of ARecord ("<measurement>.run").
+    explicit TRunLock(const QString& ARecord);
+    ~TRunLock();
+    TRunLock(TRunLock&& AOther) noexcept;
+    TRunLock& operator=(TRunLock&& AOther) noexcept;
+    TRunLock(const TRunLock&) = delete;
+    TRunLock& operator=(const TRunLock&) = delete;
+
+    TState State() const { return FState; }
+    // A free lock proves that no run of the record lives: taken on a
+    // local file system.
+    bool Proves() const { return FState == Taken && FLocal; }
+    QString Why() const { return FWhy; }
+    QString Record() const { return FRecord; }
+    // Lets go, removing the lock's file first (while still held).
+    void Release();
+
+private:
+    QString FRecord;
+    QString FPath;
+    int FFd = -1;
+    TState FState = NoLock;
+    bool FLocal = false;
+    QString FWhy;
+};
+
+// Removes the lock file of ARecord left by a run that ended after its
+// record was gone, when it is the program's and free.
+void DropLeftoverRunLock(const QString& ARecord);
+
+// A run record found on the disk, and what may be done with it.
+struct TFoundRecord {
+    enum TState {
+        NotARecord,  // a file of that name that is not a record of the program
+        Damaged,     // the program's mark, but not readable as a record
+        Untrusted,   // it names a file that is not its run's in its folder
+        Elsewhere,   // written on another computer (where the lock cannot tell)
+        Running,     // its run still lives
+        Cut,         // a run that did not end: put back
+        Stood        // a run that stood: its set-aside files dropped
+    } State = NotARecord;
+    QString Path;
+    QString Measurement;  // the folder the record lies in + "/" + the measurement's name
+    QString Why;
+    QString Host;
+    qint64 Pid = 0;
+    int Version = 0;
+    std::vector<TRecordEntry> Entries;  // resolved in the record's folder
+};
+
+// How a record is read.
+struct TRecordReading {
+    // A record a program was writing ("<measurement>.run.<number>").
+    bool Partial = false;
+    // The lock of the record (null or not taken: as the lock says).
+    const TRunLock* Lock = nullptr;
+    // A run of this process is under way.
+    bool OwnRunCurrent = false;
+    // The user said that the run of another computer has ended.
+    bool OtherComputerEnded = false;
+};
+
+// Reads ARecord (in the folder AFolder, as given) for the run of its
+// measurement, checking it whole.
+TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRecordReading& AReading);
+
+// What the user is told of a record that stays in its place.
+QString StayingRecordText(const TFoundRecord& AFound);
+
+// Test seam: a folder the lock is not trusted in, as on a network file
+// system (true: no lock). Unset in the program.
+using TRunLockAbsentHook = std::function<bool(const QString& AFolder)>;
+TRunLockAbsentHook& RunLockAbsentHook();
