@@ -9,12 +9,17 @@
 // consistent set.
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSysInfo>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
+#include <functional>
 #include <map>
 
+#include "conversion/run_record.h"
 #include "dump_tool_test_support.h"
 #include "foundation/date_time.h"
 #include "foundation/globals_registry.h"
@@ -28,6 +33,7 @@ namespace {
 struct TCutTool {
     int ExitCode = -1;
     QString Err;
+    QString Said;  // what it told on the console
     QStringList Steps;  // the run's steps the tool passed, "<step> <file>"
 };
 
@@ -54,6 +60,7 @@ TCutTool RunTool(const QString& AProgram, const TGenDumpResult& AFiles, const TG
     }
     result.ExitCode = run.exitCode();
     result.Err = QString::fromLocal8Bit(run.readAllStandardError());
+    result.Said = QString::fromLocal8Bit(run.readAllStandardOutput());
     for (const QString& line : result.Err.split(QLatin1Char('\n')))
         if (line.startsWith(QStringLiteral("run step ")))
             result.Steps << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
@@ -291,6 +298,112 @@ TEST_F(CutRunTool, ARecordThisComputerMayNotActOnRefusesTheRunAndChangesNothing)
                 << program << ": " << refused.Err.toStdString();
             const QStringList differences = Differences(before, FolderBytes(Dir));
             EXPECT_TRUE(differences.isEmpty()) << program << ": " << differences.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+// A put-back that cannot bring every result back does all the rest: after a
+// cut whose set-aside copies the user removed (or with every result and
+// copy gone), the next run names the results that could not come back,
+// removes the cut run's unfinished files of them and the record, and a good
+// run then leaves the set a conversion leaves on an untouched folder. A cut
+// made while the computer had another name is put back on this local disk
+// (the run's lock is free).
+TEST_F(CutRunTool, APutBackDoesAllItCanAndNoRecordIsLeftToBlock)
+{
+    const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
+    const QString program = QStringLiteral(CONVERT_DUMP_PROGRAM);
+    ASSERT_EQ(RunTool(program, Files, Spec, Out, {}, 0, home).ExitCode, 0);
+    std::map<QString, QByteArray> earlier;
+    for (const auto& [name, bytes] : FolderBytes(Out))
+        earlier[name] = "earlier " + name.toLatin1() + "\r\n";
+    ASSERT_NO_FATAL_FAILURE(Restore(Out, earlier));
+    const TCutTool listed = RunTool(program, Files, Spec, Out, {}, 0, home);
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
+    const std::map<QString, QByteArray> untouched = FolderBytes(Out);
+    // Cut as the run stands: every new result in place, the earlier ones set aside.
+    const int standing = static_cast<int>(listed.Steps.indexOf(QRegularExpression(QStringLiteral("stand .*")))) + 1;
+    ASSERT_GT(standing, 0);
+    const QString spoiled = Dir + QStringLiteral("/spoiled.RID");
+    ASSERT_TRUE(QFile::copy(Files.RidPath, spoiled));
+    ASSERT_TRUE(SpoilTemperatureConstant(spoiled, Spec.Type));
+    const QString record = Out + QStringLiteral("/dump.run");
+
+    const struct {
+        const char* Name;
+        std::function<void()> After;  // what befell the folder after the cut
+        QStringList Gone;             // results whose copies are gone
+        bool Partial;                 // some results cannot come back
+    } cases[] = {
+        {"the two set-aside copies removed",
+         [&] {
+             QFile::remove(Out + QStringLiteral("/dump.DAT.kept"));
+             QFile::remove(Out + QStringLiteral("/dump.DAB.kept"));
+         },
+         {QStringLiteral("dump.DAT"), QStringLiteral("dump.DAB")},
+         true},
+        {"every result and copy removed",
+         [&] {
+             for (const QString& name : QDir(Out).entryList(QDir::Files))
+                 if (!name.startsWith(QStringLiteral("dump.run")))
+                     QFile::remove(Out + QLatin1Char('/') + name);
+         },
+         {},
+         true},
+        {"made under another computer name",
+         [&] {
+             QFile file(record);
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             QJsonObject fields = QJsonDocument::fromJson(file.readAll()).object();
+             file.close();
+             fields[QStringLiteral("host")] = QStringLiteral("laptop-old");
+             QFile::remove(record);
+             WriteTestBytes(record, RunRecordText(fields));
+         },
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(Restore(Out, earlier));
+        ASSERT_EQ(RunTool(program, Files, Spec, Out, {}, standing, home).ExitCode, 9);
+        ASSERT_NO_FATAL_FAILURE(c.After());
+        std::map<QString, QByteArray> expected;
+        for (const auto& [name, bytes] : FolderBytes(Out))
+            if (!name.contains(QStringLiteral(".run")) && !name.contains(QStringLiteral(".kept")))
+                expected[name] = bytes;
+        for (const auto& [name, bytes] : FolderBytes(Out))
+            if (name.endsWith(QStringLiteral(".kept")))
+                expected[name.chopped(5)] = bytes;
+        for (const QString& gone : c.Gone)
+            expected.erase(gone);
+
+        // Refused (damaged constants) after the put-back it did.
+        const TCutTool next = RunTool(program, Files, Spec, Out, {QStringLiteral("--rid"), spoiled}, 0, home);
+        EXPECT_EQ(next.ExitCode, 1);
+        for (const QString& gone : c.Gone)
+            EXPECT_TRUE(next.Said.contains(QStringLiteral("%1/%2 (its earlier copy %1/%2.kept is gone").arg(Out, gone)))
+                << next.Said.toStdString();
+        EXPECT_EQ(next.Said.contains(QStringLiteral("could not all come back")), c.Partial) << next.Said.toStdString();
+        if (!c.Partial)
+            EXPECT_EQ(PutBackLines(home, Out + QStringLiteral("/dump")), 1);
+        const std::map<QString, QByteArray> after = FolderBytes(Out);
+        EXPECT_TRUE(Leftovers(after).isEmpty()) << Leftovers(after).join(QLatin1Char(' ')).toStdString();
+        const QStringList differences = Differences(expected, after);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+
+        const TCutTool good = RunTool(program, Files, Spec, Out, {}, 0, home);
+        ASSERT_EQ(good.ExitCode, 0) << good.Err.toStdString();
+        QStringList names, wanted;
+        for (const auto& [name, bytes] : FolderBytes(Out))
+            names << name;
+        for (const auto& [name, bytes] : untouched)
+            wanted << name;
+        EXPECT_EQ(names, wanted);
+        // Of the run's own making (its text may bear the time of conversion).
+        for (const auto& [name, bytes] : FolderBytes(Out)) {
+            EXPECT_FALSE(bytes.startsWith("earlier ")) << name.toStdString();
+            EXPECT_EQ(bytes.size(), untouched.count(name) ? untouched.at(name).size() : -1) << name.toStdString();
         }
     }
 }
