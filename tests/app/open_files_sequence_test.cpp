@@ -18,6 +18,9 @@
 #include "foundation/register_image.h"
 #include "foundation/register_image_ops.h"
 #include "test_support.h"
+#include "conversion/run_record.h"
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace {
 
@@ -420,4 +423,43 @@ TEST_F(OpenFilesSequence, OpeningAMeasurementLeavesARunOfAnotherComputerAndSaysS
     ASSERT_FALSE(f.Messages.isEmpty());
     const QString told = f.Messages.first().Text;
     EXPECT_TRUE(told.contains(QStringLiteral("field-laptop")) && told.contains(record)) << told.toStdString();
+    // Asked whether that run has ended: no answer but Yes changes anything.
+    EXPECT_TRUE(told.contains(QStringLiteral("Has that run ended")) && (f.Messages.first().Type & MB_YESNO))
+        << told.toStdString();
+
+    // On Yes the earlier set comes back as a run of this computer's, and the
+    // user is told so. The same for a record of this program's own version
+    // where the folder gives no lock that could tell whether the run lives.
+    RunLockAbsentHook() = [](const QString&) { return true; };
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "a sealed record, no lock" : "an older record");
+        WriteTestBytes(dat, "new DAT\r\n");
+        WriteTestBytes(dat + QStringLiteral(".kept"), "earlier DAT\r\n");
+        if (sealed) {
+            QFile::remove(record);
+            WriteTestBytes(record,
+                           RunRecordText(QJsonObject{
+                               {QStringLiteral("host"), QStringLiteral("field-laptop")},
+                               {QStringLiteral("pid"), 4242},
+                               {QStringLiteral("start"), QStringLiteral("77")},
+                               {QStringLiteral("measurement"), QStringLiteral("3M0125")},
+                               {QStringLiteral("begun"), 1},
+                               {QStringLiteral("stood"), false},
+                               {QStringLiteral("entries"),
+                                QJsonArray{RunRecordEntry({QStringLiteral("file"), QStringLiteral("3M0125.DAT"),
+                                                           QStringLiteral("3M0125.DAT.kept"), QString(), true})}}}));
+        }
+        f.Messages.clear();
+        f.Seams.MessageBox = [&](const TWorkflowMessage& m) {
+            f.Messages.append(m);
+            return (m.Type & MB_YESNO) ? IDYES : IDOK;
+        };
+        ASSERT_TRUE(OpenMeasurement(f.Files, f.Seams, mid, false));
+        EXPECT_EQ(FolderBytes(dir).at(QStringLiteral("3M0125.DAT")), QByteArray("earlier DAT\r\n"));
+        for (const QString& gone : {record, dat + QStringLiteral(".kept"), record + QStringLiteral(".lock")})
+            EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+        ASSERT_EQ(f.Messages.size(), 2);
+        EXPECT_TRUE(f.Messages[1].Text.contains(QStringLiteral("were put back"))) << f.Messages[1].Text.toStdString();
+    }
+    RunLockAbsentHook() = nullptr;
 }
