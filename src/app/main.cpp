@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/ui/program_startup.h"
+#include "app/ui/signal_end.h"
 #include "app/version.h"
 #include "foundation/general_type.h"
 #include "foundation/heap_tuning.h"
@@ -45,5 +46,8 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, ApplicationName(atOrbanel), error);
         return 1;
     }
+    // Ended by a signal: the close's steps are taken; no window left open
+    // may keep the program.
+    QObject::connect(program->SignalEnd(), &TSignalEnd::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
 }

@@ -3,10 +3,12 @@
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
 #include "foundation/unheld_link_use.h"
+#include "link/connection.h"
 
 #include <QList>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,16 @@ struct TLinkOwnerState {
     // The jobs running as steps inside the holder's run, innermost last.
     std::mutex stepsLock;
     QList<TLinkJob> steps;
+    // The Cancel buttons of the job's windows, outermost first (main thread).
+    struct TCancel {
+        int Id = 0;
+        std::function<void()> Cancel;
+        bool Asked = false;
+    };
+    QList<TCancel> cancels;
+    int lastCancelId = 0;
+    // The job CancelLinkJob cancelled last.
+    TLinkJob cancelledJob = TLinkJob::None;
 };
 
 thread_local int teardownDepth = 0;
@@ -29,6 +41,7 @@ TLinkOwnerState& linkOwnerState()
 // The listener is the window's binding, not a value to reset.
 const GlobalsRegistrar linkOwnerReset("link", [] {
     linkOwnerState().holder = TLinkJob::None;
+    linkOwnerState().cancelledJob = TLinkJob::None;
 });
 
 struct TOwnStep {
@@ -163,6 +176,7 @@ void ReleaseLink(TLinkJob AJob)
 {
     if (AJob == TLinkJob::None || !linkOwnerState().holder.compare_exchange_strong(AJob, TLinkJob::None))
         return;
+    linkOwnerState().cancelledJob = TLinkJob::None;
     NotifyLinkHolderListener(false);
 }
 
@@ -234,4 +248,35 @@ TLinkHold::~TLinkHold()
             steps.removeAt(i);
     }
     ReleaseLink(FJob);
+}
+
+TLinkJobCancel::TLinkJobCancel(std::function<void()> ACancel)
+{
+    TLinkOwnerState& s = linkOwnerState();
+    FId = ++s.lastCancelId;
+    s.cancels.append({FId, std::move(ACancel), false});
+}
+
+TLinkJobCancel::~TLinkJobCancel()
+{
+    linkOwnerState().cancels.removeIf([this](const TLinkOwnerState::TCancel& c) { return c.Id == FId; });
+}
+
+void CancelLinkJob()
+{
+    TLinkOwnerState& s = linkOwnerState();
+    const TLinkJob holder = s.holder;
+    if (holder == TLinkJob::None)
+        return;
+    // Taken first: a cancel may end its window, and the window its entry.
+    QList<std::function<void()>> asked;
+    for (qsizetype i = s.cancels.size() - 1; i >= 0; --i)
+        if (!std::exchange(s.cancels[i].Asked, true))
+            asked << s.cancels[i].Cancel;
+    const bool firstForJob = std::exchange(s.cancelledJob, holder) != holder;
+    if (s.cancels.isEmpty() && firstForJob)
+        GlobalDelay().Cancel();
+    for (const std::function<void()>& cancel : asked)
+        if (cancel)
+            cancel();
 }

@@ -87,6 +87,29 @@ public:
     TLinkTeardown& operator=(const TLinkTeardown&) = delete;
 };
 
+// What a running job's Cancel button does, known to the register while the
+// job's window is up (the retrieval's window, the conversion's "Please
+// Wait!"): the program's end by a signal cancels the job as the user would.
+// Main thread; the windows of steps nest inside their job's.
+class TLinkJobCancel {
+public:
+    explicit TLinkJobCancel(std::function<void()> ACancel);
+    ~TLinkJobCancel();
+    TLinkJobCancel(const TLinkJobCancel&) = delete;
+    TLinkJobCancel& operator=(const TLinkJobCancel&) = delete;
+
+private:
+    int FId = 0;
+};
+
+// Cancels the job that holds the link as its Cancel button would: every
+// cancel a window of the job has given and not yet been asked for, the
+// innermost first. A job without such a window is cancelled as its own
+// Cancel does: every protocol wait returns at once (GlobalDelay), once.
+// Nothing while the link is free. Main thread; called again, it asks only
+// what is new (the window of a step started since).
+void CancelLinkJob();
+
 // For an entry: while the link is held, the refusal is shown in a box with
 // the caption given and the result is true (the entry does nothing).
 bool RefuseWhileLinkHeld(const QString& ACaption);

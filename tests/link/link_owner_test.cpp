@@ -5,6 +5,7 @@
 
 #include "foundation/globals_registry.h"
 #include "foundation/unheld_link_use.h"
+#include "link/connection.h"
 #include "link/link_owner.h"
 
 namespace {
@@ -100,6 +101,46 @@ TEST_F(LinkOwnerTest, AHoldForAnotherJobWhileOneHoldsIsReported)
     }
     EXPECT_EQ(TakeNestedLinkHolds(),
               QStringList{QStringLiteral("the setting up of the serial port while a production test held the link")});
+}
+
+// The running job is cancelled as its Cancel button would: the cancels its
+// windows gave, innermost first and each once (the window of a step that
+// opens later is asked at the next call); a job without such a window has
+// its protocol waits cancelled, once per job; a free link, nothing.
+TEST_F(LinkOwnerTest, CancellingTheJobAsksEachOfItsWindowsOnce)
+{
+    const auto clearDelay = [] {
+        GlobalDelay().SetCanceled(false);
+        GlobalDelay().Reset();
+    };
+    clearDelay();
+    CancelLinkJob();
+    EXPECT_FALSE(GlobalDelay().Canceled());
+
+    QStringList asked;
+    {
+        const TLinkHold connect(TLinkJob::Connect);
+        const TLinkJobCancel connectWindow([&] { asked << QStringLiteral("connect"); });
+        const TLinkHold download(TLinkJob::Download);
+        const TLinkJobCancel downloadWindow([&] { asked << QStringLiteral("download"); });
+        CancelLinkJob();
+        CancelLinkJob();
+        EXPECT_EQ(asked, (QStringList{"download", "connect"}));
+        const TLinkJobCancel conversionWindow([&] { asked << QStringLiteral("conversion"); });
+        CancelLinkJob();
+        EXPECT_EQ(asked, (QStringList{"download", "connect", "conversion"}));
+        EXPECT_FALSE(GlobalDelay().Canceled());
+    }
+    for (int job = 0; job < 2; ++job) {
+        SCOPED_TRACE(job);
+        const TLinkHold sleep(TLinkJob::Sleep);
+        CancelLinkJob();
+        EXPECT_TRUE(GlobalDelay().Canceled());
+        clearDelay();
+        CancelLinkJob();
+        EXPECT_FALSE(GlobalDelay().Canceled());
+    }
+    clearDelay();
 }
 
 }  // namespace

@@ -907,10 +907,28 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
         return false;
     // Else the program ends as by the close, its steps in the same order,
     // with nothing asked: the session would end it without them.
+    return EndWithoutQuestions(q.ReleaseLinkOnOk);
+}
+
+bool TMainForm::EndForSignal()
+{
+    if (FInClose)
+        return false;
+    const TLinkJob job = LinkHolder();
+    if (job != TLinkJob::None && !CloseEndsLinkJob(job))
+        return false;
+    // A recorder the close would keep the program for cannot keep it now:
+    // it is left as a close that releases the link leaves it.
+    const TCloseQuery q = CurrentCloseQuery();
+    return EndWithoutQuestions(q.Kind == TCloseQueryKind::Refuse || q.ReleaseLinkOnOk);
+}
+
+bool TMainForm::EndWithoutQuestions(bool AReleaseLink)
+{
     bool ends = false;
     {
         const TCloseUnderWay underWay(*this);
-        ends = EndProgram(q.ReleaseLinkOnOk, false);
+        ends = EndProgram(AReleaseLink, false);
         if (ends)
             FormClose();
     }

@@ -123,6 +123,12 @@ public:
     // keeps the program, else the close's steps are taken at once, without
     // a question, and the window closes. False: the program stays.
     bool EndForSession(bool AInteractionAllowed);
+    // The system ends the program (a signal): the session's end that lets
+    // nothing be asked, also with a recorder the close would not leave (the
+    // program ends either way; the link is released as by the close). False
+    // while a job the close cannot end holds the link or a close is under
+    // way: the caller cancels it and asks again.
+    bool EndForSignal();
 
     // --- Keyboard commands (Print Screen and F1, from the program's key filter)
     void SaveScreenshotToFile();
@@ -166,6 +172,9 @@ private:
     // when a job the close cannot end still holds the link (told in a box
     // when AAsk).
     bool EndProgram(bool AReleaseLink, bool AAsk);
+    // The close's steps at once, nothing asked, then the window closes.
+    // False when a job the close cannot end still holds the link.
+    bool EndWithoutQuestions(bool AReleaseLink);
     void FormClose();
     // While a job holds the link, the close is refused naming it (true).
     // Before AAfterEnding the jobs the close ends itself do not refuse.

@@ -22,6 +22,7 @@
 #include "app/ui/reconversion_commands.h"
 #include "app/ui/satellite_commands.h"
 #include "app/ui/settings_commands.h"
+#include "app/ui/signal_end.h"
 #include "app/ui/sequence_start_commands.h"
 #include "app/ui/import_backup_commands.h"
 #include "app/ui/view_item_commands.h"
@@ -60,6 +61,8 @@ bool TTicketKeyboardHook::eventFilter(QObject* watched, QEvent* event)
 
 TProgram::~TProgram()
 {
+    // The signals act as without the program from here on.
+    FSignalEnd.reset();
     if (FKeyboardHook && qApp)
         qApp->removeEventFilter(FKeyboardHook.get());
     FKeyboardHook.reset();
@@ -154,5 +157,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
 
     program->FKeyboardHook = std::make_unique<TTicketKeyboardHook>();
     qApp->installEventFilter(program->FKeyboardHook.get());
+    // From here on the program can end whole when the system ends it.
+    program->FSignalEnd = std::make_unique<TSignalEnd>(form);
     return program;
 }

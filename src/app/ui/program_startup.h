@@ -11,6 +11,7 @@ class TAboutForm;
 class TMainForm;
 class TMessageBoxPresenter;
 class TMF;
+class TSignalEnd;
 class TWizardHandlerForm;
 
 // The keys the program answers wherever the focus is: releasing Print
@@ -36,6 +37,9 @@ public:
     TWizardHandlerForm* WizardHandlerForm() const { return FWizardHandlerForm.get(); }
     const TStartupResult& Startup() const { return FStartup; }
     const TCommandLineOptions& Options() const { return FOptions; }
+    // The end by a signal of the system (TERM, HUP, INT), caught from the
+    // start on; its Ended tells main() to leave the event loop.
+    TSignalEnd* SignalEnd() const { return FSignalEnd.get(); }
 
 private:
     friend std::unique_ptr<TProgram> StartProgram(const QStringList&, const TBuildVersion&, QString*);
@@ -49,12 +53,13 @@ private:
     std::unique_ptr<TAboutForm> FAboutBox;
     std::unique_ptr<TTicketKeyboardHook> FKeyboardHook;
     std::unique_ptr<TWizardHandlerForm> FWizardHandlerForm;
+    std::unique_ptr<TSignalEnd> FSignalEnd;
 };
 
 // Starts the program once the application object exists: command line
 // (arguments without the program name), program folder, message boxes and
 // progress window, the start-up of the application type, the main window
 // and the splash, the keyboard commands, the online downloads (in the
-// background). Null with error set when the
+// background), the end by a signal. Null with error set when the
 // program cannot start (the caller shows or prints it).
 std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuildVersion& build, QString* error);

@@ -13,6 +13,7 @@
 
 #include "conversion/reconversion_thread.h"
 #include "foundation/globals_registry.h"
+#include "link/link_owner.h"
 #include "link/program_workers.h"
 
 namespace {
@@ -145,6 +146,11 @@ void TFormConvertWorking::Run(TConvertThread& AThread, int ANumberOfMeasurements
         early.quit();
         if (form.isVisible())
             form.done(QDialog::Accepted);
+    });
+    // The program's end by a signal cancels the conversion as the button does.
+    const TLinkJobCancel cancel([&form] {
+        if (form.CancelButton->isEnabled())
+            form.CancelButton->click();
     });
     if (startingHook())
         startingHook()(AThread);

@@ -174,6 +174,8 @@ int TRDform::Execute(RRetrieveData& AData)
     RDProgress->setValue(0);
     RDCancelBtn->setEnabled(true);
     SetState(TState::Working);
+    // The program's end by a signal stops the download as the button does.
+    const TLinkJobCancel cancel([this] { RDCancelBtnClick(); });
     // The worker reports through this window and ends it by its result.
     std::unique_ptr<QThread> worker(QThread::create([this, &AData] {
         const int result = RetrieveData(AData, *this);

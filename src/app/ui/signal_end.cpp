@@ -1,0 +1,82 @@
+#include "app/ui/signal_end.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <csignal>
+#include <utility>
+
+#include "app/main_form_rules.h"
+#include "app/ui/main_form.h"
+#include "foundation/event_log.h"
+#include "foundation/message_box.h"
+#include "link/link_owner.h"
+
+namespace {
+
+// How often a job winding down is looked at.
+constexpr int StepMs = 50;
+
+}  // namespace
+
+TSignalEnd::TSignalEnd(TMainForm* AForm, QObject* parent) : QObject(parent), FForm(AForm)
+{
+    connect(&FSignals, &TEndSignals::Received, this, &TSignalEnd::Begin);
+    connect(&FTick, &QTimer::timeout, this, &TSignalEnd::Step);
+}
+
+void TSignalEnd::Begin(int ASignal)
+{
+    const QString name = TEndSignals::SignalName(ASignal);
+    if (FSignal != 0) {
+        EventLog::RegisterEvent(QStringLiteral("Signal ") + name + QStringLiteral(" ignored: the program is ending"));
+        return;
+    }
+    FSignal = ASignal;
+    FSince.start();
+    EventLog::RegisterEvent(QStringLiteral("Signal ") + name + QStringLiteral(": the program ends"));
+    // Nobody is there to answer: every box gets the answer that changes
+    // nothing, and none keeps a job or the close waiting.
+    SetMessageBoxPresenter(nullptr);
+    FTick.start(StepMs);
+    Step();
+}
+
+void TSignalEnd::Step()
+{
+    // The close's steps serve events while they wait for the workers: a
+    // step must not begin inside another.
+    if (FInStep || !FTick.isActive())
+        return;
+    const auto inStep = std::exchange(FInStep, true);
+    if (!FForm || FForm->EndForSignal()) {
+        FTick.stop();
+        FSignals.Restore();
+        FInStep = inStep;
+        emit Ended();
+        return;
+    }
+    // A job keeps the program (or the close's own question is up): it is
+    // cancelled, and a box or dialog it waits on is closed, as a user
+    // would.
+    const TLinkJob job = LinkHolder();
+    if (job != TLinkJob::None && !CloseEndsLinkJob(job))
+        CancelLinkJob();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    FInStep = inStep;
+    if (FSince.elapsed() >= WindDownMs)
+        EndAtOnce();
+}
+
+void TSignalEnd::EndAtOnce()
+{
+    FTick.stop();
+    QString job = LinkJobText(LinkHolder());
+    if (job.isEmpty())
+        job = QStringLiteral("the close");
+    job[0] = job[0].toUpper();
+    EventLog::RegisterEvent(job + QStringLiteral(" did not end within %1 s of the signal: the program ends at once")
+                                     .arg(WindDownMs / 1000));
+    FSignals.Restore();
+    ::raise(FSignal);
+}

@@ -1,0 +1,199 @@
+// The system ends the program by a signal (TERM at a shutdown or from kill):
+// the program started as main() starts it, with its recorder connected
+// through the menu on the simulated recorder, gets the signal from inside
+// its own process and ends whole: a running download cancelled (the
+// earlier dump kept whole), the closing line in the event log, the settings
+// written, the port and its lock released, nothing asked, and the signals
+// left as they were found.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "app/main_form_state.h"
+#include "app/type_ini_file.h"
+#include "app/ui/main_form.h"
+#include "app/ui/signal_end.h"
+#include "foundation/current_logger.h"
+#include "foundation/date_time.h"
+#include "foundation/event_log.h"
+#include "foundation/global_variables.h"
+#include "foundation/ini_store.h"
+#include "foundation/recorder_state.h"
+#include "link/connection.h"
+#include "link/data_retrieval.h"
+#include "link/link_owner.h"
+#include "link/port_holder.h"
+#include "link/ui/retrieve_data_form.h"
+#include "main_form_test_support.h"
+#include "program_road_test_support.h"
+#include "test_support.h"
+
+namespace {
+
+class SignalEndTest : public ProgramRoadTest {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        ResetProgramSettings(3);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(::sigaction(EndSignals[i], nullptr, &found[i]), 0);
+    }
+
+    // A Tarvo measuring since its start with ARecords in its memory, the
+    // program started for it and connected through Recorder > Connect; the
+    // connect's own retrieval answered with ARetrieve.
+    TMainForm* StartConnected(int ARecords, bool ARetrieve, BoxAnswerer& ABoxes)
+    {
+        gendump::TGenDumpSpec spec;
+        spec.Type = TavikTarvoNr;
+        spec.Version = 21;
+        spec.Serial = 1234;
+        spec.SequenceNumber = 1;
+        spec.SubTypeIndex = 1;
+        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        for (int k = 0; k < ARecords; ++k)
+            spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1500 + k % 700),
+                                                                 static_cast<uint16_t>(1501 + k % 700)));
+        const recsim::RecorderConfig config = MeasuringWithDump(spec);
+        memory = config.memory;
+        ServeOnPty(config, 2);
+        {
+            QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            s.setValue(QStringLiteral("Recorder/Nr"), config.type + 1);
+            s.sync();
+        }
+        TMainForm* form = Start();
+        if (!form)
+            return nullptr;
+        RetrievalTiming().AfterConversionMs = 0;
+        ABoxes.Policy = [ARetrieve](const BoxAnswerer::Box& b) {
+            return b.Text == QLatin1String("Retrieve recorder data?") && !ARetrieve ? QMessageBox::No
+                                                                                     : QMessageBox::NoButton;
+        };
+        Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+        EXPECT_TRUE(RecorderConnected()) << ABoxes.All().toStdString();
+        EXPECT_TRUE(Form2().ComPort().IsOpen());
+        EXPECT_FALSE(PortLockFile(sim->slavePath()).isEmpty());
+        return form;
+    }
+
+    // The program's end after the signal: the window closes once the
+    // close's steps are taken.
+    static bool WaitForTheEnd(TMainForm* AForm)
+    {
+        return QTest::qWaitFor([&] { return !AForm->isVisible(); }, 20000);
+    }
+
+    // The end as a close without questions leaves it: the closing line,
+    // the port and its lock released, the signals as they were found.
+    void ExpectEndedWhole()
+    {
+        EXPECT_TRUE(EventLogText().contains(QStringLiteral("]Closed Orbanel "))) << EventLogText().toStdString();
+        EXPECT_FALSE(Form2().ComPort().IsOpen());
+        EXPECT_TRUE(PortLockFile(sim->slavePath()).isEmpty());
+        EXPECT_FALSE(LinkHeld());
+        for (int i = 0; i < 3; ++i) {
+            struct sigaction now = {};
+            ASSERT_EQ(::sigaction(EndSignals[i], nullptr, &now), 0);
+            EXPECT_EQ(now.sa_handler, found[i].sa_handler) << EndSignals[i];
+        }
+    }
+
+    static constexpr int EndSignals[3] = {SIGTERM, SIGHUP, SIGINT};
+    struct sigaction found[3] = {};
+    static QByteArray ReadBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QString EventLogText() { return QString::fromLatin1(ReadBytes(EventLog::LogFileName())); }
+
+    QByteArray memory;
+};
+
+// TERM while the connected program is idle: the close's steps, nothing asked;
+// the settings the run changed are in the type's settings file and the
+// per-user settings.
+TEST_F(SignalEndTest, TermWhileIdleTakesTheClosingSteps)
+{
+    BoxAnswerer boxes;
+    TMainForm* form = StartConnected(40, false, boxes);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(program->SignalEnd()->Signals().Catching(SIGTERM));
+    Retrys() = 7;
+    {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.remove(QStringLiteral("Recorder"));
+        s.sync();
+    }
+    const qsizetype asked = boxes.Seen.size();
+
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(WaitForTheEnd(form));
+
+    EXPECT_EQ(boxes.Seen.size(), asked) << boxes.All().toStdString();
+    ExpectEndedWhole();
+    const TIniStore ini(TypeIniFilePath(home, TavikTarvoNr));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Communication"), QStringLiteral("Retrys")), QStringLiteral("7"));
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    EXPECT_EQ(s.value(QStringLiteral("Recorder/Nr")).toInt(), int(TavikTarvoNr) + 1);
+    EXPECT_FALSE(s.value(QStringLiteral("Recorder/Type")).toString().isEmpty());
+}
+
+// TERM (and HUP after it, while the program ends) during Recorder > Retrieve
+// Data: the download stops as by its Cancel button, the earlier dump is
+// kept byte for byte under its numbered name, and only then does the
+// program take the close's steps. Nothing is asked after the signal.
+TEST_F(SignalEndTest, TermDuringADownloadCancelsItAndKeepsTheEarlierDump)
+{
+    BoxAnswerer boxes;
+    TMainForm* form = StartConnected(2000, true, boxes);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(program->SignalEnd()->Signals().Catching(SIGTERM));
+    const QString measurement = QStringLiteral("1") + CurrentLogger().RecorderName;
+    const QString dump = MainFormState().DataPath + measurement + QStringLiteral(".DAD");
+    const QByteArray earlier = ReadBytes(dump);
+    ASSERT_FALSE(earlier.isEmpty()) << boxes.All().toStdString();
+    // The second download lasts: the recorder sends at its line rate.
+    sim->setPacing(true);
+
+    qsizetype asked = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<TRDform*>(QApplication::activeModalWidget());
+        if (asked >= 0 || !window || window->RByteTxt->text().toInt() <= 0)
+            return;
+        asked = boxes.Seen.size();
+        EXPECT_EQ(LinkHolder(), TLinkJob::Download);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_EQ(::raise(SIGHUP), 0);
+    });
+    poll.start(10);
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    poll.stop();
+    ASSERT_GE(asked, 0) << "the download never started; " << boxes.All().toStdString();
+    ASSERT_TRUE(WaitForTheEnd(form));
+
+    EXPECT_EQ(boxes.Seen.size(), asked) << boxes.All().toStdString();
+    const QString log = EventLogText();
+    const qsizetype stopped = log.indexOf(QStringLiteral("Retrieval of data stopped by user"));
+    EXPECT_GE(stopped, 0) << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("]Closed Orbanel ")), stopped) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(": the program ends")), 1) << log.toStdString();
+    EXPECT_EQ(ReadBytes(MainFormState().DataPath + QStringLiteral("1#") + measurement + QStringLiteral(".DAD")),
+              earlier);
+    // The download was cut short, not finished.
+    EXPECT_LT(ReadBytes(dump).count('\n'), memory.size());
+    ExpectEndedWhole();
+}
+
+}  // namespace
