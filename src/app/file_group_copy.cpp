@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "conversion/result_files.h"
 #include "foundation/current_logger.h"
 #include "foundation/recorder_files_setup.h"
 #include "foundation/text_codec.h"
@@ -162,7 +163,7 @@ void CopyReconversionGroup(const QString& ADataFileName, const QStringList& AExt
     try {
         for (const QString& ext : AExtensions) {
             const QString target = ChangeFileExt(ATarget.FileGroupTarget, ext);
-            if (CopyFileForceDir(ChangeFileExt(ADataFileName, ext), target))
+            if (CopyResultFile(ChangeFileExt(ADataFileName, ext), target))
                 ATarget.Copied.append(target);
         }
     } catch (const EFileError& e) {

@@ -24,6 +24,7 @@
 #include "conversion/output_setup.h"
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/result_files.h"
 #include "conversion/result_run.h"
 #include "conversion/spike_correction.h"
 #include "conversion/tsd_roc_files.h"
@@ -288,7 +289,7 @@ bool ApplySpikeCorrectionAndCompassPoints(const QString& ADatFile, QString* AErr
             }
         }
         SetupDatFormatSettings();
-        data->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+        WriteResultDataSet(*data, QString(FieldSeparatorChar()), DataFormatSettings());
     } catch (const EFileError& e) {
         if (AError)
             *AError = e.Message();
@@ -398,7 +399,8 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
 
     // Every file of the run (the conversion's results, the derived files,
     // the report and the numbered copy) stands only when the whole run
-    // stood; any failure puts the folders back as they were.
+    // stood; any failure puts the folders back as they were. Each is written
+    // under a temporary name the run knows before it is made.
     TResultRun filesOfRun(nullptr, dat);
     const int keptCounter = ReconversionCounter();
     const std::array<TRawAxisLimits, 6> keptStat = RecorderIniSettings().Stat;
@@ -422,8 +424,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     const QString measurementReport = ChangeFileExt(dat, QStringLiteral(".MIT"));
     if (!ARequest.PreviousReport.isEmpty()) {
         try {
-            filesOfRun.Keep(measurementReport);
-            CopyFileForceDir(ARequest.PreviousReport, measurementReport);
+            CopyResultFile(ARequest.PreviousReport, measurementReport);
         } catch (const EFileError& e) {
             result.StepErrors.append(ReconversionStepError(QStringLiteral("Measurement report"), measurementReport,
                                                            e.Message()));
@@ -487,7 +488,6 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         if (MakeTsdFile()) {
             wait(ASeams, QStringLiteral("Converting data(DAT->TSD)"));
             const QString tsdFile = ChangeFileExt(dat, QStringLiteral(".TSD"));
-            filesOfRun.Keep(tsdFile);
             QString error;
             const bool made = ConvertDatToTsd(dat, &error);
             wait(ASeams, QString());
@@ -500,11 +500,10 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
             wait(ASeams, QStringLiteral("Converting data(DAT->ROC)"));
             const QString rocFile = ChangeFileExt(dat, QStringLiteral(".ROC"));
             try {
-                filesOfRun.Keep(rocFile);
                 std::unique_ptr<TData> roc = ConvertDatToRoc(dat);
                 roc->SetFullPath(rocFile);
                 SetupDatFormatSettings();
-                roc->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+                WriteResultDataSet(*roc, QString(FieldSeparatorChar()), DataFormatSettings());
             } catch (const EFileError& e) {
                 stepFailed(QStringLiteral("ROC file"), rocFile, e.Message());
             } catch (const EConvertError& e) {
@@ -517,7 +516,6 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
 
         // 7. Spikes and compass points.
         QString spikeError;
-        filesOfRun.Keep(dat);
         if (!ApplySpikeCorrectionAndCompassPoints(dat, &spikeError)) {
             stepFailed(QStringLiteral("Spike correction"), dat, spikeError);
             return failed();
@@ -527,7 +525,6 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         // is never shown or copied as this run's.
         const QString report = ChangeFileExt(dat, QStringLiteral(".CIT"));
         const auto writeThisReport = [&] {
-            filesOfRun.Keep(report);
             if (writeReport(dat, oor))
                 return true;
             stepFailed(QStringLiteral("Conversion report"), report, QStringLiteral("The file cannot be written."));
