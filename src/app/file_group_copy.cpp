@@ -134,11 +134,11 @@ QStringList ReconversionGroupExtensions(TLoggerType AType, bool ASubTypeActive, 
 
 TFileGroupCopyResult NextReconversionTarget(const QString& ADataPath, int ASequenceNumber,
                                             const QString& ADataFileName, const QStringList& AExtensions,
-                                            int& ACounter)
+                                            int& ACounter, bool AMakeFolder)
 {
     TFileGroupCopyResult r;
     r.ConvDataPath = ConversionFolder(ADataPath, ASequenceNumber);
-    if (!QFileInfo(r.ConvDataPath).isDir() && !QDir().mkpath(r.ConvDataPath)) {
+    if (AMakeFolder && !QFileInfo(r.ConvDataPath).isDir() && !QDir().mkpath(r.ConvDataPath)) {
         r.Error = QStringLiteral("Cannot create ") + r.ConvDataPath;
         return r;
     }
