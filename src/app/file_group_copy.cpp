@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "conversion/result_files.h"
 #include "foundation/current_logger.h"
 #include "foundation/recorder_files_setup.h"
 #include "foundation/text_codec.h"
@@ -133,11 +134,11 @@ QStringList ReconversionGroupExtensions(TLoggerType AType, bool ASubTypeActive, 
 
 TFileGroupCopyResult NextReconversionTarget(const QString& ADataPath, int ASequenceNumber,
                                             const QString& ADataFileName, const QStringList& AExtensions,
-                                            int& ACounter)
+                                            int& ACounter, bool AMakeFolder)
 {
     TFileGroupCopyResult r;
     r.ConvDataPath = ConversionFolder(ADataPath, ASequenceNumber);
-    if (!QFileInfo(r.ConvDataPath).isDir() && !QDir().mkpath(r.ConvDataPath)) {
+    if (AMakeFolder && !QFileInfo(r.ConvDataPath).isDir() && !QDir().mkpath(r.ConvDataPath)) {
         r.Error = QStringLiteral("Cannot create ") + r.ConvDataPath;
         return r;
     }
@@ -162,7 +163,7 @@ void CopyReconversionGroup(const QString& ADataFileName, const QStringList& AExt
     try {
         for (const QString& ext : AExtensions) {
             const QString target = ChangeFileExt(ATarget.FileGroupTarget, ext);
-            if (CopyFileForceDir(ChangeFileExt(ADataFileName, ext), target))
+            if (CopyResultFile(ChangeFileExt(ADataFileName, ext), target))
                 ATarget.Copied.append(target);
         }
     } catch (const EFileError& e) {

@@ -58,10 +58,13 @@ TFileGroupCopyResult CopyFileGroupToConversionFolder(const QString& ADataPath, c
 // CopyReconversionGroup then copies the group to it. The extensions are
 // those of the retrieval's group without the dump and the image, and the
 // .TSD and .ROC files when they are made. Fails with "Cannot create " +
-// folder when the folder cannot be made.
+// folder when the folder cannot be made; with AMakeFolder false the folder
+// is left as it is (one not there holds no copies yet) for a copy made
+// later. Inside a result run each copy goes through the run
+// (CopyResultFile).
 QStringList ReconversionGroupExtensions(TLoggerType AType, bool ASubTypeActive, uint8_t ARecVersion, bool ATsd,
                                         bool ARoc);
 TFileGroupCopyResult NextReconversionTarget(const QString& ADataPath, int ASequenceNumber,
                                             const QString& ADataFileName, const QStringList& AExtensions,
-                                            int& ACounter);
+                                            int& ACounter, bool AMakeFolder = true);
 void CopyReconversionGroup(const QString& ADataFileName, const QStringList& AExtensions, TFileGroupCopyResult& ATarget);

@@ -1,6 +1,7 @@
 #include "app/reconversion_workflow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "conversion/output_setup.h"
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/result_files.h"
 #include "conversion/result_run.h"
 #include "conversion/spike_correction.h"
 #include "conversion/tsd_roc_files.h"
@@ -288,7 +290,7 @@ bool ApplySpikeCorrectionAndCompassPoints(const QString& ADatFile, QString* AErr
             }
         }
         SetupDatFormatSettings();
-        data->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+        WriteResultDataSet(*data, QString(FieldSeparatorChar()), DataFormatSettings());
     } catch (const EFileError& e) {
         if (AError)
             *AError = e.Message();
@@ -302,6 +304,37 @@ bool ApplySpikeCorrectionAndCompassPoints(const QString& ADatFile, QString* AErr
 }
 
 namespace {
+
+// The numbered copy of a run that stood, into a folder the run did not
+// hold: made with its folder as any file outside a run. No earlier copy is
+// replaced; a copy that fails takes back the files it made.
+void copyAfterStand(const QString& ADat, const QStringList& AExtensions, TFileGroupCopyResult& ACopy)
+{
+    ACopy.Ok = false;
+    for (const QString& ext : AExtensions) {
+        const QString target = ChangeFileExt(ACopy.FileGroupTarget, ext);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            ACopy.Error = QStringLiteral("%1 is there already; the numbered copy was not made.").arg(target);
+            return;
+        }
+    }
+    if (!QFileInfo(ACopy.ConvDataPath).isDir() && !QDir().mkpath(ACopy.ConvDataPath)) {
+        ACopy.Error = QStringLiteral("Cannot create ") + ACopy.ConvDataPath;
+        return;
+    }
+    ACopy.Ok = true;
+    try {
+        CopyReconversionGroup(ADat, AExtensions, ACopy);
+    } catch (const std::exception& e) {
+        ACopy.Ok = false;
+        ACopy.Error = QString::fromLocal8Bit(e.what());
+    }
+    if (ACopy.Ok)
+        return;
+    for (const QString& made : ACopy.Copied)
+        QFile::remove(made);
+    ACopy.Copied.clear();
+}
 
 // The run of a reconversion: every file it writes stands whole or not at
 // all. Nothing here waits on the user while the run is open: what the
@@ -390,19 +423,17 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         return result;
     }
 
-    // The numbered copy goes into a numbered folder beside the measurement.
-    if (ReconvCopy()) {
-        const QString copies = ConversionFolder(ARequest.DataPath, logger.SequenceNumber());
-        if (const QString fault = NumberedCopiesFolderFault(dat, copies); !fault.isEmpty()) {
-            result.StepErrors.append(ReconversionStepError(QStringLiteral("Numbered copy"), copies, fault));
-            result.Error = ReconversionStepErrorsText(result.StepErrors);
-            return result;
-        }
-    }
+    // The numbered copy is one of the run's files when its folder is a
+    // numbered folder beside the measurement. Elsewhere (a data folder the
+    // user set apart from the open measurement) the run cannot stand for it:
+    // it is made once the run stood, with the number and report the run gave.
+    const QString copiesFolder = ConversionFolder(ARequest.DataPath, logger.SequenceNumber());
+    const bool copyInRun = ReconvCopy() && NumberedCopiesFolderFault(dat, copiesFolder).isEmpty();
 
     // Every file of the run (the conversion's results, the derived files,
     // the report and the numbered copy) stands only when the whole run
-    // stood; any failure puts the folders back as they were.
+    // stood; any failure puts the folders back as they were. Each is written
+    // under a temporary name the run knows before it is made.
     TResultRun filesOfRun(nullptr, dat);
     const int keptCounter = ReconversionCounter();
     const std::array<TRawAxisLimits, 6> keptStat = RecorderIniSettings().Stat;
@@ -426,8 +457,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     const QString measurementReport = ChangeFileExt(dat, QStringLiteral(".MIT"));
     if (!ARequest.PreviousReport.isEmpty()) {
         try {
-            filesOfRun.Keep(measurementReport);
-            CopyFileForceDir(ARequest.PreviousReport, measurementReport);
+            CopyResultFile(ARequest.PreviousReport, measurementReport);
         } catch (const EFileError& e) {
             result.StepErrors.append(ReconversionStepError(QStringLiteral("Measurement report"), measurementReport,
                                                            e.Message()));
@@ -491,7 +521,6 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         if (MakeTsdFile()) {
             wait(ASeams, QStringLiteral("Converting data(DAT->TSD)"));
             const QString tsdFile = ChangeFileExt(dat, QStringLiteral(".TSD"));
-            filesOfRun.Keep(tsdFile);
             QString error;
             const bool made = ConvertDatToTsd(dat, &error);
             wait(ASeams, QString());
@@ -504,11 +533,10 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
             wait(ASeams, QStringLiteral("Converting data(DAT->ROC)"));
             const QString rocFile = ChangeFileExt(dat, QStringLiteral(".ROC"));
             try {
-                filesOfRun.Keep(rocFile);
                 std::unique_ptr<TData> roc = ConvertDatToRoc(dat);
                 roc->SetFullPath(rocFile);
                 SetupDatFormatSettings();
-                roc->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+                WriteResultDataSet(*roc, QString(FieldSeparatorChar()), DataFormatSettings());
             } catch (const EFileError& e) {
                 stepFailed(QStringLiteral("ROC file"), rocFile, e.Message());
             } catch (const EConvertError& e) {
@@ -521,7 +549,6 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
 
         // 7. Spikes and compass points.
         QString spikeError;
-        filesOfRun.Keep(dat);
         if (!ApplySpikeCorrectionAndCompassPoints(dat, &spikeError)) {
             stepFailed(QStringLiteral("Spike correction"), dat, spikeError);
             return failed();
@@ -531,7 +558,6 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         // is never shown or copied as this run's.
         const QString report = ChangeFileExt(dat, QStringLiteral(".CIT"));
         const auto writeThisReport = [&] {
-            filesOfRun.Keep(report);
             if (writeReport(dat, oor))
                 return true;
             stepFailed(QStringLiteral("Conversion report"), report, QStringLiteral("The file cannot be written."));
@@ -544,9 +570,10 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
             const QStringList exts = ReconversionGroupExtensions(logger.TypeNr(), logger.SubTypeActive(),
                                                                  logger.RecVersion(), MakeTsdFile(), MakeRocFile());
             int counter = ReconversionCounter();
-            filesOfRun.KeepFolder(ConversionFolder(ARequest.DataPath, logger.SequenceNumber()));
+            if (copyInRun)
+                filesOfRun.KeepFolder(copiesFolder);
             TFileGroupCopyResult copy =
-                NextReconversionTarget(ARequest.DataPath, logger.SequenceNumber(), dat, exts, counter);
+                NextReconversionTarget(ARequest.DataPath, logger.SequenceNumber(), dat, exts, counter, copyInRun);
             if (!copy.Ok) {
                 stepFailed(QStringLiteral("Numbered copy"), copy.ConvDataPath, copy.Error);
                 return failed();
@@ -554,17 +581,30 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
             ReconversionCounter() = counter;
             if (!writeThisReport())
                 return failed();
-            QStringList copies;
-            for (const QString& ext : exts)
-                copies << ChangeFileExt(copy.FileGroupTarget, ext);
-            filesOfRun.Keep(copies);
-            CopyReconversionGroup(dat, exts, copy);
-            if (!copy.Ok) {
-                stepFailed(QStringLiteral("Numbered copy"), copy.FileGroupTarget, copy.Error);
-                return failed();
+            if (copyInRun) {
+                QStringList copies;
+                for (const QString& ext : exts)
+                    copies << ChangeFileExt(copy.FileGroupTarget, ext);
+                filesOfRun.Keep(copies);
+                CopyReconversionGroup(dat, exts, copy);
+                if (!copy.Ok) {
+                    stepFailed(QStringLiteral("Numbered copy"), copy.FileGroupTarget, copy.Error);
+                    return failed();
+                }
+                result.FileGroupTarget = copy.FileGroupTarget;
+                result.Copied = copy.Copied;
+            } else {
+                filesOfRun.AfterStand([&result, dat, exts, copy]() mutable {
+                    copyAfterStand(dat, exts, copy);
+                    if (copy.Ok) {
+                        result.FileGroupTarget = copy.FileGroupTarget;
+                        result.Copied = copy.Copied;
+                    } else {
+                        result.CopyError = ReconversionStepError(QStringLiteral("Numbered copy"),
+                                                                 copy.FileGroupTarget, copy.Error);
+                    }
+                });
             }
-            result.FileGroupTarget = copy.FileGroupTarget;
-            result.Copied = copy.Copied;
         } else if (!writeThisReport()) {
             return failed();
         }
@@ -578,6 +618,10 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     if (ASeams.CreatingFiles)
         ASeams.CreatingFiles(false);
     filesOfRun.Stand();
+    // A numbered copy made after the run that failed takes no number: the
+    // next one takes it again.
+    if (!result.CopyError.isEmpty())
+        ReconversionCounter() = keptCounter;
     // The settings come last: a run that did not stand leaves them as they
     // were. Should they not be written now, the results stand all the same
     // (the next numbered copy takes the next free number).
@@ -615,16 +659,20 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
         ASeams.ShowText(ChangeFileExt(dat, QStringLiteral(".MIT")));
     messages.Release();
     ShowOORSummary(oorSummary);
-    if (!result.SettingsError.isEmpty()) {
-        QString logged = result.SettingsError;
+    // What failed after the run stood: the results stand all the same.
+    const auto tellAfterRun = [&](const QString& ACaption, const QString& AError) {
+        if (AError.isEmpty())
+            return;
+        QString logged = AError;
         EventLog::RegisterEvent(QStringLiteral("Reconvert Data %1: %2")
                                     .arg(ARequest.DataFileName, logged.replace(QLatin1Char('\r'), QLatin1Char(' '))));
-        inform(ASeams, QStringLiteral("Recorder settings"),
-               result.SettingsError + QStringLiteral("\rThe reconverted results stand."));
-    }
+        inform(ASeams, ACaption, AError + QStringLiteral("\rThe reconverted results stand."));
+    };
+    tellAfterRun(QStringLiteral("Numbered copy"), result.CopyError);
+    tellAfterRun(QStringLiteral("Recorder settings"), result.SettingsError);
 
     // 10. The report and 11. the views.
-    const bool copied = ReconvCopy();
+    const bool copied = ReconvCopy() && !result.FileGroupTarget.isEmpty();
     const QString viewFile = copied ? result.FileGroupTarget : dat;
     result.ReportFile = ChangeFileExt(viewFile, QStringLiteral(".CIT"));
     if (!ARequest.SuppressMessages && ASeams.ShowText) {

@@ -86,6 +86,10 @@ struct TReconversionResult {
     // The recorder's settings file (axis statistics, counter) could not be
     // written after the run stood; the results stand. Empty when it was.
     QString SettingsError;
+    // The numbered copy made after the run stood (its folder is not a
+    // numbered folder beside the measurement) failed, naming it; the
+    // results stand and the counter keeps its number. Empty when it was made.
+    QString CopyError;
 };
 
 // One failed step as the user reads it: "<step>: <error>", with the file

@@ -446,7 +446,7 @@ bool WriteRecIniFile(QString* AError)
     if (!openRecIni(ini, AError))
         return false;
     writeRecIni(ini);
-    return UpdateSettingsFile(ini, AError);
+    return UpdateSettingsFileThroughPart(ini, AError);
 }
 
 bool WriteStatRecIniFile(QString* AError)
@@ -460,7 +460,7 @@ bool WriteStatRecIniFile(QString* AError)
         ini.WriteInteger(sMeas, QStringLiteral("Stat") + axis + QStringLiteral("_min"), s.Stat[static_cast<size_t>(a)].Min);
         ini.WriteInteger(sMeas, QStringLiteral("Stat") + axis + QStringLiteral("_max"), s.Stat[static_cast<size_t>(a)].Max);
     }
-    return UpdateSettingsFile(ini, AError);
+    return UpdateSettingsFileThroughPart(ini, AError);
 }
 
 bool WriteSeqReconCounter(int ASequence, QString* AError)
@@ -469,7 +469,7 @@ bool WriteSeqReconCounter(int ASequence, QString* AError)
     if (!openRecIni(ini, AError))
         return false;
     ini.WriteInteger(sSeqRecon, QString::number(ASequence), ReconversionCounter());
-    return UpdateSettingsFile(ini, AError);
+    return UpdateSettingsFileThroughPart(ini, AError);
 }
 
 bool ReadSeqRecIniFile(int ASequence, QString* AError)

@@ -66,7 +66,10 @@ TRecorderIniSettings& RecorderIniSettings();
 // when it exists but cannot be read (the defaults then apply).
 bool ReadRecIniFile(QString* AError = nullptr);
 // Writes the recorder's settings, keeping keys of other writers; only when
-// the content changes, atomically. False, with AError naming the file, when
+// the content changes, atomically. The file is written through
+// "<file>.part" under a lock (UpdateSettingsFileThroughPart): a reconversion
+// writes it after its run stood, and a write cut short leaves no file of a
+// random name beside it. False, with AError naming the file, when
 // the file cannot be read or written (it is then left as it was).
 bool WriteRecIniFile(QString* AError = nullptr);
 // Writes the axis statistics (StatX_min .. StatW_max) into Measurments.

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "foundation/ini_store.h"
+#include "foundation/part_file_write.h"
+#include "foundation/text_codec.h"
 
 namespace {
 void setError(QString* AError, const QString& text)
@@ -27,7 +29,9 @@ bool OpenSettingsFile(const QString& fileName, TIniStore& AStore, QString* AErro
     }
 }
 
-bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten)
+namespace {
+bool updateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten,
+                        void (*AWrite)(const TIniStore& AStore, const QString& AFileName))
 {
     if (AWritten)
         *AWritten = false;
@@ -43,7 +47,7 @@ bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten
             if (onDisk.ToLines() == AStore.ToLines())
                 return true;
         }
-        AStore.SaveToFile(fileName);
+        AWrite(AStore, fileName);
         if (AWritten)
             *AWritten = true;
         return true;
@@ -52,4 +56,19 @@ bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten
                              .arg(fileName, QString::fromLocal8Bit(e.what())));
         return false;
     }
+}
+}  // namespace
+
+bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten)
+{
+    return updateSettingsFile(AStore, AError, AWritten,
+                              [](const TIniStore& AIni, const QString& AFileName) { AIni.SaveToFile(AFileName); });
+}
+
+bool UpdateSettingsFileThroughPart(const TIniStore& AStore, QString* AError, bool* AWritten)
+{
+    return updateSettingsFile(AStore, AError, AWritten, [](const TIniStore& AIni, const QString& AFileName) {
+        // The bytes SaveToFile writes.
+        WriteFileThroughPart(AFileName, EncodeTextFileBytes(AIni.ToText()));
+    });
 }

@@ -17,3 +17,8 @@ bool OpenSettingsFile(const QString& fileName, TIniStore& AStore, QString* AErro
 // AWritten tells whether the file was written. False, with AError naming the
 // file, when it could not be written (the file on disk is then untouched).
 bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten = nullptr);
+
+// The same, written through the fixed temporary "<file>.part" under a lock
+// (WriteFileThroughPart): for a file that workflows replace while others may
+// write it, so that a write cut short leaves no file of a random name.
+bool UpdateSettingsFileThroughPart(const TIniStore& AStore, QString* AError, bool* AWritten = nullptr);

@@ -2,17 +2,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cctype>
 #include <cmath>
 
 #include "conversion/conversion_utils.h"
+#include "conversion/result_files.h"
 #include "data/data_file_format.h"
 #include "foundation/date_time.h"
 #include "foundation/date_time_format.h"
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
+#include "foundation/text_codec.h"
 #include "foundation/text_util.h"
 #include "foundation/veltara_utils.h"
 
@@ -166,9 +167,9 @@ bool ConvertDatToTsd(const QString& APath, QString* AError)
     const uint8_t interval = TsdInterval();
     const int64_t step = TsdStepSeconds(interval);
 
-    QSaveFile tsd(ChangeFileExt(APath, QStringLiteral(".TSD")));
-    if (!tsd.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(tsd.fileName(), tsd.errorString()));
+    const QString tsdPath = ChangeFileExt(APath, QStringLiteral(".TSD"));
+    // Made whole in memory, then written as one result of the run, if any.
+    QByteArray tsd;
     // The header's row count line must state the rows of this file, not
     // those of the .DAT: the rows are kept until they are counted.
     QList<QByteArray> header;
@@ -247,15 +248,19 @@ bool ConvertDatToTsd(const QString& APath, QString* AError)
             QByteArray count = "#D\tData:\t" + QByteArray::number(rowCount);
             if (rowCount > 0)
                 count += '\t' + firstTime + '\t' + lastTime;
-            tsd.write(count);
+            tsd += count;
         } else {
-            tsd.write(line);
+            tsd += line;
         }
-        tsd.write("\r\n");
+        tsd += "\r\n";
     }
-    tsd.write(rows);
-    if (!tsd.commit())
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(tsd.fileName(), tsd.errorString()));
+    tsd += rows;
+    rows.clear();
+    try {
+        WriteResultBytes(tsdPath, tsd);
+    } catch (const EFileError& e) {
+        return fail(e.Message());
+    }
     return true;
 }
 

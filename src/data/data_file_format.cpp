@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
@@ -1209,24 +1208,17 @@ public:
         if (!Kept)
             remove();
     }
-    // A new file beside ATarget: of the name RowSpillFilePath gives, else
-    // (that name is taken) of a name no other file has.
+    // A new file beside ATarget of the name RowSpillFilePath gives, which
+    // whoever writes the set could name before it is made; null when that
+    // name is taken (the text then stays in memory) or no file can be made.
     static std::unique_ptr<TSpillFile> Create(const QFileInfo& ATarget)
     {
-        for (int attempt = 0; attempt < 17; ++attempt) {
-            const QString name = attempt == 0 ? TData::RowSpillFilePath(ATarget.absoluteFilePath())
-                                              : ATarget.absolutePath() + QStringLiteral("/.") + ATarget.fileName() +
-                                                    QLatin1Char('.') +
-                                                    QString::number(QRandomGenerator::global()->generate(), 36);
-            auto file = std::make_unique<TSpillFile>(name);
-            if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly))
-                return file;
-            // Not made: another file's name (then another name), or no file
-            // can be made there. Either way nothing of ours to remove.
-            file->Kept = true;
-            if (!QFileInfo::exists(file->fileName()) && !QFileInfo(file->fileName()).isSymLink())
-                return nullptr;
-        }
+        auto file = std::make_unique<TSpillFile>(TData::RowSpillFilePath(ATarget.absoluteFilePath()));
+        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly))
+            return file;
+        // Not made: another file's name, or no file can be made there.
+        // Either way nothing of ours to remove.
+        file->Kept = true;
         return nullptr;
     }
     bool Kept = false;
@@ -1689,12 +1681,18 @@ TRowFormatKey RowFormatKey(const TData& AData, const QString& AFieldSeperator, c
 
 void TData::WriteToFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
 {
-    Write(AFieldSeperator, AFormatSettings, true);
+    Write(AFieldSeperator, AFormatSettings, true, FFilePath);
 }
 
 void TData::WriteToStagingFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)
 {
-    Write(AFieldSeperator, AFormatSettings, false);
+    Write(AFieldSeperator, AFormatSettings, false, FFilePath);
+}
+
+void TData::WriteToStagingFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings,
+                               const QString& APath)
+{
+    Write(AFieldSeperator, AFormatSettings, false, APath);
 }
 
 QString TData::RowSpillFilePath(const QString& AFilePath)
@@ -1718,7 +1716,8 @@ void TData::BeginRowStreaming(const QString& AFieldSeperator, const TFormatSetti
     FObserverAt = FDataCount + kRowsPerBlock;
 }
 
-void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings, bool AAtomic)
+void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings, bool AAtomic,
+                  const QString& APath)
 {
     // The rows formatted while they were added, when they still stand.
     std::unique_ptr<IRowObserver> observer = std::move(FRowObserver);
@@ -1740,24 +1739,24 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
         return;
     }
 
-    if (streamed && !AAtomic && stream->FitsInPlace(header, FFilePath)) {
-        stream->WriteInPlace(header, *this, layout, FFilePath);
+    if (streamed && !AAtomic && stream->FitsInPlace(header, APath)) {
+        stream->WriteInPlace(header, *this, layout, APath);
         return;
     }
 
-    EnsureFolder(FFilePath);
+    EnsureFolder(APath);
     std::unique_ptr<QFileDevice> file;
     if (AAtomic)
-        file = std::make_unique<QSaveFile>(FFilePath);
+        file = std::make_unique<QSaveFile>(APath);
     else
-        file = std::make_unique<QFile>(FFilePath);
+        file = std::make_unique<QFile>(APath);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file->errorString()));
-    TRowWriter out(*file, FFilePath);
+        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, file->errorString()));
+    TRowWriter out(*file, APath);
     out.Write(header.constData(), static_cast<size_t>(header.size()));
     int from = 0;
     if (streamed) {
-        stream->WriteText(out, FFilePath);
+        stream->WriteText(out, APath);
         from = stream->Rows();
     }
     observer.reset();
@@ -1771,7 +1770,7 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
         written = written && file->error() == QFileDevice::NoError;
     }
     if (!written)
-        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file->errorString()));
+        throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, file->errorString()));
 }
 
 void TData::AssignAndHeader(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings)

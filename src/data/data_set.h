@@ -383,6 +383,11 @@ public:
     // a plain write that does not wait for the disk (the caller's rename
     // makes the replacement atomic).
     void WriteToStagingFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings);
+    // The same to APath, a temporary that its caller named and renames over
+    // FullPath (which the set keeps). Rows are appended to FullPath while
+    // DataAppendMode is set.
+    void WriteToStagingFile(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings,
+                            const QString& APath);
     // Formats the rows on a thread of their own as they are added (Add),
     // in the layout these settings give, so that the next WriteToFile or
     // WriteToStagingFile finds most of its text made. That text is used
@@ -442,7 +447,8 @@ public:
                     const QString& AMaxCO2) override;
 
 private:
-    void Write(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings, bool AAtomic);
+    void Write(const QString& AFieldSeperator, const TFormatSettings& AFormatSettings, bool AAtomic,
+               const QString& APath);
 
     std::vector<TSeries> FSeries;
     std::vector<TAxis> FAxes;

@@ -270,6 +270,43 @@ int FileNumberPrefix(const QString& name)
     return TryStrToInt(name.left(at), value) ? value : -1;
 }
 
+namespace {
+// The bytes of in (named source) to out (named target), in blocks.
+void CopyBlocks(QFile& in, const QString& source, QIODevice& out, const QString& target)
+{
+    constexpr qint64 BlockSize = 1024 * 1024;
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), BlockSize);
+        if (got < 0)
+            throw EFileError(QStringLiteral("Cannot read file '%1'. %2").arg(source, in.errorString()));
+        if (got == 0)
+            break;
+        if (out.write(block.constData(), got) != got)
+            throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(target, out.errorString()));
+    }
+}
+}  // namespace
+
+bool CopyFileContents(const QString& source, const QString& path)
+{
+    QFile in(source);
+    if (!QFileInfo(source).isFile())
+        return false;
+    if (!in.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file '%1'. %2").arg(source, in.errorString()));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFileError(QStringLiteral("Cannot create file '%1'. %2").arg(path, out.errorString()));
+    CopyBlocks(in, source, out, path);
+    if (!out.flush())
+        throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(path, out.errorString()));
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(path, out.errorString()));
+    return true;
+}
+
 bool CopyFileForceDir(const QString& source, const QString& target)
 {
     QFile in(source);
@@ -283,17 +320,7 @@ bool CopyFileForceDir(const QString& source, const QString& target)
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         throw EFileError(QStringLiteral("Cannot create file '%1'. %2").arg(target, out.errorString()));
-    constexpr qint64 BlockSize = 1024 * 1024;
-    QByteArray block(BlockSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(block.data(), BlockSize);
-        if (got < 0)
-            throw EFileError(QStringLiteral("Cannot read file '%1'. %2").arg(source, in.errorString()));
-        if (got == 0)
-            break;
-        if (out.write(block.constData(), got) != got)
-            throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(target, out.errorString()));
-    }
+    CopyBlocks(in, source, out, target);
     if (!out.commit())
         throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(target, out.errorString()));
     return true;

@@ -107,6 +107,11 @@ int FileNumberPrefix(const QString& name);
 // replacing target (atomically). False when source does not exist. Throws
 // EFileError naming the file when the copy fails.
 bool CopyFileForceDir(const QString& source, const QString& target);
+// Copies source to path as it is, made or emptied first, with no temporary
+// file of its own: for a caller that names the temporary it copies to and
+// puts it in place itself. The folder must be there. False when source does
+// not exist; throws EFileError naming the file when the copy fails.
+bool CopyFileContents(const QString& source, const QString& path);
 
 // fileName with its extension (from the last '.' of its name on) replaced by
 // extension, which carries its own dot.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "conversion/result_files.h"
 #include "conversion/result_run.h"
 #include "data/data_set.h"
 #include "data/meta_template.h"
@@ -231,12 +232,11 @@ void WriteAndShowBufferSet(std::unique_ptr<TData> AData)
 {
     // Inside a run (a reconversion decoding the convert section again) the
     // set stands or falls with the run's other results.
-    TResultRun* run = TResultRun::Current();
-    if (run) {
+    // Its temporary is named to the run before it is made.
+    TResultRun* run = ResultRunOpen() ? TResultRun::Current() : nullptr;
+    if (run)
         run->KeepFolder(QFileInfo(AData->FullPath()).path());
-        run->Keep(AData->FullPath());
-    }
-    AData->WriteToFile(QString(FieldSeparatorChar()), DataFormatSettings());
+    WriteResultDataSet(*AData, QString(FieldSeparatorChar()), DataFormatSettings());
     if (!PtHverixOpenGraph())
         return;
     if (!run) {

@@ -170,6 +170,67 @@ TEST_F(ReconversionWorkflowTest, NumberedCopiesSkipNamesThatExist)
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("SeqReconNr"), QStringLiteral("7")), 3);
 }
 
+// The recorder's data folder set elsewhere while the measurement is open:
+// the reconversion stands, and its numbered copy is made in that folder
+// only once the run stood, with the number its report carries. A copy that
+// cannot be made there is told; the results stand and the number stays
+// free, so the next copy takes it with a report that names it.
+TEST_F(ReconversionWorkflowTest, ANumberedCopyOutsideTheMeasurementsFolderIsMadeOnceTheRunStood)
+{
+    Measurement(20);
+    const QString elsewhere = MakeTempDir(QStringLiteral("data_elsewhere"));
+    const QString copies = elsewhere + QStringLiteral("/7");
+    Request.DataPath = elsewhere;
+    QStringList copiedWhileOpen;
+    ResultRunStepHook() = [&](const char* AStep, const QString&) {
+        if (QFileInfo::exists(copies + QStringLiteral("/1-7R0001.DAT")))
+            copiedWhileOpen << QLatin1String(AStep);
+    };
+    QStringList told;
+    TReconversionSeams seams;
+    seams.Information = [&](const QString& ACaption, const QString& AText) { told << ACaption + '|' + AText; };
+    const QByteArray numberOne = "\tConvertion number              : 1\r\n";
+    const auto counterInFile = [&] {
+        const TIniStore ini(Path(QStringLiteral("R0001.INI")));
+        return ini.ReadInteger(QStringLiteral("SeqReconNr"), QStringLiteral("7"), 0);
+    };
+
+    // A file in the place of the copies' folder.
+    WriteTestBytes(copies, "in the way");
+    TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(r.CopyError.contains(QStringLiteral("Numbered copy")) && r.CopyError.contains(copies))
+        << r.CopyError.toStdString();
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Numbered copy|")) &&
+                told[0].contains(QStringLiteral("The reconverted results stand.")))
+        << told[0].toStdString();
+    EXPECT_TRUE(r.FileGroupTarget.isEmpty());
+    EXPECT_EQ(r.ReportFile, Path(QStringLiteral("7R0001.CIT")));
+    EXPECT_TRUE(FileBytes(Path(QStringLiteral("7R0001.CIT"))).contains(numberOne));
+    EXPECT_EQ(ReconversionCounter(), 0);
+    EXPECT_EQ(counterInFile(), 0);
+    EXPECT_EQ(FileBytes(copies), QByteArray("in the way"));
+
+    // The folder can be made: the copy takes the number, made after the run.
+    ASSERT_TRUE(QFile::remove(copies));
+    told.clear();
+    r = FileReconvertDataExecute(Request, seams);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(r.CopyError.isEmpty()) << r.CopyError.toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    EXPECT_TRUE(copiedWhileOpen.isEmpty()) << copiedWhileOpen.join(' ').toStdString();
+    EXPECT_EQ(r.FileGroupTarget, copies + QStringLiteral("/1-7R0001.DAT"));
+    for (const char* ext : {".DAT", ".CIT", ".DAB", ".OOR"})
+        EXPECT_EQ(FileBytes(copies + QStringLiteral("/1-7R0001") + QLatin1String(ext)),
+                  FileBytes(Path(QStringLiteral("7R0001")) + QLatin1String(ext)))
+            << ext;
+    EXPECT_TRUE(FileBytes(copies + QStringLiteral("/1-7R0001.CIT")).contains(numberOne));
+    EXPECT_EQ(ReconversionCounter(), 1);
+    EXPECT_EQ(counterInFile(), 1);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
+}
+
 TEST_F(ReconversionWorkflowTest, ARangeIsConvertedAndNamedInTheReport)
 {
     Measurement(20);

@@ -1,6 +1,9 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <clocale>
+#include <filesystem>
 #include <functional>
 #include <vector>
 #include <gtest/gtest.h>
@@ -199,6 +202,64 @@ TEST_F(RecorderIniFile, ReconversionCounterErrorsKeepTheCounter)
     error.clear();
     EXPECT_FALSE(WriteSeqReconCounter(3, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The recorder's settings file is written through "<file>.part" and no
+// other temporary: one a cut write left is taken over and renamed away,
+// and the file has the bytes the program's settings files always have. A
+// link or a folder in that place is never written through: an error, the
+// file and whatever the link leads to as they were.
+TEST_F(RecorderIniFile, TheSettingsFileIsWrittenThroughItsOwnTemporaryOnly)
+{
+    SelectRecorder(TavikTarvoNr, 8);
+    const QString file = CurrentLogger().RecIniFileName();
+    const QString part = file + QStringLiteral(".part");
+    const QString linked = dir + QStringLiteral("/linked.INI");
+    const QByteArray earlier = "[Meas]\r\nA=1\r\n\r\n[SeqReconNr]\r\n3=2\r\n";
+    const struct {
+        const char* Name;
+        std::function<void()> Leave;
+        bool Written;
+    } cases[] = {
+        {"a temporary a cut write left", [&] { WriteTestBytes(part, "[SeqReconNr]\r\n3=99\r\nhalf a li"); }, true},
+        {"no temporary", [] {}, true},
+        {"a link to another file",
+         [&] {
+             WriteTestBytes(linked, "another file");
+             ASSERT_TRUE(QFile::link(linked, part));
+         },
+         false},
+        {"a link to no file", [&] { ASSERT_TRUE(QFile::link(linked, part)); }, false},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(part)); }, false},
+    };
+    int counter = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString& path : {part, linked})
+            std::filesystem::remove_all(QFile::encodeName(path).toStdString());
+        WriteTestBytes(file, earlier);
+        c.Leave();
+        const QByteArray linkedBefore = QFileInfo::exists(linked) ? ReadAll(linked) : QByteArray();
+        ReconversionCounter() = ++counter;
+        QString error;
+        const bool written = WriteSeqReconCounter(3, &error);
+        EXPECT_EQ(written, c.Written) << error.toStdString();
+        if (c.Written) {
+            // As the settings store writes any settings file.
+            const QString expected = dir + QStringLiteral("/expected.INI");
+            WriteTestBytes(expected, earlier);
+            TIniStore store(expected);
+            store.WriteInteger(QStringLiteral("SeqReconNr"), QStringLiteral("3"), counter);
+            store.UpdateFile();
+            EXPECT_EQ(ReadAll(file), ReadAll(expected));
+            EXPECT_FALSE(QFileInfo::exists(part) || QFileInfo(part).isSymLink());
+        } else {
+            EXPECT_TRUE(error.contains(part)) << error.toStdString();
+            EXPECT_EQ(ReadAll(file), earlier);
+            EXPECT_TRUE(QFileInfo(part).isSymLink() || QFileInfo(part).isDir());
+            EXPECT_EQ(QFileInfo::exists(linked) ? ReadAll(linked) : QByteArray(), linkedBefore);
+        }
+    }
 }
 
 // The tilt, two-axis, compass and light definitions of one recorder: what the

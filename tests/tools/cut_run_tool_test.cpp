@@ -8,16 +8,19 @@
 // the event log that it put them back; a good run after it leaves one
 // consistent set.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSysInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 #include "conversion/run_record.h"
 #include "dump_tool_test_support.h"
@@ -97,6 +100,77 @@ qsizetype PutBackLines(const QString& AHome, const QString& AMeasurement)
             n += file.readAll().count(line);
     }
     return n;
+}
+
+// A file or folder of a result folder as a put-back must leave it: a file
+// by its bytes and modification time (ns), a folder by its name.
+struct TEntryState {
+    bool Folder = false;
+    QByteArray Bytes;
+    qint64 Modified = 0;
+};
+using TFolderState = std::map<QString, TEntryState>;
+
+// Everything under AFolder, hidden names too, by path relative to it.
+TFolderState FolderState(const QString& AFolder)
+{
+    TFolderState state;
+    QDirIterator it(AFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            continue;
+        TEntryState e;
+        e.Folder = S_ISDIR(info.st_mode);
+        if (!e.Folder) {
+            e.Modified = qint64{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                e.Bytes = f.readAll();
+        }
+        state[QDir(AFolder).relativeFilePath(path)] = e;
+    }
+    return state;
+}
+
+// AFolder as AState has it, modification times included, and nothing else.
+void RestoreState(const QString& AFolder, const TFolderState& AState)
+{
+    ASSERT_TRUE(QDir(AFolder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(AFolder));
+    for (const auto& [name, e] : AState) {
+        const QString path = AFolder + QLatin1Char('/') + name;
+        if (e.Folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+            continue;
+        }
+        WriteTestBytes(path, e.Bytes);
+        const timespec times[2] = {{0, UTIME_OMIT}, {e.Modified / 1000000000, e.Modified % 1000000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+}
+
+// What differs between the state AExpected and AActual, one line each.
+QStringList StateDifferences(const TFolderState& AExpected, const TFolderState& AActual)
+{
+    QStringList differences;
+    for (const auto& [name, e] : AExpected) {
+        const auto at = AActual.find(name);
+        if (at == AActual.end())
+            differences << QStringLiteral("missing ") + name;
+        else if (at->second.Folder != e.Folder)
+            differences << QStringLiteral("another kind of file ") + name;
+        else if (at->second.Bytes != e.Bytes)
+            differences << QStringLiteral("changed ") + name;
+        else if (at->second.Modified != e.Modified)
+            differences << QStringLiteral("modification time changed ") + name;
+    }
+    for (const auto& [name, e] : AActual)
+        if (!AExpected.count(name))
+            differences << QStringLiteral("new ") + name;
+    return differences;
 }
 
 class CutRunTool : public ::testing::Test {
@@ -218,7 +292,9 @@ TEST_F(CutRunTool, AReconversionEndedAtAnyStepIsPutBackByTheNextRun)
     ASSERT_NO_FATAL_FAILURE(Restore(Out, earlier));
     const TCutTool listed = RunTool(QStringLiteral(RECONVERT_DUMP_PROGRAM), Files, Spec, Out, derived, 0, home);
     ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
-    for (const char* step : {"set aside ", "keep ", "kept ", "stand ", "stood "})
+    // Earlier files are moved aside, none copied: the run makes each result
+    // under a temporary it named first.
+    for (const char* step : {"set aside ", "keep ", "temporary ", "stand ", "stood "})
         EXPECT_FALSE(listed.Steps.filter(QLatin1String(step)).isEmpty()) << step;
     for (const char* later : {".TSD", ".ROC", ".CIT", "/7/2-dump.DAT"})
         EXPECT_FALSE(listed.Steps.filter(QLatin1String(later)).isEmpty()) << later;
@@ -251,6 +327,89 @@ TEST_F(CutRunTool, AReconversionEndedAtAnyStepIsPutBackByTheNextRun)
                               << ext;
                       }
                   });
+}
+
+// A conversion and a reconversion ended at each step of their run in turn
+// (before every rename of a result, and while the run stands), until the
+// work ends uncut: once the next run put it back, the folder holds the
+// earlier set with the same names, bytes and modification times, and
+// nothing else (no temporary of the run or of a writer's own, no set-aside
+// copy, no record). Ended once the run stood, the new set is whole.
+TEST_F(CutRunTool, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
+{
+    // The next runs are refused, after their put-back: a damaged recorder
+    // image, a range beyond the dump.
+    const QString spoiled = Dir + QStringLiteral("/spoiled.RID");
+    ASSERT_TRUE(QFile::copy(Files.RidPath, spoiled));
+    ASSERT_TRUE(SpoilTemperatureConstant(spoiled, Spec.Type));
+    const QString outside = Dir + QStringLiteral("/outside.INI");
+    WriteTestBytes(outside, "[Reconversion]\r\nAll=0\r\nFrom=25\r\nTo=30\r\n");
+    const struct {
+        const char* Name;
+        const char* Program;
+        QStringList Good;
+        QStringList Refused;
+    } cases[] = {
+        {"a conversion", CONVERT_DUMP_PROGRAM, {}, {QStringLiteral("--rid"), spoiled}},
+        {"a reconversion with its derived files and numbered copy", RECONVERT_DUMP_PROGRAM,
+         {QStringLiteral("--tsd"), QStringLiteral("3"), QStringLiteral("--roc"), QStringLiteral("1")},
+         {QStringLiteral("--definitions"), outside}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString program = QLatin1String(c.Program);
+        const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
+        ASSERT_TRUE(QDir(Out).removeRecursively());
+        const TCutTool first = RunTool(program, Files, Spec, Out, c.Good, 0, home);
+        ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+
+        // The earlier set: the first run's files (its numbered copy and
+        // counter too), the results of their own bytes, each file of its own
+        // old time; the .DAC not there, so that the run makes it new.
+        TFolderState earlier = FolderState(Out);
+        ASSERT_EQ(earlier.erase(QStringLiteral("dump.DAC")), 1U);
+        qint64 time = qint64{1622541600} * 1000000000 + 123456789;  // 2021-06-01
+        for (auto& [name, e] : earlier) {
+            if (e.Folder)
+                continue;
+            if (name.startsWith(QStringLiteral("dump.")))
+                e.Bytes = "earlier " + name.toLatin1() + "\r\n";
+            e.Modified = time += qint64{3600} * 1000000000 + 1001;
+        }
+        ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
+        const TCutTool listed = RunTool(program, Files, Spec, Out, c.Good, 0, home);
+        ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
+        ASSERT_FALSE(listed.Steps.filter(QStringLiteral("set aside ")).isEmpty());
+        const TFolderState whole = FolderState(Out);
+
+        for (int k = 1;; ++k) {
+            ASSERT_LE(k, listed.Steps.size() + 1);
+            ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
+            const TCutTool cut = RunTool(program, Files, Spec, Out, c.Good, k, home);
+            if (cut.ExitCode == 0) {
+                // The work ended before this step: every step was cut.
+                EXPECT_EQ(k, listed.Steps.size() + 1);
+                break;
+            }
+            ASSERT_EQ(cut.ExitCode, 9) << cut.Err.toStdString();
+            ASSERT_FALSE(cut.Steps.isEmpty());
+            SCOPED_TRACE(QStringLiteral("ended at step %1: %2").arg(k).arg(cut.Steps.last()).toStdString());
+            const TCutTool next = RunTool(program, Files, Spec, Out, c.Refused, 0, home);
+            EXPECT_EQ(next.ExitCode, 1) << next.Err.toStdString();
+            const TFolderState after = FolderState(Out);
+            if (cut.Steps.last().startsWith(QStringLiteral("stood "))) {
+                QStringList names, wholeNames;
+                for (const auto& [name, e] : after)
+                    names << name;
+                for (const auto& [name, e] : whole)
+                    wholeNames << name;
+                EXPECT_EQ(names, wholeNames);
+                continue;
+            }
+            const QStringList differences = StateDifferences(earlier, after);
+            EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 // A record beside the measurement that this computer may not act on (one

@@ -1,0 +1,24 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// A file that several writers may replace (a settings file shared by the
+// program's windows and workflows) written through a temporary of a fixed
+// name the program owns, "<file>.part" beside it, never one of a random
+// name: a write cut short leaves at most that file, and the next write
+// takes it over and renames it away.
+//
+// The temporary is opened without following a link (a link, a folder or
+// anything but a plain file of its name is an error and nothing is written
+// through it), locked (flock) for the whole write, and used only while its
+// name still leads to the locked file (a writer before us may have renamed
+// it over the file meanwhile: then it is opened anew). Emptied, written,
+// flushed to the disk and renamed over the file while locked. A link in the
+// file's own place is followed: the file it leads to is written.
+//
+// Throws EFileError naming the file when it cannot be written; the file is
+// then as it was.
+void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes);
+
+// The temporary WriteFileThroughPart writes AFileName through.
+QString PartFileOf(const QString& AFileName);
