@@ -19,6 +19,7 @@
 #include "conversion/conversion_text_file.h"
 #include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
+#include "foundation/part_file_write.h"
 
 namespace {
 
@@ -50,15 +51,6 @@ QString KeptPathOf(const QString& ATarget)
 QString Normal(const QString& APath)
 {
     return NormalPath(APath);
-}
-
-void SyncFolder(const QString& AFolder)
-{
-    const int fd = ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // The bytes AMake gives to APath (with ASync on the disk before the call

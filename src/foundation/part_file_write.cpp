@@ -45,6 +45,8 @@ bool WriteAll(int AFd, const QByteArray& ABytes)
     return true;
 }
 
+}  // namespace
+
 void SyncFolder(const QString& AFolder)
 {
     const int fd = ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -53,8 +55,6 @@ void SyncFolder(const QString& AFolder)
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 QString PartFileOf(const QString& AFileName)
 {

@@ -22,3 +22,6 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes);
 
 // The temporary WriteFileThroughPart writes AFileName through.
 QString PartFileOf(const QString& AFileName);
+
+// The folder AFolder's entries (a file made or renamed in it) on the disk.
+void SyncFolder(const QString& AFolder);
