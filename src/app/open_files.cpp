@@ -1,7 +1,5 @@
 #include "app/open_files.h"
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -371,7 +369,7 @@ bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName
     // the user is told why (the measurement opens all the same). A run of
     // another computer, in a folder whose lock cannot tell whether it
     // lives, is put back on the user's word that it has ended.
-    QStringList told;
+    TPutBackAccount told;
     QString notice = PutBackCutRunsOf(AFileName, &told);
     if (const QString other = AnotherComputersRun(AFileName); !other.isEmpty()) {
         const QString question =
@@ -384,13 +382,11 @@ bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName
         else
             notice.clear();
     }
-    if (!told.isEmpty() || !notice.isEmpty()) {
-        QStringList text = told;
+    if (!told.Told.isEmpty() || !notice.isEmpty()) {
+        QStringList text = told.Told;
         if (!notice.isEmpty())
             text << notice;
-        const bool whole = notice.isEmpty() && std::all_of(told.begin(), told.end(), [](const QString& t) {
-            return t.contains(QLatin1String(" were put back: "));
-        });
+        const bool whole = notice.isEmpty() && told.Whole;
         S.MessageBox({QStringLiteral("Results of a run that did not end"), text.join(QStringLiteral("\r\r")),
                       whole ? MB_ICONINFORMATION : MB_ICONWARNING});
     }

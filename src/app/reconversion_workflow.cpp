@@ -350,10 +350,10 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     // A run cut in the measurement's folder before is put back first,
     // whatever becomes of this one; while another conversion runs this one
     // is refused before it starts.
-    QStringList told;
+    TPutBackAccount told;
     const QString notice = PutBackCutRunsOf(ARequest.DataFileName, &told);
-    if (!told.isEmpty())
-        inform(ASeams, QStringLiteral("Results of a run that did not end"), told.join(QStringLiteral("\r\r")));
+    if (!told.Told.isEmpty())
+        inform(ASeams, QStringLiteral("Results of a run that did not end"), told.Told.join(QStringLiteral("\r\r")));
     if (!notice.isEmpty()) {
         result.Error = notice + QStringLiteral("\rNothing was written.");
         return result;

@@ -331,10 +331,10 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
     // A run cut there before is put back, whatever becomes of this one; a
     // record there that cannot be put back refuses the run before it starts.
     if (!AParameters.Run) {
-        QStringList told;
+        TPutBackAccount told;
         const QString notice = PutBackCutRunsOf(AParameters.APath, &told);
-        if (!told.isEmpty())
-            reporter.Message(QStringLiteral("Results of a run that did not end"), told.join(QStringLiteral("\r\r")));
+        if (!told.Told.isEmpty())
+            reporter.Message(QStringLiteral("Results of a run that did not end"), told.Told.join(QStringLiteral("\r\r")));
         if (!notice.isEmpty()) {
             reporter.Error(QStringLiteral("Conversion Error"),
                            notice + QStringLiteral("\rNothing was written.\rTerminating conversion!"));

@@ -30,15 +30,9 @@ void ThroughRunTemporary(const QString& ATarget, TWrite AWrite)
 
 }  // namespace
 
-bool ResultRunOpen()
-{
-    const TResultRun* run = TResultRun::Current();
-    return run && !run->Standing();
-}
-
 void WriteResultBytes(const QString& ATarget, const QByteArray& ABytes)
 {
-    if (!ResultRunOpen()) {
+    if (!TResultRun::Open()) {
         WriteFileAtomically(ATarget, ABytes);
         return;
     }
@@ -55,7 +49,7 @@ void WriteResultBytes(const QString& ATarget, const QByteArray& ABytes)
 
 bool CopyResultFile(const QString& ASource, const QString& ATarget)
 {
-    if (!ResultRunOpen())
+    if (!TResultRun::Open())
         return CopyFileForceDir(ASource, ATarget);
     if (!QFileInfo(ASource).isFile())
         return false;
@@ -69,7 +63,7 @@ bool CopyResultFile(const QString& ASource, const QString& ATarget)
 void WriteResultDataSet(TData& AData, const QString& AFieldSeparator, const TFormatSettings& AFormat)
 {
     // Rows appended to a file are no replacement of it.
-    if (!ResultRunOpen() || DataAppendMode()) {
+    if (!TResultRun::Open() || DataAppendMode()) {
         AData.WriteToFile(AFieldSeparator, AFormat);
         return;
     }

@@ -14,9 +14,6 @@ struct TFormatSettings;
 // and in the work a run does once it stood, they are written atomically as
 // any other file.
 
-// A run is under way and has not stood yet: results go through it.
-bool ResultRunOpen();
-
 // ABytes as the file ATarget (its folder made when no run is open). Raises
 // EFileError naming the file; the target is then as it was.
 void WriteResultBytes(const QString& ATarget, const QByteArray& ABytes);

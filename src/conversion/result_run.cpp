@@ -48,11 +48,6 @@ QString KeptPathOf(const QString& ATarget)
     return path;
 }
 
-QString Normal(const QString& APath)
-{
-    return NormalPath(APath);
-}
-
 // The bytes AMake gives to APath (with ASync on the disk before the call
 // returns): written beside it and renamed over it, so a reader sees the old
 // or the new record. AMake is given the time of the file system when the
@@ -64,7 +59,7 @@ void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
     // Made new: a file of that name that is there is not overwritten.
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText()));
+        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText(errno)));
     struct stat made {};
     const qint64 madeAt = ::fstat(fd, &made) == 0
                               ? qint64{made.st_mtim.tv_sec} * 1000 + made.st_mtim.tv_nsec / 1000000
@@ -91,10 +86,10 @@ void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
     // The bytes are on the disk before the name is; the journal of the file
     // system keeps the renames of the run in their order.
     ok = ok && (!ASync || ::fdatasync(fd) == 0);
-    const QString why = ok ? QString() : ErrnoText();
+    const QString why = ok ? QString() : ErrnoText(errno);
     ::close(fd);
     if (!ok || ::rename(name.constData(), QFile::encodeName(APath).constData()) != 0) {
-        const QString error = ok ? ErrnoText() : why;
+        const QString error = ok ? ErrnoText(errno) : why;
         ::unlink(name.constData());
         throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, error));
     }
@@ -108,7 +103,7 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
     // Not blocking: a pipe in the place of a result must not hold the run.
     const int in = ::open(QFile::encodeName(ASource).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (in < 0)
-        throw EFileError(QStringLiteral("Cannot keep %1 while it is converted again: %2").arg(ASource, ErrnoText()));
+        throw EFileError(QStringLiteral("Cannot keep %1 while it is converted again: %2").arg(ASource, ErrnoText(errno)));
     struct stat info {};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
@@ -118,7 +113,7 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
     const QByteArray partialName = QFile::encodeName(partial);
     const int out = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
-        const QString why = ErrnoText();
+        const QString why = ErrnoText(errno);
         ::close(in);
         throw EFileError(QStringLiteral("Cannot keep %1 while it is converted again: %2").arg(ASource, why));
     }
@@ -146,11 +141,11 @@ void CopyDurably(const QString& ASource, const QString& ATarget)
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ok = ok && ::futimens(out, times) == 0;
     ok = ok && ::fdatasync(out) == 0;
-    const QString why = ok ? QString() : ErrnoText();
+    const QString why = ok ? QString() : ErrnoText(errno);
     ::close(out);
     ::close(in);
     if (!ok || ::rename(partialName.constData(), QFile::encodeName(ATarget).constData()) != 0) {
-        const QString error = ok ? ErrnoText() : why;
+        const QString error = ok ? ErrnoText(errno) : why;
         ::unlink(partialName.constData());
         throw EFileError(QStringLiteral("Cannot keep %1 while it is converted again: %2").arg(ASource, error));
     }
@@ -286,6 +281,29 @@ struct TLockFor {
     const TRunLock* Lock = nullptr;
 };
 
+// How a record is read under ALock.
+TRecordReading ReadingUnder(const TRunLock* ALock, bool APartial = false)
+{
+    TRecordReading reading;
+    reading.Partial = APartial;
+    reading.Lock = ALock;
+    reading.OwnRunCurrent = TResultRun::Current() != nullptr;
+    return reading;
+}
+
+// The record ARecord, read under the lock AHeld or its own; AInTheWay:
+// what is said of a file in the lock's place (the record is not read then).
+TFoundRecord FindRecord(const QString& ARecord, const TRunLock* AHeld, QString& AInTheWay)
+{
+    const TLockFor lock(NormalPath(ARecord), AHeld);
+    if (lock.Lock->State() == TRunLock::InTheWay) {
+        AInTheWay = LockText(*lock.Lock, ARecord);
+        return TFoundRecord();
+    }
+    const QFileInfo info(ARecord);
+    return ReadRecord(NormalPath(info.path()), info.fileName(), ReadingUnder(lock.Lock));
+}
+
 // What stays in the place of the record ARecord, read under the lock AHeld
 // or its own; empty when nothing does.
 QString StayingText(const QString& ARecord, const TRunLock* AHeld)
@@ -293,24 +311,16 @@ QString StayingText(const QString& ARecord, const TRunLock* AHeld)
     const QFileInfo info(ARecord);
     if (!info.exists() && !info.isSymLink())
         return QString();
-    const TLockFor lock(NormalPath(ARecord), AHeld);
-    if (lock.Lock->State() == TRunLock::InTheWay)
-        return LockText(*lock.Lock, ARecord);
-    TRecordReading reading;
-    reading.Lock = lock.Lock;
-    reading.OwnRunCurrent = TResultRun::Current() != nullptr;
-    TFoundRecord found = ReadRecord(NormalPath(info.path()), info.fileName(), reading);
-    // The lock this run holds is not another's.
-    if (found.State == TFoundRecord::Running && lock.Lock == AHeld)
-        found.State = TFoundRecord::Cut;
-    return StayingRecordText(found);
+    QString inTheWay;
+    const TFoundRecord found = FindRecord(ARecord, AHeld, inTheWay);
+    return inTheWay.isEmpty() ? StayingRecordText(found) : inTheWay;
 }
 
 // How a put-back goes.
 struct TPutBackOptions {
     const TRunLock* Held = nullptr;  // the lock the calling run holds
     QString OtherComputerEnded;      // a record the user said is of an ended run
-    QStringList* Told = nullptr;     // what was put back and what could not
+    TPutBackAccount* Account = nullptr;  // what was put back and what could not
 };
 
 QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions);
@@ -327,7 +337,7 @@ TResultRun::TResultRun(const QString& AMeasurement) : TResultRun(nullptr, AMeasu
 
 TResultRun::TResultRun(TResultRun* AParent, const QString& AMeasurement)
 {
-    const QString name = AMeasurement.isEmpty() ? QString() : MeasurementOf(Normal(AMeasurement), true);
+    const QString name = AMeasurement.isEmpty() ? QString() : MeasurementOf(NormalPath(AMeasurement), true);
     if (AParent) {
         if (current().load() != AParent)
             throw EResultRunBusy(
@@ -346,7 +356,7 @@ TResultRun::TResultRun(TResultRun* AParent, const QString& AMeasurement)
 QString TResultRun::Refusal(const QString& AMeasurement)
 {
     TResultRun* other = current().load();
-    return other ? BusyText(other, AMeasurement.isEmpty() ? QString() : MeasurementOf(Normal(AMeasurement), true))
+    return other ? BusyText(other, AMeasurement.isEmpty() ? QString() : MeasurementOf(NormalPath(AMeasurement), true))
                  : QString();
 }
 
@@ -363,6 +373,12 @@ TResultRun::~TResultRun()
 TResultRun* TResultRun::Current()
 {
     return current().load();
+}
+
+TResultRun* TResultRun::Open()
+{
+    TResultRun* run = current().load();
+    return run && !run->FStood && !run->FUndone ? run : nullptr;
 }
 
 QString TResultRun::RecordFile() const
@@ -480,7 +496,7 @@ void TResultRun::Note(const TEntry& AEntry)
 
 void TResultRun::Keep(const QString& APath)
 {
-    const QString target = Normal(APath);
+    const QString target = NormalPath(APath);
     if (Find(target))
         return;
     if (QFileInfo(target).isDir())
@@ -517,7 +533,7 @@ void TResultRun::Keep(const QStringList& ATargets)
     const size_t first = entries.size();
     QStringList existing;
     for (const QString& path : ATargets) {
-        const QString target = Normal(path);
+        const QString target = NormalPath(path);
         if (Find(target))
             continue;
         if (QFileInfo(target).isDir())
@@ -545,7 +561,7 @@ void TResultRun::KeepFolder(const QString& AFolder)
 {
     // The parts of the path that are not there yet, outermost first.
     QStringList missing;
-    for (QString folder = Normal(AFolder); !QFileInfo::exists(folder); folder = QFileInfo(folder).path()) {
+    for (QString folder = NormalPath(AFolder); !QFileInfo::exists(folder); folder = QFileInfo(folder).path()) {
         missing.prepend(folder);
         if (QFileInfo(folder).path() == folder)
             break;
@@ -563,7 +579,7 @@ void TResultRun::KeepFolder(const QString& AFolder)
 
 void TResultRun::Temporary(const QString& ATemporary)
 {
-    const QString path = Normal(ATemporary);
+    const QString path = NormalPath(ATemporary);
     for (const TEntry& e : Root()->FState.Entries)
         if ((e.Kind == TEntry::Made && e.Path == path) || e.Temporary == path)
             return;
@@ -581,7 +597,7 @@ void TResultRun::Temporary(const QString& ATemporary)
 
 void TResultRun::NoteTemporary(const QString& APath)
 {
-    const QString path = Normal(APath);
+    const QString path = NormalPath(APath);
     for (const TEntry& e : Root()->FState.Entries)
         if ((e.Kind == TEntry::Made && e.Path == path) || e.Temporary == path)
             return;
@@ -594,7 +610,7 @@ void TResultRun::WillReplace(const QStringList& ATargets)
     std::vector<TEntry>& entries = Root()->FState.Entries;
     const size_t first = entries.size();
     for (const QString& path : ATargets) {
-        const QString target = Normal(path);
+        const QString target = NormalPath(path);
         if (Find(target))
             continue;
         TEntry e{TEntry::File, target, QString(), QString()};
@@ -615,8 +631,8 @@ void TResultRun::WillReplace(const QStringList& ATargets)
 
 void TResultRun::Replace(const QString& ATemporary, const QString& APath)
 {
-    const QString target = Normal(APath);
-    const QString temporary = Normal(ATemporary);
+    const QString target = NormalPath(APath);
+    const QString temporary = NormalPath(ATemporary);
     if (TEntry* e = Find(target); e && e->Announced) {
         // Recorded before: its earlier file goes aside now.
         e->Announced = false;
@@ -756,7 +772,7 @@ void TResultRun::MarkAside(const QString& ATarget)
 
 void PutResultInPlace(const QString& ATemporary, const QString& ATarget)
 {
-    if (TResultRun* run = TResultRun::Current())
+    if (TResultRun* run = TResultRun::Open())
         run->Replace(ATemporary, ATarget);
     else
         ReplaceFile(ATemporary, ATarget);
@@ -764,13 +780,13 @@ void PutResultInPlace(const QString& ATemporary, const QString& ATarget)
 
 void NoteResultsToReplace(const QStringList& ATargets)
 {
-    if (TResultRun* run = TResultRun::Current())
+    if (TResultRun* run = TResultRun::Open())
         run->WillReplace(ATargets);
 }
 
 void NoteResultTemporary(const QString& ATemporary)
 {
-    if (TResultRun* run = TResultRun::Current())
+    if (TResultRun* run = TResultRun::Open())
         run->Temporary(ATemporary);
 }
 
@@ -791,9 +807,7 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
         AErrors << error;
         return;
     }
-    TRecordReading reading;
-    reading.Lock = lock.Lock;
-    reading.OwnRunCurrent = TResultRun::Current() != nullptr;
+    TRecordReading reading = ReadingUnder(lock.Lock);
     reading.OtherComputerEnded = !AOptions.OtherComputerEnded.isEmpty() && AOptions.OtherComputerEnded == path;
     const TFoundRecord found = ReadRecord(AFolder, AName, reading);
     if (found.State == TFoundRecord::NotARecord || found.State == TFoundRecord::Running)
@@ -839,8 +853,10 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
                              "again to make them anew.")
                   .arg(found.Measurement, lost);
     EventLog::RegisterEvent(told);
-    if (AOptions.Told)
-        *AOptions.Told << told;
+    if (AOptions.Account) {
+        AOptions.Account->Told << told;
+        AOptions.Account->Whole = AOptions.Account->Whole && lost.isEmpty();
+    }
 }
 
 QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
@@ -848,7 +864,7 @@ QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
     if (AFolder.isEmpty())
         return QString();
     QFileInfo info(AFolder);
-    const QString folder = info.isDir() ? Normal(AFolder) : Normal(info.path());
+    const QString folder = info.isDir() ? NormalPath(AFolder) : NormalPath(info.path());
     const QDir dir(folder);
     if (!dir.exists())
         return QString();
@@ -862,11 +878,7 @@ QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
             const TLockFor lock(dir.filePath(partial.captured(1)), AOptions.Held);
             if (lock.Lock->State() == TRunLock::Held || lock.Lock->State() == TRunLock::InTheWay)
                 continue;
-            TRecordReading reading;
-            reading.Partial = true;
-            reading.Lock = lock.Lock;
-            reading.OwnRunCurrent = TResultRun::Current() != nullptr;
-            const TFoundRecord found = ReadRecord(folder, name, reading);
+            const TFoundRecord found = ReadRecord(folder, name, ReadingUnder(lock.Lock, true));
             if (found.State == TFoundRecord::Cut || found.State == TFoundRecord::Stood)
                 QFile::remove(dir.filePath(name));
             continue;
@@ -896,41 +908,36 @@ QString RecordInTheWay(const QString& ARecord)
     return StayingText(ARecord, nullptr);
 }
 
-QString PutBackCutRunsOf(const QString& AMeasurement, QStringList* ATold)
+QString PutBackCutRunsOf(const QString& AMeasurement, TPutBackAccount* AAccount)
 {
     if (AMeasurement.isEmpty())
         return QString();
     TPutBackOptions options;
-    options.Told = ATold;
+    options.Account = AAccount;
     PutBackIn(AMeasurement, options);
-    return RecordInTheWay(RunRecordOf(MeasurementOf(Normal(AMeasurement), true)));
+    return RecordInTheWay(RunRecordOf(MeasurementOf(NormalPath(AMeasurement), true)));
 }
 
 QString AnotherComputersRun(const QString& AMeasurement)
 {
     if (AMeasurement.isEmpty())
         return QString();
-    const QString record = RunRecordOf(MeasurementOf(Normal(AMeasurement), true));
+    const QString record = RunRecordOf(MeasurementOf(NormalPath(AMeasurement), true));
     if (!IsPlainFile(record))
         return QString();
-    const TRunLock lock(record);
-    if (lock.State() == TRunLock::Held || lock.State() == TRunLock::InTheWay)
-        return QString();
-    TRecordReading reading;
-    reading.Lock = &lock;
-    reading.OwnRunCurrent = TResultRun::Current() != nullptr;
-    const TFoundRecord found = ReadRecord(QFileInfo(record).path(), QFileInfo(record).fileName(), reading);
-    return found.State == TFoundRecord::Elsewhere ? (found.Host.isEmpty() ? QStringLiteral("?") : found.Host) : QString();
+    QString inTheWay;
+    const TFoundRecord found = FindRecord(record, nullptr, inTheWay);
+    return found.State == TFoundRecord::Elsewhere ? (found.Host.isEmpty() ? QStringLiteral("the computer that made it") : found.Host) : QString();
 }
 
-QString PutBackRunOfAnotherComputer(const QString& AMeasurement, QStringList* ATold)
+QString PutBackRunOfAnotherComputer(const QString& AMeasurement, TPutBackAccount* AAccount)
 {
     if (AMeasurement.isEmpty())
         return QString();
-    const QString record = RunRecordOf(MeasurementOf(Normal(AMeasurement), true));
+    const QString record = RunRecordOf(MeasurementOf(NormalPath(AMeasurement), true));
     TPutBackOptions options;
     options.OtherComputerEnded = record;
-    options.Told = ATold;
+    options.Account = AAccount;
     PutBackIn(AMeasurement, options);
     return RecordInTheWay(record);
 }
@@ -943,7 +950,7 @@ QString PutBackCutRunsIn(const QStringList& AFolders)
         if (f.isEmpty())
             continue;
         const QFileInfo info(f);
-        const QString folder = info.isDir() ? Normal(f) : Normal(info.path());
+        const QString folder = info.isDir() ? NormalPath(f) : NormalPath(info.path());
         if (seen.contains(folder))
             continue;
         seen.insert(folder);

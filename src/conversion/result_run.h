@@ -68,6 +68,10 @@ public:
 
     // The run the writers of this moment belong to, or null.
     static TResultRun* Current();
+    // The current run while it may still take files: neither stood nor
+    // undone (work it does once it stood writes as if no run were under
+    // way); null otherwise.
+    static TResultRun* Open();
     // Why a run of its own for AMeasurement cannot begin now (another run
     // is current); empty when it can.
     static QString Refusal(const QString& AMeasurement);
@@ -179,16 +183,23 @@ QString RecordInTheWay(const QString& ARecord);
 // Puts back the cut runs in the folder of the measurement AMeasurement (its
 // file, any extension; PutBackCutRuns), then tells what stays in the place
 // of its own record (RecordInTheWay): empty when a run of it may begin.
-// ATold, when given, takes what each put-back did: what came back, and the
-// results that could not (their earlier copies gone).
-QString PutBackCutRunsOf(const QString& AMeasurement, QStringList* ATold = nullptr);
-// The computer named by the record of a run of AMeasurement that stays
+// What the put-backs did, for the user: one text for each record put back,
+// naming what came back and the results that could not (their earlier
+// copies gone).
+struct TPutBackAccount {
+    QStringList Told;
+    bool Whole = true;  // every result of every record came back
+};
+// AAccount, when given, takes what each put-back did.
+QString PutBackCutRunsOf(const QString& AMeasurement, TPutBackAccount* AAccount = nullptr);
+// The computer named by the record of a run of AMeasurement (or "the
+// computer that made it" where it names none) that stays
 // because it may be another computer's live run (its folder gives no lock
 // that could tell); empty when there is none.
 QString AnotherComputersRun(const QString& AMeasurement);
 // The user said that run has ended: it is put back as a run of this
 // computer (PutBackCutRunsOf otherwise).
-QString PutBackRunOfAnotherComputer(const QString& AMeasurement, QStringList* ATold = nullptr);
+QString PutBackRunOfAnotherComputer(const QString& AMeasurement, TPutBackAccount* AAccount = nullptr);
 
 // Test seam: called at each step of a run that changes the disk (the step's
 // name and its file: "keep", "kept", "replace", "set aside", "folder",

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "foundation/globals_registry.h"
+#include "foundation/part_file_write.h"
 #include "foundation/recorder_files_setup.h"
 
 namespace {
@@ -210,7 +211,7 @@ bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QStri
 {
     const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        AWhy = ErrnoText();
+        AWhy = ErrnoText(errno);
         return false;
     }
     struct stat info {};
@@ -226,7 +227,7 @@ bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QStri
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            AWhy = ErrnoText();
+            AWhy = ErrnoText(errno);
             ::close(fd);
             return false;
         }
@@ -321,11 +322,6 @@ QString NormalPath(const QString& APath)
     return QDir::cleanPath(QFileInfo(APath).absoluteFilePath());
 }
 
-QString ErrnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 QString ProcessStart(qint64 APid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
@@ -418,9 +414,9 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
         }
         if (fd < 0) {
             if (errno == ELOOP || errno == EISDIR || errno == ENXIO || errno == ENOTDIR)
-                inTheWay(ErrnoText());
+                inTheWay(ErrnoText(errno));
             else
-                FWhy = QStringLiteral("%1 cannot be made: %2").arg(FPath, ErrnoText());
+                FWhy = QStringLiteral("%1 cannot be made: %2").arg(FPath, ErrnoText(errno));
             return;
         }
         struct stat info {};
@@ -450,7 +446,7 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
             if (made)
                 ::unlink(name.constData());
             ::close(fd);
-            FWhy = QStringLiteral("%1 cannot be locked: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(error)));
+            FWhy = QStringLiteral("%1 cannot be locked: %2").arg(FPath, ErrnoText(error));
             return;
         }
         struct stat now {};
@@ -458,9 +454,9 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
             ::close(fd);
             continue;
         }
-        if (made && ::pwrite(fd, LockMark.constData(), static_cast<size_t>(LockMark.size()), 0) < 0) {
-            // Empty, it is the program's all the same.
-        }
+        // Left empty when this fails: an empty lock is the program's too.
+        if (made)
+            (void)!::pwrite(fd, LockMark.constData(), static_cast<size_t>(LockMark.size()), 0);
         FFd = fd;
         FState = Taken;
         return;

@@ -42,7 +42,6 @@ const QString& RunRecordSuffix();
 QString RunRecordOf(const QString& AMeasurement);
 
 QString NormalPath(const QString& APath);
-QString ErrnoText();
 // The measurement of APath: its folder and name without the extension
 // (AWholeName: only the last extension goes).
 QString MeasurementOf(const QString& APath, bool AWholeName);

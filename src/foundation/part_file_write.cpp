@@ -14,11 +14,6 @@
 
 namespace {
 
-QString ErrnoText(int AError)
-{
-    return QString::fromLocal8Bit(std::strerror(AError));
-}
-
 // The file a link in AFileName's place leads to (through a chain of links);
 // AFileName itself when it is no link.
 QString FollowLinks(const QString& AFileName)
@@ -46,6 +41,11 @@ bool WriteAll(int AFd, const QByteArray& ABytes)
 }
 
 }  // namespace
+
+QString ErrnoText(int AError)
+{
+    return QString::fromLocal8Bit(std::strerror(AError));
+}
 
 void SyncFolder(const QString& AFolder)
 {

@@ -25,3 +25,6 @@ QString PartFileOf(const QString& AFileName);
 
 // The folder AFolder's entries (a file made or renamed in it) on the disk.
 void SyncFolder(const QString& AFolder);
+
+// The system's text for the error number AError (errno).
+QString ErrnoText(int AError);

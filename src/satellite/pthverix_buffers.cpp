@@ -233,7 +233,7 @@ void WriteAndShowBufferSet(std::unique_ptr<TData> AData)
     // Inside a run (a reconversion decoding the convert section again) the
     // set stands or falls with the run's other results.
     // Its temporary is named to the run before it is made.
-    TResultRun* run = ResultRunOpen() ? TResultRun::Current() : nullptr;
+    TResultRun* run = TResultRun::Open();
     if (run)
         run->KeepFolder(QFileInfo(AData->FullPath()).path());
     WriteResultDataSet(*AData, QString(FieldSeparatorChar()), DataFormatSettings());

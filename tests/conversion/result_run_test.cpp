@@ -565,8 +565,10 @@ TEST(RunRecordTest, ARunLeavesWhatIsNotItsOwnAndAPutBackTellsTheTruth)
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/1B0001.DAT.kept")));
     // No try can bring it back: the run's own file goes with the record, and
     // the put-back says what could not come back.
-    QStringList told;
-    EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.DAT"), &told).isEmpty());
+    TPutBackAccount account;
+    EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.DAT"), &account).isEmpty());
+    EXPECT_FALSE(account.Whole);
+    const QStringList& told = account.Told;
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("%1/1B0001.DAT (its earlier copy %1/1B0001.DAT.kept is gone").arg(folder)))
         << told[0].toStdString();
@@ -710,9 +712,10 @@ TEST(RunRecordTest, ARecordIsReadWholeAndALocalOneIsPutBackWhateverTheComputersN
     EXPECT_TRUE(PutBackCutRunsOf(measurement).contains(QStringLiteral("Finish it on laptop-old")));
     EXPECT_EQ(AnotherComputersRun(measurement), QStringLiteral("laptop-old"));
     EXPECT_TRUE(Unlocked(folder) == cut);
-    QStringList told;
+    TPutBackAccount told;
     EXPECT_TRUE(PutBackRunOfAnotherComputer(measurement, &told).isEmpty());
-    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(told.Told.size(), 1);
+    EXPECT_TRUE(told.Whole);
     EXPECT_TRUE(Content(folder) == earlier);
     RunLockAbsentHook() = nullptr;
 }

@@ -1090,11 +1090,11 @@ bool ConvertGPS(bool AIsReconvert, bool ATempOffsetOn, bool APressOffsetOn, cons
         // A record there that cannot be put back refuses the run.
         QString notice;
         if (!AParentRun) {
-            QStringList told;
+            TPutBackAccount told;
             notice = PutBackCutRunsOf(ADataFileName, &told);
-            if (!told.isEmpty())
+            if (!told.Told.isEmpty())
                 reporter.Message(QStringLiteral("Results of a run that did not end"),
-                                 told.join(QStringLiteral("\r\r")));
+                                 told.Told.join(QStringLiteral("\r\r")));
         }
         // Refused before it touches anything while another conversion runs.
         std::optional<TResultRun> run;
