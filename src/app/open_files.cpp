@@ -387,8 +387,10 @@ bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName
         if (!notice.isEmpty())
             text << notice;
         const bool whole = notice.isEmpty() && told.Whole;
-        S.MessageBox({QStringLiteral("Results of a run that did not end"), text.join(QStringLiteral("\r\r")),
-                      whole ? MB_ICONINFORMATION : MB_ICONWARNING});
+        // A run that lives is said as such, not as one that did not end.
+        const QString caption = told.Running && told.Told.isEmpty() ? QStringLiteral("Results being written")
+                                                                    : QStringLiteral("Results of a run that did not end");
+        S.MessageBox({caption, text.join(QStringLiteral("\r\r")), whole ? MB_ICONINFORMATION : MB_ICONWARNING});
     }
     TCurrentLogger& logger = CurrentLogger();
     const TMeasurementNameParse name = ParseMeasurementFileName(AFileName, logger.TypeNr(), logger.RecorderName);

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/part_file_write.h"
 #include "foundation/text_codec.h"
 
 namespace {
@@ -43,7 +44,7 @@ struct TConversionTextFile::TWriter {
                 if (Error.isEmpty() && !Drop) {
                     lock.unlock();
                     QString error;
-                    if (File.write(Job.data(), static_cast<qint64>(Job.size())) != static_cast<qint64>(Job.size()))
+                    if (!WriteWhole(File, Job.data(), static_cast<qint64>(Job.size())))
                         error = File.errorString();
                     lock.lock();
                     if (!error.isEmpty())
@@ -244,7 +245,7 @@ void TConversionTextFile::Close()
     // thread has ended, the file is ours again.
     StopWriter(true);
     if (FError.isEmpty() && !FBuffer.empty()) {
-        if (FFile->write(FBuffer.data(), static_cast<qint64>(FBuffer.size())) != static_cast<qint64>(FBuffer.size()))
+        if (!WriteWhole(*FFile, FBuffer.data(), static_cast<qint64>(FBuffer.size())))
             FError = FFile->errorString();
     }
     std::string().swap(FBuffer);

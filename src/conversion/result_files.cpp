@@ -6,6 +6,7 @@
 #include "conversion/conversion_text_file.h"
 #include "conversion/result_run.h"
 #include "data/data_set.h"
+#include "foundation/part_file_write.h"
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
 
@@ -38,7 +39,7 @@ void WriteResultBytes(const QString& ATarget, const QByteArray& ABytes)
     }
     ThroughRunTemporary(ATarget, [&](const QString& ATemporary) {
         QFile file(ATemporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ABytes) != ABytes.size() ||
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !WriteWhole(file, ABytes) ||
             !file.flush())
             throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(ATemporary, file.errorString()));
         file.close();

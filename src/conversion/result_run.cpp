@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -56,8 +57,14 @@ void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
 {
     const QString temporary = APath + QLatin1Char('.') + QString::number(::getpid());
     const QByteArray name = QFile::encodeName(temporary);
-    // Made new: a file of that name that is there is not overwritten.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Made new: a file of that name that is there is not overwritten. What
+    // a cut run of this program left there is gone by now (the put-back
+    // before the run's first record removes it under the run's lock).
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == EEXIST)
+        throw EFileError(QStringLiteral("Cannot write %1: %2 is in the place of its temporary and is not one the "
+                                        "program left; rename or move it.")
+                             .arg(APath, temporary));
     if (fd < 0)
         throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText(errno)));
     struct stat made {};
@@ -160,28 +167,56 @@ struct TUndone {
     QStringList Lost;
 };
 
+void UndoStep(const char* AStep, const QString& APath)
+{
+    if (const TResultRunStepHook& hook = ResultRunStepHook())
+        hook(AStep, APath);
+}
+
+// Removes the file APath (not a folder); true when it is gone. AWhy: the
+// system's reason when it is not.
+bool RemoveFile(const QString& APath, QString& AWhy)
+{
+    if (::unlink(QFile::encodeName(APath).constData()) == 0 || errno == ENOENT)
+        return true;
+    AWhy = ErrnoText(errno);
+    return false;
+}
+
 // Puts the entries back, the last first. Only the files the entries name
 // are touched: the result, its set-aside copy, the copy of it cut short
-// ("<copy>.part"), the temporary. AAsideKnown: each entry says whether its
-// earlier bytes were wholly set aside (records since they name their lock,
-// and a run's own entries); else a result in its place whose copy is gone
-// is taken as the earlier one unless its temporary was put over it.
+// ("<copy>.part"), the temporary. Each step can be cut or fail and be tried
+// again: an earlier file that came back is known by its identity (a rename
+// keeps it), so a later try never takes it for the run's own. AAsideKnown:
+// each entry says whether its earlier bytes were wholly set aside (records
+// since they name their lock, and a run's own entries); else a result in
+// its place whose copy is gone is taken as the earlier one unless its
+// temporary was put over it.
 TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, bool AAsideKnown)
 {
     TUndone undone;
     QStringList& errors = undone.Failed;
+    const auto remove = [&errors](const QString& APath) {
+        UndoStep("drop", APath);
+        QString why;
+        if (!RemoveFile(APath, why))
+            errors << QStringLiteral("Cannot remove %1 of a run that did not stand: %2").arg(APath, why);
+    };
     for (auto it = AEntries.rbegin(); it != AEntries.rend(); ++it) {
         const TRecordEntry& e = *it;
         if (e.Kind == QLatin1String("folder")) {
             // Left when something not of the run is in it.
-            QDir().rmdir(e.Path);
+            if (QFileInfo(e.Path).isDir()) {
+                UndoStep("drop folder", e.Path);
+                QDir().rmdir(e.Path);
+            }
             continue;
         }
         // A folder in the place of a temporary is not the run's: the
         // temporary was never made there.
-        const auto removeTemporary = [&errors](const QString& APath) {
-            if (QFileInfo(APath).isFile() && !QFile::remove(APath))
-                errors << QStringLiteral("Cannot remove %1 of a run that did not stand").arg(APath);
+        const auto removeTemporary = [&](const QString& APath) {
+            if (QFileInfo(APath).isFile())
+                remove(APath);
         };
         if (e.Kind == QLatin1String("made")) {
             removeTemporary(e.Path);
@@ -191,9 +226,13 @@ TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, bool AAsideKnown)
         // The run's own bytes in the place of a result whose earlier copy is
         // gone: unfinished, they go too.
         const auto lostWithRunsFile = [&] {
-            if (there && !QFile::remove(e.Path)) {
-                errors << QStringLiteral("Cannot remove %1 of a run that did not stand").arg(e.Path);
-                return;
+            if (there) {
+                UndoStep("drop", e.Path);
+                QString why;
+                if (!RemoveFile(e.Path, why)) {
+                    errors << QStringLiteral("Cannot remove %1 of a run that did not stand: %2").arg(e.Path, why);
+                    return;
+                }
             }
             undone.Lost << (there ? QStringLiteral("%1 (its earlier copy %2 is gone; the run's unfinished file was "
                                                    "removed)")
@@ -202,10 +241,13 @@ TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, bool AAsideKnown)
         };
         try {
             if (e.Earlier.isEmpty()) {
-                if (there && !QFile::remove(e.Path))
-                    errors << QStringLiteral("Cannot remove %1 of a run that did not stand").arg(e.Path);
+                if (there)
+                    remove(e.Path);
             } else if (QFileInfo::exists(e.Earlier)) {
+                UndoStep("restore", e.Path);
                 ReplaceFile(e.Earlier, e.Path);
+            } else if (there && !e.KeptAs.isEmpty() && FileIdentity(e.Path) == e.KeptAs) {
+                // Came back by an earlier try of this put-back.
             } else if (AAsideKnown ? e.Aside : (!there || (!e.Temporary.isEmpty() && !QFileInfo::exists(e.Temporary)))) {
                 // Set aside, and the copy is gone: what is in the place is
                 // the run's.
@@ -218,8 +260,8 @@ TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, bool AAsideKnown)
         } catch (const EFileError& error) {
             errors << error.Message();
         }
-        if (!e.Earlier.isEmpty())
-            QFile::remove(e.Earlier + QStringLiteral(".part"));
+        if (!e.Earlier.isEmpty() && QFileInfo(e.Earlier + QStringLiteral(".part")).isFile())
+            remove(e.Earlier + QStringLiteral(".part"));
         if (!e.Temporary.isEmpty())
             removeTemporary(e.Temporary);
     }
@@ -261,8 +303,18 @@ QString LockText(const TRunLock& ALock, const QString& ARecord)
         running.State = TFoundRecord::Running;
         running.Path = ARecord;
         running.Measurement = measurement;
+        running.LockHeld = true;
+        running.LockFile = ARecord + QStringLiteral(".lock");
+        running.Pid = ALock.Holder();
+        running.Host = running.Pid > 0 ? ThisComputer().Host : QString();
         return StayingRecordText(running);
     }
+    if (ALock.State() == TRunLock::NoLock)
+        return QStringLiteral("%1. Without its lock another program could take this run's files for those of a run "
+                              "that did not end. Check that you may write the folder and that file (an account that "
+                              "may not write it can ask its owner to remove it once no program converts %2); then "
+                              "try again.")
+            .arg(ALock.Why(), measurement);
     return QStringLiteral("%1. Rename or move it; then the results of %2 can be written.").arg(ALock.Why(), measurement);
 }
 
@@ -304,16 +356,24 @@ TFoundRecord FindRecord(const QString& ARecord, const TRunLock* AHeld, QString& 
     return ReadRecord(NormalPath(info.path()), info.fileName(), ReadingUnder(lock.Lock));
 }
 
+// What stays in the place of a record, and whether it is a live run's.
+struct TStaying {
+    QString Text;
+    bool Running = false;
+};
+
 // What stays in the place of the record ARecord, read under the lock AHeld
 // or its own; empty when nothing does.
-QString StayingText(const QString& ARecord, const TRunLock* AHeld)
+TStaying StayingText(const QString& ARecord, const TRunLock* AHeld)
 {
     const QFileInfo info(ARecord);
     if (!info.exists() && !info.isSymLink())
-        return QString();
+        return TStaying();
     QString inTheWay;
     const TFoundRecord found = FindRecord(ARecord, AHeld, inTheWay);
-    return inTheWay.isEmpty() ? StayingRecordText(found) : inTheWay;
+    if (!inTheWay.isEmpty())
+        return {inTheWay, false};
+    return {StayingRecordText(found), found.State == TFoundRecord::Running};
 }
 
 // How a put-back goes.
@@ -323,7 +383,23 @@ struct TPutBackOptions {
     TPutBackAccount* Account = nullptr;  // what was put back and what could not
 };
 
-QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions);
+// What a put-back in a folder left: the records that stay, by path, with
+// what the user is told of each (why it stopped, where it tried).
+struct TPutBackLeft {
+    QStringList Errors;
+    QHash<QString, TStaying> Staying;
+    // What stays in the place of ARecord: as the put-back found it, else as
+    // it is read now.
+    TStaying Of(const QString& ARecord, const TRunLock* AHeld) const
+    {
+        if (!QFileInfo::exists(ARecord) && !QFileInfo(ARecord).isSymLink())
+            return TStaying();
+        const auto at = Staying.constFind(NormalPath(ARecord));
+        return at != Staying.constEnd() ? at.value() : StayingText(ARecord, AHeld);
+    }
+};
+
+TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions);
 
 }  // namespace
 
@@ -405,7 +481,7 @@ std::vector<TRecordEntry> TResultRun::RecordEntries() const
 {
     std::vector<TRecordEntry> entries;
     for (const TEntry& e : FState.Entries)
-        entries.push_back({KindName(e.Kind), e.Path, e.Earlier, e.Temporary, e.Aside});
+        entries.push_back({KindName(e.Kind), e.Path, e.Earlier, e.Temporary, e.Aside, e.KeptAs});
     return entries;
 }
 
@@ -431,7 +507,8 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
         const QDir at(folder);
         const TRecordEntry named{KindName(e.Kind), at.relativeFilePath(e.Path),
                                  e.Earlier.isEmpty() ? QString() : at.relativeFilePath(e.Earlier),
-                                 e.Temporary.isEmpty() ? QString() : at.relativeFilePath(e.Temporary), e.Aside};
+                                 e.Temporary.isEmpty() ? QString() : at.relativeFilePath(e.Temporary), e.Aside,
+                                 e.KeptAs};
         TRecordEntry resolved;
         if (const QString fault = EntryFault(folder, name, named, resolved); !fault.isEmpty())
             throw EFileError(QStringLiteral("The run of %1 cannot write this file: %2; nothing of it was written.")
@@ -444,14 +521,18 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
         // the measurement anywhere keeps this one from beginning, and no
         // put-back acts on this run's record while it lives.
         TRunLock lock(record);
-        if (lock.State() == TRunLock::Held || lock.State() == TRunLock::InTheWay)
+        // On a local disk a run never writes without its lock; on a network
+        // file system, where it may not be had, the record's computer and
+        // process stand for it.
+        if (lock.State() == TRunLock::Held || lock.State() == TRunLock::InTheWay ||
+            (lock.State() != TRunLock::Taken && lock.Local()))
             throw EFileError(LockText(lock, record) + QStringLiteral(" Nothing was written."));
         // A run cut there before is put back first; its record is in the way.
         TPutBackOptions options;
         options.Held = &lock;
-        PutBackIn(folder, options);
+        const TPutBackLeft left = PutBackIn(folder, options);
         if (QFileInfo::exists(record) || QFileInfo(record).isSymLink())
-            throw EFileError(StayingText(record, &lock) + QStringLiteral(" Nothing was written."));
+            throw EFileError(left.Of(record, &lock).Text + QStringLiteral(" Nothing was written."));
         s.Lock = std::move(lock);
         s.Record = record;
     }
@@ -765,8 +846,10 @@ void TResultRun::MarkAside(const QString& ATarget)
     if (!e || e->Aside)
         return;
     // In the record before the run's bytes take the result's place: a
-    // put-back then knows that what lies there is the run's.
+    // put-back then knows that what lies there is the run's, and which
+    // file, once back in that place, is the earlier one.
     e->Aside = true;
+    e->KeptAs = FileIdentity(e->Earlier);
     WriteRecord(false, false);
 }
 
@@ -794,34 +877,45 @@ namespace {
 
 // Puts back the cut run of the record AName in AFolder under its lock;
 // appends what stays to AErrors and what was done to the options' account.
-void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackOptions& AOptions, QStringList& AErrors)
+void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackOptions& AOptions, TPutBackLeft& ALeft)
 {
     const QString path = AFolder + QLatin1Char('/') + AName;
+    const auto stays = [&](const QString& AText, bool ARunning) {
+        ALeft.Staying.insert(path, {AText, ARunning});
+        // A live run's record is no fault; the rest is said each time it is found.
+        if (!ARunning) {
+            EventLog::RegisterEvent(AText);
+            ALeft.Errors << AText;
+        }
+    };
     // Held from before the record is read until it is gone.
     const TLockFor lock(path, AOptions.Held);
-    if (lock.Lock->State() == TRunLock::Held)
-        return;  // a live run's: not a put-back's to touch
-    if (lock.Lock->State() == TRunLock::InTheWay) {
-        const QString error = LockText(*lock.Lock, path);
-        EventLog::RegisterEvent(error);
-        AErrors << error;
+    if (lock.Lock->State() == TRunLock::Held) {
+        stays(LockText(*lock.Lock, path), true);  // a live run's: not a put-back's to touch
+        return;
+    }
+    // Never acted on without its lock where the folder gives one.
+    if (lock.Lock->State() == TRunLock::InTheWay ||
+        (lock.Lock->State() != TRunLock::Taken && lock.Lock->Local())) {
+        stays(LockText(*lock.Lock, path), false);
         return;
     }
     TRecordReading reading = ReadingUnder(lock.Lock);
     reading.OtherComputerEnded = !AOptions.OtherComputerEnded.isEmpty() && AOptions.OtherComputerEnded == path;
     const TFoundRecord found = ReadRecord(AFolder, AName, reading);
-    if (found.State == TFoundRecord::NotARecord || found.State == TFoundRecord::Running)
+    if (found.State == TFoundRecord::NotARecord)
         return;
+    if (found.State == TFoundRecord::Running) {
+        stays(StayingRecordText(found), true);
+        return;
+    }
     if (found.State == TFoundRecord::Stood) {
         DropEntries(found.Entries);
         QFile::remove(path);
         return;
     }
     if (found.State != TFoundRecord::Cut) {
-        // Left as it is; said each time it is found.
-        const QString error = StayingRecordText(found);
-        EventLog::RegisterEvent(error);
-        AErrors << error;
+        stays(StayingRecordText(found), false);
         return;
     }
     if (const TResultRunStepHook& hook = ResultRunStepHook())
@@ -837,11 +931,11 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
             error += QStringLiteral(". Gone with their earlier copies: %1").arg(lost);
         error += QStringLiteral(". Check that the folder and these files may be written; the next opening or "
                                 "conversion of the measurement tries again.");
-        EventLog::RegisterEvent(error);
-        AErrors << error;
+        stays(error, false);
         return;
     }
     // Everything that can come back came back: the record goes.
+    UndoStep("retire", path);
     QFile::remove(path);
     SyncFolder(AFolder);
     const QString told =
@@ -859,25 +953,32 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
     }
 }
 
-QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
+TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
 {
+    TPutBackLeft left;
     if (AFolder.isEmpty())
-        return QString();
+        return left;
     QFileInfo info(AFolder);
     const QString folder = info.isDir() ? NormalPath(AFolder) : NormalPath(info.path());
     const QDir dir(folder);
     if (!dir.exists())
-        return QString();
-    QStringList errors;
+        return left;
     static const QRegularExpression partialRecord(QStringLiteral("^(.+\\.run)\\.(\\d+)$"));
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         // The record a program was writing when it ended: removed when it
-        // proves to be one of a run that ended.
+        // proves to be one of a run that ended. Where the lock proves that
+        // no run of the measurement lives, what the program's writer leaves
+        // when it is cut (nothing yet, or the beginning of a record) goes
+        // too.
         if (const QRegularExpressionMatch partial = partialRecord.match(name); partial.hasMatch()) {
             const TLockFor lock(dir.filePath(partial.captured(1)), AOptions.Held);
             if (lock.Lock->State() == TRunLock::Held || lock.Lock->State() == TRunLock::InTheWay)
                 continue;
+            if (lock.Lock->Proves() && IsRecordLeftover(dir.filePath(name))) {
+                QFile::remove(dir.filePath(name));
+                continue;
+            }
             const TFoundRecord found = ReadRecord(folder, name, ReadingUnder(lock.Lock, true));
             if (found.State == TFoundRecord::Cut || found.State == TFoundRecord::Stood)
                 QFile::remove(dir.filePath(name));
@@ -891,22 +992,37 @@ QString PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
             continue;
         }
         if (name.endsWith(RunRecordSuffix()))
-            PutBackRecord(folder, name, AOptions, errors);
+            PutBackRecord(folder, name, AOptions, left);
     }
-    return errors.join(QLatin1Char('\r'));
+    return left;
 }
 
 }  // namespace
 
 QString PutBackCutRuns(const QString& AFolder)
 {
-    return PutBackIn(AFolder, TPutBackOptions());
+    return PutBackIn(AFolder, TPutBackOptions()).Errors.join(QLatin1Char('\r'));
 }
 
 QString RecordInTheWay(const QString& ARecord)
 {
-    return StayingText(ARecord, nullptr);
+    return StayingText(ARecord, nullptr).Text;
 }
+
+namespace {
+
+// Puts back the cut runs in the folder of AMeasurement as AOptions say;
+// what stays in the place of its own record, as the put-back found it.
+QString PutBackOf(const QString& AMeasurement, const TPutBackOptions& AOptions)
+{
+    const QString record = RunRecordOf(MeasurementOf(NormalPath(AMeasurement), true));
+    const TStaying staying = PutBackIn(AMeasurement, AOptions).Of(record, nullptr);
+    if (AOptions.Account)
+        AOptions.Account->Running = staying.Running;
+    return staying.Text;
+}
+
+}  // namespace
 
 QString PutBackCutRunsOf(const QString& AMeasurement, TPutBackAccount* AAccount)
 {
@@ -914,8 +1030,7 @@ QString PutBackCutRunsOf(const QString& AMeasurement, TPutBackAccount* AAccount)
         return QString();
     TPutBackOptions options;
     options.Account = AAccount;
-    PutBackIn(AMeasurement, options);
-    return RecordInTheWay(RunRecordOf(MeasurementOf(NormalPath(AMeasurement), true)));
+    return PutBackOf(AMeasurement, options);
 }
 
 QString AnotherComputersRun(const QString& AMeasurement)
@@ -938,8 +1053,7 @@ QString PutBackRunOfAnotherComputer(const QString& AMeasurement, TPutBackAccount
     TPutBackOptions options;
     options.OtherComputerEnded = record;
     options.Account = AAccount;
-    PutBackIn(AMeasurement, options);
-    return RecordInTheWay(record);
+    return PutBackOf(AMeasurement, options);
 }
 
 QString PutBackCutRunsIn(const QStringList& AFolders)

@@ -125,6 +125,7 @@ private:
         QString Temporary;  // File: the temporary put over it
         bool Announced = false;  // File: recorded, the earlier file not moved aside yet
         bool Aside = false;      // File: the earlier bytes are whole in Earlier
+        QString KeptAs;          // File: the identity of the file in Earlier
     };
     struct TState {
         QString Measurement;
@@ -182,13 +183,18 @@ QString PutBackCutRunsIn(const QStringList& AFolders);
 QString RecordInTheWay(const QString& ARecord);
 // Puts back the cut runs in the folder of the measurement AMeasurement (its
 // file, any extension; PutBackCutRuns), then tells what stays in the place
-// of its own record (RecordInTheWay): empty when a run of it may begin.
+// of its own record: why its put-back stopped (the file and the system's
+// reason) or, when none was tried, as RecordInTheWay says; empty when a run
+// of it may begin.
 // What the put-backs did, for the user: one text for each record put back,
 // naming what came back and the results that could not (their earlier
 // copies gone).
 struct TPutBackAccount {
     QStringList Told;
     bool Whole = true;  // every result of every record came back
+    // What stays in the place of the measurement's record is a live run's
+    // (not one that did not end).
+    bool Running = false;
 };
 // AAccount, when given, takes what each put-back did.
 QString PutBackCutRunsOf(const QString& AMeasurement, TPutBackAccount* AAccount = nullptr);

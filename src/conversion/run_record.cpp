@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -298,6 +299,37 @@ QString SumOf(QJsonObject AFields)
             .toHex());
 }
 
+// The process of this computer that holds a flock on the file AInfo (as
+// the kernel's table of locks names it); 0 when none is named, as for a
+// lock of another computer or of a process this one cannot see.
+qint64 LockHolder(const struct stat& AInfo)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    const QByteArray node = ":" + QByteArray::number(quint64{AInfo.st_ino});
+    qint64 holder = 0;
+    int matches = 0;
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] != "FLOCK" || !fields[5].endsWith(node))
+            continue;
+        const QList<QByteArray> device = fields[5].split(':');
+        bool ok = false;
+        const qint64 pid = fields[4].toLongLong(&ok);
+        if (!ok || pid <= 0 || device.size() != 3)
+            continue;
+        // The device as the table has it; a file system that shows another
+        // device number is matched by its node alone, when that is unique.
+        if (device[0].toUInt(nullptr, 16) == major(AInfo.st_dev) && device[1].toUInt(nullptr, 16) == minor(AInfo.st_dev))
+            return pid;
+        holder = pid;
+        ++matches;
+    }
+    return matches == 1 ? holder : 0;
+}
+
 }  // namespace
 
 TRunLockAbsentHook& RunLockAbsentHook()
@@ -349,6 +381,19 @@ QString MeasurementOf(const QString& APath, bool AWholeName)
     return info.path() + QLatin1Char('/') + (AWholeName ? info.completeBaseName() : info.baseName());
 }
 
+QString FileIdentity(const QString& APath)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(APath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QString();
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(quint64{info.st_dev})
+        .arg(quint64{info.st_ino})
+        .arg(qint64{info.st_size})
+        .arg(qint64{info.st_mtim.tv_sec})
+        .arg(qint64{info.st_mtim.tv_nsec}, 9, 10, QLatin1Char('0'));
+}
+
 bool IsPlainFile(const QString& APath)
 {
     struct stat info {};
@@ -374,6 +419,8 @@ QJsonObject RunRecordEntry(const TRecordEntry& AEntry)
         o[QStringLiteral("temporary")] = AEntry.Temporary;
     if (AEntry.Aside)
         o[QStringLiteral("aside")] = true;
+    if (!AEntry.KeptAs.isEmpty())
+        o[QStringLiteral("keptAs")] = AEntry.KeptAs;
     return o;
 }
 
@@ -394,8 +441,14 @@ QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AF
 
 TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + QStringLiteral(".lock"))
 {
-    FLocal = LocalFolder(QFileInfo(ARecord).path());
+    const QString folder = QFileInfo(ARecord).path();
+    FLocal = LocalFolder(folder);
     const QByteArray name = QFile::encodeName(FPath);
+    // Every account that may write the folder may lock the file it makes:
+    // its mode is the program's, not the umask's.
+    struct stat folderInfo {};
+    const mode_t mode =
+        0644 | (::stat(QFile::encodeName(folder).constData(), &folderInfo) == 0 ? (folderInfo.st_mode & 0022) : 0);
     const auto inTheWay = [this](const QString& AWhy) {
         FState = InTheWay;
         FWhy = QStringLiteral("%1 is in the place of the lock of a run and is not such a lock (%2)").arg(FPath, AWhy);
@@ -404,11 +457,18 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
     // taken on a file no longer of that name is let go and taken again.
     for (int attempt = 0; attempt < 16; ++attempt) {
         bool made = true;
+        bool readOnly = false;
         // Never follows a link, never waits on a pipe.
-        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd < 0 && errno == EEXIST) {
             made = false;
             fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            // Another account's lock this one may not write (as an earlier
+            // version made them): locked through a reading open.
+            if (fd < 0 && errno == EACCES) {
+                readOnly = true;
+                fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            }
             if (fd < 0 && errno == ENOENT)
                 continue;
         }
@@ -416,7 +476,8 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
             if (errno == ELOOP || errno == EISDIR || errno == ENXIO || errno == ENOTDIR)
                 inTheWay(ErrnoText(errno));
             else
-                FWhy = QStringLiteral("%1 cannot be made: %2").arg(FPath, ErrnoText(errno));
+                FWhy = QStringLiteral("%1 cannot be %2: %3")
+                           .arg(FPath, made ? QStringLiteral("made") : QStringLiteral("opened"), ErrnoText(errno));
             return;
         }
         struct stat info {};
@@ -435,19 +496,42 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
                 return;
             }
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EWOULDBLOCK) {
-                ::close(fd);
-                FState = Held;
-                return;
-            }
+        if (made)
+            ::fchmod(fd, mode);
+        const auto held = [&] {
+            FHolder = LockHolder(info);
+            ::close(fd);
+            FState = Held;
+        };
+        const auto noLock = [&](int AError) {
             // The file system gives no lock.
             if (made)
                 ::unlink(name.constData());
             ::close(fd);
-            FWhy = QStringLiteral("%1 cannot be locked: %2").arg(FPath, ErrnoText(error));
+            FWhy = QStringLiteral("%1 cannot be locked: %2").arg(FPath, ErrnoText(AError));
+        };
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EWOULDBLOCK)
+                held();
+            else
+                noLock(error);
             return;
+        }
+        // The same file locked as a record lock, which reaches a file
+        // server as its clients' locks do (flock does not meet those). A
+        // reading open may take a shared one: it still keeps every writer's
+        // lock out.
+        struct flock range {};
+        range.l_type = readOnly ? F_RDLCK : F_WRLCK;
+        range.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+            const int error = errno;
+            if (error == EAGAIN || error == EACCES) {
+                held();
+                return;
+            }
+            // A file system without record locks: flock alone decides.
         }
         struct stat now {};
         if (::lstat(name.constData(), &now) != 0 || now.st_ino != info.st_ino || now.st_dev != info.st_dev) {
@@ -471,7 +555,7 @@ TRunLock::~TRunLock()
 
 TRunLock::TRunLock(TRunLock&& AOther) noexcept
     : FRecord(std::move(AOther.FRecord)), FPath(std::move(AOther.FPath)), FFd(AOther.FFd), FState(AOther.FState),
-      FLocal(AOther.FLocal), FWhy(std::move(AOther.FWhy))
+      FLocal(AOther.FLocal), FHolder(AOther.FHolder), FWhy(std::move(AOther.FWhy))
 {
     AOther.FFd = -1;
     AOther.FState = NoLock;
@@ -486,6 +570,7 @@ TRunLock& TRunLock::operator=(TRunLock&& AOther) noexcept
         FFd = AOther.FFd;
         FState = AOther.FState;
         FLocal = AOther.FLocal;
+        FHolder = AOther.FHolder;
         FWhy = std::move(AOther.FWhy);
         AOther.FFd = -1;
         AOther.FState = NoLock;
@@ -587,8 +672,14 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         !host.isEmpty() && host == here.Host && (machine.isEmpty() || here.Machine.isEmpty() || machine == here.Machine);
     const TRunLock::TState lock = AReading.Lock ? AReading.Lock->State() : TRunLock::NoLock;
     // A held lock: its run lives, on whatever computer shares the folder.
+    // Who holds it is said as the lock tells it (the record may be of an
+    // earlier run that did not end).
     if (lock == TRunLock::Held) {
         found.State = TFoundRecord::Running;
+        found.LockHeld = true;
+        found.LockFile = found.Path + QStringLiteral(".lock");
+        found.Pid = AReading.Lock->Holder();
+        found.Host = found.Pid > 0 ? ThisComputer().Host : QString();
         return found;
     }
     // A free lock on a local disk: its run ended, whatever name its
@@ -619,10 +710,12 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         const TRecordEntry named{o.value(QStringLiteral("kind")).toString(), o.value(QStringLiteral("path")).toString(),
                                  o.value(QStringLiteral("earlier")).toString(),
                                  o.value(QStringLiteral("temporary")).toString(),
-                                 o.value(QStringLiteral("aside")).toBool()};
+                                 o.value(QStringLiteral("aside")).toBool(),
+                                 o.value(QStringLiteral("keptAs")).toString()};
         TRecordEntry resolved;
         found.Why = EntryFault(AFolder, name, named, resolved);
         resolved.Aside = named.Aside && !resolved.Earlier.isEmpty();
+        resolved.KeptAs = resolved.Aside ? named.KeptAs : QString();
         // What the run made new (a result, a folder) is younger than the
         // run: an older one of that name is somebody else's.
         const bool made = resolved.Kind == QLatin1String("folder") ||
@@ -658,6 +751,27 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     return found;
 }
 
+bool IsRecordLeftover(const QString& APath)
+{
+    QByteArray bytes;
+    QString why;
+    if (!ReadPlainFile(APath, MaxRecordSize, bytes, why) || bytes.size() > MaxRecordSize)
+        return false;
+    // A cut write may leave zeros where its last block was to be.
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    if (bytes.isEmpty())
+        return true;
+    // The writer's text begins with its first field, the run's beginning.
+    static const QByteArray opening("{\n    \"begun\": ");
+    if (!(bytes.size() < opening.size() ? opening.startsWith(bytes) : bytes.startsWith(opening)))
+        return false;
+    // A whole one is read as a record (ReadRecord) for what it names.
+    QJsonParseError error{};
+    QJsonDocument::fromJson(bytes, &error);
+    return error.error != QJsonParseError::NoError;
+}
+
 // What the user is told of a record that stays in its place.
 QString StayingRecordText(const TFoundRecord& AFound)
 {
@@ -688,6 +802,10 @@ QString StayingRecordText(const TFoundRecord& AFound)
                               "remove %3 once no program converts that measurement.")
             .arg(AFound.Host, measurement, AFound.Path);
     case TFoundRecord::Running:
+        if (AFound.LockHeld && AFound.Pid <= 0)
+            return QStringLiteral("Another program, on this computer or on one that shares the folder, is still "
+                                  "writing the results of %1 (it holds the lock %2). Try again when it has ended.")
+                .arg(measurement, AFound.LockFile);
         if (AFound.Pid == ::getpid() && (AFound.Host.isEmpty() || AFound.Host == ThisComputer().Host))
             return QStringLiteral("A conversion of this program is still writing the results of %1 (its record %2). "
                                   "Try again when it has ended.")

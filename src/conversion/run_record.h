@@ -16,13 +16,17 @@
 // ".<result>.spill"), and numbered copies in a numbered folder beside it.
 // Since version 3 it carries a check sum of its own text and, for each
 // result with an earlier file, whether the earlier bytes were wholly set
-// aside ("aside"): a put-back then knows whether the file in the result's
-// place is the earlier one or the run's own.
+// aside ("aside") and which file holds them ("keptAs": its identity on the
+// disk, which a rename keeps): a put-back then knows whether the file in the
+// result's place is the earlier one (come back by an earlier try) or the
+// run's own, however often it was cut or stopped before.
 //
 // The run holds a lock for as long as it lives, on "<measurement>.run.lock"
-// (a file it never replaces; flock, so it holds across processes and process
-// name spaces of the computers sharing a local disk, and between two opens
-// in one process). The put-back takes it before it reads a record and holds
+// (a file it never replaces, writable by every account that may write the
+// folder; flock, so it holds across processes and process name spaces of the
+// computers sharing a local disk and between two opens in one process, and
+// an open-file-description record lock, which a file server also sees when
+// its clients lock over the network). The put-back takes it before it reads a record and holds
 // it until the record is gone. Where the folder gives no lock, or lies on a
 // network file system, a free lock proves nothing, and the record's computer
 // and process decide.
@@ -34,7 +38,12 @@ struct TRecordEntry {
     QString Earlier;
     QString Temporary;
     bool Aside = false;  // "file" with an earlier: its bytes are whole in Earlier
+    QString KeptAs;      // "file" set aside: the identity of the file holding the earlier bytes
 };
+
+// The identity of the plain file APath on the disk (its device, node, size
+// and modification time), kept by a rename; empty when there is none.
+QString FileIdentity(const QString& APath);
 
 // The suffix of a record after the measurement's name.
 const QString& RunRecordSuffix();
@@ -94,6 +103,11 @@ public:
     TRunLock& operator=(const TRunLock&) = delete;
 
     TState State() const { return FState; }
+    // The folder lies on a local file system.
+    bool Local() const { return FLocal; }
+    // Held: the process of this computer that holds it (0: not known, as
+    // for a program of another computer).
+    qint64 Holder() const { return FHolder; }
     // A free lock proves that no run of the record lives: taken on a
     // local file system.
     bool Proves() const { return FState == Taken && FLocal; }
@@ -108,6 +122,7 @@ private:
     int FFd = -1;
     TState FState = NoLock;
     bool FLocal = false;
+    qint64 FHolder = 0;
     QString FWhy;
 };
 
@@ -131,6 +146,9 @@ struct TFoundRecord {
     QString Why;
     QString Host;
     qint64 Pid = 0;
+    // Running: known by its lock (Pid: the lock's holder, 0 when not known).
+    bool LockHeld = false;
+    QString LockFile;
     int Version = 0;
     std::vector<TRecordEntry> Entries;  // resolved in the record's folder
 };
@@ -150,6 +168,11 @@ struct TRecordReading {
 // Reads ARecord (in the folder AFolder, as given) for the run of its
 // measurement, checking it whole.
 TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRecordReading& AReading);
+
+// The file APath ("<measurement>.run.<number>") is what the program's
+// writer of a record leaves when it is cut: empty, or the beginning of a
+// record.
+bool IsRecordLeftover(const QString& APath);
 
 // What the user is told of a record that stays in its place.
 QString StayingRecordText(const TFoundRecord& AFound);

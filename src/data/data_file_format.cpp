@@ -34,6 +34,7 @@
 #include "foundation/general_type.h"
 #include "foundation/parallel.h"
 #include "foundation/global_variables.h"
+#include "foundation/part_file_write.h"
 #include "foundation/progress.h"
 #include "foundation/recorder_files_setup.h"
 #include "foundation/text_codec.h"
@@ -973,7 +974,7 @@ private:
     {
         if (ALength == 0)
             return;
-        if (FDevice->write(AData, static_cast<qint64>(ALength)) != static_cast<qint64>(ALength))
+        if (!WriteWhole(*FDevice, AData, static_cast<qint64>(ALength)))
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FPath, FDevice->errorString()));
     }
 
@@ -1358,7 +1359,7 @@ public:
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, AWhy));
         };
         const qint64 end = FSpill->pos();
-        if (!FSpill->seek(0) || FSpill->write(AHeader) != AHeader.size() || !FSpill->seek(end))
+        if (!FSpill->seek(0) || !WriteWhole(*FSpill, AHeader) || !FSpill->seek(end))
             fail(FSpill->errorString());
         WriteRows(*FSpillOut, AData, ALayout, FCopied);
         if (!FSpill->flush())

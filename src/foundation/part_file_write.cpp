@@ -47,6 +47,17 @@ QString ErrnoText(int AError)
     return QString::fromLocal8Bit(std::strerror(AError));
 }
 
+bool WriteWhole(QIODevice& ADevice, const char* AData, qint64 ALength)
+{
+    for (qint64 done = 0; done < ALength;) {
+        const qint64 n = ADevice.write(AData + done, ALength - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 void SyncFolder(const QString& AFolder)
 {
     const int fd = ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 // A file that several writers may replace (a settings file shared by the
@@ -28,3 +29,12 @@ void SyncFolder(const QString& AFolder);
 
 // The system's text for the error number AError (errno).
 QString ErrnoText(int AError);
+
+// Writes all ALength bytes of AData to ADevice. A short write (a disk
+// that fills) is carried on until the system refuses, so that a failure
+// leaves the system's own reason in ADevice's error text. False then.
+bool WriteWhole(QIODevice& ADevice, const char* AData, qint64 ALength);
+inline bool WriteWhole(QIODevice& ADevice, const QByteArray& ABytes)
+{
+    return WriteWhole(ADevice, ABytes.constData(), ABytes.size());
+}

@@ -462,4 +462,27 @@ TEST_F(OpenFilesSequence, OpeningAMeasurementLeavesARunOfAnotherComputerAndSaysS
         EXPECT_TRUE(f.Messages[1].Text.contains(QStringLiteral("were put back"))) << f.Messages[1].Text.toStdString();
     }
     RunLockAbsentHook() = nullptr;
+
+    // A run that lives (it holds its record's lock) is said to be writing,
+    // by the process that holds the lock, not as a run that did not end.
+    WriteTestBytes(dat + QStringLiteral(".kept"), "earlier DAT\r\n");
+    WriteTestBytes(record, RunRecordText(QJsonObject{
+                               {QStringLiteral("host"), QStringLiteral("field-laptop")},
+                               {QStringLiteral("pid"), 4242},
+                               {QStringLiteral("start"), QStringLiteral("77")},
+                               {QStringLiteral("measurement"), QStringLiteral("3M0125")},
+                               {QStringLiteral("begun"), 1},
+                               {QStringLiteral("stood"), false},
+                               {QStringLiteral("entries"), QJsonArray()}}));
+    const TRunLock live(record);
+    ASSERT_EQ(live.State(), TRunLock::Taken);
+    const std::map<QString, QByteArray> living = FolderBytes(dir);
+    f.Messages.clear();
+    ASSERT_TRUE(OpenMeasurement(f.Files, f.Seams, mid, false));
+    EXPECT_TRUE(Differences(living, FolderBytes(dir)).isEmpty());
+    ASSERT_EQ(f.Messages.size(), 1);
+    EXPECT_EQ(f.Messages[0].Caption, QStringLiteral("Results being written"));
+    EXPECT_TRUE(f.Messages[0].Text.contains(QStringLiteral("still writing")) &&
+                !f.Messages[0].Text.contains(QStringLiteral("process 0")))
+        << f.Messages[0].Text.toStdString();
 }

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -247,7 +246,9 @@ TEST_F(ReconversionWorkflowTest, ARangeIsConvertedAndNamedInTheReport)
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
 }
 
-TEST_F(ReconversionWorkflowTest, CancelStopsWithinATenthOfASecondAndKeepsTheEarlierResults)
+// Cancelled at its first progress, the pass stops at the next measurement,
+// far from its end, whatever the machine's load.
+TEST_F(ReconversionWorkflowTest, CancelStopsThePassAtOnceAndKeepsTheEarlierResults)
 {
     Measurement(10819);
     // The results of the earlier conversion.
@@ -256,23 +257,21 @@ TEST_F(ReconversionWorkflowTest, CancelStopsWithinATenthOfASecondAndKeepsTheEarl
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("earlier");
     }
-    qint64 stoppedAfterMs = -1;
+    int cancelledAt = -1;
+    int lastProgress = -1;
     TReconversionSeams seams;
     seams.RunConversion = [&](const TConvertParameters& AParameters, TReconversionOOR& O, IConversionReporter&) {
         TConvertThread thread(AParameters, O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle);
-        QElapsedTimer sinceCancel;
-        std::atomic<bool> cancelled{false};
         // Cancel as the user would while it runs: at its first progress.
-        QObject::connect(&thread, &TConvertThread::Progress, &thread, [&](int) {
-            if (!cancelled.exchange(true)) {
-                sinceCancel.start();
+        QObject::connect(&thread, &TConvertThread::Progress, &thread, [&](int ACount) {
+            lastProgress = ACount;
+            if (cancelledAt < 0) {
+                cancelledAt = ACount;
                 thread.Cancel();
             }
         }, Qt::DirectConnection);
         thread.start();
         EXPECT_TRUE(thread.wait(60000));
-        if (cancelled)
-            stoppedAfterMs = sinceCancel.elapsed();
         TReconversionRun run;
         run.Ok = thread.ConvertOK() && !thread.Cancelled();
         run.Cancelled = thread.Cancelled();
@@ -282,8 +281,9 @@ TEST_F(ReconversionWorkflowTest, CancelStopsWithinATenthOfASecondAndKeepsTheEarl
     const TReconversionResult r = FileReconvertDataExecute(Request, seams);
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Cancelled);
-    ASSERT_GE(stoppedAfterMs, 0);
-    EXPECT_LE(stoppedAfterMs, 100);
+    ASSERT_GE(cancelledAt, 0);
+    EXPECT_LE(lastProgress, cancelledAt + 1);
+    EXPECT_LT(lastProgress, 10819 / 2);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.DAT"))), QByteArray("earlier"));
     EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.CIT"))), QByteArray("earlier"));
     EXPECT_EQ(ReconversionCounter(), counter);

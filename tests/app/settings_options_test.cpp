@@ -462,10 +462,13 @@ TEST_F(SettingsOptions, ThePowerCycleLeavesTheLinesOfALinkInUse)
     PortLinesOn() = true;
     ASSERT_TRUE(HoldLink(TLinkJob::OnlineRun));
     holds.clear();
+    // Five tries: a cycle's second taken by any of them would add up far
+    // beyond the bound.
     QElapsedTimer t;
     t.start();
-    CycleInterfacePower(TavikKestoNr);
-    EXPECT_LT(t.elapsed(), 500);
+    for (int i = 0; i < 5; ++i)
+        CycleInterfacePower(TavikKestoNr);
+    EXPECT_LT(t.elapsed(), 2500);
     EXPECT_TRUE(PortLinesOn());
     EXPECT_EQ(LinkHolder(), TLinkJob::OnlineRun);
     EXPECT_TRUE(holds.isEmpty());

@@ -795,4 +795,157 @@ TEST(RunRecordTest, APutBackAndARunOfOneMeasurementNeverActTogether)
         ::close(fd);
 }
 
+// What a killed writer of a record leaves ("<record>.<process>", empty or
+// cut short) goes once the lock shows its run ended: the next put-back
+// removes it with the cut run's record, and a run of this process, whose
+// record is written through that very name, is not refused by one.
+TEST(RunRecordTest, ARecordsLeftoverTemporaryIsRemovedAndBlocksNoRun)
+{
+    const QString folder = MakeTempDir(QStringLiteral("run_record_partial"));
+    EarlierSet(folder);
+    const auto earlier = Content(folder);
+    ASSERT_TRUE(CutWithBothInPlace(folder));
+    const QString record = folder + QStringLiteral("/1B0001.run");
+    const QByteArray text = ReadAll(record);
+    ASSERT_GT(text.size(), 40);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } leftovers[] = {{"empty", QByteArray()}, {"cut short", text.left(40)}, {"cut inside its text", text.chopped(20)}};
+    qint64 number = 900001;
+    for (const auto& l : leftovers)
+        Write(QStringLiteral("%1.%2").arg(record).arg(number++), l.Bytes);
+    // Not a record's beginning: somebody else's, left alone.
+    Write(record + QStringLiteral(".900009"), "notes");
+    EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID")).isEmpty());
+    auto expected = earlier;
+    expected[QStringLiteral("1B0001.run.900009")] = "notes";
+    EXPECT_EQ(Content(folder), expected);
+
+    // This process's own number, as a killed program of the same number
+    // would leave it.
+    Write(QStringLiteral("%1.%2").arg(record).arg(::getpid()), text.left(25));
+    {
+        TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+        run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
+        Write(folder + QStringLiteral("/1B0001.DAT.part"), "new DAT");
+        run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
+        run.Stand();
+    }
+    expected[QStringLiteral("1B0001.DAT")] = "new DAT";
+    EXPECT_EQ(Content(folder), expected);
+}
+
+// Two accounts share a folder (run as root: the other account is
+// "nobody"). The lock a run takes holds whoever made its file: one an
+// earlier version left, which the other account may only read, is locked
+// through a reading open, so a put-back of the first account leaves the
+// live run of the second alone; one it cannot open at all refuses its run
+// before it writes, naming the lock. A lock file a run makes is writable by
+// every account that may write the folder.
+TEST(RunRecordTest, ARunOfAnotherAccountHoldsItsLockOrDoesNotBegin)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to change its user";
+    const uid_t nobody = 65534;
+    // The other account reaches the folders of this test run.
+    ASSERT_EQ(::chmod(qgetenv("ORBANEL_TEST_TMP").constData(), 0711), 0);
+    const struct {
+        const char* Name;
+        mode_t LockMode;
+        bool Runs;
+    } cases[] = {{"a lock file it may only read", 0644, true}, {"a lock file it may not open", 0600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = MakeTempDir(QStringLiteral("run_record_accounts"));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        EarlierSet(folder);
+        const QString lock = folder + QStringLiteral("/1B0001.run.lock");
+        Write(lock, "orbanel result run lock\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.LockMode), 0);
+        const auto earlier = Content(folder);
+
+        int reached[2];
+        int go[2];
+        ASSERT_EQ(::pipe(reached), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            // The other account's program: a run that lives until told.
+            char said = 'f';
+            if (::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
+                try {
+                    TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+                    run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
+                    QFile part(folder + QStringLiteral("/1B0001.DAT.part"));
+                    if (part.open(QIODevice::WriteOnly) && part.write("other account's DAT") > 0) {
+                        part.close();
+                        run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
+                        said = 'r';
+                        (void)!::write(reached[1], &said, 1);
+                        (void)!::read(go[0], &said, 1);
+                        run.Stand();
+                        ::_exit(0);
+                    }
+                } catch (const EFileError& e) {
+                    said = e.Message().contains(lock + QStringLiteral(" cannot be opened: ") +
+                                                QString::fromLocal8Bit(std::strerror(EACCES))) &&
+                                   e.Message().contains(QStringLiteral("Nothing was written"))
+                               ? 'n'
+                               : 'e';
+                }
+            }
+            (void)!::write(reached[1], &said, 1);
+            ::_exit(1);
+        }
+        char said = 0;
+        pollfd wait{reached[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&wait, 1, 30000), 1);
+        ASSERT_EQ(::read(reached[0], &said, 1), 1);
+        int status = 0;
+        if (!c.Runs) {
+            EXPECT_EQ(said, 'n');
+            ASSERT_EQ(::waitpid(other, &status, 0), other);
+            EXPECT_EQ(Content(folder), earlier);
+        } else {
+            ASSERT_EQ(said, 'r');
+            // This account's put-back and run meet the other's lock.
+            const auto during = Content(folder);
+            EXPECT_TRUE(PutBackCutRuns(folder).isEmpty());
+            EXPECT_EQ(Content(folder), during);
+            try {
+                TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+                run.Keep(folder + QStringLiteral("/1B0001.OOR"));
+                ADD_FAILURE() << "a run began beside the other account's";
+            } catch (const EFileError& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("(process %1) is still writing").arg(other)))
+                    << e.Message().toStdString();
+            }
+            EXPECT_EQ(Content(folder), during);
+            said = 'g';
+            ASSERT_EQ(::write(go[1], &said, 1), 1);
+            ASSERT_EQ(::waitpid(other, &status, 0), other);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            // The run's lock went with it.
+            auto stood = earlier;
+            stood[QStringLiteral("1B0001.DAT")] = "other account's DAT";
+            stood.erase(QStringLiteral("1B0001.run.lock"));
+            EXPECT_EQ(Content(folder), stood);
+        }
+        for (int fd : {reached[0], reached[1], go[0], go[1]})
+            ::close(fd);
+    }
+
+    // Made by a run: every account that may write the folder may lock it.
+    const QString shared = MakeTempDir(QStringLiteral("run_record_accounts"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    TResultRun run(shared + QStringLiteral("/1B0001.DAT"));
+    run.Keep(shared + QStringLiteral("/1B0001.DAT"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared + QStringLiteral("/1B0001.run.lock")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666u);
+    run.Stand();
+}
+
 }  // namespace

@@ -1,4 +1,9 @@
 #include <QDir>
+#include <QFile>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -42,6 +47,42 @@ TEST(PartFileWrite, WritersAtOnceEachWriteTheFileWhole)
     EXPECT_EQ(last, bytesOf(last[0] - 'a'));
     EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("shared.INI")});
+}
+
+}  // namespace
+
+namespace {
+
+// A file that cannot grow any more (as on a full disk; here a limit of the
+// file's size) takes a write short: the rest is written on, so a failure
+// carries the system's own reason, never an unknown error.
+TEST(PartFileWrite, AWriteCutShortCarriesTheSystemsReason)
+{
+    const QString path = MakeTempDir(QStringLiteral("part_write_short")) + QStringLiteral("/big.DAT");
+    int reason[2];
+    ASSERT_EQ(::pipe(reason), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QFile file(path);
+        QByteArray said = "not opened";
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            said = WriteWhole(file, QByteArray(5000, 'x')) ? QByteArray("written") : file.errorString().toUtf8();
+        (void)!::write(reason[1], said.constData(), static_cast<size_t>(said.size()));
+        ::_exit(0);
+    }
+    ::close(reason[1]);
+    QByteArray said;
+    char block[256];
+    for (ssize_t n; (n = ::read(reason[0], block, sizeof block)) > 0;)
+        said.append(block, n);
+    ::close(reason[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(QString::fromUtf8(said), ErrnoText(EFBIG));
 }
 
 }  // namespace

@@ -175,11 +175,12 @@ TEST_F(WakeUpTest, OverUsbOnlyTheNulsAndCommand12Remain)
 {
     ResetLinkForTest(PelluneTDNr);
     HoldLinkForTest();
-    // The program's own waits: they must all be skipped over USB.
+    // The program's own waits, long enough that one of them shows: they
+    // must all be skipped over USB.
     LinkTiming() = TLinkTiming();
-    PowOn() = 500;
-    Mclr() = 500;
-    AF0D() = 100;
+    PowOn() = 20000;
+    Mclr() = 20000;
+    AF0D() = 20000;
     auto device = std::make_shared<FakeDevice>();
     device->respond = [](FakeDevice& d, const QByteArray& bytes) {
         if (bytes == Bytes({0x00}))
@@ -191,7 +192,7 @@ TEST_F(WakeUpTest, OverUsbOnlyTheNulsAndCommand12Remain)
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(WakeRecorder(PelluneTDNr));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 10000);  // far below any one of those waits
     EXPECT_EQ(device->written, Bytes({0x00, 12}));
     EXPECT_FALSE(Form2().ComPort().IsOpen());
     EXPECT_TRUE(RecorderConnected());

@@ -15,8 +15,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSysInfo>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
@@ -410,6 +414,108 @@ TEST_F(CutRunTool, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
             EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// Makes the folder AFolder one whose files cannot be removed, or lifts
+// that: immutable where this is root (as a root's program meets a folder
+// so marked), else without write permission. False when it cannot.
+bool SetUnremovable(const QString& AFolder, bool AOn)
+{
+    const QByteArray name = QFile::encodeName(AFolder);
+    if (::geteuid() != 0)
+        return ::chmod(name.constData(), AOn ? 0555 : 0755) == 0;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = AOn ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A put-back is itself cut, or stopped, and tried again. A reconversion is
+// cut as it stands (every earlier result set aside, its numbered copy
+// made); the next run's put-back is then ended before each of its own steps
+// in turn, or stopped by a numbered copy it cannot remove (the cause then
+// lifted). The try after that finishes what the first began: the folder
+// holds the earlier set, names, bytes and modification times, and nothing
+// else; what the first try put back is never taken for the run's own.
+TEST_F(CutRunTool, APutBackCutOrStoppedIsFinishedByTheNextTry)
+{
+    const QString program = QStringLiteral(RECONVERT_DUMP_PROGRAM);
+    const QStringList derived = {QStringLiteral("--tsd"), QStringLiteral("3"), QStringLiteral("--roc"),
+                                 QStringLiteral("1")};
+    const QString outside = Dir + QStringLiteral("/outside.INI");
+    WriteTestBytes(outside, "[Reconversion]\r\nAll=0\r\nFrom=25\r\nTo=30\r\n");
+    const QStringList refused = {QStringLiteral("--definitions"), outside};
+    const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
+    ASSERT_TRUE(QDir(Out).removeRecursively());
+    ASSERT_EQ(RunTool(program, Files, Spec, Out, derived, 0, home).ExitCode, 0);
+    TFolderState earlier = FolderState(Out);
+    qint64 time = qint64{1622541600} * 1000000000 + 987654321;  // 2021-06-01
+    for (auto& [name, e] : earlier) {
+        if (e.Folder)
+            continue;
+        if (name.startsWith(QStringLiteral("dump.")))
+            e.Bytes = "earlier " + name.toLatin1() + "\r\n";
+        e.Modified = time += qint64{3600} * 1000000000 + 7;
+    }
+    ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
+    const TCutTool listed = RunTool(program, Files, Spec, Out, derived, 0, home);
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
+    const int standing = static_cast<int>(listed.Steps.indexOf(QRegularExpression(QStringLiteral("stand .*")))) + 1;
+    ASSERT_GT(standing, 0);
+    const auto cutAsItStands = [&] {
+        ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
+        ASSERT_EQ(RunTool(program, Files, Spec, Out, derived, standing, home).ExitCode, 9);
+    };
+    const auto isEarlierSet = [&] {
+        const QStringList differences = StateDifferences(earlier, FolderState(Out));
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    };
+
+    // The put-back's own steps, as a try that is not ended passes them.
+    ASSERT_NO_FATAL_FAILURE(cutAsItStands());
+    const TCutTool whole = RunTool(program, Files, Spec, Out, refused, 0, home);
+    EXPECT_EQ(whole.ExitCode, 1);
+    isEarlierSet();
+    const QStringList putBack = whole.Steps;
+    ASSERT_GE(putBack.filter(QRegularExpression(QStringLiteral("^restore "))).size(), 7)
+        << putBack.join(QLatin1Char('\n')).toStdString();
+
+    for (int j = 1; j <= putBack.size(); ++j) {
+        SCOPED_TRACE(QStringLiteral("put-back ended at its step %1: %2").arg(j).arg(putBack[j - 1]).toStdString());
+        ASSERT_NO_FATAL_FAILURE(cutAsItStands());
+        ASSERT_EQ(RunTool(program, Files, Spec, Out, refused, j, home).ExitCode, 9);
+        const TCutTool again = RunTool(program, Files, Spec, Out, refused, 0, home);
+        EXPECT_EQ(again.ExitCode, 1);
+        EXPECT_FALSE((again.Said + again.Err).contains(QStringLiteral("could not all"))) << again.Said.toStdString();
+        isEarlierSet();
+    }
+
+    // Stopped by the run's numbered copies, which it cannot remove: every
+    // earlier result back, the record left for the next try, and the user
+    // told which file and why.
+    ASSERT_NO_FATAL_FAILURE(cutAsItStands());
+    const QString numbered = Out + QStringLiteral("/7");
+    ASSERT_TRUE(QFileInfo::exists(numbered + QStringLiteral("/2-dump.DAT")));
+    if (!SetUnremovable(numbered, true))
+        GTEST_SKIP() << "this file system keeps no file from being removed";
+    const TCutTool stopped = RunTool(program, Files, Spec, Out, refused, 0, home);
+    ASSERT_TRUE(SetUnremovable(numbered, false));
+    EXPECT_EQ(stopped.ExitCode, 1);
+    const QString reason = QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES));
+    const QString told = stopped.Said + stopped.Err;
+    EXPECT_TRUE(told.contains(QStringLiteral("stays for the next try")) && told.contains(numbered + QStringLiteral("/2-dump.")) &&
+                told.contains(reason))
+        << told.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Out + QStringLiteral("/dump.run")));
+    const TCutTool lifted = RunTool(program, Files, Spec, Out, refused, 0, home);
+    EXPECT_EQ(lifted.ExitCode, 1);
+    EXPECT_FALSE((lifted.Said + lifted.Err).contains(QStringLiteral("could not all"))) << lifted.Said.toStdString();
+    isEarlierSet();
 }
 
 // A record beside the measurement that this computer may not act on (one

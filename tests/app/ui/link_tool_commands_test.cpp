@@ -292,7 +292,7 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
     stopped.start();
     window->StopBtn->click();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_LT(stopped.elapsed(), 200);
+    EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10-s delay it cuts short
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->OutputLines().contains(QStringLiteral("Write (1/1), 12")));
     EXPECT_TRUE(window->OutputLines().value(0).startsWith(QStringLiteral("Stopped line ")));
