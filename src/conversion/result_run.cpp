@@ -62,9 +62,8 @@ void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
     // before the run's first record removes it under the run's lock).
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0 && errno == EEXIST)
-        throw EFileError(QStringLiteral("Cannot write %1: %2 is in the place of its temporary and is not one the "
-                                        "program left; rename or move it.")
-                             .arg(APath, temporary));
+        throw EFileError(
+            QStringLiteral("Cannot write %1: %2 is in the place of its temporary; rename or move it.").arg(APath, temporary));
     if (fd < 0)
         throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText(errno)));
     struct stat made {};

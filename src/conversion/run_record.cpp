@@ -473,11 +473,12 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
                 continue;
         }
         if (fd < 0) {
-            if (errno == ELOOP || errno == EISDIR || errno == ENXIO || errno == ENOTDIR)
-                inTheWay(ErrnoText(errno));
+            const int error = errno;
+            if (error == ELOOP || error == EISDIR || error == ENXIO || error == ENOTDIR)
+                inTheWay(ErrnoText(error));
             else
                 FWhy = QStringLiteral("%1 cannot be %2: %3")
-                           .arg(FPath, made ? QStringLiteral("made") : QStringLiteral("opened"), ErrnoText(errno));
+                           .arg(FPath, made ? QStringLiteral("made") : QStringLiteral("opened"), ErrnoText(error));
             return;
         }
         struct stat info {};
