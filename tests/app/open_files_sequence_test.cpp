@@ -430,25 +430,25 @@ TEST_F(OpenFilesSequence, OpeningAMeasurementLeavesARunOfAnotherComputerAndSaysS
     // On Yes the earlier set comes back as a run of this computer's, and the
     // user is told so. The same for a record of this program's own version
     // where the folder gives no lock that could tell whether the run lives.
+    // A record of this program's version, sealed, of the run of "field-laptop".
+    const auto sealedRecord = [&](const QJsonArray& AEntries) {
+        QFile::remove(record);
+        WriteTestBytes(record, RunRecordText(QJsonObject{{QStringLiteral("host"), QStringLiteral("field-laptop")},
+                                                         {QStringLiteral("pid"), 4242},
+                                                         {QStringLiteral("start"), QStringLiteral("77")},
+                                                         {QStringLiteral("measurement"), QStringLiteral("3M0125")},
+                                                         {QStringLiteral("begun"), 1},
+                                                         {QStringLiteral("stood"), false},
+                                                         {QStringLiteral("entries"), AEntries}}));
+    };
     RunLockAbsentHook() = [](const QString&) { return true; };
     for (const bool sealed : {false, true}) {
         SCOPED_TRACE(sealed ? "a sealed record, no lock" : "an older record");
         WriteTestBytes(dat, "new DAT\r\n");
         WriteTestBytes(dat + QStringLiteral(".kept"), "earlier DAT\r\n");
-        if (sealed) {
-            QFile::remove(record);
-            WriteTestBytes(record,
-                           RunRecordText(QJsonObject{
-                               {QStringLiteral("host"), QStringLiteral("field-laptop")},
-                               {QStringLiteral("pid"), 4242},
-                               {QStringLiteral("start"), QStringLiteral("77")},
-                               {QStringLiteral("measurement"), QStringLiteral("3M0125")},
-                               {QStringLiteral("begun"), 1},
-                               {QStringLiteral("stood"), false},
-                               {QStringLiteral("entries"),
-                                QJsonArray{RunRecordEntry({QStringLiteral("file"), QStringLiteral("3M0125.DAT"),
-                                                           QStringLiteral("3M0125.DAT.kept"), QString(), true})}}}));
-        }
+        if (sealed)
+            sealedRecord(QJsonArray{RunRecordEntry({QStringLiteral("file"), QStringLiteral("3M0125.DAT"),
+                                                    QStringLiteral("3M0125.DAT.kept"), QString(), true})});
         f.Messages.clear();
         f.Seams.MessageBox = [&](const TWorkflowMessage& m) {
             f.Messages.append(m);
@@ -466,14 +466,7 @@ TEST_F(OpenFilesSequence, OpeningAMeasurementLeavesARunOfAnotherComputerAndSaysS
     // A run that lives (it holds its record's lock) is said to be writing,
     // by the process that holds the lock, not as a run that did not end.
     WriteTestBytes(dat + QStringLiteral(".kept"), "earlier DAT\r\n");
-    WriteTestBytes(record, RunRecordText(QJsonObject{
-                               {QStringLiteral("host"), QStringLiteral("field-laptop")},
-                               {QStringLiteral("pid"), 4242},
-                               {QStringLiteral("start"), QStringLiteral("77")},
-                               {QStringLiteral("measurement"), QStringLiteral("3M0125")},
-                               {QStringLiteral("begun"), 1},
-                               {QStringLiteral("stood"), false},
-                               {QStringLiteral("entries"), QJsonArray()}}));
+    sealedRecord(QJsonArray());
     const TRunLock live(record);
     ASSERT_EQ(live.State(), TRunLock::Taken);
     const std::map<QString, QByteArray> living = FolderBytes(dir);

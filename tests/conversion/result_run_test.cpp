@@ -720,6 +720,50 @@ TEST(RunRecordTest, ARecordIsReadWholeAndALocalOneIsPutBackWhateverTheComputersN
     RunLockAbsentHook() = nullptr;
 }
 
+// Two programs in step: a child forked by the test says where it is
+// (Reached) and waits for the word to go on (Go).
+class THandshake {
+public:
+    THandshake()
+    {
+        if (::pipe(FReached) != 0 || ::pipe(FGo) != 0)
+            ADD_FAILURE() << "no pipe";
+    }
+    ~THandshake()
+    {
+        for (int fd : {FReached[0], FReached[1], FGo[0], FGo[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    THandshake(const THandshake&) = delete;
+    THandshake& operator=(const THandshake&) = delete;
+    // The child: says AWhat, then (AWait) waits for the word.
+    void Reached(char AWhat, bool AWait = true)
+    {
+        (void)!::write(FReached[1], &AWhat, 1);
+        if (AWait)
+            (void)!::read(FGo[0], &AWhat, 1);
+    }
+    // The test: what the child said (0 when it said nothing within 30 s).
+    char Said()
+    {
+        char c = 0;
+        pollfd wait{FReached[0], POLLIN, 0};
+        if (::poll(&wait, 1, 30000) != 1 || ::read(FReached[0], &c, 1) != 1)
+            return 0;
+        return c;
+    }
+    void Go()
+    {
+        const char c = 'g';
+        EXPECT_EQ(::write(FGo[1], &c, 1), 1);
+    }
+
+private:
+    int FReached[2] = {-1, -1};
+    int FGo[2] = {-1, -1};
+};
+
 // A put-back and a run never act on one record together: a put-back that
 // read a record holds its lock until the record is gone, so a run of that
 // measurement begun meanwhile (here in this process, the put-back in
@@ -733,28 +777,19 @@ TEST(RunRecordTest, APutBackAndARunOfOneMeasurementNeverActTogether)
     const auto earlier = Content(folder);
     ASSERT_TRUE(CutWithBothInPlace(folder));
 
-    int reached[2];
-    int go[2];
-    ASSERT_EQ(::pipe(reached), 0);
-    ASSERT_EQ(::pipe(go), 0);
+    THandshake step;
     const pid_t other = ::fork();
     ASSERT_GE(other, 0);
     if (other == 0) {
         // The other program: its put-back stops once it read the record.
         ResultRunStepHook() = [&](const char* AStep, const QString&) {
-            if (std::strcmp(AStep, "put back") != 0)
-                return;
-            char c = 'r';
-            (void)!::write(reached[1], &c, 1);
-            (void)!::read(go[0], &c, 1);
+            if (std::strcmp(AStep, "put back") == 0)
+                step.Reached('r');
         };
         PutBackCutRuns(folder);
         ::_exit(0);
     }
-    char c = 0;
-    pollfd wait{reached[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&wait, 1, 30000), 1);
-    ASSERT_EQ(::read(reached[0], &c, 1), 1);
+    ASSERT_EQ(step.Said(), 'r');
     // A run begun now is refused, and this program's own put-back waits too.
     try {
         TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
@@ -765,8 +800,7 @@ TEST(RunRecordTest, APutBackAndARunOfOneMeasurementNeverActTogether)
     }
     EXPECT_TRUE(PutBackCutRuns(folder).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/1B0001.DAT.kept")));
-    c = 'g';
-    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    step.Go();
     int status = 0;
     ASSERT_EQ(::waitpid(other, &status, 0), other);
     EXPECT_EQ(Content(folder), earlier);
@@ -791,8 +825,6 @@ TEST(RunRecordTest, APutBackAndARunOfOneMeasurementNeverActTogether)
     auto stood = earlier;
     stood[QStringLiteral("1B0001.DAT")] = "live DAT";
     EXPECT_EQ(Content(folder), stood);
-    for (int fd : {reached[0], reached[1], go[0], go[1]})
-        ::close(fd);
 }
 
 // What a killed writer of a record leaves ("<record>.<process>", empty or
@@ -865,10 +897,7 @@ TEST(RunRecordTest, ARunOfAnotherAccountHoldsItsLockOrDoesNotBegin)
         ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.LockMode), 0);
         const auto earlier = Content(folder);
 
-        int reached[2];
-        int go[2];
-        ASSERT_EQ(::pipe(reached), 0);
-        ASSERT_EQ(::pipe(go), 0);
+        THandshake step;
         const pid_t other = ::fork();
         ASSERT_GE(other, 0);
         if (other == 0) {
@@ -882,9 +911,7 @@ TEST(RunRecordTest, ARunOfAnotherAccountHoldsItsLockOrDoesNotBegin)
                     if (part.open(QIODevice::WriteOnly) && part.write("other account's DAT") > 0) {
                         part.close();
                         run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
-                        said = 'r';
-                        (void)!::write(reached[1], &said, 1);
-                        (void)!::read(go[0], &said, 1);
+                        step.Reached('r');
                         run.Stand();
                         ::_exit(0);
                     }
@@ -896,13 +923,10 @@ TEST(RunRecordTest, ARunOfAnotherAccountHoldsItsLockOrDoesNotBegin)
                                : 'e';
                 }
             }
-            (void)!::write(reached[1], &said, 1);
+            step.Reached(said, false);
             ::_exit(1);
         }
-        char said = 0;
-        pollfd wait{reached[0], POLLIN, 0};
-        ASSERT_EQ(::poll(&wait, 1, 30000), 1);
-        ASSERT_EQ(::read(reached[0], &said, 1), 1);
+        const char said = step.Said();
         int status = 0;
         if (!c.Runs) {
             EXPECT_EQ(said, 'n');
@@ -923,8 +947,7 @@ TEST(RunRecordTest, ARunOfAnotherAccountHoldsItsLockOrDoesNotBegin)
                     << e.Message().toStdString();
             }
             EXPECT_EQ(Content(folder), during);
-            said = 'g';
-            ASSERT_EQ(::write(go[1], &said, 1), 1);
+            step.Go();
             ASSERT_EQ(::waitpid(other, &status, 0), other);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             // The run's lock went with it.
@@ -933,8 +956,6 @@ TEST(RunRecordTest, ARunOfAnotherAccountHoldsItsLockOrDoesNotBegin)
             stood.erase(QStringLiteral("1B0001.run.lock"));
             EXPECT_EQ(Content(folder), stood);
         }
-        for (int fd : {reached[0], reached[1], go[0], go[1]})
-            ::close(fd);
     }
 
     // Made by a run: every account that may write the folder may lock it.
