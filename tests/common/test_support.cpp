@@ -11,7 +11,12 @@
 
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/current_logger.h"
 #include "foundation/logger_type.h"
@@ -152,4 +157,20 @@ void FailOnUnheldLinkUses()
         ADD_FAILURE() << "The recorder link was used while no job held it: " << use.toStdString();
     for (const QString& hold : TakeNestedLinkHolds())
         ADD_FAILURE() << "The recorder link was held for " << hold.toStdString();
+}
+
+bool SetUnremovable(const QString& AFolder, bool AOn)
+{
+    const QByteArray name = QFile::encodeName(AFolder);
+    if (::geteuid() != 0)
+        return ::chmod(name.constData(), AOn ? 0555 : 0755) == 0;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = AOn ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
 }

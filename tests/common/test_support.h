@@ -63,6 +63,11 @@ private:
 // when it cannot.
 void WriteTestBytes(const QString& path, const QByteArray& bytes);
 
+// Makes the folder AFolder one whose files cannot be removed, or lifts
+// that: immutable where the test runs as root (as a root's program meets a
+// folder so marked), else without write permission. False when it cannot.
+bool SetUnremovable(const QString& AFolder, bool AOn);
+
 // Delivers the pending events and deferred deletions (windows that were
 // closed) a few rounds over, so their effects have happened.
 void SettleEvents();

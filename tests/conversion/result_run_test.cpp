@@ -110,6 +110,33 @@ TEST_F(ResultRunTest, ARunThatDoesNotStandLeavesEveryFileAsItWas)
     EXPECT_EQ(TResultRun::Current(), nullptr);
 }
 
+// A run's undo that cannot remove a file (its numbered copy in a folder
+// that keeps its files) puts back all the rest and leaves its record; the
+// put-back that finds the record once the cause is gone takes back nothing
+// the undo restored, and the folder is as before the run.
+TEST_F(ResultRunTest, AnUndoStoppedByAFileIsFinishedByThePutBack)
+{
+    const auto before = Content(Dir);
+    ASSERT_TRUE(QDir().mkpath(Dir + QStringLiteral("/7")));
+    {
+        TResultRun run(Dir + QStringLiteral("/a.DAT"));
+        Writes(run);
+        if (!SetUnremovable(Dir + QStringLiteral("/7"), true))
+            GTEST_SKIP() << "this file system keeps no file from being removed";
+    }
+    ASSERT_TRUE(SetUnremovable(Dir + QStringLiteral("/7"), false));
+    auto stopped = before;
+    stopped[QStringLiteral("7")] = "<dir>";
+    stopped[QStringLiteral("7/1-a.DAT")] = "copy";
+    stopped[QStringLiteral("a.run")] = Content(Dir)[QStringLiteral("a.run")];
+    EXPECT_EQ(Content(Dir), stopped);
+    const QString stays = PutBackCutRunsOf(Dir + QStringLiteral("/a.DAT"));
+    EXPECT_TRUE(stays.isEmpty()) << stays.toStdString();
+    auto expected = before;
+    expected[QStringLiteral("7")] = "<dir>";
+    EXPECT_EQ(Content(Dir), expected);
+}
+
 TEST_F(ResultRunTest, ARunThatStoodKeepsItsFilesAndDropsTheEarlierOnes)
 {
     bool after = false;

@@ -19,8 +19,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
@@ -414,25 +412,6 @@ TEST_F(CutRunTool, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
             EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
         }
     }
-}
-
-// Makes the folder AFolder one whose files cannot be removed, or lifts
-// that: immutable where this is root (as a root's program meets a folder
-// so marked), else without write permission. False when it cannot.
-bool SetUnremovable(const QString& AFolder, bool AOn)
-{
-    const QByteArray name = QFile::encodeName(AFolder);
-    if (::geteuid() != 0)
-        return ::chmod(name.constData(), AOn ? 0555 : 0755) == 0;
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = AOn ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // A put-back is itself cut, or stopped, and tried again. A reconversion is
