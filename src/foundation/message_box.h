@@ -67,14 +67,17 @@ int DefaultMessageBoxAnswer(int type);
 class IMessageBoxPresenter {
 public:
     virtual ~IMessageBoxPresenter() = default;
-    // Shows a modal box and returns the answer (IDOK ...).
+    // Shows a modal box and returns the answer (IDOK ...). A box closed
+    // without a button (Escape, or the program's end by a signal closing the
+    // box that is up) answers DefaultMessageBoxAnswer.
     virtual int ShowMessageBox(const QString& caption, const QString& text, int type) = 0;
     // Shows an information box with an OK button that closes itself after
     // the given time; returns when it is closed.
     virtual void ShowTimedNotice(const QString& text, int milliseconds) = 0;
 };
 
-// Registers the presenter (null to remove it). Not owned.
+// Registers the presenter (null to remove it). Not owned. A box already up
+// stays; closing it gives the answer it would have without a presenter.
 void SetMessageBoxPresenter(IMessageBoxPresenter* presenter);
 IMessageBoxPresenter* MessageBoxPresenter();
 

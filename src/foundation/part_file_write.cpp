@@ -40,6 +40,63 @@ bool WriteAll(int AFd, const QByteArray& ABytes)
     return true;
 }
 
+// flock, again when a signal interrupts it.
+bool LockFile(int AFd)
+{
+    int locked;
+    while ((locked = ::flock(AFd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    return locked == 0;
+}
+
+// Whether AName still leads to the file open as AFd.
+bool StillNamed(int AFd, const QByteArray& AName)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(AFd, &opened) == 0 && ::lstat(AName.constData(), &named) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// Unlinks AName: 0, or the error that kept it (none when it is gone already).
+int Unlink(const QByteArray& AName)
+{
+    return ::unlink(AName.constData()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// Takes away what was found at the temporary's name APart: 0, EISDIR for a
+// folder (the user's, not ours to remove), or the error that kept it. A
+// plain file there may be a live writer's temporary: it is locked first,
+// which waits for that writer to end, and removed only if the name still
+// leads to it (the writer may have renamed it over the file meanwhile, or
+// another taken it away).
+int RemoveFoundPart(const QByteArray& APart)
+{
+    struct stat found {};
+    if (::lstat(APart.constData(), &found) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(found.st_mode))
+        return EISDIR;
+    if (!S_ISREG(found.st_mode))
+        return Unlink(APart);
+    // Not blocking: the name may have become a pipe since.
+    int fd = ::open(APart.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(APart.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Neither readable nor writable for us: a leftover, or a writer's
+        // file about to be renamed, which checks the name again first.
+        // Else the name changed since: looked at again.
+        return errno == EACCES ? Unlink(APart) : 0;
+    }
+    int error = 0;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && LockFile(fd) && StillNamed(fd, APart))
+        error = Unlink(APart);
+    ::close(fd);
+    return error;
+}
+
 }  // namespace
 
 QString ErrnoText(int AError)
@@ -85,51 +142,60 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
         throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(AFileName, AWhy));
     };
 
-    // Another writer may rename the temporary we opened over the file before
-    // we hold its lock; a few rounds are more than enough for that.
-    for (int round = 0; round < 64; ++round) {
-        // Not blocking: a pipe of that name must not hold the write.
-        const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    // Other writers may take the name from under us between our steps; each
+    // round lost is one they won, so the rounds end long before this bound.
+    for (int round = 0; round < 1000; ++round) {
+        // Only a file this writer made itself is ever written: whatever
+        // else has the name (a hard link to a file elsewhere, a symbolic
+        // link, a pipe) would carry the bytes somewhere else.
+        const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int error = errno;
-            if (error == ELOOP || error == EISDIR || error == ENXIO)
-                fail(QStringLiteral("%1 is in the place of its temporary file and is not a plain file; rename or "
-                                    "move it.")
-                         .arg(part));
-            fail(QStringLiteral("%1: %2").arg(part, ErrnoText(error)));
+            if (error != EEXIST)
+                fail(QStringLiteral("%1: %2").arg(part, ErrnoText(error)));
+            const int removal = RemoveFoundPart(partName);
+            if (removal == EISDIR)
+                fail(QStringLiteral("%1 is a folder in the place of its temporary file; rename or move it.").arg(part));
+            if (removal != 0)
+                fail(QStringLiteral("%1 cannot be removed: %2").arg(part, ErrnoText(removal)));
+            continue;
         }
-        struct stat opened {};
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            fail(QStringLiteral("%1 is in the place of its temporary file and is not a plain file; rename or move it.")
-                     .arg(part));
-        }
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0) {
+        if (!LockFile(fd)) {
             const int error = errno;
+            if (StillNamed(fd, partName))
+                ::unlink(partName.constData());
             ::close(fd);
             fail(QStringLiteral("%1 cannot be locked: %2").arg(part, ErrnoText(error)));
         }
-        struct stat named {};
-        if (::lstat(partName.constData(), &named) != 0 || named.st_dev != opened.st_dev ||
-            named.st_ino != opened.st_ino) {
-            // Renamed over the file by the writer before us: not ours to write.
+        // A writer that found our file before we locked it may have taken it
+        // away: not ours to write any more.
+        if (!StillNamed(fd, partName)) {
             ::close(fd);
             continue;
         }
-        // The file keeps its permissions, as a replacement in place would.
-        struct stat earlier {};
-        if (::stat(targetName.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
-            ::fchmod(fd, earlier.st_mode & 07777);
         int error = 0;
-        if (::ftruncate(fd, 0) != 0 || !WriteAll(fd, ABytes) || ::fsync(fd) != 0 ||
-            ::rename(partName.constData(), targetName.constData()) != 0)
-            error = errno;
+        if (!WriteAll(fd, ABytes) || ::fsync(fd) != 0)
+            error = errno != 0 ? errno : EIO;
+        if (error == 0) {
+            // The file keeps its permissions, as a replacement in place
+            // would; given last, so that another writer can open and lock
+            // our file until then whatever the permissions.
+            struct stat earlier {};
+            if (::stat(targetName.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+                ::fchmod(fd, earlier.st_mode & 07777);
+            if (!StillNamed(fd, partName)) {
+                // Taken away meanwhile (by no writer of ours: they wait for
+                // the lock): written again into a file of our own.
+                ::close(fd);
+                continue;
+            }
+            if (::rename(partName.constData(), targetName.constData()) != 0)
+                error = errno;
+        }
         if (error != 0) {
             // Still ours (we hold the lock): nothing half written stays.
-            ::unlink(partName.constData());
+            if (StillNamed(fd, partName))
+                ::unlink(partName.constData());
             ::close(fd);
             fail(ErrnoText(error));
         }

@@ -7,15 +7,19 @@
 // program's windows and workflows) written through a temporary of a fixed
 // name the program owns, "<file>.part" beside it, never one of a random
 // name: a write cut short leaves at most that file, and the next write
-// takes it over and renames it away.
+// removes it.
 //
-// The temporary is opened without following a link (a link, a folder or
-// anything but a plain file of its name is an error and nothing is written
-// through it), locked (flock) for the whole write, and used only while its
-// name still leads to the locked file (a writer before us may have renamed
-// it over the file meanwhile: then it is opened anew). Emptied, written,
-// flushed to the disk and renamed over the file while locked. A link in the
-// file's own place is followed: the file it leads to is written.
+// The temporary is always a file the writer makes itself (O_EXCL, no link
+// followed): whatever else has its name (a file a cut write left, a hard or
+// symbolic link, a pipe) is removed first, since writing into it would
+// write wherever it leads; a folder of that name is an error naming it.
+// The writer locks (flock) its file from its making to its rename, and
+// writes and renames it only while its name still leads to it. A plain
+// file found there may be another writer's temporary: it is locked first
+// (waiting for that writer's end) and removed only if the name still leads
+// to it. Written, flushed to the disk and renamed over the file while
+// locked; the file keeps its permissions. A link in the file's own place is
+// followed: the file it leads to is written.
 //
 // Throws EFileError naming the file when it cannot be written; the file is
 // then as it was.

@@ -28,6 +28,13 @@ struct TLinkOwnerState {
     int lastCancelId = 0;
     // The job CancelLinkJob cancelled last.
     TLinkJob cancelledJob = TLinkJob::None;
+    // The entries running, outermost first (main thread).
+    struct TEntry {
+        int Id = 0;
+        QString Name;
+    };
+    QList<TEntry> entries;
+    int lastEntryId = 0;
 };
 
 thread_local int teardownDepth = 0;
@@ -248,6 +255,31 @@ TLinkHold::~TLinkHold()
             steps.removeAt(i);
     }
     ReleaseLink(FJob);
+}
+
+TEntryRun::TEntryRun(const QString& AName)
+{
+    TLinkOwnerState& s = linkOwnerState();
+    FId = ++s.lastEntryId;
+    QString name = AName;
+    name.remove(QLatin1Char('&'));
+    s.entries.append({FId, name});
+}
+
+TEntryRun::~TEntryRun()
+{
+    linkOwnerState().entries.removeIf([this](const TLinkOwnerState::TEntry& e) { return e.Id == FId; });
+}
+
+bool EntryRunning()
+{
+    return !linkOwnerState().entries.isEmpty();
+}
+
+QString RunningEntry()
+{
+    const QList<TLinkOwnerState::TEntry>& entries = linkOwnerState().entries;
+    return entries.isEmpty() ? QString() : entries.first().Name;
 }
 
 TLinkJobCancel::TLinkJobCancel(std::function<void()> ACancel)

@@ -110,6 +110,28 @@ private:
 // what is new (the window of a step started since).
 void CancelLinkJob();
 
+// An entry of the program runs (a command of the main window's menus or
+// keys, from its start to its return): before its job takes the link it
+// may ask a question, and after the job gave it back it may go on, each in
+// an event loop of its own. What must wait for every job (the program's end
+// by a signal, the session's end that asks nothing) waits for a running
+// entry too, so that nothing of it runs after the close's steps. Main
+// thread; entries nest (File > Exit from within another's box).
+class TEntryRun {
+public:
+    explicit TEntryRun(const QString& AName);
+    ~TEntryRun();
+    TEntryRun(const TEntryRun&) = delete;
+    TEntryRun& operator=(const TEntryRun&) = delete;
+
+private:
+    int FId = 0;
+};
+
+bool EntryRunning();
+// The outermost running entry's name ("Retrieve Data"); empty when none.
+QString RunningEntry();
+
 // For an entry: while the link is held, the refusal is shown in a box with
 // the caption given and the result is true (the entry does nothing).
 bool RefuseWhileLinkHeld(const QString& ACaption);

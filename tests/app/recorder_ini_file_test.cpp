@@ -5,6 +5,8 @@
 #include <clocale>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -205,10 +207,12 @@ TEST_F(RecorderIniFile, ReconversionCounterErrorsKeepTheCounter)
 }
 
 // The recorder's settings file is written through "<file>.part" and no
-// other temporary: one a cut write left is taken over and renamed away,
-// and the file has the bytes the program's settings files always have. A
-// link or a folder in that place is never written through: an error, the
-// file and whatever the link leads to as they were.
+// other temporary, always one the write makes itself: whatever lies in that
+// place (a temporary a cut write left, a hard or symbolic link to a file
+// elsewhere, a pipe) is removed, the file has the bytes the program's
+// settings files always have and keeps its permissions, and a file a link
+// led to is as it was. A
+// folder in that place is an error naming it; the file stays as it was.
 TEST_F(RecorderIniFile, TheSettingsFileIsWrittenThroughItsOwnTemporaryOnly)
 {
     SelectRecorder(TavikTarvoNr, 8);
@@ -223,13 +227,20 @@ TEST_F(RecorderIniFile, TheSettingsFileIsWrittenThroughItsOwnTemporaryOnly)
     } cases[] = {
         {"a temporary a cut write left", [&] { WriteTestBytes(part, "[SeqReconNr]\r\n3=99\r\nhalf a li"); }, true},
         {"no temporary", [] {}, true},
+        {"a hard link to another file",
+         [&] {
+             WriteTestBytes(linked, "another file");
+             ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(part).constData()), 0);
+         },
+         true},
         {"a link to another file",
          [&] {
              WriteTestBytes(linked, "another file");
              ASSERT_TRUE(QFile::link(linked, part));
          },
-         false},
-        {"a link to no file", [&] { ASSERT_TRUE(QFile::link(linked, part)); }, false},
+         true},
+        {"a link to no file", [&] { ASSERT_TRUE(QFile::link(linked, part)); }, true},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(part).constData(), 0600), 0); }, true},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(part)); }, false},
     };
     int counter = 10;
@@ -238,12 +249,16 @@ TEST_F(RecorderIniFile, TheSettingsFileIsWrittenThroughItsOwnTemporaryOnly)
         for (const QString& path : {part, linked})
             std::filesystem::remove_all(QFile::encodeName(path).toStdString());
         WriteTestBytes(file, earlier);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
         c.Leave();
-        const QByteArray linkedBefore = QFileInfo::exists(linked) ? ReadAll(linked) : QByteArray();
+        const bool linkedBefore = QFileInfo::exists(linked);
+        const QByteArray linkedBytes = linkedBefore ? ReadAll(linked) : QByteArray();
         ReconversionCounter() = ++counter;
         QString error;
         const bool written = WriteSeqReconCounter(3, &error);
         EXPECT_EQ(written, c.Written) << error.toStdString();
+        EXPECT_EQ(QFileInfo::exists(linked), linkedBefore);
+        EXPECT_EQ(linkedBefore ? ReadAll(linked) : QByteArray(), linkedBytes);
         if (c.Written) {
             // As the settings store writes any settings file.
             const QString expected = dir + QStringLiteral("/expected.INI");
@@ -252,12 +267,15 @@ TEST_F(RecorderIniFile, TheSettingsFileIsWrittenThroughItsOwnTemporaryOnly)
             store.WriteInteger(QStringLiteral("SeqReconNr"), QStringLiteral("3"), counter);
             store.UpdateFile();
             EXPECT_EQ(ReadAll(file), ReadAll(expected));
+            struct stat now {};
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &now), 0);
+            EXPECT_EQ(now.st_mode & 07777, 0640u);
             EXPECT_FALSE(QFileInfo::exists(part) || QFileInfo(part).isSymLink());
         } else {
-            EXPECT_TRUE(error.contains(part)) << error.toStdString();
+            EXPECT_TRUE(error.contains(part) && error.contains(QStringLiteral("rename or move it")))
+                << error.toStdString();
             EXPECT_EQ(ReadAll(file), earlier);
-            EXPECT_TRUE(QFileInfo(part).isSymLink() || QFileInfo(part).isDir());
-            EXPECT_EQ(QFileInfo::exists(linked) ? ReadAll(linked) : QByteArray(), linkedBefore);
+            EXPECT_TRUE(QFileInfo(part).isDir());
         }
     }
 }

@@ -342,11 +342,12 @@ bool TMainForm::BindAction(const QString& name, std::function<void()> operation)
                 operation();
         };
     }
+    const QString caption = def->Caption;
     if (IsDestructiveProductionCommand(name)) {
-        const QString caption = def->Caption;
         // A held link or a job the entry waits for refuses before the
         // question is asked.
         connect(action, &QAction::triggered, this, [operation, caption, linkEntry, name] {
+            const TEntryRun entry(caption);
             if (!ProductionMode() || (linkEntry ? RefuseWhileLinkHeld(caption) : RefuseWhileJobReads(name)))
                 return;
             if (ThreadSafeMessageBox(QStringLiteral("Production"), ProductionCommandConfirmation(caption),
@@ -355,7 +356,12 @@ bool TMainForm::BindAction(const QString& name, std::function<void()> operation)
                 operation();
         });
     } else {
-        connect(action, &QAction::triggered, this, [operation] { operation(); });
+        // Known as running for its whole length: its questions come before
+        // its job holds the link, and the program's end waits for it.
+        connect(action, &QAction::triggered, this, [operation, caption] {
+            const TEntryRun entry(caption);
+            operation();
+        });
     }
     FBound.insert(name);
     RefreshEnabled(name);
@@ -897,8 +903,11 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
         return false;
     if (AInteractionAllowed)
         return close();
-    // Nothing may be asked: a job the close cannot end, or a recorder the
-    // close would not leave, keeps the program.
+    // Nothing may be asked: a job the close cannot end, an entry still
+    // running (its question up), or a recorder the close would not leave,
+    // keeps the program.
+    if (EntryRunning())
+        return false;
     const TLinkJob job = LinkHolder();
     if (job != TLinkJob::None && !CloseEndsLinkJob(job))
         return false;
@@ -912,7 +921,9 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
 
 bool TMainForm::EndForSignal()
 {
-    if (FInClose)
+    // An entry still running (its question up, or winding down after it)
+    // would go on after the closing steps: it ends first.
+    if (FInClose || EntryRunning())
         return false;
     const TLinkJob job = LinkHolder();
     if (job != TLinkJob::None && !CloseEndsLinkJob(job))

@@ -119,15 +119,16 @@ public:
     bool WorkerRunning() const;
     // The desktop session ends: with AInteractionAllowed the window closes
     // as by its close box (questions, and a running job refuses); without,
-    // a job the close cannot end (or a recorder the close would not leave)
-    // keeps the program, else the close's steps are taken at once, without
+    // a job the close cannot end, a running entry (or a recorder the close
+    // would not leave) keeps the program, else the close's steps are taken at once, without
     // a question, and the window closes. False: the program stays.
     bool EndForSession(bool AInteractionAllowed);
     // The system ends the program (a signal): the session's end that lets
     // nothing be asked, also with a recorder the close would not leave (the
     // program ends either way; the link is released as by the close). False
-    // while a job the close cannot end holds the link or a close is under
-    // way: the caller cancels it and asks again.
+    // while a job the close cannot end holds the link, an entry runs (its
+    // question up, or going on after it) or a close is under way: the caller
+    // cancels it, answers its question, and asks again once it has ended.
     bool EndForSignal();
 
     // --- Keyboard commands (Print Screen and F1, from the program's key filter)

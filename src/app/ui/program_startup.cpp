@@ -36,6 +36,7 @@
 #include "foundation/recorder_state.h"
 #include "foundation/ui/message_box_presenter.h"
 #include "foundation/ui/progress_window.h"
+#include "link/link_owner.h"
 #include "programming/battery_life.h"
 
 TTicketKeyboardHook::TTicketKeyboardHook(QObject* parent) : QObject(parent) {}
@@ -49,10 +50,17 @@ bool TTicketKeyboardHook::eventFilter(QObject* watched, QEvent* event)
         if (!key->isAutoRepeat() && (key->key() == Qt::Key_Print || key->key() == Qt::Key_F1)) {
             if (TMainForm* form = ::MainForm()) {
                 // Run after the key's own handling, outside the filter.
+                // Entries as the menu's are: they ask before anything is done.
                 if (key->key() == Qt::Key_Print)
-                    QMetaObject::invokeMethod(form, [form] { form->SaveScreenshotToFile(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(form, [form] {
+                        const TEntryRun entry(QStringLiteral("Screenshot"));
+                        form->SaveScreenshotToFile();
+                    }, Qt::QueuedConnection);
                 else
-                    QMetaObject::invokeMethod(form, [form] { form->SubmitTicket(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(form, [form] {
+                        const TEntryRun entry(QStringLiteral("Submit Ticket"));
+                        form->SubmitTicket();
+                    }, Qt::QueuedConnection);
             }
         }
     }

@@ -55,9 +55,10 @@ void TSignalEnd::Step()
         emit Ended();
         return;
     }
-    // A job keeps the program (or the close's own question is up): it is
-    // cancelled, and a box or dialog it waits on is closed, as a user
-    // would.
+    // A job or an entry keeps the program (or the close's own question is
+    // up): the job is cancelled, and a box or dialog it waits on is closed
+    // as a user would, which gives a box the answer that changes nothing;
+    // the entry then runs to its end before the close's steps are taken.
     const TLinkJob job = LinkHolder();
     if (job != TLinkJob::None && !CloseEndsLinkJob(job))
         CancelLinkJob();
@@ -72,6 +73,8 @@ void TSignalEnd::EndAtOnce()
 {
     FTick.stop();
     QString job = LinkJobText(LinkHolder());
+    if (job.isEmpty() && EntryRunning())
+        job = QStringLiteral("the entry ") + RunningEntry();
     if (job.isEmpty())
         job = QStringLiteral("the close");
     job[0] = job[0].toUpper();

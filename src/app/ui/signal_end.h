@@ -13,10 +13,12 @@ class TMainForm;
 // session's end that lets nothing be asked.
 //
 // At the signal nothing may be asked any more: every message box gets the
-// answer that changes nothing, unseen. A running job is cancelled as its
-// Cancel button would (CancelLinkJob), a box or dialog it waits on is
-// closed; once the job has wound down, the close's steps are taken in their
-// order (TMainForm::EndForSignal): online runs and test controllers ended,
+// answer that changes nothing, unseen, and a box already up is closed,
+// which answers it so. A running job is cancelled as its Cancel button
+// would (CancelLinkJob), a box or dialog it waits on is closed; once the job
+// and the entry that started it (or the entry whose question was up) have
+// wound down, back in the program's event loop, the close's steps are taken
+// in their order (TMainForm::EndForSignal): online runs and test controllers ended,
 // workers stopped, the recorder disconnected, the closing line logged, the
 // settings written, the port and its lock released. The window then
 // closes and Ended is signalled; the signals act as without this object

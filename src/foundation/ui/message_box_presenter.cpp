@@ -138,7 +138,9 @@ int TMessageBoxPresenter::ShowHere(const QString& caption, const QString& text, 
         if (answer == defaultAnswer)
             if (auto* push = qobject_cast<QPushButton*>(button))
                 box.setDefaultButton(push);
-        if (answer == IDCANCEL || (buttons.size() == 1 && answer == IDOK))
+        // Escape and a close of the box (as the program's end by a signal
+        // closes the box that is up) answer what changes nothing.
+        if (answer == DefaultMessageBoxAnswer(type))
             box.setEscapeButton(button);
     }
     if (type & MB_SETFOREGROUND)
@@ -149,7 +151,7 @@ int TMessageBoxPresenter::ShowHere(const QString& caption, const QString& text, 
     if (clicked && answers.contains(clicked))
         return answers.value(clicked);
     // Closed without a button: as Escape would answer.
-    return buttons.contains(IDCANCEL) ? IDCANCEL : DefaultMessageBoxAnswer(type);
+    return DefaultMessageBoxAnswer(type);
 }
 
 void TMessageBoxPresenter::ShowTimedNoticeHere(const QString& text, int milliseconds)

@@ -4,19 +4,25 @@
 // its own process and ends whole: a running download cancelled (the
 // earlier dump kept whole), the closing line in the event log, the settings
 // written, the port and its lock released, nothing asked, and the signals
-// left as they were found.
+// left as they were found. An entry whose question is up ends first.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "app/main_form_state.h"
+#include "app/retrieve_workflow.h"
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "app/ui/signal_end.h"
@@ -193,6 +199,66 @@ TEST_F(SignalEndTest, TermDuringADownloadCancelsItAndKeepsTheEarlierDump)
               earlier);
     // The download was cut short, not finished.
     EXPECT_LT(ReadBytes(dump).count('\n'), memory.size());
+    ExpectEndedWhole();
+}
+
+// TERM while an entry's question is up, before its job has taken the link:
+// Recorder > Retrieve Data asks whether to retrieve again what the
+// connect's retrieval got. The question gets the answer that changes
+// nothing (Cancel), the entry ends as on Cancel, and only then are the
+// close's steps taken: the closing line is the last of the event log and
+// the retrieval never ran.
+TEST_F(SignalEndTest, TermDuringAnEntrysQuestionAnswersItAndEndsTheEntryFirst)
+{
+    std::optional<BoxAnswerer> boxes(std::in_place);
+    TMainForm* form = StartConnected(40, true, *boxes);
+    ASSERT_NE(form, nullptr);
+    const QString measurement = QStringLiteral("1") + CurrentLogger().RecorderName;
+    const QString dump = MainFormState().DataPath + measurement + QStringLiteral(".DAD");
+    const QByteArray earlier = ReadBytes(dump);
+    ASSERT_FALSE(earlier.isEmpty()) << boxes->All().toStdString();
+    // From here on the question stays up until the signal answers it.
+    boxes.reset();
+
+    QPointer<QMessageBox> question;
+    QString asked;
+    QElapsedTimer sinceSignal;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!question && box) {
+            question = box;
+            asked = box->text();
+            EXPECT_EQ(LinkHolder(), TLinkJob::None);
+            sinceSignal.start();
+            ASSERT_EQ(::raise(SIGTERM), 0);
+        } else if (question && box == question && sinceSignal.elapsed() > 10000) {
+            // Left up by the signal: answered here so the test ends.
+            ADD_FAILURE() << "the question stayed up after the signal";
+            if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
+                cancel->click();
+        }
+    });
+    poll.start(10);
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("RetrieveData1"));
+    poll.stop();
+    ASSERT_TRUE(sinceSignal.isValid()) << "no question was asked";
+    EXPECT_TRUE(asked.contains(QStringLiteral("Do you want to retrieve data"))) << asked.toStdString();
+    ASSERT_TRUE(WaitForTheEnd(form));
+
+    QStringList lines = EventLogText().split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
+    const QString log = lines.join(QLatin1Char('\n'));
+    const qsizetype signal = log.indexOf(QStringLiteral("Signal TERM: the program ends"));
+    const qsizetype cancelled = log.indexOf(QString::fromLatin1(RetrievalCanceledLogLine));
+    EXPECT_GE(signal, 0) << log.toStdString();
+    EXPECT_GT(cancelled, signal) << log.toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("]Closed Orbanel "))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("]Closed Orbanel ")), 1) << log.toStdString();
+    // Not retrieved again: the dump as it was, no numbered copy of it.
+    EXPECT_EQ(ReadBytes(dump), earlier);
+    EXPECT_FALSE(QFileInfo::exists(MainFormState().DataPath + QStringLiteral("1#") + measurement +
+                                   QStringLiteral(".DAD")));
     ExpectEndedWhole();
 }
 

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -139,4 +140,44 @@ TEST_F(PresenterTest, ABoxWithoutACaptionIsTitledWithTheProgramsName)
     EXPECT_EQ(seen.title, QStringLiteral("Retrieve Data"));
     OORCalibrationCount() = 0;
     SetApplicationType(before);
+}
+
+// A box that is up when the program ends by a signal is closed: every type
+// of box then answers what changes nothing, whatever its default button.
+TEST_F(PresenterTest, ABoxClosedWhileUpAnswersWhatChangesNothing)
+{
+    TMessageBoxPresenter presenter;
+    const struct {
+        int Type;
+        int Answer;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNO, IDNO},
+        {MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON1, IDNO},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDABORT},
+        {MB_RETRYCANCEL, IDCANCEL},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        QElapsedTimer since;
+        since.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (since.elapsed() < 10000) {
+                box->close();
+                return;
+            }
+            // A close the box ignored: answered here so the test ends.
+            ADD_FAILURE() << "the box stayed up";
+            box->buttons().first()->click();
+        });
+        poll.start(10);
+        EXPECT_EQ(ThreadSafeMessageBox(QStringLiteral("End"), QStringLiteral("Go on?"), c.Type), c.Answer);
+    }
 }
