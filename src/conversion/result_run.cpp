@@ -310,9 +310,8 @@ QString LockText(const TRunLock& ALock, const QString& ARecord)
     }
     if (ALock.State() == TRunLock::NoLock)
         return QStringLiteral("%1. Without its lock another program could take this run's files for those of a run "
-                              "that did not end. Check that you may write the folder and that file (an account that "
-                              "may not write it can ask its owner to remove it once no program converts %2); then "
-                              "try again.")
+                              "that did not end. Check that you may write the folder and read that file (its owner "
+                              "can remove it once no program converts %2); then try again.")
             .arg(ALock.Why(), measurement);
     return QStringLiteral("%1. Rename or move it; then the results of %2 can be written.").arg(ALock.Why(), measurement);
 }
