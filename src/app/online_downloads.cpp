@@ -17,6 +17,7 @@
 #include "app/questions_in_turn.h"
 #include "foundation/event_log.h"
 #include "foundation/message_box.h"
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 
 namespace {
@@ -87,7 +88,7 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const QString& path, QStri
         }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
+        if (!WriteWhole(out, buffer, n)) {
             *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
             ok = false;
             break;
@@ -349,7 +350,7 @@ void TOnlineDownloads::Get(const QUrl& url, bool toFile)
         const QByteArray bytes = reply->readAll();
         if (!toFile)
             FBody += bytes;
-        else if (FFile && FFile->write(bytes) != bytes.size())
+        else if (FFile && !WriteWhole(*FFile, bytes))
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, &TOnlineDownloads::OnReplyFinished);
@@ -433,7 +434,7 @@ void TOnlineDownloads::OnReplyFinished()
     }
 
     const QByteArray rest = reply->readAll();
-    if (FFile->write(rest) != rest.size() || !FFile->flush()) {
+    if (!WriteWhole(*FFile, rest) || !FFile->flush()) {
         Fail(QStringLiteral("%1: %2").arg(FFile->fileName(), FFile->errorString()));
         return;
     }

@@ -20,6 +20,7 @@
 #include "foundation/general_type.h"
 #include "foundation/global_variables.h"
 #include "foundation/logger_type.h"
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "foundation/windows_utils.h"
@@ -339,7 +340,7 @@ TTicketThread::~TTicketThread()
 bool TTicketThread::SaveToFile(const QString& path, QString* error) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FZip) != FZip.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, FZip) || !file.commit()) {
         *error = file.errorString();
         return false;
     }

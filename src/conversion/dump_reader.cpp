@@ -22,6 +22,7 @@
 #include "conversion/conversion_text_file.h"
 #include "foundation/date_time_format.h"
 #include "foundation/format_helpers.h"
+#include "foundation/part_file_write.h"
 #include "foundation/type_sets.h"
 
 namespace {
@@ -710,7 +711,7 @@ void TDumpReader::AttachDac(QIODevice* device, const QString& fileName)
     }
     AttachDac(
         [device, fileName](const char* data, qsizetype size) {
-            if (device->write(data, size) != size)
+            if (!WriteWhole(*device, data, size))
                 throw EFileError(QStringLiteral("Cannot write %1: %2").arg(fileName, device->errorString()));
         },
         fileName);

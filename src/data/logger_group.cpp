@@ -10,6 +10,7 @@
 
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
 
@@ -389,7 +390,7 @@ void TLoggerGroup::Save()
     out.append(buffer, 2);
 
     QSaveFile file(FPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, out) || !file.commit())
         throw EFileError(QStringLiteral("Cannot write the group file %1: %2")
                              .arg(QDir::toNativeSeparators(FPath), file.errorString()));
 }

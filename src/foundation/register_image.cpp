@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/part_file_write.h"
+
 void TRegisterImage::Resize(int size, uint8_t fill)
 {
     bytes_.resize(size > 0 ? static_cast<size_t>(size) : 0, fill);
@@ -125,7 +127,7 @@ bool TRegisterImage::WriteFile(const QString& path, QString* error, int count) c
         SetError(error, QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
         return false;
     }
-    if (count > 0 && file.write(reinterpret_cast<const char*>(bytes_.data()), count) != count) {
+    if (count > 0 && !WriteWhole(file, reinterpret_cast<const char*>(bytes_.data()), count)) {
         SetError(error, QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
         file.cancelWriting();
         return false;

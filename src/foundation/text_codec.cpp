@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "foundation/part_file_write.h"
+
 EFileError::EFileError(const QString& message)
     : std::runtime_error(message.toStdString()), FMessage(message)
 {
@@ -138,7 +140,7 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFileError(QStringLiteral("Cannot create file '%1'. %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteWhole(file, bytes) || !file.commit())
         throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(fileName, file.errorString()));
 }
 

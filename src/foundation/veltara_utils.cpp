@@ -1,6 +1,7 @@
 #include "foundation/veltara_utils.h"
 
 #include "foundation/globals_registry.h"
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 #include "foundation/register_image.h"
 #include "foundation/text_codec.h"
@@ -282,7 +283,7 @@ void CopyBlocks(QFile& in, const QString& source, QIODevice& out, const QString&
             throw EFileError(QStringLiteral("Cannot read file '%1'. %2").arg(source, in.errorString()));
         if (got == 0)
             break;
-        if (out.write(block.constData(), got) != got)
+        if (!WriteWhole(out, block.constData(), got))
             throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(target, out.errorString()));
     }
 }
@@ -425,7 +426,7 @@ bool writeBytes(const QString& filePath, const char* data, int available, int co
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(data, n) != n || !file.commit())
+    if (!WriteWhole(file, data, n) || !file.commit())
         return false;
     return n == count;
 }

@@ -14,6 +14,7 @@
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
+#include "foundation/part_file_write.h"
 #include "foundation/transmit_record.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
@@ -145,7 +146,7 @@ bool TAcousticTestFile::Append(const QString& ALine)
 bool TAcousticTestFile::Write(const QString& ALine)
 {
     const QByteArray bytes = (ALine + QStringLiteral("\r\n")).toLatin1();
-    if (FFile->write(bytes) != bytes.size())
+    if (!WriteWhole(*FFile, bytes))
         return Failed(FFile->errorString());
     return true;
 }

@@ -15,6 +15,7 @@
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
+#include "foundation/part_file_write.h"
 #include "foundation/veltara_utils.h"
 #include "link/command_primitives.h"
 #include "link/connection.h"
@@ -232,7 +233,7 @@ bool TOnlineSession::WriteNow(QFile& AFile, const QByteArray& ABytes)
 {
     // Unbuffered: a run that is cut short keeps every row it took, and a row
     // the file refused is not written later by the close.
-    if (AFile.write(ABytes) != ABytes.size())
+    if (!WriteWhole(AFile, ABytes))
         return FileFailed(AFile);
     return true;
 }

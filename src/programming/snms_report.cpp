@@ -12,6 +12,7 @@
 #include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 #include "foundation/register_image.h"
 #include "foundation/text_codec.h"
@@ -224,7 +225,7 @@ bool WriteImageFile(const QString& AFileName)
     QSaveFile f(AFileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    if (f.write(bytes) != n)
+    if (!WriteWhole(f, bytes))
         return false;
     return f.commit();
 }

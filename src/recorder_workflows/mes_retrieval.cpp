@@ -13,6 +13,7 @@
 #include "foundation/crc.h"
 #include "foundation/current_logger.h"
 #include "foundation/format_helpers.h"
+#include "foundation/part_file_write.h"
 #include "foundation/text_codec.h"
 #include "foundation/transmit_record.h"
 #include "link/connection.h"
@@ -41,7 +42,7 @@ qsizetype StreamOffset(qsizetype k)
 void Save(const QString& AFileName, const QByteArray& ABytes)
 {
     QSaveFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ABytes) != ABytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || !WriteWhole(f, ABytes) || !f.commit())
         throw EFileError(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(AFileName));
 }
 

@@ -47,6 +47,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "foundation/veltara_utils.h"
@@ -1032,7 +1033,7 @@ void TMainForm::SaveScreenshotToFile()
                != IDYES)
         return;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, jpeg) || !file.commit())
         ThreadSafeMessageBox(QStringLiteral("Screenshot"), QStringLiteral("The screenshot could not be saved:\r") + path,
                              MB_OK | MB_ICONERROR);
 }

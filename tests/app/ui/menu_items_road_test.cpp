@@ -121,13 +121,7 @@ protected:
     // from AFrom on.
     void Serve(int AFrom)
     {
-        gendump::TGenDumpSpec spec;
-        spec.Type = TavikTarvoNr;
-        spec.Version = 21;
-        spec.Serial = 1234;
-        spec.SequenceNumber = 1;
-        spec.SubTypeIndex = 1;
-        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        gendump::TGenDumpSpec spec = TarvoSpec();
         spec.Records = Temperatures(AFrom);
         ASSERT_NO_FATAL_FAILURE(ServeOnPty(MeasuringWithDump(spec), 0));
         SetStartType(TavikTarvoNr);

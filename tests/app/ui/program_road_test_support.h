@@ -24,6 +24,7 @@
 #include "app/ui/program_startup.h"
 #include "data/ui/tabular_forms.h"
 #include "foundation/current_logger.h"
+#include "foundation/date_time.h"
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
 #include "gen_dump_lib.h"
@@ -93,6 +94,19 @@ private:
 
 class ProgramRoadTest : public ::testing::Test {
 protected:
+    // A Tarvo temperature tag (firmware 21, serial 1234), its measurement 1
+    // begun on 02.11.2026 at 08:00; no records yet.
+    static gendump::TGenDumpSpec TarvoSpec()
+    {
+        gendump::TGenDumpSpec spec;
+        spec.Type = TavikTarvoNr;
+        spec.Version = 21;
+        spec.Serial = 1234;
+        spec.SequenceNumber = 1;
+        spec.SubTypeIndex = 1;
+        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        return spec;
+    }
     // A recorder asleep on the cable, measuring since its start and not yet
     // connected, its memory holding the dump of ASpec.
     static recsim::RecorderConfig MeasuringWithDump(const gendump::TGenDumpSpec& ASpec)

@@ -53,13 +53,7 @@ protected:
     // Recorder > Connect.
     TMainForm* StartRetrieved()
     {
-        gendump::TGenDumpSpec spec;
-        spec.Type = TavikTarvoNr;
-        spec.Version = 21;
-        spec.Serial = 1234;
-        spec.SequenceNumber = 1;
-        spec.SubTypeIndex = 1;
-        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        gendump::TGenDumpSpec spec = TarvoSpec();
         for (int k = 0; k < 40; ++k)
             spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1500 + 3 * k),
                                                                  static_cast<uint16_t>(1501 + 3 * k)));

@@ -59,13 +59,7 @@ protected:
     // connect's own retrieval answered with ARetrieve.
     TMainForm* StartConnected(int ARecords, bool ARetrieve, BoxAnswerer& ABoxes)
     {
-        gendump::TGenDumpSpec spec;
-        spec.Type = TavikTarvoNr;
-        spec.Version = 21;
-        spec.Serial = 1234;
-        spec.SequenceNumber = 1;
-        spec.SubTypeIndex = 1;
-        spec.Start = EncodeDateTime(2026, 11, 2, 8, 0, 0, 0);
+        gendump::TGenDumpSpec spec = TarvoSpec();
         for (int k = 0; k < ARecords; ++k)
             spec.Records.push_back(gendump::TGenRecord::TempPair(static_cast<uint16_t>(1500 + k % 700),
                                                                  static_cast<uint16_t>(1501 + k % 700)));
