@@ -997,9 +997,11 @@ TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
 
 }  // namespace
 
-QString PutBackCutRuns(const QString& AFolder)
+QString PutBackCutRuns(const QString& AFolder, TPutBackAccount* AAccount)
 {
-    return PutBackIn(AFolder, TPutBackOptions()).Errors.join(QLatin1Char('\r'));
+    TPutBackOptions options;
+    options.Account = AAccount;
+    return PutBackIn(AFolder, options).Errors.join(QLatin1Char('\r'));
 }
 
 QString RecordInTheWay(const QString& ARecord)
@@ -1054,7 +1056,7 @@ QString PutBackRunOfAnotherComputer(const QString& AMeasurement, TPutBackAccount
     return PutBackOf(AMeasurement, options);
 }
 
-QString PutBackCutRunsIn(const QStringList& AFolders)
+QString PutBackCutRunsIn(const QStringList& AFolders, TPutBackAccount* AAccount)
 {
     QSet<QString> seen;
     QStringList errors;
@@ -1066,7 +1068,7 @@ QString PutBackCutRunsIn(const QStringList& AFolders)
         if (seen.contains(folder))
             continue;
         seen.insert(folder);
-        const QString error = PutBackCutRuns(folder);
+        const QString error = PutBackCutRuns(folder, AAccount);
         if (!error.isEmpty())
             errors << error;
     }

@@ -174,9 +174,10 @@ void NoteResultsToReplace(const QStringList& ATargets);
 // run's in its folder, written on another computer) is left as it is. Empty
 // when every record there was dealt with; else what stays and why (in the
 // event log too).
-QString PutBackCutRuns(const QString& AFolder);
+struct TPutBackAccount;
+QString PutBackCutRuns(const QString& AFolder, TPutBackAccount* AAccount = nullptr);
 // The same for each folder (each folder once).
-QString PutBackCutRunsIn(const QStringList& AFolders);
+QString PutBackCutRunsIn(const QStringList& AFolders, TPutBackAccount* AAccount = nullptr);
 // What the user is told of the file ARecord ("<measurement>.run") that
 // stays in the place of a run's record after the put-back: why it stays
 // and what can be done. Empty when there is no such file.
