@@ -52,52 +52,91 @@ QString KeptPathOf(const QString& ATarget)
 // The bytes AMake gives to APath (with ASync on the disk before the call
 // returns): written beside it and renamed over it, so a reader sees the old
 // or the new record. AMake is given the time of the file system when the
-// new file was made (ms since the epoch; 0 when it cannot be read).
-void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>& AMake, bool ASync)
+// new file was made (ms since the epoch; 0 when it cannot be read). The
+// temporary is "<file>.<ANumber>" (this process's number when empty); where
+// the file system allows it, the file is made without a name and takes that
+// name only once it is whole, so a writer cut short leaves nothing behind.
+// The file is readable by every account, whatever the umask: another
+// account that may take the run's lock must be able to read its record.
+void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>& AMake, bool ASync,
+                  const QString& ANumber = QString())
 {
-    const QString temporary = APath + QLatin1Char('.') + QString::number(::getpid());
+    const QString temporary =
+        APath + QLatin1Char('.') + (ANumber.isEmpty() ? QString::number(::getpid()) : ANumber);
     const QByteArray name = QFile::encodeName(temporary);
-    // Made new: a file of that name that is there is not overwritten. What
-    // a cut run of this program left there is gone by now (the put-back
-    // before the run's first record removes it under the run's lock).
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && errno == EEXIST)
-        throw EFileError(
+    const auto inTheWay = [&] {
+        return EFileError(
             QStringLiteral("Cannot write %1: %2 is in the place of its temporary; rename or move it.").arg(APath, temporary));
-    if (fd < 0)
-        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText(errno)));
-    struct stat made {};
-    const qint64 madeAt = ::fstat(fd, &made) == 0
-                              ? qint64{made.st_mtim.tv_sec} * 1000 + made.st_mtim.tv_nsec / 1000000
-                              : 0;
-    QByteArray bytes;
-    try {
-        bytes = AMake(madeAt);
-    } catch (...) {
+    };
+    int fd = ::open(QFile::encodeName(QFileInfo(APath).path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    bool unnamed = fd >= 0;
+    for (;;) {
+        if (!unnamed) {
+            // Made new: a file of that name that is there is not overwritten.
+            // What a cut run of this program left there is gone by now (the
+            // put-back before the run's first record removes it under the
+            // run's lock).
+            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0 && errno == EEXIST)
+                throw inTheWay();
+            if (fd < 0)
+                throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText(errno)));
+        }
+        (void)::fchmod(fd, 0644);
+        struct stat made {};
+        const qint64 madeAt = ::fstat(fd, &made) == 0
+                                  ? qint64{made.st_mtim.tv_sec} * 1000 + made.st_mtim.tv_nsec / 1000000
+                                  : 0;
+        const auto drop = [&] {
+            ::close(fd);
+            if (!unnamed)
+                ::unlink(name.constData());
+        };
+        QByteArray bytes;
+        try {
+            bytes = AMake(madeAt);
+        } catch (...) {
+            drop();
+            throw;
+        }
+        const char* at = bytes.constData();
+        qsizetype left = bytes.size();
+        bool ok = true;
+        while (ok && left > 0) {
+            const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            at += ok ? n : 0;
+            left -= ok ? n : 0;
+        }
+        // The bytes are on the disk before the name is; the journal of the
+        // file system keeps the renames of the run in their order.
+        ok = ok && (!ASync || ::fdatasync(fd) == 0);
+        if (!ok) {
+            const QString why = ErrnoText(errno);
+            drop();
+            throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, why));
+        }
+        if (unnamed) {
+            const QByteArray self = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+                const int error = errno;
+                ::close(fd);
+                if (error == EEXIST)
+                    throw inTheWay();
+                // No way to name it here: written again under its name.
+                unnamed = false;
+                continue;
+            }
+        }
         ::close(fd);
-        ::unlink(name.constData());
-        throw;
-    }
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        at += ok ? n : 0;
-        left -= ok ? n : 0;
-    }
-    // The bytes are on the disk before the name is; the journal of the file
-    // system keeps the renames of the run in their order.
-    ok = ok && (!ASync || ::fdatasync(fd) == 0);
-    const QString why = ok ? QString() : ErrnoText(errno);
-    ::close(fd);
-    if (!ok || ::rename(name.constData(), QFile::encodeName(APath).constData()) != 0) {
-        const QString error = ok ? ErrnoText(errno) : why;
-        ::unlink(name.constData());
-        throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, error));
+        if (::rename(name.constData(), QFile::encodeName(APath).constData()) != 0) {
+            const QString error = ErrnoText(errno);
+            ::unlink(name.constData());
+            throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, error));
+        }
+        return;
     }
 }
 
@@ -164,6 +203,9 @@ struct TUndone {
     QStringList Failed;
     // Results that no try can bring back: their earlier copies are gone.
     QStringList Lost;
+    // Files in a result's place that are neither provably the run's nor
+    // provably the earlier one: left as they are, never removed.
+    QStringList Unplaced;
 };
 
 void UndoStep(const char* AStep, const QString& APath)
@@ -182,87 +224,144 @@ bool RemoveFile(const QString& APath, QString& AWhy)
     return false;
 }
 
-// Puts the entries back, the last first. Only the files the entries name
-// are touched: the result, its set-aside copy, the copy of it cut short
-// ("<copy>.part"), the temporary. Each step can be cut or fail and be tried
-// again: an earlier file that came back is known by its identity (a rename
-// keeps it), so a later try never takes it for the run's own. AAsideKnown:
-// each entry says whether its earlier bytes were wholly set aside (records
-// since they name their lock, and a run's own entries); else a result in
-// its place whose copy is gone is taken as the earlier one unless its
-// temporary was put over it.
-TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, bool AAsideKnown)
+bool Exists(const QString& APath)
+{
+    return QFileInfo::exists(APath) || QFileInfo(APath).isSymLink();
+}
+
+// Writes durably into the record that the entries at the given indexes
+// come back, before the first of them is moved; raises EFileError when it
+// cannot.
+using TWriteAhead = std::function<void(const std::vector<size_t>&)>;
+
+// Puts the entries back. Only the files the entries name are touched: the
+// result, its set-aside copy, the copy of it cut short ("<copy>.part"), the
+// temporary. What the run made goes first (its temporaries, the copies it
+// cut short, the results that had no earlier file: that frees the room the
+// record may need); then the record is told which earlier files come back
+// (AWriteAhead), and only then are they moved back; the folders the run
+// made go last. Each step can be cut or fail and be tried again, in this
+// folder or in a copy of it: a later try knows from the record alone which
+// earlier files came back. A file in a result's place is removed only when
+// the record shows that the earlier file has not come back there; one that
+// is neither provably the run's nor provably the earlier file stays and is
+// named. AVersion: the record's (what it can show; see run_record.h).
+TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, int AVersion, const TWriteAhead& AWriteAhead)
 {
     TUndone undone;
     QStringList& errors = undone.Failed;
     const auto remove = [&errors](const QString& APath) {
         UndoStep("drop", APath);
         QString why;
-        if (!RemoveFile(APath, why))
-            errors << QStringLiteral("Cannot remove %1 of a run that did not stand: %2").arg(APath, why);
+        if (RemoveFile(APath, why))
+            return true;
+        errors << QStringLiteral("Cannot remove %1 of a run that did not stand: %2").arg(APath, why);
+        return false;
     };
+    // A folder in the place of a temporary is not the run's: the temporary
+    // was never made there.
+    const auto removeTemporary = [&](const QString& APath) {
+        if (QFileInfo(APath).isFile())
+            remove(APath);
+    };
+    const auto isFile = [](const TRecordEntry& AEntry) { return AEntry.Kind == QLatin1String("file"); };
+
+    // Records that do not say what was set aside: whether the run's
+    // temporary had been put over the result, as this try found it.
+    std::vector<bool> temporaryGone(AEntries.size());
+    for (size_t i = 0; i < AEntries.size(); ++i)
+        temporaryGone[i] = !AEntries[i].Temporary.isEmpty() && !Exists(AEntries[i].Temporary);
+
     for (auto it = AEntries.rbegin(); it != AEntries.rend(); ++it) {
         const TRecordEntry& e = *it;
-        if (e.Kind == QLatin1String("folder")) {
-            // Left when something not of the run is in it.
-            if (QFileInfo(e.Path).isDir()) {
-                UndoStep("drop folder", e.Path);
-                QDir().rmdir(e.Path);
-            }
-            continue;
-        }
-        // A folder in the place of a temporary is not the run's: the
-        // temporary was never made there.
-        const auto removeTemporary = [&](const QString& APath) {
-            if (QFileInfo(APath).isFile())
-                remove(APath);
-        };
         if (e.Kind == QLatin1String("made")) {
             removeTemporary(e.Path);
             continue;
         }
-        const bool there = QFileInfo::exists(e.Path) || QFileInfo(e.Path).isSymLink();
-        // The run's own bytes in the place of a result whose earlier copy is
-        // gone: unfinished, they go too.
-        const auto lostWithRunsFile = [&] {
-            if (there) {
-                UndoStep("drop", e.Path);
-                QString why;
-                if (!RemoveFile(e.Path, why)) {
-                    errors << QStringLiteral("Cannot remove %1 of a run that did not stand: %2").arg(e.Path, why);
-                    return;
-                }
-            }
-            undone.Lost << (there ? QStringLiteral("%1 (its earlier copy %2 is gone; the run's unfinished file was "
-                                                   "removed)")
-                                        .arg(e.Path, e.Earlier)
-                                  : QStringLiteral("%1 (neither it nor its earlier copy %2 is there)").arg(e.Path, e.Earlier));
+        if (!isFile(e))
+            continue;
+        if (e.Earlier.isEmpty() && Exists(e.Path))
+            remove(e.Path);
+        if (!e.Earlier.isEmpty() && QFileInfo(e.Earlier + QStringLiteral(".part")).isFile())
+            remove(e.Earlier + QStringLiteral(".part"));
+        if (!e.Temporary.isEmpty())
+            removeTemporary(e.Temporary);
+    }
+
+    std::vector<bool> listed(AEntries.size());
+    std::vector<size_t> comingBack;
+    for (size_t i = 0; i < AEntries.size(); ++i) {
+        const TRecordEntry& e = AEntries[i];
+        listed[i] = e.ComingBack;
+        if (isFile(e) && !e.Earlier.isEmpty() && !e.ComingBack && QFileInfo::exists(e.Earlier))
+            comingBack.push_back(i);
+    }
+    if (!comingBack.empty() && AWriteAhead) {
+        try {
+            AWriteAhead(comingBack);
+        } catch (const EFileError& error) {
+            // Nothing comes back that the record does not know of.
+            errors << error.Message();
+            return undone;
+        }
+        for (const size_t i : comingBack)
+            listed[i] = true;
+    }
+
+    for (size_t i = AEntries.size(); i-- > 0;) {
+        const TRecordEntry& e = AEntries[i];
+        if (!isFile(e) || e.Earlier.isEmpty())
+            continue;
+        const bool there = Exists(e.Path);
+        const qint64 earlierSize = MarkedSize(e.KeptAs);
+        const bool otherSize = earlierSize >= 0 && QFileInfo(e.Path).size() != earlierSize;
+        const auto unplaced = [&](const QString& AWhy) {
+            undone.Unplaced << QStringLiteral("%1 (its earlier copy %2 is gone; %3)").arg(e.Path, e.Earlier, AWhy);
         };
         try {
-            if (e.Earlier.isEmpty()) {
-                if (there)
-                    remove(e.Path);
-            } else if (QFileInfo::exists(e.Earlier)) {
+            if (QFileInfo::exists(e.Earlier)) {
                 UndoStep("restore", e.Path);
                 ReplaceFile(e.Earlier, e.Path);
-            } else if (there && !e.KeptAs.isEmpty() && FileIdentity(e.Path) == e.KeptAs) {
-                // Came back by an earlier try of this put-back.
-            } else if (AAsideKnown ? e.Aside : (!there || (!e.Temporary.isEmpty() && !QFileInfo::exists(e.Temporary)))) {
-                // Set aside, and the copy is gone: what is in the place is
-                // the run's.
-                lostWithRunsFile();
             } else if (!there) {
-                // Never set aside, yet gone with its copy.
                 undone.Lost << QStringLiteral("%1 (neither it nor its earlier copy %2 is there)").arg(e.Path, e.Earlier);
+            } else if (listed[i]) {
+                // Brought back by an earlier try: its copy went in that move.
+                if (otherSize)
+                    unplaced(QStringLiteral("what is in its place now is not of the earlier file's size"));
+            } else if (HasFileMark(e.Path, e.KeptAs)) {
+                // The earlier file by its size and time: it never changed, or a
+                // try of an earlier version brought it back.
+            } else if (AVersion >= ListedRecordVersion ? e.Aside
+                                                        : AVersion >= LockedRecordVersion && e.Aside && otherSize) {
+                // Set aside, and no try brought it back (the record lists
+                // every one that did; or its size is not the earlier one's):
+                // what is in its place is the run's unfinished file.
+                UndoStep("drop", e.Path);
+                QString why;
+                if (!RemoveFile(e.Path, why))
+                    errors << QStringLiteral("Cannot remove %1 of a run that did not stand: %2").arg(e.Path, why);
+                else
+                    undone.Lost << QStringLiteral("%1 (its earlier copy %2 is gone; the run's unfinished file was "
+                                                  "removed)")
+                                       .arg(e.Path, e.Earlier);
+            } else if (AVersion >= LockedRecordVersion ? e.Aside : temporaryGone[i]) {
+                // A record of an earlier version: a try of that version may
+                // have brought it back without writing so.
+                unplaced(QStringLiteral("nothing shows whether the file in its place is the earlier one or the "
+                                        "run's unfinished one"));
             }
             // Else the earlier file never left its place.
         } catch (const EFileError& error) {
             errors << error.Message();
         }
-        if (!e.Earlier.isEmpty() && QFileInfo(e.Earlier + QStringLiteral(".part")).isFile())
-            remove(e.Earlier + QStringLiteral(".part"));
-        if (!e.Temporary.isEmpty())
-            removeTemporary(e.Temporary);
+    }
+
+    for (auto it = AEntries.rbegin(); it != AEntries.rend(); ++it) {
+        // Left when something not of the run is in it.
+        if (it->Kind == QLatin1String("folder") && QFileInfo(it->Path).isDir()) {
+            UndoStep("drop folder", it->Path);
+            QDir().rmdir(it->Path);
+        }
     }
     return undone;
 }
@@ -308,6 +407,10 @@ QString LockText(const TRunLock& ALock, const QString& ARecord)
         running.Host = running.Pid > 0 ? ThisComputer().Host : QString();
         return StayingRecordText(running);
     }
+    if (ALock.State() == TRunLock::NoLock && !Exists(ARecord + QStringLiteral(".lock")))
+        return QStringLiteral("%1. Without its lock another program could take this run's files for those of a run "
+                              "that did not end. Check that you may write the folder %2; then try again.")
+            .arg(ALock.Why(), QFileInfo(ARecord).path());
     if (ALock.State() == TRunLock::NoLock)
         return QStringLiteral("%1. Without its lock another program could take this run's files for those of a run "
                               "that did not end. Check that you may write the folder and read that file (its owner "
@@ -377,6 +480,7 @@ TStaying StayingText(const QString& ARecord, const TRunLock* AHeld)
 // How a put-back goes.
 struct TPutBackOptions {
     const TRunLock* Held = nullptr;  // the lock the calling run holds
+    QString Record;                  // the record of the measurement put back (else the calling run's)
     QString OtherComputerEnded;      // a record the user said is of an ended run
     TPutBackAccount* Account = nullptr;  // what was put back and what could not
 };
@@ -479,7 +583,7 @@ std::vector<TRecordEntry> TResultRun::RecordEntries() const
 {
     std::vector<TRecordEntry> entries;
     for (const TEntry& e : FState.Entries)
-        entries.push_back({KindName(e.Kind), e.Path, e.Earlier, e.Temporary, e.Aside, e.KeptAs});
+        entries.push_back({KindName(e.Kind), e.Path, e.Earlier, e.Temporary, e.Aside, e.KeptAs, e.ComingBack});
     return entries;
 }
 
@@ -501,12 +605,15 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
     // put-back there will take as the run's: what it would refuse is not
     // written at all.
     QJsonArray entries;
+    QJsonArray comingBack;
     for (const TEntry& e : s.Entries) {
         const QDir at(folder);
         const TRecordEntry named{KindName(e.Kind), at.relativeFilePath(e.Path),
                                  e.Earlier.isEmpty() ? QString() : at.relativeFilePath(e.Earlier),
                                  e.Temporary.isEmpty() ? QString() : at.relativeFilePath(e.Temporary), e.Aside,
-                                 e.KeptAs};
+                                 e.KeptAs, e.ComingBack};
+        if (e.ComingBack)
+            comingBack.append(named.Path);
         TRecordEntry resolved;
         if (const QString fault = EntryFault(folder, name, named, resolved); !fault.isEmpty())
             throw EFileError(QStringLiteral("The run of %1 cannot write this file: %2; nothing of it was written.")
@@ -552,6 +659,8 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
             record[QStringLiteral("begunOnDisk")] = s.BegunOnDisk;
             record[QStringLiteral("stood")] = AStood;
             record[QStringLiteral("entries")] = entries;
+            if (!comingBack.isEmpty())
+                record[QStringLiteral("comingBack")] = comingBack;
             return RunRecordText(record);
         },
         ASync);
@@ -733,7 +842,7 @@ void TResultRun::Replace(const QString& ATemporary, const QString& APath)
         try {
             ReplaceFile(temporary, target);
         } catch (...) {
-            ReplaceFile(earlier, target);
+            BringBack(target);
             throw;
         }
         return;
@@ -761,7 +870,7 @@ void TResultRun::Replace(const QString& ATemporary, const QString& APath)
     try {
         ReplaceFile(temporary, target);
     } catch (...) {
-        ReplaceFile(earlier, target);
+        BringBack(target);
         Root()->FState.Entries.pop_back();
         try {
             WriteRecord(false);
@@ -818,16 +927,29 @@ void TResultRun::Undo()
         return;
     FUndone = true;
     const std::vector<TRecordEntry> entries = RecordEntries();
-    const TUndone undone = UndoEntries(entries, true);
+    const TUndone undone = UndoEntries(entries, RunRecordVersion, [this](const std::vector<size_t>& AComingBack) {
+        if (FState.Record.isEmpty())
+            return;
+        for (const size_t i : AComingBack)
+            FState.Entries[i].ComingBack = true;
+        Step("bring back", FState.Record);
+        WriteRecord(false);
+    });
     for (const QString& e : undone.Failed)
         EventLog::RegisterEvent(e);
-    if (!undone.Lost.isEmpty())
+    if (!undone.Lost.isEmpty() || !undone.Unplaced.isEmpty())
         EventLog::RegisterEvent(QStringLiteral("The earlier results of %1 could not all be put back: %2")
-                                    .arg(FState.Measurement, undone.Lost.join(QStringLiteral("; "))));
+                                    .arg(FState.Measurement, (undone.Lost + undone.Unplaced).join(QStringLiteral("; "))));
     // Kept for the next chance when something could not be put back now.
     if (undone.Failed.isEmpty() && !FState.Record.isEmpty()) {
-        QFile::remove(FState.Record);
-        SyncFolder(QFileInfo(FState.Record).path());
+        QString why;
+        if (RemoveFile(FState.Record, why))
+            SyncFolder(QFileInfo(FState.Record).path());
+        else
+            EventLog::RegisterEvent(QStringLiteral("Cannot remove %1, the record of a run of %2 that was put back: %3. "
+                                                   "Check that the folder and this file may be written; the next "
+                                                   "opening or conversion of the measurement removes it.")
+                                        .arg(FState.Record, FState.Measurement, why));
     }
     FState.Lock.Release();
     const QString measurement = FState.Measurement;
@@ -847,8 +969,24 @@ void TResultRun::MarkAside(const QString& ATarget)
     // put-back then knows that what lies there is the run's, and which
     // file, once back in that place, is the earlier one.
     e->Aside = true;
-    e->KeptAs = FileIdentity(e->Earlier);
+    e->KeptAs = FileMark(e->Earlier);
     WriteRecord(false, false);
+}
+
+void TResultRun::BringBack(const QString& ATarget)
+{
+    TEntry* e = Find(ATarget);
+    if (!e)
+        return;
+    // Said first where it can be: a put-back after a cut here then knows
+    // the file in the place is the earlier one (else its size and time
+    // still tell it).
+    e->ComingBack = true;
+    try {
+        WriteRecord(false);
+    } catch (const EFileError&) {
+    }
+    ReplaceFile(e->Earlier, ATarget);
 }
 
 void PutResultInPlace(const QString& ATemporary, const QString& ATarget)
@@ -916,10 +1054,28 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
         stays(StayingRecordText(found), false);
         return;
     }
-    if (const TResultRunStepHook& hook = ResultRunStepHook())
-        hook("put back", path);
-    const TUndone undone = UndoEntries(found.Entries, found.Version >= 3);
+    UndoStep("put back", path);
+    // Before the first earlier file moves, the record says which come back:
+    // written through the temporary name of the record's own run.
+    const auto writeAhead = [&](const std::vector<size_t>& AComingBack) {
+        QJsonObject fields = found.Fields;
+        fields[QStringLiteral("version")] = found.Version;
+        QJsonArray list = fields.value(QStringLiteral("comingBack")).toArray();
+        for (const size_t i : AComingBack)
+            list.append(QDir(AFolder).relativeFilePath(found.Entries[i].Path));
+        fields[QStringLiteral("comingBack")] = list;
+        UndoStep("bring back", path);
+        WriteDurably(
+            path, [&](qint64) { return RunRecordText(fields); }, true,
+            QString::number(fields.value(QStringLiteral("pid")).toInteger()));
+    };
+    const TUndone undone = UndoEntries(found.Entries, found.Version, writeAhead);
     const QString lost = undone.Lost.join(QStringLiteral("; "));
+    const QString unplaced = undone.Unplaced.join(QStringLiteral("; "));
+    const QString leftAsTheyAre =
+        QStringLiteral("Left as they are, since nothing shows whether they are the earlier results or the run's "
+                       "unfinished ones: %1")
+            .arg(unplaced);
     if (!undone.Failed.isEmpty()) {
         // A later try can do more: the record stays for it.
         QString error = QStringLiteral("The earlier results of %1 could not all be put back after a run that "
@@ -927,6 +1083,8 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
                             .arg(found.Measurement, path, undone.Failed.join(QStringLiteral("; ")));
         if (!lost.isEmpty())
             error += QStringLiteral(". Gone with their earlier copies: %1").arg(lost);
+        if (!unplaced.isEmpty())
+            error += QStringLiteral(". ") + leftAsTheyAre;
         error += QStringLiteral(". Check that the folder and these files may be written; the next opening or "
                                 "conversion of the measurement tries again.");
         stays(error, false);
@@ -934,21 +1092,36 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
     }
     // Everything that can come back came back: the record goes.
     UndoStep("retire", path);
-    QFile::remove(path);
-    SyncFolder(AFolder);
-    const QString told =
-        lost.isEmpty()
-            ? QStringLiteral("The earlier results of %1 were put back: the run that was replacing them did not end")
-                  .arg(found.Measurement)
-            : QStringLiteral("The earlier results of %1 could not all come back after a run that did not end; the "
-                             "rest is back in place. Gone with their earlier copies: %2. Convert the measurement "
-                             "again to make them anew.")
-                  .arg(found.Measurement, lost);
+    QString why;
+    const bool retired = RemoveFile(path, why);
+    if (retired)
+        SyncFolder(AFolder);
+    QString told;
+    if (lost.isEmpty() && unplaced.isEmpty()) {
+        told = QStringLiteral("The earlier results of %1 were put back: the run that was replacing them did not end")
+                   .arg(found.Measurement);
+    } else {
+        told = QStringLiteral("The earlier results of %1 could not all come back after a run that did not end; the "
+                              "rest is back in place.")
+                   .arg(found.Measurement);
+        if (!lost.isEmpty())
+            told += QStringLiteral(" Gone with their earlier copies: %1.").arg(lost);
+        if (!unplaced.isEmpty())
+            told += QStringLiteral(" ") + leftAsTheyAre + QStringLiteral("; check them.");
+        told += QStringLiteral(" Convert the measurement again to make them anew.");
+    }
     EventLog::RegisterEvent(told);
     if (AOptions.Account) {
         AOptions.Account->Told << told;
-        AOptions.Account->Whole = AOptions.Account->Whole && lost.isEmpty();
+        AOptions.Account->Whole = AOptions.Account->Whole && lost.isEmpty() && unplaced.isEmpty();
     }
+    if (!retired)
+        stays(QStringLiteral("The record %1 of a run of %2 that did not end cannot be removed: %3. Nothing else of "
+                             "that run is left to put back. Check that the folder and this file may be written; "
+                             "until the record is gone the measurement is not converted again (the next opening "
+                             "or conversion tries to remove it).")
+                  .arg(path, found.Measurement, why),
+              false);
 }
 
 TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
@@ -963,29 +1136,42 @@ TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
         return left;
     static const QRegularExpression partialRecord(QStringLiteral("^(.+\\.run)\\.(\\d+)$"));
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // The measurements put back here: each whose record lies in the folder,
+    // and the one asked for (or the calling run's). Leftovers of any other
+    // name are not this put-back's to judge.
+    const QString own = AOptions.Held ? AOptions.Held->Record() : AOptions.Record;
+    QSet<QString> putBack;
+    if (!own.isEmpty())
+        putBack.insert(own);
+    for (const QString& name : names)
+        if (name.endsWith(RunRecordSuffix()))
+            putBack.insert(dir.filePath(name));
+    // The record a program was writing when it ended: removed when it
+    // proves to be one of a run that ended. Where the lock proves that no
+    // run of the measurement lives, the beginning of a record that the
+    // program's writer left cut short goes too. First: a put-back writes its
+    // record through such a name.
     for (const QString& name : names) {
-        // The record a program was writing when it ended: removed when it
-        // proves to be one of a run that ended. Where the lock proves that
-        // no run of the measurement lives, what the program's writer leaves
-        // when it is cut (nothing yet, or the beginning of a record) goes
-        // too.
-        if (const QRegularExpressionMatch partial = partialRecord.match(name); partial.hasMatch()) {
-            const TLockFor lock(dir.filePath(partial.captured(1)), AOptions.Held);
-            if (lock.Lock->State() == TRunLock::Held || lock.Lock->State() == TRunLock::InTheWay)
-                continue;
-            if (lock.Lock->Proves() && IsRecordLeftover(dir.filePath(name))) {
-                QFile::remove(dir.filePath(name));
-                continue;
-            }
-            const TFoundRecord found = ReadRecord(folder, name, ReadingUnder(lock.Lock, true));
-            if (found.State == TFoundRecord::Cut || found.State == TFoundRecord::Stood)
-                QFile::remove(dir.filePath(name));
+        const QRegularExpressionMatch partial = partialRecord.match(name);
+        if (!partial.hasMatch() || !putBack.contains(dir.filePath(partial.captured(1))))
+            continue;
+        const TLockFor lock(dir.filePath(partial.captured(1)), AOptions.Held);
+        if (lock.Lock->State() == TRunLock::Held || lock.Lock->State() == TRunLock::InTheWay)
+            continue;
+        if (lock.Lock->Proves() && IsRecordLeftover(dir.filePath(name))) {
+            QFile::remove(dir.filePath(name));
             continue;
         }
-        // The lock of a run that ended after its record was gone.
+        const TFoundRecord found = ReadRecord(folder, name, ReadingUnder(lock.Lock, true));
+        if (found.State == TFoundRecord::Cut || found.State == TFoundRecord::Stood)
+            QFile::remove(dir.filePath(name));
+    }
+    for (const QString& name : names) {
+        // The lock of a run of this measurement that ended after its record
+        // was gone.
         if (name.endsWith(RunRecordSuffix() + QStringLiteral(".lock"))) {
             const QString record = dir.filePath(name.chopped(5));
-            if (!AOptions.Held || AOptions.Held->Record() != record)
+            if (record == own && !AOptions.Held)
                 DropLeftoverRunLock(record);
             continue;
         }
@@ -1016,7 +1202,9 @@ namespace {
 QString PutBackOf(const QString& AMeasurement, const TPutBackOptions& AOptions)
 {
     const QString record = RunRecordOf(MeasurementOf(NormalPath(AMeasurement), true));
-    const TStaying staying = PutBackIn(AMeasurement, AOptions).Of(record, nullptr);
+    TPutBackOptions options = AOptions;
+    options.Record = record;
+    const TStaying staying = PutBackIn(AMeasurement, options).Of(record, nullptr);
     if (AOptions.Account)
         AOptions.Account->Running = staying.Running;
     return staying.Text;

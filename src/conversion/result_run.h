@@ -125,7 +125,8 @@ private:
         QString Temporary;  // File: the temporary put over it
         bool Announced = false;  // File: recorded, the earlier file not moved aside yet
         bool Aside = false;      // File: the earlier bytes are whole in Earlier
-        QString KeptAs;          // File: the identity of the file in Earlier
+        QString KeptAs;          // File: the size and time of the file in Earlier
+        bool ComingBack = false;  // File: the earlier file is being moved back
     };
     struct TState {
         QString Measurement;
@@ -147,6 +148,8 @@ private:
     void NoteTemporary(const QString& APath);
     // The earlier bytes of ATarget are whole in its set-aside copy.
     void MarkAside(const QString& ATarget);
+    // Moves the set-aside earlier file of ATarget back, recorded first.
+    void BringBack(const QString& ATarget);
     void Step(const char* AStep, const QString& APath);
 
     TResultRun* FOuter = nullptr;

@@ -29,8 +29,6 @@ const GlobalsRegistrar lockHookReset("conversion", [] { RunLockAbsentHook() = nu
 
 const QLatin1String RecordMark("orbanel result run");
 const QByteArray LockMark("orbanel result run lock\n");
-// The record's version since it names its lock and says what was set aside.
-constexpr int LockedVersion = 3;
 // The clocks of file system and program may differ by a little.
 constexpr qint64 ClockSlack = 2000;
 // The most a record may weigh; a larger file of its name is not one.
@@ -212,7 +210,9 @@ bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QStri
 {
     const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        AWhy = ErrnoText(errno);
+        const int error = errno;
+        AWhy = ErrnoText(error);
+        errno = error;  // the caller tells a refused reading apart
         return false;
     }
     struct stat info {};
@@ -381,17 +381,57 @@ QString MeasurementOf(const QString& APath, bool AWholeName)
     return info.path() + QLatin1Char('/') + (AWholeName ? info.completeBaseName() : info.baseName());
 }
 
-QString FileIdentity(const QString& APath)
+QString FileMark(const QString& APath)
 {
     struct stat info {};
     if (::lstat(QFile::encodeName(APath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return QString();
-    return QStringLiteral("%1:%2:%3:%4.%5")
-        .arg(quint64{info.st_dev})
-        .arg(quint64{info.st_ino})
+    return QStringLiteral("%1:%2.%3")
         .arg(qint64{info.st_size})
         .arg(qint64{info.st_mtim.tv_sec})
         .arg(qint64{info.st_mtim.tv_nsec}, 9, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+// A mark as recorded: "<size>:<seconds>.<nanoseconds>", or as the previous
+// version wrote it, with two numbers of the disk in front (never read).
+struct TMark {
+    qint64 Size = -1;
+    qint64 Seconds = 0;
+    qint64 Nanoseconds = 0;
+};
+
+TMark ParseMark(const QString& AMark)
+{
+    TMark mark;
+    const QStringList fields = AMark.split(QLatin1Char(':'));
+    if (fields.size() != 2 && fields.size() != 4)
+        return mark;
+    const QStringList time = fields.last().split(QLatin1Char('.'));
+    bool sizeOk = false, secondsOk = false, nanosecondsOk = false;
+    const qint64 size = fields[fields.size() - 2].toLongLong(&sizeOk);
+    const qint64 seconds = time.value(0).toLongLong(&secondsOk);
+    const qint64 nanoseconds = time.value(1).toLongLong(&nanosecondsOk);
+    if (time.size() == 2 && sizeOk && secondsOk && nanosecondsOk && size >= 0)
+        mark = {size, seconds, nanoseconds};
+    return mark;
+}
+
+}  // namespace
+
+qint64 MarkedSize(const QString& AMark)
+{
+    return ParseMark(AMark).Size;
+}
+
+bool HasFileMark(const QString& APath, const QString& AMark)
+{
+    const TMark recorded = ParseMark(AMark);
+    const TMark found = ParseMark(FileMark(APath));
+    if (recorded.Size < 0 || found.Size != recorded.Size || found.Seconds != recorded.Seconds)
+        return false;
+    return found.Nanoseconds == recorded.Nanoseconds || found.Nanoseconds == 0;
 }
 
 bool IsPlainFile(const QString& APath)
@@ -403,7 +443,8 @@ bool IsPlainFile(const QString& APath)
 QByteArray RunRecordText(QJsonObject AFields)
 {
     AFields[QStringLiteral("record")] = RecordMark;
-    AFields[QStringLiteral("version")] = LockedVersion;
+    if (!AFields.contains(QStringLiteral("version")))
+        AFields[QStringLiteral("version")] = RunRecordVersion;
     AFields[QStringLiteral("sum")] = SumOf(AFields);
     return QJsonDocument(AFields).toJson(QJsonDocument::Indented);
 }
@@ -529,7 +570,18 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
         if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
             const int error = errno;
             if (error == EAGAIN || error == EACCES) {
-                held();
+                // Another program holds a record lock only (as a file
+                // server's client does): the flock just taken is this
+                // object's own and names nobody. A process-bound lock of
+                // this computer names its process; any other is told as
+                // another program's.
+                struct flock holder = range;
+                holder.l_type = F_WRLCK;
+                const bool known = ::fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type != F_UNLCK &&
+                                   holder.l_pid > 0 && holder.l_pid != ::getpid();
+                ::close(fd);
+                FHolder = known ? holder.l_pid : 0;
+                FState = Held;
                 return;
             }
             // A file system without record locks: flock alone decides.
@@ -601,9 +653,18 @@ void DropLeftoverRunLock(const QString& ARecord)
     const QString path = ARecord + QStringLiteral(".lock");
     if (!IsPlainFile(path) || QFileInfo::exists(ARecord) || QFileInfo(ARecord).isSymLink())
         return;
+    // Only a file the program provably made: its mark, nothing else (an
+    // empty one proves nothing, and costs nothing where it lies).
+    const auto marked = [&] {
+        QByteArray bytes;
+        QString why;
+        return ReadPlainFile(path, LockMark.size(), bytes, why) && bytes == LockMark;
+    };
+    if (!marked())
+        return;
     TRunLock lock(ARecord);
     // Its record is gone and no run holds it: what is left of an ended run.
-    if (lock.State() == TRunLock::Taken && !QFileInfo::exists(ARecord) && !QFileInfo(ARecord).isSymLink())
+    if (lock.State() == TRunLock::Taken && marked() && !QFileInfo::exists(ARecord) && !QFileInfo(ARecord).isSymLink())
         lock.Release();
 }
 
@@ -615,7 +676,10 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     found.Path = AFolder + QLatin1Char('/') + AName;
     QByteArray bytes;
     if (!ReadPlainFile(found.Path, MaxRecordSize, bytes, found.Why)) {
-        found.State = IsPlainFile(found.Path) ? TFoundRecord::Damaged : TFoundRecord::NotARecord;
+        const int error = errno;
+        found.State = !IsPlainFile(found.Path)                  ? TFoundRecord::NotARecord
+                      : error == EACCES || error == EPERM ? TFoundRecord::Unreadable
+                                                          : TFoundRecord::Damaged;
         found.Why = QStringLiteral("it cannot be read: %1").arg(found.Why);
         return found;
     }
@@ -637,7 +701,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     }
     found.Version = record.value(QStringLiteral("version")).toInt();
     // Since it carries a sum, a record is read only as it was written.
-    if (found.Version >= LockedVersion && record.value(QStringLiteral("sum")).toString() != SumOf(record)) {
+    if (found.Version >= LockedRecordVersion && record.value(QStringLiteral("sum")).toString() != SumOf(record)) {
         found.Why = QStringLiteral("it is not whole: its text does not match its check sum");
         return found;
     }
@@ -671,6 +735,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     found.Host = host.isEmpty() ? machine : host;
     const bool thisComputer =
         !host.isEmpty() && host == here.Host && (machine.isEmpty() || here.Machine.isEmpty() || machine == here.Machine);
+    found.Fields = record;
     const TRunLock::TState lock = AReading.Lock ? AReading.Lock->State() : TRunLock::NoLock;
     // A held lock: its run lives, on whatever computer shares the folder.
     // Who holds it is said as the lock tells it (the record may be of an
@@ -687,7 +752,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     // computer had then (the name and the process stay information). Older
     // records took no lock; nor does a folder without locks: there the
     // record's computer and process decide.
-    const bool lockProves = found.Version >= LockedVersion && AReading.Lock && AReading.Lock->Proves();
+    const bool lockProves = found.Version >= LockedRecordVersion && AReading.Lock && AReading.Lock->Proves();
     if (!lockProves) {
         if (!thisComputer && !AReading.OtherComputerEnded) {
             found.State = TFoundRecord::Elsewhere;
@@ -712,7 +777,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
                                  o.value(QStringLiteral("earlier")).toString(),
                                  o.value(QStringLiteral("temporary")).toString(),
                                  o.value(QStringLiteral("aside")).toBool(),
-                                 o.value(QStringLiteral("keptAs")).toString()};
+                                 o.value(QStringLiteral("keptAs")).toString(), false};
         TRecordEntry resolved;
         found.Why = EntryFault(AFolder, name, named, resolved);
         resolved.Aside = named.Aside && !resolved.Earlier.isEmpty();
@@ -748,6 +813,30 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         }
         found.Entries.push_back(resolved);
     }
+    // The earlier files a put-back began to bring back: each one a result of
+    // the record with an earlier file.
+    const QJsonValue comingBack = record.value(QStringLiteral("comingBack"));
+    if (!comingBack.isUndefined() && !comingBack.isArray()) {
+        found.State = TFoundRecord::Damaged;
+        found.Why = QStringLiteral("what it says comes back is not a list");
+        return found;
+    }
+    for (const QJsonValue& v : comingBack.toArray()) {
+        QString absolute, relative;
+        const QString named = v.toString();
+        TRecordEntry* entry = nullptr;
+        if (Locate(AFolder, named, absolute, relative).isEmpty())
+            for (TRecordEntry& e : found.Entries)
+                if (e.Kind == QLatin1String("file") && !e.Earlier.isEmpty() && e.Path == absolute)
+                    entry = &e;
+        if (!entry) {
+            found.State = TFoundRecord::Damaged;
+            found.Why = QStringLiteral("it says \"%1\" comes back, which is no result of it with an earlier file")
+                            .arg(named);
+            return found;
+        }
+        entry->ComingBack = true;
+    }
     found.State = record.value(QStringLiteral("stood")).toBool() ? TFoundRecord::Stood : TFoundRecord::Cut;
     return found;
 }
@@ -761,11 +850,10 @@ bool IsRecordLeftover(const QString& APath)
     // A cut write may leave zeros where its last block was to be.
     while (bytes.endsWith('\0'))
         bytes.chop(1);
-    if (bytes.isEmpty())
-        return true;
-    // The writer's text begins with its first field, the run's beginning.
+    // The writer's text begins with its first field, the run's beginning;
+    // less than that could be anybody's.
     static const QByteArray opening("{\n    \"begun\": ");
-    if (!(bytes.size() < opening.size() ? opening.startsWith(bytes) : bytes.startsWith(opening)))
+    if (!bytes.startsWith(opening))
         return false;
     // A whole one is read as a record (ReadRecord) for what it names.
     QJsonParseError error{};
@@ -785,6 +873,11 @@ QString StayingRecordText(const TFoundRecord& AFound)
         return QStringLiteral("%1 is in the place of the record of a run of %2, but it is not such a record. "
                               "Rename or move it; then the results of %2 can be written.")
             .arg(AFound.Path, measurement);
+    case TFoundRecord::Unreadable:
+        return QStringLiteral("The record of a run %1 cannot be read by this account (%2); nothing it names was "
+                              "changed. Check that this account may read it (its owner can make it readable, or "
+                              "open the measurement %3 from the account that converted it); then try again.")
+            .arg(AFound.Path, AFound.Why, measurement);
     case TFoundRecord::Damaged:
         return QStringLiteral("The record of a run %1 is damaged (%2); nothing it names was changed. Check the "
                               "results of %3 (earlier results may lie beside them in files ending in \".kept\"), "

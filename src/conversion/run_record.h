@@ -16,10 +16,15 @@
 // ".<result>.spill"), and numbered copies in a numbered folder beside it.
 // Since version 3 it carries a check sum of its own text and, for each
 // result with an earlier file, whether the earlier bytes were wholly set
-// aside ("aside") and which file holds them ("keptAs": its identity on the
-// disk, which a rename keeps): a put-back then knows whether the file in the
-// result's place is the earlier one (come back by an earlier try) or the
-// run's own, however often it was cut or stopped before.
+// aside ("aside") and the size and modification time of the file that holds
+// them ("keptAs"). Since version 4 a put-back (or the undo of a run) writes
+// into the record which earlier files it brings back ("comingBack") before
+// it moves the first of them: a later try then knows from the record alone
+// whether the file in a result's place is the earlier one (come back by an
+// earlier try) or the run's own, however often it was cut or stopped before
+// and wherever its folder lies now (copied, moved, packed, or on a disk that
+// came back under another device). Device and node numbers are not a file's
+// own and are never relied on.
 //
 // The run holds a lock for as long as it lives, on "<measurement>.run.lock"
 // (a file it never replaces, writable by every account that may write the
@@ -38,12 +43,27 @@ struct TRecordEntry {
     QString Earlier;
     QString Temporary;
     bool Aside = false;  // "file" with an earlier: its bytes are whole in Earlier
-    QString KeptAs;      // "file" set aside: the identity of the file holding the earlier bytes
+    QString KeptAs;      // "file" set aside: the size and time of the file holding the earlier bytes
+    bool ComingBack = false;  // "file" with an earlier: a put-back began to bring it back
 };
 
-// The identity of the plain file APath on the disk (its device, node, size
-// and modification time), kept by a rename; empty when there is none.
-QString FileIdentity(const QString& APath);
+// The record's version: the newest, which this program writes; the first
+// with a lock, a check sum and "aside"; the first whose "comingBack" lists
+// every earlier file any try brought back.
+constexpr int RunRecordVersion = 4;
+constexpr int LockedRecordVersion = 3;
+constexpr int ListedRecordVersion = 4;
+
+// The size and modification time of the plain file APath as a record keeps
+// them ("<size>:<seconds>.<nanoseconds>"), kept by a rename and by a copy
+// that keeps times; empty when there is none.
+QString FileMark(const QString& APath);
+// The plain file APath has the size and modification time AMark recorded
+// (as this version or the previous one wrote it); a time kept to the whole
+// second only (as tar keeps it) counts as the same.
+bool HasFileMark(const QString& APath, const QString& AMark);
+// The size AMark recorded; -1 when it names none.
+qint64 MarkedSize(const QString& AMark);
 
 // The suffix of a record after the measurement's name.
 const QString& RunRecordSuffix();
@@ -75,8 +95,8 @@ QString EntryFault(const QString& AFolder, const QString& ABase, const TRecordEn
 // through a link); empty when they can.
 QString NumberedCopiesFolderFault(const QString& AMeasurement, const QString& AFolder);
 
-// The text of a record: AFields with the program's mark, the version and a
-// check sum of the whole.
+// The text of a record: AFields with the program's mark, the version (the
+// one AFields has, else this program's) and a check sum of the whole.
 QByteArray RunRecordText(QJsonObject AFields);
 // An entry as a record keeps it.
 QJsonObject RunRecordEntry(const TRecordEntry& AEntry);
@@ -127,13 +147,14 @@ private:
 };
 
 // Removes the lock file of ARecord left by a run that ended after its
-// record was gone, when it is the program's and free.
+// record was gone, when it holds the program's mark and is free.
 void DropLeftoverRunLock(const QString& ARecord);
 
 // A run record found on the disk, and what may be done with it.
 struct TFoundRecord {
     enum TState {
         NotARecord,  // a file of that name that is not a record of the program
+        Unreadable,  // a record this account may not read
         Damaged,     // the program's mark, but not readable as a record
         Untrusted,   // it names a file that is not its run's in its folder
         Elsewhere,   // written on another computer (where the lock cannot tell)
@@ -151,6 +172,7 @@ struct TFoundRecord {
     QString LockFile;
     int Version = 0;
     std::vector<TRecordEntry> Entries;  // resolved in the record's folder
+    QJsonObject Fields;  // the record as read (Cut, Stood)
 };
 
 // How a record is read.
@@ -170,8 +192,8 @@ struct TRecordReading {
 TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRecordReading& AReading);
 
 // The file APath ("<measurement>.run.<number>") is what the program's
-// writer of a record leaves when it is cut: empty, or the beginning of a
-// record.
+// writer of a record leaves when it is cut short: the beginning of a record
+// (its opening at least; an empty file proves nothing).
 bool IsRecordLeftover(const QString& APath);
 
 // What the user is told of a record that stays in its place.

@@ -854,10 +854,12 @@ TEST(RunRecordTest, APutBackAndARunOfOneMeasurementNeverActTogether)
     EXPECT_EQ(Content(folder), stood);
 }
 
-// What a killed writer of a record leaves ("<record>.<process>", empty or
-// cut short) goes once the lock shows its run ended: the next put-back
-// removes it with the cut run's record, and a run of this process, whose
-// record is written through that very name, is not refused by one.
+// What a killed writer of a record leaves ("<record>.<process>", cut
+// short) goes once the lock shows its run ended: the next put-back removes
+// it with the cut run's record, and a run of this process, whose record is
+// written through that very name, is not refused by one. A file of that
+// form that does not begin as a record (an empty one proves nothing), or
+// one of another measurement's name, is not the put-back's and stays.
 TEST(RunRecordTest, ARecordsLeftoverTemporaryIsRemovedAndBlocksNoRun)
 {
     const QString folder = MakeTempDir(QStringLiteral("run_record_partial"));
@@ -870,15 +872,24 @@ TEST(RunRecordTest, ARecordsLeftoverTemporaryIsRemovedAndBlocksNoRun)
     const struct {
         const char* Name;
         QByteArray Bytes;
-    } leftovers[] = {{"empty", QByteArray()}, {"cut short", text.left(40)}, {"cut inside its text", text.chopped(20)}};
+    } leftovers[] = {{"cut short", text.left(40)}, {"cut inside its text", text.chopped(20)}};
     qint64 number = 900001;
     for (const auto& l : leftovers)
         Write(QStringLiteral("%1.%2").arg(record).arg(number++), l.Bytes);
-    // Not a record's beginning: somebody else's, left alone.
+    // Not a record's beginning, or not of this measurement: somebody
+    // else's, left alone.
+    Write(record + QStringLiteral(".900008"), QByteArray());
     Write(record + QStringLiteral(".900009"), "notes");
+    Write(folder + QStringLiteral("/notes.run.900010"), text.left(40));
+    Write(folder + QStringLiteral("/notes.run.lock"), QByteArray());
     EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID")).isEmpty());
     auto expected = earlier;
+    expected[QStringLiteral("1B0001.run.900008")] = QByteArray();
     expected[QStringLiteral("1B0001.run.900009")] = "notes";
+    expected[QStringLiteral("notes.run.900010")] = text.left(40);
+    expected[QStringLiteral("notes.run.lock")] = QByteArray();
+    EXPECT_EQ(Content(folder), expected);
+    EXPECT_TRUE(PutBackCutRuns(folder).isEmpty());
     EXPECT_EQ(Content(folder), expected);
 
     // This process's own number, as a killed program of the same number
