@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -233,10 +234,58 @@ protected:
         }
     }
 
+    // A reconversion with its derived files and numbered copy over an
+    // earlier set of its own bytes and old times (in Earlier), the steps of
+    // its uncut run (in Standing: the step at which it stands), and the
+    // refused run that puts it back.
+    void PrepareStandingReconversion()
+    {
+        Program = QStringLiteral(RECONVERT_DUMP_PROGRAM);
+        Derived = {QStringLiteral("--tsd"), QStringLiteral("3"), QStringLiteral("--roc"), QStringLiteral("1")};
+        const QString outside = Dir + QStringLiteral("/outside.INI");
+        WriteTestBytes(outside, "[Reconversion]\r\nAll=0\r\nFrom=25\r\nTo=30\r\n");
+        Refused = {QStringLiteral("--definitions"), outside};
+        Home = MakeTempDir(QStringLiteral("cut_run_home"));
+        ASSERT_TRUE(QDir(Out).removeRecursively());
+        ASSERT_EQ(RunTool(Program, Files, Spec, Out, Derived, 0, Home).ExitCode, 0);
+        Earlier = FolderState(Out);
+        qint64 time = qint64{1622541600} * 1000000000 + 987654321;  // 2021-06-01
+        for (auto& [name, e] : Earlier) {
+            if (e.Folder)
+                continue;
+            if (name.startsWith(QStringLiteral("dump.")))
+                e.Bytes = "earlier " + name.toLatin1() + "\r\n";
+            e.Modified = time += qint64{3600} * 1000000000 + 7;
+        }
+        ASSERT_NO_FATAL_FAILURE(RestoreState(Out, Earlier));
+        const TCutTool listed = RunTool(Program, Files, Spec, Out, Derived, 0, Home);
+        ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
+        Standing = static_cast<int>(listed.Steps.indexOf(QRegularExpression(QStringLiteral("stand .*")))) + 1;
+        ASSERT_GT(Standing, 0);
+    }
+    // The earlier set, the reconversion cut as it stands (every earlier
+    // result set aside, its numbered copy made).
+    void CutAsItStands()
+    {
+        ASSERT_NO_FATAL_FAILURE(RestoreState(Out, Earlier));
+        ASSERT_EQ(RunTool(Program, Files, Spec, Out, Derived, Standing, Home).ExitCode, 9);
+    }
+    void ExpectTheEarlierSet(const QString& AFolder)
+    {
+        const QStringList differences = StateDifferences(Earlier, FolderState(AFolder));
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    }
+
     QString Dir;
     QString Out;
     TGenDumpSpec Spec;
     TGenDumpResult Files;
+    QString Program;
+    QStringList Derived;
+    QStringList Refused;
+    QString Home;
+    TFolderState Earlier;
+    int Standing = 0;
 };
 
 TEST_F(CutRunTool, AConversionEndedAtAnyStepIsPutBackByTheNextRun)
@@ -423,66 +472,35 @@ TEST_F(CutRunTool, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
 // else; what the first try put back is never taken for the run's own.
 TEST_F(CutRunTool, APutBackCutOrStoppedIsFinishedByTheNextTry)
 {
-    const QString program = QStringLiteral(RECONVERT_DUMP_PROGRAM);
-    const QStringList derived = {QStringLiteral("--tsd"), QStringLiteral("3"), QStringLiteral("--roc"),
-                                 QStringLiteral("1")};
-    const QString outside = Dir + QStringLiteral("/outside.INI");
-    WriteTestBytes(outside, "[Reconversion]\r\nAll=0\r\nFrom=25\r\nTo=30\r\n");
-    const QStringList refused = {QStringLiteral("--definitions"), outside};
-    const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
-    ASSERT_TRUE(QDir(Out).removeRecursively());
-    ASSERT_EQ(RunTool(program, Files, Spec, Out, derived, 0, home).ExitCode, 0);
-    TFolderState earlier = FolderState(Out);
-    qint64 time = qint64{1622541600} * 1000000000 + 987654321;  // 2021-06-01
-    for (auto& [name, e] : earlier) {
-        if (e.Folder)
-            continue;
-        if (name.startsWith(QStringLiteral("dump.")))
-            e.Bytes = "earlier " + name.toLatin1() + "\r\n";
-        e.Modified = time += qint64{3600} * 1000000000 + 7;
-    }
-    ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
-    const TCutTool listed = RunTool(program, Files, Spec, Out, derived, 0, home);
-    ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
-    const int standing = static_cast<int>(listed.Steps.indexOf(QRegularExpression(QStringLiteral("stand .*")))) + 1;
-    ASSERT_GT(standing, 0);
-    const auto cutAsItStands = [&] {
-        ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
-        ASSERT_EQ(RunTool(program, Files, Spec, Out, derived, standing, home).ExitCode, 9);
-    };
-    const auto isEarlierSet = [&] {
-        const QStringList differences = StateDifferences(earlier, FolderState(Out));
-        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
-    };
-
+    ASSERT_NO_FATAL_FAILURE(PrepareStandingReconversion());
     // The put-back's own steps, as a try that is not ended passes them.
-    ASSERT_NO_FATAL_FAILURE(cutAsItStands());
-    const TCutTool whole = RunTool(program, Files, Spec, Out, refused, 0, home);
+    ASSERT_NO_FATAL_FAILURE(CutAsItStands());
+    const TCutTool whole = RunTool(Program, Files, Spec, Out, Refused, 0, Home);
     EXPECT_EQ(whole.ExitCode, 1);
-    isEarlierSet();
+    ExpectTheEarlierSet(Out);
     const QStringList putBack = whole.Steps;
     ASSERT_GE(putBack.filter(QRegularExpression(QStringLiteral("^restore "))).size(), 7)
         << putBack.join(QLatin1Char('\n')).toStdString();
 
     for (int j = 1; j <= putBack.size(); ++j) {
         SCOPED_TRACE(QStringLiteral("put-back ended at its step %1: %2").arg(j).arg(putBack[j - 1]).toStdString());
-        ASSERT_NO_FATAL_FAILURE(cutAsItStands());
-        ASSERT_EQ(RunTool(program, Files, Spec, Out, refused, j, home).ExitCode, 9);
-        const TCutTool again = RunTool(program, Files, Spec, Out, refused, 0, home);
+        ASSERT_NO_FATAL_FAILURE(CutAsItStands());
+        ASSERT_EQ(RunTool(Program, Files, Spec, Out, Refused, j, Home).ExitCode, 9);
+        const TCutTool again = RunTool(Program, Files, Spec, Out, Refused, 0, Home);
         EXPECT_EQ(again.ExitCode, 1);
         EXPECT_FALSE((again.Said + again.Err).contains(QStringLiteral("could not all"))) << again.Said.toStdString();
-        isEarlierSet();
+        ExpectTheEarlierSet(Out);
     }
 
     // Stopped by the run's numbered copies, which it cannot remove: every
     // earlier result back, the record left for the next try, and the user
     // told which file and why.
-    ASSERT_NO_FATAL_FAILURE(cutAsItStands());
+    ASSERT_NO_FATAL_FAILURE(CutAsItStands());
     const QString numbered = Out + QStringLiteral("/7");
     ASSERT_TRUE(QFileInfo::exists(numbered + QStringLiteral("/2-dump.DAT")));
     if (!SetUnremovable(numbered, true))
         GTEST_SKIP() << "this file system keeps no file from being removed";
-    const TCutTool stopped = RunTool(program, Files, Spec, Out, refused, 0, home);
+    const TCutTool stopped = RunTool(Program, Files, Spec, Out, Refused, 0, Home);
     ASSERT_TRUE(SetUnremovable(numbered, false));
     EXPECT_EQ(stopped.ExitCode, 1);
     const QString reason = QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES));
@@ -491,10 +509,150 @@ TEST_F(CutRunTool, APutBackCutOrStoppedIsFinishedByTheNextTry)
                 told.contains(reason))
         << told.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Out + QStringLiteral("/dump.run")));
-    const TCutTool lifted = RunTool(program, Files, Spec, Out, refused, 0, home);
+    const TCutTool lifted = RunTool(Program, Files, Spec, Out, Refused, 0, Home);
     EXPECT_EQ(lifted.ExitCode, 1);
     EXPECT_FALSE((lifted.Said + lifted.Err).contains(QStringLiteral("could not all"))) << lifted.Said.toStdString();
-    isEarlierSet();
+    ExpectTheEarlierSet(Out);
+}
+
+// A file by file copy of AFrom as ATo (new files, so new device and node
+// numbers, as a copy, a move to another disk or a disk attached again
+// leaves them), the modification times as ATimes says.
+enum class TTimes { Kept, WholeSeconds, NotKept };
+void CopyFolder(const QString& AFrom, const QString& ATo, TTimes ATimes)
+{
+    TFolderState state = FolderState(AFrom);
+    for (auto& [name, e] : state)
+        if (ATimes == TTimes::WholeSeconds)
+            e.Modified -= e.Modified % 1000000000;
+    ASSERT_NO_FATAL_FAILURE(RestoreState(ATo, state));
+    if (ATimes != TTimes::NotKept)
+        return;
+    for (const auto& [name, e] : state)
+        if (!e.Folder)
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ATo + QLatin1Char('/') + name).constData(), nullptr, 0), 0);
+}
+
+// The record of the run in AFolder as the previous version wrote it (its
+// set-aside files known by two numbers of the disk before their size and
+// time), or with what a put-back of that version did, which it never wrote
+// down (AForget: "comingBack" dropped).
+void AsPreviousVersion(const QString& AFolder, bool AForget)
+{
+    const QString record = AFolder + QStringLiteral("/dump.run");
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject fields = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (AForget) {
+        ASSERT_TRUE(fields.contains(QStringLiteral("comingBack")));
+        fields.remove(QStringLiteral("comingBack"));
+    } else {
+        ASSERT_EQ(fields.value(QStringLiteral("version")).toInt(), 4);
+        fields[QStringLiteral("version")] = 3;
+        QJsonArray entries = fields.value(QStringLiteral("entries")).toArray();
+        for (QJsonValueRef v : entries) {
+            QJsonObject o = v.toObject();
+            if (o.contains(QStringLiteral("keptAs")))
+                o[QStringLiteral("keptAs")] = QStringLiteral("2049:5318008:") + o.value(QStringLiteral("keptAs")).toString();
+            v = o;
+        }
+        fields[QStringLiteral("entries")] = entries;
+    }
+    QFile::remove(record);
+    WriteTestBytes(record, RunRecordText(fields));
+}
+
+// A put-back cut at any of its steps, or stopped by a numbered copy it
+// cannot remove, and its folder then copied file by file into another one:
+// times kept to the nanosecond (a copy keeping them, a move to another
+// disk, the disk under another number), to the whole second (tar), or not
+// at all (a plain copy). The try there knows from the record what came
+// back: with the times, the earlier set and nothing else; without them,
+// every earlier file with its bytes and nothing else. The same for a record
+// of the previous version, and for one whose put-back by that version (which
+// wrote nothing of it) was cut after two restores.
+TEST_F(CutRunTool, APutBackFinishedInACopyOfItsFolderLosesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareStandingReconversion());
+    ASSERT_NO_FATAL_FAILURE(CutAsItStands());
+    const TCutTool whole = RunTool(Program, Files, Spec, Out, Refused, 0, Home);
+    ASSERT_EQ(whole.ExitCode, 1);
+    const QStringList putBack = whole.Steps;
+    ASSERT_TRUE(putBack.filter(QStringLiteral("bring back ")).size() == 1) << putBack.join(QLatin1Char('\n')).toStdString();
+    const int thirdRestore = [&] {
+        for (int j = 0, restores = 0; j < putBack.size(); ++j)
+            if (putBack[j].startsWith(QStringLiteral("restore ")) && ++restores == 3)
+                return j + 1;
+        return 0;
+    }();
+    ASSERT_GT(thirdRestore, 0);
+    const QString copy = Dir + QStringLiteral("/elsewhere");
+    const QString numbered = Out + QStringLiteral("/7");
+    enum TStop { Cut, CutByThePreviousVersion, Stopped };
+    struct TCase {
+        TStop Stop;
+        int Step;  // Cut: the put-back's step it is ended before
+        bool Previous;
+        TTimes Times;
+    };
+    std::vector<TCase> cases;
+    // Each step of the put-back with one of the placements in turn; the
+    // stops that leave most behind with all of them.
+    for (const bool previous : {false, true}) {
+        for (int j = 1; j <= putBack.size(); ++j)
+            cases.push_back({Cut, j, previous, static_cast<TTimes>(j % 3)});
+        for (const TTimes times : {TTimes::Kept, TTimes::WholeSeconds, TTimes::NotKept}) {
+            cases.push_back({Stopped, 0, previous, times});
+            if (previous)
+                cases.push_back({CutByThePreviousVersion, thirdRestore, previous, times});
+        }
+    }
+    const char* timesName[] = {"times kept", "whole seconds", "times not kept"};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 at %3, %4")
+                         .arg(c.Previous ? QStringLiteral("previous version's record") : QStringLiteral("record"))
+                         .arg(c.Stop == Stopped ? QStringLiteral("stopped") : QStringLiteral("cut"))
+                         .arg(c.Step ? putBack[c.Step - 1] : QStringLiteral("a numbered copy"))
+                         .arg(QLatin1String(timesName[int(c.Times)]))
+                         .toStdString());
+        ASSERT_NO_FATAL_FAILURE(CutAsItStands());
+        if (c.Previous)
+            ASSERT_NO_FATAL_FAILURE(AsPreviousVersion(Out, false));
+        if (c.Stop == Stopped) {
+            if (!SetUnremovable(numbered, true))
+                GTEST_SKIP() << "this file system keeps no file from being removed";
+            const TCutTool stopped = RunTool(Program, Files, Spec, Out, Refused, 0, Home);
+            EXPECT_EQ(stopped.ExitCode, 1);
+            EXPECT_TRUE((stopped.Said + stopped.Err).contains(QStringLiteral("stays for the next try")))
+                << stopped.Said.toStdString();
+        } else {
+            ASSERT_EQ(RunTool(Program, Files, Spec, Out, Refused, c.Step, Home).ExitCode, 9);
+            if (c.Stop == CutByThePreviousVersion)
+                ASSERT_NO_FATAL_FAILURE(AsPreviousVersion(Out, true));
+        }
+        ASSERT_NO_FATAL_FAILURE(CopyFolder(Out, copy, c.Times));
+        ASSERT_TRUE(c.Stop != Stopped || SetUnremovable(numbered, false));
+
+        const TCutTool there = RunTool(Program, Files, Spec, copy, Refused, 0, Home);
+        EXPECT_EQ(there.ExitCode, 1) << there.Err.toStdString();
+        // Only where the previous version wrote nothing and the times are
+        // gone is a file left unjudged, and said to be.
+        const bool unjudged = c.Stop == CutByThePreviousVersion && c.Times == TTimes::NotKept;
+        EXPECT_EQ((there.Said + there.Err).contains(QStringLiteral("could not all")), unjudged)
+            << (there.Said + there.Err).toStdString();
+        if (c.Times == TTimes::Kept) {
+            ExpectTheEarlierSet(copy);
+            continue;
+        }
+        TFolderState expected = Earlier;
+        TFolderState found = FolderState(copy);
+        for (auto* state : {&expected, &found})
+            for (auto& [name, e] : *state)
+                e.Modified = 0;
+        const QStringList differences = StateDifferences(expected, found);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // A record beside the measurement that this computer may not act on (one
