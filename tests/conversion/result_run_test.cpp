@@ -13,9 +13,12 @@
 #include <QJsonObject>
 #include <QSysInfo>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <map>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -1008,3 +1011,172 @@ TEST(RunRecordTest, ARunOfAnotherAccountHoldsItsLockOrDoesNotBegin)
 }
 
 }  // namespace
+
+namespace {
+
+// What AWork says, run in a child process: as the account "nobody" where
+// this test runs as root (so that permissions hold), else as this one.
+QString InChild(const std::function<QString()>& AWork)
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        const uid_t nobody = 65534;
+        QByteArray text = "could not change its user";
+        if (::geteuid() != 0 || (::setgid(nobody) == 0 && ::setuid(nobody) == 0))
+            text = AWork().toUtf8();
+        (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    QByteArray text;
+    char block[4096];
+    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 30000) == 1;) {
+        const ssize_t n = ::read(said[0], block, sizeof block);
+        if (n <= 0)
+            break;
+        text.append(block, n);
+    }
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+QString RunRefusal(const QString& AFolder)
+{
+    try {
+        TResultRun run(AFolder + QStringLiteral("/1B0001.DAT"));
+        run.Keep(AFolder + QStringLiteral("/1B0001.OOR"));
+    } catch (const EFileError& e) {
+        return e.Message();
+    }
+    return QStringLiteral("the run began");
+}
+
+bool SetFileUnremovable(const QString& APath, bool AOn)
+{
+    if (::geteuid() != 0)
+        return false;
+    const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = AOn ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+// What keeps a run or a put-back from its work is told with the file and
+// the system's reason, and as what it is: a record lock of another program
+// on the run's lock (as a file server's client takes it) is that program's,
+// not this one's; a folder this account may not write is said to be that,
+// with no lock file to read; a record is readable wherever its lock may be
+// taken, whatever the umask, and one that is not is told as unreadable; a
+// record the put-back cannot remove once all came back is named with why.
+TEST(RunRecordTest, WhatKeepsARunOrAPutBackFromItsWorkIsNamedWithItsReason)
+{
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chmod(qgetenv("ORBANEL_TEST_TMP").constData(), 0711), 0);
+
+    // Another program's record lock only.
+    {
+        const QString folder = MakeTempDir(QStringLiteral("run_record_told"));
+        EarlierSet(folder);
+        const QString lock = folder + QStringLiteral("/1B0001.run.lock");
+        Write(lock, "orbanel result run lock\n");
+        THandshake step;
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CLOEXEC);
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;
+            step.Reached(fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0 ? 'l' : 'f');
+            ::_exit(0);
+        }
+        ASSERT_EQ(step.Said(), 'l');
+        const auto before = Content(folder);
+        const QString refusal = RunRefusal(folder);
+        EXPECT_TRUE(refusal.contains(QStringLiteral("Another program on this computer (process %1)").arg(other)))
+            << refusal.toStdString();
+        EXPECT_FALSE(refusal.contains(QStringLiteral("A conversion of this program"))) << refusal.toStdString();
+        EXPECT_EQ(Content(folder), before);
+        step.Go();
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+    }
+
+    // A folder this account may not write, without a lock file.
+    {
+        const QString folder = MakeTempDir(QStringLiteral("run_record_told"));
+        EarlierSet(folder);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        const QString refusal = InChild([&] { return RunRefusal(folder); });
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        EXPECT_TRUE(refusal.contains(QStringLiteral("Check that you may write the folder %1;").arg(folder)))
+            << refusal.toStdString();
+        EXPECT_FALSE(refusal.contains(QStringLiteral("read that file"))) << refusal.toStdString();
+    }
+
+    // Written under a umask that keeps everything from the others.
+    const QString folder = MakeTempDir(QStringLiteral("run_record_told"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    EarlierSet(folder);
+    const mode_t mask = ::umask(077);
+    const bool cut = CutWithBothInPlace(folder);
+    ::umask(mask);
+    ASSERT_TRUE(cut);
+    const QString record = folder + QStringLiteral("/1B0001.run");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rest needs another account and a file that cannot be removed";
+    ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0600), 0);
+    const auto cutState = Content(folder);
+    const QString unreadable = InChild([&] { return PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID")); });
+    EXPECT_TRUE(unreadable.contains(QStringLiteral("%1 cannot be read by this account").arg(record)) &&
+                unreadable.contains(QStringLiteral("Check that this account may read it")))
+        << unreadable.toStdString();
+    EXPECT_FALSE(unreadable.contains(QStringLiteral("damaged"))) << unreadable.toStdString();
+    EXPECT_EQ(Content(folder).at(QStringLiteral("1B0001.DAT")), cutState.at(QStringLiteral("1B0001.DAT")));
+
+    // A put-back ended before it removes the record: all came back, and the
+    // record, now unremovable, stays, named with the system's reason.
+    const pid_t putBack = ::fork();
+    ASSERT_GE(putBack, 0);
+    if (putBack == 0) {
+        ResultRunStepHook() = [](const char* AStep, const QString&) {
+            if (std::strcmp(AStep, "retire") == 0)
+                ::_exit(9);
+        };
+        PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(putBack, &status, 0), putBack);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    ASSERT_TRUE(SetFileUnremovable(record, true));
+    TPutBackAccount account;
+    const QString stays = PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID"), &account);
+    ASSERT_TRUE(SetFileUnremovable(record, false));
+    EXPECT_TRUE(stays.contains(QStringLiteral("The record %1 of a run of %2/1B0001 that did not end cannot be "
+                                              "removed: %3")
+                                   .arg(record, folder, QString::fromLocal8Bit(std::strerror(EPERM)))))
+        << stays.toStdString();
+    EXPECT_EQ(account.Told.join(QString()).contains(QStringLiteral("were put back")), true);
+    EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID")).isEmpty());
+    std::map<QString, QByteArray> earlier = {{QStringLiteral("1B0001.MID"), "image"},
+                                             {QStringLiteral("1B0001.DAT"), "earlier DAT"},
+                                             {QStringLiteral("1B0001.DAB"), "earlier DAB"},
+                                             {QStringLiteral("1B0001.OOR"), "earlier OOR"}};
+    EXPECT_EQ(Content(folder), earlier);
+}
