@@ -155,6 +155,21 @@ void RestoreState(const QString& AFolder, const TFolderState& AState)
     }
 }
 
+// AState made an earlier set: the measurement's results of their own
+// bytes, each file of its own old time (from 2021-06-01, an hour and
+// AStep ns apart, the first at ANanoseconds past the second).
+void AsAnEarlierSet(TFolderState& AState, qint64 ANanoseconds, qint64 AStep)
+{
+    qint64 time = qint64{1622541600} * 1000000000 + ANanoseconds;
+    for (auto& [name, e] : AState) {
+        if (e.Folder)
+            continue;
+        if (name.startsWith(QStringLiteral("dump.")))
+            e.Bytes = "earlier " + name.toLatin1() + "\r\n";
+        e.Modified = time += qint64{3600} * 1000000000 + AStep;
+    }
+}
+
 // What differs between the state AExpected and AActual, one line each.
 QStringList StateDifferences(const TFolderState& AExpected, const TFolderState& AActual)
 {
@@ -249,14 +264,7 @@ protected:
         ASSERT_TRUE(QDir(Out).removeRecursively());
         ASSERT_EQ(RunTool(Program, Files, Spec, Out, Derived, 0, Home).ExitCode, 0);
         Earlier = FolderState(Out);
-        qint64 time = qint64{1622541600} * 1000000000 + 987654321;  // 2021-06-01
-        for (auto& [name, e] : Earlier) {
-            if (e.Folder)
-                continue;
-            if (name.startsWith(QStringLiteral("dump.")))
-                e.Bytes = "earlier " + name.toLatin1() + "\r\n";
-            e.Modified = time += qint64{3600} * 1000000000 + 7;
-        }
+        AsAnEarlierSet(Earlier, 987654321, 7);
         ASSERT_NO_FATAL_FAILURE(RestoreState(Out, Earlier));
         const TCutTool listed = RunTool(Program, Files, Spec, Out, Derived, 0, Home);
         ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
@@ -419,14 +427,7 @@ TEST_F(CutRunTool, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
         // old time; the .DAC not there, so that the run makes it new.
         TFolderState earlier = FolderState(Out);
         ASSERT_EQ(earlier.erase(QStringLiteral("dump.DAC")), 1U);
-        qint64 time = qint64{1622541600} * 1000000000 + 123456789;  // 2021-06-01
-        for (auto& [name, e] : earlier) {
-            if (e.Folder)
-                continue;
-            if (name.startsWith(QStringLiteral("dump.")))
-                e.Bytes = "earlier " + name.toLatin1() + "\r\n";
-            e.Modified = time += qint64{3600} * 1000000000 + 1001;
-        }
+        AsAnEarlierSet(earlier, 123456789, 1001);
         ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
         const TCutTool listed = RunTool(program, Files, Spec, Out, c.Good, 0, home);
         ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
