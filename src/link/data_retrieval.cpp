@@ -309,6 +309,10 @@ void TRetrieval::Run()
         checkFailure = LastComError() == lecCrcErrors;
         linkFailure = !checkFailure;
         boxText = QStringLiteral("Number of Data Retrieved: ") + RetrievedBytesText();
+        // "Check the path definition" alone does not tell a full disk from
+        // a wrong folder: the system's reason goes with it.
+        if (LastComError() == lecFileCreation && !DumpFileError().isEmpty())
+            boxText += QLatin1Char('\r') + DumpFileError();
         Fail(ComErrorTitle(LastComError()) + QLatin1Char('\r') + boxText);
         EnsureMidFile();
     }
@@ -369,11 +373,15 @@ void TRetrieval::Run()
         WriteMit(QStringLiteral("Making the MIT file"), QStringLiteral("\t"));
     } else {
         s_.LastLine(QStringLiteral("Converting the data..\tFault"));
-        s_.AddLine(QStringLiteral("Data Retrieved OK."));
-        s_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
+        // A download that failed has its own fault: its dump is not the
+        // recorder's data, retrieved.
+        if (ok) {
+            s_.AddLine(QStringLiteral("Data Retrieved OK."));
+            s_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
+            d_.ConversionError = conversionError.isEmpty() ? QStringLiteral("The conversion failed") : conversionError;
+        }
         if (!conversionError.isEmpty())
             s_.AddLine(conversionError);
-        d_.ConversionError = conversionError.isEmpty() ? QStringLiteral("The conversion failed") : conversionError;
     }
 
     Step(QStringLiteral("Making the CIT file"));

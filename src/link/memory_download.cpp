@@ -14,6 +14,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/globals_registry.h"
 #include "foundation/identity_flags.h"
+#include "foundation/part_file_write.h"
 #include "foundation/recorder_state.h"
 #include "foundation/type_sets.h"
 #include "link/command_primitives.h"
@@ -33,6 +34,7 @@ namespace {
 struct TDownloadState {
     int32_t ReceivedByteCount = 0;
     TPacketStatistics Statistics;
+    QString DumpFileError;
 };
 
 TDownloadState& state()
@@ -141,7 +143,16 @@ const TDumpLines& DumpLines()
     return lines;
 }
 
-// Appends the dump lines of ACount bytes to the file; false on a write error.
+void NoteDumpFileError(const QFile& AFile, const QString& AReason)
+{
+    state().DumpFileError =
+        QStringLiteral("The dump %1 could not be written: %2").arg(QDir::toNativeSeparators(AFile.fileName()), AReason);
+}
+
+// Appends the dump lines of ACount bytes to the file; false on a write
+// error, the file then cut back to where these lines began: the dump ends
+// with the last packet kept whole, never with part of a line the conversion
+// would take for a value.
 bool WriteDumpBytes(QFile& AFile, const uint8_t* AData, int ACount, QByteArray& AScratch)
 {
     if (ACount <= 0)
@@ -156,7 +167,13 @@ bool WriteDumpBytes(QFile& AFile, const uint8_t* AData, int ACount, QByteArray& 
         out += n;
     }
     const qint64 size = out - AScratch.data();
-    return AFile.write(AScratch.constData(), size) == size && AFile.flush();
+    const qint64 before = AFile.size();
+    if (WriteWhole(AFile, AScratch.constData(), size))
+        return true;
+    // The cut below clears the file's error: its reason is taken first.
+    NoteDumpFileError(AFile, AFile.errorString());
+    AFile.resize(before);
+    return false;
 }
 
 void WriteByte(uint8_t AByte)
@@ -171,19 +188,24 @@ void WaitIf(bool ACondition)
 }
 
 // Opens the dump: a new file (an earlier one kept under a numbered name) or
-// the existing one for appending.
+// the existing one for appending. Unbuffered: a write that fails fails at
+// once, with the system's reason, and the file's size is what was written.
 bool OpenDump(QFile& AFile, const QString& AFileName, bool AAppend)
 {
     AFile.setFileName(AFileName);
     if (!AAppend) {
         try {
             KeepNumberedCopy(AFileName);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            state().DumpFileError = QString::fromLocal8Bit(e.what());
             return false;
         }
-        return AFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
-    return AFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (AFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered |
+                   (AAppend ? QIODevice::Append : QIODevice::Truncate)))
+        return true;
+    NoteDumpFileError(AFile, AFile.errorString());
+    return false;
 }
 
 }  // namespace
@@ -324,6 +346,7 @@ bool MakePacketLayout(int64_t ACount, TLoggerType AType, uint8_t AVersion, TPack
 
 int32_t& ReceivedByteCount() { return state().ReceivedByteCount; }
 TPacketStatistics& PacketStatistics() { return state().Statistics; }
+QString& DumpFileError() { return state().DumpFileError; }
 
 QString MinutesSecondsText(int64_t ASeconds)
 {
@@ -644,6 +667,7 @@ bool TPacketDownload::Run()
 bool DownloadMemoryToFile(int ACount, const QString& AFileName, TLoggerType AType, IDataStatus& AStatus,
                           uint8_t AStartCommand, int64_t AStart)
 {
+    DumpFileError().clear();
     QFile file;
     if (AStart < 1 || !OpenDump(file, AFileName, AStart > 1)) {
         LastComError() = lecFileCreation;
@@ -663,6 +687,7 @@ bool DownloadMemoryToFile(int ACount, const QString& AFileName, TLoggerType ATyp
     }
     file.close();
     if (ok && file.error() != QFileDevice::NoError) {
+        NoteDumpFileError(file, file.errorString());
         LastComError() = lecFileCreation;
         ok = false;
     }
@@ -672,6 +697,7 @@ bool DownloadMemoryToFile(int ACount, const QString& AFileName, TLoggerType ATyp
 bool ReadMemoryToFile(int ACount, const QString& AFileName, IDataStatus& AStatus)
 {
     Form2().ClearBuffer();
+    DumpFileError().clear();
     QFile file;
     if (!OpenDump(file, AFileName, false)) {
         LastComError() = lecFileCreation;
@@ -715,7 +741,9 @@ bool ReadMemoryToFile(int ACount, const QString& AFileName, IDataStatus& AStatus
             return fail(got > 0 || ReceivedByteCount() > 0 ? lecDataTimeout : lecEchoTimeout);
     }
     file.close();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        NoteDumpFileError(file, file.errorString());
         return fail(lecFileCreation);
+    }
     return true;
 }

@@ -137,13 +137,17 @@ struct TPacketStatistics {
     std::vector<int64_t> AcceptedOnIdenticalCopies;
 };
 TPacketStatistics& PacketStatistics();
+// Why the last download could not write its dump: the file and the
+// system's own reason (a full disk, a missing folder). Empty when it could.
+QString& DumpFileError();
 
 // Downloads ACount bytes of the recorder's memory into AFileName. AStartCommand 7 with
 // AStart = 1: from the first packet (the file is created; an existing dump
 // is first kept under a numbered name, never overwritten); '1' with AStart:
 // from packet AStart (1-based) on, appended to the file. True when the last
 // packet arrived and was answered 0xCC. False with LastComError: 6 the file
-// (or a write to it) failed, 2/1 no or a wrong echo of the start command, 7
+// (or a write to it) failed (DumpFileError says why; the dump then ends with
+// the last packet written whole), 2/1 no or a wrong echo of the start command, 7
 // too many short or empty packets, 9 a packet failed its check more than 30
 // times, 5 cancelled (the recorder is told 0xCC in the last three cases).
 bool DownloadMemoryToFile(int ACount, const QString& AFileName, TLoggerType AType, IDataStatus& AStatus,

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "foundation/identity_flags.h"
+#include "foundation/part_file_write.h"
 #include "foundation/recorder_state.h"
 #include "link/command_primitives.h"
 #include "link/data_retrieval.h"
@@ -18,6 +19,7 @@
 #include "link/memory_pointer.h"
 #include "link/ram_tail.h"
 #include "link_test_support.h"
+#include "recorded_boxes.h"
 
 using recsim::Fault;
 using recsim::FaultKind;
@@ -561,6 +563,51 @@ TEST_F(MemoryDownloadTest, ErrorRaisedInTheRetrievalIsItsFailure)
     EXPECT_TRUE(status.lines.contains(QStringLiteral("Retrieving data..\t\tOK")));
     EXPECT_EQ(RetrievalLogLine(data), QStringLiteral("Failed to retrieve recorder data: The disk is gone (700 of 700 bytes)"));
     EXPECT_FALSE(GlobalDelay().Canceled());
+}
+
+// A disk that fills while the dump is written (here a limit of the file's
+// size) fails the retrieval with the system's reason, in the box and in the
+// log; the failed download never says its data was retrieved. The dump ends
+// with the last whole packet, and the earlier dump stays as it was.
+TEST_F(MemoryDownloadTest, AFullDiskFailsTheRetrievalWithItsReason)
+{
+    const QByteArray memory = Memory(2000, 14);
+    Open(TavikKestoHrtNr, 3, memory);
+    CurrentLogger().SetRecorderName();
+    RecorderConnected() = true;
+    MeasBytesUsed() = 2000;
+    RetrievalTiming() = TRetrievalTiming{0, 0, 0};
+    {
+        QFile f(dump());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("9\r\n");
+    }
+    TRecordedBoxes boxes;
+    SetMessageBoxPresenter(&boxes);
+    RRetrieveData data;
+    data.DataFileName = dir.filePath(QStringLiteral("7T1000.MID"));
+    TLines status;
+    {
+        const FileSizeLimit full(2000);
+        EXPECT_EQ(RetrieveData(data, status), 0);
+    }
+    SetMessageBoxPresenter(nullptr);
+
+    ASSERT_GT(data.ReceivedBytes, 0);
+    ASSERT_LT(data.ReceivedBytes, 2000);
+    const QString count = QStringLiteral("Number of Data Retrieved: ") + QString::number(data.ReceivedBytes);
+    const QString reason = QStringLiteral("The dump %1 could not be written: %2")
+                               .arg(QDir::toNativeSeparators(dump()), ErrnoText(EFBIG));
+    EXPECT_EQ(boxes.Shown, QStringList{QStringLiteral("Communication Fault!|File creation error\rCheck the path "
+                                                      "definition\r") + count + QLatin1Char('\r') + reason});
+    EXPECT_EQ(RetrievalLogLine(data), QStringLiteral("Failed to retrieve recorder data: File creation error ") + count +
+                                          QLatin1Char(' ') + reason + QStringLiteral(" (%1 of 2000 bytes)").arg(data.ReceivedBytes));
+    EXPECT_TRUE(status.lines.contains(QStringLiteral("Retrieving data..\t\tFault")));
+    EXPECT_FALSE(status.lines.contains(QStringLiteral("Data Retrieved OK.")));
+    EXPECT_TRUE(data.ConversionError.isEmpty());
+    EXPECT_FALSE(DataRetrieved());
+    EXPECT_EQ(ReadDump(dump()), memory.left(data.ReceivedBytes));
+    EXPECT_EQ(ReadDump(dir.filePath(QStringLiteral("1#7T1000.DAD"))), Bytes({9}));
 }
 
 }  // namespace
