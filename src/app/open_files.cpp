@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "app/connect_workflow.h"
 #include "app/main_form_state.h"
@@ -44,6 +45,17 @@ TWorkflowMessage WrongTypeMessage()
 int Reg(const TRegisterImage& AImage, int AAddress)
 {
     return AImage.Contains(AAddress) ? AImage[AAddress] : 0;
+}
+
+// What the put-back's texts (one for each record, of any measurement of
+// the folder) tell of the measurement AFileName: those that name it.
+QString PutBackToldOf(const QStringList& ATold, const QString& AFileName)
+{
+    const QRegularExpression named(
+        QStringLiteral("(^|[/\\\\\\s])%1(?![A-Za-z0-9])")
+            .arg(QRegularExpression::escape(QFileInfo(AFileName).completeBaseName())),
+        QRegularExpression::CaseInsensitiveOption);
+    return ATold.filter(named).join(QStringLiteral("\r\r"));
 }
 
 }  // namespace
@@ -361,7 +373,7 @@ bool OpenRecorderRidFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& A
     return true;
 }
 
-bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName)
+bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName, QString* APutBack)
 {
     // Results a run left half replaced are put back before anything of the
     // measurement is read, and the user is told what came back and what
@@ -392,6 +404,8 @@ bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName
                                                                     : QStringLiteral("Results of a run that did not end");
         S.MessageBox({caption, text.join(QStringLiteral("\r\r")), whole ? MB_ICONINFORMATION : MB_ICONWARNING});
     }
+    if (APutBack)
+        *APutBack = PutBackToldOf(told.Told, AFileName);
     TCurrentLogger& logger = CurrentLogger();
     const TMeasurementNameParse name = ParseMeasurementFileName(AFileName, logger.TypeNr(), logger.RecorderName);
     if (!name.Ok) {
@@ -422,10 +436,11 @@ bool OpenMeasurement(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFile
     const QFileInfo info(AFileName);
     const QString file = info.path() + QLatin1Char('/') + info.fileName().toUpper();
     const QString path = QFileInfo::exists(file) ? file : AFileName;
-    if (!OpenMIDFile(F, S, path))
+    QString putBack;
+    if (!OpenMIDFile(F, S, path, &putBack))
         return false;
     F.FileGroupCopied = false;
-    S.AfterMeasurementOpened(ASuppressMessages, true);
+    S.AfterMeasurementOpened(ASuppressMessages, true, putBack);
     return true;
 }
 
@@ -466,10 +481,11 @@ bool OpenRecentMeasurement(TWorkflowFiles& F, TOpenFilesSeams& S, const QString&
                       MB_ICONWARNING});
         return false;
     }
-    if (!OpenMIDFile(F, S, APath))
+    QString putBack;
+    if (!OpenMIDFile(F, S, APath, &putBack))
         return false;
     F.FileGroupCopied = false;
-    S.AfterMeasurementOpened(false, false);
+    S.AfterMeasurementOpened(false, false, putBack);
     return true;
 }
 
@@ -533,7 +549,16 @@ QStringList KnownMeasurementFolders()
     return folders;
 }
 
-void PutBackCutRunsAtStart()
+TWorkflowMessage PutBackCutRunsAtStart()
 {
-    PutBackCutRunsIn(KnownMeasurementFolders());
+    TPutBackAccount account;
+    const QString stays = PutBackCutRunsIn(KnownMeasurementFolders(), &account);
+    // Everything back whole needs no box: the event log has it.
+    if (account.Whole && stays.isEmpty())
+        return {};
+    QStringList text = account.Told;
+    if (!stays.isEmpty())
+        text << stays;
+    return {QStringLiteral("Results of a run that did not end"), text.join(QStringLiteral("\r\r")),
+            MB_OK | MB_ICONWARNING};
 }

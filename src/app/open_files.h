@@ -169,8 +169,10 @@ struct TOpenFilesSeams {
     std::function<void(const std::vector<TRecentMenuItem>&)> ShowRecentItems;
     // OpenMeasurement after the MID file: reconvert menu, clock file, .MIT
     // (type 6 also GPS), views and production listings: (ASuppressMessages,
-    // AFromOpenMeasurement: the steps only OpenMeasurement takes).
-    std::function<void(bool, bool)> AfterMeasurementOpened;
+    // AFromOpenMeasurement: the steps only OpenMeasurement takes, APutBack:
+    // what the opening's put-back told of this measurement, empty when it
+    // told nothing; a result found missing names it as the why).
+    std::function<void(bool, bool, const QString& APutBack)> AfterMeasurementOpened;
     TShowMessage MessageBox;
     // The open dialog; the chosen file, or empty when the user cancelled.
     std::function<QString(const TBrowseRequest&)> BrowseWithOpenDialog;
@@ -201,8 +203,11 @@ bool OpenRecorderRidFile(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const 
 // OpenMIDFile: the name checks, the MID image read, then the main window's
 // measurement: DataFileName, sequence number, DataPath, recent list,
 // settings file, status text "Meas.seq.no: " + n and caption. A refusal is
-// a message and changes nothing.
-bool OpenMIDFile(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& AFileName);
+// a message and changes nothing. APutBack, when given, takes what the
+// put-back of runs that did not end told of this measurement (empty when
+// nothing).
+bool OpenMIDFile(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, const QString& AFileName,
+                 QString* APutBack = nullptr);
 
 // OpenMeasurement: OpenMIDFile with the upper-case file name, then the
 // views of an opened measurement; FileGroupCopied is cleared.
@@ -229,5 +234,8 @@ bool OpenRecentMeasurement(TWorkflowFiles& AFiles, TOpenFilesSeams& ASeams, cons
 QStringList KnownMeasurementFolders();
 // At the program's start: the results of every measurement in those folders
 // that a run left half replaced are put back (PutBackCutRuns), one
-// event-log line for each.
-void PutBackCutRunsAtStart();
+// event-log line for each. Returns the box to show once the window is up
+// when a result could not come back or a record stays ("Results of a run
+// that did not end", warning: what each put-back told, then what stays and
+// why); an empty text when everything came back whole.
+TWorkflowMessage PutBackCutRunsAtStart();

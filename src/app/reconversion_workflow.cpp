@@ -149,15 +149,15 @@ QString ReconversionStepError(const QString& AStep, const QString& AFile, const 
     return AStep + QStringLiteral(" (") + AFile + QStringLiteral("): ") + error;
 }
 
-QString ReconversionStepErrorsText(const QStringList& AStepErrors)
+QString ReconversionStepErrorsText(const QStringList& AStepErrors, bool APartial)
 {
-    return QStringLiteral("The data were not reconverted; the earlier results are kept. This step failed:\r") +
+    return QStringLiteral("The data were not reconverted; %1. This step failed:\r").arg(EarlierResultsFate(APartial)) +
            AStepErrors.join(QLatin1Char('\r'));
 }
 
-QString ReconversionRefusalText(const QStringList& AReasons)
+QString ReconversionRefusalText(const QStringList& AReasons, bool APartial)
 {
-    return QStringLiteral("The data were not reconverted; the earlier results are kept.\r") +
+    return QStringLiteral("The data were not reconverted; %1.\r").arg(EarlierResultsFate(APartial)) +
            AReasons.join(QLatin1Char('\r'));
 }
 
@@ -354,6 +354,9 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     const QString notice = PutBackCutRunsOf(ARequest.DataFileName, &told);
     if (!told.Told.isEmpty())
         inform(ASeams, QStringLiteral("Results of a run that did not end"), told.Told.join(QStringLiteral("\r\r")));
+    // A refusal from here on does not call the earlier results kept when
+    // some of them could not come back.
+    const bool partial = !told.Whole;
     if (!notice.isEmpty()) {
         result.Error = notice + QStringLiteral("\rNothing was written.");
         return result;
@@ -395,7 +398,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
                 QLatin1String(f.Step), file,
                 QStringLiteral("%1 cannot be written (a folder or a file that may not be written is in its place).")
                     .arg(file)));
-            result.Error = ReconversionStepErrorsText(result.StepErrors);
+            result.Error = ReconversionStepErrorsText(result.StepErrors, partial);
             return result;
         }
     }
@@ -404,7 +407,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     QString cotError;
     if (!readCotSection(dat, cotBytes, hasCot, &cotError)) {
         result.StepErrors.append(ReconversionStepError(QStringLiteral("Convert section"), cotDumpOf(dat), cotError));
-        result.Error = ReconversionStepErrorsText(result.StepErrors);
+        result.Error = ReconversionStepErrorsText(result.StepErrors, partial);
         return result;
     }
 
@@ -419,7 +422,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
             writesStatistics ? QStringLiteral("Axis statistics") : QStringLiteral("Reconversion counter"), settingsFile,
             QStringLiteral("%1 cannot be written (a folder or a file that may not be written is in its place).")
                 .arg(settingsFile)));
-        result.Error = ReconversionStepErrorsText(result.StepErrors);
+        result.Error = ReconversionStepErrorsText(result.StepErrors, partial);
         return result;
     }
 
@@ -448,7 +451,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         result.FileGroupTarget.clear();
         result.Copied.clear();
         result.ReportFile.clear();
-        result.Error = ReconversionStepErrorsText(result.StepErrors);
+        result.Error = ReconversionStepErrorsText(result.StepErrors, partial);
         return result;
     };
 
@@ -473,6 +476,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     // The conversion is a step of this run: its results join it.
     TConvertParameters step = parameters;
     step.Run = &filesOfRun;
+    step.EarlierResultsPartial = partial;
     const TReconversionRun run = gps                     ? runGpsHere(step, ARequest.DataFileName, oor, messages)
                                  : ASeams.RunConversion ? ASeams.RunConversion(step, oor, messages)
                                                         : runHere(step, oor, messages);
@@ -492,7 +496,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
             reasons << run.Error;
         if (reasons.isEmpty())
             reasons << QStringLiteral("The conversion stopped.");
-        result.Error = ReconversionRefusalText(reasons);
+        result.Error = ReconversionRefusalText(reasons, partial);
         return result;
     }
 

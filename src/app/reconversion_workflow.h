@@ -95,11 +95,14 @@ struct TReconversionResult {
 // One failed step as the user reads it: "<step>: <error>", with the file
 // added when the error does not name it.
 QString ReconversionStepError(const QString& AStep, const QString& AFile, const QString& AError);
-// The box text of a reconversion undone for a failed step.
-QString ReconversionStepErrorsText(const QStringList& AStepErrors);
+// The box text of a reconversion undone for a failed step. APartial: the
+// put-back of a run that did not end, just before, could not bring every
+// earlier result back (the earlier results are then not said to be kept;
+// EarlierResultsFate).
+QString ReconversionStepErrorsText(const QStringList& AStepErrors, bool APartial = false);
 // The box text of a reconversion whose conversion refused or failed, with
-// what the conversion said.
-QString ReconversionRefusalText(const QStringList& AReasons);
+// what the conversion said (APartial as above).
+QString ReconversionRefusalText(const QStringList& AReasons, bool APartial = false);
 
 // The conversion parameters of a reconversion: the reconversion switch, the
 // test file and the offset and estimation switches as the definitions have

@@ -103,9 +103,12 @@ void WriteMissingListing(const TTextViewFile& AFile, int ALastUplMeasNr)
         WriteRDRFile(AFile.File, static_cast<uint16_t>(ALastUplMeasNr), false);
 }
 
-TWorkflowMessage MissingFileMessage(const QString& AFileName)
+TWorkflowMessage MissingFileMessage(const QString& AFileName, const QString& AWhy)
 {
-    return {QStringLiteral("File not found"), AFileName + QStringLiteral(" does not exist."), MB_ICONINFORMATION};
+    QString text = AFileName + QStringLiteral(" does not exist.");
+    if (!AWhy.isEmpty())
+        text += QLatin1Char('\r') + AWhy;
+    return {QStringLiteral("File not found"), text, MB_ICONINFORMATION};
 }
 
 std::optional<TWorkflowMessage> NoProgrammedSequenceMessage(TReportView AView, const QList<TTextViewFile>& AFiles)
@@ -125,13 +128,13 @@ std::optional<TWorkflowMessage> NoProgrammedSequenceMessage(TReportView AView, c
                             MB_ICONINFORMATION};
 }
 
-TDataViewCheck CheckDataViewFile(const QString& ADataFileName, int AKind)
+TDataViewCheck CheckDataViewFile(const QString& ADataFileName, int AKind, const QString& AWhy)
 {
     TDataViewCheck r;
     const int kind = AKind == 99 ? 1 : AKind;
     r.File = ChangeFileExt(ADataFileName, QLatin1Char('.') + ChartKindExtension(kind));
     if (!QFileInfo(r.File).isFile()) {
-        r.Message = MissingFileMessage(r.File);
+        r.Message = MissingFileMessage(r.File, AWhy);
         return r;
     }
     if (kind == DabKind) {

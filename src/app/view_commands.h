@@ -86,8 +86,9 @@ QList<TTextViewFile> ReportViewFiles(TReportView AView, const QString& ADataFile
 void WriteMissingListing(const TTextViewFile& AFile, int ALastUplMeasNr);
 
 // The message of a text view whose file is missing: the path followed by
-// " does not exist." (information icon).
-TWorkflowMessage MissingFileMessage(const QString& AFileName);
+// " does not exist." (information icon), then AWhy on a line of its own
+// when one is known.
+TWorkflowMessage MissingFileMessage(const QString& AFileName, const QString& AWhy = QString());
 
 // View > MDT / RDT in production mode opens a settings report and its
 // register listing. When neither is there nor the register file the
@@ -109,8 +110,8 @@ struct TDataViewCheck {
 // opened: a missing file is refused with a message naming it; a DAB file
 // whose first line lacks "#B" is an old one ("The " + file + " is an old
 // type. Please Reconvert."); a file that cannot be read gives "Error reading
-// " + file. Only reads.
-TDataViewCheck CheckDataViewFile(const QString& ADataFileName, int AKind);
+// " + file. Only reads. AWhy: why the file may be gone (MissingFileMessage).
+TDataViewCheck CheckDataViewFile(const QString& ADataFileName, int AKind, const QString& AWhy = QString());
 
 // The mask of the "Data files" filter pair of the open dialog.
 QString DataFileFilterMask(TApplicationType AApplication);

@@ -330,9 +330,11 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
 
     // A run cut there before is put back, whatever becomes of this one; a
     // record there that cannot be put back refuses the run before it starts.
+    TConvertParameters parameters = AParameters;
     if (!AParameters.Run) {
         TPutBackAccount told;
         const QString notice = PutBackCutRunsOf(AParameters.APath, &told);
+        parameters.EarlierResultsPartial = !told.Whole;
         if (!told.Told.isEmpty())
             reporter.Message(QStringLiteral("Results of a run that did not end"), told.Told.join(QStringLiteral("\r\r")));
         if (!notice.isEmpty()) {
@@ -415,8 +417,9 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
         reporter.Error(calibrationCaptions.value(0, QStringLiteral("Conversion Error")),
                        calibrationTexts.join(QLatin1Char('\r')) +
                            QStringLiteral("\rThe recorder image %1 holds corrupted calibration constants; the dump "
-                                          "is not converted and the earlier results are kept.\rTerminating conversion!")
-                               .arg(ImageFileText(RIDImage(), "recorder image")));
+                                          "is not converted and %2.\rTerminating conversion!")
+                               .arg(ImageFileText(RIDImage(), "recorder image"),
+                                    EarlierResultsFate(parameters.EarlierResultsPartial)));
         return false;
     }
     // A missing range only (reported, the conversion goes on).
@@ -436,7 +439,7 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
     }
     bool result = false;
     try {
-        TConversionPass pass(AParameters, AOOR, sets, reporter);
+        TConversionPass pass(parameters, AOOR, sets, reporter);
         result = pass.ConvertPass();
         CloseOpenFiles(S, false);
         reporter.Progress(S.MeasNr);

@@ -57,6 +57,13 @@ const QString Terminating = QStringLiteral("Terminating conversion!");
 
 }  // namespace
 
+QString EarlierResultsFate(bool APartial)
+{
+    return APartial ? QStringLiteral("the earlier results are as the put-back of the run that did not end left them "
+                                     "(see above)")
+                    : QStringLiteral("the earlier results are kept");
+}
+
 bool IsStationaryType(TLoggerType AType)
 {
     return In(AType, {21, 27, 35, 39, 42});
@@ -297,7 +304,8 @@ bool TConversionPass::LoadCalibration()
         // Told once, with every corrupted set.
         Reporter.Error(captions.value(0, ConversionErrorCaption),
                        texts.join(QStringLiteral("\r")) +
-                           QStringLiteral("\rThe dump is not converted; the earlier results are kept.\r") +
+                           QStringLiteral("\rThe dump is not converted; %1.\r").arg(EarlierResultsFate(
+                               Parameters.EarlierResultsPartial)) +
                            Terminating);
         return false;
     }

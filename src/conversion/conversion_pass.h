@@ -37,7 +37,17 @@ struct TConvertParameters {
     // The run of the job this conversion is a step of (a reconversion),
     // which its results join; null: the conversion is a run of its own.
     TResultRun* Run = nullptr;
+    // The put-back of a run that did not end, just before this conversion
+    // (its own, or its job's), could not bring every earlier result back:
+    // a refusal then may not say the earlier results are kept.
+    bool EarlierResultsPartial = false;
 };
+
+// What a run refused before it changed anything says of the earlier
+// results: "the earlier results are kept", or, after a put-back that could
+// not bring them all back (APartial), that they are as that put-back left
+// them (the put-back's own message says what is gone).
+QString EarlierResultsFate(bool APartial);
 
 // The out-of-range records a conversion fills; the caller reads them after.
 struct TConvertOOR {

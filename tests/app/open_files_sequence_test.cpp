@@ -29,6 +29,7 @@ struct FakeOpen {
     TOpenFilesSeams Seams;
     QStringList Calls;
     QList<TWorkflowMessage> Messages;
+    QString PutBack;  // what the opening handed to the views of the put-back
     bool MidReads = true;
     bool RidReads = true;
     QString StoredFolder;
@@ -69,8 +70,9 @@ struct FakeOpen {
         S.SetCaption = [=](const QString& t) { call(QStringLiteral("SetCaption:") + t); };
         S.Title = [] { return QStringLiteral("Orbanel"); };
         S.ShowRecentItems = [=](const std::vector<TRecentMenuItem>& items) { call(QStringLiteral("ShowRecentItems:") + items.front().Name); };
-        S.AfterMeasurementOpened = [=](bool suppress, bool full) {
+        S.AfterMeasurementOpened = [=, this](bool suppress, bool full, const QString& putBack) {
             call(QStringLiteral("AfterMeasurementOpened:%1:%2").arg(int(suppress)).arg(int(full)));
+            PutBack = putBack;
         };
         S.MessageBox = [this](const TWorkflowMessage& m) {
             Messages.append(m);
@@ -395,6 +397,49 @@ TEST_F(OpenFilesSequence, OpeningAMeasurementPutsBackTheResultsOfARunThatDidNotE
     const QByteArray told =
         QStringLiteral("The earlier results of %1 were put back").arg(dir + QStringLiteral("3M0125")).toUtf8();
     EXPECT_EQ(ReadAll(EventLog::LogFileName()).count(told), 1);
+}
+
+// What the opening's put-back told of the measurement goes on to its views,
+// where a result found missing says it as the why: the whole text of its
+// own record, never that of another measurement of the folder.
+TEST_F(OpenFilesSequence, TheOpeningHandsOnWhatThePutBackToldOfTheMeasurement)
+{
+    const struct {
+        const char* Name;
+        const char* Cut;     // the measurement whose run was cut
+        bool KeptGone;       // its set-aside DAT was deleted before the opening
+        const char* Handed;  // in what the views get; null: nothing
+    } cases[] = {
+        {"its run, the earlier DAT gone", "3M0125", true, "could not all come back"},
+        {"its run, put back whole", "3M0125", false, "were put back"},
+        {"the run of another measurement of the folder", "13M0125", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dir = MakeTempDir(QStringLiteral("open_told")) + QStringLiteral("/M0125/");
+        FakeOpen f;
+        const QString mid = dir + QStringLiteral("3M0125.MID");
+        const QString dat = dir + QLatin1String(c.Cut) + QStringLiteral(".DAT");
+        Touch(mid);
+        WriteTestBytes(dat, "earlier DAT\r\n");
+        ASSERT_TRUE(RunCutAt(2, [&] {
+            TResultRun run(dat);
+            WriteTestBytes(dat + QStringLiteral(".part"), "new DAT");
+            run.Replace(dat + QStringLiteral(".part"), dat);
+        }));
+        if (c.KeptGone)
+            ASSERT_TRUE(QFile::remove(dat + QStringLiteral(".kept")));
+        ASSERT_TRUE(OpenMeasurement(f.Files, f.Seams, mid, false));
+        ASSERT_FALSE(f.Messages.isEmpty());
+        EXPECT_EQ(f.Messages.first().Caption, QStringLiteral("Results of a run that did not end"));
+        if (!c.Handed) {
+            EXPECT_TRUE(f.PutBack.isEmpty()) << f.PutBack.toStdString();
+            continue;
+        }
+        EXPECT_EQ(f.PutBack, f.Messages.first().Text);
+        EXPECT_TRUE(f.PutBack.contains(QLatin1String(c.Handed)) && f.PutBack.contains(dir + QLatin1String(c.Cut)))
+            << f.PutBack.toStdString();
+    }
 }
 
 // A record beside the measurement that a run of another computer wrote:

@@ -41,6 +41,7 @@
 #include "foundation/sequence_settings.h"
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"
+#include "cut_run.h"
 #include "gen_dump_lib.h"
 #include "link/identity_flags.h"
 #include "recorded_boxes.h"
@@ -129,6 +130,29 @@ protected:
         Request.SuppressMessages = true;
     }
     QString Path(const QString& AName) const { return Dir + QLatin1Char('/') + AName; }
+
+    // The third temperature constant of the recorder image (ARid) or the
+    // measurement image made a NaN (x87 extended).
+    static void SpoilTemperature(bool AGps, bool ARid)
+    {
+        gendump::TGenDumpSpec spec = MeasurementSpec(20, AGps);
+        const int at = LoggerTypeTable[spec.Type].TCA + 20;
+        std::vector<std::pair<int, uint8_t>> nan;
+        const QByteArray bytes = QByteArray::fromHex("00000000000000c0ff7f");
+        for (int i = 0; i < bytes.size(); ++i)
+            nan.push_back({at + i, static_cast<uint8_t>(bytes[i])});
+        (ARid ? spec.RidRegisters : spec.MidRegisters) = nan;
+        (ARid ? RIDImage() : MIDImage()) = gendump::BuildImage(spec, ARid);
+    }
+    // The numbered copy's folder cannot be made: a file of its name is in
+    // the way (the first copies moved aside).
+    void BlockCopies()
+    {
+        ASSERT_TRUE(QDir().rename(Path(QStringLiteral("7")), Path(QStringLiteral("copies"))));
+        QFile blocker(Path(QStringLiteral("7")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("in the way");
+    }
 
     QString Dir;
     TReconversionRequest Request;
@@ -344,23 +368,8 @@ TEST_F(ReconversionWorkflowTest, AnotherRecordersImageIsRefusedBeforeAnythingIsW
 // user is told.
 TEST_F(ReconversionWorkflowTest, ARefusalOrFailureAtAnyStepLeavesTheFolderByteIdentical)
 {
-    // The third temperature constant made a NaN (x87 extended).
-    const auto spoilTemperature = [](bool AGps, bool ARid) {
-        gendump::TGenDumpSpec spec = MeasurementSpec(20, AGps);
-        const int at = LoggerTypeTable[spec.Type].TCA + 20;
-        std::vector<std::pair<int, uint8_t>> nan;
-        const QByteArray bytes = QByteArray::fromHex("00000000000000c0ff7f");
-        for (int i = 0; i < bytes.size(); ++i)
-            nan.push_back({at + i, static_cast<uint8_t>(bytes[i])});
-        (ARid ? spec.RidRegisters : spec.MidRegisters) = nan;
-        (ARid ? RIDImage() : MIDImage()) = gendump::BuildImage(spec, ARid);
-    };
-    const auto blockCopies = [&] {
-        ASSERT_TRUE(QDir().rename(Path(QStringLiteral("7")), Path(QStringLiteral("copies"))));
-        QFile blocker(Path(QStringLiteral("7")));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        blocker.write("in the way");
-    };
+    const auto spoilTemperature = [](bool AGps, bool ARid) { SpoilTemperature(AGps, ARid); };
+    const auto blockCopies = [this] { BlockCopies(); };
     const struct {
         const char* Name;
         bool Gps;
@@ -440,6 +449,62 @@ TEST_F(ReconversionWorkflowTest, ARefusalOrFailureAtAnyStepLeavesTheFolderByteId
         EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(ReconversionCounter(), counter);
     }
+}
+
+// A reconversion refused or undone just after the put-back of a run that
+// did not end says the earlier results are kept only when that put-back
+// brought them all back; when one could not come back (its set-aside copy
+// was gone) it says they are as the put-back left them, whichever step
+// refused.
+TEST_F(ReconversionWorkflowTest, ARefusalAfterAPutBackThatWasNotWholeDoesNotCallTheResultsKept)
+{
+    const struct {
+        const char* Name;
+        std::function<void()> Fault;
+    } faults[] = {
+        {"corrupt constants in the recorder image", [] { SpoilTemperature(false, true); }},
+        {"corrupt constants in the measurement image",
+         [] {
+             SpoilTemperature(false, false);
+             CalibrationSource() = 0;
+         }},
+        {"a write that fails after the conversion", [this] { BlockCopies(); }},
+    };
+    for (const auto& f : faults)
+        for (const bool keptGone : {false, true}) {
+            SCOPED_TRACE(std::string(f.Name) + (keptGone ? ", the earlier DAT gone" : ", put back whole"));
+            ResetGlobals();
+            UseAllRecorderTypes();
+            DatFormatOptions().DecimalPointMode = 1;
+            Dir = MakeTempDir(QStringLiteral("recon_partial"));
+            Measurement(20);
+            TReconversionSeams seams;
+            ASSERT_TRUE(FileReconvertDataExecute(Request, seams).Ok);
+            f.Fault();
+            const QString dat = Path(QStringLiteral("7R0001.DAT"));
+            ASSERT_TRUE(RunCutAt(2, [&] {
+                TResultRun run(dat);
+                WriteTestBytes(dat + QStringLiteral(".part"), "new DAT");
+                run.Replace(dat + QStringLiteral(".part"), dat);
+            }));
+            if (keptGone)
+                ASSERT_TRUE(QFile::remove(dat + QStringLiteral(".kept")));
+
+            TRecordedBoxes boxes;
+            SetMessageBoxPresenter(&boxes);
+            const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+            SetMessageBoxPresenter(nullptr);
+            EXPECT_FALSE(r.Ok);
+            EXPECT_TRUE(boxes.Contains(QStringLiteral("Results of a run that did not end")))
+                << boxes.Shown.join('\n').toStdString();
+            const QString said = boxes.Shown.join(QLatin1Char('\n')) + QLatin1Char('\n') + r.Error;
+            EXPECT_EQ(said.contains(QStringLiteral("the earlier results are kept")), !keptGone) << said.toStdString();
+            EXPECT_EQ(r.Error.startsWith(QStringLiteral("The data were not reconverted; the earlier results are as "
+                                                        "the put-back of the run that did not end left them (see "
+                                                        "above).")),
+                      keptGone)
+                << r.Error.toStdString();
+        }
 }
 
 // The notice that the dump's last measurement was cut short says the ones

@@ -1,18 +1,21 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <utility>
 
 #include "foundation/message_box.h"
 
 // Every box is answered with Answer (OK unless the test says otherwise) and
-// kept as its caption, Separator and text.
+// kept as its caption, Separator and text, its type (buttons and icon) in
+// Types.
 class TRecordedBoxes : public IMessageBoxPresenter {
 public:
     explicit TRecordedBoxes(QString ASeparator = QStringLiteral("|")) : Separator(std::move(ASeparator)) {}
-    int ShowMessageBox(const QString& caption, const QString& text, int) override
+    int ShowMessageBox(const QString& caption, const QString& text, int type) override
     {
         Shown << caption + Separator + text;
+        Types << type;
         return Answer;
     }
     void ShowTimedNotice(const QString&, int) override {}
@@ -27,4 +30,5 @@ public:
     int Answer = IDOK;
     QString Separator;
     QStringList Shown;
+    QList<int> Types;
 };

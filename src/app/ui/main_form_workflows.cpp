@@ -159,9 +159,9 @@ void TMainFormWorkflows::LoadTableText(const QString& AFileName)
                              MB_OK | MB_ICONERROR);
 }
 
-void TMainFormWorkflows::ViewData(const QString& ADataFileName, int AKind)
+void TMainFormWorkflows::ViewData(const QString& ADataFileName, int AKind, const QString& AWhy)
 {
-    const TDataViewCheck check = CheckDataViewFile(ADataFileName, AKind);
+    const TDataViewCheck check = CheckDataViewFile(ADataFileName, AKind, AWhy);
     if (!check.Ok) {
         ShowMessage(check.Message);
         return;
@@ -553,7 +553,8 @@ void TMainFormWorkflows::BindOpenSeams()
     O.SetCaption = [form](const QString& ACaption) { form->setWindowTitle(ACaption); };
     O.Title = [form] { return form->ApplicationTitle(); };
     O.ShowRecentItems = [this](const std::vector<TRecentMenuItem>& AItems) { ShowRecentItems(AItems); };
-    O.AfterMeasurementOpened = [this, form](bool ASuppressMessages, bool AFromOpenMeasurement) {
+    O.AfterMeasurementOpened = [this, form](bool ASuppressMessages, bool AFromOpenMeasurement,
+                                            const QString& APutBack) {
         PushFiles();
         form->SetRuleEnabled(QStringLiteral("ReconvertData1"), true);
         AfterMeasurementFilesOpened(FFiles.DataFileName, AFromOpenMeasurement);
@@ -561,8 +562,10 @@ void TMainFormWorkflows::BindOpenSeams()
             return;
         for (const QString& report : MeasurementOpenedReports(FFiles.DataFileName))
             LoadTableText(report);
+        // A data file found missing is told with what the opening's
+        // put-back said of the measurement: the reason it is gone.
         if (TypeIniOptions().AfterSSView)
-            ViewData(FFiles.DataFileName, 1);
+            ViewData(FFiles.DataFileName, 1, APutBack);
     };
     O.BrowseWithOpenDialog = [this](const TBrowseRequest& ARequest) { return Browse(ARequest); };
 }

@@ -43,8 +43,9 @@ public:
 
     // Text window of a report; a missing file is a message naming it.
     void LoadTableText(const QString& AFileName);
-    // Chart and table window of a measurement's data file of a chart kind.
-    void ViewData(const QString& ADataFileName, int AKind);
+    // Chart and table window of a measurement's data file of a chart kind;
+    // a missing file is a message naming it, and AWhy when one is known.
+    void ViewData(const QString& ADataFileName, int AKind, const QString& AWhy = QString());
 
 private:
     void BindRecorderSeams();

@@ -119,7 +119,7 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
     TMainForm* form = program->FMainForm.get();
     // Results a run left half replaced when the program last ended inside
     // it are put back before anything reads them.
-    PutBackCutRunsAtStart();
+    const TWorkflowMessage putBack = PutBackCutRunsAtStart();
     // The recorder workflows on the window's menu.
     InstallMainFormWorkflows(form);
     BindGroupCommands(*form);
@@ -160,6 +160,14 @@ std::unique_ptr<TProgram> StartProgram(const QStringList& arguments, const TBuil
             AskInTurn(form, [refused] {
                 ThreadSafeMessageBox(QStringLiteral("Heart filter table"), HeartFilterTableRefusalText(refused),
                                      MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+            });
+        });
+
+    // What could not come back, or stays, is told once the window is up.
+    if (!putBack.Text.isEmpty())
+        QTimer::singleShot(0, form, [form, putBack] {
+            AskInTurn(form, [putBack] {
+                ThreadSafeMessageBox(putBack.Caption, putBack.Text, putBack.Type | MB_SETFOREGROUND);
             });
         });
 
