@@ -1,5 +1,6 @@
 #include "link/command_primitives.h"
 
+#include <QElapsedTimer>
 #include <initializer_list>
 
 #include "foundation/crc.h"
@@ -448,4 +449,25 @@ bool WriteBlocksWithCrc(uint8_t ACommand, std::span<const uint8_t> ABuffer, int 
     }
     WriteByte(StopByte);
     return true;
+}
+
+int DiscardLateAnswer(int AQuietMs, int ALimitMs)
+{
+    // Short enough that the wait ends soon after the line has gone quiet.
+    constexpr int StepMs = 20;
+    QElapsedTimer total;
+    QElapsedTimer quiet;
+    total.start();
+    quiet.start();
+    int discarded = 0;
+    for (;;) {
+        const int n = Form2().ClearBuffer();
+        if (n > 0) {
+            discarded += n;
+            quiet.restart();
+        }
+        if (quiet.elapsed() >= AQuietMs || total.elapsed() >= ALimitMs || GlobalDelay().Signalled())
+            return discarded;
+        Wait(StepMs, true);
+    }
 }

@@ -57,3 +57,11 @@ bool SendCommandEchoAck(uint8_t ACommand);
 // bytes is sent without a check: the recorder sends no CRC for it.
 bool WriteBlocksWithCrc(uint8_t ACommand, std::span<const uint8_t> ABuffer, int ALast, const bool& AContinue);
 constexpr int CrcBlockSize = 256;
+
+// Waits out what the recorder still sends of an exchange the PC gave up on
+// (a stop cut it short): the clear at the start of the next exchange only
+// drops what has come by then, and a later byte would be read as that
+// exchange's echo. Input is cleared until none has come for AQuietMs, for
+// at most ALimitMs; a cancel ends the wait. Written bytes leave the port
+// before each clear. Returns the number of bytes thrown away.
+int DiscardLateAnswer(int AQuietMs, int ALimitMs);

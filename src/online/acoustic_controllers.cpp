@@ -27,6 +27,11 @@ constexpr double MsPerDay = 86400000.0;
 constexpr double ChartRefreshDays = 5.0 / 86400.0;
 // How long a panel command waits for the worker to let go of the link.
 constexpr int IdleWaitMs = 5000;
+// The transmitter answers a poll at once: when nothing has come for this
+// long, nothing more of a poll the PC gave up on is on its way. The limit
+// only matters if the line never goes quiet.
+constexpr int LateAnswerQuietMs = 500;
+constexpr int LateAnswerLimitMs = 3000;
 
 QString Hex2(uint8_t AByte)
 {
@@ -258,6 +263,10 @@ void TAcousticWorker::DeActivate()
         l.lock();
         FCond.wait_for(l, std::chrono::milliseconds(10), [this] { return FIdle || FExited; });
     }
+    const bool idle = FIdle;
+    l.unlock();
+    if (idle)
+        OnDeActivated();
 }
 
 bool TAcousticWorker::Idle() const
@@ -442,6 +451,8 @@ TTxWorker::TTxWorker(const QString& ADataFileName)
 TTxWorker::~TTxWorker()
 {
     Finish();
+    // Whoever uses the link next must not read the answer of a cut poll.
+    DiscardOwedAnswer();
 }
 
 void TTxWorker::Activate(int ADelay)
@@ -465,12 +476,28 @@ void TTxWorker::SetPulse(int APulse, int APulseInterval)
     FPulseInterval = APulseInterval;
 }
 
+void TTxWorker::OnDeActivated()
+{
+    DiscardOwedAnswer();
+}
+
+void TTxWorker::DiscardOwedAnswer()
+{
+    // A stop aborts the poll in progress (a slow answer times it out), but
+    // the transmitter has heard it and still answers: the next command
+    // would take that answer for its echo.
+    if (FAnswerOwed.exchange(false))
+        DiscardLateAnswer(LateAnswerQuietMs, LateAnswerLimitMs);
+}
+
 void TTxWorker::Pass()
 {
     const TDateTime t0 = Now();
     QElapsedTimer clock;
     clock.start();
-    if (SendCommandReadReply(40, 10)) {
+    const bool answered = SendCommandReadReply(40, 10);
+    FAnswerOwed = !answered;
+    if (answered) {
         const quint32 count = ++FPullCount;
         std::array<uint8_t, 10> reply{};
         for (int i = 0; i < 10; ++i)

@@ -100,7 +100,8 @@ public:
     ~TAcousticWorker() override;
 
     // Idle at the top of the next pass: returns when the worker is idle,
-    // aborting the link's pending input and output until it is.
+    // aborting the link's pending input and output until it is, and the
+    // link is ready for the panel's next command (OnDeActivated).
     void DeActivate();
     bool Idle() const;
     // The rows not yet handed to the chart.
@@ -129,6 +130,9 @@ protected:
     void Pause(int AMs);
     bool DeActivating() const;
     virtual void OnActivate() {}
+    // In DeActivate, once the worker is idle: what the link needs before
+    // the panel's next command.
+    virtual void OnDeActivated() {}
     virtual void Pass() = 0;
     void AddRow(const TAcousticRow& ARow, TDateTime ADue);
     // Ends the recording after AFile refused a line: idle at the top of
@@ -192,8 +196,13 @@ public:
 
 protected:
     void Pass() override;
+    void OnDeActivated() override;
 
 private:
+    // The last poll went unanswered or was cut short: the transmitter may
+    // still be sending its answer.
+    void DiscardOwedAnswer();
+    std::atomic<bool> FAnswerOwed{false};
     std::atomic<int> FDelay{0};
     std::atomic<int> FPulse{0};
     std::atomic<int> FPulseInterval{0};

@@ -200,6 +200,26 @@ TEST_F(AcousticPanelTest, TransmitterMeasureAndTransmit)
     EXPECT_EQ(DataRowCount(dir + QStringLiteral("/M0001.Tx")), static_cast<int>(polls));
 }
 
+// Stop cuts short a poll whose echo the transmitter holds back: the late
+// echo is thrown away with the rest of the poll's answer, not taken for
+// the echo of the next command.
+TEST_F(AcousticPanelTest, TransmitterLateAnswerToAStoppedPoll)
+{
+    TTxControlerFrame* f = OpenTransmitterPanel();
+    f->SpinEdit1->setValue(0);
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Worker().PullCount() >= 1; }, 20000));
+    sim->addFault(Fault{FaultKind::SlowEcho, 40, 1, 150});
+    // The poll it delays has been heard: Stop comes while its echo is held back.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sim->faults().empty(); }, 20000));
+    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+    EXPECT_TRUE(f->Worker().Idle());
+
+    QTest::mouseClick(f->ModePullPulseBtn, Qt::LeftButton);
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("OK"));
+    EXPECT_EQ(sim->state().acoustic.modeCommands, std::vector<uint8_t>({2}));
+}
+
 // The transmitter panel's "OnLineRefMeter": a chart of its own that plots,
 // at its interval, the newest temperature the panel measured (a gap while
 // there is none yet); it writes no file and leaves the online state alone.
