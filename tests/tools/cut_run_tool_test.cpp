@@ -598,12 +598,10 @@ TEST_F(CutRunTool, APutBackFinishedInACopyOfItsFolderLosesNothing)
         TTimes Times;
     };
     std::vector<TCase> cases;
-    // Each step of the put-back with one of the placements in turn; the
-    // stops that leave most behind with all of them.
     for (const bool previous : {false, true}) {
-        for (int j = 1; j <= putBack.size(); ++j)
-            cases.push_back({Cut, j, previous, static_cast<TTimes>(j % 3)});
         for (const TTimes times : {TTimes::Kept, TTimes::WholeSeconds, TTimes::NotKept}) {
+            for (int j = 1; j <= putBack.size(); ++j)
+                cases.push_back({Cut, j, previous, times});
             cases.push_back({Stopped, 0, previous, times});
             if (previous)
                 cases.push_back({CutByThePreviousVersion, thirdRestore, previous, times});
