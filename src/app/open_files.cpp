@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "app/connect_workflow.h"
 #include "app/main_form_state.h"
@@ -45,17 +44,6 @@ TWorkflowMessage WrongTypeMessage()
 int Reg(const TRegisterImage& AImage, int AAddress)
 {
     return AImage.Contains(AAddress) ? AImage[AAddress] : 0;
-}
-
-// What the put-back's texts (one for each record, of any measurement of
-// the folder) tell of the measurement AFileName: those that name it.
-QString PutBackToldOf(const QStringList& ATold, const QString& AFileName)
-{
-    const QRegularExpression named(
-        QStringLiteral("(^|[/\\\\\\s])%1(?![A-Za-z0-9])")
-            .arg(QRegularExpression::escape(QFileInfo(AFileName).completeBaseName())),
-        QRegularExpression::CaseInsensitiveOption);
-    return ATold.filter(named).join(QStringLiteral("\r\r"));
 }
 
 }  // namespace
@@ -405,7 +393,7 @@ bool OpenMIDFile(TWorkflowFiles& F, TOpenFilesSeams& S, const QString& AFileName
         S.MessageBox({caption, text.join(QStringLiteral("\r\r")), whole ? MB_ICONINFORMATION : MB_ICONWARNING});
     }
     if (APutBack)
-        *APutBack = PutBackToldOf(told.Told, AFileName);
+        *APutBack = told.ToldOf(AFileName).join(QStringLiteral("\r\r"));
     TCurrentLogger& logger = CurrentLogger();
     const TMeasurementNameParse name = ParseMeasurementFileName(AFileName, logger.TypeNr(), logger.RecorderName);
     if (!name.Ok) {

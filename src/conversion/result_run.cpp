@@ -39,7 +39,7 @@ QString KeptPathOf(const QString& ATarget)
     // Nor may the copy's partial name ("<copy>.part") be another file's.
     const auto taken = [](const QString& APath) {
         for (const QString& p : {APath, APath + QStringLiteral(".part")})
-            if (QFileInfo::exists(p) || QFileInfo(p).isSymLink())
+            if (NameTaken(p))
                 return true;
         return false;
     };
@@ -224,11 +224,6 @@ bool RemoveFile(const QString& APath, QString& AWhy)
     return false;
 }
 
-bool Exists(const QString& APath)
-{
-    return QFileInfo::exists(APath) || QFileInfo(APath).isSymLink();
-}
-
 // Writes durably into the record that the entries at the given indexes
 // come back, before the first of them is moved; raises EFileError when it
 // cannot.
@@ -270,7 +265,7 @@ TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, int AVersion, con
     // temporary had been put over the result, as this try found it.
     std::vector<bool> temporaryGone(AEntries.size());
     for (size_t i = 0; i < AEntries.size(); ++i)
-        temporaryGone[i] = !AEntries[i].Temporary.isEmpty() && !Exists(AEntries[i].Temporary);
+        temporaryGone[i] = !AEntries[i].Temporary.isEmpty() && !NameTaken(AEntries[i].Temporary);
 
     for (auto it = AEntries.rbegin(); it != AEntries.rend(); ++it) {
         const TRecordEntry& e = *it;
@@ -280,7 +275,7 @@ TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, int AVersion, con
         }
         if (!isFile(e))
             continue;
-        if (e.Earlier.isEmpty() && Exists(e.Path))
+        if (e.Earlier.isEmpty() && NameTaken(e.Path))
             remove(e.Path);
         if (!e.Earlier.isEmpty() && QFileInfo(e.Earlier + QStringLiteral(".part")).isFile())
             remove(e.Earlier + QStringLiteral(".part"));
@@ -312,7 +307,7 @@ TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, int AVersion, con
         const TRecordEntry& e = AEntries[i];
         if (!isFile(e) || e.Earlier.isEmpty())
             continue;
-        const bool there = Exists(e.Path);
+        const bool there = NameTaken(e.Path);
         const qint64 earlierSize = MarkedSize(e.KeptAs);
         const bool otherSize = earlierSize >= 0 && QFileInfo(e.Path).size() != earlierSize;
         const auto unplaced = [&](const QString& AWhy) {
@@ -336,11 +331,7 @@ TUndone UndoEntries(const std::vector<TRecordEntry>& AEntries, int AVersion, con
                 // Set aside, and no try brought it back (the record lists
                 // every one that did; or its size is not the earlier one's):
                 // what is in its place is the run's unfinished file.
-                UndoStep("drop", e.Path);
-                QString why;
-                if (!RemoveFile(e.Path, why))
-                    errors << QStringLiteral("Cannot remove %1 of a run that did not stand: %2").arg(e.Path, why);
-                else
+                if (remove(e.Path))
                     undone.Lost << QStringLiteral("%1 (its earlier copy %2 is gone; the run's unfinished file was "
                                                   "removed)")
                                        .arg(e.Path, e.Earlier);
@@ -407,15 +398,18 @@ QString LockText(const TRunLock& ALock, const QString& ARecord)
         running.Host = running.Pid > 0 ? ThisComputer().Host : QString();
         return StayingRecordText(running);
     }
-    if (ALock.State() == TRunLock::NoLock && !Exists(ARecord + QStringLiteral(".lock")))
+    if (ALock.State() == TRunLock::NoLock) {
+        // Without a lock file there is only the folder to check.
+        const QString check =
+            NameTaken(ARecord + QStringLiteral(".lock"))
+                ? QStringLiteral("the folder and read that file (its owner can remove it once no program converts "
+                                 "%1)")
+                      .arg(measurement)
+                : QStringLiteral("the folder %1").arg(QFileInfo(ARecord).path());
         return QStringLiteral("%1. Without its lock another program could take this run's files for those of a run "
-                              "that did not end. Check that you may write the folder %2; then try again.")
-            .arg(ALock.Why(), QFileInfo(ARecord).path());
-    if (ALock.State() == TRunLock::NoLock)
-        return QStringLiteral("%1. Without its lock another program could take this run's files for those of a run "
-                              "that did not end. Check that you may write the folder and read that file (its owner "
-                              "can remove it once no program converts %2); then try again.")
-            .arg(ALock.Why(), measurement);
+                              "that did not end. Check that you may write %2; then try again.")
+            .arg(ALock.Why(), check);
+    }
     return QStringLiteral("%1. Rename or move it; then the results of %2 can be written.").arg(ALock.Why(), measurement);
 }
 
@@ -494,7 +488,7 @@ struct TPutBackLeft {
     // it is read now.
     TStaying Of(const QString& ARecord, const TRunLock* AHeld) const
     {
-        if (!QFileInfo::exists(ARecord) && !QFileInfo(ARecord).isSymLink())
+        if (!NameTaken(ARecord))
             return TStaying();
         const auto at = Staying.constFind(NormalPath(ARecord));
         return at != Staying.constEnd() ? at.value() : StayingText(ARecord, AHeld);
@@ -636,7 +630,7 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
         TPutBackOptions options;
         options.Held = &lock;
         const TPutBackLeft left = PutBackIn(folder, options);
-        if (QFileInfo::exists(record) || QFileInfo(record).isSymLink())
+        if (NameTaken(record))
             throw EFileError(left.Of(record, &lock).Text + QStringLiteral(" Nothing was written."));
         s.Lock = std::move(lock);
         s.Record = record;
@@ -776,7 +770,7 @@ void TResultRun::Temporary(const QString& ATemporary)
     // not recorded either: the writer cannot make its file and says so.)
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
         return;
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+    if (NameTaken(path))
         throw EFileError(QStringLiteral("%1 is in the place of a temporary file of the run; rename or move it. "
                                         "Nothing was written.")
                              .arg(path));
@@ -1113,6 +1107,7 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
     EventLog::RegisterEvent(told);
     if (AOptions.Account) {
         AOptions.Account->Told << told;
+        AOptions.Account->ToldMeasurements << found.Measurement;
         AOptions.Account->Whole = AOptions.Account->Whole && lost.isEmpty() && unplaced.isEmpty();
     }
     if (!retired)
@@ -1211,6 +1206,17 @@ QString PutBackOf(const QString& AMeasurement, const TPutBackOptions& AOptions)
 }
 
 }  // namespace
+
+QStringList TPutBackAccount::ToldOf(const QString& AMeasurement) const
+{
+    // The opening may spell the name in another case than the run did.
+    const QString measurement = MeasurementOf(NormalPath(AMeasurement), true);
+    QStringList told;
+    for (qsizetype i = 0; i < Told.size() && i < ToldMeasurements.size(); ++i)
+        if (ToldMeasurements[i].compare(measurement, Qt::CaseInsensitive) == 0)
+            told << Told[i];
+    return told;
+}
 
 QString PutBackCutRunsOf(const QString& AMeasurement, TPutBackAccount* AAccount)
 {

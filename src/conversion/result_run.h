@@ -195,6 +195,10 @@ QString RecordInTheWay(const QString& ARecord);
 // copies gone).
 struct TPutBackAccount {
     QStringList Told;
+    QStringList ToldMeasurements;  // the measurement each text of Told is of
+    // The texts of Told of the measurement AMeasurement (its file, any
+    // extension).
+    QStringList ToldOf(const QString& AMeasurement) const;
     bool Whole = true;  // every result of every record came back
     // What stays in the place of the measurement's record is a live run's
     // (not one that did not end).

@@ -381,44 +381,49 @@ QString MeasurementOf(const QString& APath, bool AWholeName)
     return info.path() + QLatin1Char('/') + (AWholeName ? info.completeBaseName() : info.baseName());
 }
 
-QString FileMark(const QString& APath)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(APath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return QString();
-    return QStringLiteral("%1:%2.%3")
-        .arg(qint64{info.st_size})
-        .arg(qint64{info.st_mtim.tv_sec})
-        .arg(qint64{info.st_mtim.tv_nsec}, 9, 10, QLatin1Char('0'));
-}
-
 namespace {
 
-// A mark as recorded: "<size>:<seconds>.<nanoseconds>", or as the previous
-// version wrote it, with two numbers of the disk in front (never read).
+// A file's size and modification time, as a record keeps them.
 struct TMark {
-    qint64 Size = -1;
+    qint64 Size = -1;  // -1: none
     qint64 Seconds = 0;
     qint64 Nanoseconds = 0;
 };
 
+TMark MarkOf(const QString& APath)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(APath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return TMark();
+    return {qint64{info.st_size}, qint64{info.st_mtim.tv_sec}, qint64{info.st_mtim.tv_nsec}};
+}
+
+// A mark as recorded: "<size>:<seconds>.<nanoseconds>", or as the previous
+// version wrote it, with two numbers of the disk in front (never read).
 TMark ParseMark(const QString& AMark)
 {
-    TMark mark;
     const QStringList fields = AMark.split(QLatin1Char(':'));
     if (fields.size() != 2 && fields.size() != 4)
-        return mark;
+        return TMark();
     const QStringList time = fields.last().split(QLatin1Char('.'));
     bool sizeOk = false, secondsOk = false, nanosecondsOk = false;
     const qint64 size = fields[fields.size() - 2].toLongLong(&sizeOk);
     const qint64 seconds = time.value(0).toLongLong(&secondsOk);
     const qint64 nanoseconds = time.value(1).toLongLong(&nanosecondsOk);
-    if (time.size() == 2 && sizeOk && secondsOk && nanosecondsOk && size >= 0)
-        mark = {size, seconds, nanoseconds};
-    return mark;
+    if (time.size() != 2 || !sizeOk || !secondsOk || !nanosecondsOk || size < 0)
+        return TMark();
+    return {size, seconds, nanoseconds};
 }
 
 }  // namespace
+
+QString FileMark(const QString& APath)
+{
+    const TMark mark = MarkOf(APath);
+    if (mark.Size < 0)
+        return QString();
+    return QStringLiteral("%1:%2.%3").arg(mark.Size).arg(mark.Seconds).arg(mark.Nanoseconds, 9, 10, QLatin1Char('0'));
+}
 
 qint64 MarkedSize(const QString& AMark)
 {
@@ -428,7 +433,7 @@ qint64 MarkedSize(const QString& AMark)
 bool HasFileMark(const QString& APath, const QString& AMark)
 {
     const TMark recorded = ParseMark(AMark);
-    const TMark found = ParseMark(FileMark(APath));
+    const TMark found = MarkOf(APath);
     if (recorded.Size < 0 || found.Size != recorded.Size || found.Seconds != recorded.Seconds)
         return false;
     return found.Nanoseconds == recorded.Nanoseconds || found.Nanoseconds == 0;
@@ -438,6 +443,12 @@ bool IsPlainFile(const QString& APath)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool NameTaken(const QString& APath)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(APath).constData(), &info) == 0;
 }
 
 QByteArray RunRecordText(QJsonObject AFields)
@@ -651,7 +662,7 @@ void TRunLock::Release()
 void DropLeftoverRunLock(const QString& ARecord)
 {
     const QString path = ARecord + QStringLiteral(".lock");
-    if (!IsPlainFile(path) || QFileInfo::exists(ARecord) || QFileInfo(ARecord).isSymLink())
+    if (!IsPlainFile(path) || NameTaken(ARecord))
         return;
     // Only a file the program provably made: its mark, nothing else (an
     // empty one proves nothing, and costs nothing where it lies).
@@ -664,7 +675,7 @@ void DropLeftoverRunLock(const QString& ARecord)
         return;
     TRunLock lock(ARecord);
     // Its record is gone and no run holds it: what is left of an ended run.
-    if (lock.State() == TRunLock::Taken && marked() && !QFileInfo::exists(ARecord) && !QFileInfo(ARecord).isSymLink())
+    if (lock.State() == TRunLock::Taken && marked() && !NameTaken(ARecord))
         lock.Release();
 }
 
@@ -791,7 +802,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         // The run's files are plain files, its folders folders.
         for (const QString& path : {resolved.Kind == QLatin1String("folder") ? QString() : resolved.Path,
                                     resolved.Earlier, resolved.Temporary})
-            if (found.Why.isEmpty() && !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) &&
+            if (found.Why.isEmpty() && !path.isEmpty() && NameTaken(path) &&
                 !IsPlainFile(path))
                 found.Why = QStringLiteral("\"%1\" is not a plain file").arg(QDir(AFolder).relativeFilePath(path));
         if (found.Why.isEmpty() && resolved.Kind == QLatin1String("folder") && QFileInfo::exists(resolved.Path) &&
@@ -803,7 +814,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         // during the run lies beside it: the record lost what it said.
         if (resolved.Kind == QLatin1String("file") && resolved.Earlier.isEmpty()) {
             const QString kept = resolved.Path + QStringLiteral(".kept");
-            if ((QFileInfo::exists(kept) || QFileInfo(kept).isSymLink()) && ChangedAt(kept) >= since - ClockSlack) {
+            if (NameTaken(kept) && ChangedAt(kept) >= since - ClockSlack) {
                 found.State = TFoundRecord::Damaged;
                 found.Why = QStringLiteral("it says \"%1\" had no earlier file, but its set-aside copy \"%2\" lies "
                                            "beside it")

@@ -103,6 +103,9 @@ QJsonObject RunRecordEntry(const TRecordEntry& AEntry);
 
 // A plain file (not a link, a folder, a pipe or a device).
 bool IsPlainFile(const QString& APath);
+// Something has the name APath: a file, a folder, a link (even one that
+// leads nowhere).
+bool NameTaken(const QString& APath);
 
 // The lock of a run's record, taken without waiting.
 class TRunLock {
