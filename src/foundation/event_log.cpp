@@ -1,4 +1,5 @@
 #include "foundation/event_log.h"
+#include "foundation/part_file_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,10 +51,15 @@ QString ExeLogName()
 bool AppendLineToFile(const QString& path, const QString& line)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
+    const qint64 before = file.size();
     const QByteArray bytes = EncodeWindows1252(line) + QByteArrayLiteral("\r\n");
-    const bool written = file.write(bytes) == bytes.size();
+    bool written = WriteWhole(file, bytes) && file.flush();
+    // A line the disk took only in part is taken back, so the next one
+    // starts on a line of its own.
+    if (!written)
+        file.resize(before);
     file.close();
     return written && file.error() == QFileDevice::NoError;
 }

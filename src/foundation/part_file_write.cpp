@@ -205,3 +205,129 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
     }
     fail(QStringLiteral("%1 was taken away by other writers again and again").arg(part));
 }
+
+TWholeFile::TWholeFile(const QString& AFileName) : QSaveFile(AFileName), FTarget(AFileName) {}
+
+TWholeFile::~TWholeFile()
+{
+    if (isOpen() && !FFinished)
+        Cancel();
+}
+
+void TWholeFile::Fail(const QString& AReason)
+{
+    if (FReason.isEmpty())
+        FReason = AReason.isEmpty() ? ErrnoText(EIO) : AReason;
+}
+
+bool TWholeFile::Open()
+{
+    const QString folder = QFileInfo(FTarget).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        Fail(QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    // Unbuffered: a write that the system refuses is known at once, never
+    // only at a flush whose failure commit() would not report.
+    if (!QSaveFile::open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        Fail(errorString());
+        return false;
+    }
+    return true;
+}
+
+qint64 TWholeFile::writeData(const char* AData, qint64 ALength)
+{
+    if (!FReason.isEmpty())
+        return -1;
+    // A write the system takes short (a disk that fills) is carried on
+    // until it refuses, so that the failure carries its own reason.
+    qint64 done = 0;
+    while (done < ALength) {
+        errno = 0;
+        const qint64 n = QSaveFile::writeData(AData + done, ALength - done);
+        if (n <= 0 || error() != QFileDevice::NoError) {
+            const int saved = errno;
+            Fail(error() != QFileDevice::NoError ? errorString() : ErrnoText(saved != 0 ? saved : EIO));
+            return done > 0 ? done : -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+bool TWholeFile::Write(const char* AData, qint64 ALength)
+{
+    if (!isOpen()) {
+        Fail(QStringLiteral("the file is not open"));
+        return false;
+    }
+    if (ALength > 0 && (write(AData, ALength) != ALength || !FReason.isEmpty())) {
+        Fail(errorString());
+        return false;
+    }
+    return FReason.isEmpty();
+}
+
+void TWholeFile::Cancel()
+{
+    if (!isOpen())
+        return;
+    FFinished = true;
+    cancelWriting();
+    QSaveFile::commit();  // with writing cancelled: removes the temporary
+}
+
+bool TWholeFile::Commit()
+{
+    if (!isOpen()) {
+        Fail(QStringLiteral("the file is not open"));
+        return false;
+    }
+    if (FReason.isEmpty() && error() != QFileDevice::NoError)
+        Fail(errorString());
+    // Nothing should be buffered; a flush that fails is a failed write.
+    if (FReason.isEmpty() && !flush())
+        Fail(errorString());
+    if (FReason.isEmpty() && handle() >= 0) {
+        int synced;
+        while ((synced = ::fsync(handle())) != 0 && errno == EINTR) {
+        }
+        // A file system that cannot sync a file says so (EINVAL); the
+        // bytes are written all the same.
+        if (synced != 0 && errno != EINVAL && errno != ENOTSUP)
+            Fail(ErrnoText(errno));
+    }
+    if (!FReason.isEmpty()) {
+        Cancel();
+        return false;
+    }
+    FFinished = true;
+    const bool renamed = QSaveFile::commit();
+    if (!renamed || error() != QFileDevice::NoError) {
+        Fail(errorString());
+        return false;
+    }
+    SyncFolder(QFileInfo(FTarget).absolutePath());
+    return true;
+}
+
+QString TWholeFile::Reason() const
+{
+    return FReason;
+}
+
+QString TWholeFile::FailureText() const
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(FTarget), FReason);
+}
+
+bool WriteFileWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason)
+{
+    TWholeFile file(AFileName);
+    if (file.Open() && file.Write(ABytes) && file.Commit())
+        return true;
+    if (AReason)
+        *AReason = file.Reason();
+    return false;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QIODevice>
+#include <QSaveFile>
 #include <QString>
 
 // A file that several writers may replace (a settings file shared by the
@@ -42,3 +43,55 @@ inline bool WriteWhole(QIODevice& ADevice, const QByteArray& ABytes)
 {
     return WriteWhole(ADevice, ABytes.constData(), ABytes.size());
 }
+
+// A file that takes its earlier one's place only once it is written whole.
+// QSaveFile alone is not proof: Qt keeps a small write in its buffer until
+// commit(), whose flush may fail on a full disk while commit() still says
+// true, leaving the file empty. Here every write goes straight to the
+// system (unbuffered) and is checked, the bytes are synced to the disk and
+// checked, and only then is the temporary renamed over the file. On any
+// failure the earlier file stays byte for byte, the temporary is removed,
+// and Reason() holds the system's reason.
+//
+// Open() makes the file's folder when missing. Streaming writers (a text
+// stream, a data stream) may write through the device itself: every write
+// is checked all the same, and Commit() fails after a failed one.
+class TWholeFile : public QSaveFile {
+public:
+    explicit TWholeFile(const QString& AFileName);
+    ~TWholeFile() override;
+
+    // Opens the temporary for writing; false with Reason() when it cannot.
+    bool Open();
+    // Writes all bytes; false (and the file is as good as cancelled) when
+    // the system refuses.
+    bool Write(const char* AData, qint64 ALength);
+    bool Write(const QByteArray& ABytes) { return Write(ABytes.constData(), ABytes.size()); }
+    // Checks every write, syncs and renames over the earlier file. False
+    // with Reason() on any failure; the earlier file is then as it was.
+    bool Commit();
+    // Gives up: the earlier file stays, the temporary goes.
+    void Cancel();
+    // The system's reason for the first failure ("No space left on device").
+    QString Reason() const;
+    // "<file>: <reason>", for messages that name the file.
+    QString FailureText() const;
+
+    // Taking commit()'s answer as proof is the fault this class is for.
+    bool commit() = delete;
+
+protected:
+    qint64 writeData(const char* AData, qint64 ALength) override;
+
+private:
+    void Fail(const QString& AReason);
+
+    QString FTarget;
+    QString FReason;
+    bool FFinished = false;
+};
+
+// Writes ABytes to AFileName whole through TWholeFile. False with
+// AReason set (the system's reason) when it cannot; the earlier file is then
+// as it was.
+bool WriteFileWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason = nullptr);

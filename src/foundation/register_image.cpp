@@ -1,7 +1,6 @@
 #include "foundation/register_image.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QDir>
 
 #include <algorithm>
@@ -122,18 +121,10 @@ bool TRegisterImage::WriteFile(const QString& path, QString* error, int count) c
                             .arg(Size()));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        SetError(error, QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-        return false;
-    }
-    if (count > 0 && !WriteWhole(file, reinterpret_cast<const char*>(bytes_.data()), count)) {
-        SetError(error, QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        SetError(error, QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
+    TWholeFile file(path);
+    if (!file.Open() || (count > 0 && !file.Write(reinterpret_cast<const char*>(bytes_.data()), count)) ||
+        !file.Commit()) {
+        SetError(error, QStringLiteral("Cannot write %1: %2").arg(shown, file.Reason()));
         return false;
     }
     return true;

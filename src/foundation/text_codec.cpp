@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 
@@ -134,14 +133,11 @@ QStringList ReadTextFileLines(const QString& fileName)
 
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
 {
-    const QString folder = QFileInfo(fileName).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw EFileError(QStringLiteral("Cannot create folder '%1' for file '%2'.").arg(folder, fileName));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file '%1'. %2").arg(fileName, file.errorString()));
-    if (!WriteWhole(file, bytes) || !file.commit())
-        throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(fileName, file.errorString()));
+    TWholeFile file(fileName);
+    if (!file.Open())
+        throw EFileError(QStringLiteral("Cannot create file '%1'. %2").arg(fileName, file.Reason()));
+    if (!file.Write(bytes) || !file.Commit())
+        throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(fileName, file.Reason()));
 }
 
 QByteArray EncodeTextFileBytes(const QString& text)

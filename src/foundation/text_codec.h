@@ -8,8 +8,8 @@
 // read accepting CR LF or LF, and UTF-8 when the file starts with a byte-order
 // mark. A text with characters that Windows-1252 lacks (a folder name in
 // another script, say) is written as UTF-8 with a byte-order mark instead, so
-// nothing is lost. Writing is atomic (QSaveFile), so a failed write leaves
-// the old file.
+// nothing is lost. Writing is atomic and checked (TWholeFile), so a failed
+// write leaves the old file.
 
 // A file could not be read or written. The message names the file and what
 // is wrong.

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -318,12 +317,12 @@ bool CopyFileForceDir(const QString& source, const QString& target)
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Cannot create folder '%1' for file '%2'.").arg(folder, target));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file '%1'. %2").arg(target, out.errorString()));
+    TWholeFile out(target);
+    if (!out.Open())
+        throw EFileError(QStringLiteral("Cannot create file '%1'. %2").arg(target, out.Reason()));
     CopyBlocks(in, source, out, target);
-    if (!out.commit())
-        throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(target, out.errorString()));
+    if (!out.Commit())
+        throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(target, out.Reason()));
     return true;
 }
 
@@ -423,10 +422,8 @@ bool readFromIndex1(const QString& filePath, Buffer& buffer, int& count)
 bool writeBytes(const QString& filePath, const char* data, int available, int count)
 {
     const int n = std::max(0, std::min(count, available));
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!WriteWhole(file, data, n) || !file.commit())
+    TWholeFile file(filePath);
+    if (!file.Open() || !file.Write(data, n) || !file.Commit())
         return false;
     return n == count;
 }
