@@ -7,7 +7,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -95,6 +94,15 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const QString& path, QStri
         }
     }
     zip_fclose(entry);
+    if (ok && !out.flush()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        ok = false;
+    }
+    out.close();
+    if (ok && out.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        ok = false;
+    }
     return ok;
 }
 
@@ -465,11 +473,10 @@ void TOnlineDownloads::OnReplyFinished()
 
 void TOnlineDownloads::NoteOnlineVersion(const QString& AVersionFile)
 {
-    QSaveFile version(FProgramFolder + QLatin1Char('/') + AVersionFile);
-    if (!version.open(QIODevice::WriteOnly) || version.write((FOnlineVersion + QStringLiteral("\r\n")).toLatin1()) < 0 ||
-        !version.commit())
-        EventLog::RegisterEvent(
-            QStringLiteral("Online download: %1 cannot be written: %2").arg(version.fileName(), version.errorString()));
+    const QString path = FProgramFolder + QLatin1Char('/') + AVersionFile;
+    QString reason;
+    if (!WriteFileWhole(path, (FOnlineVersion + QStringLiteral("\r\n")).toLatin1(), &reason))
+        EventLog::RegisterEvent(QStringLiteral("Online download: %1 cannot be written: %2").arg(path, reason));
 }
 
 void TOnlineDownloads::Fail(const QString& what)

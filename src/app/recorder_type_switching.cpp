@@ -9,6 +9,7 @@
 #include "conversion/conversion_options.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/oor_report.h"
+#include "foundation/part_file_write.h"
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
@@ -359,6 +360,7 @@ bool SwitchRecorderType(TLoggerType AType, bool ACloseWindows, QString* AError)
         registry.setValue(QStringLiteral("Recorder/Type"),
                           TCurrentLogger::ApplicationTypeName(type, logger.GetSubTypeActive()));
         registry.setValue(QStringLiteral("Recorder/Nr"), static_cast<int>(type) + 1);
+        SyncSettingsLogged(registry);
     }
 
     BaudRate() = LoggerTypeTable[type].Baud;

@@ -59,6 +59,11 @@ bool updateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten
 }
 }  // namespace
 
+QString SettingsKeptText(const QString& AError)
+{
+    return AError + QStringLiteral(" The earlier settings file is kept as it was.");
+}
+
 bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten)
 {
     return updateSettingsFile(AStore, AError, AWritten,

@@ -18,6 +18,10 @@ bool OpenSettingsFile(const QString& fileName, TIniStore& AStore, QString* AErro
 // file, when it could not be written (the file on disk is then untouched).
 bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten = nullptr);
 
+// What is told when settings could not be written: AError, and that the
+// settings file is as it was before.
+QString SettingsKeptText(const QString& AError);
+
 // The same, written through the fixed temporary "<file>.part" under a lock
 // (WriteFileThroughPart): for a file that workflows replace while others may
 // write it, so that a write cut short leaves no file of a random name.

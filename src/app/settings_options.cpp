@@ -16,6 +16,7 @@
 #include "conversion/conversion_options.h"
 #include "conversion/conversion_utils.h"
 #include "conversion/settings_rules.h"
+#include "foundation/part_file_write.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
@@ -376,7 +377,7 @@ void ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, 
         if (AWriteTypeIniFile)
             AWriteTypeIniFile();
     }
-    AIni.sync();
+    SyncSettingsLogged(AIni);
 }
 
 // ---- Baud trim ------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "app/sleep_workflow.h"
+#include "foundation/part_file_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,15 +182,10 @@ QString ProductionLogLine(const QString& ARecorderName, const QString& ADateTime
 
 bool WriteProductionTestLog(const QString& AFileName, const QString& ALine)
 {
-    QFile file(AFileName);
-    const bool exists = file.exists();
-    if (!file.open(exists ? QIODevice::Append : QIODevice::WriteOnly))
-        return false;
+    const bool exists = QFileInfo::exists(AFileName);
     QStringList lines = exists ? QStringList() : ProductionLogHeader(QDir::toNativeSeparators(AFileName));
     lines << ALine << QString();
-    const QByteArray bytes = EncodeWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    const bool written = file.write(bytes) == bytes.size();
-    return file.flush() && written;
+    return AppendWhole(AFileName, EncodeWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 QString ProductionLogFileName(TLoggerType AType)

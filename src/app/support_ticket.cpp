@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTcpSocket>
@@ -339,12 +338,7 @@ TTicketThread::~TTicketThread()
 
 bool TTicketThread::SaveToFile(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, FZip) || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileWhole(path, FZip, error);
 }
 
 void TTicketThread::run()

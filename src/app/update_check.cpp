@@ -10,6 +10,7 @@
 #include "app/application_startup.h"
 #include "app/online_downloads.h"
 #include "app/questions_in_turn.h"
+#include "foundation/part_file_write.h"
 #include "foundation/event_log.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
@@ -280,6 +281,7 @@ void TUpdateCheck::Done(bool readOk)
         FResult = TUpdateComparison{};
     QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
     settings.setValue(QStringLiteral("Update/Last"), TodayAsDays());
+    SyncSettingsLogged(settings);
     // Told when no other question of the start-up is open (a check at
     // start-up answers while the connection wizard question may still be up).
     // "No update available" only when the server's answer was read: a

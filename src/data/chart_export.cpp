@@ -1,9 +1,9 @@
 #include "data/chart_export.h"
+#include "foundation/part_file_write.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "data/data_set.h"
 #include "foundation/date_time_format.h"
@@ -101,24 +101,40 @@ class TTargetFile {
 public:
     explicit TTargetFile(const QString& APath) : FFile(APath)
     {
-        QDir().mkpath(QFileInfo(APath).absolutePath());
-        if (!FFile.open(QIODevice::WriteOnly))
-            throw EFileError(QStringLiteral("Cannot write the file %1: %2").arg(APath, FFile.errorString()));
+        if (!FFile.Open())
+            throw EFileError(QStringLiteral("Cannot write the file %1: %2").arg(APath, FFile.Reason()));
     }
     void Line(const QByteArray& ALine)
     {
-        FFile.write(ALine);
-        FFile.write("\r\n", 2);
+        FPending += ALine;
+        FPending += "\r\n";
+        Spill();
     }
-    void Raw(const QByteArray& ABytes) { FFile.write(ABytes); }
+    void Raw(const QByteArray& ABytes)
+    {
+        FPending += ABytes;
+        Spill();
+    }
     void Commit()
     {
-        if (!FFile.commit())
-            throw EFileError(QStringLiteral("Cannot write the file %1: %2").arg(FFile.fileName(), FFile.errorString()));
+        Spill(0);
+        if (!FFile.Commit())
+            throw EFileError(QStringLiteral("Cannot write the file %1: %2").arg(FFile.fileName(), FFile.Reason()));
     }
 
 private:
-    QSaveFile FFile;
+    // Bytes go to the disk in blocks; every block is checked.
+    void Spill(qsizetype AAbove = 64 * 1024)
+    {
+        if (FPending.size() <= AAbove || FPending.isEmpty())
+            return;
+        if (!FFile.Write(FPending))
+            throw EFileError(QStringLiteral("Cannot write the file %1: %2").arg(FFile.fileName(), FFile.Reason()));
+        FPending.clear();
+    }
+
+    TWholeFile FFile;
+    QByteArray FPending;
 };
 
 // The character right after the first ":<tab>" of a header line; 0 when none.

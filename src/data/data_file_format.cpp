@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -1732,8 +1731,24 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
         QFile file(FFilePath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
-        TRowWriter out(file, FFilePath);
-        WriteRows(out, *this, TRowLayout{key.Sep, key.Format, key.Together, false});
+        // Rows the disk took only in part are taken back: the file keeps
+        // the rows it had, whole.
+        const qint64 before = file.size();
+        QString failure;
+        try {
+            TRowWriter out(file, FFilePath);
+            WriteRows(out, *this, TRowLayout{key.Sep, key.Format, key.Together, false});
+            if (!file.flush())
+                failure = file.errorString();
+        } catch (const EFileError& e) {
+            failure = e.Message();
+        }
+        if (!failure.isEmpty()) {
+            file.resize(before);
+            throw EFileError(failure.startsWith(FFilePath)
+                                 ? failure
+                                 : QStringLiteral("%1 cannot be written: %2").arg(FFilePath, failure));
+        }
         file.close();
         if (file.error() != QFileDevice::NoError)
             throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
@@ -1747,11 +1762,16 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
 
     EnsureFolder(APath);
     std::unique_ptr<QFileDevice> file;
-    if (AAtomic)
-        file = std::make_unique<QSaveFile>(APath);
-    else
+    bool opened = false;
+    if (AAtomic) {
+        auto whole = std::make_unique<TWholeFile>(APath);
+        opened = whole->Open();
+        file = std::move(whole);
+    } else {
         file = std::make_unique<QFile>(APath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        opened = file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    if (!opened)
         throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, file->errorString()));
     TRowWriter out(*file, APath);
     out.Write(header.constData(), static_cast<size_t>(header.size()));
@@ -1764,7 +1784,10 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
     WriteRows(out, *this, layout, from);
     bool written = false;
     if (AAtomic) {
-        written = static_cast<QSaveFile&>(*file).commit();
+        auto& whole = static_cast<TWholeFile&>(*file);
+        written = whole.Commit();
+        if (!written)
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(APath, whole.Reason()));
     } else {
         written = file->flush();
         file->close();

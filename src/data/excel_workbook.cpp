@@ -1,4 +1,5 @@
 #include "data/excel_workbook.h"
+#include "foundation/part_file_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,13 +343,23 @@ bool TExcelWorkBook::SaveAs()
         return false;
     }
     lxw_error e = LXW_NO_ERROR;
+    int closeErrno = 0;
     {
         TCNumericScope scope;
+        errno = 0;
         e = workbook_close(FBook);
+        closeErrno = errno;
     }
     FBook = nullptr;
+    // The library's own text names its step; the system's reason (a full
+    // disk) is in errno.
     if (e != LXW_NO_ERROR)
-        Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, ErrorText(e)));
+        Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, ErrorText(e)) +
+             (closeErrno != 0 ? QStringLiteral(" (%1)").arg(ErrnoText(closeErrno)) : QString()));
+    // The library closed its file; the disk has the last word.
+    QString reason;
+    if (FError.isEmpty() && !SyncWrittenFile(FTempPath, &reason))
+        Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, reason));
     if (!FError.isEmpty()) {
         QFile::remove(FTempPath);
         FTempPath.clear();

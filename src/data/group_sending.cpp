@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "foundation/part_file_write.h"
 #include "foundation/globals_registry.h"
 
 namespace {
@@ -150,6 +151,7 @@ void SetTrendsiftExecutablePath(const QString& APath)
 {
     QSettings settings(QStringLiteral("Veltara"), ApplicationName(atTrendsift));
     settings.setValue(QStringLiteral("Directory"), APath);
+    SyncSettingsLogged(settings);
 }
 
 bool IsTrendsiftExecutable(const QString& APath)

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -389,10 +388,10 @@ void TLoggerGroup::Save()
     Put<uint16_t>(buffer, CurrentGroupFileVersion);
     out.append(buffer, 2);
 
-    QSaveFile file(FPath);
-    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, out) || !file.commit())
+    QString reason;
+    if (!WriteFileWhole(FPath, out, &reason))
         throw EFileError(QStringLiteral("Cannot write the group file %1: %2")
-                             .arg(QDir::toNativeSeparators(FPath), file.errorString()));
+                             .arg(QDir::toNativeSeparators(FPath), reason));
 }
 
 void TLoggerGroup::Close()

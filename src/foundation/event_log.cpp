@@ -50,18 +50,9 @@ QString ExeLogName()
 
 bool AppendLineToFile(const QString& path, const QString& line)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return false;
-    const qint64 before = file.size();
-    const QByteArray bytes = EncodeWindows1252(line) + QByteArrayLiteral("\r\n");
-    bool written = WriteWhole(file, bytes) && file.flush();
-    // A line the disk took only in part is taken back, so the next one
+    // A line the disk takes only in part is taken back, so the next one
     // starts on a line of its own.
-    if (!written)
-        file.resize(before);
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return AppendWhole(path, EncodeWindows1252(line) + QByteArrayLiteral("\r\n"));
 }
 
 // Creates the log folder and moves a log of an earlier version into it.

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/event_log.h"
 #include "foundation/text_codec.h"
 
 namespace {
@@ -308,7 +312,6 @@ bool TWholeFile::Commit()
         Fail(errorString());
         return false;
     }
-    SyncFolder(QFileInfo(FTarget).absolutePath());
     return true;
 }
 
@@ -329,5 +332,122 @@ bool WriteFileWhole(const QString& AFileName, const QByteArray& ABytes, QString*
         return true;
     if (AReason)
         *AReason = file.Reason();
+    return false;
+}
+
+bool AppendWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        if (AReason)
+            *AReason = file.errorString();
+        return false;
+    }
+    const qint64 before = file.size();
+    if (!WriteWhole(file, ABytes) || !file.flush()) {
+        if (AReason)
+            *AReason = file.errorString();
+        file.resize(before);
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        if (AReason)
+            *AReason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SyncWrittenFile(const QString& AFileName, QString* AReason)
+{
+    const int fd = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        int synced;
+        while ((synced = ::fsync(fd)) != 0 && errno == EINTR) {
+        }
+        if (synced != 0 && errno != EINVAL && errno != ENOTSUP)
+            error = errno;
+        ::close(fd);
+    }
+    if (error != 0 && AReason)
+        *AReason = ErrnoText(error);
+    return error == 0;
+}
+
+namespace {
+
+// Whether the file read as ARead holds every key of AWritten with its value.
+bool HoldsEverySetting(const QSettings& AWritten, const QSettings& ARead)
+{
+    QStringList written = AWritten.allKeys();
+    QStringList read = ARead.allKeys();
+    written.sort();
+    read.sort();
+    if (written != read)
+        return false;
+    for (const QString& key : written) {
+        const QVariant a = AWritten.value(key);
+        const QVariant b = ARead.value(key);
+        // The file keeps text: a number or a flag reads back as its text,
+        // a list of one as that one.
+        const auto isList = [](const QVariant& AValue) {
+            return AValue.typeId() == QMetaType::QStringList || AValue.typeId() == QMetaType::QVariantList;
+        };
+        const bool same = isList(a) || isList(b) ? a.toStringList() == b.toStringList() : a.toString() == b.toString();
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SyncSettingsWhole(QSettings& ASettings, QString* AReason)
+{
+    const QString file = ASettings.fileName();
+    const QByteArray name = QFile::encodeName(file);
+    // Our own names beside the file; what a cut sync left there is ours.
+    const QByteArray kept = QFile::encodeName(file + QStringLiteral(".before-sync"));
+    const QByteArray check = QFile::encodeName(file + QStringLiteral(".read-back"));
+    ::unlink(kept.constData());
+    ::unlink(check.constData());
+    const bool hadFile = ::link(name.constData(), kept.constData()) == 0;
+    ASettings.sync();
+    QString reason;
+    if (ASettings.status() != QSettings::NoError) {
+        reason = QStringLiteral("the settings file %1 cannot be written").arg(file);
+    } else if (QFileInfo::exists(file)) {
+        // Read through a name of its own: Qt keeps the settings of one file
+        // name in memory, which would answer for the disk.
+        if (::link(name.constData(), check.constData()) != 0) {
+            reason = ErrnoText(errno);
+        } else {
+            const QSettings readBack(QFile::decodeName(check), QSettings::IniFormat);
+            if (readBack.status() != QSettings::NoError || !HoldsEverySetting(ASettings, readBack))
+                reason = QStringLiteral("the settings file %1 was not written whole").arg(file);
+            ::unlink(check.constData());
+        }
+    }
+    if (!reason.isEmpty()) {
+        if (hadFile)
+            ::rename(kept.constData(), name.constData());
+        if (AReason)
+            *AReason = reason;
+        return false;
+    }
+    if (hadFile)
+        ::unlink(kept.constData());
+    return true;
+}
+
+bool SyncSettingsLogged(QSettings& ASettings)
+{
+    QString reason;
+    if (SyncSettingsWhole(ASettings, &reason))
+        return true;
+    EventLog::RegisterEvent(QStringLiteral("The settings could not be kept: %1. The earlier settings file is kept as it was.")
+                                .arg(reason));
     return false;
 }

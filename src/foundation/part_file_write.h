@@ -95,3 +95,26 @@ private:
 // AReason set (the system's reason) when it cannot; the earlier file is then
 // as it was.
 bool WriteFileWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason = nullptr);
+
+// Appends ABytes to AFileName (made when missing), checked to its end: a
+// write the disk took only in part is taken back, so the file keeps what
+// it had, whole. False with AReason (the system's reason) on a failure.
+bool AppendWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason = nullptr);
+
+// Syncs a file another library wrote (and closed) to the disk: false with
+// AReason when the system reports that its bytes did not all reach it.
+bool SyncWrittenFile(const QString& AFileName, QString* AReason = nullptr);
+
+class QSettings;
+
+// Writes the per-user settings to their file, checked: Qt's own write takes
+// the same unchecked commit, so the file is read back afterwards, and where
+// it does not hold what was written the earlier file (kept meanwhile under a
+// second name, a link that takes no room on the disk) is put back. False
+// with AReason when the settings could not be written; the earlier file is
+// then as it was.
+bool SyncSettingsWhole(QSettings& ASettings, QString* AReason = nullptr);
+
+// SyncSettingsWhole for a write the user is not waiting on: a failure is
+// written to the event log. False then.
+bool SyncSettingsLogged(QSettings& ASettings);

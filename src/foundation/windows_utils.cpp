@@ -4,6 +4,7 @@
 #include <QSerialPortInfo>
 #include <QSettings>
 
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 
 bool TWindowsUtils::AddApplicationPathToRegistry(TApplicationType applicationType)
@@ -13,8 +14,7 @@ bool TWindowsUtils::AddApplicationPathToRegistry(TApplicationType applicationTyp
         return false;
     QSettings settings(QStringLiteral("Veltara"), name);
     settings.setValue(QStringLiteral("Directory"), ProgramFilePath());
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return SyncSettingsWhole(settings);
 }
 
 QStringList TWindowsUtils::GetComPorts()

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 
 #include "foundation/current_logger.h"
@@ -193,20 +192,14 @@ bool AppendSnmsLogLine(uint8_t ACode)
         QDir().mkpath(QFileInfo(file).absolutePath());
         const QString older = ProgramFile(name);
         if (!(QFileInfo::exists(older) && QFile::rename(older, file))) {
-            QFile created(file);
-            if (!created.open(QIODevice::WriteOnly))
-                return false;
             const QString header = QStringLiteral("\tFilename: ") + name + QStringLiteral("\r\n\r\n") + LogHeader
                                    + QStringLiteral("\r\n") + LogRule + QStringLiteral("\r\n");
-            created.write(EncodeWindows1252(header));
+            if (!WriteFileWhole(file, EncodeWindows1252(header)))
+                return false;
         }
     }
-    QFile log(file);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
     const QString line = SnmsLogLine(l.RecorderName, SnmsSequenceNumber(), NowText(), ACode);
-    const bool ok = log.write(EncodeWindows1252(line + QStringLiteral("\r\n"))) > 0;
-    log.close();
+    const bool ok = AppendWhole(file, EncodeWindows1252(line + QStringLiteral("\r\n")));
     EventLog::RegisterEvent(QStringLiteral("Start New Measurement Sequence"));
     EventLog::RegisterEvent(LogHeader);
     EventLog::RegisterEvent(line.mid(1));
@@ -222,10 +215,5 @@ bool WriteImageFile(const QString& AFileName)
     QByteArray bytes(n, '\0');
     for (int a = 1; a <= n; ++a)
         bytes[a - 1] = static_cast<char>(img[a]);
-    QSaveFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (!WriteWhole(f, bytes))
-        return false;
-    return f.commit();
+    return WriteFileWhole(AFileName, bytes);
 }

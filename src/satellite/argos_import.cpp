@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
 #include "satellite/hex_digits.h"
@@ -378,10 +379,14 @@ QString ArgosPlatformId()
 
 void SetArgosProgramNumber(const QString& AValue)
 {
-    QSettings(QStringLiteral("Veltara"), QStringLiteral("Orbanel")).setValue(SettingsProgramNumber, AValue);
+    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    settings.setValue(SettingsProgramNumber, AValue);
+    SyncSettingsLogged(settings);
 }
 
 void SetArgosPlatformId(const QString& AValue)
 {
-    QSettings(QStringLiteral("Veltara"), QStringLiteral("Orbanel")).setValue(SettingsPlatformId, AValue);
+    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    settings.setValue(SettingsPlatformId, AValue);
+    SyncSettingsLogged(settings);
 }

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "foundation/part_file_write.h"
 #include "foundation/general_type.h"
 #include "satellite/argos_import.h"
 #include "satellite/hex_digits.h"
@@ -137,6 +138,7 @@ void SetTagUserValueText(TTagUserValue AValue, const QString& AText)
             ini.remove(TagUserValueKey(AValue));
         else
             ini.setValue(TagUserValueKey(AValue), t);
+        SyncSettingsLogged(ini);
     }
     }
 }

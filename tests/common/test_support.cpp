@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -96,6 +97,24 @@ QStringList Differences(const std::map<QString, QByteArray>& ABefore, const std:
         if (!ABefore.count(name))
             differences << QStringLiteral("new ") + name;
     return differences;
+}
+
+QByteArray HexFixture(const QString& name)
+{
+    const QString text = QString::fromUtf8(ReadAll(FixturePath(name)));
+    QByteArray bytes;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.section(QLatin1Char('#'), 0, 0);
+        for (const QString& token : line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            const QStringList parts = token.split(QLatin1Char('*'));
+            bool ok = false;
+            const int value = parts[0].toInt(&ok, 16);
+            EXPECT_TRUE(ok) << token.toStdString();
+            const int count = parts.size() > 1 ? parts[1].toInt() : 1;
+            bytes.append(QByteArray(count, static_cast<char>(value)));
+        }
+    }
+    return bytes;
 }
 
 QByteArray ReadAll(const QString& path)

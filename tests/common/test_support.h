@@ -10,6 +10,10 @@
 // Path of a file under tests/fixtures.
 QString FixturePath(const QString& name);
 
+// The bytes of a ".hex" fixture: two hex digits per byte, "XX*n" repeats,
+// "#" comments to the end of the line.
+QByteArray HexFixture(const QString& name);
+
 // The temporary program folder of this test run (created by the test main).
 QString TestProgramFolder();
 

@@ -15,26 +15,6 @@
 
 namespace {
 
-// The bytes of a ".hex" fixture: two hex digits per byte, "XX*n" repeats,
-// "#" comments to the end of the line.
-QByteArray HexFixture(const QString& name)
-{
-    const QString text = QString::fromUtf8(ReadAll(FixturePath(name)));
-    QByteArray bytes;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.section(QLatin1Char('#'), 0, 0);
-        for (const QString& token : line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-            const QStringList parts = token.split(QLatin1Char('*'));
-            bool ok = false;
-            const int value = parts[0].toInt(&ok, 16);
-            EXPECT_TRUE(ok) << token.toStdString();
-            const int count = parts.size() > 1 ? parts[1].toInt() : 1;
-            bytes.append(QByteArray(count, static_cast<char>(value)));
-        }
-    }
-    return bytes;
-}
-
 // The first differing byte, for a readable failure.
 std::string FirstDifference(const QByteArray& actual, const QByteArray& expected)
 {

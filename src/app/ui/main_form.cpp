@@ -1,5 +1,6 @@
 #include "app/ui/main_form.h"
 
+#include <cstdio>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -27,6 +27,7 @@
 #include <stdexcept>
 
 #include "app/application_startup.h"
+#include "app/settings_file_io.h"
 #include "app/command_line.h"
 #include "app/main_form_rules.h"
 #include "app/main_form_state.h"
@@ -961,11 +962,24 @@ void TMainForm::FormClose()
         const TLinkTeardown teardown;
         DisconnectRecorder();
     }
-    // Written only when a setting differs from the file.
-    WriteTypeIniFile();
+    // Written only when a setting differs from the file. At the end the
+    // user may no longer see a box: a failure is also logged and told on
+    // standard error, and the earlier file stays as it was.
+    QString settingsError;
+    if (!::WriteTypeIniFile(&settingsError)) {
+        const QString told = SettingsKeptText(settingsError);
+        EventLog::RegisterEvent(told);
+        std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
+        ShowSettingsError(told);
+    }
     IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
     IniFile->setValue(RecorderNrKey, static_cast<int>(CurrentLogger().TypeNr()) + 1);
-    IniFile->sync();
+    QString syncError;
+    if (!SyncSettingsWhole(*IniFile, &syncError)) {
+        const QString told = SettingsKeptText(QStringLiteral("The program's settings could not be kept: ") + syncError + QLatin1Char('.'));
+        EventLog::RegisterEvent(told);
+        std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
+    }
     if (IsUpdateRunning()) {
         setEnabled(false);
         while (IsUpdateRunning())
@@ -1032,9 +1046,10 @@ void TMainForm::SaveScreenshotToFile()
                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
                != IDYES)
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, jpeg) || !file.commit())
-        ThreadSafeMessageBox(QStringLiteral("Screenshot"), QStringLiteral("The screenshot could not be saved:\r") + path,
+    QString reason;
+    if (!WriteFileWhole(path, jpeg, &reason))
+        ThreadSafeMessageBox(QStringLiteral("Screenshot"),
+                             QStringLiteral("The screenshot could not be saved:\r") + path + QStringLiteral("\r") + reason,
                              MB_OK | MB_ICONERROR);
 }
 

@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "foundation/part_file_write.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"
@@ -335,6 +336,7 @@ void TComposeTicketForm::OkBtnClick()
     QSettings settings = ProgramSettings();
     settings.setValue(NameKey, NameTxt->text());
     settings.setValue(EmailKey, EmailTxt->text());
+    SyncSettingsLogged(settings);
     accept();
 }
 

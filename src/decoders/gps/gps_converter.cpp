@@ -103,10 +103,12 @@ public:
         if (!FFile || !FFile->isOpen())
             return;
         FStream->flush();
-        const bool ok = FStream->status() == QTextStream::Ok && FFile->error() == QFileDevice::NoError;
+        bool ok = FStream->status() == QTextStream::Ok && FFile->error() == QFileDevice::NoError && FFile->flush();
+        const QString reason = FFile->errorString();
         FFile->close();
+        ok = ok && FFile->error() == QFileDevice::NoError;
         if (!ok)
-            throw EFileError(QStringLiteral("Cannot write %1").arg(FTarget));
+            throw EFileError(QStringLiteral("Cannot write %1: %2").arg(FTarget, FFile->error() != QFileDevice::NoError ? FFile->errorString() : reason));
     }
 
     void Commit()
