@@ -1,12 +1,18 @@
 #include "link/command_primitives.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 #include "foundation/crc.h"
 #include "foundation/current_logger.h"
 #include "foundation/type_sets.h"
 #include "link/connection.h"
+#include "link/link_owner.h"
 
 namespace {
 
@@ -451,23 +457,32 @@ bool WriteBlocksWithCrc(uint8_t ACommand, std::span<const uint8_t> ABuffer, int 
     return true;
 }
 
-int DiscardLateAnswer(int AQuietMs, int ALimitMs)
+int DiscardLateAnswer(std::chrono::steady_clock::time_point ASentAt, int AReadTimeoutMs)
 {
-    // Short enough that the wait ends soon after the line has gone quiet.
+    using namespace std::chrono;
+    // Short enough that the link is free soon after the time is up.
     constexpr int StepMs = 20;
-    QElapsedTimer total;
-    QElapsedTimer quiet;
-    total.start();
-    quiet.start();
+    const steady_clock::time_point until = ASentAt + milliseconds(std::max(AReadTimeoutMs, 0));
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool mainThread = app && QThread::currentThread() == app->thread();
+    // A close by a signal or by the session waits for the end of the wait
+    // rather than ending the window that waits.
+    std::optional<TEntryRun> entry;
+    if (mainThread)
+        entry.emplace(QStringLiteral("Wait for a late answer"));
     int discarded = 0;
     for (;;) {
-        const int n = Form2().ClearBuffer();
-        if (n > 0) {
-            discarded += n;
-            quiet.restart();
-        }
-        if (quiet.elapsed() >= AQuietMs || total.elapsed() >= ALimitMs || GlobalDelay().Signalled())
+        discarded += Form2().ClearBuffer();
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0 || GlobalDelay().Signalled())
             return discarded;
-        Wait(StepMs, true);
+        const int step = static_cast<int>(std::min<decltype(left)>(left, StepMs));
+        if (mainThread) {
+            QEventLoop loop;
+            QTimer::singleShot(step, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        } else {
+            Wait(step, true);
+        }
     }
 }

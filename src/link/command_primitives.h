@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -58,10 +59,12 @@ bool SendCommandEchoAck(uint8_t ACommand);
 bool WriteBlocksWithCrc(uint8_t ACommand, std::span<const uint8_t> ABuffer, int ALast, const bool& AContinue);
 constexpr int CrcBlockSize = 256;
 
-// Waits out what the recorder still sends of an exchange the PC gave up on
-// (a stop cut it short): the clear at the start of the next exchange only
-// drops what has come by then, and a later byte would be read as that
-// exchange's echo. Input is cleared until none has come for AQuietMs, for
-// at most ALimitMs; a cancel ends the wait. Written bytes leave the port
-// before each clear. Returns the number of bytes thrown away.
-int DiscardLateAnswer(int AQuietMs, int ALimitMs);
+// Waits out the answer to an exchange a stop or cancel cut short: the
+// recorder has heard what was sent at ASentAt and may answer until the read
+// would have given up, AReadTimeoutMs later; a byte of that answer must not
+// be read as the next exchange's echo. Input is cleared until then, written
+// bytes leaving first; what comes later is no answer to it. A cancel ends
+// the wait. On the main thread the window stays live meanwhile (user input
+// waits until the end); elsewhere the wait goes through GlobalDelay. Returns
+// the number of bytes thrown away.
+int DiscardLateAnswer(std::chrono::steady_clock::time_point ASentAt, int AReadTimeoutMs);

@@ -220,13 +220,31 @@ int TForm2::ComportWriteBuffer(std::span<const uint8_t> ABuffer)
 {
     if (ABuffer.empty())
         return 0;
+    int written;
     if (auto device = CommunicationDevice()) {
         // The serial port notes its own writes.
         if (LinkUseUnheld())
             NoteLinkUse(QStringLiteral("write of %1 bytes to the USB device").arg(ABuffer.size()));
-        return device->Write(ABuffer.data(), static_cast<int>(ABuffer.size()));
+        written = device->Write(ABuffer.data(), static_cast<int>(ABuffer.size()));
+    } else {
+        written = comPort_.Write(ABuffer.data(), static_cast<int>(ABuffer.size()));
     }
-    return comPort_.Write(ABuffer.data(), static_cast<int>(ABuffer.size()));
+    // Once the write returns: the recorder cannot have answered before.
+    lastWrite_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    return written;
+}
+
+std::chrono::steady_clock::time_point TForm2::LastWriteTime() const
+{
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastWrite_.load()));
+}
+
+int TForm2::ReadTimeoutMs(int ACount) const
+{
+    if (UsbActive())
+        return UsbReadIdleLimitMs;
+    const TSerialTimeouts t = comPort_.Timeouts();
+    return t.ReadConstantMs + t.ReadMultiplierMs * std::max(ACount, 0);
 }
 
 int TForm2::ComportReadBuffer(std::span<uint8_t> ABuffer)

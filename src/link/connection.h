@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,11 @@ public:
     int ComportWriteBuffer(std::span<const uint8_t> ABuffer);
     // Reads up to ABuffer.size() bytes into ABuffer; returns the number read.
     int ComportReadBuffer(std::span<uint8_t> ABuffer);
+    // When bytes last went out to the recorder: its answer to them may come
+    // until the read time-out after it.
+    std::chrono::steady_clock::time_point LastWriteTime() const;
+    // How long a read of ACount bytes waits for them on the link in use.
+    int ReadTimeoutMs(int ACount) const;
     // The device's block read of Count bytes into _Data (resized to Count);
     // 0 without a device.
     int USBReadData(std::vector<uint8_t>& _Data, int Count);
@@ -70,6 +76,7 @@ private:
     void ReportLineErrors();
 
     TSerialTransport comPort_;
+    std::atomic<std::chrono::steady_clock::rep> lastWrite_{0};
     mutable std::mutex deviceLock_;
     std::shared_ptr<ICommunicationDevice> device_;
 };

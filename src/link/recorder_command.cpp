@@ -8,6 +8,7 @@
 
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
+#include "link/command_primitives.h"
 #include "link/connection.h"
 
 namespace {
@@ -76,6 +77,8 @@ bool TRecorderCommand::Write(const QByteArray& ABytes, int* AWritten)
 {
     const int written = Form2().ComportWriteBuffer(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ABytes.constData()), static_cast<size_t>(ABytes.size())));
+    if (written > 0)
+        FAnswerOwed = true;
     if (AWritten)
         *AWritten = std::max(written, 0);
     return written == ABytes.size();
@@ -85,10 +88,15 @@ bool TRecorderCommand::Read(QByteArray& ABuffer)
 {
     const qsizetype asked = ABuffer.size();
     int n = 0;
-    if (!FStop)
+    if (!FStop) {
+        FReadStart = std::chrono::steady_clock::now();
+        FReadCount = static_cast<int>(asked);
         n = Form2().ComportReadBuffer(
             std::span<uint8_t>(reinterpret_cast<uint8_t*>(ABuffer.data()), static_cast<size_t>(asked)));
+    }
     ABuffer.truncate(n);
+    if (asked > 0 && n == asked)
+        FAnswerOwed = false;
     return n == asked;
 }
 
@@ -169,6 +177,9 @@ int TRecorderCommand::ProcessText(const QString& AText)
         FChain << FTopName;
     FFileParameter.clear();
     FLastRead.clear();
+    FAnswerOwed = false;
+    FReadStart = {};
+    FReadCount = 0;
     std::optional<int> stopped;
     try {
         stopped = RunText(AText);
@@ -180,8 +191,20 @@ int TRecorderCommand::ProcessText(const QString& AText)
         GlobalDelay().SetCanceled(false);
         throw;
     }
-    // A Stop cancelled the global delay; the next run and the next recorder
-    // job start clean.
+    // A Stop cut the run short while the recorder may still answer what it
+    // was sent: the link is given back once that answer can no longer come.
+    // The Stop cancelled the global delay; the wait needs it, and a second
+    // Stop cancels it again.
+    bool owed = false;
+    {
+        std::lock_guard<std::mutex> g(FStopLock);
+        owed = FStop && FAnswerOwed;
+        GlobalDelay().Reset();
+        GlobalDelay().SetCanceled(false);
+    }
+    if (owed)
+        DiscardLateAnswer(std::max(Form2().LastWriteTime(), FReadStart), Form2().ReadTimeoutMs(std::max(FReadCount, 1)));
+    // The next run and the next recorder job start clean.
     {
         std::lock_guard<std::mutex> g(FStopLock);
         FStop = false;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -49,7 +50,10 @@ public:
     // From any thread: a running Delay or Read ends at once and the script
     // stops before its next line (also when the run has not begun yet).
     // Only a running script cancels the link's wait: with no script running
-    // another job may own the link, and it goes on.
+    // another job may own the link, and it goes on. When the recorder may
+    // still answer what the script wrote, the run ends once that answer can
+    // no longer come (the read time-out after the last write or the cut
+    // Read's start), throwing it away; a second Stop ends that wait.
     void Stop();
 
     // The folder of the script files (the program folder's "Scripts").
@@ -75,6 +79,11 @@ private:
     QStringList FChain;          // the scripts running, outermost first
     QString FTopName;
     QByteArray FLastRead;
+    // What was written may still be answered: no Read has taken all it
+    // asked for since the last Write. The last Read's start and count.
+    bool FAnswerOwed = false;
+    std::chrono::steady_clock::time_point FReadStart;
+    int FReadCount = 0;
     bool FCompleted = false;
     std::atomic<bool> FStop{false};  // until the end of the run
     bool FInRun = false;             // ProcessText is running (under FStopLock)

@@ -109,7 +109,7 @@ int TUsbDevice::Read(uint8_t* data, int length)
         if (Bulk(FEndpointInput_1b, data + stored, 1, UsbReadTimeout) == 1) {
             ++stored;
             idle = 0;
-        } else if (++idle > 3000 / UsbReadTimeout) {
+        } else if (++idle > UsbReadIdleLimitMs / UsbReadTimeout) {
             break;
         }
     }

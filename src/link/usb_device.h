@@ -16,6 +16,8 @@
 constexpr uint16_t UsbVendorId = 0x04D8;
 constexpr uint16_t UsbProductId = 0xF647;
 constexpr int UsbReadTimeout = 100;   // ms
+// A read gives up when no byte has come for this long.
+constexpr int UsbReadIdleLimitMs = 3000;
 constexpr int UsbWriteTimeout = 100;  // ms
 constexpr int UsbClearTimeout = 10;   // ms
 

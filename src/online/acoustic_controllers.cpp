@@ -27,11 +27,9 @@ constexpr double MsPerDay = 86400000.0;
 constexpr double ChartRefreshDays = 5.0 / 86400.0;
 // How long a panel command waits for the worker to let go of the link.
 constexpr int IdleWaitMs = 5000;
-// The transmitter answers a poll at once: when nothing has come for this
-// long, nothing more of a poll the PC gave up on is on its way. The limit
-// only matters if the line never goes quiet.
-constexpr int LateAnswerQuietMs = 500;
-constexpr int LateAnswerLimitMs = 3000;
+// The transmitter's reply to a poll: temperature and pressure words and
+// the package.
+constexpr int PollReplyBytes = 10;
 
 QString Hex2(uint8_t AByte)
 {
@@ -450,9 +448,10 @@ TTxWorker::TTxWorker(const QString& ADataFileName)
 
 TTxWorker::~TTxWorker()
 {
+    // A poll Finish cuts short is not waited for: the panel goes when the
+    // program ends, which closes the port, or by its Close, whose Stop has
+    // waited already.
     Finish();
-    // Whoever uses the link next must not read the answer of a cut poll.
-    DiscardOwedAnswer();
 }
 
 void TTxWorker::Activate(int ADelay)
@@ -483,11 +482,12 @@ void TTxWorker::OnDeActivated()
 
 void TTxWorker::DiscardOwedAnswer()
 {
-    // A stop aborts the poll in progress (a slow answer times it out), but
-    // the transmitter has heard it and still answers: the next command
-    // would take that answer for its echo.
+    // A stop aborts the poll in progress, but the transmitter has heard it
+    // and may still answer until the poll's read would have given up: the
+    // next command would take that answer for its echo. The last bytes
+    // written are the poll's (its command, or 'U' once it was echoed).
     if (FAnswerOwed.exchange(false))
-        DiscardLateAnswer(LateAnswerQuietMs, LateAnswerLimitMs);
+        DiscardLateAnswer(Form2().LastWriteTime(), Form2().ReadTimeoutMs(PollReplyBytes));
 }
 
 void TTxWorker::Pass()
@@ -495,7 +495,7 @@ void TTxWorker::Pass()
     const TDateTime t0 = Now();
     QElapsedTimer clock;
     clock.start();
-    const bool answered = SendCommandReadReply(40, 10);
+    const bool answered = SendCommandReadReply(40, PollReplyBytes);
     FAnswerOwed = !answered;
     if (answered) {
         const quint32 count = ++FPullCount;

@@ -101,7 +101,8 @@ public:
 
     // Idle at the top of the next pass: returns when the worker is idle,
     // aborting the link's pending input and output until it is, and the
-    // link is ready for the panel's next command (OnDeActivated).
+    // link is ready for the panel's next command (OnDeActivated; the answer
+    // to a command it cut short is waited out, the window live meanwhile).
     void DeActivate();
     bool Idle() const;
     // The rows not yet handed to the chart.
@@ -200,7 +201,7 @@ protected:
 
 private:
     // The last poll went unanswered or was cut short: the transmitter may
-    // still be sending its answer.
+    // still answer it until its read time-out; the link waits until then.
     void DiscardOwedAnswer();
     std::atomic<bool> FAnswerOwed{false};
     std::atomic<int> FDelay{0};

@@ -8,6 +8,7 @@
 
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
+#include "link/command_primitives.h"
 #include "link/connection.h"
 #include "online/acoustic_controllers.h"
 
@@ -17,6 +18,8 @@ using C = TPtHverixCommand;
 
 const QString Stars = QStringLiteral("********************");
 constexpr int RepeatPauseMs = 1000;
+// The longest reply of a tag command: its transmit buffer.
+constexpr int LongestReplyBytes = PtHverixTxBufferSize;
 
 }  // namespace
 
@@ -69,7 +72,11 @@ void TArgosController::SetCommand(TPtHverixCommand ACommand, TPtHverixCommand AL
     FWake.notify_all();
 }
 
-void TArgosController::Kill() { FHverix->Kill(); }
+void TArgosController::Kill()
+{
+    FCut = true;
+    FHverix->Kill();
+}
 
 void TArgosController::Run()
 {
@@ -93,6 +100,10 @@ void TArgosController::Run()
             FEvent = false;
             continue;
         }
+        // The tag may still answer a command Kill cut short, until its read
+        // would have given up: not with the echo of this one.
+        if (FCut.exchange(false))
+            DiscardLateAnswer(Form2().LastWriteTime(), Form2().ReadTimeoutMs(LongestReplyBytes));
         FIndent = 0;
         emit CommandStarted(static_cast<int>(command));
         bool ended = false;

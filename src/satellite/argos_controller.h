@@ -85,7 +85,9 @@ public:
     void SetCommand(TPtHverixCommand ACommand, TPtHverixCommand ALast = TPtHverixCommand::pgcDone);
     bool IsDone() const { return FCommand.load() == TPtHverixCommand::pgcDone; }
     TPtHverixCommand Command() const { return FCommand.load(); }
-    // Cancels the running command at its next wait (or the next command's first).
+    // Cancels the running command at its next wait (or the next command's
+    // first). The next command waits until the tag's answer to the one cut
+    // short can no longer come.
     void Kill();
     // Seconds between transmissions of the custom Argos-2 and Argos-3 commands.
     void SetTxInterval(uint32_t ASeconds) { FTxInterval = ASeconds; }
@@ -127,6 +129,7 @@ private:
     std::condition_variable FWake;
     bool FEvent = false;
     bool FTerminated = false;
+    std::atomic<bool> FCut{false};  // Kill came: an exchange may have been cut short
     int FIndent = 0;  // worker thread only
     std::thread FWorker;
 };

@@ -128,11 +128,13 @@ TEST_F(RecorderCommandTest, AnUnreadableIncludeRaisesItsFileName)
     }
 }
 
-// Stop from another thread ends a long Delay and a waiting Read at once.
+// Stop from another thread ends a long Delay and a waiting Read; the run
+// then ends within the read time-out, once the recorder's answer to what
+// the script wrote can no longer come.
 TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
 {
     TSerialTimeouts t;
-    t.ReadConstantMs = 10000;
+    t.ReadConstantMs = 2000;
     Form2().ComPort().SetTimeouts(t);
     struct Case {
         const char* script;
@@ -157,13 +159,30 @@ TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
         while (!done && stopped.elapsed() < 5000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         worker.join();
-        EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10 s of the wait
+        EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10 s of the Delay
         EXPECT_FALSE(command.Completed());
         EXPECT_EQ(log.Lines().count(QStringLiteral("Write (1/1), 12")), 1);
         EXPECT_TRUE(log.Lines().last().startsWith(QStringLiteral("Stopped line "))) << log.Lines().join('|').toStdString();
         // The next job starts with the delay clear.
         EXPECT_FALSE(GlobalDelay().Canceled());
     }
+}
+
+// A Read Stop cuts short is still answered, late: the answer is thrown away
+// before the run ends, and the next run reads its own.
+TEST_F(RecorderCommandTest, TheAnswerToAStoppedReadDoesNotReachTheNextRun)
+{
+    sim->addFault(recsim::Fault{recsim::FaultKind::SlowEcho, 12, 1, TestReplyTimeoutMs / 2});
+    TRecorderCommand command(&log);
+    std::thread worker([&] { command.ProcessText(QStringLiteral("Write 12\nRead 2")); });
+    EXPECT_TRUE(WaitFor([this] { return sim->faults().empty(); }, 5000));
+    command.Stop();
+    worker.join();
+    EXPECT_TRUE(log.Lines().last().startsWith(QStringLiteral("Stopped line "))) << log.Lines().join('|').toStdString();
+
+    // The recorder answers NUL with NUL and 'U'.
+    command.ProcessText(QStringLiteral("Write 0\nRead 2\nVerify 0, 85"));
+    EXPECT_TRUE(command.Completed()) << log.Lines().join('|').toStdString();
 }
 
 }  // namespace

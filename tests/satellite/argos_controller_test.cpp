@@ -79,6 +79,23 @@ TEST_F(ArgosControllerTest, PendingCommandRunsAfterTheCancelOfAnEndlessOne)
     EXPECT_EQ(log.mid(log.lastIndexOf("ReadINTReg"), 2), QStringList({"ReadINTReg", "True"}));
 }
 
+// Kill cuts short a command whose echo the tag holds back: the command
+// chosen next waits until the tag's answer to the cut one can no longer
+// come, and is not answered by it.
+TEST_F(ArgosControllerTest, TheCommandAfterAKillIsNotAnsweredByTheCutOne)
+{
+    ASSERT_TRUE(Idle());
+    sim->addFault(recsim::Fault{recsim::FaultKind::SlowEcho, 0x40, 1, TestReplyTimeoutMs / 2});
+    controller->SetCommand(C::pgcReadINTReg);
+    ASSERT_TRUE(WaitFor([this] { return sim->faults().empty(); }, 10000));
+    controller->SetCommand(C::pgcReadInterruptLines);
+    controller->Kill();
+    ASSERT_TRUE(Idle());
+    const QStringList log = Lines();
+    EXPECT_EQ(log.mid(log.lastIndexOf("ReadInterruptLines"), 2), QStringList({"ReadInterruptLines", "True"}))
+        << log.join('|').toStdString();
+}
+
 // Without the transceiver files the start fails with a message once and the
 // worker goes idle rather than starting again and again.
 TEST_F(ArgosControllerTest, FileErrorReportedOnce)

@@ -166,8 +166,11 @@ void TRecorderCommandForm::Ended(const QString& AError)
 
 void TRecorderCommandForm::StopBtnClick()
 {
-    if (FRunning)
-        FCommand.Stop();
+    if (!FRunning)
+        return;
+    FCommand.Stop();
+    // A second Stop would end the wait for the recorder's late answer.
+    StopBtn->setEnabled(false);
 }
 
 bool TRecorderCommandForm::EnsureScriptFolder()

@@ -15,7 +15,8 @@ class QPushButton;
 // The recorder command script window (production tool): a script typed or
 // loaded into the input memo runs over the open link; every step shows as a
 // line of the output memo. The script runs on a worker so the window stays
-// responsive; Stop ends it at once.
+// responsive; Stop ends it, once the recorder's answer to what the script
+// wrote can no longer come (at most the read time-out).
 //
 // A running script holds the link as every other recorder job does
 // (link/link_owner.h): Run is refused, naming the holder, while another job

@@ -15,6 +15,7 @@
 #include <QLocalSocket>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -131,12 +132,12 @@ protected:
         ResetGlobals();
     }
     // The panel of a transmitter measuring temperature bin 528 and pressure bin 800.
-    TTxControlerFrame* OpenTransmitterPanel()
+    TTxControlerFrame* OpenTransmitterPanel(int AReadConstantMs = TestReplyTimeoutMs)
     {
         RecorderConfig c = Config(BrakkaTxNr);
         c.acoustic.temperature = 0x0210;
         c.acoustic.pressure = 0x0320;
-        Connect(c);
+        Connect(c, AReadConstantMs);
         return TTxControlerFrame::Execute(&owner, data);
     }
     QString runtime, dir, data;
@@ -200,25 +201,94 @@ TEST_F(AcousticPanelTest, TransmitterMeasureAndTransmit)
     EXPECT_EQ(DataRowCount(dir + QStringLiteral("/M0001.Tx")), static_cast<int>(polls));
 }
 
-// Stop cuts short a poll whose echo the transmitter holds back: the late
-// echo is thrown away with the rest of the poll's answer, not taken for
-// the echo of the next command.
-TEST_F(AcousticPanelTest, TransmitterLateAnswerToAStoppedPoll)
-{
-    TTxControlerFrame* f = OpenTransmitterPanel();
-    f->SpinEdit1->setValue(0);
-    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Worker().PullCount() >= 1; }, 20000));
-    sim->addFault(Fault{FaultKind::SlowEcho, 40, 1, 150});
-    // The poll it delays has been heard: Stop comes while its echo is held back.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sim->faults().empty(); }, 20000));
-    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
-    EXPECT_TRUE(f->Worker().Idle());
+// Stop cuts short a poll whose echo the transmitter holds back. Until the
+// poll's read would have given up (the link's read time-out after it was
+// sent) whatever comes is thrown away, and only then is the link used
+// again; meanwhile the window is served. An echo later than that is no
+// answer to the poll: once it has come, the next command's own clear takes
+// it. Either way a single pulse reaches the transmitter, and a recording
+// started at once writes only the transmitter's values.
+struct TLateEcho {
+    const char* Name;
+    int DelayMs;
+    bool PastTheReadTimeOut;
+};
 
+void PrintTo(const TLateEcho& AEcho, std::ostream* AOut)
+{
+    *AOut << AEcho.Name;
+}
+
+class AcousticLateAnswerTest : public AcousticPanelTest, public ::testing::WithParamInterface<TLateEcho> {
+protected:
+    // The link's read time-out as the program has it.
+    static constexpr int ReadTimeOutMs = 2000;
+
+    // Polls until one is answered, holds back the echo of the next and
+    // stops while it is held back; returns the polls answered.
+    quint32 StopAPollWithALateEcho(TTxControlerFrame* f)
+    {
+        QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([f] { return f->Worker().PullCount() >= 1; }, 20000));
+        sim->addFault(Fault{FaultKind::SlowEcho, 40, 1, GetParam().DelayMs});
+        // The poll it delays has been heard: Stop comes while its echo is held back.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return sim->faults().empty(); }, 20000));
+        const qsizetype sent = sim->sentBytes().size();
+
+        QElapsedTimer clock;
+        clock.start();
+        bool stopping = true;
+        bool served = false;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { served = served || stopping; });
+        tick.start(20);
+        QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+        stopping = false;
+        const qint64 took = clock.elapsed();
+        EXPECT_TRUE(f->Worker().Idle());
+        EXPECT_LT(took, ReadTimeOutMs + 1500);
+        EXPECT_TRUE(served || took < 200) << took << " ms without serving the window";
+        // The late echo has reached the link before the next command.
+        if (GetParam().PastTheReadTimeOut) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return sim->sentBytes().size() > sent && Form2().ComPort().InputCount() > 0; }, 10000));
+        }
+        return f->Worker().PullCount();
+    }
+};
+
+TEST_P(AcousticLateAnswerTest, TransmitterLateAnswerToAStoppedPoll)
+{
+    TTxControlerFrame* f = OpenTransmitterPanel(ReadTimeOutMs);
+    f->SpinEdit1->setValue(0);
+    quint32 polls = StopAPollWithALateEcho(f);
     QTest::mouseClick(f->ModePullPulseBtn, Qt::LeftButton);
     EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("OK"));
     EXPECT_EQ(sim->state().acoustic.modeCommands, std::vector<uint8_t>({2}));
+
+    polls += StopAPollWithALateEcho(f);
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Worker().PullCount() >= 3; }, 20000));
+    QTest::mouseClick(f->StopBtn, Qt::LeftButton);
+    polls += f->Worker().PullCount();
+    TTxControlerFrame::Kill();
+
+    const QStringList lines = Lines(dir + QStringLiteral("/test.TXD"));
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(polls) + 1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 7) << lines[i].toStdString();
+        EXPECT_EQ(f.mid(3, 1) + f.mid(5), QStringList({"1", "528", "800"})) << lines[i].toStdString();
+    }
 }
+
+// One echo within the quiet spell the link used to wait for, one after it
+// but within the read time-out, one past the read time-out.
+INSTANTIATE_TEST_SUITE_P(EchoDelays, AcousticLateAnswerTest,
+                         ::testing::Values(TLateEcho{"WithinAQuietSpell", 400, false},
+                                           TLateEcho{"WithinTheReadTimeOut", 800, false},
+                                           TLateEcho{"PastTheReadTimeOut", 2500, true}),
+                         [](const ::testing::TestParamInfo<TLateEcho>& AInfo) { return std::string(AInfo.param.Name); });
 
 // The transmitter panel's "OnLineRefMeter": a chart of its own that plots,
 // at its interval, the newest temperature the panel measured (a gap while
