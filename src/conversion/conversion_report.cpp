@@ -1,5 +1,6 @@
 #include "conversion/conversion_report.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 #include <exception>
@@ -719,30 +720,36 @@ QStringList ConversionReportLines(const QString& APath, bool AIsReconvert, const
 bool WriteConversionReport(const QString& APath, bool AIsReconvert, TOOR& OOR_Temp, TOOR& OOR_Press,
                            TOOR& OOR_Cond, TOORArray& OOR_Angle, bool ATempOffsetApplied,
                            bool APressOffsetApplied, bool ACondOffsetApplied, bool ATempLinearEstimation,
-                           bool ATiLinearEstimation, int AReserved)
+                           bool ATiLinearEstimation, int AReserved, QString* AFailure)
 {
     (void)AReserved;
+    const QString path = ReportPath(APath);
+    const auto fail = [&](const QString& AWhy) {
+        if (AFailure)
+            *AFailure = AWhy;
+        return false;
+    };
     QStringList lines;
     try {
         lines = ConversionReportLines(APath, AIsReconvert, OOR_Temp, OOR_Press, OOR_Cond, OOR_Angle,
                                       ATempOffsetApplied, APressOffsetApplied, ACondOffsetApplied,
                                       ATempLinearEstimation, ATiLinearEstimation);
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     }
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     // Put in place like the conversion's other outputs: whole or not at all.
     TConversionTextFile file;
-    if (!file.Create(ReportPath(APath)))
-        return false;
+    if (!file.Create(path))
+        return fail(QDir::toNativeSeparators(path) + QStringLiteral(": the file cannot be made"));
     try {
         file.WriteBytes(EncodeTextFileBytes(text));
         file.Commit();
-    } catch (const EFileError&) {
+    } catch (const EFileError& e) {
         file.Discard();
-        return false;
+        return fail(e.Message());
     }
     return true;
 }

@@ -93,11 +93,12 @@ TConversionReportFacts ConversionReportFacts();
 // corrections were in force (after a retrieval the on-retrieve flags, after
 // a reconversion the "on" flags of the offset and linear-estimation
 // settings); AReserved is not read. True when the file was written; false,
-// without raising, when it cannot be (the earlier report then stays).
+// without raising, when it cannot be (the earlier report then stays), with
+// AFailure naming the file and the reason when given.
 bool WriteConversionReport(const QString& APath, bool AIsReconvert, TOOR& OOR_Temp, TOOR& OOR_Press,
                            TOOR& OOR_Cond, TOORArray& OOR_Angle, bool ATempOffsetApplied,
                            bool APressOffsetApplied, bool ACondOffsetApplied, bool ATempLinearEstimation,
-                           bool ATiLinearEstimation, int AReserved = 0);
+                           bool ATiLinearEstimation, int AReserved = 0, QString* AFailure = nullptr);
 
 // The report's lines (without line breaks), as WriteConversionReport writes
 // them; clears the reconversion comment like the writer.

@@ -87,11 +87,11 @@ bool ConvertRetrievedDump(const QString& ADataFileName, QString& AError)
     return ok;
 }
 
-bool WriteRetrievedConversionReport(const QString& ADataFileName)
+bool WriteRetrievedConversionReport(const QString& ADataFileName, QString& AFailure)
 {
     TRetrievalConversion& c = conversion();
     return WriteConversionReport(ADataFileName, false, c.Temp, c.Press, c.Cond, c.Angle,
                                  TemperatureOffset().FOnRetrieveData, PressureOffset().FOnRetrieveData,
                                  ConductivityOffset().FOnRetrieveData, TemperatureLinearEstimation().FOnRetrieveData,
-                                 false);
+                                 false, 0, &AFailure);
 }

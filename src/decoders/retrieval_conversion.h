@@ -13,5 +13,6 @@
 // stopped; AError then holds the first error it reported.
 bool ConvertRetrievedDump(const QString& ADataFileName, QString& AError);
 
-// The conversion report of the last ConvertRetrievedDump.
-bool WriteRetrievedConversionReport(const QString& ADataFileName);
+// The conversion report of the last ConvertRetrievedDump; AFailure names
+// the file and the reason when it cannot be written.
+bool WriteRetrievedConversionReport(const QString& ADataFileName, QString& AFailure);

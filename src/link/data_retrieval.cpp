@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/crc.h"
 #include "foundation/current_logger.h"
+#include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/identity_flags.h"
@@ -45,6 +48,7 @@ struct TRetrievalState {
     bool ClockErrorFlag = false;
     bool ReconUseRecorderInfo = false;
     uint8_t RetrievalState = 0;
+    TUnwrittenImages UnwrittenImages;
 };
 
 TRetrievalState& state()
@@ -113,9 +117,22 @@ private:
     {
         s_.LastLine(AText + QStringLiteral("..") + ATabs + (AOk ? QStringLiteral("OK") : QStringLiteral("Fault")));
     }
+    // The outcome of a step that writes a file: a file not written is named
+    // with its reason on the next line and in the event log.
+    void FileOutcome(const QString& AText, const QString& ATabs, bool AOk, const QString& AFailure)
+    {
+        Outcome(AText, ATabs, AOk);
+        if (AOk || AFailure.isEmpty())
+            return;
+        s_.AddLine(AFailure);
+        EventLog::RegisterEvent(QStringLiteral("File not written: ") + AFailure);
+    }
     bool WriteMit(const QString& AStepText, const QString& ATabs);
     void ComputeRetrievedCounts(bool AWithReference);
     void EnsureMidFile();
+    // Why the dump cannot be converted: the dump or a register image it
+    // needs is not on the disk. Empty when it can.
+    QStringList NotConvertible(bool ADumpFault) const;
     bool WriteStateBack();
     bool Reconnect();
     void Fail(const QString& AText)
@@ -127,14 +144,16 @@ private:
     RRetrieveData& d_;
     TRecordingStatus& s_;
     bool downloaded_ = false;
+    bool midTried_ = false;
 };
 
 bool TRetrieval::WriteMit(const QString& AStepText, const QString& ATabs)
 {
     Step(AStepText);
     const auto& writer = RetrievalServices().WriteMITFile;
-    const bool ok = writer && writer(d_.DataFileName);
-    Outcome(AStepText, ATabs, ok);
+    QString failure;
+    const bool ok = writer && writer(d_.DataFileName, failure);
+    FileOutcome(AStepText, ATabs, ok, failure);
     return ok;
 }
 
@@ -154,10 +173,29 @@ void TRetrieval::ComputeRetrievedCounts(bool AWithReference)
 void TRetrieval::EnsureMidFile()
 {
     const QString mid = WithExtension(d_.DataFileName, QStringLiteral("MID"));
-    if (QFileInfo::exists(mid))
+    const auto& create = RetrievalServices().CreateMidFile;
+    // Tried once: a second failure would only repeat the first.
+    if (midTried_ || QFileInfo::exists(mid) || !create)
         return;
-    if (const auto& create = RetrievalServices().CreateMidFile)
-        create(mid);
+    midTried_ = true;
+    const QString step = QStringLiteral("Making the MID file");
+    Step(step);
+    QString failure;
+    const bool written = create(mid, failure);
+    FileOutcome(step, QStringLiteral("\t"), written, failure);
+    UnwrittenImages().Mid = written ? QString() : failure.isEmpty() ? QDir::toNativeSeparators(mid) : failure;
+}
+
+QStringList TRetrieval::NotConvertible(bool ADumpFault) const
+{
+    QStringList missing;
+    if (ADumpFault)
+        missing << (DumpFileError().isEmpty() ? QStringLiteral("The dump could not be written") : DumpFileError());
+    const TUnwrittenImages& images = UnwrittenImages();
+    for (const QString& image : {images.Rid, images.Mid})
+        if (!image.isEmpty())
+            missing << QStringLiteral("Register image not written: ") + image;
+    return missing;
 }
 
 bool TRetrieval::WriteStateBack()
@@ -259,8 +297,9 @@ void TRetrieval::Run()
     s_.LastLine(QStringLiteral("Testing ID..\t\tOK"));
 
     const QString dump = WithExtension(d_.DataFileName, QStringLiteral("DAD"));
+    TKeptRetrievalFiles kept;
     if (RetrieveStartPage() == 1)
-        BackUpRetrievalFiles(dump);
+        kept = BackUpRetrievalFiles(dump);
 
     BytesToRetrieve() = d_.F9ON ? 1200 : (d_.Recon && UserDefinedRetrieval()) ? UserByteCount() : MeasBytesUsed();
     d_.ResultMax = BytesToRetrieve();
@@ -295,6 +334,11 @@ void TRetrieval::Run()
     QString boxText;
     bool checkFailure = false;
     bool linkFailure = false;
+    // The dump could not be written (a full disk): nothing is converted
+    // from it, and a dump that got no byte leaves the earlier files as they
+    // were, without a report of its own beside them.
+    const bool dumpFault = !ok && LastComError() == lecFileCreation;
+    bool restored = false;
     if (ok) {
         s_.LastLine(QStringLiteral("Retrieving data..\t\tOK"));
     } else if (LastComError() == lecEscActivation) {
@@ -304,8 +348,14 @@ void TRetrieval::Run()
         Fail(QStringLiteral("Retrieval of data stopped by user"));
     } else {
         s_.LastLine(QStringLiteral("Retrieving data..\t\tFault"));
+        if (dumpFault) {
+            if (!DumpFileError().isEmpty())
+                s_.AddLine(DumpFileError());
+            restored = RestoreRetrievalFiles(dump, kept);
+        }
         ComputeRetrievedCounts(false);
-        WriteMit(QStringLiteral("Making the MIT file"), QStringLiteral("\t"));
+        if (!restored)
+            WriteMit(QStringLiteral("Making the MIT file"), QStringLiteral("\t"));
         checkFailure = LastComError() == lecCrcErrors;
         linkFailure = !checkFailure;
         boxText = QStringLiteral("Number of Data Retrieved: ") + RetrievedBytesText();
@@ -329,33 +379,40 @@ void TRetrieval::Run()
     DataRetrieved() = DataAlreadyRetrieved() = ok && RetrievalState() == 2;
     EnsureMidFile();
 
-    WriteMit(QStringLiteral("Making the 1. MIT file"), QStringLiteral("\t"));
+    if (!restored)
+        WriteMit(QStringLiteral("Making the 1. MIT file"), QStringLiteral("\t"));
 
     Step(QStringLiteral("Converting the data"));
-    MF().ExecuteShowConMes(QStringLiteral("Converting data(DAD->DAT)"));
     if (type == PelluneRoderNr && version < 11)
         DisconnectRecorder();
-    // A retrieval converts the values as measured: the out-of-range
-    // corrections are chosen again for a reconversion.
-    DvCorrectionMode() = 0;
-    UvCorrectionMode() = 0;
-    TakeRamTailFromReferences();
-    RamTailDump() = WithExtension(d_.DataFileName, QStringLiteral("DAD"));
     bool converted = false;
     QString conversionError;
-    try {
-        const auto& convert = RetrievalServices().Convert;
-        if (convert)
-            converted = convert(d_.DataFileName, conversionError);
-        else
-            conversionError = QStringLiteral("No conversion is installed");
-    } catch (const std::exception& e) {
-        conversionError = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        conversionError = QStringLiteral("The conversion failed");
+    const QStringList notConvertible = NotConvertible(dumpFault);
+    const bool conversionStarted = notConvertible.isEmpty();
+    if (conversionStarted) {
+        MF().ExecuteShowConMes(QStringLiteral("Converting data(DAD->DAT)"));
+        // A retrieval converts the values as measured: the out-of-range
+        // corrections are chosen again for a reconversion.
+        DvCorrectionMode() = 0;
+        UvCorrectionMode() = 0;
+        TakeRamTailFromReferences();
+        RamTailDump() = WithExtension(d_.DataFileName, QStringLiteral("DAD"));
+        try {
+            const auto& convert = RetrievalServices().Convert;
+            if (convert)
+                converted = convert(d_.DataFileName, conversionError);
+            else
+                conversionError = QStringLiteral("No conversion is installed");
+        } catch (const std::exception& e) {
+            conversionError = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            conversionError = QStringLiteral("The conversion failed");
+        }
+        MF().ExecuteCloseMes();
+        GlobalDelay().Delay(RetrievalTiming().AfterConversionMs);
+    } else {
+        conversionError = notConvertible.join(QLatin1Char('\r'));
     }
-    MF().ExecuteCloseMes();
-    GlobalDelay().Delay(RetrievalTiming().AfterConversionMs);
 
     if (const auto& copy = RetrievalServices().CopyToGroup)
         copy(d_.DataFileName);
@@ -379,16 +436,24 @@ void TRetrieval::Run()
             s_.AddLine(QStringLiteral("Data Retrieved OK."));
             s_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
             d_.ConversionError = conversionError.isEmpty() ? QStringLiteral("The conversion failed") : conversionError;
+            // The retrieval's own log line says only that the data came.
+            EventLog::RegisterEvent(QStringLiteral("Retrieved data not converted: ") +
+                                    QString(d_.ConversionError).replace(QLatin1Char('\r'), QLatin1Char(' ')));
         }
         if (!conversionError.isEmpty())
-            s_.AddLine(conversionError);
+            for (const QString& line : conversionError.split(QLatin1Char('\r')))
+                s_.AddLine(line);
     }
 
-    Step(QStringLiteral("Making the CIT file"));
-    {
+    // The report of a conversion that did not start would give the counts
+    // of an earlier one.
+    if (conversionStarted) {
+        const QString step = QStringLiteral("Making the CIT file");
+        Step(step);
         const auto& report = RetrievalServices().WriteConversionReport;
-        const bool written = report && report(d_.DataFileName);
-        Outcome(QStringLiteral("Making the CIT file"), QStringLiteral("\t"), written);
+        QString failure;
+        const bool written = report && report(d_.DataFileName, failure);
+        FileOutcome(step, QStringLiteral("\t"), written, failure);
     }
 
     LastComError() = downloadError;
@@ -444,32 +509,49 @@ bool& DataAlreadyRetrieved() { return state().DataAlreadyRetrieved; }
 bool& ClockErrorFlag() { return state().ClockErrorFlag; }
 bool& ReconUseRecorderInfo() { return state().ReconUseRecorderInfo; }
 uint8_t& RetrievalState() { return state().RetrievalState; }
+TUnwrittenImages& UnwrittenImages() { return state().UnwrittenImages; }
 
 uint8_t RetrievalStateFor(int32_t ARetrievedBytes, int32_t AMeasBytesUsed)
 {
     return ARetrievedBytes < AMeasBytesUsed - 2 ? 3 : 2;
 }
 
-void BackUpRetrievalFiles(const QString& ADumpFile)
+TKeptRetrievalFiles BackUpRetrievalFiles(const QString& ADumpFile)
 {
+    TKeptRetrievalFiles kept;
     if (!QFileInfo::exists(ADumpFile))
-        return;
+        return kept;
     int n = 0;
-    KeepNumberedCopy(ADumpFile, &n);
+    kept.Dump = KeepNumberedCopy(ADumpFile, &n);
     const QString mit = WithExtension(ADumpFile, QStringLiteral("MIT"));
     if (!QFileInfo::exists(mit))
-        return;
+        return kept;
     const QFileInfo info(mit);
     // The report goes with its dump; should that name be taken, the next free one.
     QString target = info.dir().filePath(QString::number(n) + QLatin1Char('#') + info.fileName());
     if (QFileInfo::exists(target)) {
-        KeepNumberedCopy(mit);
-        return;
+        kept.Report = KeepNumberedCopy(mit);
+        return kept;
     }
     if (!QFile::rename(mit, target))
         throw std::runtime_error(QStringLiteral("The file %1 could not be renamed to %2")
                                      .arg(QDir::toNativeSeparators(mit), QDir::toNativeSeparators(target))
                                      .toStdString());
+    kept.Report = target;
+    return kept;
+}
+
+bool RestoreRetrievalFiles(const QString& ADumpFile, const TKeptRetrievalFiles& AKept)
+{
+    // Only an empty dump of this download gives way: a byte in it is data.
+    const QFileInfo dump(ADumpFile);
+    if (dump.exists() && (!dump.isFile() || dump.size() > 0 || !QFile::remove(ADumpFile)))
+        return false;
+    const QString mit = WithExtension(ADumpFile, QStringLiteral("MIT"));
+    for (const auto& [keptName, name] : {std::pair{AKept.Dump, ADumpFile}, std::pair{AKept.Report, mit}})
+        if (!keptName.isEmpty() && !QFileInfo::exists(name))
+            QFile::rename(keptName, name);  // else it stays under its kept name
+    return true;
 }
 
 int RetrieveData(RRetrieveData& AData, IRetrieveStatus& AStatus)
@@ -480,6 +562,10 @@ int RetrieveData(RRetrieveData& AData, IRetrieveStatus& AStatus)
     AData.Stopped = false;
     AData.ErrorText.clear();
     AData.ConversionError.clear();
+    // The out-of-range summary after the retrieval gives the counts of its
+    // own conversion, none when it converted nothing.
+    OORCalibrationCount() = 0;
+    OORUnitValueCount() = 0;
     TRecordingStatus status(AStatus);
     GlobalDelay().SetCanceled(false);
     TRetrieval retrieval(AData, status);

@@ -11,6 +11,11 @@
 // dump is converted into the data files and the conversion report (.CIT),
 // and the recorder is told that its data was retrieved.
 //
+// A file that cannot be written (a full disk) never passes for written: its
+// step says "Fault", the next line and the event log name the file and the
+// system's reason, and the earlier file stays. Nothing is converted from a
+// dump or a register image that is not on the disk.
+//
 // RetrieveData runs the whole sequence on the calling thread (a worker).
 // It is the one entry of the main window's Retrieve command and of the
 // command-line tools; the progress window and the tools differ only in the
@@ -52,16 +57,18 @@ public:
 // reports, the main window's bookkeeping). InstallRetrievalServices
 // (memory_reports/retrieval_services.h) fills the engine's; the main window
 // adds its own. A missing conversion or report writer makes that step fail.
+// A writer that cannot write its file leaves the earlier one as it was and
+// says why in AFailure: "<file>: <reason>" (the system's reason).
 struct TRetrievalServices {
     // Writes <measurement>.MIT; true when written.
-    std::function<bool(const QString& ADataFileName)> WriteMITFile;
+    std::function<bool(const QString& ADataFileName, QString& AFailure)> WriteMITFile;
     // Converts the dump beside ADataFileName; true on success. AError gets
     // the conversion's message on failure.
     std::function<bool(const QString& ADataFileName, QString& AError)> Convert;
     // Writes <measurement>.CIT for the last conversion; true when written.
-    std::function<bool(const QString& ADataFileName)> WriteConversionReport;
+    std::function<bool(const QString& ADataFileName, QString& AFailure)> WriteConversionReport;
     // Creates the measurement's .MID from the recorder's image when missing.
-    std::function<bool(const QString& AMidFileName)> CreateMidFile;
+    std::function<bool(const QString& AMidFileName, QString& AFailure)> CreateMidFile;
     // After the conversion step, converted or not: the recorder's group
     // member is marked retrieved and gets the new .DAB (recorder groups).
     std::function<void(const QString& ADataFileName)> CopyToGroup;
@@ -98,11 +105,32 @@ bool& ClockErrorFlag();
 bool& ReconUseRecorderInfo();
 // PC-connection state written back: 2 data retrieved, 3 not all of it.
 uint8_t& RetrievalState();
+// The register images of this connection that could not be written, each
+// "<file>: <reason>" (empty: written). The connect sets them, the
+// retrieval's own making of a missing .MID too. A dump is not converted
+// from an image that is not on the disk: a reconversion would not find it.
+struct TUnwrittenImages {
+    QString Rid;
+    QString Mid;
+};
+TUnwrittenImages& UnwrittenImages();
 
+// Where BackUpRetrievalFiles kept an earlier dump and its .MIT; empty for
+// a file there was none of.
+struct TKeptRetrievalFiles {
+    QString Dump;
+    QString Report;
+};
 // Keeps an existing dump and its .MIT under the first free numbered name
 // "<n>#<name>" (the same n for both). Throws std::runtime_error when a file
 // cannot be moved.
-void BackUpRetrievalFiles(const QString& ADumpFile);
+TKeptRetrievalFiles BackUpRetrievalFiles(const QString& ADumpFile);
+// Takes the kept files back under their names after a download that could
+// not write a single byte of its dump: the folder is then as it was. The
+// new dump is removed only when it is empty: false, and nothing moved, when
+// it holds data or cannot be removed. A kept file whose name cannot be
+// taken back stays under its kept name.
+bool RestoreRetrievalFiles(const QString& ADumpFile, const TKeptRetrievalFiles& AKept);
 
 // The state to write back after RetrievedBytes of MeasBytesUsed arrived.
 uint8_t RetrievalStateFor(int32_t ARetrievedBytes, int32_t AMeasBytesUsed);

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/crc.h"
@@ -173,6 +175,24 @@ bool WriteDumpBytes(QFile& AFile, const uint8_t* AData, int ACount, QByteArray& 
     // The cut below clears the file's error: its reason is taken first.
     NoteDumpFileError(AFile, AFile.errorString());
     AFile.resize(before);
+    return false;
+}
+
+// The dump is on the disk before the recorder is told its data was
+// retrieved (its memory may then be used again): a sync that fails is a
+// failed write, with the system's reason.
+bool SyncDump(QFile& AFile)
+{
+    const int fd = AFile.handle();
+    if (fd < 0)
+        return true;
+    int synced;
+    while ((synced = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    // A file system that cannot sync a file says so; its bytes are written.
+    if (synced == 0 || errno == EINVAL || errno == ENOTSUP)
+        return true;
+    NoteDumpFileError(AFile, ErrnoText(errno));
     return false;
 }
 
@@ -685,6 +705,10 @@ bool DownloadMemoryToFile(int ACount, const QString& AFileName, TLoggerType ATyp
             LastComError() = lecReceiveError;
         ok = false;
     }
+    if (ok && !SyncDump(file)) {
+        LastComError() = lecFileCreation;
+        ok = false;
+    }
     file.close();
     if (ok && file.error() != QFileDevice::NoError) {
         NoteDumpFileError(file, file.errorString());
@@ -740,6 +764,8 @@ bool ReadMemoryToFile(int ACount, const QString& AFileName, IDataStatus& AStatus
         if (got < size)
             return fail(got > 0 || ReceivedByteCount() > 0 ? lecDataTimeout : lecEchoTimeout);
     }
+    if (!SyncDump(file))
+        return fail(lecFileCreation);
     file.close();
     if (file.error() != QFileDevice::NoError) {
         NoteDumpFileError(file, file.errorString());

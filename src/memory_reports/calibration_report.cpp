@@ -175,7 +175,7 @@ public:
     // The resolution lines of a temperature-like range after the heading.
     void TemperatureRangeLines(const TRawCalRange& ARaw, const TUnitRange& AUnits, bool ARaiseZero);
 
-    bool Finish();
+    bool Finish(QStringList* AFailures);
 
 private:
     void TemperatureLike(bool AInner);
@@ -351,17 +351,12 @@ void TCalibrationWriter::AngleRangeSection(const QString& AName, const TRawCalRa
     Line(QStringLiteral("\t\tAv.res.(m°): ") + D(span == 0 ? 0 : 180000 / span));
 }
 
-bool TCalibrationWriter::Finish()
+bool TCalibrationWriter::Finish(QStringList* AFailures)
 {
     bool ok = true;
     for (const auto& [extension, lines] :
-         {std::pair{QStringLiteral(".RCI"), &Rci}, std::pair{QStringLiteral(".CAT"), &Cat}}) {
-        try {
-            WriteTextFileLines(RecorderFileBase() + extension, *lines);
-        } catch (const EFileError&) {
-            ok = false;
-        }
-    }
+         {std::pair{QStringLiteral(".RCI"), &Rci}, std::pair{QStringLiteral(".CAT"), &Cat}})
+        ok = WriteReportText(RecorderFileBase() + extension, *lines, AFailures) && ok;
     return ok;
 }
 
@@ -887,7 +882,7 @@ QString ShortScientificText(double AValue)
            + QStringLiteral("%1").arg(std::abs(exponent), 4, 10, QLatin1Char('0'));
 }
 
-bool WritePt1000CalibrationReport()
+bool WritePt1000CalibrationReport(QStringList* AFailures)
 {
     TCalibrationWriter W;
     FillUOIData();
@@ -974,10 +969,10 @@ bool WritePt1000CalibrationReport()
     W.CatConstants(0, 2, temp);
     W.CatConstants(0, 1, p2mv);
     W.CatConstants(0, 8, paine);
-    return W.Finish();
+    return W.Finish(AFailures);
 }
 
-bool WriteLoadCellCalibrationReport()
+bool WriteLoadCellCalibrationReport(QStringList* AFailures)
 {
     TCalibrationWriter W;
     FillUOIData();
@@ -995,10 +990,10 @@ bool WriteLoadCellCalibrationReport()
     W.Blank();
     W.Line(QStringLiteral("\tLoad Cell sensor nr.: ") + D(U24(row.TMMBVA)));
     W.CatConstants(0, 1, lc);
-    return W.Finish();
+    return W.Finish(AFailures);
 }
 
-bool WriteCalibrationReport()
+bool WriteCalibrationReport(QStringList* AFailures)
 {
     TCalibrationWriter W;
     FillUOIData();
@@ -1007,16 +1002,16 @@ bool WriteCalibrationReport()
         WriteSatelliteTagLayout(W);
     else
         WriteSensorSections(W);
-    return W.Finish();
+    return W.Finish(AFailures);
 }
 
-bool WriteRecorderCalibrationReport()
+bool WriteRecorderCalibrationReport(QStringList* AFailures)
 {
     const TCurrentLogger& logger = CurrentLogger();
     const TLoggerType type = logger.TypeNr();
     if (type == PelluneESnr || (type == PelluneGTnr && logger.RecVersion() >= 2))
-        return WritePt1000CalibrationReport();
+        return WritePt1000CalibrationReport(AFailures);
     if (type == PelluneLCnr)
-        return WriteLoadCellCalibrationReport();
-    return WriteCalibrationReport();
+        return WriteLoadCellCalibrationReport(AFailures);
+    return WriteCalibrationReport(AFailures);
 }

@@ -22,6 +22,7 @@
 #include "link/connection.h"
 #include "link/delay.h"
 #include "link/link_error.h"
+#include "memory_reports/report_lines.h"
 
 namespace {
 
@@ -86,16 +87,7 @@ QStringList ReportHead(const QString& AFileName)
             QStringLiteral("\tDate & Time: ") + FormatTime(Now()), QLatin1Char('\t') + QString(52, QLatin1Char('-'))};
 }
 
-void WriteReportLines(const QString& AFileName, const QStringList& ALines)
-{
-    try {
-        WriteTextFileLines(AFileName, ALines);
-    } catch (const EFileError&) {
-        // A report that cannot be written is left out; the connection goes on.
-    }
-}
-
-void WriteClockReport(const QString& ABase, const QString& AKind)
+void WriteClockReport(const QString& ABase, const QString& AKind, QStringList* AFailures)
 {
     const QString fileName = ABase + QStringLiteral(".CCT");
     const TRecorderClockRecord& r = state().RecorderClock;
@@ -112,7 +104,7 @@ void WriteClockReport(const QString& ABase, const QString& AKind)
     };
     for (const auto& [label, value] : registers)
         lines << QLatin1String(label) + QString::number(value);
-    WriteReportLines(fileName, lines);
+    WriteReportText(fileName, lines, AFailures);
 }
 
 }  // namespace
@@ -261,30 +253,35 @@ bool ReadPreviousMIDClockFile()
     return ReadClockFile(ClockFileName(state().SequenceFileBase), state().PreviousRecorderClock);
 }
 
-bool WriteClockFile(bool AToSequence)
+bool WriteClockFile(bool AToSequence, QStringList* AFailures)
 {
     const QString fileName = ClockFileName(AToSequence ? state().SequenceFileBase : state().RecorderFileBase);
     if (AToSequence && QFile::exists(fileName))
         return false;
-    try {
-        WriteFileAtomically(fileName, ClockRecordToBytes(state().RecorderClock));
-    } catch (const EFileError& e) {
-        EventLog::RegisterEvent(QStringLiteral("Clock file not written: ") + e.Message());
-        return false;
-    }
-    return true;
+    QStringList failures;
+    if (WriteReportBytes(fileName, ClockRecordToBytes(state().RecorderClock), &failures))
+        return true;
+    if (AFailures)
+        AFailures->append(failures);
+    else
+        EventLog::RegisterEvent(QStringLiteral("Clock file not written: ") + failures.join(QLatin1Char(' ')));
+    return false;
 }
 
-void WriteRIDClockReport() { WriteClockReport(state().RecorderFileBase, QStringLiteral("RID")); }
-
-void WriteMIDClockReport() { WriteClockReport(state().SequenceFileBase, QStringLiteral("MID")); }
-
-void WriteClockDriftReport()
+void WriteRIDClockReport(QStringList* AFailures)
 {
+    WriteClockReport(state().RecorderFileBase, QStringLiteral("RID"), AFailures);
+}
+
+void WriteMIDClockReport(QStringList* AFailures)
+{
+    WriteClockReport(state().SequenceFileBase, QStringLiteral("MID"), AFailures);
+}
+
+void WriteClockDriftReport(QStringList* AFailures)
+{
+    // Replaced whole: the earlier report stays until the new one is written.
     const QString fileName = state().RecorderFileBase + QStringLiteral(".CCD");
-    // An old report that cannot be removed is not replaced either.
-    if (QFile::exists(fileName) && !QFile::remove(fileName))
-        return;
     QStringList lines = ReportHead(fileName);
     const QString rule = QLatin1Char('\t') + QString(42, QLatin1Char('-'));
     if (state().PreviousRidClockRead)
@@ -292,7 +289,7 @@ void WriteClockDriftReport()
               << QStringLiteral("\tPC-connection time: ") + FormatTime(state().PreviousRecorderClock.PCConnectionTime);
     lines << QString() << QStringLiteral("\tCurrent connection time and recorder CLK data") << rule
           << QStringLiteral("\tPC-connection time: ") + FormatTime(state().RecorderClock.PCConnectionTime);
-    WriteReportLines(fileName, lines);
+    WriteReportText(fileName, lines, AFailures);
 }
 
 QString ReportApplicationTitle()
@@ -302,12 +299,12 @@ QString ReportApplicationTitle()
     return version.isEmpty() ? name : name + QLatin1Char(' ') + version;
 }
 
-void WriteConnectionClockFiles(int64_t AUsedMemoryCount, bool APowerDownRegistered)
+void WriteConnectionClockFiles(int64_t AUsedMemoryCount, bool APowerDownRegistered, QStringList* AFailures)
 {
     TClockState& s = state();
     s.PreviousRidClockRead = ReadPreviousRIDClockFile();
-    WriteClockFile(false);
-    WriteRIDClockReport();
+    WriteClockFile(false, AFailures);
+    WriteRIDClockReport(AFailures);
     s.PreviousMidClockRead = ReadPreviousMIDClockFile();
 
     const TRegisterImage& rid = RIDImage();
@@ -315,9 +312,9 @@ void WriteConnectionClockFiles(int64_t AUsedMemoryCount, bool APowerDownRegister
         return;
     const uint8_t sleepState = rid[PowerSavingSleepAddress];
     if (AUsedMemoryCount >= 1 && sleepState == 0) {
-        WriteClockFile(true);  // keeps the sequence's first snapshot
-        WriteMIDClockReport();
+        WriteClockFile(true, AFailures);  // keeps the sequence's first snapshot
+        WriteMIDClockReport(AFailures);
     } else if (sleepState != 0 && !APowerDownRegistered) {
-        WriteClockDriftReport();
+        WriteClockDriftReport(AFailures);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "foundation/date_time.h"
@@ -101,17 +102,21 @@ bool ReadPreviousMIDClockFile();
 // AToSequence false: <RecorderFileBase>.CLK := RecorderClock (created or
 // replaced). AToSequence true: <SequenceFileBase>.CLK is written only when it
 // does not exist yet (the first snapshot of a sequence is kept); false when
-// it exists. False also when the file cannot be written.
-bool WriteClockFile(bool AToSequence);
+// it exists. False also when the file cannot be written (the earlier file
+// stays): "<file>: <reason>" is then added to AFailures, or without
+// AFailures written to the event log.
+bool WriteClockFile(bool AToSequence, QStringList* AFailures = nullptr);
 
-// --- Reports (Windows-1252, CR LF; an I/O failure ends them silently)
+// --- Reports (Windows-1252, CR LF). A report that cannot be written is left
+// out, the earlier one kept; "<file>: <reason>" is added to AFailures when
+// given.
 
 // The clock-register listing <RecorderFileBase>.CCT / <SequenceFileBase>.CCT.
-void WriteRIDClockReport();
-void WriteMIDClockReport();
+void WriteRIDClockReport(QStringList* AFailures = nullptr);
+void WriteMIDClockReport(QStringList* AFailures = nullptr);
 // The connection-time comparison <RecorderFileBase>.CCD: the last
 // connection's PC time (when PreviousRidClockRead) and the current one.
-void WriteClockDriftReport();
+void WriteClockDriftReport(QStringList* AFailures = nullptr);
 
 // The application title the reports print (name and version).
 QString ReportApplicationTitle();
@@ -121,5 +126,7 @@ QString ReportApplicationTitle();
 // reads the sequence's previous record. Then, when the recorder holds data
 // (AUsedMemoryCount >= 1) and RIDImage register 45 is 0 (measuring): the
 // sequence .CLK (first time only) and the sequence .CCT; otherwise, when
-// register 45 is not 0 and no power-down was registered, the .CCD.
-void WriteConnectionClockFiles(int64_t AUsedMemoryCount, bool APowerDownRegistered);
+// register 45 is not 0 and no power-down was registered, the .CCD. Each
+// file not written adds "<file>: <reason>" to AFailures when given.
+void WriteConnectionClockFiles(int64_t AUsedMemoryCount, bool APowerDownRegistered,
+                               QStringList* AFailures = nullptr);

@@ -158,7 +158,7 @@ void WriteGroupMemberLines(const TRitGroupMember& AMember, QStringList& ALines)
     ALines << QStringLiteral("\tSeconds shift: ") + QString::number(AMember.SecondsShift);
 }
 
-bool WriteRITFile(bool AFromFile)
+bool WriteRITFile(bool AFromFile, QStringList* AFailures)
 {
     TCurrentLogger& logger = CurrentLogger();
     const TLoggerType type = logger.TypeNr();
@@ -269,12 +269,7 @@ bool WriteRITFile(bool AFromFile)
             AppendGpsReceiveLines(lines, rid, QStringLiteral("\tDigital filter : "));
     }
 
-    try {
-        WriteTextFileLines(fileName, lines);
-    } catch (const EFileError&) {
-        return false;
-    }
-    return true;
+    return WriteReportText(fileName, lines, AFailures);
 }
 
 bool MakeRITFileFromRid()

@@ -58,8 +58,9 @@ void WriteGroupMemberLines(const TRitGroupMember& AMember, QStringList& ALines);
 // Writes <RecorderFileBase>.RIT for CurrentLogger from RIDImage and
 // BatteryCalcResult. AFromFile: the report is rebuilt from a stored RID
 // image (connection time from the RID file, the battery at connection
-// time, and the last known settings). True when the file was written.
-bool WriteRITFile(bool AFromFile);
+// time, and the last known settings). True when the file was written; else
+// "<file>: <reason>" is added to AFailures when given (the earlier file stays).
+bool WriteRITFile(bool AFromFile, QStringList* AFailures = nullptr);
 
 // The rebuild of a missing .RIT after the main window opened a stored RID
 // image (and the user agreed): the memory and battery estimate for the RID

@@ -221,12 +221,15 @@ QStringList MeasurementReportLines(const QString& AFileName)
     return L;
 }
 
-bool WriteMITFile(const QString& AFileName)
+bool WriteMITFile(const QString& AFileName, QStringList* AFailures)
 {
+    QStringList lines;
     try {
-        WriteTextFileLines(AFileName, MeasurementReportLines(AFileName));
-    } catch (const std::exception&) {
+        lines = MeasurementReportLines(AFileName);
+    } catch (const std::exception& e) {
+        if (AFailures)
+            AFailures->append(QDir::toNativeSeparators(AFileName) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
         return false;
     }
-    return true;
+    return WriteReportText(AFileName, lines, AFailures);
 }

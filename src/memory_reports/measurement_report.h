@@ -14,5 +14,6 @@
 QStringList MeasurementReportLines(const QString& AFileName);
 
 // Writes the report to AFileName (created or replaced, atomically); true
-// when it was written.
-bool WriteMITFile(const QString& AFileName);
+// when it was written. Else the earlier file stays, and "<file>: <reason>"
+// is added to AFailures when given.
+bool WriteMITFile(const QString& AFileName, QStringList* AFailures = nullptr);

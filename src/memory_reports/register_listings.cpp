@@ -19,6 +19,7 @@
 #include "foundation/type_sets.h"
 #include "link/connection.h"
 #include "memory_reports/register_map.h"
+#include "memory_reports/report_lines.h"
 
 namespace {
 
@@ -104,14 +105,9 @@ QStringList RegisterListHeader(const QString& fileName)
             QStringLiteral("   Reg.   Value  Function"), ClosingLine};
 }
 
-bool WriteLines(const QString& fileName, const QStringList& lines)
+bool WriteLines(const QString& fileName, const QStringList& lines, QStringList* failures = nullptr)
 {
-    try {
-        WriteTextFileLines(fileName, lines);
-        return true;
-    } catch (const EFileError&) {
-        return false;
-    }
+    return WriteReportText(fileName, lines, failures);
 }
 
 // The settings range of the comparison by type: S..E.
@@ -232,7 +228,7 @@ bool ReadRamDumpFile(const QString& path)
     return count >= CurrentLogger().GetRAMSize();
 }
 
-bool WriteMETFile(const QString& AFileName)
+bool WriteMETFile(const QString& AFileName, QStringList* AFailures)
 {
     const TReleaseNames release;
     if (!ReadMedImageFile(ChangeFileExt(AFileName, QStringLiteral(".MED"))))
@@ -242,10 +238,10 @@ bool WriteMETFile(const QString& AFileName)
     QStringList lines = RegisterListHeader(target);
     AppendImageLines(lines, CurrentLogger().GetMaxIndSize());
     lines << ClosingLine;
-    return WriteLines(target, lines);
+    return WriteLines(target, lines, AFailures);
 }
 
-void WriteMDRFile(const QString& AFileName)
+void WriteMDRFile(const QString& AFileName, QStringList* AFailures)
 {
     const TReleaseNames release;
     if (!ReadMedImageFile(ChangeFileExt(AFileName, QStringLiteral(".MDD"))))
@@ -255,7 +251,7 @@ void WriteMDRFile(const QString& AFileName)
     QStringList lines = RegisterListHeader(target);
     AppendImageLines(lines, CurrentLogger().GetMaxIndSize());
     lines << ClosingLine;
-    WriteLines(target, lines);
+    WriteLines(target, lines, AFailures);
 }
 
 void WriteRDRFile(const QString& AFileName, uint16_t ASequenceNumber, bool ANewSequence,
@@ -283,7 +279,7 @@ void WriteRDRFile(const QString& AFileName, uint16_t ASequenceNumber, bool ANewS
     WriteLines(target, lines);
 }
 
-void WriteDMDFile(const QString& AFileName)
+void WriteDMDFile(const QString& AFileName, QStringList* AFailures)
 {
     const TReleaseNames release;
     DmdErrorCount() = 0;
@@ -328,10 +324,10 @@ void WriteDMDFile(const QString& AFileName)
                      IntToStrWidth(3, written[a]) + Gap + RegisterName(a);
     lines << ClosingLine;
     lines << Indent + QStringLiteral("Number of Errors: ") + QString::number(DmdErrorCount());
-    WriteLines(target, lines);
+    WriteLines(target, lines, AFailures);
 }
 
-bool WriteMRTFile(const QString& AFileName)
+bool WriteMRTFile(const QString& AFileName, QStringList* AFailures)
 {
     if (!ReadRamDumpFile(ChangeFileExt(AFileName, QStringLiteral(".MRD"))))
         return false;
@@ -355,5 +351,5 @@ bool WriteMRTFile(const QString& AFileName)
         AppendRegisterLines(lines, 239, last, {269}, byteAt);
     }
     lines << ClosingLine;
-    return WriteLines(target, lines);
+    return WriteLines(target, lines, AFailures);
 }

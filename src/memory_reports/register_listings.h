@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "foundation/format_settings.h"
@@ -39,10 +40,13 @@ bool ReadMedImageFile(const QString& path);
 // unreadable or holds fewer than GetRAMSize() bytes.
 bool ReadRamDumpFile(const QString& path);
 
+// A listing that cannot be written adds "<file>: <reason>" to AFailures
+// when given; its earlier file then stays.
+
 // <base>.MED listed into <base>.MET. True when the listing was written.
-bool WriteMETFile(const QString& AFileName);
+bool WriteMETFile(const QString& AFileName, QStringList* AFailures = nullptr);
 // <base>.MDD listed into <base>.MDR.
-void WriteMDRFile(const QString& AFileName);
+void WriteMDRFile(const QString& AFileName, QStringList* AFailures = nullptr);
 // <base>.RDD listed into <base>.RDR. A new sequence's listing names its
 // sequence number and the "SNMS Time"; otherwise the last known sequence
 // number (when above 0) and the creation time. Times are Now() in the short
@@ -52,7 +56,7 @@ void WriteRDRFile(const QString& AFileName, uint16_t ASequenceNumber, bool ANewS
 // Compares the settings registers of <base>.MDD (written) with <base>.MED
 // (read back) and sets DmdErrorCount; writes <base>.DMD only when a register
 // differs. An address in two of the compared ranges counts once.
-void WriteDMDFile(const QString& AFileName);
+void WriteDMDFile(const QString& AFileName, QStringList* AFailures = nullptr);
 // <base>.MRD listed into <base>.MRT, in the three banks of the older
 // recorders' register file or as one block. True when the listing was written.
-bool WriteMRTFile(const QString& AFileName);
+bool WriteMRTFile(const QString& AFileName, QStringList* AFailures = nullptr);

@@ -8,6 +8,8 @@
 #include "foundation/identity_flags.h"
 #include "foundation/interval_decoding.h"
 #include "foundation/memory_capacity.h"
+#include "foundation/part_file_write.h"
+#include "foundation/text_codec.h"
 #include "foundation/text_util.h"
 #include "foundation/type_sets.h"
 #include "link/connection.h"
@@ -238,4 +240,22 @@ void AppendCrcTestLines(QStringList& ALines, const TRitConnectionFacts& AFacts, 
         else
             ALines << QStringLiteral("\t                         : MDD file not found");
     }
+}
+
+bool WriteReportBytes(const QString& AFileName, const QByteArray& ABytes, QStringList* AFailures)
+{
+    TWholeFile file(AFileName);
+    if (file.Open() && file.Write(ABytes) && file.Commit())
+        return true;
+    if (AFailures)
+        AFailures->append(file.FailureText());
+    return false;
+}
+
+bool WriteReportText(const QString& AFileName, const QStringList& ALines, QStringList* AFailures)
+{
+    QString text;
+    for (const QString& line : ALines)
+        text += line + QStringLiteral("\r\n");
+    return WriteReportBytes(AFileName, EncodeTextFileBytes(text), AFailures);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -64,3 +65,12 @@ void AppendGpsReceiveLines(QStringList& ALines, const TRegisterImage& AImage, co
 struct TRitConnectionFacts;
 void AppendCrcTestLines(QStringList& ALines, const TRitConnectionFacts& AFacts, const QString& AImageName,
                         bool AWithCompareLine);
+
+// --- Writing the files of a connection or retrieval
+
+// Writes ABytes to AFileName whole through the checked writer; the earlier
+// file stays when it cannot. False then, with "<file>: <reason>" (the
+// system's reason) appended to AFailures when given.
+bool WriteReportBytes(const QString& AFileName, const QByteArray& ABytes, QStringList* AFailures);
+// The same for a report's lines: Windows-1252 text, CR LF after each line.
+bool WriteReportText(const QString& AFileName, const QStringList& ALines, QStringList* AFailures);

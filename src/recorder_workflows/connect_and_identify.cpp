@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
 
@@ -45,6 +46,7 @@
 #include "memory_reports/information_report.h"
 #include "memory_reports/production_identity.h"
 #include "memory_reports/register_listings.h"
+#include "memory_reports/report_lines.h"
 #include "programming/battery_estimate.h"
 
 // --- Tables ------------------------------------------------------------------
@@ -254,8 +256,9 @@ private:
     void NotSupportedBox();
     bool CheckRecorderType(TLoggerType AType);
     bool WriteImageWithCopy(const QString& path, const TRegisterImage& image, int count,
-                            const std::function<void(const QString&)>& listing);
-    bool WriteRamWithCopy(const QString& path, int count);
+                            const std::function<void(const QString&, QStringList*)>& listing, QStringList& failures);
+    bool WriteRamWithCopy(const QString& path, int count, QStringList& failures);
+    void FileStep(const QString& step, const QStringList& failures);
     bool PowerDownTest();
     void StateBox();
     bool UpdateSettings();
@@ -422,28 +425,59 @@ bool TConnectRun::CheckRecorderType(TLoggerType AType)
     return false;
 }
 
+namespace {
+
+// The first ACount registers of AImage whole into APath; the earlier file
+// stays when they cannot be written.
+bool WriteImage(const QString& APath, const TRegisterImage& AImage, int ACount, QStringList& AFailures)
+{
+    if (ACount > AImage.Size()) {
+        AFailures << QDir::toNativeSeparators(APath) +
+                         QStringLiteral(": the image holds %1 of %2 bytes").arg(AImage.Size()).arg(ACount);
+        return false;
+    }
+    return WriteReportBytes(APath, QByteArray(reinterpret_cast<const char*>(AImage.Data()), std::max(ACount, 0)),
+                            &AFailures);
+}
+
+}  // namespace
+
 // An image file, its listing, and the first copy ("x" before the name) with
 // its listing when the folder holds none yet: the first copy keeps the
 // registers as they were at the first connection. False only when the image
-// itself could not be written.
+// itself could not be written; every file not written adds its failure.
 bool TConnectRun::WriteImageWithCopy(const QString& path, const TRegisterImage& image, int count,
-                                     const std::function<void(const QString&)>& listing)
+                                     const std::function<void(const QString&, QStringList*)>& listing,
+                                     QStringList& failures)
 {
-    if (!TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(path, image, count))
+    if (!WriteImage(path, image, count, failures))
         return false;
-    listing(path);
+    listing(path, &failures);
     const QFileInfo info(path);
     const QString first = info.dir().filePath(QStringLiteral("x") + info.fileName());
-    if (!QFileInfo::exists(first) && TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(first, image, count))
-        listing(first);
+    if (!QFileInfo::exists(first) && WriteImage(first, image, count, failures))
+        listing(first, &failures);
     return true;
 }
 
-bool TConnectRun::WriteRamWithCopy(const QString& path, int count)
+bool TConnectRun::WriteRamWithCopy(const QString& path, int count, QStringList& failures)
 {
     TRegisterImage ram(count);
     ram.SetBytes(1, DataBuffer().data() + 1, count);
-    return WriteImageWithCopy(path, ram, count, [](const QString& p) { WriteMRTFile(p); });
+    return WriteImageWithCopy(path, ram, count, [](const QString& p, QStringList* f) { WriteMRTFile(p, f); },
+                              failures);
+}
+
+// A step that writes files says "Fault" when one of them was not written
+// (the earlier file then stays); each such file follows with the system's
+// reason, on a line of its own and in the event log.
+void TConnectRun::FileStep(const QString& step, const QStringList& failures)
+{
+    LastLine(step + QStringLiteral("..") + (failures.isEmpty() ? OkTab : FaultTab));
+    for (const QString& failure : failures) {
+        AddLine(failure);
+        EventLog::RegisterEvent(QStringLiteral("File not written: ") + failure);
+    }
 }
 
 bool TConnectRun::PowerDownTest()
@@ -548,6 +582,7 @@ bool TConnectRun::Run()
     RitConnectionFacts().MddFound = false;
     connectionTimeAtStart_ = RitConnectionFacts().ConnectionTimeText;
     ClearImageReferenceValues();
+    UnwrittenImages() = TUnwrittenImages();
     AddLine(QStringLiteral("Connecting to recorder"));
     GlobalDelay().Reset();
     StopEnabled(true);
@@ -770,18 +805,18 @@ bool TConnectRun::Run()
     // 17. The image kept with the measurement.
     AddLine(QStringLiteral("Making the MED file"));
     const QString medFile = MeasurementFileBase() + QStringLiteral(".MED");
-    if (WriteImageWithCopy(medFile, MEDImage(), maxInd, [](const QString& p) { WriteMETFile(p); })) {
-        LastLine(QStringLiteral("Making the MED file..\tOK"));
+    QStringList medFailures;
+    if (WriteImageWithCopy(medFile, MEDImage(), maxInd, [](const QString& p, QStringList* f) { WriteMETFile(p, f); },
+                           medFailures)) {
         const QString mdd = MeasurementFileBase() + QStringLiteral(".MDD");
         if (QFileInfo::exists(mdd)) {
             RitConnectionFacts().MddFound = true;
             if (!QFileInfo::exists(MeasurementFileBase() + QStringLiteral(".MDR")))
-                WriteMDRFile(mdd);
-            WriteDMDFile(mdd);
+                WriteMDRFile(mdd, &medFailures);
+            WriteDMDFile(mdd, &medFailures);
         }
-    } else {
-        LastLine(QStringLiteral("Making the MED file..\tFault"));
     }
+    FileStep(QStringLiteral("Making the MED file"), medFailures);
     if (ConnectHooks().ReadRbdFile) {
         RbdPresent() = ConnectHooks().ReadRbdFile(result_.RBDFileName);
     } else {
@@ -801,9 +836,9 @@ bool TConnectRun::Run()
     }
     LastLine(ramStep + QStringLiteral("..") + OkTab);
     AddLine(QStringLiteral("Making the MRD file"));
-    LastLine(WriteRamWithCopy(MeasurementFileBase() + QStringLiteral(".MRD"), logger.GetRAMSize())
-                 ? QStringLiteral("Making the MRD file..\tOK")
-                 : QStringLiteral("Making the MRD file..\tFault"));
+    QStringList mrdFailures;
+    WriteRamWithCopy(MeasurementFileBase() + QStringLiteral(".MRD"), logger.GetRAMSize(), mrdFailures);
+    FileStep(QStringLiteral("Making the MRD file"), mrdFailures);
 
     // 19. Calibration constants of the RID.
     const auto calibrationMessage = [this](const QString& caption, const QString& text) {
@@ -921,11 +956,12 @@ bool TConnectRun::Run()
         ReconUseRecorderInfo() = true;
         MIDImage()[9] = Version();
         AddLine(QStringLiteral("Making the MID file"));
-        const bool midWritten =
-            TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(result_.DataFileName, MIDImage(), maxInd);
-        if (midWritten)
+        QStringList midFailures;
+        if (WriteImage(result_.DataFileName, MIDImage(), maxInd, midFailures))
             MIDImage().SetFileName(result_.DataFileName);  // messages about its constants name it
-        LastLine(midWritten ? QStringLiteral("Making the MID file..\tOK") : QStringLiteral("Making the MID file..\tFault"));
+        else
+            UnwrittenImages().Mid = midFailures.value(0);
+        FileStep(QStringLiteral("Making the MID file"), midFailures);
         if (ConnectHooks().NewMeasurementFound)
             ConnectHooks().NewMeasurementFound();
     }
@@ -934,22 +970,28 @@ bool TConnectRun::Run()
     AddLine(QStringLiteral("Reading Clk-data     "));
     LastLine(ReadRecorderClock(ConnectTiming().ClockCommandGap) ? QStringLiteral("Reading Clk-data     \tOK")
                                                                 : QStringLiteral("Reading Clk-data     \tFault"));
-    WriteConnectionClockFiles(MeasBytesUsed(), PowerDownDetected());
+    AddLine(QStringLiteral("Making the CLK file"));
+    QStringList clockFailures;
+    WriteConnectionClockFiles(MeasBytesUsed(), PowerDownDetected(), &clockFailures);
+    FileStep(QStringLiteral("Making the CLK file"), clockFailures);
 
     // 30. Recorder image and reports.
     RitConnectionFacts().SequenceNrText = QString::number(sequence);
     AddLine(QStringLiteral("Making the RID file"));
-    const bool ridWritten =
-        TVLFile::WriteBufferStartingFromIndex1ToBinaryFile(result_.RecorderFileName, RIDImage(), maxInd);
-    if (ridWritten)
+    QStringList ridFailures;
+    if (WriteImage(result_.RecorderFileName, RIDImage(), maxInd, ridFailures))
         RIDImage().SetFileName(result_.RecorderFileName);
-    LastLine(ridWritten ? QStringLiteral("Making the RID file..\tOK") : QStringLiteral("Making the RID file..\tFault"));
+    else
+        UnwrittenImages().Rid = ridFailures.value(0);
+    FileStep(QStringLiteral("Making the RID file"), ridFailures);
     AddLine(QStringLiteral("Making the RIT file"));
-    LastLine(WriteRITFile(false) ? QStringLiteral("Making the RIT file..\tOK")
-                                 : QStringLiteral("Making the RIT file..\tFault"));
+    QStringList ritFailures;
+    WriteRITFile(false, &ritFailures);
+    FileStep(QStringLiteral("Making the RIT file"), ritFailures);
     AddLine(QStringLiteral("Making the RCI file"));
-    LastLine(WriteRecorderCalibrationReport() ? QStringLiteral("Making the RCI file..\tOK")
-                                              : QStringLiteral("Making the RCI file..\tFault"));
+    QStringList rciFailures;
+    WriteRecorderCalibrationReport(&rciFailures);
+    FileStep(QStringLiteral("Making the RCI file"), rciFailures);
 
     // 31. Identified.
     SelectCalibrationSource();

@@ -1,10 +1,8 @@
 #include "recorder_workflows/mes_retrieval.h"
 
-#include <QDir>
 #include <algorithm>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QSaveFile>
 #include <memory>
 #include <span>
 
@@ -39,11 +37,13 @@ qsizetype StreamOffset(qsizetype k)
     return (k / MesPageData) * MesPageSize + k % MesPageData;
 }
 
+// Whole or not at all, the earlier file kept; the failure names the file
+// and the system's reason.
 void Save(const QString& AFileName, const QByteArray& ABytes)
 {
-    QSaveFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly) || !WriteWhole(f, ABytes) || !f.commit())
-        throw EFileError(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(AFileName));
+    TWholeFile f(AFileName);
+    if (!f.Open() || !f.Write(ABytes) || !f.Commit())
+        throw EFileError(QStringLiteral("Cannot write ") + f.FailureText());
 }
 
 }  // namespace

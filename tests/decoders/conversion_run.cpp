@@ -125,8 +125,9 @@ void TConversionRun::ConvertDump(const gendump::TGenDumpSpec& ASpec)
             Converted = ConvertRetrievedDump(parameters.APath, error);
             if (!Converted)
                 Errors << error;
+            QString failure;
             if (Converted && WriteReport)
-                ReportWritten = WriteRetrievedConversionReport(parameters.APath);
+                ReportWritten = WriteRetrievedConversionReport(parameters.APath, failure);
             return;
         }
         // The retrieval's choice of converter.

@@ -553,7 +553,7 @@ TEST_F(MemoryDownloadTest, ErrorRaisedInTheRetrievalIsItsFailure)
     RecorderConnected() = true;
     MeasBytesUsed() = 700;
     RetrievalTiming() = TRetrievalTiming{0, 0, 0};
-    RetrievalServices().WriteMITFile = [](const QString&) -> bool { throw std::runtime_error("The disk is gone"); };
+    RetrievalServices().WriteMITFile = [](const QString&, QString&) -> bool { throw std::runtime_error("The disk is gone"); };
     RRetrieveData data;
     data.DataFileName = dir.filePath(QStringLiteral("7T1000.MID"));
     TLines status;
@@ -623,7 +623,7 @@ TEST_F(MemoryDownloadTest, QuickTestRetrievalStopsAfterTheDump)
     RecorderConnected() = true;
     MeasBytesUsed() = 3000;
     int reports = 0;
-    RetrievalServices().WriteMITFile = [&](const QString&) { return ++reports > 0; };
+    RetrievalServices().WriteMITFile = [&](const QString&, QString&) { return ++reports > 0; };
     RRetrieveData data;
     data.F9ON = true;
     data.DataFileName = dir.filePath(QStringLiteral("7T1000.MID"));
@@ -651,7 +651,7 @@ TEST_F(MemoryDownloadTest, ConversionGetsTheRamTailAndNoCorrections)
     RecorderConnected() = true;
     MeasBytesUsed() = 700;
     RetrievalTiming() = TRetrievalTiming{0, 0, 0};
-    RetrievalServices().WriteMITFile = [](const QString&) { return true; };
+    RetrievalServices().WriteMITFile = [](const QString&, QString&) { return true; };
     TRamTailValue temp, cond;
     uint8_t dvMode = 9, uvMode = 9;
     RetrievalServices().Convert = [&](const QString&, QString&) {

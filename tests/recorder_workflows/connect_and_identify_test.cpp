@@ -8,6 +8,7 @@
 
 #include "conversion/spike_correction.h"
 #include "foundation/crc.h"
+#include "foundation/event_log.h"
 #include "foundation/general_type.h"
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
@@ -20,6 +21,7 @@
 #include "link/identity_flags.h"
 #include "memory_reports/clock_record.h"
 #include "memory_reports/information_report.h"
+#include "test_support.h"
 
 namespace {
 
@@ -164,6 +166,7 @@ TEST_P(CleanConnectTest, IdentifiesSavesAndWritesTheConnectedStateBack)
         QStringLiteral("Testing power-down..\tOK"),
         QStringLiteral("Making the MID file..\tOK"),
         QStringLiteral("Reading Clk-data     \tOK"),
+        QStringLiteral("Making the CLK file..\tOK"),
         QStringLiteral("Making the RID file..\tOK"),
         QStringLiteral("Making the RIT file..\tOK"),
         QStringLiteral("Making the RCI file..\tOK"),
@@ -354,6 +357,33 @@ TEST_F(ConnectTest, AFailedStateWriteIsADegradedConnect)
     EXPECT_EQ(static_cast<uint8_t>(sim->image()[45 - 1]), 0);
     SimLinkTest::TearDown();
     }
+}
+
+// A file the connect cannot write (here a folder has its name) is its
+// step's fault, named with the reason on the next line and in the event
+// log; the connection goes on. A register image not written is kept in
+// mind: the retrieval does not convert from it.
+TEST_F(ConnectTest, AFileNotWrittenIsItsStepsFaultWithTheReason)
+{
+    Start(Measuring(TavikTarvoNr));
+    dataPath = QDir(dataRoot.path()).filePath(QStringLiteral("M1234"));
+    for (const char* name : {"M1234.RIT", "1M1234.MID"})
+        ASSERT_TRUE(QDir().mkpath(File(QLatin1String(name))));
+    const TConnectResult r = Connect();
+    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+    const QString log = QString::fromLatin1(ReadAll(EventLog::LogFileName()));
+    QStringList named;
+    for (const auto& [step, file] : {std::pair{"RIT", "M1234.RIT"}, std::pair{"MID", "1M1234.MID"}}) {
+        const qsizetype at = lines.indexOf(QStringLiteral("Making the %1 file..\tFault").arg(QLatin1String(step)));
+        ASSERT_GE(at, 0) << step << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+        named << lines.value(at + 1);
+        EXPECT_TRUE(named.last().startsWith(QDir::toNativeSeparators(File(QLatin1String(file))) + QStringLiteral(": ")))
+            << named.last().toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("]File not written: ") + named.last())) << log.toStdString();
+    }
+    EXPECT_TRUE(lines.contains(QStringLiteral("Making the RID file..\tOK")));
+    EXPECT_TRUE(UnwrittenImages().Rid.isEmpty());
+    EXPECT_EQ(UnwrittenImages().Mid, named.last());
 }
 
 TEST_F(ConnectTest, CancelBeforeTheRecorderAnswersEndsWithoutABox)

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cerrno>
+#include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -15,7 +18,10 @@
 #include "foundation/current_logger.h"
 #include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
+#include "foundation/format_helpers.h"
 #include "foundation/memory_capacity.h"
+#include "foundation/out_of_range.h"
+#include "foundation/part_file_write.h"
 #include "foundation/recorder_state.h"
 #include "gen_dump_lib.h"
 #include "link/connection.h"
@@ -24,6 +30,7 @@
 #include "link/data_retrieval.h"
 #include "link/identity_flags.h"
 #include "link_session_retrieve.h"
+#include "recorder_workflows/connect_and_identify.h"
 #include "recorded_boxes.h"
 #include "recorder_sim.h"
 #include "test_support.h"
@@ -393,6 +400,128 @@ TEST_F(LinkSessionRetrieveTest, UserCountShortOfTheMemoryWritesState3)
     EXPECT_EQ(sim.state().settingsByte, 3);
     EXPECT_FALSE(DataRetrieved());
     EXPECT_TRUE(FileText(Only(out, QStringLiteral("*.MIT"))).contains(QStringLiteral("\tRetrieved according to    : User definition\r\n")));
+}
+
+// Connects as the retrieve command does, keeping the connect's step lines.
+// APortOpen runs once the port is open (its lock file written).
+bool ConnectKeepingLines(const TRetrieveCommandOptions& AOptions, QString& AError, QStringList& ALines,
+                         const std::function<void()>& APortOpen)
+{
+    const auto type = static_cast<TLoggerType>(AOptions.Type);
+    CurrentLogger().SetTypeNr(type);
+    ComPortNumber() = AOptions.Port;
+    BaudRate() = LoggerTypeTable[type].Baud;
+    if (!ConnectRecorder(type)) {
+        AError = StoredPortOpenFailureText();
+        return false;
+    }
+    APortOpen();
+    TConnectRequest request;
+    request.DataRoot = AOptions.Out;
+    request.RecorderSubfolder = false;
+    TConnectProgressSink sink;
+    ALines.clear();
+    sink.AddLine = [&ALines](const QString& l) { ALines.append(l); };
+    sink.LastLine = [&ALines](const QString& l) {
+        if (ALines.isEmpty())
+            ALines.append(l);
+        else
+            ALines.last() = l;
+    };
+    const TConnectResult result = ConnectAndIdentify(request, sink);
+    AError = result.ErrorText;
+    return result.Outcome == TConnectOutcome::Connected;
+}
+
+// A retrieval over an earlier one into a folder that is full (every file
+// limited below the size of the smallest one the earlier retrieval left):
+// every earlier file keeps its bytes under its name, nothing new is left
+// (no empty dump or report beside the numbered earlier ones), and no step
+// says OK for a file it could not write: it says its fault, and the next
+// line names the file with the system's reason. Nothing is converted, the
+// recorder is not told its data was retrieved, and the out-of-range box
+// shows no counts of an earlier conversion. Then, on a disk with room for
+// the dump but not for the converted data, the event log says that the
+// retrieved data was not converted, and why.
+TEST_F(LinkSessionRetrieveTest, AFullFolderKeepsEveryEarlierFileAndNoStepSaysOkForAFileNotWritten)
+{
+    QByteArray memory;
+    for (int i = 0; i < 1000; ++i)
+        memory.append(static_cast<char>(i * 11));
+    const RecorderConfig config = KestoHrt(memory);
+    ASSERT_EQ(Run(Start(config).slavePath(), TavikKestoHrtNr), 0) << stderrText.toStdString();
+    const auto earlier = FolderBytes(out);
+    qint64 smallest = std::numeric_limits<qint64>::max();
+    for (const auto& [name, bytes] : earlier)
+        if (!bytes.isEmpty())
+            smallest = std::min<qint64>(smallest, bytes.size());
+    ASSERT_GT(smallest, 1);
+    const QString dad = Only(out, QStringLiteral("*.DAD"));
+    for (const char* kind : {"RID", "MID", "MED", "MRD", "RIT", "RCI", "CLK", "CAT", "CCT", "MIT", "DAT", "CIT"})
+        ASSERT_FALSE(QDir(out).entryList({QStringLiteral("*.") + QLatin1String(kind)}, QDir::Files).isEmpty()) << kind;
+
+    // The same recorder, not yet connected again: a new measurement for the
+    // program, under the same names. The disk fills once the port is open
+    // (its lock file is no file of the retrieval).
+    QStringList connectLines;
+    std::optional<FileSizeLimit> limit;
+    qint64 limitBytes = smallest - 1;
+    const auto connect = [&](const TRetrieveCommandOptions& o, QString& e) {
+        return ConnectKeepingLines(o, e, connectLines, [&] { limit.emplace(limitBytes); });
+    };
+    OORCalibrationCount() = 7;  // an earlier conversion's
+    stdoutText.clear();
+    RecorderSim& full = Start(config);
+    EXPECT_EQ(Run(full.slavePath(), TavikKestoHrtNr, connect), 1);
+    limit.reset();
+    ASSERT_FALSE(connectLines.isEmpty()) << stderrText.toStdString();
+    EXPECT_EQ(Differences(earlier, FolderBytes(out)), QStringList());
+
+    const QString reason = QStringLiteral(": ") + ErrnoText(EFBIG);
+    const QString folder = QDir::toNativeSeparators(QDir(out).absolutePath()) + QLatin1Char('/');
+    for (const char* step : {"MED", "MRD", "MID", "CLK", "RID", "RIT", "RCI"}) {
+        const qsizetype at = connectLines.indexOf(QStringLiteral("Making the %1 file..\tFault").arg(QLatin1String(step)));
+        ASSERT_GE(at, 0) << step << "\n" << connectLines.join(QLatin1Char('\n')).toStdString();
+        ASSERT_LT(at + 1, connectLines.size());
+        const QString named = connectLines[at + 1];
+        EXPECT_TRUE(named.startsWith(folder) && named.endsWith(reason)) << step << ": " << named.toStdString();
+    }
+    EXPECT_TRUE(connectLines.filter(QRegularExpression(QStringLiteral("file\\.\\.\\tOK$"))).isEmpty())
+        << connectLines.join(QLatin1Char('\n')).toStdString();
+    // (the console prints a step line's tabs as blanks)
+    const QStringList retrieval = stdoutText.split(QLatin1Char('\n'));
+    const qsizetype fault = retrieval.indexOf(QStringLiteral("Retrieving data..  Fault"));
+    ASSERT_GE(fault, 0) << stdoutText.toStdString();
+    EXPECT_EQ(retrieval.value(fault + 1),
+              QStringLiteral("The dump %1 could not be written: %2").arg(QDir::toNativeSeparators(dad), ErrnoText(EFBIG)));
+    EXPECT_TRUE(retrieval.filter(QRegularExpression(QStringLiteral("file\\.\\. +OK$"))).isEmpty()) << stdoutText.toStdString();
+    EXPECT_TRUE(retrieval.contains(QStringLiteral("Converting the data.. Fault"))) << stdoutText.toStdString();
+    EXPECT_FALSE(stdoutText.contains(QStringLiteral("Making the CIT file"))) << stdoutText.toStdString();
+    EXPECT_FALSE(DataRetrieved());
+    EXPECT_TRUE(OORSummaryText().isEmpty());
+    ASSERT_TRUE(full.waitForIdle());
+    EXPECT_EQ(full.state().settingsByte, 3);  // "not retrieved", as the connect left it
+
+    // Room for the dump, not for the converted data: the data counts as
+    // retrieved, and the log says it was not converted and why.
+    const qint64 dumpSize = QFileInfo(dad).size();
+    const QString dat = Only(out, QStringLiteral("*.DAT"));
+    ASSERT_GT(QFileInfo(dat).size(), dumpSize + 4096);
+    QFile::remove(EventLog::LogFileName());
+    stdoutText.clear();
+    RecorderSim& room = Start(config);
+    limitBytes = dumpSize + 4096;
+    EXPECT_EQ(Run(room.slavePath(), TavikKestoHrtNr, connect), 1);
+    limit.reset();
+    EXPECT_TRUE(stdoutText.contains(QStringLiteral("Retrieving data..  OK"))) << stdoutText.toStdString();
+    EXPECT_TRUE(stdoutText.contains(QStringLiteral("Converting the data.. Fault"))) << stdoutText.toStdString();
+    EXPECT_EQ(DumpValues(dad), memory);
+    EXPECT_EQ(ReadAll(dat), earlier.at(QFileInfo(dat).fileName()));
+    EXPECT_TRUE(DataRetrieved());
+    const QStringList log = FileText(EventLog::LogFileName()).split(QStringLiteral("\r\n"));
+    const QStringList notConverted = log.filter(QStringLiteral("]Retrieved data not converted: "));
+    ASSERT_EQ(notConverted.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notConverted.first().contains(ErrnoText(EFBIG))) << notConverted.first().toStdString();
 }
 
 TEST(RetrievalState, ShortByMoreThanTwoBytesIsNotRetrieved)
