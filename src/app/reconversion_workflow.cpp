@@ -149,15 +149,16 @@ QString ReconversionStepError(const QString& AStep, const QString& AFile, const 
     return AStep + QStringLiteral(" (") + AFile + QStringLiteral("): ") + error;
 }
 
-QString ReconversionStepErrorsText(const QStringList& AStepErrors, bool APartial)
+QString ReconversionStepErrorsText(const QStringList& AStepErrors, bool APartial, const TResultRun* AUndone)
 {
-    return QStringLiteral("The data were not reconverted; %1. This step failed:\r").arg(EarlierResultsFate(APartial)) +
+    return QStringLiteral("The data were not reconverted; %1. This step failed:\r")
+               .arg(EarlierResultsFate(APartial, AUndone)) +
            AStepErrors.join(QLatin1Char('\r'));
 }
 
-QString ReconversionRefusalText(const QStringList& AReasons, bool APartial)
+QString ReconversionRefusalText(const QStringList& AReasons, bool APartial, const TResultRun* AUndone)
 {
-    return QStringLiteral("The data were not reconverted; %1.\r").arg(EarlierResultsFate(APartial)) +
+    return QStringLiteral("The data were not reconverted; %1.\r").arg(EarlierResultsFate(APartial, AUndone)) +
            AReasons.join(QLatin1Char('\r'));
 }
 
@@ -451,7 +452,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
         result.FileGroupTarget.clear();
         result.Copied.clear();
         result.ReportFile.clear();
-        result.Error = ReconversionStepErrorsText(result.StepErrors, partial);
+        result.Error = ReconversionStepErrorsText(result.StepErrors, partial, &filesOfRun);
         return result;
     };
 
@@ -496,7 +497,7 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
             reasons << run.Error;
         if (reasons.isEmpty())
             reasons << QStringLiteral("The conversion stopped.");
-        result.Error = ReconversionRefusalText(reasons, partial);
+        result.Error = ReconversionRefusalText(reasons, partial, &filesOfRun);
         return result;
     }
 
@@ -621,7 +622,13 @@ TReconversionResult runReconversion(const TReconversionRequest& ARequest, TRecon
     // 9. The whole run stood. The files window goes first.
     if (ASeams.CreatingFiles)
         ASeams.CreatingFiles(false);
-    filesOfRun.Stand();
+    try {
+        filesOfRun.Stand();
+    } catch (const EFileError& e) {
+        // Its record could not say it stood: undone instead.
+        stepFailed(QStringLiteral("Reconversion"), QString(), e.Message());
+        return failed();
+    }
     // A numbered copy made after the run that failed takes no number: the
     // next one takes it again.
     if (!result.CopyError.isEmpty())

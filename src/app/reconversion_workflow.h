@@ -99,10 +99,14 @@ QString ReconversionStepError(const QString& AStep, const QString& AFile, const 
 // put-back of a run that did not end, just before, could not bring every
 // earlier result back (the earlier results are then not said to be kept;
 // EarlierResultsFate).
-QString ReconversionStepErrorsText(const QStringList& AStepErrors, bool APartial = false);
+// AUndone: the reconversion's run, undone (where its undo left the earlier
+// results).
+QString ReconversionStepErrorsText(const QStringList& AStepErrors, bool APartial = false,
+                                   const TResultRun* AUndone = nullptr);
 // The box text of a reconversion whose conversion refused or failed, with
-// what the conversion said (APartial as above).
-QString ReconversionRefusalText(const QStringList& AReasons, bool APartial = false);
+// what the conversion said (APartial and AUndone as above).
+QString ReconversionRefusalText(const QStringList& AReasons, bool APartial = false,
+                                const TResultRun* AUndone = nullptr);
 
 // The conversion parameters of a reconversion: the reconversion switch, the
 // test file and the offset and estimation switches as the definitions have

@@ -463,7 +463,16 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
         // A last measurement cut short by the end of the dump was not
         // converted: said once, when the results stood.
         TellWhenTheRunStands(*run, reporter, QStringLiteral("Conversion"), S.CutNotice);
-        run->Stand();
+        try {
+            run->Stand();
+        } catch (const EFileError& e) {
+            // Its record could not say it stood: undone instead.
+            reporter.Error(QStringLiteral("Conversion Error"),
+                           e.Message() + QStringLiteral("\rThe results of the conversion do not stand; %1.\r"
+                                                        "Terminating conversion!")
+                                             .arg(EarlierResultsFate(parameters.EarlierResultsPartial, &*run)));
+            return false;
+        }
     }
     return result;
 }

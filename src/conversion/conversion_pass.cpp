@@ -18,6 +18,7 @@
 #include "conversion/output_setup.h"
 #include "conversion/reconversion_definitions.h"
 #include "conversion/reconversion_settings.h"
+#include "conversion/result_run.h"
 #include "foundation/calibration.h"
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"
@@ -57,8 +58,16 @@ const QString Terminating = QStringLiteral("Terminating conversion!");
 
 }  // namespace
 
-QString EarlierResultsFate(bool APartial)
+QString EarlierResultsFate(bool APartial, const TResultRun* AUndone)
 {
+    // The run's files stand in the results' places until the next put-back.
+    if (AUndone && AUndone->Earlier() != TResultRun::EarlierBack)
+        return QStringLiteral("%1 in the files ending \".kept\" and are put back at the next opening or conversion "
+                              "once the cause is gone; nothing %2was lost")
+            .arg(AUndone->Earlier() == TResultRun::EarlierAside
+                     ? QStringLiteral("the earlier results are")
+                     : QStringLiteral("the earlier results that did not come back are"),
+                 APartial ? QStringLiteral("more ") : QString());
     return APartial ? QStringLiteral("the earlier results are as the put-back of the run that did not end left them "
                                      "(see above)")
                     : QStringLiteral("the earlier results are kept");

@@ -46,8 +46,10 @@ struct TConvertParameters {
 // What a run refused before it changed anything says of the earlier
 // results: "the earlier results are kept", or, after a put-back that could
 // not bring them all back (APartial), that they are as that put-back left
-// them (the put-back's own message says what is gone).
-QString EarlierResultsFate(bool APartial);
+// them (the put-back's own message says what is gone). AUndone: the run,
+// undone, whose undo left earlier results in their set-aside copies: that
+// is said instead.
+QString EarlierResultsFate(bool APartial, const TResultRun* AUndone = nullptr);
 
 // The out-of-range records a conversion fills; the caller reads them after.
 struct TConvertOOR {

@@ -32,7 +32,10 @@ std::atomic<TResultRun*>& current()
     return run;
 }
 
-const GlobalsRegistrar stepHookReset("conversion", [] { ResultRunStepHook() = nullptr; });
+const GlobalsRegistrar stepHookReset("conversion", [] {
+    ResultRunStepHook() = nullptr;
+    UnnamedFilesAbsentHook() = nullptr;
+});
 
 QString KeptPathOf(const QString& ATarget)
 {
@@ -53,32 +56,52 @@ QString KeptPathOf(const QString& ATarget)
 // returns): written beside it and renamed over it, so a reader sees the old
 // or the new record. AMake is given the time of the file system when the
 // new file was made (ms since the epoch; 0 when it cannot be read). The
-// temporary is "<file>.<ANumber>" (this process's number when empty); where
-// the file system allows it, the file is made without a name and takes that
-// name only once it is whole, so a writer cut short leaves nothing behind.
-// The file is readable by every account, whatever the umask: another
-// account that may take the run's lock must be able to read its record.
+// temporary is "<file>.<ANumber>" (this process's number when empty): the
+// number of the record's own process, a name only that record's writer
+// takes. Where the file system allows it, the file is made without a name
+// and takes that name only once it is whole, so a writer cut short leaves
+// nothing behind; elsewhere (FAT, network shares) a writer cut short leaves
+// an empty file or the beginning of a record there, which the next writer
+// of that record removes (the callers write only under the record's lock,
+// or where the folder gives none, as its computer and process allow). The
+// file is readable by every account, whatever the umask: another account
+// that may take the run's lock must be able to read its record.
 void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>& AMake, bool ASync,
                   const QString& ANumber = QString())
 {
     const QString temporary =
         APath + QLatin1Char('.') + (ANumber.isEmpty() ? QString::number(::getpid()) : ANumber);
     const QByteArray name = QFile::encodeName(temporary);
+    const QString folder = QFileInfo(APath).path();
+    // The name taken: the program's own leftover goes (once), anything else
+    // stays and is named.
+    bool cleared = false;
+    const auto leftoverCleared = [&] {
+        if (cleared || !IsRecordLeftover(temporary, true))
+            return false;
+        cleared = true;
+        return ::unlink(name.constData()) == 0 || errno == ENOENT;
+    };
     const auto inTheWay = [&] {
         return EFileError(
             QStringLiteral("Cannot write %1: %2 is in the place of its temporary; rename or move it.").arg(APath, temporary));
     };
-    int fd = ::open(QFile::encodeName(QFileInfo(APath).path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-    bool unnamed = fd >= 0;
+    const TUnnamedFilesAbsentHook& absent = UnnamedFilesAbsentHook();
+    bool unnamed = !(absent && absent(folder));
     for (;;) {
+        int fd = -1;
+        if (unnamed) {
+            fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+            unnamed = fd >= 0;
+        }
         if (!unnamed) {
             // Made new: a file of that name that is there is not overwritten.
-            // What a cut run of this program left there is gone by now (the
-            // put-back before the run's first record removes it under the
-            // run's lock).
             fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-            if (fd < 0 && errno == EEXIST)
+            if (fd < 0 && errno == EEXIST) {
+                if (leftoverCleared())
+                    continue;
                 throw inTheWay();
+            }
             if (fd < 0)
                 throw EFileError(QStringLiteral("Cannot write %1: %2").arg(temporary, ErrnoText(errno)));
         }
@@ -123,8 +146,11 @@ void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
                 const int error = errno;
                 ::close(fd);
-                if (error == EEXIST)
+                if (error == EEXIST) {
+                    if (leftoverCleared())
+                        continue;
                     throw inTheWay();
+                }
                 // No way to name it here: written again under its name.
                 unnamed = false;
                 continue;
@@ -502,6 +528,12 @@ TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions);
 TResultRunStepHook& ResultRunStepHook()
 {
     static TResultRunStepHook hook;
+    return hook;
+}
+
+TUnnamedFilesAbsentHook& UnnamedFilesAbsentHook()
+{
+    static TUnnamedFilesAbsentHook hook;
     return hook;
 }
 
@@ -895,7 +927,19 @@ void TResultRun::Stand()
             // The run stands once its record is gone: that goes first then.
             EventLog::RegisterEvent(e.Message());
             marked = false;
-            QFile::remove(FState.Record);
+            QString why;
+            if (!RemoveFile(FState.Record, why)) {
+                // The record still says the run did not end: a put-back
+                // would take the results for the run's unfinished ones, so
+                // the earlier files are not dropped and the run does not
+                // stand.
+                const QString text = QStringLiteral("The results of %1 cannot stand: its record %2 can be neither "
+                                                    "marked as stood nor removed: %3.")
+                                         .arg(FState.Measurement, FState.Record, why);
+                EventLog::RegisterEvent(text);
+                Undo();
+                throw EFileError(text);
+            }
         }
         if (marked)
             Step("stood", FState.Record);
@@ -921,6 +965,12 @@ void TResultRun::Undo()
         return;
     FUndone = true;
     const std::vector<TRecordEntry> entries = RecordEntries();
+    // The earlier files set aside now, and after the undo: those left
+    // there are put back by the next put-back.
+    QStringList aside;
+    for (const TRecordEntry& e : entries)
+        if (!e.Earlier.isEmpty() && NameTaken(e.Earlier))
+            aside << e.Earlier;
     const TUndone undone = UndoEntries(entries, RunRecordVersion, [this](const std::vector<size_t>& AComingBack) {
         if (FState.Record.isEmpty())
             return;
@@ -945,6 +995,8 @@ void TResultRun::Undo()
                                                    "opening or conversion of the measurement removes it.")
                                         .arg(FState.Record, FState.Measurement, why));
     }
+    const qsizetype left = std::count_if(aside.begin(), aside.end(), [](const QString& p) { return NameTaken(p); });
+    FEarlier = left == 0 ? EarlierBack : left < aside.size() ? EarlierPartlyAside : EarlierAside;
     FState.Lock.Release();
     const QString measurement = FState.Measurement;
     const qint64 begun = FState.Begun;
@@ -1071,10 +1123,17 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
                        "unfinished ones: %1")
             .arg(unplaced);
     if (!undone.Failed.isEmpty()) {
-        // A later try can do more: the record stays for it.
+        // A later try can do more: the record stays for it. Each reason
+        // goes into one sentence, without a full stop of its own.
+        QStringList failed;
+        for (QString f : undone.Failed) {
+            while (f.endsWith(QLatin1Char('.')))
+                f.chop(1);
+            failed << f;
+        }
         QString error = QStringLiteral("The earlier results of %1 could not all be put back after a run that "
                                        "did not end (its record %2 stays for the next try): %3")
-                            .arg(found.Measurement, path, undone.Failed.join(QStringLiteral("; ")));
+                            .arg(found.Measurement, path, failed.join(QStringLiteral("; ")));
         if (!lost.isEmpty())
             error += QStringLiteral(". Gone with their earlier copies: %1").arg(lost);
         if (!unplaced.isEmpty())
@@ -1100,9 +1159,14 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
                    .arg(found.Measurement);
         if (!lost.isEmpty())
             told += QStringLiteral(" Gone with their earlier copies: %1.").arg(lost);
-        if (!unplaced.isEmpty())
-            told += QStringLiteral(" ") + leftAsTheyAre + QStringLiteral("; check them.");
-        told += QStringLiteral(" Convert the measurement again to make them anew.");
+        // A file left as it is may be the earlier result: a conversion
+        // would replace it.
+        if (unplaced.isEmpty())
+            told += QStringLiteral(" Convert the measurement again to make them anew.");
+        else
+            told += QStringLiteral(" ") + leftAsTheyAre +
+                    QStringLiteral(". Check them first; convert the measurement again to make them anew only if "
+                                   "they are not the earlier results.");
     }
     EventLog::RegisterEvent(told);
     if (AOptions.Account) {
@@ -1144,18 +1208,32 @@ TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
     // The record a program was writing when it ended: removed when it
     // proves to be one of a run that ended. Where the lock proves that no
     // run of the measurement lives, the beginning of a record that the
-    // program's writer left cut short goes too. First: a put-back writes its
-    // record through such a name.
+    // program's writer left cut short goes too; at the name of this process
+    // (its lock taken), or of the record's own process once its run ended,
+    // so does whatever that writer left, an empty file too: only that
+    // writer takes the name. First: a put-back writes its record through
+    // such a name.
     for (const QString& name : names) {
         const QRegularExpressionMatch partial = partialRecord.match(name);
-        if (!partial.hasMatch() || !putBack.contains(dir.filePath(partial.captured(1))))
+        const QString record = dir.filePath(partial.captured(1));
+        if (!partial.hasMatch() || !putBack.contains(record))
             continue;
-        const TLockFor lock(dir.filePath(partial.captured(1)), AOptions.Held);
+        const TLockFor lock(record, AOptions.Held);
         if (lock.Lock->State() == TRunLock::Held || lock.Lock->State() == TRunLock::InTheWay)
             continue;
-        if (lock.Lock->Proves() && IsRecordLeftover(dir.filePath(name))) {
-            QFile::remove(dir.filePath(name));
+        const QString path = dir.filePath(name);
+        if (lock.Lock->Proves() && IsRecordLeftover(path)) {
+            QFile::remove(path);
             continue;
+        }
+        if (IsRecordLeftover(path, true)) {
+            const qint64 number = partial.captured(2).toLongLong();
+            const TFoundRecord own = ReadRecord(folder, partial.captured(1), ReadingUnder(lock.Lock));
+            if ((number == ::getpid() && lock.Lock->State() == TRunLock::Taken) ||
+                (number == own.Pid && (own.State == TFoundRecord::Cut || own.State == TFoundRecord::Stood))) {
+                QFile::remove(path);
+                continue;
+            }
         }
         const TFoundRecord found = ReadRecord(folder, name, ReadingUnder(lock.Lock, true));
         if (found.State == TFoundRecord::Cut || found.State == TFoundRecord::Stood)

@@ -105,11 +105,22 @@ public:
 
     // The whole run stood: the kept earlier files are dropped and the work
     // waiting for it is done. Ignored when this object joined another run.
+    // A run stands once its record says so or is gone: when the record can
+    // be neither marked nor removed, the run is undone instead and EFileError
+    // is raised, naming the record and the system's reason (Earlier then
+    // says where the earlier results are).
     void Stand();
     // Everything the run wrote is put back as it was, in reverse order.
     // Ignored when this object joined another run (its owner undoes it).
     void Undo();
     bool Standing() const { return FStood; }
+    // Where the earlier results are once the run was undone.
+    enum TEarlier {
+        EarlierBack,         // in their places (or there were none)
+        EarlierPartlyAside,  // some still in their set-aside copies, for the next put-back
+        EarlierAside         // all still in their set-aside copies, for the next put-back
+    };
+    TEarlier Earlier() const { return FEarlier; }
 
     // The record of this run on disk (empty until the run changed a file).
     QString RecordFile() const;
@@ -156,6 +167,7 @@ private:
     TState FState;
     bool FStood = false;
     bool FUndone = false;
+    TEarlier FEarlier = EarlierBack;
 };
 
 // Puts a finished temporary result over its target through the current
@@ -224,3 +236,9 @@ QString PutBackRunOfAnotherComputer(const QString& AMeasurement, TPutBackAccount
 // process there to leave a run cut at that point. Unset in the program.
 using TResultRunStepHook = std::function<void(const char* AStep, const QString& APath)>;
 TResultRunStepHook& ResultRunStepHook();
+
+// Test seam: a folder whose file system makes no file without a name (as
+// FAT or a network share): a record is written under its temporary name
+// from its first byte. Unset in the program.
+using TUnnamedFilesAbsentHook = std::function<bool(const QString& AFolder)>;
+TUnnamedFilesAbsentHook& UnnamedFilesAbsentHook();

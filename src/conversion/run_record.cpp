@@ -852,7 +852,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     return found;
 }
 
-bool IsRecordLeftover(const QString& APath)
+bool IsRecordLeftover(const QString& APath, bool AOwnName)
 {
     QByteArray bytes;
     QString why;
@@ -862,10 +862,10 @@ bool IsRecordLeftover(const QString& APath)
     while (bytes.endsWith('\0'))
         bytes.chop(1);
     // The writer's text begins with its first field, the run's beginning;
-    // less than that could be anybody's.
+    // less than that could be anybody's, but at the record's own name.
     static const QByteArray opening("{\n    \"begun\": ");
     if (!bytes.startsWith(opening))
-        return false;
+        return AOwnName && opening.startsWith(bytes);
     // A whole one is read as a record (ReadRecord) for what it names.
     QJsonParseError error{};
     QJsonDocument::fromJson(bytes, &error);
@@ -906,23 +906,29 @@ QString StayingRecordText(const TFoundRecord& AFound)
         return QStringLiteral("A run of the computer %1 on %2 has not ended (its record %3). Finish it on %1, or "
                               "remove %3 once no program converts that measurement.")
             .arg(AFound.Host, measurement, AFound.Path);
-    case TFoundRecord::Running:
+    case TFoundRecord::Running: {
         if (AFound.LockHeld && AFound.Pid <= 0)
             return QStringLiteral("Another program, on this computer or on one that shares the folder, is still "
                                   "writing the results of %1 (it holds the lock %2). Try again when it has ended.")
                 .arg(measurement, AFound.LockFile);
+        // Whoever holds the lock may have written no record (any program
+        // can lock that file): only one that is there is named.
+        const QString whose = AFound.LockHeld && !NameTaken(AFound.Path)
+                                  ? QStringLiteral("it holds the lock %1").arg(AFound.LockFile)
+                                  : QStringLiteral("its record %1").arg(AFound.Path);
         if (AFound.Pid == ::getpid() && (AFound.Host.isEmpty() || AFound.Host == ThisComputer().Host))
-            return QStringLiteral("A conversion of this program is still writing the results of %1 (its record %2). "
+            return QStringLiteral("A conversion of this program is still writing the results of %1 (%2). "
                                   "Try again when it has ended.")
-                .arg(measurement, AFound.Path);
+                .arg(measurement, whose);
         if (AFound.Host.isEmpty() || AFound.Host == ThisComputer().Host)
             return QStringLiteral("Another program on this computer (process %1) is still writing the results of %2 "
-                                  "(its record %3). Try again when it has ended.")
+                                  "(%3). Try again when it has ended.")
                 .arg(AFound.Pid)
-                .arg(measurement, AFound.Path);
-        return QStringLiteral("A program on the computer %1 is still writing the results of %2 (its record %3). "
+                .arg(measurement, whose);
+        return QStringLiteral("A program on the computer %1 is still writing the results of %2 (%3). "
                               "Try again when it has ended.")
-            .arg(AFound.Host, measurement, AFound.Path);
+            .arg(AFound.Host, measurement, whose);
+    }
     case TFoundRecord::Cut:
     case TFoundRecord::Stood:
         break;

@@ -196,8 +196,11 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
 
 // The file APath ("<measurement>.run.<number>") is what the program's
 // writer of a record leaves when it is cut short: the beginning of a record
-// (its opening at least; an empty file proves nothing).
-bool IsRecordLeftover(const QString& APath);
+// (its opening at least). AOwnName: the number is that of the record's own
+// process (or of this one), the name only that record's writer takes; an
+// empty file there is its leftover too (made, nothing written yet). At any
+// other number an empty file proves nothing.
+bool IsRecordLeftover(const QString& APath, bool AOwnName = false);
 
 // What the user is told of a record that stays in its place.
 QString StayingRecordText(const TFoundRecord& AFound);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -1067,4 +1068,45 @@ TEST_F(ReconversionWorkflowTest, ARunWhileAnotherIsCurrentIsRefusedBeforeItWrite
     EXPECT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(TResultRun::Current(), nullptr);
+}
+
+// A reconversion undone for a failed step whose undo cannot write which
+// earlier files it brings back (its folder made unwritable at that moment)
+// moves none back: it says that the earlier results are in their ".kept"
+// copies and come back at the next opening or conversion, not that they
+// are kept; once the cause is gone the put-back brings the folder back as
+// it was.
+TEST_F(ReconversionWorkflowTest, AnUndoThatCannotWriteItsListSaysWhereTheEarlierResultsAre)
+{
+    Measurement(20);
+    TReconversionSeams seams;
+    ASSERT_TRUE(FileReconvertDataExecute(Request, seams).Ok);
+    BlockCopies();
+    ConvertAllMeasurements() = false;
+    ConvertFromMeasurement() = 3;
+    ConvertToMeasurement() = 6;
+    const std::map<QString, QByteArray> before = FolderBytes(Dir);
+    bool blocked = false;
+    ResultRunStepHook() = [&](const char* AStep, const QString&) {
+        if (std::strcmp(AStep, "bring back") == 0 && !blocked)
+            blocked = SetUnremovable(Dir, true);
+    };
+    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+    ResultRunStepHook() = nullptr;
+    if (!blocked)
+        GTEST_SKIP() << "this file system keeps no folder from being written";
+    ASSERT_TRUE(SetUnremovable(Dir, false));
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.startsWith(QStringLiteral("The data were not reconverted; the earlier results are in the files "
+                                                  "ending \".kept\" and are put back at the next opening or "
+                                                  "conversion once the cause is gone; nothing was lost.")))
+        << r.Error.toStdString();
+    EXPECT_FALSE(r.Error.contains(QStringLiteral("the earlier results are kept"))) << r.Error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("7R0001.DAT.kept"))));
+
+    TPutBackAccount told;
+    EXPECT_TRUE(PutBackCutRunsOf(Request.DataFileName, &told).isEmpty());
+    EXPECT_TRUE(told.Whole);
+    const QStringList differences = Differences(before, FolderBytes(Dir));
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
 }

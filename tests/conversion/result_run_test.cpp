@@ -18,6 +18,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -632,10 +633,11 @@ void EditRecord(const QString& ARecord, const std::function<void(QJsonObject&)>&
 
 // A run of the measurement 1B0001 in AFolder over an earlier .DAT and .DAB,
 // cut once both new files are in place (steps: temporary, replace, set
-// aside, for each file; then stand).
-bool CutWithBothInPlace(const QString& AFolder)
+// aside, for each file; then stand). AStanding: the step it stands at (the
+// fifth where there is no earlier file to set aside).
+bool CutWithBothInPlace(const QString& AFolder, int AStanding = 7)
 {
-    return RunCutAt(7, [AFolder] {
+    return RunCutAt(AStanding, [AFolder] {
         TResultRun run(AFolder + QStringLiteral("/1B0001.DAT"));
         for (const char* name : {"1B0001.DAT", "1B0001.DAB"}) {
             const QString target = AFolder + QLatin1Char('/') + QLatin1String(name);
@@ -1085,8 +1087,11 @@ TEST(RunRecordTest, WhatKeepsARunOrAPutBackFromItsWorkIsNamedWithItsReason)
     if (::geteuid() == 0)
         ASSERT_EQ(::chmod(qgetenv("ORBANEL_TEST_TMP").constData(), 0711), 0);
 
-    // Another program's record lock only.
-    {
+    // Another program's lock only (a record lock, as a file server's client
+    // takes it, or a plain flock), with no record: the lock is named, not a
+    // record that is not there.
+    for (const bool record : {true, false}) {
+        SCOPED_TRACE(record ? "a record lock" : "a flock");
         const QString folder = MakeTempDir(QStringLiteral("run_record_told"));
         EarlierSet(folder);
         const QString lock = folder + QStringLiteral("/1B0001.run.lock");
@@ -1099,7 +1104,8 @@ TEST(RunRecordTest, WhatKeepsARunOrAPutBackFromItsWorkIsNamedWithItsReason)
             struct flock range {};
             range.l_type = F_WRLCK;
             range.l_whence = SEEK_SET;
-            step.Reached(fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0 ? 'l' : 'f');
+            const bool locked = fd >= 0 && (record ? ::fcntl(fd, F_SETLK, &range) : ::flock(fd, LOCK_EX | LOCK_NB)) == 0;
+            step.Reached(locked ? 'l' : 'f');
             ::_exit(0);
         }
         ASSERT_EQ(step.Said(), 'l');
@@ -1107,6 +1113,8 @@ TEST(RunRecordTest, WhatKeepsARunOrAPutBackFromItsWorkIsNamedWithItsReason)
         const QString refusal = RunRefusal(folder);
         EXPECT_TRUE(refusal.contains(QStringLiteral("Another program on this computer (process %1)").arg(other)))
             << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("(it holds the lock %1)").arg(lock))) << refusal.toStdString();
+        EXPECT_FALSE(refusal.contains(QStringLiteral("its record"))) << refusal.toStdString();
         EXPECT_FALSE(refusal.contains(QStringLiteral("A conversion of this program"))) << refusal.toStdString();
         EXPECT_EQ(Content(folder), before);
         step.Go();
@@ -1179,4 +1187,173 @@ TEST(RunRecordTest, WhatKeepsARunOrAPutBackFromItsWorkIsNamedWithItsReason)
                                              {QStringLiteral("1B0001.DAB"), "earlier DAB"},
                                              {QStringLiteral("1B0001.OOR"), "earlier OOR"}};
     EXPECT_EQ(Content(folder), earlier);
+}
+
+// Where files cannot be made without a name (FAT, network shares), a
+// writer of a record cut as it made its temporary ("<record>.<number>",
+// the number of the record's own process) leaves an empty file or the
+// beginning of a record there. Whoever writes through that name next, a
+// put-back writing which earlier files come back or a run of a process of
+// that number writing its record, takes it for the program's own leftover,
+// under the lock, on a local disk as on a share whose lock proves nothing;
+// the same beside a record of the previous version, and a put-back with
+// nothing to bring back leaves none of it. A stranger's text at that name
+// stays and is named.
+TEST(RunRecordTest, TheProgramsOwnLeftoverAtARecordsTemporaryBlocksNothing)
+{
+    UnnamedFilesAbsentHook() = [](const QString&) { return true; };
+    enum TWriter { PutBack, Run };
+    const struct {
+        const char* Name;
+        QByteArray Left;  // "begun": the beginning of the record
+        TWriter Writer;
+        bool Previous;
+        bool NothingAside;  // the run made new results only
+        bool Stays;
+    } cases[] = {
+        {"a put-back cut as it made its temporary", "", PutBack, false, false, false},
+        {"a put-back cut inside its text", "begun", PutBack, false, false, false},
+        {"the previous version's writer cut as it made its temporary", "", PutBack, true, false, false},
+        {"a run with nothing set aside cut as it made its temporary", "", PutBack, false, true, false},
+        {"a run of a process of this number cut as it made its temporary", "", Run, false, false, false},
+        {"a run of a process of this number cut inside its text", "begun", Run, false, false, false},
+        {"a stranger's text", "the user's notes", PutBack, false, false, true},
+    };
+    for (const bool shared : {false, true}) {
+        RunLockAbsentHook() = [shared](const QString&) { return shared; };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (shared ? ", on a share" : ", on a local disk"));
+            const QString folder = MakeTempDir(QStringLiteral("run_record_fat"));
+            EarlierSet(folder);
+            if (c.NothingAside)
+                for (const char* name : {"/1B0001.DAT", "/1B0001.DAB"})
+                    ASSERT_TRUE(QFile::remove(folder + QLatin1String(name)));
+            const auto earlier = Content(folder);
+            ASSERT_TRUE(CutWithBothInPlace(folder, c.NothingAside ? 5 : 7));
+            const QString record = folder + QStringLiteral("/1B0001.run");
+            if (c.Previous)
+                ASSERT_NO_FATAL_FAILURE(EditRecord(record, [](QJsonObject& r) { r[QStringLiteral("version")] = 3; }));
+            const QByteArray text = ReadAll(record);
+            const qint64 number = c.Writer == Run ? ::getpid()
+                                                  : QJsonDocument::fromJson(text).object()[QStringLiteral("pid")].toInteger();
+            const QString left = QStringLiteral("%1.%2").arg(record).arg(number);
+            const QByteArray leftBytes = c.Left == "begun" ? text.left(40) : c.Left;
+            if (c.Writer == PutBack)
+                Write(left, leftBytes);
+
+            const QString told = PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID"));
+            if (c.Stays) {
+                EXPECT_TRUE(told.contains(left + QStringLiteral(" is in the place of its temporary; rename or move it. "
+                                                                "Check that")))
+                    << told.toStdString();
+                EXPECT_FALSE(told.contains(QStringLiteral(".."))) << told.toStdString();
+                EXPECT_EQ(ReadAll(left), c.Left);
+                continue;
+            }
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+            EXPECT_EQ(Unlocked(folder), earlier);
+            if (c.Writer == Run) {
+                // As a killed program of this process's number leaves it.
+                Write(left, leftBytes);
+                try {
+                    TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+                    run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
+                    Write(folder + QStringLiteral("/1B0001.DAT.part"), "new DAT");
+                    run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
+                    run.Stand();
+                } catch (const EFileError& e) {
+                    ADD_FAILURE() << e.Message().toStdString();
+                }
+                auto stood = earlier;
+                stood[QStringLiteral("1B0001.DAT")] = "new DAT";
+                EXPECT_EQ(Content(folder), stood);
+            }
+        }
+    }
+    RunLockAbsentHook() = nullptr;
+    UnnamedFilesAbsentHook() = nullptr;
+}
+
+// A run whose record can be neither marked as stood nor removed (here a
+// record made immutable as the run stands) does not stand: it is undone as
+// far as the record lets it, says which record and why, and keeps the
+// earlier results in their set-aside copies; the put-back once the cause
+// is gone brings every one of them back, and none is taken for the run's.
+TEST_F(ResultRunTest, ARunWhoseRecordCannotSayItStoodKeepsTheEarlierResults)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file that cannot be removed";
+    const auto before = Content(Dir);
+    QString record;
+    ResultRunStepHook() = [&record](const char* AStep, const QString& APath) {
+        if (std::strcmp(AStep, "stand") == 0 && SetFileUnremovable(APath, true))
+            record = APath;
+    };
+    bool after = false;
+    {
+        TResultRun run(Dir + QStringLiteral("/a.DAT"));
+        Writes(run);
+        run.AfterStand([&after] { after = true; });
+        try {
+            run.Stand();
+            ADD_FAILURE() << "the run stood";
+        } catch (const EFileError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("its record %1 can be neither marked as stood nor "
+                                                            "removed: %2")
+                                                 .arg(Dir + QStringLiteral("/a.run"),
+                                                      QString::fromLocal8Bit(std::strerror(EPERM)))))
+                << e.Message().toStdString();
+        }
+        EXPECT_FALSE(run.Standing());
+        EXPECT_EQ(run.Earlier(), TResultRun::EarlierAside);
+    }
+    ResultRunStepHook() = nullptr;
+    ASSERT_FALSE(record.isEmpty()) << "this file system keeps no file from being removed";
+    EXPECT_FALSE(after);
+    for (const char* kept : {"a.DAT.kept", "a.CIT.kept", "a.OOR.kept"})
+        EXPECT_TRUE(QFileInfo::exists(Dir + QLatin1Char('/') + QLatin1String(kept))) << kept;
+    // While the record stays as it is, a put-back changes none of them.
+    const auto held = Content(Dir);
+    EXPECT_FALSE(PutBackCutRunsOf(Dir + QStringLiteral("/a.DAT")).isEmpty());
+    EXPECT_EQ(Content(Dir), held);
+    ASSERT_TRUE(SetFileUnremovable(record, false));
+    const QString stays = PutBackCutRunsOf(Dir + QStringLiteral("/a.DAT"));
+    EXPECT_TRUE(stays.isEmpty()) << stays.toStdString();
+    EXPECT_EQ(Content(Dir), before);
+}
+
+// A put-back that cannot tell whether a file in a result's place is the
+// earlier one (a record of the previous version, its set-aside copy gone,
+// the file of the earlier one's size) leaves it and says to check it
+// before the measurement is converted again, which would replace it.
+TEST(RunRecordTest, AFileLeftUnjudgedIsCheckedBeforeItIsMadeAnew)
+{
+    const QString folder = MakeTempDir(QStringLiteral("run_record_unjudged"));
+    EarlierSet(folder);
+    ASSERT_TRUE(CutWithBothInPlace(folder));
+    const QString dat = folder + QStringLiteral("/1B0001.DAT");
+    ASSERT_NO_FATAL_FAILURE(EditRecord(folder + QStringLiteral("/1B0001.run"), [&](QJsonObject& r) {
+        r[QStringLiteral("version")] = 3;
+        QJsonArray entries = r[QStringLiteral("entries")].toArray();
+        for (QJsonValueRef v : entries) {
+            QJsonObject o = v.toObject();
+            if (o[QStringLiteral("path")] == QStringLiteral("1B0001.DAT"))
+                o[QStringLiteral("keptAs")] = QStringLiteral("%1:1.000000000").arg(QFileInfo(dat).size());
+            v = o;
+        }
+        r[QStringLiteral("entries")] = entries;
+    }));
+    ASSERT_TRUE(QFile::remove(dat + QStringLiteral(".kept")));
+    TPutBackAccount account;
+    EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID"), &account).isEmpty());
+    ASSERT_EQ(account.Told.size(), 1);
+    const QString& told = account.Told[0];
+    EXPECT_TRUE(told.contains(QStringLiteral("Left as they are, since nothing shows whether they are the earlier "
+                                             "results or the run's unfinished ones: %1")
+                                  .arg(dat)) &&
+                told.endsWith(QStringLiteral(". Check them first; convert the measurement again to make them anew "
+                                             "only if they are not the earlier results.")))
+        << told.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dat));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/1B0001.DAB")), QByteArray("earlier DAB"));
 }

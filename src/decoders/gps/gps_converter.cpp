@@ -461,7 +461,16 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName,
             EventLog::RegisterEvent(QStringLiteral("Group copy of the DAT file failed: ") + e.Message());
         }
     });
-    run.Stand();
+    try {
+        run.Stand();
+    } catch (const EFileError& e) {
+        // Its record could not say it stood: undone instead.
+        FReporter.Error(QStringLiteral("Conversion Error"),
+                        e.Message() + QStringLiteral("\rThe results of the conversion do not stand; %1.\r"
+                                                     "Terminating conversion!")
+                                          .arg(EarlierResultsFate(false, &run)));
+        return false;
+    }
     return true;
 }
 
