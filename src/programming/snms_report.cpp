@@ -206,14 +206,17 @@ bool AppendSnmsLogLine(uint8_t ACode)
     return ok;
 }
 
-bool WriteImageFile(const QString& AFileName)
+bool WriteImageFile(const QString& AFileName, QString* AReason)
 {
     const int n = CurrentLogger().GetMaxIndSize();
     const TRegisterImage& img = ParameterImage();
-    if (img.Size() < n)
+    if (img.Size() < n) {
+        if (AReason)
+            *AReason = QStringLiteral("the settings image holds %1 of %2 bytes").arg(img.Size()).arg(n);
         return false;
+    }
     QByteArray bytes(n, '\0');
     for (int a = 1; a <= n; ++a)
         bytes[a - 1] = static_cast<char>(img[a]);
-    return WriteFileWhole(AFileName, bytes);
+    return WriteFileWhole(AFileName, bytes, AReason);
 }

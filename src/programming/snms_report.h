@@ -45,5 +45,6 @@ QString SnmsLogFileName(TLoggerType AType);
 // folder). False when it could not be written; the run goes on.
 bool AppendSnmsLogLine(uint8_t ACode);
 
-// The bytes of ParameterImage at addresses 1..GetMaxIndSize, nothing else.
-bool WriteImageFile(const QString& AFileName);
+// The bytes of ParameterImage at addresses 1..GetMaxIndSize, nothing else,
+// written whole; false with AReason (the system's) when they cannot be.
+bool WriteImageFile(const QString& AFileName, QString* AReason = nullptr);

@@ -1,5 +1,6 @@
 #include "recorder_workflows/snms_procedure.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -659,8 +660,20 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     if (group && SnmsServices().StoreRfGroup)
         SnmsServices().StoreRfGroup(*group);
     AddLine(QStringLiteral("Saving the MDT,RDT files"));
-    WriteImageFile(RecorderBaseName() + QStringLiteral(".RDD"));
-    WriteImageFile(SnmsBaseName() + QStringLiteral(".MDD"));
+    // The images the reports below are read from: one not written stays as
+    // it was and nothing is made from it.
+    const QString rdd = RecorderBaseName() + QStringLiteral(".RDD");
+    const QString mdd = SnmsBaseName() + QStringLiteral(".MDD");
+    QStringList failures;
+    const auto writeImage = [&failures](const QString& AFile) {
+        QString reason;
+        if (WriteImageFile(AFile, &reason))
+            return true;
+        failures << QDir::toNativeSeparators(AFile) + QStringLiteral(": ") + reason;
+        return false;
+    };
+    const bool rddWritten = writeImage(rdd);
+    const bool mddWritten = writeImage(mdd);
     UpdateIntervalText();
     SetupBatteryCalcForRecorder(seq.SequenceStartDate + seq.SequenceStartTime);
     CalculateNmsUsage(CalcIntervalTable().Rows);
@@ -669,9 +682,16 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
                                                 ParameterImage(), length)
                          && WriteNmsSettingsReport(SnmsBaseName() + QStringLiteral(".MDT"), CalcIntervalTable(),
                                                    ParameterImage(), length);
-    LastLine(QStringLiteral("Saving the MDT,RDT files..\t") + (reports ? QStringLiteral("OK") : QStringLiteral("Fault")));
-    WriteRDRFile(RecorderBaseName() + QStringLiteral(".RDD"), SnmsSequenceNumber(), true);
-    WriteMDRFile(SnmsBaseName() + QStringLiteral(".MDD"));
+    LastLine(QStringLiteral("Saving the MDT,RDT files..\t") +
+             (reports && failures.isEmpty() ? QStringLiteral("OK") : QStringLiteral("Fault")));
+    for (const QString& failure : failures) {
+        AddLine(failure);
+        EventLog::RegisterEvent(QStringLiteral("File not written: ") + failure);
+    }
+    if (rddWritten)
+        WriteRDRFile(rdd, SnmsSequenceNumber(), true);
+    if (mddWritten)
+        WriteMDRFile(mdd);
     if (SnmsServices().RemoveRecorderPrompt)
         SnmsServices().RemoveRecorderPrompt(IsBoxConnected(type), 5);
     KeepRecorderPowered();
