@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 #include <map>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "conversion/conversion_driver.h"
@@ -316,41 +319,65 @@ std::vector<TFamily> DamagedDumpTest::CutFamilies()
     };
 }
 
+// The tests below for each family apart: all the families in one test come
+// near its time limit on a busy machine.
+class DamagedDumpFamily : public DamagedDumpTest, public ::testing::WithParamInterface<TFamily> {
+public:
+    static std::vector<TFamily> Families() { return CutFamilies(); }
+};
+
+void PrintTo(const TFamily& AFamily, std::ostream* AOut) { *AOut << AFamily.Name; }
+
+// The family's name as a test's: its words capitalised and joined.
+std::string FamilyTestName(const ::testing::TestParamInfo<TFamily>& AInfo)
+{
+    std::string name;
+    bool wordStart = true;
+    for (const char* c = AInfo.param.Name; *c; ++c) {
+        const bool alnum = std::isalnum(static_cast<unsigned char>(*c)) != 0;
+        if (alnum)
+            name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        wordStart = !alnum;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, DamagedDumpFamily, ::testing::ValuesIn(DamagedDumpFamily::Families()),
+                         FamilyTestName);
+
 // A dump cut anywhere inside its first measurement, at every value of it
 // (inside a value of its last line, a frame or between the frames of a
 // record), is refused in each
 // recorder family: its refusal alone is said, and the results of an earlier
 // conversion of the whole dump in the same folder stay byte for byte. The
 // first measurement whole converts.
-TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
+TEST_P(DamagedDumpFamily, EveryCutOfTheFirstMeasurementIsRefused)
 {
-    for (const TFamily& family : CutFamilies()) {
-        SCOPED_TRACE(family.Name);
-        TConversionRun run;
-        const int firstValues = ConvertWhole(family, run);
-        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
-        const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
-        const QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
-        ASSERT_GT(values.size(), firstValues);
+    const TFamily& family = GetParam();
+    TConversionRun run;
+    const int firstValues = ConvertWhole(family, run);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
+    const QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
+    ASSERT_GT(values.size(), firstValues);
 
-        for (int cut = 1; cut < firstValues; ++cut) {
-            // The values before the cut, and then also a part of the next
-            // value without its line end.
-            for (const bool partial : {false, true}) {
-                SCOPED_TRACE(QStringLiteral("%1 values%2").arg(cut).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
-                TCollectingReporter reporter;
-                EXPECT_FALSE(ConvertDumpText(run, DumpText(values, cut, partial), reporter));
-                EXPECT_EQ(reporter.Errors.size(), 1) << reporter.Errors.join('\n').toStdString();
-                EXPECT_TRUE(reporter.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete (%1 values)").arg(cut)))
-                    << reporter.Errors.value(0).toStdString();
-                EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
-                EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
-            }
+    for (int cut = 1; cut < firstValues; ++cut) {
+        // The values before the cut, and then also a part of the next
+        // value without its line end.
+        for (const bool partial : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 values%2").arg(cut).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
+            TCollectingReporter reporter;
+            EXPECT_FALSE(ConvertDumpText(run, DumpText(values, cut, partial), reporter));
+            EXPECT_EQ(reporter.Errors.size(), 1) << reporter.Errors.join('\n').toStdString();
+            EXPECT_TRUE(reporter.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete (%1 values)").arg(cut)))
+                << reporter.Errors.value(0).toStdString();
+            EXPECT_TRUE(reporter.Messages.isEmpty()) << reporter.Messages.join('\n').toStdString();
+            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
         }
-        TCollectingReporter reporter;
-        EXPECT_TRUE(ConvertDumpText(run, DumpText(values, firstValues, false), reporter))
-            << reporter.Errors.join('\n').toStdString();
     }
+    TCollectingReporter reporter;
+    EXPECT_TRUE(ConvertDumpText(run, DumpText(values, firstValues, false), reporter))
+        << reporter.Errors.join('\n').toStdString();
 }
 
 // The last measurement of a dump cut short, in every family: cut inside a
@@ -362,90 +389,88 @@ TEST_F(DamagedDumpTest, EveryCutOfTheFirstMeasurementIsRefusedInEveryFamily)
 // as it was; a range inside the whole measurements converts exactly those;
 // one over the cut converts them with the notice. A dump cut inside its
 // first measurement is refused by the reconversion too.
-TEST_F(DamagedDumpTest, TheCutMeasurementIsNamedAndRangesAtTheCutAreRefusedInEveryFamily)
+TEST_P(DamagedDumpFamily, TheCutMeasurementIsNamedAndRangesAtTheCutAreRefused)
 {
     const QString notConverted = QStringLiteral("of measurement %1; that measurement was not converted");
-    for (const TFamily& family : CutFamilies()) {
-        SCOPED_TRACE(family.Name);
-        TConversionRun run;
-        const int firstValues = ConvertWhole(family, run);
-        ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
-        const QStringList wholeRows = RowNumbers(run.Path(QStringLiteral("DAT")));
-        QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
-        while (!values.isEmpty() && values.last().trimmed().isEmpty())
-            values.removeLast();
-        const int total = static_cast<int>(values.size());
-        ASSERT_GT(total, firstValues);
+    const TFamily& family = GetParam();
+    TConversionRun run;
+    const int firstValues = ConvertWhole(family, run);
+    ASSERT_TRUE(run.Converted) << run.Errors.join('\n').toStdString();
+    const QStringList wholeRows = RowNumbers(run.Path(QStringLiteral("DAT")));
+    QList<QByteArray> values = ReadAll(run.Path(QStringLiteral("DAD"))).split('\n');
+    while (!values.isEmpty() && values.last().trimmed().isEmpty())
+        values.removeLast();
+    const int total = static_cast<int>(values.size());
+    ASSERT_GT(total, firstValues);
 
-        for (int count = firstValues; count < total; ++count) {
-            for (const bool partial : {false, true}) {
-                if (count == firstValues && !partial)
-                    continue;  // the first measurement whole: no cut
-                SCOPED_TRACE(QStringLiteral("%1 values%2").arg(count).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
-                const QByteArray dump = DumpText(values, count, partial);
-                TCollectingReporter reporter;
-                ASSERT_TRUE(ConvertDumpText(run, dump, reporter)) << reporter.Errors.join('\n').toStdString();
-                const QStringList rows = RowNumbers(run.Path(QStringLiteral("DAT")));
-                ASSERT_FALSE(rows.isEmpty());
-                ASSERT_LT(rows.size(), wholeRows.size());
-                EXPECT_EQ(rows, wholeRows.mid(0, rows.size()));
-                // The whole dump's next measurement (logic recorders skip the
-                // numbers of their empty slots).
-                const int cut = wholeRows[rows.size()].toInt();
-                const int lastWhole = rows.last().toInt();
-                ASSERT_EQ(reporter.Messages.size(), 1) << reporter.Messages.join('\n').toStdString();
-                EXPECT_TRUE(reporter.Messages[0].contains(notConverted.arg(cut))) << reporter.Messages[0].toStdString();
-                // The dump ends on its last line, whole or not; one without
-                // its line end is said so wherever in the record it fell.
-                EXPECT_TRUE(reporter.Messages[0].contains(QStringLiteral(" ends at line %1 inside ").arg(partial ? count + 1 : count)))
-                    << reporter.Messages[0].toStdString();
-                EXPECT_EQ(reporter.Messages[0].endsWith(QStringLiteral("\" has no line end: the value was cut short.")), partial)
-                    << reporter.Messages[0].toStdString();
+    for (int count = firstValues; count < total; ++count) {
+        for (const bool partial : {false, true}) {
+            if (count == firstValues && !partial)
+                continue;  // the first measurement whole: no cut
+            SCOPED_TRACE(QStringLiteral("%1 values%2").arg(count).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
+            const QByteArray dump = DumpText(values, count, partial);
+            TCollectingReporter reporter;
+            ASSERT_TRUE(ConvertDumpText(run, dump, reporter)) << reporter.Errors.join('\n').toStdString();
+            const QStringList rows = RowNumbers(run.Path(QStringLiteral("DAT")));
+            ASSERT_FALSE(rows.isEmpty());
+            ASSERT_LT(rows.size(), wholeRows.size());
+            EXPECT_EQ(rows, wholeRows.mid(0, rows.size()));
+            // The whole dump's next measurement (logic recorders skip the
+            // numbers of their empty slots).
+            const int cut = wholeRows[rows.size()].toInt();
+            const int lastWhole = rows.last().toInt();
+            ASSERT_EQ(reporter.Messages.size(), 1) << reporter.Messages.join('\n').toStdString();
+            EXPECT_TRUE(reporter.Messages[0].contains(notConverted.arg(cut))) << reporter.Messages[0].toStdString();
+            // The dump ends on its last line, whole or not; one without
+            // its line end is said so wherever in the record it fell.
+            EXPECT_TRUE(reporter.Messages[0].contains(QStringLiteral(" ends at line %1 inside ").arg(partial ? count + 1 : count)))
+                << reporter.Messages[0].toStdString();
+            EXPECT_EQ(reporter.Messages[0].endsWith(QStringLiteral("\" has no line end: the value was cut short.")), partial)
+                << reporter.Messages[0].toStdString();
 
-                // The ranges, at the first and the last place of the cut.
-                if (!(count == firstValues || count == total - 1))
-                    continue;
-                const std::map<QString, QByteArray> before = FolderWithoutDump(run.Dir);
-                TCollectingReporter atCut;
-                EXPECT_FALSE(ConvertDumpText(run, dump, atCut, cut, cut + 3));
-                EXPECT_EQ(atCut.Errors.size(), 1);
-                EXPECT_TRUE(atCut.Errors.value(0).contains(
-                    QStringLiteral("The range %1 to %2 to be reconverted lies beyond the dump %3, which ends at "
-                                   "measurement %4.")
-                        .arg(cut)
-                        .arg(cut + 3)
-                        .arg(run.Path(QStringLiteral("DAD")))
-                        .arg(lastWhole)))
-                    << atCut.Errors.join('\n').toStdString();
-                EXPECT_TRUE(atCut.Messages.isEmpty()) << atCut.Messages.join('\n').toStdString();
-                EXPECT_TRUE(FolderWithoutDump(run.Dir) == before);
+            // The ranges, at the first and the last place of the cut.
+            if (!(count == firstValues || count == total - 1))
+                continue;
+            const std::map<QString, QByteArray> before = FolderWithoutDump(run.Dir);
+            TCollectingReporter atCut;
+            EXPECT_FALSE(ConvertDumpText(run, dump, atCut, cut, cut + 3));
+            EXPECT_EQ(atCut.Errors.size(), 1);
+            EXPECT_TRUE(atCut.Errors.value(0).contains(
+                QStringLiteral("The range %1 to %2 to be reconverted lies beyond the dump %3, which ends at "
+                               "measurement %4.")
+                    .arg(cut)
+                    .arg(cut + 3)
+                    .arg(run.Path(QStringLiteral("DAD")))
+                    .arg(lastWhole)))
+                << atCut.Errors.join('\n').toStdString();
+            EXPECT_TRUE(atCut.Messages.isEmpty()) << atCut.Messages.join('\n').toStdString();
+            EXPECT_TRUE(FolderWithoutDump(run.Dir) == before);
 
-                TCollectingReporter inside;
-                ASSERT_TRUE(ConvertDumpText(run, dump, inside, 1, lastWhole)) << inside.Errors.join('\n').toStdString();
-                EXPECT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), rows);
-                EXPECT_TRUE(inside.Messages.isEmpty()) << inside.Messages.join('\n').toStdString();
+            TCollectingReporter inside;
+            ASSERT_TRUE(ConvertDumpText(run, dump, inside, 1, lastWhole)) << inside.Errors.join('\n').toStdString();
+            EXPECT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), rows);
+            EXPECT_TRUE(inside.Messages.isEmpty()) << inside.Messages.join('\n').toStdString();
 
-                TCollectingReporter over;
-                ASSERT_TRUE(ConvertDumpText(run, dump, over, 1, cut + 3)) << over.Errors.join('\n').toStdString();
-                EXPECT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), rows);
-                ASSERT_EQ(over.Messages.size(), 1) << over.Messages.join('\n').toStdString();
-                EXPECT_TRUE(over.Messages[0].contains(notConverted.arg(cut))) << over.Messages[0].toStdString();
-            }
+            TCollectingReporter over;
+            ASSERT_TRUE(ConvertDumpText(run, dump, over, 1, cut + 3)) << over.Errors.join('\n').toStdString();
+            EXPECT_EQ(RowNumbers(run.Path(QStringLiteral("DAT"))), rows);
+            ASSERT_EQ(over.Messages.size(), 1) << over.Messages.join('\n').toStdString();
+            EXPECT_TRUE(over.Messages[0].contains(notConverted.arg(cut))) << over.Messages[0].toStdString();
         }
+    }
 
-        // A dump cut inside its first measurement, reconverted from 1 on.
-        TCollectingReporter reporter;
-        ASSERT_TRUE(ConvertDumpText(run, DumpText(values, total, false), reporter)) << reporter.Errors.join('\n').toStdString();
-        const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
-        for (const auto& [count, partial] : {std::pair{firstValues - 1, false}, std::pair{firstValues - 1, true}}) {
-            SCOPED_TRACE(QStringLiteral("first measurement cut after %1 values%2").arg(count).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
-            TCollectingReporter first;
-            EXPECT_FALSE(ConvertDumpText(run, DumpText(values, count, partial), first, 1, 4));
-            EXPECT_EQ(first.Errors.size(), 1);
-            EXPECT_TRUE(first.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete")))
-                << first.Errors.join('\n').toStdString();
-            EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
-        }
+    // A dump cut inside its first measurement, reconverted from 1 on.
+    TCollectingReporter reporter;
+    ASSERT_TRUE(ConvertDumpText(run, DumpText(values, total, false), reporter)) << reporter.Errors.join('\n').toStdString();
+    const std::map<QString, QByteArray> earlier = FolderWithoutDump(run.Dir);
+    for (const auto& [count, partial] : {std::pair{firstValues - 1, false}, std::pair{firstValues - 1, true}}) {
+        SCOPED_TRACE(QStringLiteral("first measurement cut after %1 values%2").arg(count).arg(partial ? QStringLiteral(" and a part") : QString()).toStdString());
+        TCollectingReporter first;
+        EXPECT_FALSE(ConvertDumpText(run, DumpText(values, count, partial), first, 1, 4));
+        EXPECT_EQ(first.Errors.size(), 1);
+        EXPECT_TRUE(first.Errors.value(0).contains(QStringLiteral(" ends before its first measurement is complete")))
+            << first.Errors.join('\n').toStdString();
+        EXPECT_TRUE(FolderWithoutDump(run.Dir) == earlier);
     }
 }
 

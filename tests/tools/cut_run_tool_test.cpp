@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <string>
 #include <sys/stat.h>
 
 #include "conversion/run_record.h"
@@ -191,6 +193,20 @@ QStringList StateDifferences(const TFolderState& AExpected, const TFolderState& 
     return differences;
 }
 
+// The steps of a run a test cuts at: the odd ones or the even ones. The
+// tools sync their every write, and a test cutting at every step, several
+// runs of the tools for each, comes near its time limit on a busy machine:
+// each half is a test of its own.
+enum class TSteps { Odd, Even };
+bool OfHalf(qsizetype AStep, TSteps AHalf)
+{
+    return (AStep % 2 == 1) == (AHalf == TSteps::Odd);
+}
+const char* HalfName(TSteps AHalf)
+{
+    return AHalf == TSteps::Odd ? "OddSteps" : "EvenSteps";
+}
+
 class CutRunTool : public ::testing::Test {
 protected:
     void SetUp() override
@@ -210,15 +226,19 @@ protected:
     }
     void TearDown() override { ResetGlobals(); }
 
-    // Cuts the tool at each of its steps from AFirst on; after each, ARefused
-    // runs into the folder (it must refuse), and after every AGoodEvery-th
-    // cut, the last ones and those while the run stands, AGood: AGoodSet
-    // checks what it left, with the number of good runs after the earlier set.
+    // Cuts the tool at each of its steps of AHalf from AFirst on; after each,
+    // ARefused runs into the folder (it must refuse), and after every
+    // AGoodEvery-th cut, the last ones and those while the run stands, AGood:
+    // AGoodSet checks what it left, with the number of good runs after the
+    // earlier set.
     void CutAtEachStep(const QString& AProgram, const QStringList& AGood, const QStringList& ARefused,
                        const std::map<QString, QByteArray>& AEarlier, const QStringList& ASteps, int AFirst,
-                       int AGoodEvery, const std::function<void(const std::map<QString, QByteArray>&, int)>& AGoodSet)
+                       int AGoodEvery, TSteps AHalf,
+                       const std::function<void(const std::map<QString, QByteArray>&, int)>& AGoodSet)
     {
         for (int k = AFirst; k <= ASteps.size(); ++k) {
+            if (!OfHalf(k, AHalf))
+                continue;
             SCOPED_TRACE(QStringLiteral("ended at step %1: %2").arg(k).arg(ASteps[k - 1]).toStdString());
             ASSERT_NO_FATAL_FAILURE(Restore(Out, AEarlier));
             const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
@@ -296,7 +316,14 @@ protected:
     int Standing = 0;
 };
 
-TEST_F(CutRunTool, AConversionEndedAtAnyStepIsPutBackByTheNextRun)
+class CutRunToolAtSteps : public CutRunTool, public ::testing::WithParamInterface<TSteps> {};
+
+void PrintTo(TSteps AHalf, std::ostream* AOut) { *AOut << HalfName(AHalf); }
+
+INSTANTIATE_TEST_SUITE_P(Halves, CutRunToolAtSteps, ::testing::Values(TSteps::Odd, TSteps::Even),
+                         [](const ::testing::TestParamInfo<TSteps>& AInfo) { return std::string(HalfName(AInfo.param)); });
+
+TEST_P(CutRunToolAtSteps, AConversionEndedAtAnyStepIsPutBackByTheNextRun)
 {
     const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
     const TCutTool first = RunTool(QStringLiteral(CONVERT_DUMP_PROGRAM), Files, Spec, Out, {}, 0, home);
@@ -321,7 +348,7 @@ TEST_F(CutRunTool, AConversionEndedAtAnyStepIsPutBackByTheNextRun)
     ASSERT_TRUE(QFile::copy(Files.RidPath, spoiled));
     ASSERT_TRUE(SpoilTemperatureConstant(spoiled, Spec.Type));
     CutAtEachStep(QStringLiteral(CONVERT_DUMP_PROGRAM), {}, {QStringLiteral("--rid"), spoiled}, earlier, listed.Steps,
-                  1, 1, [&](const std::map<QString, QByteArray>& ASet, int) {
+                  1, 1, GetParam(), [&](const std::map<QString, QByteArray>& ASet, int) {
                       QStringList names, expected;
                       for (const auto& [name, bytes] : ASet) {
                           names << name;
@@ -333,7 +360,7 @@ TEST_F(CutRunTool, AConversionEndedAtAnyStepIsPutBackByTheNextRun)
                   });
 }
 
-TEST_F(CutRunTool, AReconversionEndedAtAnyStepIsPutBackByTheNextRun)
+TEST_P(CutRunToolAtSteps, AReconversionEndedAtAnyStepIsPutBackByTheNextRun)
 {
     const QStringList derived = {QStringLiteral("--tsd"), QStringLiteral("3"), QStringLiteral("--roc"),
                                  QStringLiteral("1")};
@@ -367,7 +394,7 @@ TEST_F(CutRunTool, AReconversionEndedAtAnyStepIsPutBackByTheNextRun)
         if (listed.Steps[k - 1].startsWith(QStringLiteral("set aside ")))
             lastReplacement = k;
     CutAtEachStep(QStringLiteral(RECONVERT_DUMP_PROGRAM), derived, {QStringLiteral("--definitions"), outside}, earlier,
-                  listed.Steps, lastReplacement, 4, [&](const std::map<QString, QByteArray>& ASet, int AGoodRuns) {
+                  listed.Steps, lastReplacement, 4, GetParam(), [&](const std::map<QString, QByteArray>& ASet, int AGoodRuns) {
                       QStringList names;
                       for (const auto& [name, bytes] : ASet) {
                           names << name;
@@ -388,13 +415,30 @@ TEST_F(CutRunTool, AReconversionEndedAtAnyStepIsPutBackByTheNextRun)
                   });
 }
 
+struct TProgramHalf {
+    bool Reconversion;
+    TSteps Steps;
+};
+class CutRunToolEveryCut : public CutRunTool, public ::testing::WithParamInterface<TProgramHalf> {};
+
+std::string ProgramHalfName(const TProgramHalf& ACase)
+{
+    return std::string(ACase.Reconversion ? "Reconversion" : "Conversion") + HalfName(ACase.Steps);
+}
+void PrintTo(const TProgramHalf& ACase, std::ostream* AOut) { *AOut << ProgramHalfName(ACase); }
+
+INSTANTIATE_TEST_SUITE_P(ProgramsAndHalves, CutRunToolEveryCut,
+                         ::testing::Values(TProgramHalf{false, TSteps::Odd}, TProgramHalf{false, TSteps::Even},
+                                           TProgramHalf{true, TSteps::Odd}, TProgramHalf{true, TSteps::Even}),
+                         [](const ::testing::TestParamInfo<TProgramHalf>& AInfo) { return ProgramHalfName(AInfo.param); });
+
 // A conversion and a reconversion ended at each step of their run in turn
 // (before every rename of a result, and while the run stands), until the
 // work ends uncut: once the next run put it back, the folder holds the
 // earlier set with the same names, bytes and modification times, and
 // nothing else (no temporary of the run or of a writer's own, no set-aside
 // copy, no record). Ended once the run stood, the new set is whole.
-TEST_F(CutRunTool, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
+TEST_P(CutRunToolEveryCut, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
 {
     // The next runs are refused, after their put-back: a damaged recorder
     // image, a range beyond the dump.
@@ -404,63 +448,64 @@ TEST_F(CutRunTool, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
     const QString outside = Dir + QStringLiteral("/outside.INI");
     WriteTestBytes(outside, "[Reconversion]\r\nAll=0\r\nFrom=25\r\nTo=30\r\n");
     const struct {
-        const char* Name;
         const char* Program;
         QStringList Good;
         QStringList Refused;
     } cases[] = {
-        {"a conversion", CONVERT_DUMP_PROGRAM, {}, {QStringLiteral("--rid"), spoiled}},
-        {"a reconversion with its derived files and numbered copy", RECONVERT_DUMP_PROGRAM,
+        // a conversion
+        {CONVERT_DUMP_PROGRAM, {}, {QStringLiteral("--rid"), spoiled}},
+        // a reconversion with its derived files and numbered copy
+        {RECONVERT_DUMP_PROGRAM,
          {QStringLiteral("--tsd"), QStringLiteral("3"), QStringLiteral("--roc"), QStringLiteral("1")},
          {QStringLiteral("--definitions"), outside}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QString program = QLatin1String(c.Program);
-        const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
-        ASSERT_TRUE(QDir(Out).removeRecursively());
-        const TCutTool first = RunTool(program, Files, Spec, Out, c.Good, 0, home);
-        ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+    const auto& c = cases[GetParam().Reconversion ? 1 : 0];
+    const QString program = QLatin1String(c.Program);
+    const QString home = MakeTempDir(QStringLiteral("cut_run_home"));
+    ASSERT_TRUE(QDir(Out).removeRecursively());
+    const TCutTool first = RunTool(program, Files, Spec, Out, c.Good, 0, home);
+    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
 
-        // The earlier set: the first run's files (its numbered copy and
-        // counter too), the results of their own bytes, each file of its own
-        // old time; the .DAC not there, so that the run makes it new.
-        TFolderState earlier = FolderState(Out);
-        ASSERT_EQ(earlier.erase(QStringLiteral("dump.DAC")), 1U);
-        AsAnEarlierSet(earlier, 123456789, 1001);
+    // The earlier set: the first run's files (its numbered copy and
+    // counter too), the results of their own bytes, each file of its own
+    // old time; the .DAC not there, so that the run makes it new.
+    TFolderState earlier = FolderState(Out);
+    ASSERT_EQ(earlier.erase(QStringLiteral("dump.DAC")), 1U);
+    AsAnEarlierSet(earlier, 123456789, 1001);
+    ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
+    const TCutTool listed = RunTool(program, Files, Spec, Out, c.Good, 0, home);
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
+    ASSERT_FALSE(listed.Steps.filter(QStringLiteral("set aside ")).isEmpty());
+    const TFolderState whole = FolderState(Out);
+
+    // Each step of the half, and the one after the last if it is of the
+    // half (the work ends uncut there).
+    for (int k = GetParam().Steps == TSteps::Odd ? 1 : 2; k <= listed.Steps.size() + 1; k += 2) {
         ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
-        const TCutTool listed = RunTool(program, Files, Spec, Out, c.Good, 0, home);
-        ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
-        ASSERT_FALSE(listed.Steps.filter(QStringLiteral("set aside ")).isEmpty());
-        const TFolderState whole = FolderState(Out);
-
-        for (int k = 1;; ++k) {
-            ASSERT_LE(k, listed.Steps.size() + 1);
-            ASSERT_NO_FATAL_FAILURE(RestoreState(Out, earlier));
-            const TCutTool cut = RunTool(program, Files, Spec, Out, c.Good, k, home);
-            if (cut.ExitCode == 0) {
-                // The work ended before this step: every step was cut.
-                EXPECT_EQ(k, listed.Steps.size() + 1);
-                break;
-            }
-            ASSERT_EQ(cut.ExitCode, 9) << cut.Err.toStdString();
-            ASSERT_FALSE(cut.Steps.isEmpty());
-            SCOPED_TRACE(QStringLiteral("ended at step %1: %2").arg(k).arg(cut.Steps.last()).toStdString());
-            const TCutTool next = RunTool(program, Files, Spec, Out, c.Refused, 0, home);
-            EXPECT_EQ(next.ExitCode, 1) << next.Err.toStdString();
-            const TFolderState after = FolderState(Out);
-            if (cut.Steps.last().startsWith(QStringLiteral("stood "))) {
-                QStringList names, wholeNames;
-                for (const auto& [name, e] : after)
-                    names << name;
-                for (const auto& [name, e] : whole)
-                    wholeNames << name;
-                EXPECT_EQ(names, wholeNames);
-                continue;
-            }
-            const QStringList differences = StateDifferences(earlier, after);
-            EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+        const TCutTool cut = RunTool(program, Files, Spec, Out, c.Good, k, home);
+        if (cut.ExitCode == 0) {
+            // The work ended before this step: every step was cut.
+            EXPECT_EQ(k, listed.Steps.size() + 1);
+            break;
         }
+        ASSERT_LE(k, listed.Steps.size());
+        ASSERT_EQ(cut.ExitCode, 9) << cut.Err.toStdString();
+        ASSERT_FALSE(cut.Steps.isEmpty());
+        SCOPED_TRACE(QStringLiteral("ended at step %1: %2").arg(k).arg(cut.Steps.last()).toStdString());
+        const TCutTool next = RunTool(program, Files, Spec, Out, c.Refused, 0, home);
+        EXPECT_EQ(next.ExitCode, 1) << next.Err.toStdString();
+        const TFolderState after = FolderState(Out);
+        if (cut.Steps.last().startsWith(QStringLiteral("stood "))) {
+            QStringList names, wholeNames;
+            for (const auto& [name, e] : after)
+                names << name;
+            for (const auto& [name, e] : whole)
+                wholeNames << name;
+            EXPECT_EQ(names, wholeNames);
+            continue;
+        }
+        const QStringList differences = StateDifferences(earlier, after);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -471,7 +516,8 @@ TEST_F(CutRunTool, EveryCutLeavesTheEarlierSetWithItsTimesAndNothingElse)
 // lifted). The try after that finishes what the first began: the folder
 // holds the earlier set, names, bytes and modification times, and nothing
 // else; what the first try put back is never taken for the run's own.
-TEST_F(CutRunTool, APutBackCutOrStoppedIsFinishedByTheNextTry)
+// The stop is tried with the even steps.
+TEST_P(CutRunToolAtSteps, APutBackCutOrStoppedIsFinishedByTheNextTry)
 {
     ASSERT_NO_FATAL_FAILURE(PrepareStandingReconversion());
     // The put-back's own steps, as a try that is not ended passes them.
@@ -483,7 +529,7 @@ TEST_F(CutRunTool, APutBackCutOrStoppedIsFinishedByTheNextTry)
     ASSERT_GE(putBack.filter(QRegularExpression(QStringLiteral("^restore "))).size(), 7)
         << putBack.join(QLatin1Char('\n')).toStdString();
 
-    for (int j = 1; j <= putBack.size(); ++j) {
+    for (int j = GetParam() == TSteps::Odd ? 1 : 2; j <= putBack.size(); j += 2) {
         SCOPED_TRACE(QStringLiteral("put-back ended at its step %1: %2").arg(j).arg(putBack[j - 1]).toStdString());
         ASSERT_NO_FATAL_FAILURE(CutAsItStands());
         ASSERT_EQ(RunTool(Program, Files, Spec, Out, Refused, j, Home).ExitCode, 9);
@@ -492,6 +538,8 @@ TEST_F(CutRunTool, APutBackCutOrStoppedIsFinishedByTheNextTry)
         EXPECT_FALSE((again.Said + again.Err).contains(QStringLiteral("could not all"))) << again.Said.toStdString();
         ExpectTheEarlierSet(Out);
     }
+    if (GetParam() != TSteps::Even)
+        return;
 
     // Stopped by the run's numbered copies, which it cannot remove: every
     // earlier result back, the record left for the next try, and the user
@@ -564,6 +612,36 @@ void AsPreviousVersion(const QString& AFolder, bool AForget)
     WriteTestBytes(record, RunRecordText(fields));
 }
 
+// Each record version, way of copying and half of the put-back's steps
+// (the stops go with the even ones) is a test of its own.
+struct TCopyCase {
+    bool Previous;  // the record as the previous version wrote it
+    TTimes Times;
+    TSteps Steps;
+};
+class CutRunToolCopy : public CutRunTool, public ::testing::WithParamInterface<TCopyCase> {};
+
+std::string CopyCaseName(const TCopyCase& ACase)
+{
+    const char* timesName[] = {"TimesKept", "WholeSeconds", "TimesNotKept"};
+    return std::string(ACase.Previous ? "PreviousVersionsRecord" : "Record") + timesName[int(ACase.Times)] +
+           HalfName(ACase.Steps);
+}
+void PrintTo(const TCopyCase& ACase, std::ostream* AOut) { *AOut << CopyCaseName(ACase); }
+
+std::vector<TCopyCase> CopyCases()
+{
+    std::vector<TCopyCase> cases;
+    for (const bool previous : {false, true})
+        for (const TTimes times : {TTimes::Kept, TTimes::WholeSeconds, TTimes::NotKept})
+            for (const TSteps half : {TSteps::Odd, TSteps::Even})
+                cases.push_back({previous, times, half});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordTimesAndHalves, CutRunToolCopy, ::testing::ValuesIn(CopyCases()),
+                         [](const ::testing::TestParamInfo<TCopyCase>& AInfo) { return CopyCaseName(AInfo.param); });
+
 // A put-back cut at any of its steps, or stopped by a numbered copy it
 // cannot remove, and its folder then copied file by file into another one:
 // times kept to the nanosecond (a copy keeping them, a move to another
@@ -573,8 +651,10 @@ void AsPreviousVersion(const QString& AFolder, bool AForget)
 // every earlier file with its bytes and nothing else. The same for a record
 // of the previous version, and for one whose put-back by that version (which
 // wrote nothing of it) was cut after two restores.
-TEST_F(CutRunTool, APutBackFinishedInACopyOfItsFolderLosesNothing)
+TEST_P(CutRunToolCopy, APutBackFinishedInACopyOfItsFolderLosesNothing)
 {
+    const bool previous = GetParam().Previous;
+    const TTimes times = GetParam().Times;
     ASSERT_NO_FATAL_FAILURE(PrepareStandingReconversion());
     ASSERT_NO_FATAL_FAILURE(CutAsItStands());
     const TCutTool whole = RunTool(Program, Files, Spec, Out, Refused, 0, Home);
@@ -594,29 +674,23 @@ TEST_F(CutRunTool, APutBackFinishedInACopyOfItsFolderLosesNothing)
     struct TCase {
         TStop Stop;
         int Step;  // Cut: the put-back's step it is ended before
-        bool Previous;
-        TTimes Times;
     };
     std::vector<TCase> cases;
-    for (const bool previous : {false, true}) {
-        for (const TTimes times : {TTimes::Kept, TTimes::WholeSeconds, TTimes::NotKept}) {
-            for (int j = 1; j <= putBack.size(); ++j)
-                cases.push_back({Cut, j, previous, times});
-            cases.push_back({Stopped, 0, previous, times});
-            if (previous)
-                cases.push_back({CutByThePreviousVersion, thirdRestore, previous, times});
-        }
+    for (int j = 1; j <= putBack.size(); ++j)
+        if (OfHalf(j, GetParam().Steps))
+            cases.push_back({Cut, j});
+    if (GetParam().Steps == TSteps::Even) {
+        if (previous)
+            cases.push_back({CutByThePreviousVersion, thirdRestore});
+        cases.push_back({Stopped, 0});  // last: it may skip the rest
     }
-    const char* timesName[] = {"times kept", "whole seconds", "times not kept"};
     for (const TCase& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 at %3, %4")
-                         .arg(c.Previous ? QStringLiteral("previous version's record") : QStringLiteral("record"))
+        SCOPED_TRACE(QStringLiteral("%1 at %2")
                          .arg(c.Stop == Stopped ? QStringLiteral("stopped") : QStringLiteral("cut"))
                          .arg(c.Step ? putBack[c.Step - 1] : QStringLiteral("a numbered copy"))
-                         .arg(QLatin1String(timesName[int(c.Times)]))
                          .toStdString());
         ASSERT_NO_FATAL_FAILURE(CutAsItStands());
-        if (c.Previous)
+        if (previous)
             ASSERT_NO_FATAL_FAILURE(AsPreviousVersion(Out, false));
         if (c.Stop == Stopped) {
             if (!SetUnremovable(numbered, true))
@@ -630,17 +704,17 @@ TEST_F(CutRunTool, APutBackFinishedInACopyOfItsFolderLosesNothing)
             if (c.Stop == CutByThePreviousVersion)
                 ASSERT_NO_FATAL_FAILURE(AsPreviousVersion(Out, true));
         }
-        ASSERT_NO_FATAL_FAILURE(CopyFolder(Out, copy, c.Times));
+        ASSERT_NO_FATAL_FAILURE(CopyFolder(Out, copy, times));
         ASSERT_TRUE(c.Stop != Stopped || SetUnremovable(numbered, false));
 
         const TCutTool there = RunTool(Program, Files, Spec, copy, Refused, 0, Home);
         EXPECT_EQ(there.ExitCode, 1) << there.Err.toStdString();
         // Only where the previous version wrote nothing and the times are
         // gone is a file left unjudged, and said to be.
-        const bool unjudged = c.Stop == CutByThePreviousVersion && c.Times == TTimes::NotKept;
+        const bool unjudged = c.Stop == CutByThePreviousVersion && times == TTimes::NotKept;
         EXPECT_EQ((there.Said + there.Err).contains(QStringLiteral("could not all")), unjudged)
             << (there.Said + there.Err).toStdString();
-        if (c.Times == TTimes::Kept) {
+        if (times == TTimes::Kept) {
             ExpectTheEarlierSet(copy);
             continue;
         }

@@ -302,6 +302,10 @@ TEST_F(WizardCommandsRoadTest, RfWizardCreatesAGroupAndStartsEachRecorderInIt)
     ConnectTiming().ClockCommandGap = 5;
     ConnectTiming().SettingsWriteWait = 5;
     SleepTiming().ClockCommandWait = 5;
+    // The firmware's waits, short: the sequence goes in byte by byte.
+    LinkTiming().CommandDelay = 5;
+    LinkTiming().EchoDelay = 2;
+    LinkTiming().ByteDelay = 1;
 
     WizardAnswerer answers;
     int inserts = 0;
