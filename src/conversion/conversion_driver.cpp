@@ -468,9 +468,7 @@ bool ConvertDump(const TConvertParameters& AParameters, const TConvertOOR& AOOR,
         } catch (const EFileError& e) {
             // Its record could not say it stood: undone instead.
             reporter.Error(QStringLiteral("Conversion Error"),
-                           e.Message() + QStringLiteral("\rThe results of the conversion do not stand; %1.\r"
-                                                        "Terminating conversion!")
-                                             .arg(EarlierResultsFate(parameters.EarlierResultsPartial, &*run)));
+                           RunDoesNotStandText(e.Message(), parameters.EarlierResultsPartial, *run));
             return false;
         }
     }

@@ -73,6 +73,13 @@ QString EarlierResultsFate(bool APartial, const TResultRun* AUndone)
                     : QStringLiteral("the earlier results are kept");
 }
 
+QString RunDoesNotStandText(const QString& ARunError, bool APartial, const TResultRun& AUndone)
+{
+    return ARunError + QStringLiteral("\rThe results of the conversion do not stand; %1.\r")
+                           .arg(EarlierResultsFate(APartial, &AUndone)) +
+           Terminating;
+}
+
 bool IsStationaryType(TLoggerType AType)
 {
     return In(AType, {21, 27, 35, 39, 42});

@@ -50,6 +50,10 @@ struct TConvertParameters {
 // undone, whose undo left earlier results in their set-aside copies: that
 // is said instead.
 QString EarlierResultsFate(bool APartial, const TResultRun* AUndone = nullptr);
+// The conversion's error when its run could not stand (ARunError, from
+// Stand) and was undone instead: where the earlier results are, and the
+// end of the conversion.
+QString RunDoesNotStandText(const QString& ARunError, bool APartial, const TResultRun& AUndone);
 
 // The out-of-range records a conversion fills; the caller reads them after.
 struct TConvertOOR {

@@ -294,13 +294,8 @@ bool TWholeFile::Commit()
     if (FReason.isEmpty() && !flush())
         Fail(errorString());
     if (FReason.isEmpty() && handle() >= 0) {
-        int synced;
-        while ((synced = ::fsync(handle())) != 0 && errno == EINTR) {
-        }
-        // A file system that cannot sync a file says so (EINVAL); the
-        // bytes are written all the same.
-        if (synced != 0 && errno != EINVAL && errno != ENOTSUP)
-            Fail(ErrnoText(errno));
+        if (const int error = SyncDescriptor(handle()); error != 0)
+            Fail(ErrnoText(error));
     }
     if (!FReason.isEmpty()) {
         Cancel();
@@ -359,16 +354,20 @@ bool AppendWhole(const QString& AFileName, const QByteArray& ABytes, QString* AR
     return true;
 }
 
+int SyncDescriptor(int AFd)
+{
+    int synced;
+    while ((synced = ::fsync(AFd)) != 0 && errno == EINTR) {
+    }
+    return synced == 0 || errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+}
+
 bool SyncWrittenFile(const QString& AFileName, QString* AReason)
 {
     const int fd = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     int error = fd < 0 ? errno : 0;
     if (fd >= 0) {
-        int synced;
-        while ((synced = ::fsync(fd)) != 0 && errno == EINTR) {
-        }
-        if (synced != 0 && errno != EINVAL && errno != ENOTSUP)
-            error = errno;
+        error = SyncDescriptor(fd);
         ::close(fd);
     }
     if (error != 0 && AReason)

@@ -101,6 +101,11 @@ bool WriteFileWhole(const QString& AFileName, const QByteArray& ABytes, QString*
 // it had, whole. False with AReason (the system's reason) on a failure.
 bool AppendWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason = nullptr);
 
+// Syncs the file open as AFd to the disk: 0, or the system's error when
+// its bytes did not all reach it. A file system that cannot sync a file
+// (EINVAL, ENOTSUP) has its bytes written all the same: 0.
+int SyncDescriptor(int AFd);
+
 // Syncs a file another library wrote (and closed) to the disk: false with
 // AReason when the system reports that its bytes did not all reach it.
 bool SyncWrittenFile(const QString& AFileName, QString* AReason = nullptr);

@@ -156,12 +156,17 @@ void WriteTextFile(const QString& fileName, const QString& text)
     WriteFileAtomically(fileName, EncodeTextFileBytes(crlf));
 }
 
-void WriteTextFileLines(const QString& fileName, const QStringList& lines)
+QByteArray TextFileLinesBytes(const QStringList& lines)
 {
     QString text;
     for (const QString& line : lines) {
         text += line;
         text += QLatin1String("\r\n");
     }
-    WriteFileAtomically(fileName, EncodeTextFileBytes(text));
+    return EncodeTextFileBytes(text);
+}
+
+void WriteTextFileLines(const QString& fileName, const QStringList& lines)
+{
+    WriteFileAtomically(fileName, TextFileLinesBytes(lines));
 }

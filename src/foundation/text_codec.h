@@ -71,6 +71,8 @@ QStringList ReadTextFileLines(const QString& fileName);
 void WriteTextFile(const QString& fileName, const QString& text);
 // Writes each line followed by CR LF.
 void WriteTextFileLines(const QString& fileName, const QStringList& lines);
+// The bytes WriteTextFileLines writes for lines.
+QByteArray TextFileLinesBytes(const QStringList& lines);
 
 // Writes bytes to a file atomically; throws EFileError naming the file on
 // failure. Creates the file's folder when it is missing.

@@ -6,10 +6,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 #include "foundation/crc.h"
@@ -183,16 +181,10 @@ bool WriteDumpBytes(QFile& AFile, const uint8_t* AData, int ACount, QByteArray& 
 // failed write, with the system's reason.
 bool SyncDump(QFile& AFile)
 {
-    const int fd = AFile.handle();
-    if (fd < 0)
+    const int error = AFile.handle() < 0 ? 0 : SyncDescriptor(AFile.handle());
+    if (error == 0)
         return true;
-    int synced;
-    while ((synced = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
-    // A file system that cannot sync a file says so; its bytes are written.
-    if (synced == 0 || errno == EINVAL || errno == ENOTSUP)
-        return true;
-    NoteDumpFileError(AFile, ErrnoText(errno));
+    NoteDumpFileError(AFile, ErrnoText(error));
     return false;
 }
 

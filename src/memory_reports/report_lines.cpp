@@ -1,5 +1,7 @@
 #include "memory_reports/report_lines.h"
 
+#include <QDir>
+
 #include "foundation/current_logger.h"
 #include "foundation/date_time_format.h"
 #include "foundation/feature.h"
@@ -244,18 +246,15 @@ void AppendCrcTestLines(QStringList& ALines, const TRitConnectionFacts& AFacts, 
 
 bool WriteReportBytes(const QString& AFileName, const QByteArray& ABytes, QStringList* AFailures)
 {
-    TWholeFile file(AFileName);
-    if (file.Open() && file.Write(ABytes) && file.Commit())
+    QString reason;
+    if (WriteFileWhole(AFileName, ABytes, &reason))
         return true;
     if (AFailures)
-        AFailures->append(file.FailureText());
+        AFailures->append(QDir::toNativeSeparators(AFileName) + QStringLiteral(": ") + reason);
     return false;
 }
 
 bool WriteReportText(const QString& AFileName, const QStringList& ALines, QStringList* AFailures)
 {
-    QString text;
-    for (const QString& line : ALines)
-        text += line + QStringLiteral("\r\n");
-    return WriteReportBytes(AFileName, EncodeTextFileBytes(text), AFailures);
+    return WriteReportBytes(AFileName, TextFileLinesBytes(ALines), AFailures);
 }

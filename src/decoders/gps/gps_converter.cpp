@@ -465,10 +465,7 @@ bool TGpsConversion::Run(const QString& ADumpPath, const QString& ADataFileName,
         run.Stand();
     } catch (const EFileError& e) {
         // Its record could not say it stood: undone instead.
-        FReporter.Error(QStringLiteral("Conversion Error"),
-                        e.Message() + QStringLiteral("\rThe results of the conversion do not stand; %1.\r"
-                                                     "Terminating conversion!")
-                                          .arg(EarlierResultsFate(false, &run)));
+        FReporter.Error(QStringLiteral("Conversion Error"), RunDoesNotStandText(e.Message(), false, run));
         return false;
     }
     return true;
