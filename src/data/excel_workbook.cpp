@@ -5,13 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 
@@ -50,6 +53,139 @@ constexpr int kProgressRows = 16384;
 QString ErrorText(lxw_error AError)
 {
     return QString::fromUtf8(lxw_strerror(AError));
+}
+
+// Why the library could not finish the package, in words: the system's
+// reason (AErrno) where the failure was the system's, never the library's
+// name for its step.
+QString CloseFailureReason(lxw_error AError, int AErrno)
+{
+    switch (AError) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+        if (AErrno != 0)
+            return ErrnoText(AErrno);
+        return AError == LXW_ERROR_CREATING_TMPFILE ? QStringLiteral("its temporary files cannot be made")
+                                                    : QStringLiteral("the file cannot be written");
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return ErrnoText(ENOMEM);
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("its package could not be put together");
+    default:
+        return ErrorText(AError);
+    }
+}
+
+// Room asked of the disk to learn why a spool was refused: twice the
+// largest spool (a sheet's spool and its part exist at once) and a margin.
+constexpr qint64 kSpoolMargin = 1 << 20;
+
+// The system's reason why the disk beside a file (AFolder) cannot hold
+// ABytes more; empty when it can. The room is asked for, not written.
+QString RoomReason(const QString& AFolder, const QString& AName, qint64 ABytes)
+{
+    QTemporaryFile probe(AFolder + QLatin1Char('/') + AName + QStringLiteral(".XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    int error;
+    while ((error = ::posix_fallocate(probe.handle(), 0, static_cast<off_t>(ABytes))) == EINTR) {
+    }
+    return error == 0 || error == EINVAL || error == EOPNOTSUPP ? QString() : ErrnoText(error);
+}
+
+// The bytes a spool holds on the disk so far.
+qint64 SpoolSize(FILE* ASpool)
+{
+    struct stat st {};
+    return ::fstat(::fileno(ASpool), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
+}
+
+// How a part of a package is checked as it is read back.
+enum class TPartKind { Data, Xml, Sheet };
+
+// One part of a package read back to its end (the checksum is checked at
+// the end): whether it read whole and, for XML, ended as a document ends;
+// for a sheet, the rows and cells it holds.
+struct TPartRead {
+    bool Readable = true;
+    bool Whole = true;
+    qint64 Rows = 0;
+    qint64 Cells = 0;
+};
+
+// Counts a tag's starts in a sheet's bytes as they come, one chunk at a
+// time (a tag may begin in one chunk and end in the next). A sheet's text
+// and attribute values hold no '<': every "<c " starts a cell.
+class TTagCount {
+public:
+    explicit TTagCount(const char* ATag) : FTag(ATag) {}
+    void Add(QByteArrayView AChunk)
+    {
+        QByteArray at = FCarry + AChunk.toByteArray();
+        FCount += at.count(FTag);
+        FCarry = at.right(FTag.size() - 1);
+    }
+    qint64 Count() const { return FCount; }
+
+private:
+    QByteArrayView FTag;
+    QByteArray FCarry;
+    qint64 FCount = 0;
+};
+
+TPartRead ReadPart(zip_t* AZip, zip_uint64_t AIndex, const zip_stat_t& AStat, TPartKind AKind)
+{
+    TPartRead part;
+    zip_file_t* file = zip_fopen_index(AZip, AIndex, 0);
+    if (!file) {
+        part.Readable = false;
+        return part;
+    }
+    // Small parts are parsed; a sheet, which may be large, is scanned.
+    QXmlStreamReader xml;
+    int depth = 0;
+    bool rootClosed = false;
+    TTagCount rows("<row "), cells("<c ");
+    QByteArray tail;
+    zip_uint64_t total = 0;
+    std::vector<char> buffer(1 << 16);
+    zip_int64_t n;
+    while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) {
+        total += static_cast<zip_uint64_t>(n);
+        const QByteArrayView chunk(buffer.data(), static_cast<qsizetype>(n));
+        if (AKind == TPartKind::Sheet) {
+            rows.Add(chunk);
+            cells.Add(chunk);
+            tail = (tail + chunk.toByteArray()).right(64);
+        } else if (AKind == TPartKind::Xml) {
+            xml.addData(chunk.toByteArray());
+            while (!xml.atEnd()) {
+                const QXmlStreamReader::TokenType token = xml.readNext();
+                if (token == QXmlStreamReader::StartElement)
+                    ++depth;
+                else if (token == QXmlStreamReader::EndElement && --depth == 0)
+                    rootClosed = true;
+            }
+        }
+    }
+    zip_fclose(file);
+    if (n < 0) {
+        part.Readable = false;
+    } else if ((AStat.valid & ZIP_STAT_SIZE) && total != AStat.size) {
+        part.Whole = false;
+    } else if (AKind == TPartKind::Sheet) {
+        part.Whole = tail.trimmed().endsWith("</worksheet>");
+        part.Rows = rows.Count();
+        part.Cells = cells.Count();
+    } else if (AKind == TPartKind::Xml) {
+        part.Whole = rootClosed && (!xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError);
+    }
+    return part;
 }
 
 // A literal character of a number format.
@@ -214,29 +350,58 @@ void TExcelSheet::WriteNumber(double AValue, int ARow, int AColumn, lxw_format* 
     if (!std::isfinite(AValue))
         return;
     TCNumericScope scope;
+    errno = 0;
     const lxw_error e = worksheet_write_number(FSheet, static_cast<lxw_row_t>(ARow), static_cast<lxw_col_t>(AColumn),
                                                AValue, AFormat);
-    if (e != LXW_NO_ERROR) {
-        FOwner.Fail(QStringLiteral("Cell %1%2 of sheet %3: %4")
-                        .arg(GetColText(AColumn)).arg(ARow + 1).arg(FTitle, ErrorText(e)));
-        return;
-    }
-    FMaxRow = std::max(FMaxRow, ARow);
-    FMaxCol = std::max(FMaxCol, AColumn);
+    Written(e, errno, ARow, AColumn, true);
 }
 
 void TExcelSheet::SetValue(const QString& AValue, int ARow, int AColumn)
 {
     const QByteArray text = AValue.toUtf8();
+    errno = 0;
     const lxw_error e = worksheet_write_string(FSheet, static_cast<lxw_row_t>(ARow), static_cast<lxw_col_t>(AColumn),
                                                text.constData(), nullptr);
-    if (e != LXW_NO_ERROR) {
+    // The library keeps no cell for an empty text (as C reads it).
+    Written(e, errno, ARow, AColumn, *text.constData() != '\0');
+}
+
+void TExcelSheet::Written(int AError, int AErrno, int ARow, int AColumn, bool ACell)
+{
+    if (AError != LXW_NO_ERROR) {
         FOwner.Fail(QStringLiteral("Cell %1%2 of sheet %3: %4")
-                        .arg(GetColText(AColumn)).arg(ARow + 1).arg(FTitle, ErrorText(e)));
+                        .arg(GetColText(AColumn))
+                        .arg(ARow + 1)
+                        .arg(FTitle, ErrorText(static_cast<lxw_error>(AError))));
         return;
     }
     FMaxRow = std::max(FMaxRow, ARow);
     FMaxCol = std::max(FMaxCol, AColumn);
+    if (ACell) {
+        if (ARow != FRow) {
+            CloseRow();
+            FRow = ARow;
+        }
+        const auto at = std::lower_bound(FRowColumns.begin(), FRowColumns.end(), AColumn);
+        if (at == FRowColumns.end() || *at != AColumn)
+            FRowColumns.insert(at, AColumn);
+    }
+    // Rows go to the library's spool as they are finished, and the library
+    // does not check those writes: a refused one shows only in the
+    // stream's error flag, with the system's reason in errno.
+    FILE* spool = FSheet->optimize_tmpfile;
+    if (spool && FOwner.FError.isEmpty() && std::ferror(spool))
+        FOwner.FailSpool(AErrno, 2 * SpoolSize(spool) + kSpoolMargin,
+                         QStringLiteral("the rows of sheet %1 did not reach the disk whole").arg(FTitle));
+}
+
+void TExcelSheet::CloseRow()
+{
+    if (FRowColumns.empty())
+        return;
+    ++FRows;
+    FCells += static_cast<qint64>(FRowColumns.size());
+    FRowColumns.clear();
 }
 
 QString TExcelSheet::GetColText(int ACol)
@@ -275,13 +440,24 @@ mode_t OrdinaryFileMode(const QString& APath)
     return 0666 & ~mask;
 }
 
+// The file a link in APath's place leads to (through a chain of links),
+// as the program's other writers follow it; APath when it is no link.
+QString LinkedFile(const QString& APath)
+{
+    QFileInfo at(APath);
+    for (int depth = 0; depth < 32 && at.isSymLink(); ++depth)
+        at.setFile(at.symLinkTarget());
+    return at.isSymLink() ? APath : at.filePath();
+}
+
 }  // namespace
 
 // ---- TExcelWorkBook
 
-TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat) : FPath(APath)
+TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat)
+    : FPath(APath), FTarget(LinkedFile(APath))
 {
-    const QFileInfo info(APath);
+    const QFileInfo info(FTarget);
     QTemporaryFile temp(info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open()) {
@@ -292,6 +468,12 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFor
     temp.close();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    // The library spools every sheet to temporary files, by default in the
+    // system's temporary folder, often a file system of its own: there a
+    // full disk would cut the sheets unseen while the workbook itself fits.
+    // Beside the workbook they share its disk and are checked with it.
+    FSpoolFolder = QFile::encodeName(info.absolutePath());
+    options.tmpdir = FSpoolFolder.data();
     const QByteArray name = QFile::encodeName(FTempPath);
     FBook = workbook_new_opt(name.constData(), &options);
     if (!FBook) {
@@ -322,6 +504,77 @@ void TExcelWorkBook::Fail(const QString& AText)
         FError = AText;
 }
 
+void TExcelWorkBook::FailWrite(const QString& AReason)
+{
+    Fail(QStringLiteral("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(FPath), AReason));
+}
+
+void TExcelWorkBook::FailSpool(int AErrno, qint64 ANeeded, const QString& AWhat)
+{
+    if (!FError.isEmpty())
+        return;
+    // The library's spool is unlinked and its error gone by now: the disk
+    // is asked again for the room it needed.
+    QString reason = AErrno != 0 ? ErrnoText(AErrno) : QString();
+    if (reason.isEmpty()) {
+        const QFileInfo info(FTarget);
+        reason = RoomReason(info.absolutePath(), info.fileName(), ANeeded);
+    }
+    FailWrite(reason.isEmpty() ? AWhat : reason);
+}
+
+QString TExcelWorkBook::PackageFault() const
+{
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(FTempPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!zip) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return QStringLiteral("the workbook written does not read back (%1)").arg(text);
+    }
+    const std::unique_ptr<zip_t, void (*)(zip_t*)> closer(zip, zip_discard);
+    // The library names sheet k's part "xl/worksheets/sheet<k>.xml".
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet");
+    std::vector<bool> sheetFound(FSheets.size(), false);
+    bool bookFound = false;
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            return QStringLiteral("the workbook written does not read back");
+        const QString name = QString::fromUtf8(st.name);
+        int sheet = -1;
+        if (name.startsWith(sheetPart) && name.endsWith(QLatin1String(".xml"))) {
+            bool number = false;
+            sheet = name.mid(sheetPart.size(), name.size() - sheetPart.size() - 4).toInt(&number) - 1;
+            if (!number || sheet < 0 || sheet >= static_cast<int>(FSheets.size()))
+                sheet = -1;
+        }
+        const TPartKind kind = sheet >= 0 ? TPartKind::Sheet
+                               : name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"))
+                                   ? TPartKind::Xml
+                                   : TPartKind::Data;
+        const TPartRead part = ReadPart(zip, static_cast<zip_uint64_t>(i), st, kind);
+        if (!part.Readable)
+            return QStringLiteral("the part %1 of the workbook written does not read back").arg(name);
+        if (sheet >= 0) {
+            const TExcelSheet& s = *FSheets[static_cast<size_t>(sheet)];
+            if (!part.Whole || part.Rows != s.FRows || part.Cells != s.FCells)
+                return QStringLiteral("the sheet %1 did not reach the disk whole").arg(s.FTitle);
+            sheetFound[static_cast<size_t>(sheet)] = true;
+        } else if (!part.Whole) {
+            return QStringLiteral("the part %1 of the workbook did not reach the disk whole").arg(name);
+        }
+        bookFound = bookFound || name == QLatin1String("xl/workbook.xml");
+    }
+    if (!bookFound || std::find(sheetFound.begin(), sheetFound.end(), false) != sheetFound.end())
+        return QStringLiteral("the workbook written lacks parts");
+    return {};
+}
+
 TExcelSheet* TExcelWorkBook::CreateSheet(const QString& ATitle)
 {
     if (!FBook)
@@ -342,6 +595,22 @@ bool TExcelWorkBook::SaveAs()
         Fail(QStringLiteral("Cannot create the file %1").arg(FPath));
         return false;
     }
+    // Each spool holds its sheet's rows but the last: a write it refused
+    // is known now, with the system's reason.
+    qint64 spooled = 0;
+    for (const std::unique_ptr<TExcelSheet>& sheet : FSheets) {
+        FILE* spool = sheet->FSheet->optimize_tmpfile;
+        sheet->CloseRow();
+        if (!spool)
+            continue;
+        errno = 0;
+        const bool flushed = std::fflush(spool) == 0;
+        const int error = errno;
+        spooled = std::max(spooled, SpoolSize(spool));
+        if (!flushed || std::ferror(spool))
+            FailSpool(flushed ? 0 : error, 2 * spooled + kSpoolMargin,
+                      QStringLiteral("the rows of sheet %1 did not reach the disk whole").arg(sheet->FTitle));
+    }
     lxw_error e = LXW_NO_ERROR;
     int closeErrno = 0;
     {
@@ -351,28 +620,33 @@ bool TExcelWorkBook::SaveAs()
         closeErrno = errno;
     }
     FBook = nullptr;
-    // The library's own text names its step; the system's reason (a full
-    // disk) is in errno.
     if (e != LXW_NO_ERROR)
-        Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, ErrorText(e)) +
-             (closeErrno != 0 ? QStringLiteral(" (%1)").arg(ErrnoText(closeErrno)) : QString()));
+        FailWrite(CloseFailureReason(e, closeErrno));
     // The library closed its file; the disk has the last word.
     QString reason;
     if (FError.isEmpty() && !SyncWrittenFile(FTempPath, &reason))
-        Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, reason));
+        FailWrite(reason);
+    // The library checks neither its spools nor its parts' temporary files:
+    // a part they cut still makes a package. It is read back from the disk.
+    if (FError.isEmpty()) {
+        const QString fault = PackageFault();
+        if (!fault.isEmpty())
+            FailSpool(0, 2 * spooled + kSpoolMargin, fault);
+    }
     if (!FError.isEmpty()) {
         QFile::remove(FTempPath);
         FTempPath.clear();
         return false;
     }
     // rename() replaces the target in one step: a reader never sees half a file.
-    ::chmod(QFile::encodeName(FTempPath).constData(), OrdinaryFileMode(FPath));
-    if (std::rename(QFile::encodeName(FTempPath).constData(), QFile::encodeName(FPath).constData()) != 0) {
-        Fail(QStringLiteral("Cannot write the file %1: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(errno))));
+    ::chmod(QFile::encodeName(FTempPath).constData(), OrdinaryFileMode(FTarget));
+    if (std::rename(QFile::encodeName(FTempPath).constData(), QFile::encodeName(FTarget).constData()) != 0) {
+        FailWrite(ErrnoText(errno));
         QFile::remove(FTempPath);
         FTempPath.clear();
         return false;
     }
+    SyncFolder(QFileInfo(FTarget).absolutePath());
     FSaved = true;
     return true;
 }

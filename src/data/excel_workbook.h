@@ -52,19 +52,32 @@ private:
     friend class TExcelWorkBook;
     TExcelSheet(TExcelWorkBook& AOwner, lxw_worksheet* ASheet, const QString& ATitle);
     void WriteNumber(double AValue, int ARow, int AColumn, lxw_format* AFormat);
+    // Takes the library's answer to a cell written (ACell: whether the
+    // library keeps one; an empty text keeps none) with the errno it left.
+    void Written(int AError, int AErrno, int ARow, int AColumn, bool ACell);
+    // Ends the tally of the row being written.
+    void CloseRow();
     TExcelWorkBook& FOwner;
     lxw_worksheet* FSheet;
     QString FTitle;
     int FMaxRow = -1;
     int FMaxCol = -1;
+    // What the sheet's part must hold once written: its rows and cells.
+    int FRow = -1;
+    std::vector<int> FRowColumns;
+    qint64 FRows = 0;
+    qint64 FCells = 0;
 };
 
 class TExcelWorkBook {
 public:
     // Starts a workbook that SaveAs puts in place as APath; until then it is
-    // written to a temporary file beside it. Date-time cells take
-    // ADateTimeFormat (ExcelDateTimeFormat of the system's settings when
-    // empty).
+    // written to a temporary file beside it. The sheets' rows are spooled
+    // to temporary files beside it too (unlinked as soon as they are made),
+    // so a full disk there is seen and checked as the workbook's own. A
+    // link in APath's place is followed: the file it leads to is written.
+    // Date-time cells take ADateTimeFormat (ExcelDateTimeFormat of the
+    // system's settings when empty).
     explicit TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat = {});
     ~TExcelWorkBook();
     TExcelWorkBook(const TExcelWorkBook&) = delete;
@@ -73,17 +86,32 @@ public:
     // Appends a sheet (owned by the workbook); nullptr with Error() set when
     // the workbook could not be started or the title is not allowed.
     TExcelSheet* CreateSheet(const QString& ATitle);
-    // Finishes the package and replaces APath with it. False with Error()
-    // set when anything failed; APath is then left as it was.
+    // Finishes the package, reads it back from the disk (every part to its
+    // end, its checksum checked, each sheet holding the rows and cells
+    // written to it) and only then replaces APath with it. False with
+    // Error() ("Cannot write the file <file>: <reason>") when anything
+    // failed; APath is then left as it was.
     bool SaveAs();
     const QString& Error() const { return FError; }
 
 private:
     friend class TExcelSheet;
     void Fail(const QString& AText);
+    // Fails with AReason as the reason the file could not be written.
+    void FailWrite(const QString& AReason);
+    // A spool or part the library could not write whole (AWhat): fails
+    // with the system's reason, AErrno, else what the disk beside the
+    // workbook says when asked for the room it needed (ANeeded bytes),
+    // else AWhat.
+    void FailSpool(int AErrno, qint64 ANeeded, const QString& AWhat);
+    // Empty when the package written reads back whole, else what is wrong.
+    QString PackageFault() const;
 
     QString FPath;
+    // The file written: APath, or the file a link there leads to.
+    QString FTarget;
     QString FTempPath;
+    QByteArray FSpoolFolder;
     lxw_workbook* FBook = nullptr;
     lxw_format* FDateTimeFormat = nullptr;
     std::vector<std::unique_ptr<TExcelSheet>> FSheets;

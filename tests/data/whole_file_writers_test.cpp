@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QXmlStreamReader>
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <zip.h>
 
 #include "data/chart_export.h"
 #include "data/data_set.h"
@@ -51,7 +54,49 @@ struct TWriterCase {
     // The earlier file the writer replaces (written before the disk fills).
     std::function<QByteArray(const QString& ADir)> Earlier;
     TWriter Write;
+    // For a writer that spools its data to temporary files first, larger
+    // than the file it writes: the limits (found from a file it wrote
+    // whole) that cut the spool while the file itself would fit, and
+    // whether a file it wrote holds all it was given.
+    std::function<std::vector<qint64>(const QString& APath)> SpoolCuts = {};
+    std::function<bool(const QString& APath)> Whole = {};
 };
+
+constexpr int kWorkbookRows = 400;
+
+// The uncompressed size of the workbook's sheet, -1 when the package does
+// not read back (every byte, checksum checked); ACells, when given, is told
+// the cells the sheet holds, -1 when it is no whole document.
+qint64 WorkbookSheet(const QString& APath, int* ACells = nullptr)
+{
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(APath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!zip)
+        return -1;
+    zip_stat_t st;
+    zip_file_t* f = zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st) == 0
+                        ? zip_fopen(zip, "xl/worksheets/sheet1.xml", 0)
+                        : nullptr;
+    QByteArray xml;
+    char buffer[65536];
+    zip_int64_t n = -1;
+    while (f && (n = zip_fread(f, buffer, sizeof buffer)) > 0)
+        xml.append(buffer, static_cast<qsizetype>(n));
+    if (f)
+        zip_fclose(f);
+    zip_discard(zip);
+    if (!f || n < 0 || static_cast<zip_uint64_t>(xml.size()) != st.size)
+        return -1;
+    if (ACells) {
+        QXmlStreamReader reader(xml);
+        int cells = 0;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1StringView("c"))
+                ++cells;
+        *ACells = reader.hasError() ? -1 : cells;
+    }
+    return xml.size();
+}
 
 std::vector<TWriterCase> Writers()
 {
@@ -107,9 +152,20 @@ std::vector<TWriterCase> Writers()
          [](const QString& APath) {
              TExcelWorkBook book(APath);
              TExcelSheet* sheet = book.CreateSheet(QStringLiteral("Data"));
-             for (int row = 0; sheet && row < 400; ++row)
+             for (int row = 0; sheet && row < kWorkbookRows; ++row)
                  sheet->SetValue(QStringLiteral("row %1 of the workbook").arg(row), row, 0);
              return book.SaveAs() ? QString() : book.Error();
+         },
+         // The sheet's text compresses well: its spool is several times the
+         // workbook. Cut amid its rows, and cut only at its end (the sheet's
+         // closing tags, written when the workbook is closed).
+         [](const QString& APath) {
+             const qint64 sheet = WorkbookSheet(APath);
+             return std::vector<qint64>{(QFileInfo(APath).size() + sheet) / 2, sheet - 50};
+         },
+         [](const QString& APath) {
+             int cells = 0;
+             return WorkbookSheet(APath, &cells) > 0 && cells == kWorkbookRows;
          }},
     };
 }
@@ -147,6 +203,84 @@ TEST(WholeFileWriters, AFullDiskKeepsTheEarlierFileAndNamesTheReason)
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), before);
         EXPECT_TRUE(error.contains(QFileInfo(file).fileName())) << error.toStdString();
         EXPECT_TRUE(error.contains(ErrnoText(EFBIG))) << error.toStdString();
+    }
+    ResetGlobals();
+}
+
+// A writer that spools its data to temporary files of its own first: when
+// the place it spools to is full (here a limit of the file size that cuts
+// the spool but not the file written) it never reports success over a cut
+// spool. It refuses with the file and the system's reason, the earlier
+// file kept byte for byte and nothing left beside it, or writes the file
+// whole.
+TEST(WholeFileWriters, AFullSpoolNeverGivesAWrittenFile)
+{
+    ResetGlobals();
+    for (const TWriterCase& c : Writers()) {
+        if (!c.SpoolCuts)
+            continue;
+        SCOPED_TRACE(c.Name);
+        const QString dir = MakeTempDir(QStringLiteral("spool"));
+        const QString file = dir + QStringLiteral("/Target.OUT");
+        const QByteArray earlier = c.Earlier(dir);
+        WriteTestBytes(file, earlier);
+        ASSERT_EQ(c.Write(file), QString());
+        ASSERT_TRUE(c.Whole(file));
+        const qint64 written = QFileInfo(file).size();
+        for (const qint64 cut : c.SpoolCuts(file)) {
+            SCOPED_TRACE(cut);
+            ASSERT_GT(cut, written + 512);
+            WriteTestBytes(file, earlier);
+            const QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+            QString error;
+            {
+                const FileSizeLimit full(cut);
+                error = c.Write(file);
+            }
+            if (error.isEmpty()) {
+                EXPECT_TRUE(c.Whole(file));
+            } else {
+                EXPECT_EQ(ReadAll(file), earlier);
+                EXPECT_TRUE(error.contains(QFileInfo(file).fileName())) << error.toStdString();
+                EXPECT_TRUE(error.contains(ErrnoText(EFBIG))) << error.toStdString();
+            }
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), before);
+        }
+    }
+    ResetGlobals();
+}
+
+// A link in the file's place is followed: the file it leads to is written
+// (a new file there, or new bytes), and the link stays a link to it.
+TEST(WholeFileWriters, ALinkInTheFilesPlaceIsFollowed)
+{
+    ResetGlobals();
+    for (const TWriterCase& c : Writers()) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = MakeTempDir(QStringLiteral("link"));
+        WriteTestBytes(dir + QStringLiteral("/7abc.DAT"), ReadAll(FixturePath(QStringLiteral("data/export/7abc.DAT"))));
+        const QString real = dir + QStringLiteral("/elsewhere/Real.OUT");
+        const QString link = dir + QStringLiteral("/Target.OUT");
+        const QByteArray earlier = c.Earlier(dir);
+        WriteTestBytes(real, earlier);
+        ASSERT_TRUE(QFile::link(real, link));
+        struct stat was {};
+        ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &was), 0);
+        const QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+        EXPECT_EQ(c.Write(link), QString());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &now), 0);
+        EXPECT_TRUE(now.st_ino != was.st_ino || ReadAll(real) != earlier);
+        EXPECT_GT(QFileInfo(real).size(), 64);
+        if (c.Whole) {
+            EXPECT_TRUE(c.Whole(real));
+        }
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        EXPECT_EQ(QDir(dir + QStringLiteral("/elsewhere")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Real.OUT")});
     }
     ResetGlobals();
 }
