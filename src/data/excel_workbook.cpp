@@ -81,8 +81,8 @@ QString CloseFailureReason(lxw_error AError, int AErrno)
     }
 }
 
-// Room asked of the disk to learn why a spool was refused: twice the
-// largest spool (a sheet's spool and its part exist at once) and a margin.
+// To learn why a spool was refused the disk is asked for twice the largest
+// spool (a sheet's spool and its part exist at once) and this margin.
 constexpr qint64 kSpoolMargin = 1 << 20;
 
 // The system's reason why the disk beside a file (AFolder) cannot hold
@@ -109,8 +109,8 @@ qint64 SpoolSize(FILE* ASpool)
 enum class TPartKind { Data, Xml, Sheet };
 
 // One part of a package read back to its end (the checksum is checked at
-// the end): whether it read whole and, for XML, ended as a document ends;
-// for a sheet, the rows and cells it holds.
+// the end): whether it read whole and, for XML, ended as a document ends
+// (a sheet with its closing tag); for a sheet, the rows and cells it holds.
 struct TPartRead {
     bool Readable = true;
     bool Whole = true;
