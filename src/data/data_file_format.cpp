@@ -1728,31 +1728,27 @@ void TData::Write(const QString& AFieldSeperator, const TFormatSettings& AFormat
     const TRowLayout layout{key.Sep, key.Format, key.Together, key.Utf8};
 
     if (DataAppendMode()) {
-        QFile file(FFilePath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
         // Rows the disk took only in part are taken back: the file keeps
-        // the rows it had, whole.
-        const qint64 before = file.size();
-        QString failure;
+        // the rows it had, whole, and those another writer appended.
+        TWholeAppend file(FFilePath);
+        if (!file.Open())
+            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.Reason()));
         try {
             TRowWriter out(file, FFilePath);
             WriteRows(out, *this, TRowLayout{key.Sep, key.Format, key.Together, false});
-            if (!file.flush())
-                failure = file.errorString();
         } catch (const EFileError& e) {
-            failure = e.Message();
+            // The device keeps the system's reason when it refused.
+            file.Abandon(e.Message());
         }
-        if (!failure.isEmpty()) {
-            file.resize(before);
-            throw EFileError(failure.startsWith(FFilePath)
-                                 ? failure
-                                 : QStringLiteral("%1 cannot be written: %2").arg(FFilePath, failure));
-        }
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            throw EFileError(QStringLiteral("%1 cannot be written: %2").arg(FFilePath, file.errorString()));
-        return;
+        if (file.Finish())
+            return;
+        const QString reason = file.Reason();
+        QString failure = reason.startsWith(FFilePath)
+                              ? reason
+                              : QStringLiteral("%1 cannot be written: %2").arg(FFilePath, reason);
+        if (!file.TakeBackFailure().isEmpty())
+            failure += QStringLiteral(". The cut row could not be taken back: ") + file.TakeBackFailure();
+        throw EFileError(failure);
     }
 
     if (streamed && !AAtomic && stream->FitsInPlace(header, APath)) {

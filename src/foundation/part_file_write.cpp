@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "foundation/event_log.h"
+#include "foundation/globals_registry.h"
 #include "foundation/text_codec.h"
 
 namespace {
@@ -330,28 +331,175 @@ bool WriteFileWhole(const QString& AFileName, const QByteArray& ABytes, QString*
     return false;
 }
 
+namespace {
+
+const GlobalsRegistrar appendStepHookReset("foundation", [] { AppendStepHook() = nullptr; });
+
+void AppendStep(const char* AStep, const QString& AFileName)
+{
+    if (const TAppendStepHook& hook = AppendStepHook())
+        hook(AStep, AFileName);
+}
+
+}  // namespace
+
+TAppendStepHook& AppendStepHook()
+{
+    static TAppendStepHook hook;
+    return hook;
+}
+
+TWholeAppend::TWholeAppend(const QString& AFileName) : FFileName(AFileName) {}
+
+TWholeAppend::~TWholeAppend()
+{
+    if (FFd >= 0) {
+        Abandon(QStringLiteral("the append was not finished"));
+        Finish();
+    }
+}
+
+void TWholeAppend::Fail(const QString& AReason)
+{
+    if (FReason.isEmpty()) {
+        FReason = AReason.isEmpty() ? ErrnoText(EIO) : AReason;
+        setErrorString(FReason);
+    }
+}
+
+bool TWholeAppend::Open()
+{
+    if (FFd >= 0 || !FReason.isEmpty())
+        return FFd >= 0 && FReason.isEmpty();
+    FFd = ::open(QFile::encodeName(FFileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (FFd < 0) {
+        Fail(ErrnoText(errno));
+        return false;
+    }
+    // Without a lock (a file system that has none) the line is appended
+    // all the same: the take-back judges by where the bytes landed.
+    LockFile(FFd);
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    AppendStep("opened", FFileName);
+    return true;
+}
+
+qint64 TWholeAppend::readData(char*, qint64)
+{
+    return -1;
+}
+
+qint64 TWholeAppend::writeData(const char* AData, qint64 ALength)
+{
+    if (FFd < 0 || !FReason.isEmpty())
+        return -1;
+    if (ALength <= 0)
+        return 0;
+    ssize_t n;
+    while ((n = ::write(FFd, AData, static_cast<size_t>(ALength))) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) {
+        Fail(ErrnoText(n < 0 ? errno : EIO));
+        return -1;
+    }
+    // Appending, each write lands at the end of the file as it is at that
+    // moment, and leaves our offset at the end of what it wrote.
+    const off_t end = ::lseek(FFd, 0, SEEK_CUR);
+    if (end < 0) {
+        FScattered = true;
+    } else {
+        if (FEnd >= 0 && end - n != FEnd)
+            FScattered = true;
+        if (FEnd < 0)
+            FStart = end - n;
+        FEnd = end;
+    }
+    return n;
+}
+
+bool TWholeAppend::Write(const char* AData, qint64 ALength)
+{
+    if (FFd < 0) {
+        Fail(QStringLiteral("the file is not open"));
+        return false;
+    }
+    if (FReason.isEmpty() && ALength > 0 && !WriteWhole(*this, AData, ALength))
+        Fail(errorString());
+    return FReason.isEmpty();
+}
+
+void TWholeAppend::TakeBack()
+{
+    if (FEnd < 0 && !FScattered)
+        return;  // nothing landed
+    AppendStep("take back", FFileName);
+    if (FScattered) {
+        FKept = QStringLiteral("another writer's bytes lie within it");
+        return;
+    }
+    struct stat now {};
+    if (::fstat(FFd, &now) != 0) {
+        FKept = ErrnoText(errno);
+        return;
+    }
+    // Cut only while our bytes are still the file's last: a line another
+    // writer appended after them would go with them. (A writer that does
+    // not lock could still append between this look and the cut; the
+    // program's own appenders wait for our lock.)
+    if (now.st_size <= FStart)
+        return;  // cut away already
+    if (now.st_size != FEnd) {
+        FKept = now.st_size > FEnd ? QStringLiteral("another writer appended to the file after it")
+                                   : QStringLiteral("the file was cut short after it");
+        return;
+    }
+    int cut;
+    while ((cut = ::ftruncate(FFd, static_cast<off_t>(FStart))) != 0 && errno == EINTR) {
+    }
+    if (cut != 0)
+        FKept = ErrnoText(errno);
+}
+
+bool TWholeAppend::Finish()
+{
+    if (FFd < 0) {
+        Fail(QStringLiteral("the file is not open"));
+        return false;
+    }
+    if (!FReason.isEmpty())
+        TakeBack();
+    // The lock goes with the descriptor, after the take-back.
+    const int closed = ::close(FFd);
+    const int error = errno;
+    FFd = -1;
+    QIODevice::close();
+    if (closed != 0)
+        Fail(ErrnoText(error));
+    return FReason.isEmpty();
+}
+
+QString TWholeAppend::Reason() const
+{
+    return FReason;
+}
+
+QString TWholeAppend::TakeBackFailure() const
+{
+    return FKept;
+}
+
 bool AppendWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason)
 {
-    QFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (AReason)
-            *AReason = file.errorString();
-        return false;
+    TWholeAppend file(AFileName);
+    const bool written = file.Open() && file.Write(ABytes);
+    if (file.Finish() && written)
+        return true;
+    if (AReason) {
+        *AReason = file.Reason();
+        if (!file.TakeBackFailure().isEmpty())
+            *AReason += QStringLiteral(". The part written could not be taken back: ") + file.TakeBackFailure();
     }
-    const qint64 before = file.size();
-    if (!WriteWhole(file, ABytes) || !file.flush()) {
-        if (AReason)
-            *AReason = file.errorString();
-        file.resize(before);
-        return false;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        if (AReason)
-            *AReason = file.errorString();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 int SyncDescriptor(int AFd)

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
+#include <functional>
 
 // A file that several writers may replace (a settings file shared by the
 // program's windows and workflows) written through a temporary of a fixed
@@ -96,10 +97,73 @@ private:
 // as it was.
 bool WriteFileWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason = nullptr);
 
-// Appends ABytes to AFileName (made when missing), checked to its end: a
-// write the disk took only in part is taken back, so the file keeps what
-// it had, whole. False with AReason (the system's reason) on a failure.
+// Bytes appended to a file that others append to as well (a log written by
+// the program's threads, by another copy of the program, by a user's own
+// tool). Every write goes straight to the system and is checked. Bytes the
+// disk took only in part are taken back, and only they: the system says
+// where each of our writes landed, so a line another writer appended
+// meanwhile stays. The program's own appenders lock the file (flock) from
+// Open() to the end, so they append one after the other and one's
+// take-back never meets another's line. Bytes of a writer that does not
+// lock, appended after ours, keep ours too: ours could not be cut alone.
+class TWholeAppend : public QIODevice {
+public:
+    explicit TWholeAppend(const QString& AFileName);
+    // An append left unfinished (an exception on its way) is given up.
+    ~TWholeAppend() override;
+
+    // Opens the file for appending (made when missing, not its folder);
+    // false with Reason() when it cannot.
+    bool Open();
+    // Appends all bytes; false with Reason() when the system refuses.
+    bool Write(const char* AData, qint64 ALength);
+    bool Write(const QByteArray& ABytes) { return Write(ABytes.constData(), ABytes.size()); }
+    // Gives the append up (a writer's own failure): Finish() takes back
+    // what was written. Reason() stays the first failure's.
+    void Abandon(const QString& AReason) { Fail(AReason); }
+    // Ends the append: true when every byte was written and the file
+    // closed. After a failed write the bytes appended are taken back first;
+    // TakeBackFailure() then says why, when they could not be.
+    bool Finish();
+    // The system's reason for the first failure ("No space left on device").
+    QString Reason() const;
+    // Why bytes appended before a failure stay in the file ("" when none
+    // stay).
+    QString TakeBackFailure() const;
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* AData, qint64 AMaxLength) override;
+    qint64 writeData(const char* AData, qint64 ALength) override;
+
+private:
+    void Fail(const QString& AReason);
+    void TakeBack();
+
+    QString FFileName;
+    int FFd = -1;
+    // Where our bytes lie in the file, from the system's own word after
+    // each write: [FStart, FEnd), or -1 before the first.
+    qint64 FStart = -1;
+    qint64 FEnd = -1;
+    // Another writer's bytes lie among ours, or we cannot say where ours
+    // landed: none can be taken back alone.
+    bool FScattered = false;
+    QString FReason;
+    QString FKept;
+};
+
+// Appends ABytes to AFileName through TWholeAppend. False with AReason (the
+// system's reason, and why the part written stays when it could not be
+// taken back) on a failure; else the file keeps what it had, whole.
 bool AppendWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason = nullptr);
+
+// Test seam: called at the steps of an append, with the file: "opened"
+// (locked, before the first byte) and "take back" (a write failed, before
+// its bytes are taken back). Unset in the program.
+using TAppendStepHook = std::function<void(const char* AStep, const QString& AFileName)>;
+TAppendStepHook& AppendStepHook();
 
 // Syncs the file open as AFd to the disk: 0, or the system's error when
 // its bytes did not all reach it. A file system that cannot sync a file

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <cstdio>
 
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -183,26 +184,36 @@ QString SnmsLogFileName(TLoggerType AType)
     return ProgramFile(QStringLiteral("log/") + SnmsLogStem(AType) + QStringLiteral(".LOG"));
 }
 
-bool AppendSnmsLogLine(uint8_t ACode)
+bool AppendSnmsLogLine(uint8_t ACode, QString* AFailure)
 {
     const TCurrentLogger& l = CurrentLogger();
     const QString name = SnmsLogStem(l.TypeNr()) + QStringLiteral(".LOG");
     const QString file = SnmsLogFileName(l.TypeNr());
+    QString reason;
+    bool ok = true;
     if (!QFileInfo::exists(file)) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         const QString older = ProgramFile(name);
         if (!(QFileInfo::exists(older) && QFile::rename(older, file))) {
             const QString header = QStringLiteral("\tFilename: ") + name + QStringLiteral("\r\n\r\n") + LogHeader
                                    + QStringLiteral("\r\n") + LogRule + QStringLiteral("\r\n");
-            if (!WriteFileWhole(file, EncodeWindows1252(header)))
-                return false;
+            ok = WriteFileWhole(file, EncodeWindows1252(header), &reason);
         }
     }
     const QString line = SnmsLogLine(l.RecorderName, SnmsSequenceNumber(), NowText(), ACode);
-    const bool ok = AppendWhole(file, EncodeWindows1252(line + QStringLiteral("\r\n")));
+    ok = ok && AppendWhole(file, EncodeWindows1252(line + QStringLiteral("\r\n")), &reason);
     EventLog::RegisterEvent(QStringLiteral("Start New Measurement Sequence"));
     EventLog::RegisterEvent(LogHeader);
     EventLog::RegisterEvent(line.mid(1));
+    if (!ok) {
+        // The event log may lie on the same full disk: standard error too.
+        const QString told = QStringLiteral("The SNMS log could not be written: %1: %2")
+                                 .arg(QDir::toNativeSeparators(file), reason);
+        EventLog::RegisterEvent(told);
+        std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
+        if (AFailure)
+            *AFailure = told;
+    }
     return ok;
 }
 

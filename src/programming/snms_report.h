@@ -42,8 +42,10 @@ QString SnmsLogStem(TLoggerType AType);
 QString SnmsLogFileName(TLoggerType AType);
 // Appends the LOG line of ACode for CurrentLogger (creating the file with
 // its header, or moving one left in the program folder into the log
-// folder). False when it could not be written; the run goes on.
-bool AppendSnmsLogLine(uint8_t ACode);
+// folder). False when it could not be written: that is told (naming the
+// file and the system's reason) in the event log and on standard error,
+// and given as AFailure; the run goes on.
+bool AppendSnmsLogLine(uint8_t ACode, QString* AFailure = nullptr);
 
 // The bytes of ParameterImage at addresses 1..GetMaxIndSize, nothing else,
 // written whole; false with AReason (the system's) when they cannot be.

@@ -695,7 +695,9 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
     if (SnmsServices().RemoveRecorderPrompt)
         SnmsServices().RemoveRecorderPrompt(IsBoxConnected(type), 5);
     KeepRecorderPowered();
-    AppendSnmsLogLine(0);
+    QString logFailure;
+    if (!AppendSnmsLogLine(0, &logFailure))
+        AddLine(logFailure);
     EventLog::RegisterEvent(QStringLiteral("Recorder (") + Name() + QStringLiteral(") disconnected in measurement mode"));
     return true;
 }

@@ -10,8 +10,10 @@
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
+#include <optional>
 
 #include "data/chart_export.h"
+#include "data/colors.h"
 #include "data/data_set.h"
 #include "data/excel_workbook.h"
 #include "data/logger_group.h"
@@ -285,24 +287,117 @@ TEST(WholeFileWriters, ALinkInTheFilesPlaceIsFollowed)
     ResetGlobals();
 }
 
-// Appended lines (the event log, the production and sequence logs): a line
-// the disk takes only in part is taken back, so the log keeps its lines
-// whole, and the failure carries the system's reason.
+struct TAppenderCase {
+    const char* Name;
+    // Appends to the file at APath; returns the error it reports ("" when
+    // it says it succeeded).
+    TWriter Append;
+    // The error for the system's reason AReason.
+    std::function<QString(const QString& APath, const QString& AReason)> Told;
+    // What the error goes on with when the cut part stays.
+    const char* Kept;
+};
+
+std::vector<TAppenderCase> Appenders()
+{
+    return {
+        {"log line",
+         [](const QString& APath) {
+             QString reason;
+             return AppendWhole(APath, NewText(200), &reason) ? QString() : reason;
+         },
+         [](const QString&, const QString& AReason) { return AReason; },
+         ". The part written could not be taken back: "},
+        {"data file rows",
+         [](const QString& APath) {
+             TData d;
+             d.AddAxis(QStringLiteral("A"), clRed, false);
+             d.AddSeries(0, QStringLiteral("S"), QStringLiteral("S"), clRed, 1);
+             d.SetFullPath(APath);
+             for (int i = 1; i <= 20; ++i)
+                 d.Add(i, EncodeDateTime(2026, 1, 1, 0, i, 0, 0), {double(i)});
+             DataAppendMode() = true;
+             const QString error = Caught([&] { d.WriteToFile(QStringLiteral("\t"), SystemFormatSettings()); });
+             DataAppendMode() = false;
+             return error;
+         },
+         [](const QString& APath, const QString& AReason) {
+             return QStringLiteral("%1 cannot be written: %2").arg(APath, AReason);
+         },
+         ". The cut row could not be taken back: "},
+    };
+}
+
+// Appended lines and rows (the event log, the production and sequence logs,
+// a data file written in chunks): bytes the disk takes only in part are
+// taken back, so the file keeps its lines whole, and the failure carries
+// the system's reason. Only the append's own bytes go: a line another
+// writer (one that does not lock, as the program's appenders do) appended
+// before them stays; one appended after them keeps them too, as they
+// could not be cut alone, and that is told.
 TEST(WholeFileWriters, AnAppendCutByAFullDiskIsTakenBack)
 {
-    const QString dir = MakeTempDir(QStringLiteral("append"));
-    const QString log = dir + QStringLiteral("/orbanel.log");
+    ResetGlobals();
     const QByteArray earlier = "[1] first\r\n[2] second\r\n";
-    WriteTestBytes(log, earlier);
-    QString reason;
-    {
-        const FileSizeLimit full(earlier.size() + 10);
-        EXPECT_FALSE(AppendWhole(log, NewText(200), &reason));
+    const QByteArray other = "[x] another writer\r\n";
+    constexpr qint64 room = 10;  // for the append below the limit
+    enum TOther { Nobody, BeforeOurs, AfterOurs };
+    for (const TAppenderCase& a : Appenders()) {
+        for (const TOther when : {Nobody, BeforeOurs, AfterOurs}) {
+            static const char* const whenNames[] = {"nobody else", "another before ours", "another after ours"};
+            SCOPED_TRACE(std::string(a.Name) + ", " + whenNames[when]);
+            const QString dir = MakeTempDir(QStringLiteral("append"));
+            const QString file = dir + QStringLiteral("/orbanel.log");
+            // Unlimited, what the appender appends.
+            WriteTestBytes(file, earlier);
+            ASSERT_EQ(a.Append(file), QString());
+            const QByteArray appended = ReadAll(file).mid(earlier.size());
+            ASSERT_GT(appended.size(), 4 * room);
+
+            WriteTestBytes(file, earlier);
+            std::optional<FileSizeLimit> full;
+            full.emplace(earlier.size() + (when == BeforeOurs ? other.size() : 0) + room);
+            int others = 0;
+            AppendStepHook() = [&](const char* AStep, const QString& APath) {
+                const QByteArray step(AStep);
+                const bool now = (when == BeforeOurs && step == "opened") || (when == AfterOurs && step == "take back");
+                if (APath != file || !now)
+                    return;
+                if (when == AfterOurs)
+                    full.reset();  // room again, as another program freed some
+                QFile writer(file);
+                ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+                ASSERT_EQ(writer.write(other), other.size());
+                writer.close();
+                ++others;
+            };
+            const QString error = a.Append(file);
+            AppendStepHook() = nullptr;
+            full.reset();
+            EXPECT_EQ(others, when == Nobody ? 0 : 1);
+            const QString told = a.Told(file, ErrnoText(EFBIG));
+            switch (when) {
+            case Nobody:
+                EXPECT_EQ(ReadAll(file), earlier);
+                EXPECT_EQ(error, told);
+                break;
+            case BeforeOurs:
+                EXPECT_EQ(ReadAll(file), earlier + other);
+                EXPECT_EQ(error, told);
+                break;
+            case AfterOurs:
+                EXPECT_EQ(ReadAll(file), earlier + appended.left(room) + other);
+                EXPECT_EQ(error, told + QLatin1String(a.Kept) +
+                                     QStringLiteral("another writer appended to the file after it"));
+                break;
+            }
+            // With room again, the next append follows whole.
+            const QByteArray before = ReadAll(file);
+            EXPECT_EQ(a.Append(file), QString());
+            EXPECT_EQ(ReadAll(file), before + appended);
+        }
     }
-    EXPECT_EQ(ReadAll(log), earlier);
-    EXPECT_EQ(reason, ErrnoText(EFBIG));
-    EXPECT_TRUE(AppendWhole(log, "[3] third\r\n"));
-    EXPECT_EQ(ReadAll(log), earlier + "[3] third\r\n");
+    ResetGlobals();
 }
 
 // The per-user settings: Qt's own write reports success with the file cut

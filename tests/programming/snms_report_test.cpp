@@ -3,11 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <string>
 
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
+#include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 #include "foundation/register_image.h"
 #include "programming/memory_erase.h"
@@ -95,6 +99,33 @@ TEST_F(SnmsReportTest, OlderLogInTheProgramFolderIsMoved)
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/TQUELP.LOG")));
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/log/TQUELP.LOG")),
               QByteArray("old\r\n\t   Q1234        7  14.12.2026 10:00:00   OK\r\n"));
+}
+
+// A LOG line a full disk refuses is told, naming the file and the system's
+// reason, in the event log and on standard error (the event log may lie on
+// the same disk); the LOG keeps its lines whole.
+TEST_F(SnmsReportTest, ALogLineTheDiskRefusesIsTold)
+{
+    ASSERT_TRUE(AppendSnmsLogLine(0));
+    const QString log = folder + QStringLiteral("/log/TQUELP.LOG");
+    // Far longer than the event log: the limit stops the LOG's line only.
+    QByteArray earlier = ReadAll(log);
+    while (earlier.size() < 6000)
+        earlier += "\t   Q1234        6  13.12.2026 10:00:00   OK\r\n";
+    WriteTestBytes(log, earlier);
+    ASSERT_LT(ReadAll(EventLog::LogFileName()).size(), 1000);
+    QString failure;
+    testing::internal::CaptureStderr();
+    {
+        const FileSizeLimit full(earlier.size() + 10);
+        EXPECT_FALSE(AppendSnmsLogLine(0, &failure));
+    }
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    const QString told = QStringLiteral("The SNMS log could not be written: ") + log + QStringLiteral(": ") + ErrnoText(EFBIG);
+    EXPECT_EQ(failure, told);
+    EXPECT_EQ(ReadAll(log), earlier);
+    EXPECT_TRUE(ReadAll(EventLog::LogFileName()).contains(told.toLatin1()));
+    EXPECT_NE(stderrText.find(told.toStdString()), std::string::npos) << stderrText;
 }
 
 TEST_F(SnmsReportTest, ImageFileHoldsTheRegisters)

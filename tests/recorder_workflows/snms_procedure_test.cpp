@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
+#include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 #include "foundation/register_image.h"
 #include "recorder_workflows/connect_and_identify.h"
@@ -128,6 +130,22 @@ TEST_F(SnmsProcedureTest, StartsTemperatureAndHeartRecorders)
         TearDown();
         SetUp();
     }
+}
+
+// A LOG line that cannot be written stops nothing: the sequence is started,
+// and the progress says so, naming the file and the system's reason.
+TEST_F(SnmsProcedureTest, ALogLineThatCannotBeWrittenIsSaid)
+{
+    ConnectTo(TavikKestoHrtNr, 30);
+    // A folder in the LOG's place refuses the line.
+    const QString log = SnmsLogFileName(TavikKestoHrtNr);
+    ASSERT_TRUE(QDir().mkpath(log));
+    lines.clear();
+    ASSERT_TRUE(Run()) << lines.join(QLatin1Char('|')).toStdString() << boxes.Shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sim->state().sequencesStarted, 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Saving the MDT,RDT files..\tOK")));
+    EXPECT_EQ(lines.last(), QStringLiteral("The SNMS log could not be written: ") + QDir::toNativeSeparators(log) +
+                                QStringLiteral(": ") + ErrnoText(EISDIR));
 }
 
 // A heart-rate recorder programmed with a row of the heart filter table
