@@ -226,8 +226,8 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
 
         if (!ARetrievalFollows && AutomaticRetrievalApplies(id) &&
             AskRetrieveRecorderData(F.AutoDataRetrieve, S.AskRetrieve, S.WriteTypeIniFile)) {
-            if (S.RunDataRetrieval(false, false) > 0)
-                ShowRetrievalResults(C, true);
+            if (const TRetrievalRun run = S.RunDataRetrieval(false, false); run.Bytes > 0)
+                ShowRetrievalResults(C, true, run);
             else if (!S.Identification().RecorderConnected)
                 S.EnableNewTypeAndOpen(true);
         }

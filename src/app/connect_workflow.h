@@ -51,6 +51,17 @@ struct TIdentificationState {
     bool NewSequenceSettingsDiffer = false;
 };
 
+// What a retrieval behind its window brought.
+struct TRetrievalRun {
+    int Bytes = 0;  // bytes retrieved; 0 or less: failure
+    // The data came but could not be converted: why (lines separated by
+    // CR). Empty when it was converted.
+    QString ConversionError;
+    // It could not be, because a register image of the connection is not on
+    // the disk: a new connect must write it first.
+    bool ImagesNotWritten = false;
+};
+
 // The operations the workflows call. Every seam must be bound before a
 // workflow runs, except those marked optional.
 struct TRecorderWorkflowSeams {
@@ -74,7 +85,7 @@ struct TRecorderWorkflowSeams {
     // command 21 with RID 129..132 (DataBuffer 1..4 kept)
     std::function<bool()> ResendBurstRegisters;
     std::function<bool()> SendBurstStatusHandshake;  // command 21, status handshake alone
-    std::function<int(bool recon, bool f9on)> RunDataRetrieval;  // bytes retrieved; 0 or less: failure
+    std::function<TRetrievalRun(bool recon, bool f9on)> RunDataRetrieval;
 
     // ---- Retrieve options
     std::function<bool()> UserDefinedRetrieval;

@@ -26,10 +26,25 @@ TWorkflowMessage RetrieveAgainQuestion(const QString& AFirstLine, const QString&
             MB_OKCANCEL | MB_ICONQUESTION};
 }
 
-void ShowRetrievalResults(TRecorderWorkflowContext& C, bool AShowReports)
+TWorkflowMessage NotConvertedMessage(const TRetrievalRun& ARun, const QString& ADataFileName)
+{
+    QString text = QStringLiteral("The data was retrieved, but it could not be converted:\r") + ARun.ConversionError +
+                   QStringLiteral("\rThe retrieved data is kept in ") + ChangeFileExt(ADataFileName, QStringLiteral(".DAD"));
+    if (ARun.ImagesNotWritten)
+        text += QStringLiteral(".\rConnect to the recorder again first, so that its register images are written;"
+                               " then it can be converted again.");
+    else
+        text += QStringLiteral(" and can be converted again.");
+    return {QStringLiteral("Retrieve Data"), text, MB_OK | MB_ICONWARNING};
+}
+
+void ShowRetrievalResults(TRecorderWorkflowContext& C, bool AShowReports, const TRetrievalRun& ARun)
 {
     TRecorderWorkflowSeams& S = C.Seams;
     TWorkflowFiles& F = C.Files;
+    const bool converted = ARun.ConversionError.isEmpty();
+    if (!converted)
+        S.MessageBox(NotConvertedMessage(ARun, F.DataFileName));
     S.ShowRecentItems(UpdateRecentList(F.RecentMeasurements, F.DataFileName, false,
                                        QString::fromLatin1(RecentMeasurementsPrefix)));
     S.WriteRecIniFile();
@@ -44,7 +59,15 @@ void ShowRetrievalResults(TRecorderWorkflowContext& C, bool AShowReports)
 
     if (!AShowReports)
         return;
-    S.LoadTableText(ChangeFileExt(F.DataFileName, QStringLiteral(".MIT")));
+    // Not converted: the box said so once; the conversion's files are not
+    // there to show.
+    const QString report = ChangeFileExt(F.DataFileName, QStringLiteral(".MIT"));
+    if (!converted) {
+        if (QFileInfo(report).isFile())
+            S.LoadTableText(report);
+        return;
+    }
+    S.LoadTableText(report);
     S.LoadTableText(ChangeFileExt(F.DataFileName, QStringLiteral(".CIT")));
     if (CurrentLogger().TypeNr() == TavikGPSNr) {
         S.LoadTableText(ChangeFileExt(F.DataFileName, QStringLiteral(".GPS")));
@@ -114,8 +137,8 @@ bool RetrieveRecorderData(TRecorderWorkflowContext& C, std::optional<bool> AArg)
 
     S.SetShowComErrors(true);
     bool result = false;
-    if (S.RunDataRetrieval(true, false) > 0) {
-        ShowRetrievalResults(C, !AArg.has_value() || *AArg);
+    if (const TRetrievalRun run = S.RunDataRetrieval(true, false); run.Bytes > 0) {
+        ShowRetrievalResults(C, !AArg.has_value() || *AArg, run);
         result = true;
     } else if (!S.Identification().RecorderConnected) {
         S.EnableNewTypeAndOpen(true);

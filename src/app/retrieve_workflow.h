@@ -14,8 +14,14 @@ bool RetrieveRecorderData(TRecorderWorkflowContext& AContext, std::optional<bool
 // conversion folder, and with AShowReports the .MIT and .CIT reports (type
 // 6: also .GPS and .POS) and, when After DR View is set, the chart of the
 // .DAT. A copy that fails is a message; the retrieved files stay as they are
-// and the reports are still shown.
-void ShowRetrievalResults(TRecorderWorkflowContext& AContext, bool AShowReports);
+// and the reports are still shown. Data that could not be converted is
+// told in one box (NotConvertedMessage); the files of the conversion are
+// then not shown, and the .MIT only when it is there.
+void ShowRetrievalResults(TRecorderWorkflowContext& AContext, bool AShowReports, const TRetrievalRun& ARun);
+
+// The box of data retrieved but not converted: why, where the retrieved
+// data is kept, and what it takes to convert it again.
+TWorkflowMessage NotConvertedMessage(const TRetrievalRun& ARun, const QString& ADataFileName);
 
 // The question before retrieving again (OK/Cancel): the first line, the
 // count text and the note about the earlier data file.

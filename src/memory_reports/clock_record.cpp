@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <bit>
@@ -15,6 +16,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/logger_type.h"
+#include "foundation/part_file_write.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
@@ -281,6 +283,9 @@ void WriteMIDClockReport(QStringList* AFailures)
 void WriteClockDriftReport(QStringList* AFailures)
 {
     // Replaced whole: the earlier report stays until the new one is written.
+    // It is made anew at every connection, so an earlier one goes whatever
+    // its own permissions, as far as its folder lets a file go: one that may
+    // not be written, in a folder that may be, is replaced all the same.
     const QString fileName = state().RecorderFileBase + QStringLiteral(".CCD");
     QStringList lines = ReportHead(fileName);
     const QString rule = QLatin1Char('\t') + QString(42, QLatin1Char('-'));
@@ -289,7 +294,18 @@ void WriteClockDriftReport(QStringList* AFailures)
               << QStringLiteral("\tPC-connection time: ") + FormatTime(state().PreviousRecorderClock.PCConnectionTime);
     lines << QString() << QStringLiteral("\tCurrent connection time and recorder CLK data") << rule
           << QStringLiteral("\tPC-connection time: ") + FormatTime(state().RecorderClock.PCConnectionTime);
-    WriteReportText(fileName, lines, AFailures);
+    const QFileInfo earlier(fileName);
+    if (!earlier.exists() || earlier.isWritable()) {
+        WriteReportText(fileName, lines, AFailures);
+        return;
+    }
+    // Written beside it, then renamed over it: only its folder is asked.
+    try {
+        WriteFileThroughPart(fileName, TextFileLinesBytes(lines));
+    } catch (const EFileError& e) {
+        if (AFailures)
+            AFailures->append(e.Message());
+    }
 }
 
 QString ReportApplicationTitle()

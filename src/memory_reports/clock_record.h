@@ -115,7 +115,10 @@ bool WriteClockFile(bool AToSequence, QStringList* AFailures = nullptr);
 void WriteRIDClockReport(QStringList* AFailures = nullptr);
 void WriteMIDClockReport(QStringList* AFailures = nullptr);
 // The connection-time comparison <RecorderFileBase>.CCD: the last
-// connection's PC time (when PreviousRidClockRead) and the current one.
+// connection's PC time (when PreviousRidClockRead) and the current one. An
+// earlier .CCD that may not be written is replaced all the same where its
+// folder may be written (it keeps its permissions); until the new one is
+// on the disk whole, the earlier one stays.
 void WriteClockDriftReport(QStringList* AFailures = nullptr);
 
 // The application title the reports print (name and version).

@@ -188,6 +188,7 @@ namespace {
 
 const QString OkTab = QStringLiteral("\tOK");
 const QString FaultTab = QStringLiteral("\tFault");
+const QString NotWrittenLine = QStringLiteral("File not written: ");
 
 class TConnectRun {
 public:
@@ -258,7 +259,7 @@ private:
     bool WriteImageWithCopy(const QString& path, const TRegisterImage& image, int count,
                             const std::function<void(const QString&, QStringList*)>& listing, QStringList& failures);
     bool WriteRamWithCopy(const QString& path, int count, QStringList& failures);
-    void FileStep(const QString& step, const QStringList& failures);
+    void FileStep(const QString& step, bool made, const QStringList& failures);
     bool PowerDownTest();
     void StateBox();
     bool UpdateSettings();
@@ -468,16 +469,19 @@ bool TConnectRun::WriteRamWithCopy(const QString& path, int count, QStringList& 
                               failures);
 }
 
-// A step that writes files says "Fault" when one of them was not written
-// (the earlier file then stays); each such file follows with the system's
-// reason, on a line of its own and in the event log.
-void TConnectRun::FileStep(const QString& step, const QStringList& failures)
+// A step says "Fault" when its own file was not written (the earlier file
+// then stays), and "OK" when it was, even if a file made along with it (a
+// listing, the first copy) was not. Each file not written follows with the
+// system's reason on a line of its own (under "OK" saying that it was not
+// written) and in the event log, and the closing box names it.
+void TConnectRun::FileStep(const QString& step, bool made, const QStringList& failures)
 {
-    LastLine(step + QStringLiteral("..") + (failures.isEmpty() ? OkTab : FaultTab));
+    LastLine(step + QStringLiteral("..") + (made ? OkTab : FaultTab));
     for (const QString& failure : failures) {
-        AddLine(failure);
-        EventLog::RegisterEvent(QStringLiteral("File not written: ") + failure);
+        AddLine(made ? NotWrittenLine + failure : failure);
+        EventLog::RegisterEvent(NotWrittenLine + failure);
     }
+    result_.FilesNotWritten += failures;
 }
 
 bool TConnectRun::PowerDownTest()
@@ -504,10 +508,23 @@ bool TConnectRun::PowerDownTest()
 
 void TConnectRun::StateBox()
 {
+    // The box closes the run: it says "Connection OK" only when every file
+    // of the connection was written, else it names the ones that were not.
+    const QStringList& unwritten = result_.FilesNotWritten;
+    const auto box = [&](const QString& text, int icon) {
+        if (unwritten.isEmpty()) {
+            Box(QStringLiteral("Connection OK"), text, icon);
+            return;
+        }
+        Box(QStringLiteral("Connection made, files not written"),
+            text + QStringLiteral("\r\rThe connection is made, but these files were not written:\r") +
+                unwritten.join(QLatin1Char('\r')),
+            MB_ICONWARNING);
+    };
     QString text = QStringLiteral("The recorder is on-line!\r");
     const uint8_t runState = GetRecorderRunState();
     if (!RecorderMeasuring()) {
-        Box(QStringLiteral("Connection OK"), text + QStringLiteral("The recorder was in sleep mode"), MB_ICONINFORMATION);
+        box(text + QStringLiteral("The recorder was in sleep mode"), MB_ICONINFORMATION);
     } else if (runState <= 1) {
         if (request_.WizardDeviceChosen)
             return;
@@ -521,14 +538,14 @@ void TConnectRun::StateBox()
         else
             text += QStringLiteral("If disconnect function used or unplugged");
         text += QStringLiteral("\rthe recorder will goto sleep mode");
-        Box(QStringLiteral("Connection OK"), text, MB_ICONWARNING);
+        box(text, MB_ICONWARNING);
     } else {
         text += QStringLiteral("The recorder was in measurement mode\r");
         if (MeasurementsInRecorder() || ReferenceValueA().Present)
             text += QStringLiteral("Number of measurements taken: ") + QString::number(GetMeasurementsTaken());
         else
             text += QStringLiteral("No measurements had been taken");
-        Box(QStringLiteral("Connection OK"), text, MB_ICONINFORMATION);
+        box(text, MB_ICONINFORMATION);
     }
 }
 
@@ -806,8 +823,9 @@ bool TConnectRun::Run()
     AddLine(QStringLiteral("Making the MED file"));
     const QString medFile = MeasurementFileBase() + QStringLiteral(".MED");
     QStringList medFailures;
-    if (WriteImageWithCopy(medFile, MEDImage(), maxInd, [](const QString& p, QStringList* f) { WriteMETFile(p, f); },
-                           medFailures)) {
+    const bool medMade = WriteImageWithCopy(medFile, MEDImage(), maxInd,
+                                            [](const QString& p, QStringList* f) { WriteMETFile(p, f); }, medFailures);
+    if (medMade) {
         const QString mdd = MeasurementFileBase() + QStringLiteral(".MDD");
         if (QFileInfo::exists(mdd)) {
             RitConnectionFacts().MddFound = true;
@@ -816,7 +834,7 @@ bool TConnectRun::Run()
             WriteDMDFile(mdd, &medFailures);
         }
     }
-    FileStep(QStringLiteral("Making the MED file"), medFailures);
+    FileStep(QStringLiteral("Making the MED file"), medMade, medFailures);
     if (ConnectHooks().ReadRbdFile) {
         RbdPresent() = ConnectHooks().ReadRbdFile(result_.RBDFileName);
     } else {
@@ -837,8 +855,8 @@ bool TConnectRun::Run()
     LastLine(ramStep + QStringLiteral("..") + OkTab);
     AddLine(QStringLiteral("Making the MRD file"));
     QStringList mrdFailures;
-    WriteRamWithCopy(MeasurementFileBase() + QStringLiteral(".MRD"), logger.GetRAMSize(), mrdFailures);
-    FileStep(QStringLiteral("Making the MRD file"), mrdFailures);
+    const bool mrdMade = WriteRamWithCopy(MeasurementFileBase() + QStringLiteral(".MRD"), logger.GetRAMSize(), mrdFailures);
+    FileStep(QStringLiteral("Making the MRD file"), mrdMade, mrdFailures);
 
     // 19. Calibration constants of the RID.
     const auto calibrationMessage = [this](const QString& caption, const QString& text) {
@@ -957,11 +975,12 @@ bool TConnectRun::Run()
         MIDImage()[9] = Version();
         AddLine(QStringLiteral("Making the MID file"));
         QStringList midFailures;
-        if (WriteImage(result_.DataFileName, MIDImage(), maxInd, midFailures))
+        const bool midMade = WriteImage(result_.DataFileName, MIDImage(), maxInd, midFailures);
+        if (midMade)
             MIDImage().SetFileName(result_.DataFileName);  // messages about its constants name it
         else
             UnwrittenImages().Mid = midFailures.value(0);
-        FileStep(QStringLiteral("Making the MID file"), midFailures);
+        FileStep(QStringLiteral("Making the MID file"), midMade, midFailures);
         if (ConnectHooks().NewMeasurementFound)
             ConnectHooks().NewMeasurementFound();
     }
@@ -970,28 +989,33 @@ bool TConnectRun::Run()
     AddLine(QStringLiteral("Reading Clk-data     "));
     LastLine(ReadRecorderClock(ConnectTiming().ClockCommandGap) ? QStringLiteral("Reading Clk-data     \tOK")
                                                                 : QStringLiteral("Reading Clk-data     \tFault"));
-    AddLine(QStringLiteral("Making the CLK file"));
+    // The clock files have no step line of their own; one that cannot be
+    // written gets one.
     QStringList clockFailures;
     WriteConnectionClockFiles(MeasBytesUsed(), PowerDownDetected(), &clockFailures);
-    FileStep(QStringLiteral("Making the CLK file"), clockFailures);
+    if (!clockFailures.isEmpty()) {
+        AddLine(QStringLiteral("Making the clock files"));
+        FileStep(QStringLiteral("Making the clock files"), false, clockFailures);
+    }
 
     // 30. Recorder image and reports.
     RitConnectionFacts().SequenceNrText = QString::number(sequence);
     AddLine(QStringLiteral("Making the RID file"));
     QStringList ridFailures;
-    if (WriteImage(result_.RecorderFileName, RIDImage(), maxInd, ridFailures))
+    const bool ridMade = WriteImage(result_.RecorderFileName, RIDImage(), maxInd, ridFailures);
+    if (ridMade)
         RIDImage().SetFileName(result_.RecorderFileName);
     else
         UnwrittenImages().Rid = ridFailures.value(0);
-    FileStep(QStringLiteral("Making the RID file"), ridFailures);
+    FileStep(QStringLiteral("Making the RID file"), ridMade, ridFailures);
     AddLine(QStringLiteral("Making the RIT file"));
     QStringList ritFailures;
-    WriteRITFile(false, &ritFailures);
-    FileStep(QStringLiteral("Making the RIT file"), ritFailures);
+    const bool ritMade = WriteRITFile(false, &ritFailures);
+    FileStep(QStringLiteral("Making the RIT file"), ritMade, ritFailures);
     AddLine(QStringLiteral("Making the RCI file"));
     QStringList rciFailures;
-    WriteRecorderCalibrationReport(&rciFailures);
-    FileStep(QStringLiteral("Making the RCI file"), rciFailures);
+    const bool rciMade = WriteRecorderCalibrationReport(&rciFailures);
+    FileStep(QStringLiteral("Making the RCI file"), rciMade, rciFailures);
 
     // 31. Identified.
     SelectCalibrationSource();

@@ -79,6 +79,9 @@ struct TConnectResult {
     QString FailedStep;
     QString ErrorText;
     QList<TConnectNotice> Notices;
+    // The files of the connection that were not written, each
+    // "<file>: <reason>"; the earlier files of those names stay.
+    QStringList FilesNotWritten;
 
     // Where the files went (the main window keeps these as its own fields).
     QString DataPath;          // ends with a separator

@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "foundation/globals_registry.h"
@@ -207,6 +208,67 @@ TEST_F(RetrieveWorkflow, ACopyThatFailsIsAMessageAndTheReportsStillShow)
     EXPECT_TRUE(road->Called(QStringLiteral("LoadTableText:3M0042.CIT")));
     EXPECT_TRUE(road->Called(QStringLiteral("ViewData:3M0042.MID:1")));
     EXPECT_EQ(ReadAll(road->Files.DataPath + QStringLiteral("3M0042.DAD")), QByteArray("1\r\n2\r\n"));
+}
+
+// Data retrieved but not converted is told in one box, which says what it
+// takes to convert it again; the files the conversion did not make are not
+// shown (no box per missing file), the retrieval's own report only when it
+// is there. The same after the automatic retrieval of a connect.
+TEST_F(RetrieveWorkflow, DataNotConvertedIsOneBoxAndNoMissingFileIsShown)
+{
+    struct Case {
+        const char* what;
+        bool byConnect;
+        const char* error;
+        bool imagesNotWritten;
+        bool reportThere;
+        const char* after;  // the box's text after the error and "kept in <dump>"
+    };
+    const Case cases[] = {
+        {"the conversion failed", false, "Not enough memory", false, true, " and can be converted again."},
+        {"a register image not written", false, "Register image not written: /d/3M0042.MID: No space left on device",
+         true, false,
+         ".\rConnect to the recorder again first, so that its register images are written; then it can be converted "
+         "again."},
+        {"after a connect, a register image not written", true, "Register image not written: /d/M0042.RID: Permission denied",
+         true, true,
+         ".\rConnect to the recorder again first, so that its register images are written; then it can be converted "
+         "again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRoad r(MakeTempDir(QStringLiteral("unconverted")));
+        r.Id = road->Id;
+        r.AfterConnect = road->Id;
+        r.Files.AutoDataRetrieve = 0;
+        r.ConversionError = QString::fromUtf8(c.error);
+        r.ImagesNotWritten = c.imagesNotWritten;
+        r.WriteRetrievedFiles();
+        for (const char* made : {".DAT", ".CIT", ".DAB"})
+            ASSERT_TRUE(QFile::remove(r.Files.DataPath + QStringLiteral("3M0042") + QLatin1String(made)));
+        if (!c.reportThere)
+            ASSERT_TRUE(QFile::remove(r.Files.DataPath + QStringLiteral("3M0042.MIT")));
+        if (c.byConnect) {
+            r.Id.RecorderConnected = false;
+            ASSERT_TRUE(ConnectToRecorder(r.Context, false));
+        } else {
+            ASSERT_TRUE(RetrieveRecorderData(r.Context, true));
+        }
+
+        const QString dump = r.Files.DataPath + QStringLiteral("3M0042.DAD");
+        ASSERT_EQ(r.Messages.size(), 1);
+        EXPECT_EQ(r.Messages[0].Caption, QStringLiteral("Retrieve Data"));
+        EXPECT_EQ(r.Messages[0].Text, QStringLiteral("The data was retrieved, but it could not be converted:\r") +
+                                          QString::fromUtf8(c.error) + QStringLiteral("\rThe retrieved data is kept in ") +
+                                          dump + QString::fromUtf8(c.after));
+        EXPECT_EQ(r.Messages[0].Type & MB_ICONMASK, MB_ICONWARNING);
+        const qsizetype retrieval = r.Calls.indexOf(QRegularExpression(QStringLiteral("RunDataRetrieval:.*")));
+        ASSERT_GE(retrieval, 0);
+        QStringList shown = r.Calls.mid(retrieval + 1).filter(QRegularExpression(QStringLiteral("^(LoadTableText|ViewData):")));
+        // The connect's own reports come before its retrieval.
+        EXPECT_EQ(shown, c.reportThere ? QStringList({QStringLiteral("LoadTableText:3M0042.MIT")}) : QStringList());
+        EXPECT_EQ(ReadAll(dump), QByteArray("1\r\n2\r\n"));
+    }
 }
 
 TEST_F(RetrieveWorkflow, ATypeFolderThatCannotBeMadeStopsAtOnce)

@@ -32,6 +32,8 @@ struct FakeRoad {
     bool PortLines = false;
     bool MidReads = true;
     int Retrieved = 1200;         // bytes the retrieval gives
+    QString ConversionError;      // the data came but was not converted: why
+    bool ImagesNotWritten = false;  // ... because a register image is not on the disk
     bool LinkLostOnFailure = false;
     bool OptionsConfirmed = true;
     bool UserDefined = false;
@@ -83,7 +85,7 @@ struct FakeRoad {
             ShowComErrorsDuringRetrieval = ShowComErrors;
             if (Retrieved <= 0 && LinkLostOnFailure)
                 Id.RecorderConnected = false;
-            return Retrieved;
+            return TRetrievalRun{Retrieved, ConversionError, ImagesNotWritten};
         };
         S.UserDefinedRetrieval = [this] { return UserDefined; };
         S.UserByteCount = [this] { return UserBytes; };

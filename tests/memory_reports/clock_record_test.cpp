@@ -4,13 +4,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "conversion/oor_report.h"
 #include "foundation/date_time.h"
 #include "foundation/event_log.h"
 #include "foundation/format_settings.h"
 #include "foundation/global_variables.h"
+#include "foundation/part_file_write.h"
 #include "link/command_primitives.h"
 #include "link/link_test_support.h"
 #include "memory_reports/clock_record.h"
@@ -255,6 +261,85 @@ TEST_F(ClockFilesTest, DamagedClockFileIsReportedAndSkipped)
     const QString log = QString::fromUtf8(ReadAll(EventLog::LogFileName()));
     EXPECT_TRUE(log.contains(QStringLiteral("Clock file damaged: ") + recorderClk)) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Clock file damaged: ") + sequenceClk)) << log.toStdString();
+}
+
+// What AWork says, run in a child process: as the account "nobody" where
+// this test runs as root (so that permissions hold), else as this one.
+QString InChild(const std::function<QString()>& AWork)
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        const uid_t nobody = 65534;
+        QByteArray text = "could not change its user";
+        if (::geteuid() != 0 || (::setgid(nobody) == 0 && ::setuid(nobody) == 0))
+            text = AWork().toUtf8();
+        (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    QByteArray text;
+    char block[4096];
+    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 30000) == 1;) {
+        const ssize_t n = ::read(said[0], block, sizeof block);
+        if (n <= 0)
+            break;
+        text.append(block, n);
+    }
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+// The connection-time comparison is made anew at each connection: an
+// earlier one that may not be written is replaced where its folder may be
+// written; where the folder may not be, it stays as it was and the report
+// not written is named with the reason.
+TEST_F(ClockFilesTest, AReadOnlyDriftReportIsReplacedWhereItsFolderMayBeWritten)
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsSet("ORBANEL_TEST_TMP"))
+        ASSERT_EQ(::chmod(qgetenv("ORBANEL_TEST_TMP").constData(), 0711), 0);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool replaced;
+    } cases[] = {{"folder may be written", 0777, true}, {"folder may not be written", 0555, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir = MakeTempDir(QStringLiteral("clock_ccd"));
+        SetRecorderFileBases(dir, QStringLiteral("Z1000"), 17);
+        Connect(FirstRecord(), 3, 100);
+        const QString ccd = File(QStringLiteral("Z1000.CCD"));
+        const QByteArray first = ReadAll(ccd);
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_EQ(::chmod(QFile::encodeName(ccd).constData(), 0444), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), c.folderMode), 0);
+
+        RecorderClock() = SecondRecord();
+        PreviousRecorderClock() = FirstRecord();
+        PreviousRidClockRead() = true;
+        SetFixedClock(ReportTime(SecondRecord()));
+        const QString failures = InChild([] {
+            QStringList f;
+            WriteClockDriftReport(&f);
+            return f.isEmpty() ? QStringLiteral("written") : f.join(QLatin1Char('\n'));
+        });
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+
+        if (c.replaced) {
+            EXPECT_EQ(failures.toStdString(), "written");
+            ExpectReport(QStringLiteral("Z1000.CCD"), QStringLiteral("clock_second.CCD"));
+        } else {
+            EXPECT_TRUE(failures.contains(ccd) && failures.contains(ErrnoText(EACCES))) << failures.toStdString();
+            EXPECT_EQ(ReadAll(ccd), first);
+        }
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 3)
+            << QDir(dir).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 // Hour register of a 12-hour clock (Control2 bit 5 clear, firmware below the

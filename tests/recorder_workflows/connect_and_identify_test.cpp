@@ -166,7 +166,6 @@ TEST_P(CleanConnectTest, IdentifiesSavesAndWritesTheConnectedStateBack)
         QStringLiteral("Testing power-down..\tOK"),
         QStringLiteral("Making the MID file..\tOK"),
         QStringLiteral("Reading Clk-data     \tOK"),
-        QStringLiteral("Making the CLK file..\tOK"),
         QStringLiteral("Making the RID file..\tOK"),
         QStringLiteral("Making the RIT file..\tOK"),
         QStringLiteral("Making the RCI file..\tOK"),
@@ -177,6 +176,12 @@ TEST_P(CleanConnectTest, IdentifiesSavesAndWritesTheConnectedStateBack)
         if (l.endsWith(QStringLiteral("\tOK")))
             okLines.append(l);
     EXPECT_EQ(okLines, expected) << lines.join(QLatin1Char('\n')).toStdString();
+    // The clock files are written without a line of their own, and no file
+    // is named as not written.
+    EXPECT_TRUE(lines.filter(QStringLiteral("clock files")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("CLK file")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("not written")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.FilesNotWritten.isEmpty());
 
     // The recorder's and the measurement's files, with the first copies.
     const QString m = QStringLiteral("1") + name;
@@ -359,31 +364,73 @@ TEST_F(ConnectTest, AFailedStateWriteIsADegradedConnect)
     }
 }
 
-// A file the connect cannot write (here a folder has its name) is its
-// step's fault, named with the reason on the next line and in the event
-// log; the connection goes on. A register image not written is kept in
-// mind: the retrieval does not convert from it.
-TEST_F(ConnectTest, AFileNotWrittenIsItsStepsFaultWithTheReason)
+// A file the connect cannot write (here a folder has its name) is named
+// with the system's reason on a line of its own and in the event log, and
+// the connection goes on. The step of the file says "Fault"; a step whose
+// own file was written says "OK" when only a file made along with it (a
+// listing, the first copy) was not, and the line names that one as not
+// written. The clock files, which have no step line, get one when they fail.
+// The closing box does not say "Connection OK" but names every file not
+// written. A register image not written is kept in mind: the retrieval does
+// not convert from it.
+TEST_F(ConnectTest, AFileNotWrittenIsNamedWithTheReasonAndTheStepOfItsImageSaysFault)
 {
-    Start(Measuring(TavikTarvoNr));
-    dataPath = QDir(dataRoot.path()).filePath(QStringLiteral("M1234"));
-    for (const char* name : {"M1234.RIT", "1M1234.MID"})
-        ASSERT_TRUE(QDir().mkpath(File(QLatin1String(name))));
-    const TConnectResult r = Connect();
-    ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
-    const QString log = QString::fromLatin1(ReadAll(EventLog::LogFileName()));
-    QStringList named;
-    for (const auto& [step, file] : {std::pair{"RIT", "M1234.RIT"}, std::pair{"MID", "1M1234.MID"}}) {
-        const qsizetype at = lines.indexOf(QStringLiteral("Making the %1 file..\tFault").arg(QLatin1String(step)));
-        ASSERT_GE(at, 0) << step << "\n" << lines.join(QLatin1Char('\n')).toStdString();
-        named << lines.value(at + 1);
-        EXPECT_TRUE(named.last().startsWith(QDir::toNativeSeparators(File(QLatin1String(file))) + QStringLiteral(": ")))
-            << named.last().toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("]File not written: ") + named.last())) << log.toStdString();
+    struct Blocked {
+        const char* file;
+        const char* stepLine;
+        bool companion;  // named under its step's "OK"
+    };
+    const QList<QList<Blocked>> runs = {
+        {{"M1234.RIT", "Making the RIT file..\tFault", false},
+         {"1M1234.MID", "Making the MID file..\tFault", false},
+         {"1M1234.MED", "Making the MED file..\tFault", false},
+         {"x1M1234.MRT", "Making the MRD file..\tOK", true},
+         {"M1234.CLK", "Making the clock files..\tFault", false}},
+        {{"1M1234.MET", "Making the MED file..\tOK", true},
+         {"1M1234.MRD", "Making the MRD file..\tFault", false},
+         {"1M1234.CCT", "Making the clock files..\tFault", false}},
+    };
+    for (const QList<Blocked>& run : runs) {
+        SCOPED_TRACE(run.first().file);
+        Start(Measuring(TavikTarvoNr));
+        const QString root = MakeTempDir(QStringLiteral("unwritten"));
+        dataPath = QDir(root).filePath(QStringLiteral("M1234"));
+        for (const Blocked& b : run)
+            ASSERT_TRUE(QDir().mkpath(File(QLatin1String(b.file))));
+        QFile::remove(EventLog::LogFileName());
+        const TConnectResult r = Connect(0, false, [&](TConnectRequest& request) { request.DataRoot = root; });
+        ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
+        const QString log = QString::fromLatin1(ReadAll(EventLog::LogFileName()));
+        QStringList named;
+        for (const Blocked& b : run) {
+            const qsizetype at = lines.indexOf(QString::fromLatin1(b.stepLine));
+            ASSERT_GE(at, 0) << b.file << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+            QString line = lines.value(at + 1);
+            if (b.companion) {
+                ASSERT_TRUE(line.startsWith(QStringLiteral("File not written: "))) << line.toStdString();
+                line.remove(0, QStringLiteral("File not written: ").size());
+            }
+            named << line;
+            EXPECT_TRUE(line.startsWith(QDir::toNativeSeparators(File(QLatin1String(b.file))) + QStringLiteral(": ")))
+                << line.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("]File not written: ") + line)) << log.toStdString();
+        }
+        EXPECT_EQ(r.FilesNotWritten.size(), run.size()) << r.FilesNotWritten.join(QLatin1Char('\n')).toStdString();
+        for (const QString& line : named)
+            EXPECT_TRUE(r.FilesNotWritten.contains(line)) << line.toStdString();
+        EXPECT_FALSE(HasNotice(r, QStringLiteral("Connection OK")));
+        EXPECT_TRUE(HasNotice(r, QStringLiteral("Connection made, files not written"),
+                              QStringLiteral("The recorder is on-line!\rThe recorder was in measurement mode\r"
+                                             "Number of measurements taken: ") +
+                                  QString::number(GetMeasurementsTaken()) +
+                                  QStringLiteral("\r\rThe connection is made, but these files were not written:\r") +
+                                  r.FilesNotWritten.join(QLatin1Char('\r'))));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Making the RID file..\tOK")));
+        EXPECT_TRUE(UnwrittenImages().Rid.isEmpty());
+        if (run.size() == 5)
+            EXPECT_EQ(UnwrittenImages().Mid, named[1]);
+        ConnectSimTest::TearDown();
     }
-    EXPECT_TRUE(lines.contains(QStringLiteral("Making the RID file..\tOK")));
-    EXPECT_TRUE(UnwrittenImages().Rid.isEmpty());
-    EXPECT_EQ(UnwrittenImages().Mid, named.last());
 }
 
 TEST_F(ConnectTest, CancelBeforeTheRecorderAnswersEndsWithoutABox)

@@ -479,8 +479,8 @@ TEST_F(LinkSessionRetrieveTest, AFullFolderKeepsEveryEarlierFileAndNoStepSaysOkF
 
     const QString reason = QStringLiteral(": ") + ErrnoText(EFBIG);
     const QString folder = QDir::toNativeSeparators(QDir(out).absolutePath()) + QLatin1Char('/');
-    for (const char* step : {"MED", "MRD", "MID", "CLK", "RID", "RIT", "RCI"}) {
-        const qsizetype at = connectLines.indexOf(QStringLiteral("Making the %1 file..\tFault").arg(QLatin1String(step)));
+    for (const char* step : {"MED file", "MRD file", "MID file", "clock files", "RID file", "RIT file", "RCI file"}) {
+        const qsizetype at = connectLines.indexOf(QStringLiteral("Making the %1..\tFault").arg(QLatin1String(step)));
         ASSERT_GE(at, 0) << step << "\n" << connectLines.join(QLatin1Char('\n')).toStdString();
         ASSERT_LT(at + 1, connectLines.size());
         const QString named = connectLines[at + 1];

@@ -298,21 +298,14 @@ void TMainFormWorkflows::BindRecorderSeams()
         return id;
     };
     // The retrieval behind its window. A dump that could not be converted
-    // is kept as it is and said so; the reports and views that follow then
-    // name what is missing.
+    // is kept as it is; the workflow says so.
     S.RunDataRetrieval = [this, form](bool ARecon, bool AF9On) {
         PushFiles();
-        QString conversionError;
-        const int bytes = TRDform::RunDataRetrieval(ARecon, AF9On, FFiles.DataFileName, form, &conversionError);
-        if (bytes > 0 && !conversionError.isEmpty())
-            ThreadSafeMessageBox(QStringLiteral("Retrieve Data"),
-                                 QStringLiteral("The data was retrieved, but it could not be converted:\r") +
-                                     conversionError + QStringLiteral("\rThe retrieved data is kept in ") +
-                                     ChangeFileExt(FFiles.DataFileName, QStringLiteral(".DAD")) +
-                                     QStringLiteral(" and can be converted again."),
-                                 MB_OK | MB_ICONWARNING);
+        TRetrievalRun run;
+        run.Bytes = TRDform::RunDataRetrieval(ARecon, AF9On, FFiles.DataFileName, form, &run.ConversionError);
+        run.ImagesNotWritten = !UnwrittenImages().Rid.isEmpty() || !UnwrittenImages().Mid.isEmpty();
         form->UpdateStatusBarConnectionInfo(RecorderConnected());
-        return bytes;
+        return run;
     };
     S.UserDefinedRetrieval = [] { return UserDefinedRetrieval(); };
     S.UserByteCount = [] { return static_cast<int>(UserByteCount()); };

@@ -341,6 +341,50 @@ TEST_F(MainFormRoadTest, ARecorderOfAnotherTypeKeepsAllItsFilesInItsTypesFolder)
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Tavik Quelp/") + name));
 }
 
+// The measurement image the connect could not write (a folder has its
+// name): the connect's closing box names it instead of saying the
+// connection is OK, and the automatic retrieval keeps the data without
+// converting it, saying once that a new connect is needed first; no box
+// follows for each file the conversion did not make.
+TEST_F(MainFormRoadTest, AnImageNotWrittenIsToldOnceAndTheRetrievedDataIsKept)
+{
+    const recsim::RecorderConfig config = MeasuringWithDump(DumpSpec(TavikTarvoNr, 21, 1, TemperatureRecords()));
+    Serve(config);
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(CurrentLogger().TypeNr(), TavikTarvoNr);
+    RetrievalTiming().AfterConversionMs = 0;
+    const QString dataPath = TypePath() + QStringLiteral("/M1234/");
+    const QString mid = dataPath + QStringLiteral("1M1234.MID");
+    ASSERT_TRUE(QDir().mkpath(mid));
+
+    BoxAnswerer boxes;  // yes to the automatic retrieval
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << boxes.All().toStdString();
+    ASSERT_EQ(MainFormState().DataPath, dataPath);
+    QStringList titles;
+    int notConverted = 0;
+    for (const BoxAnswerer::Box& b : boxes.Seen) {
+        titles << b.Title;
+        if (b.Text.contains(QStringLiteral("could not be converted")))
+            ++notConverted;
+    }
+    EXPECT_FALSE(titles.contains(QStringLiteral("Connection OK"))) << boxes.All().toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Connection made, files not written"))) << boxes.All().toStdString();
+    EXPECT_TRUE(boxes.SawText(QDir::toNativeSeparators(mid) + QStringLiteral(": "))) << boxes.All().toStdString();
+    EXPECT_EQ(notConverted, 1) << boxes.All().toStdString();
+    EXPECT_TRUE(boxes.SawText(QStringLiteral("The retrieved data is kept in ") + dataPath + QStringLiteral("1M1234.DAD")))
+        << boxes.All().toStdString();
+    EXPECT_TRUE(boxes.SawText(
+        QStringLiteral("Connect to the recorder again first, so that its register images are written; then it can be "
+                       "converted again.")))
+        << boxes.All().toStdString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("File not found"))) << boxes.All().toStdString();
+    EXPECT_EQ(DumpValues(dataPath + QStringLiteral("1M1234.DAD")), config.memory);
+    EXPECT_FALSE(QFileInfo::exists(dataPath + QStringLiteral("1M1234.DAT")));
+    EXPECT_TRUE(QFileInfo(mid).isDir());
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, MainFormRetrieveTest,
                          ::testing::Values(RetrieveCase{"Temperature", TavikTarvoNr, 21, 1, TemperatureRecords()},
                                            RetrieveCase{"HeartRate", TavikKestoHrtNr, 32, 0, HeartRecords()}),
