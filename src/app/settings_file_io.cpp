@@ -61,7 +61,10 @@ bool updateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten
 
 QString SettingsKeptText(const QString& AError)
 {
-    return AError + QStringLiteral(" The earlier settings file is kept as it was.");
+    // The error may end with the system's reason, which has no full stop.
+    const QString error = AError.trimmed();
+    const bool ended = error.endsWith(QLatin1Char('.')) || error.endsWith(QLatin1Char('!'));
+    return error + QLatin1String(ended ? " " : ". ") + QStringLiteral("The earlier settings file is kept as it was.");
 }
 
 bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten)

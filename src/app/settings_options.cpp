@@ -345,8 +345,8 @@ QString UpdateLastText(int ALast, int AToday)
     return QStringLiteral("Last check was ") + QString::number(AToday - ALast) + QStringLiteral(" days ago");
 }
 
-void ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, SettingsPageCount>& AChanged,
-                        QSettings& AIni, const std::function<void()>& AWriteTypeIniFile)
+bool ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, SettingsPageCount>& AChanged,
+                        QSettings& AIni, const std::function<void()>& AWriteTypeIniFile, QString* ATold)
 {
     if (AChanged[spgUpdate]) {
         AIni.setValue(QStringLiteral("Update/Check"), AView.UpdateCheck == 0 ? 0 : (AView.UpdateCheck == 1 ? 1 : 2));
@@ -364,6 +364,9 @@ void ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, 
     }
     if (AChanged[spgStartup] && (AView.StartupWizard == 1 || AView.StartupWizard == 2))
         AIni.setValue(QStringLiteral("Connection Wizard/Startup"), AView.StartupWizard);
+    // Kept before the type settings are written: a box about those runs the
+    // event loop, which would have Qt write these unchecked.
+    const bool kept = SyncSettingsLogged(AIni, ATold);
     if (AChanged[spgConversion]) {
         NegativeToZero() = AView.ZeroPressure;
         ReconvCopy() = AView.CopyRecon;
@@ -377,7 +380,7 @@ void ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, 
         if (AWriteTypeIniFile)
             AWriteTypeIniFile();
     }
-    SyncSettingsLogged(AIni);
+    return kept;
 }
 
 // ---- Baud trim ------------------------------------------------------------------------

@@ -135,9 +135,10 @@ QString SettingsPagesProblem(const TSettingsPagesView& AView);
 // "Last check was N days ago", or "Never checked for update".
 QString UpdateLastText(int ALast, int AToday);
 // Writes the pages whose flag is set, in page order; the conversion and
-// estimate pages call AWriteTypeIniFile.
-void ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, SettingsPageCount>& AChanged,
-                        QSettings& AIni, const std::function<void()>& AWriteTypeIniFile);
+// estimate pages call AWriteTypeIniFile. False, with the text to tell in
+// ATold (also logged), when AIni's settings could not be kept.
+bool ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, SettingsPageCount>& AChanged,
+                        QSettings& AIni, const std::function<void()>& AWriteTypeIniFile, QString* ATold = nullptr);
 
 // ---- Baud trim ------------------------------------------------------------------------
 

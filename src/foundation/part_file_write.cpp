@@ -1,11 +1,14 @@
 #include "foundation/part_file_write.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -525,76 +528,261 @@ bool SyncWrittenFile(const QString& AFileName, QString* AReason)
 
 namespace {
 
-// Whether the file read as ARead holds every key of AWritten with its value.
-bool HoldsEverySetting(const QSettings& AWritten, const QSettings& ARead)
+using TSettingsMap = QMap<QString, QVariant>;
+
+// The keys and values ASettings has for its own file, pending changes
+// included: those of the files it falls back to are no part of that file.
+TSettingsMap OwnFileSettings(QSettings& ASettings)
 {
-    QStringList written = AWritten.allKeys();
-    QStringList read = ARead.allKeys();
-    written.sort();
-    read.sort();
-    if (written != read)
+    const bool fallbacks = ASettings.fallbacksEnabled();
+    ASettings.setFallbacksEnabled(false);
+    TSettingsMap settings;
+    for (const QString& key : ASettings.allKeys())
+        settings.insert(key, ASettings.value(key));
+    ASettings.setFallbacksEnabled(fallbacks);
+    return settings;
+}
+
+bool SameSettingValue(const QVariant& AWritten, const QVariant& ARead)
+{
+    // The file keeps text: a number or a flag reads back as its text, a
+    // list of one as that one.
+    const auto isList = [](const QVariant& AValue) {
+        return AValue.typeId() == QMetaType::QStringList || AValue.typeId() == QMetaType::QVariantList;
+    };
+    return isList(AWritten) || isList(ARead) ? AWritten.toStringList() == ARead.toStringList()
+                                             : AWritten.toString() == ARead.toString();
+}
+
+bool SameSettings(const TSettingsMap& AWritten, const TSettingsMap& ARead)
+{
+    if (AWritten.keys() != ARead.keys())
         return false;
-    for (const QString& key : written) {
-        const QVariant a = AWritten.value(key);
-        const QVariant b = ARead.value(key);
-        // The file keeps text: a number or a flag reads back as its text,
-        // a list of one as that one.
-        const auto isList = [](const QVariant& AValue) {
-            return AValue.typeId() == QMetaType::QStringList || AValue.typeId() == QMetaType::QVariantList;
-        };
-        const bool same = isList(a) || isList(b) ? a.toStringList() == b.toStringList() : a.toString() == b.toString();
-        if (!same)
+    for (auto it = AWritten.cbegin(); it != AWritten.cend(); ++it) {
+        if (!SameSettingValue(it.value(), ARead.value(it.key())))
             return false;
     }
     return true;
 }
 
-}  // namespace
-
-bool SyncSettingsWhole(QSettings& ASettings, QString* AReason)
+// A name beside ABase that is this sync's own: this process's, never used
+// before by it.
+QByteArray OwnSyncName(const QString& ABase, const char* AWhat)
 {
-    const QString file = ASettings.fileName();
-    const QByteArray name = QFile::encodeName(file);
-    // Our own names beside the file; what a cut sync left there is ours.
-    const QByteArray kept = QFile::encodeName(file + QStringLiteral(".before-sync"));
-    const QByteArray check = QFile::encodeName(file + QStringLiteral(".read-back"));
-    ::unlink(kept.constData());
-    ::unlink(check.constData());
-    const bool hadFile = ::link(name.constData(), kept.constData()) == 0;
-    ASettings.sync();
-    QString reason;
-    if (ASettings.status() != QSettings::NoError) {
-        reason = QStringLiteral("the settings file %1 cannot be written").arg(file);
-    } else if (QFileInfo::exists(file)) {
-        // Read through a name of its own: Qt keeps the settings of one file
-        // name in memory, which would answer for the disk.
-        if (::link(name.constData(), check.constData()) != 0) {
-            reason = ErrnoText(errno);
-        } else {
-            const QSettings readBack(QFile::decodeName(check), QSettings::IniFormat);
-            if (readBack.status() != QSettings::NoError || !HoldsEverySetting(ASettings, readBack))
-                reason = QStringLiteral("the settings file %1 was not written whole").arg(file);
-            ::unlink(check.constData());
-        }
-    }
-    if (!reason.isEmpty()) {
-        if (hadFile)
-            ::rename(kept.constData(), name.constData());
-        if (AReason)
-            *AReason = reason;
-        return false;
-    }
-    if (hadFile)
-        ::unlink(kept.constData());
-    return true;
+    static std::atomic<quint64> syncs{0};
+    return QFile::encodeName(
+        QStringLiteral("%1.%2-%3-%4").arg(ABase, QLatin1String(AWhat)).arg(::getpid()).arg(++syncs));
 }
 
-bool SyncSettingsLogged(QSettings& ASettings)
+// Links AFile to a name of this sync's own beside it: that name, or empty
+// with AError.
+QByteArray LinkUnderOwnName(const QString& AFile, const char* AWhat, int* AError)
+{
+    const QByteArray file = QFile::encodeName(AFile);
+    // A name taken already is one a killed process of the same number left.
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = OwnSyncName(AFile, AWhat);
+        if (::link(file.constData(), name.constData()) == 0)
+            return name;
+        if (errno != EEXIST) {
+            *AError = errno;
+            return {};
+        }
+    }
+    *AError = EEXIST;
+    return {};
+}
+
+bool SameFile(const struct stat& A, const struct stat& B)
+{
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+bool Unchanged(const struct stat& A, const struct stat& B)
+{
+    return SameFile(A, B) && A.st_size == B.st_size && A.st_mtim.tv_sec == B.st_mtim.tv_sec &&
+           A.st_mtim.tv_nsec == B.st_mtim.tv_nsec;
+}
+
+// The settings the file AFile holds on the disk. Read through a name never
+// read before in this process: Qt answers a name it has read from memory
+// while the file's size and time look the same, which two syncs within one
+// tick of the clock give. The reason when it cannot be read; empty when read.
+QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings)
+{
+    int error = 0;
+    const QByteArray linked = LinkUnderOwnName(AFile, "read-back", &error);
+    QString name = QFile::decodeName(linked);
+    QTemporaryFile copy;
+    if (linked.isEmpty()) {
+        // A folder that takes no links: a copy in the temporary folder.
+        QFile file(AFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return file.errorString();
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return file.errorString();
+        copy.setFileTemplate(
+            QFile::decodeName(OwnSyncName(QDir::tempPath() + QStringLiteral("/orbanel-settings"), "read-back")) +
+            QStringLiteral("-XXXXXX.conf"));
+        if (!copy.open() || !WriteWhole(copy, bytes) || !copy.flush())
+            return copy.errorString();
+        name = copy.fileName();
+    }
+    QString reason;
+    {
+        const QSettings read(name, QSettings::IniFormat);
+        if (read.status() != QSettings::NoError) {
+            reason = QStringLiteral("it cannot be read");
+        } else {
+            for (const QString& key : read.allKeys())
+                ASettings->insert(key, read.value(key));
+        }
+    }
+    if (!linked.isEmpty())
+        ::unlink(linked.constData());
+    return reason;
+}
+
+// Syncs of the program's instances on one folder take turns, so that one
+// reads back its own write, not another's (a lock on the folder itself:
+// nothing is made beside the file).
+class TFolderTurn {
+public:
+    explicit TFolderTurn(const QString& AFolder)
+        : FFd(::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // A folder that takes no locks: the syncs do not take turns.
+        if (FFd >= 0)
+            LockFile(FFd);
+    }
+    ~TFolderTurn()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFolderTurn(const TFolderTurn&) = delete;
+    TFolderTurn& operator=(const TFolderTurn&) = delete;
+
+private:
+    int FFd;
+};
+
+}  // namespace
+
+bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsFile* AEarlier)
+{
+    const QString file = FollowLinks(ASettings.fileName());
+    const QString folder = QFileInfo(file).absolutePath();
+    const QByteArray name = QFile::encodeName(file);
+    const TFolderTurn turn(folder);
+
+    // The earlier file is kept aside until the new one is proven: a second
+    // link to it, which takes no room on a full disk; where the folder takes
+    // no links, its bytes.
+    struct stat before {};
+    const bool hadFile = ::stat(name.constData(), &before) == 0;
+    QByteArray aside;
+    QByteArray earlierBytes;
+    bool earlierRead = false;
+    if (hadFile) {
+        int error = 0;
+        aside = LinkUnderOwnName(file, "before-sync", &error);
+        if (aside.isEmpty()) {
+            QFile earlier(file);
+            if (earlier.open(QIODevice::ReadOnly)) {
+                earlierBytes = earlier.readAll();
+                earlierRead = earlier.error() == QFileDevice::NoError && earlierBytes.size() == before.st_size;
+            }
+        }
+    }
+
+    ASettings.sync();
+    // Synced now: the sync Qt asked for at the change would only write
+    // again, unchecked.
+    if (QCoreApplication::instance())
+        QCoreApplication::removePostedEvents(&ASettings, QEvent::UpdateRequest);
+    // What Qt wrote (or did not manage to write) for this file.
+    const TSettingsMap written = OwnFileSettings(ASettings);
+
+    struct stat after {};
+    const bool hasFile = ::stat(name.constData(), &after) == 0;
+    const bool untouched = hadFile ? hasFile && Unchanged(before, after) : !hasFile;
+    QString reason;
+    if (hasFile) {
+        TSettingsMap read;
+        const QString unread = ReadSettingsFile(file, &read);
+        if (!unread.isEmpty())
+            reason = QStringLiteral("the settings file %1 cannot be read back: %2").arg(file, unread);
+        else if (!SameSettings(written, read))
+            reason = untouched ? QStringLiteral("the settings file %1 cannot be written").arg(file)
+                               : QStringLiteral("the settings file %1 was not written whole").arg(file);
+    } else if (!written.isEmpty()) {
+        reason = QStringLiteral("the settings file %1 cannot be written").arg(file);
+    }
+
+    TEarlierSettingsFile earlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+    if (!reason.isEmpty() && !untouched) {
+        struct stat kept {};
+        if (!hadFile) {
+            // None was there: none is left.
+            if (::unlink(name.constData()) != 0 && errno != ENOENT)
+                earlier = TEarlierSettingsFile::NotPutBack;
+        } else if (!aside.isEmpty()) {
+            if (::lstat(aside.constData(), &kept) == 0 && Unchanged(before, kept) &&
+                ::rename(aside.constData(), name.constData()) == 0)
+                aside.clear();
+            else
+                earlier = TEarlierSettingsFile::NotPutBack;
+        } else if (earlierRead) {
+            try {
+                WriteFileThroughPart(file, earlierBytes);
+            } catch (const EFileError&) {
+                earlier = TEarlierSettingsFile::NotPutBack;
+            }
+        } else {
+            earlier = TEarlierSettingsFile::NotPutBack;
+        }
+    }
+    // Kept aside and not needed (the sync held, or the file was never
+    // replaced: renaming a link onto its own file would leave it).
+    if (!aside.isEmpty())
+        ::unlink(aside.constData());
+    SyncFolder(folder);
+    if (reason.isEmpty())
+        return true;
+    if (AReason)
+        *AReason = reason;
+    if (AEarlier)
+        *AEarlier = earlier;
+    return false;
+}
+
+QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEarlierSettingsFile AEarlier)
+{
+    QString text = QStringLiteral("%1 could not be kept: %2.").arg(ASubject, AReason);
+    switch (AEarlier) {
+    case TEarlierSettingsFile::KeptAsItWas:
+        text += QStringLiteral(" The earlier settings file is kept as it was.");
+        break;
+    case TEarlierSettingsFile::NotPutBack:
+        text += QStringLiteral(" The earlier settings could not be put back.");
+        break;
+    case TEarlierSettingsFile::NoneWasThere:
+        break;
+    }
+    return text;
+}
+
+bool SyncSettingsLogged(QSettings& ASettings, QString* ATold)
 {
     QString reason;
-    if (SyncSettingsWhole(ASettings, &reason))
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
+    if (SyncSettingsWhole(ASettings, &reason, &earlier))
         return true;
-    EventLog::RegisterEvent(QStringLiteral("The settings could not be kept: %1. The earlier settings file is kept as it was.")
-                                .arg(reason));
+    const QString told = SettingsNotKeptText(QStringLiteral("The settings"), reason, earlier);
+    EventLog::RegisterEvent(told);
+    if (ATold)
+        *ATold = told;
     return false;
 }

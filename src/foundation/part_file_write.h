@@ -176,14 +176,32 @@ bool SyncWrittenFile(const QString& AFileName, QString* AReason = nullptr);
 
 class QSettings;
 
+// What became of the earlier per-user settings file when a sync failed.
+enum class TEarlierSettingsFile {
+    KeptAsItWas,  // never replaced, or put back whole
+    NoneWasThere,  // there was none, and none is left
+    NotPutBack,  // replaced, and could not be put back
+};
+
 // Writes the per-user settings to their file, checked: Qt's own write takes
-// the same unchecked commit, so the file is read back afterwards, and where
-// it does not hold what was written the earlier file (kept meanwhile under a
-// second name, a link that takes no room on the disk) is put back. False
-// with AReason when the settings could not be written; the earlier file is
-// then as it was.
-bool SyncSettingsWhole(QSettings& ASettings, QString* AReason = nullptr);
+// the same unchecked commit, so the file is read back from the disk
+// afterwards and must hold exactly the keys and values this settings
+// object has for that file (not those of the organisation-wide or
+// system-wide files it falls back to). Where it does not, the earlier file
+// (kept meanwhile under a name of this sync's own, a link that takes no room
+// on the disk, or in memory where the folder takes no links) is put back.
+// Nothing of the sync is left beside the file. Syncs of the program's
+// instances on one folder take turns. ASettings has no group open.
+//
+// False with AReason (naming the file) and AEarlier when the settings could
+// not be written.
+bool SyncSettingsWhole(QSettings& ASettings, QString* AReason = nullptr, TEarlierSettingsFile* AEarlier = nullptr);
+
+// The text that tells a failed sync: "<ASubject> could not be kept:
+// <AReason>." and what became of the earlier file.
+QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEarlierSettingsFile AEarlier);
 
 // SyncSettingsWhole for a write the user is not waiting on: a failure is
-// written to the event log. False then.
-bool SyncSettingsLogged(QSettings& ASettings);
+// written to the event log (and given as ATold, for a caller that also
+// shows it). False then.
+bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);

@@ -54,6 +54,9 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, run.path() + QStringLiteral("/settings"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, run.path() + QStringLiteral("/settings"));
+    // Nor are the machine's own system-wide settings read.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, run.path() + QStringLiteral("/system"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, run.path() + QStringLiteral("/system"));
 
     TestApp app(argc, argv);
     TestApp::setOrganizationName(QStringLiteral("Veltara"));

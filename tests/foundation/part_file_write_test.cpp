@@ -1,11 +1,18 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,6 +90,222 @@ TEST(PartFileWrite, AWriteCutShortCarriesTheSystemsReason)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(QString::fromUtf8(said), ErrnoText(EFBIG));
+}
+
+}  // namespace
+
+namespace {
+
+// Keys and values as text (readable when a comparison fails).
+using TSettingsText = std::map<std::string, std::string>;
+
+// The per-user settings of one case in folders of its own: the user's
+// (where the organisation-wide file lies beside the program's folder) and
+// the system-wide one. The run's folders are back when it ends.
+class SettingsFolders {
+public:
+    explicit SettingsFolders(const QString& ADir)
+        : User(ADir + QStringLiteral("/user")), System(ADir + QStringLiteral("/system"))
+    {
+        Place(User, System);
+    }
+    ~SettingsFolders()
+    {
+        const QString run = qEnvironmentVariable("ORBANEL_TEST_TMP");
+        Place(run + QStringLiteral("/settings"), run + QStringLiteral("/system"));
+    }
+    SettingsFolders(const SettingsFolders&) = delete;
+    SettingsFolders& operator=(const SettingsFolders&) = delete;
+
+    QString File() const { return User + QStringLiteral("/Veltara/Orbanel.conf"); }
+    QString Organisation() const { return User + QStringLiteral("/Veltara.conf"); }
+    QString SystemWide() const { return System + QStringLiteral("/Veltara/Orbanel.conf"); }
+
+    const QString User;
+    const QString System;
+
+private:
+    static void Place(const QString& AUser, const QString& ASystem)
+    {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope, AUser);
+            QSettings::setPath(format, QSettings::SystemScope, ASystem);
+        }
+    }
+};
+
+// The settings AFile holds on the disk, read through a copy under a name
+// never read before (Qt would answer a name it read from memory).
+TSettingsText OnDisk(const QString& AFile)
+{
+    static int reads = 0;
+    const QString copy = QDir::tempPath() + QStringLiteral("/on-disk-%1.conf").arg(++reads);
+    WriteTestBytes(copy, ReadAll(AFile));
+    TSettingsText text;
+    {
+        const QSettings read(copy, QSettings::IniFormat);
+        for (const QString& key : read.allKeys())
+            text[key.toStdString()] = read.value(key).toString().toStdString();
+    }
+    QFile::remove(copy);
+    return text;
+}
+
+// What the settings object has for its own file (not the files it falls back to).
+TSettingsText OwnSettings(QSettings& ASettings)
+{
+    ASettings.setFallbacksEnabled(false);
+    TSettingsText text;
+    for (const QString& key : ASettings.allKeys())
+        text[key.toStdString()] = ASettings.value(key).toString().toStdString();
+    ASettings.setFallbacksEnabled(true);
+    return text;
+}
+
+std::string Entries(const QString& AFolder)
+{
+    return QDir(AFolder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .join(QLatin1Char(' '))
+        .toStdString();
+}
+
+// The per-user settings are written checked: the program's own file is read
+// back from the disk and must hold what the program has for it, neither the
+// keys of the files it falls back to nor a remembered earlier read. A sync
+// that did not hold leaves the earlier file byte for byte and tells so
+// truthfully; nothing of any sync stays beside the file; and once there is
+// room the same settings object writes whole again.
+TEST(PartFileWrite, PerUserSettingsAreReadBackFromTheirOwnFile)
+{
+    QByteArray earlier = "[Port]\nName=/dev/ttyUSB0\n\n[Recent]\n";
+    for (int i = 0; earlier.size() < 400; ++i)
+        earlier += "File" + QByteArray::number(i) + "=/data/measurement" + QByteArray::number(i) + ".DAT\n";
+    const QByteArray organisation = "[General]\nShared=from the organisation\n";
+    const QByteArray systemWide = "[Recorder]\nDefault=from the system\n";
+
+    struct TOutcome {
+        bool Kept = true;
+        QString Told;
+        TSettingsText Set;  // what the program set
+    };
+    struct TCase {
+        const char* Name;
+        bool Organisation;  // an organisation-wide file beside the program's folder
+        bool SystemWide;  // a system-wide file
+        // In a file system in memory (where there is one): there a sync is
+        // quicker than the clock's tick, so files of one size look alike.
+        bool InMemory;
+        std::function<TOutcome(QSettings&, const QString& AFile)> Run;
+        const char* Told;  // the text of a sync that did not hold (%1 the file); empty when it holds
+    };
+    const auto setAndSync = [](QSettings& ASettings, const TSettingsText& ASet) {
+        TOutcome out;
+        for (const auto& [key, value] : ASet)
+            ASettings.setValue(QString::fromStdString(key), QString::fromStdString(value));
+        out.Set = ASet;
+        out.Kept = SyncSettingsLogged(ASettings, &out.Told);
+        return out;
+    };
+    const TSettingsText recorder{{"Recorder/Type", "Tavik CTD"}};
+    const TCase cases[] = {
+        {"an organisation-wide file of its own key", true, false, false,
+         [&](QSettings& ASettings, const QString&) {
+             const TOutcome out = setAndSync(ASettings, recorder);
+             EXPECT_EQ(ASettings.value(QStringLiteral("Shared")).toString().toStdString(), "from the organisation");
+             return out;
+         },
+         ""},
+        {"a system-wide file of its own key", false, true, false,
+         [&](QSettings& ASettings, const QString&) {
+             const TOutcome out = setAndSync(ASettings, recorder);
+             EXPECT_EQ(ASettings.value(QStringLiteral("Recorder/Default")).toString().toStdString(), "from the system");
+             return out;
+         },
+         ""},
+        {"two settings objects syncing files of one size at once", true, true, true,
+         [&](QSettings& ASettings, const QString& AFile) {
+             QSettings other(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+             TOutcome out;
+             qint64 size = -1;
+             for (int i = 0; i < 20 && out.Kept; ++i) {
+                 const TSettingsText port{{"Port/Name", "/dev/ttyS" + std::to_string(i % 2)}};
+                 out = setAndSync(i % 2 == 0 ? ASettings : other, port);
+                 EXPECT_TRUE(out.Kept) << "sync " << i << ": " << out.Told.toStdString();
+                 EXPECT_EQ(OnDisk(AFile)["Port/Name"], port.at("Port/Name")) << "sync " << i;
+                 if (size >= 0) {
+                     EXPECT_EQ(QFileInfo(AFile).size(), size) << "sync " << i;
+                 }
+                 size = QFileInfo(AFile).size();
+             }
+             return out;
+         },
+         ""},
+        {"a sync Qt refuses before it replaces the file (its lock cannot be written)", true, false, false,
+         [&](QSettings& ASettings, const QString&) {
+             const FileSizeLimit full(10);
+             return setAndSync(ASettings, recorder);
+         },
+         "The settings could not be kept: the settings file %1 cannot be written. "
+         "The earlier settings file is kept as it was."},
+        {"\"Remember this setting\" on a full disk", false, false, false,
+         [&](QSettings& ASettings, const QString&) {
+             const FileSizeLimit full(earlier.size() + 8);
+             return setAndSync(ASettings, {{"Connection Wizard/Startup", "2"}});
+         },
+         "The settings could not be kept: the settings file %1 was not written whole. "
+         "The earlier settings file is kept as it was."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<QTemporaryDir> inMemory;
+        if (c.InMemory)
+            inMemory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/orbanel-settings-XXXXXX"));
+        const SettingsFolders folders(inMemory && inMemory->isValid() ? inMemory->path()
+                                                                      : MakeTempDir(QStringLiteral("settings_sync")));
+        const QString file = folders.File();
+        WriteTestBytes(file, earlier);
+        if (c.Organisation)
+            WriteTestBytes(folders.Organisation(), organisation);
+        if (c.SystemWide)
+            WriteTestBytes(folders.SystemWide(), systemWide);
+        const std::string userEntries = Entries(folders.User);
+        const std::string systemEntries = Entries(folders.System);
+
+        QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        ASSERT_EQ(settings.fileName(), file);
+        const TOutcome out = c.Run(settings, file);
+        const bool holds = *c.Told == 0;
+        EXPECT_EQ(out.Kept, holds) << out.Told.toStdString();
+        EXPECT_TRUE(settings.fallbacksEnabled());
+        if (holds) {
+            TSettingsText disk = OnDisk(file);
+            for (const auto& [key, value] : out.Set)
+                EXPECT_EQ(disk[key], value) << key;
+            EXPECT_EQ(disk["Recent/File0"], "/data/measurement0.DAT");
+            EXPECT_FALSE(disk.count("Shared"));
+            EXPECT_FALSE(disk.count("Recorder/Default"));
+        } else {
+            EXPECT_EQ(ReadAll(file), earlier);
+            EXPECT_EQ(out.Told.toStdString(), QString::fromLatin1(c.Told).arg(file).toStdString());
+        }
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+        EXPECT_EQ(Entries(folders.User), userEntries);
+        EXPECT_EQ(Entries(folders.System), systemEntries);
+        if (c.Organisation) {
+            EXPECT_EQ(ReadAll(folders.Organisation()), organisation);
+        }
+        if (c.SystemWide) {
+            EXPECT_EQ(ReadAll(folders.SystemWide()), systemWide);
+        }
+
+        // With room again, the same object's sync holds, and the file is
+        // what the object has for it.
+        QString told;
+        EXPECT_TRUE(SyncSettingsLogged(settings, &told)) << told.toStdString();
+        EXPECT_EQ(OnDisk(file), OwnSettings(settings));
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+    }
 }
 
 }  // namespace

@@ -758,6 +758,13 @@ void TMainForm::AskStartupWizard()
 {
     const int choice = IniFile->value(WizardStartupKey, 0).toInt();
     QAction* wizard = Action(QStringLiteral("SimpleWizard1"));
+    // A remembered answer is kept at once, checked, and a failure told.
+    const auto keep = [this](int AChoice) {
+        IniFile->setValue(WizardStartupKey, AChoice);
+        QString told;
+        if (!SyncSettingsLogged(*IniFile, &told))
+            ShowSettingsError(told);
+    };
     switch (choice) {
     case 0: {
         QMessageBox box(QMessageBox::Question, ApplicationName(ApplicationType()),
@@ -770,11 +777,11 @@ void TMainForm::AskStartupWizard()
         const bool yes = box.exec() == QMessageBox::Yes;
         if (yes) {
             if (remember->isChecked())
-                IniFile->setValue(WizardStartupKey, 2);
+                keep(2);
             if (wizard && wizard->isEnabled())
                 wizard->trigger();
         } else if (remember->isChecked()) {
-            IniFile->setValue(WizardStartupKey, 1);
+            keep(1);
             ActivateComPort();
         }
         break;
@@ -975,8 +982,9 @@ void TMainForm::FormClose()
     IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
     IniFile->setValue(RecorderNrKey, static_cast<int>(CurrentLogger().TypeNr()) + 1);
     QString syncError;
-    if (!SyncSettingsWhole(*IniFile, &syncError)) {
-        const QString told = SettingsKeptText(QStringLiteral("The program's settings could not be kept: ") + syncError + QLatin1Char('.'));
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
+    if (!SyncSettingsWhole(*IniFile, &syncError, &earlier)) {
+        const QString told = SettingsNotKeptText(QStringLiteral("The program's settings"), syncError, earlier);
         EventLog::RegisterEvent(told);
         std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
     }

@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include "app/main_form_state.h"
-#include "app/settings_file_io.h"
 #include "app/support_ticket.h"
 #include "app/type_ini_file.h"
 #include "foundation/current_logger.h"
@@ -29,7 +28,6 @@
 #include "foundation/general_type.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
-#include "foundation/part_file_write.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "link/smart_erase.h"
@@ -584,15 +582,13 @@ bool TSettingsGUI::Execute(QWidget* parent)
                                 !logger.RecorderNotSelected));
     if (form.ShowModal() != QDialog::Accepted)
         return false;
-    ApplySettingsPages(form.View(), form.Changed(), ini, [] {
+    QString told;
+    const bool kept = ApplySettingsPages(form.View(), form.Changed(), ini, [] {
         QString error;
         if (!WriteTypeIniFile(&error))
             ThreadSafeMessageBox(QStringLiteral("Settings"), error, MB_OK | MB_ICONERROR);
-    });
-    QString error;
-    if (!SyncSettingsWhole(ini, &error))
-        ThreadSafeMessageBox(QStringLiteral("Settings"),
-                             SettingsKeptText(QStringLiteral("The settings could not be kept: ") + error + QLatin1Char('.')),
-                             MB_OK | MB_ICONERROR);
+    }, &told);
+    if (!kept)
+        ThreadSafeMessageBox(QStringLiteral("Settings"), told, MB_OK | MB_ICONERROR);
     return true;
 }
