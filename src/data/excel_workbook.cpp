@@ -440,22 +440,12 @@ mode_t OrdinaryFileMode(const QString& APath)
     return 0666 & ~mask;
 }
 
-// The file a link in APath's place leads to (through a chain of links),
-// as the program's other writers follow it; APath when it is no link.
-QString LinkedFile(const QString& APath)
-{
-    QFileInfo at(APath);
-    for (int depth = 0; depth < 32 && at.isSymLink(); ++depth)
-        at.setFile(at.symLinkTarget());
-    return at.isSymLink() ? APath : at.filePath();
-}
-
 }  // namespace
 
 // ---- TExcelWorkBook
 
 TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat)
-    : FPath(APath), FTarget(LinkedFile(APath))
+    : FPath(APath), FTarget(FollowLinks(APath))
 {
     const QFileInfo info(FTarget);
     QTemporaryFile temp(info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".XXXXXX"));

@@ -20,10 +20,6 @@
 #include "foundation/globals_registry.h"
 #include "foundation/text_codec.h"
 
-namespace {
-
-// The file a link in AFileName's place leads to (through a chain of links);
-// AFileName itself when it is no link.
 QString FollowLinks(const QString& AFileName)
 {
     QFileInfo at(AFileName);
@@ -31,6 +27,8 @@ QString FollowLinks(const QString& AFileName)
         at.setFile(at.symLinkTarget());
     return at.isSymLink() ? AFileName : at.filePath();
 }
+
+namespace {
 
 bool WriteAll(int AFd, const QByteArray& ABytes)
 {

@@ -27,6 +27,11 @@
 // then as it was.
 void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes);
 
+// The file a link in AFileName's place leads to (through a chain of links);
+// AFileName itself when it is no link. The program's writers write there,
+// so that a link stays a link.
+QString FollowLinks(const QString& AFileName);
+
 // The temporary WriteFileThroughPart writes AFileName through.
 QString PartFileOf(const QString& AFileName);
 
