@@ -1,6 +1,7 @@
 // Every exchange shape of the recorder protocol against the simulated
 // recorder, through the real serial port: the bytes on the wire, the reply in
 // DataBuffer and the error code of each fault.
+#include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -349,6 +350,72 @@ TEST_F(PrimitivesTest, WriteAckedWaitsForASlowEchoAndEndsWithTheStopByte)
     EXPECT_FALSE(SendCommandWriteAcked(18, 1, 1));
     EXPECT_EQ(LastComError(), lecDataTimeout);
     ASSERT_TRUE(sim->waitForIdle(30000));
+}
+
+// --- The wait for the answer to a cut exchange
+
+// The recorder holds back its answer to 12 (the echo and 2) until the test
+// lets it go. Each row can end in one way only within the test's bound:
+// every other way is ten minutes off.
+TEST_F(PrimitivesTest, ALateAnswerIsWaitedForUntilItCanNoLongerCome)
+{
+    Connect(Config(TavikZibboNr));
+    constexpr int Long = 600000;
+    struct Case {
+        const char* name;
+        bool sent;         // 12 goes out and is held back
+        bool answered;     // then let go during the wait
+        int readTimeoutMs;
+        int intervalMs;
+        int expected;
+        bool byteBefore;   // the cut read had a byte of the answer just now
+        int discarded;
+    };
+    const Case cases[] = {
+        {"the whole answer came", true, true, Long, Long, 2, false, 2},
+        {"the line fell quiet after the answer", true, true, Long, 1000, -1, false, 2},
+        {"the line fell quiet after fewer bytes than expected", true, true, Long, 1000, 5, false, 2},
+        {"no first byte within the read time-out", true, false, 1000, Long, 2, false, 0},
+        {"the line stayed quiet after the cut read's last byte", false, false, Long, 1000, 5, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSerialTimeouts t = Form2().ComPort().Timeouts();
+        t.ReadIntervalMs = c.intervalMs;
+        Form2().ComPort().SetTimeouts(t);
+        if (c.sent) {
+            sim->holdCommand(12);
+            Form2().ComportWriteStr(Bytes({12}));
+            ASSERT_TRUE(sim->waitForHold(10000));
+        }
+        TLateAnswer answer;
+        answer.SentAt = Form2().LastWriteTime();
+        answer.ReadTimeoutMs = c.readTimeoutMs;
+        answer.Expected = c.expected;
+        if (c.byteBefore)
+            answer.LastByteAt = std::chrono::steady_clock::now();
+        std::atomic<bool> done{false};
+        int discarded = -1;
+        std::thread waiter([&] {
+            discarded = DiscardLateAnswer(answer);
+            done = true;
+        });
+        if (c.answered)
+            sim->releaseHold();
+        const bool ended = WaitFor([&] { return done.load(); }, 60000);
+        if (!ended)
+            GlobalDelay().Cancel();
+        waiter.join();
+        GlobalDelay().Reset();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(discarded, c.discarded);
+        // An answer held back to the end goes before the next row.
+        if (c.sent && !c.answered) {
+            sim->releaseHold();
+            ASSERT_TRUE(WaitFor([] { return Form2().ComPort().InputCount() >= 2; }, 10000));
+            Form2().ClearBuffer();
+        }
+    }
 }
 
 // --- The block upload with CRCs
