@@ -457,12 +457,33 @@ bool WriteBlocksWithCrc(uint8_t ACommand, std::span<const uint8_t> ABuffer, int 
     return true;
 }
 
-int DiscardLateAnswer(std::chrono::steady_clock::time_point ASentAt, int AReadTimeoutMs)
+namespace {
+
+// Takes the input that has come and counts it. A flush of the serial port
+// would lose count of a byte that comes while it runs.
+int TakeWaitingInput()
+{
+    if (Form2().UsbActive())
+        return Form2().ClearBuffer();
+    const int waiting = Form2().ComPort().InputCount();
+    if (waiting <= 0)
+        return 0;
+    QByteArray bytes;
+    return Form2().ComportReadStr(bytes, waiting);
+}
+
+}  // namespace
+
+int DiscardLateAnswer(const TLateAnswer& AAnswer)
 {
     using namespace std::chrono;
-    // Short enough that the link is free soon after the time is up.
+    // Short enough that the link is free soon after the answer is over.
     constexpr int StepMs = 20;
-    const steady_clock::time_point until = ASentAt + milliseconds(std::max(AReadTimeoutMs, 0));
+    const milliseconds timeout(std::max(AAnswer.ReadTimeoutMs, 0));
+    const steady_clock::time_point firstByteBy = AAnswer.SentAt + timeout;
+    const steady_clock::time_point latest = firstByteBy + timeout;
+    const int interval = Form2().ReadIntervalMs();
+    std::optional<steady_clock::time_point> lastByte = AAnswer.LastByteAt;
     QCoreApplication* app = QCoreApplication::instance();
     const bool mainThread = app && QThread::currentThread() == app->thread();
     // A close by a signal or by the session waits for the end of the wait
@@ -472,10 +493,21 @@ int DiscardLateAnswer(std::chrono::steady_clock::time_point ASentAt, int AReadTi
         entry.emplace(QStringLiteral("Wait for a late answer"));
     int discarded = 0;
     for (;;) {
-        discarded += Form2().ClearBuffer();
-        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
-        if (left <= 0 || GlobalDelay().Signalled())
-            return discarded;
+        const int n = TakeWaitingInput();
+        const steady_clock::time_point now = steady_clock::now();
+        // A byte is counted when it is seen, never earlier than it came.
+        if (n > 0) {
+            discarded += n;
+            lastByte = now;
+        }
+        if (GlobalDelay().Signalled() || (AAnswer.Expected > 0 && discarded >= AAnswer.Expected))
+            break;
+        steady_clock::time_point until = firstByteBy;
+        if (lastByte && interval > 0)
+            until = std::min(*lastByte + milliseconds(interval), latest);
+        const auto left = duration_cast<milliseconds>(until - now).count();
+        if (left <= 0)
+            break;
         const int step = static_cast<int>(std::min<decltype(left)>(left, StepMs));
         if (mainThread) {
             QEventLoop loop;
@@ -485,4 +517,14 @@ int DiscardLateAnswer(std::chrono::steady_clock::time_point ASentAt, int AReadTi
             Wait(step, true);
         }
     }
+    // The next exchange starts clean, written bytes gone out.
+    return discarded + Form2().ClearBuffer();
+}
+
+int DiscardLateAnswer(std::chrono::steady_clock::time_point ASentAt, int AReadTimeoutMs)
+{
+    TLateAnswer answer;
+    answer.SentAt = ASentAt;
+    answer.ReadTimeoutMs = AReadTimeoutMs;
+    return DiscardLateAnswer(answer);
 }

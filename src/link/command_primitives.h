@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "foundation/logger_type.h"
@@ -59,12 +60,32 @@ bool SendCommandEchoAck(uint8_t ACommand);
 bool WriteBlocksWithCrc(uint8_t ACommand, std::span<const uint8_t> ABuffer, int ALast, const bool& AContinue);
 constexpr int CrcBlockSize = 256;
 
-// Waits out the answer to an exchange a stop or cancel cut short: the
-// recorder has heard what was sent at ASentAt and may answer until the read
-// would have given up, AReadTimeoutMs later; a byte of that answer must not
-// be read as the next exchange's echo. Input is cleared until then, written
-// bytes leaving first; what comes later is no answer to it. A cancel ends
-// the wait. On the main thread the window stays live meanwhile (user input
-// waits until the end); elsewhere the wait goes through GlobalDelay. Returns
-// the number of bytes thrown away.
+// What is known of the answer to an exchange a stop or cancel cut short.
+struct TLateAnswer {
+    // When the recorder heard what it answers (or the cut read began, if
+    // later): the answer's first byte comes within ReadTimeoutMs of it or
+    // not at all.
+    std::chrono::steady_clock::time_point SentAt;
+    int ReadTimeoutMs = 0;
+    // Bytes of the answer the cut read was still waiting for; -1 unknown.
+    int Expected = -1;
+    // When the cut read last had a byte of it, if it had one.
+    std::optional<std::chrono::steady_clock::time_point> LastByteAt;
+};
+
+// Waits out the answer to an exchange a stop or cancel cut short: a byte of
+// it must not be read as the next exchange's echo. Input is taken and
+// thrown away until the answer can no longer come: it has come whole
+// (Expected bytes), or its first byte has not come within the read time-out,
+// or the line has been quiet since its last byte for as long as a read waits
+// between bytes (Form2().ReadIntervalMs()). A line that never falls quiet
+// holds the wait one read time-out past the first at most: an answer begun
+// in time has had all a read allows it. A cancel ends the wait. The buffers
+// are cleared at the end, written bytes leaving first. On the main thread
+// the window stays live meanwhile (user input waits until the end);
+// elsewhere the wait goes through GlobalDelay. Returns the number of bytes
+// thrown away.
+int DiscardLateAnswer(const TLateAnswer& AAnswer);
+// The same, knowing only when the cut exchange last wrote and its read
+// time-out.
 int DiscardLateAnswer(std::chrono::steady_clock::time_point ASentAt, int AReadTimeoutMs);

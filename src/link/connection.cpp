@@ -247,6 +247,14 @@ int TForm2::ReadTimeoutMs(int ACount) const
     return t.ReadConstantMs + t.ReadMultiplierMs * std::max(ACount, 0);
 }
 
+int TForm2::ReadIntervalMs() const
+{
+    // The device's read gives up after the same idle time, bytes or not.
+    if (UsbActive())
+        return UsbReadIdleLimitMs;
+    return std::max(comPort_.Timeouts().ReadIntervalMs, 0);
+}
+
 int TForm2::ComportReadBuffer(std::span<uint8_t> ABuffer)
 {
     if (ABuffer.empty())

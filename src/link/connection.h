@@ -60,6 +60,9 @@ public:
     std::chrono::steady_clock::time_point LastWriteTime() const;
     // How long a read of ACount bytes waits for them on the link in use.
     int ReadTimeoutMs(int ACount) const;
+    // How long a read on the link in use waits for the next byte once bytes
+    // have come: a quiet line that long ends the answer. 0: no such limit.
+    int ReadIntervalMs() const;
     // The device's block read of Count bytes into _Data (resized to Count);
     // 0 without a device.
     int USBReadData(std::vector<uint8_t>& _Data, int Count);

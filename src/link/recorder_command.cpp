@@ -68,8 +68,9 @@ void TRecorderCommand::Stop()
 {
     std::lock_guard<std::mutex> g(FStopLock);
     FStop = true;
-    // Ends a running wait and aborts the port's pending input.
-    if (FInRun)
+    // Ends a running wait and aborts the port's pending input; not the wait
+    // for the answer to what was cut short.
+    if (FInRun && !FAwaitingAnswer)
         GlobalDelay().Cancel();
 }
 
@@ -77,8 +78,10 @@ bool TRecorderCommand::Write(const QByteArray& ABytes, int* AWritten)
 {
     const int written = Form2().ComportWriteBuffer(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ABytes.constData()), static_cast<size_t>(ABytes.size())));
-    if (written > 0)
+    if (written > 0) {
         FAnswerOwed = true;
+        FReadCut = false;
+    }
     if (AWritten)
         *AWritten = std::max(written, 0);
     return written == ABytes.size();
@@ -88,7 +91,8 @@ bool TRecorderCommand::Read(QByteArray& ABuffer)
 {
     const qsizetype asked = ABuffer.size();
     int n = 0;
-    if (!FStop) {
+    const bool ran = !FStop;
+    if (ran) {
         FReadStart = std::chrono::steady_clock::now();
         FReadCount = static_cast<int>(asked);
         n = Form2().ComportReadBuffer(
@@ -97,6 +101,11 @@ bool TRecorderCommand::Read(QByteArray& ABuffer)
     ABuffer.truncate(n);
     if (asked > 0 && n == asked)
         FAnswerOwed = false;
+    else if (ran && asked > 0 && FStop) {
+        FReadCut = true;
+        FReadGot = n;
+        FReadEnd = std::chrono::steady_clock::now();
+    }
     return n == asked;
 }
 
@@ -180,6 +189,7 @@ int TRecorderCommand::ProcessText(const QString& AText)
     FAnswerOwed = false;
     FReadStart = {};
     FReadCount = 0;
+    FReadCut = false;
     std::optional<int> stopped;
     try {
         stopped = RunText(AText);
@@ -193,22 +203,37 @@ int TRecorderCommand::ProcessText(const QString& AText)
     }
     // A Stop cut the run short while the recorder may still answer what it
     // was sent: the link is given back once that answer can no longer come.
-    // The Stop cancelled the global delay; the wait needs it, and a second
+    // The Stop cancelled the global delay; the wait needs it, and no later
     // Stop cancels it again.
     bool owed = false;
     {
         std::lock_guard<std::mutex> g(FStopLock);
         owed = FStop && FAnswerOwed;
+        FAwaitingAnswer = owed;
         GlobalDelay().Reset();
         GlobalDelay().SetCanceled(false);
     }
-    if (owed)
-        DiscardLateAnswer(std::max(Form2().LastWriteTime(), FReadStart), Form2().ReadTimeoutMs(std::max(FReadCount, 1)));
+    if (owed) {
+        TLateAnswer answer;
+        answer.SentAt = std::max(Form2().LastWriteTime(), FReadStart);
+        answer.ReadTimeoutMs = Form2().ReadTimeoutMs(std::max(FReadCount, 1));
+        if (FReadCut) {
+            answer.Expected = FReadCount - FReadGot;
+            if (FReadGot > 0)
+                answer.LastByteAt = FReadEnd;
+        }
+        if (FLog)
+            FLog->LateAnswerWait(true);
+        DiscardLateAnswer(answer);
+        if (FLog)
+            FLog->LateAnswerWait(false);
+    }
     // The next run and the next recorder job start clean.
     {
         std::lock_guard<std::mutex> g(FStopLock);
         FStop = false;
         FInRun = false;
+        FAwaitingAnswer = false;
         GlobalDelay().Reset();
         GlobalDelay().SetCanceled(false);
     }

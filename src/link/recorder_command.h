@@ -19,6 +19,10 @@ public:
     virtual ~IRecorderCommandListener() = default;
     // Called on the thread that runs the script.
     virtual void AddLogLine(const QString& AText) = 0;
+    // Called on the thread that runs the script: a Stop cut the run short
+    // and it now waits out the recorder's answer to what it wrote (true),
+    // or that wait is over (false).
+    virtual void LateAnswerWait(bool AWaiting) { (void)AWaiting; }
 };
 
 // A script file that cannot be read.
@@ -52,8 +56,11 @@ public:
     // Only a running script cancels the link's wait: with no script running
     // another job may own the link, and it goes on. When the recorder may
     // still answer what the script wrote, the run ends once that answer can
-    // no longer come (the read time-out after the last write or the cut
-    // Read's start), throwing it away; a second Stop ends that wait.
+    // no longer come (DiscardLateAnswer: the answer the cut Read waited for
+    // has come whole, or none came within the read time-out after the last
+    // write or the cut Read's start, or the line fell quiet after it),
+    // throwing it away. A second Stop does not end that wait: the link is
+    // not handed on while the answer may still come.
     void Stop();
 
     // The folder of the script files (the program folder's "Scripts").
@@ -84,8 +91,14 @@ private:
     bool FAnswerOwed = false;
     std::chrono::steady_clock::time_point FReadStart;
     int FReadCount = 0;
+    // The Stop cut the last Read short, after the last Write: it had FReadGot
+    // bytes of the answer when it returned at FReadEnd.
+    bool FReadCut = false;
+    int FReadGot = 0;
+    std::chrono::steady_clock::time_point FReadEnd;
     bool FCompleted = false;
     std::atomic<bool> FStop{false};  // until the end of the run
     bool FInRun = false;             // ProcessText is running (under FStopLock)
+    bool FAwaitingAnswer = false;    // it waits out a late answer (under FStopLock)
     std::mutex FStopLock;
 };

@@ -74,7 +74,8 @@ void TArgosController::SetCommand(TPtHverixCommand ACommand, TPtHverixCommand AL
 
 void TArgosController::Kill()
 {
-    FCut = true;
+    if (FRunning)
+        FCut = true;
     FHverix->Kill();
 }
 
@@ -100,24 +101,29 @@ void TArgosController::Run()
             FEvent = false;
             continue;
         }
-        // The tag may still answer a command Kill cut short, until its read
-        // would have given up: not with the echo of this one.
+        // The tag may still answer a command cut short: that answer is
+        // thrown away until it can no longer come, not read as this one's echo.
         if (FCut.exchange(false))
             DiscardLateAnswer(Form2().LastWriteTime(), Form2().ReadTimeoutMs(LongestReplyBytes));
         FIndent = 0;
         emit CommandStarted(static_cast<int>(command));
         bool ended = false;
+        FRunning = true;
         try {
             RunCommand(command);
             ended = true;
         } catch (const EPtHverixAbort&) {
-            // Cancelled: whatever is pending now runs next, the same command included.
+            // Cancelled: whatever is pending now runs next, the same command
+            // included. The cancel may have come between a command byte and
+            // its answer (a Kill while none ran takes effect here).
+            FCut = true;
         } catch (const std::exception& e) {
             // A file or conversion error would fail the same way again: report it and go idle.
             AddLogLine(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
             ended = true;
             SetCommand(C::pgcDone, command);
         }
+        FRunning = false;
         if (ended && !IsRepeatingCommand(command)) {
             SetCommand(C::pgcDone, command);
         } else if (ended) {

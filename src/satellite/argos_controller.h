@@ -86,8 +86,9 @@ public:
     bool IsDone() const { return FCommand.load() == TPtHverixCommand::pgcDone; }
     TPtHverixCommand Command() const { return FCommand.load(); }
     // Cancels the running command at its next wait (or the next command's
-    // first). The next command waits until the tag's answer to the one cut
-    // short can no longer come.
+    // first). A command cut short (by this or by an earlier Kill) may still
+    // be answered: the next command waits until that answer can no longer
+    // come. With no command running nothing is cut, and nothing waited for.
     void Kill();
     // Seconds between transmissions of the custom Argos-2 and Argos-3 commands.
     void SetTxInterval(uint32_t ASeconds) { FTxInterval = ASeconds; }
@@ -129,7 +130,8 @@ private:
     std::condition_variable FWake;
     bool FEvent = false;
     bool FTerminated = false;
-    std::atomic<bool> FCut{false};  // Kill came: an exchange may have been cut short
+    std::atomic<bool> FRunning{false};  // the worker runs a command
+    std::atomic<bool> FCut{false};      // an exchange may have been cut short
     int FIndent = 0;  // worker thread only
     std::thread FWorker;
 };

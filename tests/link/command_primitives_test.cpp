@@ -1,6 +1,7 @@
 // Every exchange shape of the recorder protocol against the simulated
 // recorder, through the real serial port: the bytes on the wire, the reply in
 // DataBuffer and the error code of each fault.
+#include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -349,6 +350,91 @@ TEST_F(PrimitivesTest, WriteAckedWaitsForASlowEchoAndEndsWithTheStopByte)
     EXPECT_FALSE(SendCommandWriteAcked(18, 1, 1));
     EXPECT_EQ(LastComError(), lecDataTimeout);
     ASSERT_TRUE(sim->waitForIdle(30000));
+}
+
+// --- The wait for the answer to a cut exchange
+
+// The recorder holds back its answer to 12 (the echo and 2) until the test
+// lets it go, or answers 0x77 with a byte every 50 ms for as long as the
+// test lets it. Each row can end in one way only within the test's bound:
+// every other way is ten minutes off, or never.
+TEST_F(PrimitivesTest, ALateAnswerIsWaitedForUntilItCanNoLongerCome)
+{
+    Connect(Config(TavikZibboNr));
+    std::atomic<bool> streaming{false};
+    sim->setCommand(0x77, [&streaming](Session& s) {
+        while (streaming && !s.stopping()) {
+            s.send(0x5A);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    constexpr int Long = 600000;
+    enum class Sent { Nothing, Held, Stream };
+    struct Case {
+        const char* name;
+        Sent sent;
+        bool answered;  // the held answer is let go during the wait
+        int readTimeoutMs;
+        int intervalMs;
+        int expected;
+        bool byteBefore;  // the cut read had a byte of the answer just now
+        int discarded;    // -1: some
+    };
+    const Case cases[] = {
+        {"the whole answer came", Sent::Held, true, Long, Long, 2, false, 2},
+        {"the line fell quiet after the answer", Sent::Held, true, Long, 1000, -1, false, 2},
+        {"the line fell quiet after fewer bytes than expected", Sent::Held, true, Long, 1000, 5, false, 2},
+        {"no first byte within the read time-out", Sent::Held, false, 1000, Long, 2, false, 0},
+        {"the line stayed quiet after the cut read's last byte", Sent::Nothing, false, Long, 1000, 5, true, 0},
+        // Begun in time, it has had a read time-out more to end.
+        {"the line never fell quiet", Sent::Stream, false, 1000, 1000, -1, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSerialTimeouts t = Form2().ComPort().Timeouts();
+        t.ReadIntervalMs = c.intervalMs;
+        Form2().ComPort().SetTimeouts(t);
+        if (c.sent == Sent::Held) {
+            sim->holdCommand(12);
+            Form2().ComportWriteStr(Bytes({12}));
+            ASSERT_TRUE(sim->waitForHold(10000));
+        } else if (c.sent == Sent::Stream) {
+            streaming = true;
+            Form2().ComportWriteStr(Bytes({0x77}));
+        }
+        TLateAnswer answer;
+        answer.SentAt = Form2().LastWriteTime();
+        answer.ReadTimeoutMs = c.readTimeoutMs;
+        answer.Expected = c.expected;
+        if (c.byteBefore)
+            answer.LastByteAt = std::chrono::steady_clock::now();
+        std::atomic<bool> done{false};
+        int discarded = -1;
+        std::thread waiter([&] {
+            discarded = DiscardLateAnswer(answer);
+            done = true;
+        });
+        if (c.answered)
+            sim->releaseHold();
+        const bool ended = WaitFor([&] { return done.load(); }, 60000);
+        if (!ended)
+            GlobalDelay().Cancel();
+        waiter.join();
+        GlobalDelay().Reset();
+        EXPECT_TRUE(ended);
+        if (c.discarded >= 0)
+            EXPECT_EQ(discarded, c.discarded);
+        else
+            EXPECT_GT(discarded, 0);
+        // What the recorder still sends goes before the next row.
+        if (c.sent == Sent::Held && !c.answered) {
+            sim->releaseHold();
+            ASSERT_TRUE(WaitFor([] { return Form2().ComPort().InputCount() >= 2; }, 10000));
+        }
+        streaming = false;
+        ASSERT_TRUE(sim->waitForIdle(10000));
+        Form2().ClearBuffer();
+    }
 }
 
 // --- The block upload with CRCs

@@ -129,12 +129,14 @@ TEST_F(RecorderCommandTest, AnUnreadableIncludeRaisesItsFileName)
 }
 
 // Stop from another thread ends a long Delay and a waiting Read; the run
-// then ends within the read time-out, once the recorder's answer to what
-// the script wrote can no longer come.
+// then ends once the recorder's answer to what the script wrote can no
+// longer come: here the answer waits unread when the Delay is cut, and the
+// line is quiet after it.
 TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
 {
     TSerialTimeouts t;
     t.ReadConstantMs = 2000;
+    t.ReadIntervalMs = 1000;
     Form2().ComPort().SetTimeouts(t);
     struct Case {
         const char* script;

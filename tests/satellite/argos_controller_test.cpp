@@ -81,19 +81,34 @@ TEST_F(ArgosControllerTest, PendingCommandRunsAfterTheCancelOfAnEndlessOne)
 
 // Kill cuts short a command whose echo the tag holds back: the command
 // chosen next waits until the tag's answer to the cut one can no longer
-// come, and is not answered by it.
+// come (the line quiet after the late echo), and is not answered by it. A
+// Kill while no command runs cuts nothing: the next command waits for no
+// answer. The read time-out is ten minutes, so no row may wait it out.
 TEST_F(ArgosControllerTest, TheCommandAfterAKillIsNotAnsweredByTheCutOne)
 {
-    ASSERT_TRUE(Idle());
-    sim->addFault(recsim::Fault{recsim::FaultKind::SlowEcho, 0x40, 1, TestReplyTimeoutMs / 2});
-    controller->SetCommand(C::pgcReadINTReg);
-    ASSERT_TRUE(WaitFor([this] { return sim->faults().empty(); }, 10000));
-    controller->SetCommand(C::pgcReadInterruptLines);
-    controller->Kill();
-    ASSERT_TRUE(Idle());
-    const QStringList log = Lines();
-    EXPECT_EQ(log.mid(log.lastIndexOf("ReadInterruptLines"), 2), QStringList({"ReadInterruptLines", "True"}))
-        << log.join('|').toStdString();
+    TSerialTimeouts t = Form2().ComPort().Timeouts();
+    t.ReadConstantMs = 600000;
+    Form2().ComPort().SetTimeouts(t);
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "a command running" : "none running");
+        ASSERT_TRUE(Idle());
+        if (running)
+            sim->addFault(recsim::Fault{recsim::FaultKind::SlowEcho, 0x40, 1, TestReplyTimeoutMs / 2});
+        controller->SetCommand(C::pgcReadINTReg);
+        if (running) {
+            ASSERT_TRUE(WaitFor([this] { return sim->faults().empty(); }, 10000));
+            controller->SetCommand(C::pgcReadInterruptLines);
+            controller->Kill();
+        } else {
+            ASSERT_TRUE(Idle());
+            controller->Kill();
+            controller->SetCommand(C::pgcReadInterruptLines);
+        }
+        ASSERT_TRUE(Idle());
+        const QStringList log = Lines();
+        EXPECT_EQ(log.mid(log.lastIndexOf("ReadInterruptLines"), 2), QStringList({"ReadInterruptLines", "True"}))
+            << log.join('|').toStdString();
+    }
 }
 
 // Without the transceiver files the start fails with a message once and the

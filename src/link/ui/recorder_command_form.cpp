@@ -13,10 +13,17 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "foundation/message_box.h"
 #include "foundation/text_codec.h"
 #include "link/link_owner.h"
+
+namespace {
+
+const QString LateAnswerText = QStringLiteral("Waiting for the answer to the stopped command\u2026");
+
+}  // namespace
 
 TRecorderCommandForm::TRecorderCommandForm(QWidget* parent) : QWidget(parent, Qt::Window), FCommand(this)
 {
@@ -36,6 +43,10 @@ TRecorderCommandForm::TRecorderCommandForm(QWidget* parent) : QWidget(parent, Qt
     button(StopBtn, "StopBtn", QStringLiteral("Stop"));
     button(LoadBtn, "LoadBtn", QStringLiteral("Load"));
     button(SaveBtn, "SaveBtn", QStringLiteral("Save"));
+    StatusLbl = new QLabel(commandPnl);
+    StatusLbl->setObjectName(QStringLiteral("StatusLbl"));
+    StatusLbl->hide();
+    buttons->addWidget(StatusLbl);
     buttons->addStretch();
     StopBtn->setEnabled(false);
 
@@ -114,6 +125,25 @@ void TRecorderCommandForm::AddLogLine(const QString& AText)
         Qt::QueuedConnection);
 }
 
+void TRecorderCommandForm::LateAnswerWait(bool AWaiting)
+{
+    {
+        std::lock_guard<std::mutex> g(FWorkerLock);
+        FAwaitingAnswer = AWaiting;
+    }
+    FWorkerChanged.notify_all();
+    QPointer<QLabel> label(StatusLbl);
+    QMetaObject::invokeMethod(
+        this,
+        [label, AWaiting] {
+            if (!label)
+                return;
+            label->setText(AWaiting ? LateAnswerText : QString());
+            label->setVisible(AWaiting);
+        },
+        Qt::QueuedConnection);
+}
+
 QStringList TRecorderCommandForm::OutputLines() const
 {
     const QString text = OutputMemo->toPlainText();
@@ -135,6 +165,11 @@ void TRecorderCommandForm::RunBtnClick()
     StopBtn->setEnabled(true);
     const QString text = InputMemo->toPlainText();
     FCommand.SetTopName(FileNameTxt->text().trimmed());
+    {
+        std::lock_guard<std::mutex> g(FWorkerLock);
+        FWorkerDone = false;
+        FAwaitingAnswer = false;
+    }
     FWorker = std::thread([this, text] {
         QString error;
         try {
@@ -144,6 +179,11 @@ void TRecorderCommandForm::RunBtnClick()
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
         }
+        {
+            std::lock_guard<std::mutex> g(FWorkerLock);
+            FWorkerDone = true;
+        }
+        FWorkerChanged.notify_all();
         // Queued after the last log line.
         QMetaObject::invokeMethod(this, [this, error] { Ended(error); }, Qt::QueuedConnection);
     });
@@ -156,12 +196,17 @@ void TRecorderCommandForm::Ended(const QString& AError)
         return;
     JoinWorker();
     FRunning = false;
+    StatusLbl->clear();
+    StatusLbl->hide();
     ReleaseLink(TLinkJob::CommandScript);
     RunBtn->setEnabled(true);
     StopBtn->setEnabled(false);
     if (!AError.isEmpty())
         ThreadSafeMessageBox(windowTitle(), AError, MB_OK | MB_ICONERROR);
     emit ScriptEnded();
+    // The close that came during the wait for the recorder's answer.
+    if (std::exchange(FCloseWhenEnded, false))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TRecorderCommandForm::StopBtnClick()
@@ -169,7 +214,8 @@ void TRecorderCommandForm::StopBtnClick()
     if (!FRunning)
         return;
     FCommand.Stop();
-    // A second Stop would end the wait for the recorder's late answer.
+    // A second Stop could not end the wait for the recorder's answer to what
+    // was cut short; the status line tells that wait.
     StopBtn->setEnabled(false);
 }
 
@@ -229,6 +275,25 @@ void TRecorderCommandForm::closeEvent(QCloseEvent* event)
 {
     // A running script ends before the window goes; with none running the
     // link belongs to whoever uses it, and nothing is cancelled.
-    StopAndWait();
+    if (FRunning) {
+        FCommand.Stop();
+        StopBtn->setEnabled(false);
+        bool done = false;
+        {
+            std::unique_lock<std::mutex> g(FWorkerLock);
+            FWorkerChanged.wait(g, [this] { return FWorkerDone || FAwaitingAnswer; });
+            done = FWorkerDone;
+        }
+        if (!done) {
+            // The recorder may still answer what the script wrote: the link
+            // is not handed on before that answer can no longer come, and
+            // the window stays, saying so, until then.
+            FCloseWhenEnded = true;
+            event->ignore();
+            return;
+        }
+        JoinWorker();
+        Ended(QString());
+    }
     QWidget::closeEvent(event);
 }

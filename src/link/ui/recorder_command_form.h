@@ -1,7 +1,9 @@
 #pragma once
 #include <QWidget>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "link/recorder_command.h"
@@ -16,13 +18,15 @@ class QPushButton;
 // loaded into the input memo runs over the open link; every step shows as a
 // line of the output memo. The script runs on a worker so the window stays
 // responsive; Stop ends it, once the recorder's answer to what the script
-// wrote can no longer come (at most the read time-out).
+// wrote can no longer come (TRecorderCommand::Stop). The status line says
+// what the run waits for meanwhile.
 //
 // A running script holds the link as every other recorder job does
 // (link/link_owner.h): Run is refused, naming the holder, while another job
 // has the link; the end of the run gives it back. Stop and closing the
-// window end this script only. Escape closes the window while no script
-// runs.
+// window end this script only; a window closed while the run waits for that
+// answer stays until the wait is over, then goes. Escape closes the window
+// while no script runs.
 class TRecorderCommandForm : public QWidget, public IRecorderCommandListener {
     Q_OBJECT
 public:
@@ -36,9 +40,12 @@ public:
     QLineEdit* FileNameTxt = nullptr;
     QPlainTextEdit* InputMemo = nullptr;
     QPlainTextEdit* OutputMemo = nullptr;
+    QLabel* StatusLbl = nullptr;
 
     // IRecorderCommandListener: from the worker, posted to the memo.
     void AddLogLine(const QString& AText) override;
+    // IRecorderCommandListener: from the worker, posted to the status line.
+    void LateAnswerWait(bool AWaiting) override;
 
     bool Running() const { return FRunning; }
     QStringList OutputLines() const;
@@ -69,4 +76,10 @@ private:
     TRecorderCommand FCommand;
     std::thread FWorker;
     bool FRunning = false;
+    bool FCloseWhenEnded = false;
+    // The worker's progress after a Stop, for the close (under FWorkerLock).
+    std::mutex FWorkerLock;
+    std::condition_variable FWorkerChanged;
+    bool FWorkerDone = false;
+    bool FAwaitingAnswer = false;
 };
