@@ -291,10 +291,11 @@ void TTxControlerFrame::ModeButtonClick(TTxCommand ACommand, const QString& ACap
 
 void TTxControlerFrame::ConfigBtnClick()
 {
-    // The dialog is modal: the program's close may end the frame meanwhile.
+    // The dialog is modal: the program's close may end the frame meanwhile,
+    // so the dialog belongs to the window, not to the frame.
     const QPointer<TTxControlerFrame> self(this);
     TBrakkaTxPulseConfigFrame* frame = TBrakkaTxPulseConfigFrame::GetFrame();
-    if (!TDisplayFrameForm::Execute(frame, QStringLiteral("Brakka-Tx Config"), this) || !self)
+    if (!TDisplayFrameForm::Execute(frame, QStringLiteral("Brakka-Tx Config"), window()) || !self)
         return;
     const TBrakkaTxPulseConfig config = frame->GetData();
     FWorker->SetPulse(config.FPulse, config.FPulseInterval);
@@ -308,7 +309,7 @@ void TTxControlerFrame::Train41BtnClick()
     const QPointer<TTxControlerFrame> self(this);
     TTransmitMESInputFrame* frame = TTransmitMESInputFrame::GetFrame();
     frame->Default();
-    if (!TDisplayFrameForm::Execute(frame, QStringLiteral("MES"), this) || !self)
+    if (!TDisplayFrameForm::Execute(frame, QStringLiteral("MES"), window()) || !self)
         return;
     if (!SelectCommand(TTxCommand::c41, QStringLiteral("Transmit MES")))
         return;
@@ -476,10 +477,11 @@ void TRxControlerFrame::ReadSingleByteBtnClick()
 
 void TRxControlerFrame::ConfigBtnClick()
 {
-    // The dialog is modal: the program's close may end the frame meanwhile.
+    // The dialog is modal: the program's close may end the frame meanwhile,
+    // so the dialog belongs to the window, not to the frame.
     const QPointer<TRxControlerFrame> self(this);
     TConfigRx config;
-    if (!TBrakkaConfigRxForm::Execute(config, this) || !self)
+    if (!TBrakkaConfigRxForm::Execute(config, window()) || !self)
         return;
     FPulse = config.FPulse;
     FPulseInterval = config.FPulseInterval;

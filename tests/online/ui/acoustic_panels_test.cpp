@@ -2,6 +2,7 @@
 // and receiver, driven through their buttons: the polling worker and its
 // files, Stop and the link afterwards, the receiver's statistics of a
 // scripted stream.
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -350,6 +351,69 @@ INSTANTIATE_TEST_SUITE_P(
                       TEndedDuringStop{"Close", &TTxControlerFrame::DieBtn},
                       TEndedDuringStop{"Pulse", &TTxControlerFrame::ModePullPulseBtn}),
     [](const ::testing::TestParamInfo<TEndedDuringStop>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A panel's dialog is up when the program's close ends the panel; the
+// dialog is then confirmed. The button uses nothing of the panel after
+// it: nothing reaches the recorder and the link is free.
+struct TEndedUnderDialog {
+    const char* Name;
+    bool Receiver;
+    const char* Button;
+};
+
+void PrintTo(const TEndedUnderDialog& AEnd, std::ostream* AOut)
+{
+    *AOut << AEnd.Name;
+}
+
+class AcousticPanelEndedUnderDialogTest : public AcousticPanelTest,
+                                          public ::testing::WithParamInterface<TEndedUnderDialog> {};
+
+TEST_P(AcousticPanelEndedUnderDialogTest, ThePanelIsNotUsedAfterItsEnd)
+{
+    const TEndedUnderDialog& c = GetParam();
+    QWidget* panel = nullptr;
+    if (c.Receiver) {
+        Connect(Config(BrakkaRxNr));
+        panel = TRxControlerFrame::Execute(&owner, data);
+    } else {
+        panel = OpenTransmitterPanel();
+    }
+    ASSERT_NE(panel, nullptr);
+    auto* button = panel->findChild<QPushButton*>(QString::fromLatin1(c.Button));
+    ASSERT_NE(button, nullptr);
+    const qsizetype received = sim->receivedBytes().size();
+
+    bool ended = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        const QPointer<QWidget> dialog = QApplication::activeModalWidget();
+        if (ended || !dialog)
+            return;
+        ended = true;
+        TTxControlerFrame::Kill();
+        TRxControlerFrame::Kill();
+        ASSERT_FALSE(dialog.isNull()) << "the dialog went with the panel";
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    during.start(5);
+    button->click();
+    during.stop();
+
+    ASSERT_TRUE(ended) << "no dialog came up";
+    EXPECT_EQ(TTxControlerFrame::Current(), nullptr);
+    EXPECT_EQ(TRxControlerFrame::Current(), nullptr);
+    EXPECT_FALSE(LinkHeld());
+    EXPECT_EQ(sim->receivedBytes().size(), received);
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, AcousticPanelEndedUnderDialogTest,
+    ::testing::Values(TEndedUnderDialog{"TransmitterConfig", false, "ConfigBtn"},
+                      TEndedUnderDialog{"TransmitMes", false, "Train41Btn"},
+                      TEndedUnderDialog{"ReceiverConfig", true, "ConfigBtn"}),
+    [](const ::testing::TestParamInfo<TEndedUnderDialog>& AInfo) { return std::string(AInfo.param.Name); });
 
 // The transmitter panel's "OnLineRefMeter": a chart of its own that plots,
 // at its interval, the newest temperature the panel measured (a gap while
