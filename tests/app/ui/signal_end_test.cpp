@@ -264,10 +264,12 @@ TEST_F(SignalEndTest, TermDuringAnEntrysQuestionAnswersItAndEndsTheEntryFirst)
 // check failed": the server has no version file), or while the check still
 // waits for a server that does not answer: the program ends all the same,
 // with its closing steps. The box is closed as a user would close it; the
-// silent server is given up, not waited for.
+// silent server is given up, not waited for. So does the session's end
+// that lets nothing be asked, from inside the box's loop: the close's
+// steps do not wait for the box (it goes with the program's event loops).
 struct TUpdateCheckEnd {
     const char* Name;
-    int Signal;
+    int Signal;     // 0: the session's end that asks nothing
     bool AnswerUp;  // else the server holds its answer back
 };
 
@@ -318,7 +320,14 @@ TEST_P(SignalEndDuringUpdateCheckTest, TheProgramEndsWithItsClosingSteps)
         if (c.AnswerUp ? box != nullptr : stub.Requests.contains(versionFile) && IsUpdateRunning()) {
             answer = box;
             raised = true;
-            ASSERT_EQ(::raise(c.Signal), 0);
+            if (c.Signal != 0) {
+                ASSERT_EQ(::raise(c.Signal), 0);
+                return;
+            }
+            EXPECT_TRUE(form->EndForSession(false));
+            // The program's end leaves its event loops, the box's too.
+            if (box)
+                box->close();
         }
     });
     poll.start(10);
@@ -326,19 +335,21 @@ TEST_P(SignalEndDuringUpdateCheckTest, TheProgramEndsWithItsClosingSteps)
     ASSERT_TRUE(WaitForTheEnd(form));
     poll.stop();
 
-    EXPECT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended.size(), c.Signal != 0 ? 1 : 0);
     EXPECT_TRUE(answer.isNull() || !answer->isVisible()) << "the box stayed up";
     EXPECT_FALSE(IsUpdateRunning());
     const QString log = EventLogText();
-    EXPECT_TRUE(log.contains(QStringLiteral("Signal ") + TEndSignals::SignalName(c.Signal) +
-                             QStringLiteral(": the program ends")))
-        << log.toStdString();
-    // The closing steps wrote the settings; the signals act as found.
+    if (c.Signal != 0)
+        EXPECT_TRUE(log.contains(QStringLiteral("Signal ") + TEndSignals::SignalName(c.Signal) +
+                                 QStringLiteral(": the program ends")))
+            << log.toStdString();
+    // The closing steps wrote the settings; after a signal, the signals act
+    // as found.
     const TIniStore ini(TypeIniFilePath(home, CurrentLogger().TypeNr()));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Communication"), QStringLiteral("Retrys")), QStringLiteral("7"));
     QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
     EXPECT_EQ(s.value(QStringLiteral("Recorder/Nr")).toInt(), int(CurrentLogger().TypeNr()) + 1);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && c.Signal != 0; ++i) {
         struct sigaction now = {};
         ASSERT_EQ(::sigaction(EndSignals[i], nullptr, &now), 0);
         EXPECT_EQ(now.sa_handler, found[i].sa_handler) << EndSignals[i];
@@ -356,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TUpdateCheckEnd{"TermWithTheAnswerUp", SIGTERM, true},
                       TUpdateCheckEnd{"HupWithTheAnswerUp", SIGHUP, true},
                       TUpdateCheckEnd{"IntWithTheAnswerUp", SIGINT, true},
-                      TUpdateCheckEnd{"TermWhileTheServerIsSilent", SIGTERM, false}),
+                      TUpdateCheckEnd{"TermWhileTheServerIsSilent", SIGTERM, false},
+                      TUpdateCheckEnd{"SessionsEndWithTheAnswerUp", 0, true}),
     [](const ::testing::TestParamInfo<TUpdateCheckEnd>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
