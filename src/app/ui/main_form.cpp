@@ -796,11 +796,6 @@ void TMainForm::StartupUpdateCheck()
     CheckForUpdates(false, this);
 }
 
-bool TMainForm::IsUpdateRunning() const
-{
-    return ::IsUpdateRunning();
-}
-
 void TMainForm::TrackWorker(QThread* worker)
 {
     TrackProgramWorker(worker);

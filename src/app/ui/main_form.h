@@ -186,7 +186,6 @@ private:
     void TileWindows(Qt::Orientation orientation);
     void OnRecorderDisconnected();
     void StopWorkers();
-    bool IsUpdateRunning() const;
     void InstallTypeSwitchHooks();
     void ShowSettingsError(const QString& AError);
 
