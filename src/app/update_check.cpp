@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <tuple>
+#include <utility>
 
 #include "app/application_startup.h"
 #include "app/online_downloads.h"
@@ -277,6 +278,8 @@ void TUpdateCheck::OnReplyFinished()
 
 void TUpdateCheck::Done(bool readOk)
 {
+    if (FEnded)
+        return;
     if (!readOk)
         FResult = TUpdateComparison{};
     QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
@@ -294,6 +297,10 @@ void TUpdateCheck::Done(bool readOk)
                              : TUpdateNotice{QStringLiteral("Update"), QStringLiteral("No update available"),
                                              MB_OK | MB_ICONINFORMATION};
     AskInTurn(this, [this, notice] {
+        // Ended while it waited for its turn: nothing is told any more.
+        if (FEnded)
+            return;
+        FTelling = true;
         ThreadSafeMessageBox(notice.Caption, notice.Text, notice.Type | MB_SETFOREGROUND);
         runningCheck() = nullptr;
         emit Finished();
@@ -337,4 +344,27 @@ TUpdateCheck* CheckForUpdates(bool AForce, QObject* owner)
 bool IsUpdateRunning()
 {
     return !runningCheck().isNull();
+}
+
+void TUpdateCheck::End()
+{
+    if (FTelling || std::exchange(FEnded, true))
+        return;
+    if (FReply) {
+        QNetworkReply* reply = std::exchange(FReply, nullptr);
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (runningCheck() == this)
+        runningCheck() = nullptr;
+    emit Finished();
+    // Not at once: the end may come from inside one of its own steps.
+    deleteLater();
+}
+
+void EndUpdateCheck()
+{
+    if (TUpdateCheck* check = runningCheck())
+        check->End();
 }

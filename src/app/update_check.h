@@ -94,6 +94,10 @@ public:
     void Start();
     // The last comparison (usNA when the file could not be read).
     const TUpdateComparison& Result() const { return FResult; }
+    // The program ends: the fetch is given up and nothing is told; the
+    // check is finished and deleted later. Nothing once its answer is up:
+    // the box is the user's, not work of the check.
+    void End();
 
 signals:
     void Finished();
@@ -108,6 +112,8 @@ private:
     QNetworkReply* FReply = nullptr;
     TUpdateComparison FResult;
     TUpdateNotice FNotice;  // what the user is told of an offer
+    bool FTelling = false;  // the answer is up
+    bool FEnded = false;
 };
 
 // Reads the "Update" settings and, when a check is due (always when
@@ -117,3 +123,7 @@ TUpdateCheck* CheckForUpdates(bool AForce, QObject* owner);
 
 // True while a check started by CheckForUpdates has not finished.
 bool IsUpdateRunning();
+
+// The program's end: a running check that has not yet told its answer is
+// ended (End); none is waited for.
+void EndUpdateCheck();

@@ -803,11 +803,6 @@ void TMainForm::StartupUpdateCheck()
     CheckForUpdates(false, this);
 }
 
-bool TMainForm::IsUpdateRunning() const
-{
-    return ::IsUpdateRunning();
-}
-
 void TMainForm::TrackWorker(QThread* worker)
 {
     TrackProgramWorker(worker);
@@ -910,13 +905,19 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
     // program stays.
     if (FInClose)
         return false;
+    // An entry still running (its question up, or a wait of its own under
+    // way) would go on after the closing steps, with what they ended: it
+    // keeps the program, whether the session lets the program ask or not.
+    // A user who can be asked hears of a job that keeps it, as at the close.
+    if (EntryRunning()) {
+        if (AInteractionAllowed)
+            RefuseCloseWhileJobRuns(false);
+        return false;
+    }
     if (AInteractionAllowed)
         return close();
-    // Nothing may be asked: a job the close cannot end, an entry still
-    // running (its question up), or a recorder the close would not leave,
-    // keeps the program.
-    if (EntryRunning())
-        return false;
+    // Nothing may be asked: a job the close cannot end, or a recorder the
+    // close would not leave, keeps the program.
     const TLinkJob job = LinkHolder();
     if (job != TLinkJob::None && !CloseEndsLinkJob(job))
         return false;
@@ -988,11 +989,10 @@ void TMainForm::FormClose()
         EventLog::RegisterEvent(told);
         std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
     }
-    if (IsUpdateRunning()) {
-        setEnabled(false);
-        while (IsUpdateRunning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    // An update check still waiting for the server is given up, not waited
+    // for: the close must not hang on the network, nor on a box of the
+    // check's that may be up below this close on the stack.
+    EndUpdateCheck();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -117,11 +117,12 @@ public:
     // every one to end.
     void TrackWorker(QThread* worker);
     bool WorkerRunning() const;
-    // The desktop session ends: with AInteractionAllowed the window closes
-    // as by its close box (questions, and a running job refuses); without,
-    // a job the close cannot end, a running entry (or a recorder the close
-    // would not leave) keeps the program, else the close's steps are taken at once, without
-    // a question, and the window closes. False: the program stays.
+    // The desktop session ends: a running entry keeps the program; else,
+    // with AInteractionAllowed, the window closes as by its close box
+    // (questions, and a running job refuses); without, a job the close
+    // cannot end (or a recorder the close would not leave) keeps the
+    // program, else the close's steps are taken at once, without a
+    // question, and the window closes. False: the program stays.
     bool EndForSession(bool AInteractionAllowed);
     // The system ends the program (a signal): the session's end that lets
     // nothing be asked, also with a recorder the close would not leave (the
@@ -185,7 +186,6 @@ private:
     void TileWindows(Qt::Orientation orientation);
     void OnRecorderDisconnected();
     void StopWorkers();
-    bool IsUpdateRunning() const;
     void InstallTypeSwitchHooks();
     void ShowSettingsError(const QString& AError);
 

@@ -15,6 +15,9 @@ namespace {
 
 // How often a job winding down is looked at.
 constexpr int StepMs = 50;
+// How long a box or dialog that does not close keeps the close's steps
+// from being taken.
+constexpr int ModalCloseMs = 3000;
 
 }  // namespace
 
@@ -48,7 +51,13 @@ void TSignalEnd::Step()
     if (FInStep || !FTick.isActive())
         return;
     const auto inStep = std::exchange(FInStep, true);
-    if (!FForm || FForm->EndForSignal()) {
+    // A box or dialog up waits below this step on the stack: the close's
+    // steps taken here would run inside it, and what follows its answer
+    // after them. It is closed first (below), and the steps are taken once
+    // its loop has returned; one that does not close keeps them only for
+    // a while.
+    const bool modalUp = QApplication::activeModalWidget() && FSince.elapsed() < ModalCloseMs;
+    if (!modalUp && (!FForm || FForm->EndForSignal())) {
         FTick.stop();
         FSignals.Restore();
         FInStep = inStep;

@@ -14,7 +14,9 @@ class TMainForm;
 //
 // At the signal nothing may be asked any more: every message box gets the
 // answer that changes nothing, unseen, and a box already up is closed,
-// which answers it so. A running job is cancelled as its Cancel button
+// which answers it so; the close's steps wait until no box or dialog is up
+// (one that will not close, only for a few seconds), so that none runs on
+// after them. A running job is cancelled as its Cancel button
 // would (CancelLinkJob), a box or dialog it waits on is closed; once the job
 // and the entry that started it (or the entry whose question was up) have
 // wound down, back in the program's event loop, the close's steps are taken

@@ -91,8 +91,10 @@ void TAcousticControlerFrame::MakeChart(TAcousticWorker& AWorker, const QString&
 void TAcousticControlerFrame::WriteFailed(const QString& AText)
 {
     // The worker is idle already; the Stop action ends the recorder's mode.
+    // The box is told even when the frame has gone meanwhile: it uses
+    // nothing of it.
     if (StopBtn->isEnabled())
-        StopBtnClick();
+        StopAndStay();
     ThreadSafeMessageBox(QStringLiteral("IO Error"), AText, MB_OK | MB_ICONERROR);
 }
 
@@ -125,9 +127,17 @@ void TAcousticControlerFrame::Log(const QString& ALine)
     Memo1->appendPlainText(ALine);
 }
 
+bool TAcousticControlerFrame::StopAndStay()
+{
+    const QPointer<TAcousticControlerFrame> self(this);
+    StopBtnClick();
+    return !self.isNull();
+}
+
 void TAcousticControlerFrame::DieBtnClick()
 {
-    StopBtnClick();
+    if (!StopAndStay())
+        return;
     RefreshChart();
     hide();
     deleteLater();
@@ -260,47 +270,56 @@ void TTxControlerFrame::Kill()
     ReleaseControlerLink();
 }
 
-void TTxControlerFrame::SelectCommand(TTxCommand ACommand, const QString& ACaption)
+bool TTxControlerFrame::SelectCommand(TTxCommand ACommand, const QString& ACaption)
 {
-    if (StopBtn->isEnabled())
-        StopBtnClick();
+    if (StopBtn->isEnabled() && !StopAndStay())
+        return false;
     if (ACommand != TTxCommand::cStop && ACommand != FCommand)
         Memo1->clear();
     FCommand = ACommand;
     CurrentLbl->setText(ACaption);
     StopBtn->setEnabled(TxCommandContinuous(FCommand));
+    return true;
 }
 
 void TTxControlerFrame::ModeButtonClick(TTxCommand ACommand, const QString& ACaption)
 {
-    SelectCommand(ACommand, ACaption);
+    if (!SelectCommand(ACommand, ACaption))
+        return;
     Log(SendAcousticModeCommand(TxModeByte(ACommand)) ? QStringLiteral("OK") : QStringLiteral("Error"));
 }
 
 void TTxControlerFrame::ConfigBtnClick()
 {
+    // The dialog is modal: the program's close may end the frame meanwhile,
+    // so the dialog belongs to the window, not to the frame.
+    const QPointer<TTxControlerFrame> self(this);
     TBrakkaTxPulseConfigFrame* frame = TBrakkaTxPulseConfigFrame::GetFrame();
-    if (!TDisplayFrameForm::Execute(frame, QStringLiteral("Brakka-Tx Config"), this))
+    if (!TDisplayFrameForm::Execute(frame, QStringLiteral("Brakka-Tx Config"), window()) || !self)
         return;
     const TBrakkaTxPulseConfig config = frame->GetData();
     FWorker->SetPulse(config.FPulse, config.FPulseInterval);
-    SelectCommand(TTxCommand::cConfig, QStringLiteral("Config"));
+    if (!SelectCommand(TTxCommand::cConfig, QStringLiteral("Config")))
+        return;
     Log(SendTxPulseConfig(config) ? QStringLiteral("Config OK") : QStringLiteral("Failed"));
 }
 
 void TTxControlerFrame::Train41BtnClick()
 {
+    const QPointer<TTxControlerFrame> self(this);
     TTransmitMESInputFrame* frame = TTransmitMESInputFrame::GetFrame();
     frame->Default();
-    if (!TDisplayFrameForm::Execute(frame, QStringLiteral("MES"), this))
+    if (!TDisplayFrameForm::Execute(frame, QStringLiteral("MES"), window()) || !self)
         return;
-    SelectCommand(TTxCommand::c41, QStringLiteral("Transmit MES"));
+    if (!SelectCommand(TTxCommand::c41, QStringLiteral("Transmit MES")))
+        return;
     Log(SendTransmitMes(frame->GetData()) ? QStringLiteral("41 OK") : QStringLiteral("Failed"));
 }
 
 void TTxControlerFrame::ModeINCPullBtnClick()
 {
-    SelectCommand(TTxCommand::cModePullINC, ModeINCPullBtn->text());
+    if (!SelectCommand(TTxCommand::cModePullINC, ModeINCPullBtn->text()))
+        return;
     if (FilesReady())
         FWorker->Activate(SpinEdit1->value());
 }
@@ -309,7 +328,12 @@ void TTxControlerFrame::StopBtnClick()
 {
     StopBtn->setEnabled(false);
     if (FCommand == TTxCommand::cModePullINC) {
+        // The stop waits out the cut poll's late answer with the window
+        // served: the program's close may end the frame meanwhile.
+        const QPointer<TTxControlerFrame> self(this);
         FWorker->DeActivate();
+        if (!self)
+            return;
         RefreshChart();
     } else {
         StopAcousticTrain();
@@ -416,22 +440,22 @@ void TRxControlerFrame::Kill()
     ReleaseControlerLink();
 }
 
-void TRxControlerFrame::SelectCommand(TCommand ACommand, const QString& ACaption)
+bool TRxControlerFrame::SelectCommand(TCommand ACommand, const QString& ACaption)
 {
-    if (StopBtn->isEnabled())
-        StopBtnClick();
+    if (StopBtn->isEnabled() && !StopAndStay())
+        return false;
     if (ACommand != TCommand::cStop && ACommand != FCommand)
         Memo1->clear();
     FCommand = ACommand;
     CurrentLbl->setText(ACaption);
     // Both retrievals keep the worker on the link: Stop ends either.
     StopBtn->setEnabled(FCommand == TCommand::cTrain || FCommand == TCommand::cRead1);
+    return true;
 }
 
 void TRxControlerFrame::Retrieve(TCommand ACommand, const QString& ACaption, uint8_t AMode, int ACount)
 {
-    SelectCommand(ACommand, ACaption);
-    if (!FilesReady())
+    if (!SelectCommand(ACommand, ACaption) || !FilesReady())
         return;
     if (!SendAcousticModeCommand(AMode)) {
         StopBtn->setEnabled(false);
@@ -453,14 +477,18 @@ void TRxControlerFrame::ReadSingleByteBtnClick()
 
 void TRxControlerFrame::ConfigBtnClick()
 {
+    // The dialog is modal: the program's close may end the frame meanwhile,
+    // so the dialog belongs to the window, not to the frame.
+    const QPointer<TRxControlerFrame> self(this);
     TConfigRx config;
-    if (!TBrakkaConfigRxForm::Execute(config, this))
+    if (!TBrakkaConfigRxForm::Execute(config, window()) || !self)
         return;
     FPulse = config.FPulse;
     FPulseInterval = config.FPulseInterval;
     IntervalSpnChange();
     IDSpnChange();
-    SelectCommand(TCommand::cConfig, ConfigBtn->text());
+    if (!SelectCommand(TCommand::cConfig, ConfigBtn->text()))
+        return;
     Log(SendRxConfig(config) ? QStringLiteral("Config OK") : QStringLiteral("Failed"));
 }
 

@@ -37,6 +37,11 @@ public:
 
 protected:
     explicit TAcousticControlerFrame(QWidget* AOwner);
+    // Stop as a step of another button's: false when the frame is gone
+    // after it. A stop may wait out a cut command's late answer with the
+    // window served, and the program's close ends the frame meanwhile;
+    // nothing of it may be used then.
+    bool StopAndStay();
     // The chart window of the worker's data set (AExtension "Tx" or "Rx").
     void MakeChart(TAcousticWorker& AWorker, const QString& AExtension, const QString& ADataFileName);
     // Hands the worker's new rows to the chart.
@@ -87,7 +92,8 @@ public:
     void StopBtnClick() override;
 
 private:
-    void SelectCommand(TTxCommand ACommand, const QString& ACaption);
+    // False when the frame is gone (the stop of what ran waited, StopAndStay).
+    bool SelectCommand(TTxCommand ACommand, const QString& ACaption);
 
     TTxCommand FCommand = TTxCommand::cStop;
     std::unique_ptr<TTxWorker> FWorker;
@@ -126,7 +132,8 @@ public:
     void IntervalSpnChange();
 
 private:
-    void SelectCommand(TCommand ACommand, const QString& ACaption);
+    // False when the frame is gone (StopAndStay).
+    bool SelectCommand(TCommand ACommand, const QString& ACaption);
     void Retrieve(TCommand ACommand, const QString& ACaption, uint8_t AMode, int ACount);
 
     TCommand FCommand = TCommand::cStop;

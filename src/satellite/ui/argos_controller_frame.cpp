@@ -342,11 +342,14 @@ QWidget* TArgosControllerFrame::BuildPages()
     auto* interactive = new QPushButton(QStringLiteral("Interactive Test"), test);
     interactive->setObjectName(QStringLiteral("InteractiveTestBtn"));
     connect(interactive, &QPushButton::clicked, this, [this] {
+        // The program's close may end the frame while the question is up.
+        const QPointer<TArgosControllerFrame> self(this);
         // The tag takes no command after it until it is reconnected.
         if (ThreadSafeMessageBox(QStringLiteral("Interactive Test"),
                                  QStringLiteral("The logger will accept no further commands until you close the "
                                                 "Test Controller and reconnect it.\rStart the interactive test?"),
-                                 MB_YESNO | MB_ICONQUESTION) == IDYES)
+                                 MB_YESNO | MB_ICONQUESTION) == IDYES
+            && self)
             FController->SetCommand(C::pgcInteractiveTest);
     });
     test->layout()->addWidget(interactive);

@@ -10,12 +10,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "app/main_form_state.h"
 #include "app/ui/main_form.h"
 #include "app/ui/program_startup.h"
 #include "foundation/current_logger.h"
+#include "foundation/event_log.h"
 #include "foundation/format_helpers.h"
 #include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
@@ -129,6 +133,61 @@ TEST_F(AcousticCommandsTest, TransmitterEchoAndTestController)
     QTest::mouseClick(panel->DieBtn, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return TTxControlerFrame::Current() == nullptr; }, 5000));
     EXPECT_TRUE(RecorderMenuEnabled(form));
+}
+
+// The transmitter panel's Stop waits out the answer of the poll it cut (the
+// transmitter holds its echo back). Meanwhile no end of the program takes
+// its steps: the session's end, whether it may ask or not, and a signal's
+// end refuse, and the panel stays. The program's close then ends the panel
+// within the wait; back from it, Stop uses nothing of the panel, and the
+// program has taken its closing steps.
+TEST_F(AcousticCommandsTest, NoEndTakesItsStepsWhileTheTransmitterPanelsStopWaits)
+{
+    TMainForm* form = StartWith(Config(BrakkaTxNr));
+    ASSERT_NE(form, nullptr);
+    Trigger(form, QStringLiteral("TestControler"));
+    TTxControlerFrame* panel = TTxControlerFrame::Current();
+    ASSERT_NE(panel, nullptr);
+    panel->SpinEdit1->setValue(0);
+    panel->ModeINCPullBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->Worker().PullCount() >= 1; }, 20000));
+    sim->addFault(recsim::Fault{recsim::FaultKind::SlowEcho, 40, 1, 3000});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sim->faults().empty(); }, 20000));
+    boxes.Shown.clear();
+
+    const std::pair<const char*, std::function<bool()>> ends[] = {
+        {"the session's end that may ask", [form] { return form->EndForSession(true); }},
+        {"the session's end that asks nothing", [form] { return form->EndForSession(false); }},
+        {"a signal's end", [form] { return form->EndForSignal(); }},
+    };
+    bool waited = false;
+    bool closed = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (waited || RunningEntry() != QLatin1String("Wait for a late answer"))
+            return;
+        waited = true;
+        for (const auto& [name, end] : ends) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(end());
+            EXPECT_EQ(TTxControlerFrame::Current(), panel);
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_TRUE(Form2().ComPort().IsOpen());
+        }
+        EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('|').toStdString();
+        closed = form->close();
+    });
+    during.start(5);
+    panel->StopBtn->click();
+    during.stop();
+
+    ASSERT_TRUE(waited) << "Stop did not wait for the late answer";
+    EXPECT_TRUE(closed) << boxes.Shown.join('|').toStdString();
+    EXPECT_EQ(TTxControlerFrame::Current(), nullptr);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(EntryRunning());
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(EventLog::LogFileName())).contains(QStringLiteral("]Closed Orbanel ")));
+    EXPECT_FALSE(Form2().ComPort().IsOpen());
 }
 
 // The echo measurement whose ".TXD" cannot be written (a folder took its

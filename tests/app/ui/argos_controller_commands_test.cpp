@@ -158,6 +158,45 @@ TEST_F(ArgosControllerCommandsTest, MainWindowCloseEndsARunningSequence)
     EXPECT_EQ(TArgosControllerFrame::Current(), nullptr);
 }
 
+// The program's close while the panel's "Interactive Test" question is up
+// (a session's end that may ask closes the window so) ends the panel; the
+// question, answered Yes afterwards, starts nothing on the panel that is gone.
+TEST_F(ArgosControllerCommandsTest, AnswerToTheInteractiveTestAfterTheCloseStartsNothing)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+    form->Action(QStringLiteral("TestControler"))->trigger();
+    ASSERT_NE(TArgosControllerFrame::Current(), nullptr);
+    ASSERT_TRUE(Settled());
+
+    class TCloseUnderQuestion : public TRecordedBoxes {
+    public:
+        int ShowMessageBox(const QString& caption, const QString& text, int type) override
+        {
+            const int answer = TRecordedBoxes::ShowMessageBox(caption, text, type);
+            if (caption != QLatin1String("Interactive Test"))
+                return answer;
+            Closed = Form->close();
+            return IDYES;
+        }
+        TMainForm* Form = nullptr;
+        bool Closed = false;
+    } boxesClosing;
+    boxesClosing.Form = form;
+    SetMessageBoxPresenter(&boxesClosing);
+    QPushButton* interactive = Button("InteractiveTestBtn");
+    ASSERT_NE(interactive, nullptr);
+    interactive->click();
+    SetMessageBoxPresenter(&boxes);
+
+    ASSERT_TRUE(boxesClosing.Contains(QStringLiteral("Start the interactive test?")))
+        << boxesClosing.Shown.join('|').toStdString();
+    EXPECT_TRUE(boxesClosing.Closed) << boxesClosing.Shown.join('|').toStdString();
+    EXPECT_EQ(TArgosControllerFrame::Current(), nullptr);
+    EXPECT_FALSE(form->isVisible());
+}
+
 // A downlink test needs the tag's downlink address: without it the button
 // asks. Cancel: nothing stored, nothing sent; answered: stored, and the test
 // runs on it (it transmits, then reads what the tag heard).

@@ -15,17 +15,21 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <optional>
 #include <gtest/gtest.h>
 
+#include "../http_stub.h"
 #include "app/main_form_state.h"
+#include "app/online_downloads.h"
 #include "app/retrieve_workflow.h"
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "app/ui/signal_end.h"
+#include "app/update_check.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/event_log.h"
@@ -255,5 +259,116 @@ TEST_F(SignalEndTest, TermDuringAnEntrysQuestionAnswersItAndEndsTheEntryFirst)
                                    QStringLiteral(".DAD")));
     ExpectEndedWhole();
 }
+
+// A signal while the start-up's update check has its answer up ("Update
+// check failed": the server has no version file), or while the check still
+// waits for a server that does not answer: the program ends all the same,
+// with its closing steps. The box is closed as a user would close it; the
+// silent server is given up, not waited for. So does the session's end
+// that lets nothing be asked, from inside the box's loop: the close's
+// steps do not wait for the box (it goes with the program's event loops).
+struct TUpdateCheckEnd {
+    const char* Name;
+    int Signal;     // 0: the session's end that asks nothing
+    bool AnswerUp;  // else the server holds its answer back
+};
+
+void PrintTo(const TUpdateCheckEnd& AEnd, std::ostream* AOut)
+{
+    *AOut << AEnd.Name;
+}
+
+class SignalEndDuringUpdateCheckTest : public SignalEndTest, public ::testing::WithParamInterface<TUpdateCheckEnd> {};
+
+TEST_P(SignalEndDuringUpdateCheckTest, TheProgramEndsWithItsClosingSteps)
+{
+    const TUpdateCheckEnd& c = GetParam();
+    THttpStub stub;
+    const QString versionFile = QStringLiteral("/updates/Orbanel/Orbanel.js");
+    if (!c.AnswerUp)
+        stub.Held << versionFile;
+    {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QLatin1String(UpdateServerSettingKey), stub.Base());
+        s.setValue(QStringLiteral("Update/Check"), 2);
+        s.sync();
+    }
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    QSignalSpy ended(program->SignalEnd(), &TSignalEnd::Ended);
+    Retrys() = 7;
+    {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.remove(QStringLiteral("Recorder"));
+        s.sync();
+    }
+
+    // The signal comes from inside the box's own loop, as it would.
+    QPointer<QMessageBox> answer;
+    QStringList others;
+    bool raised = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (raised)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && !box->text().contains(QStringLiteral("The update check failed"))) {
+            others << box->text();
+            box->close();
+            return;
+        }
+        if (c.AnswerUp ? box != nullptr : stub.Requests.contains(versionFile) && IsUpdateRunning()) {
+            answer = box;
+            raised = true;
+            if (c.Signal != 0) {
+                ASSERT_EQ(::raise(c.Signal), 0);
+                return;
+            }
+            EXPECT_TRUE(form->EndForSession(false));
+            // The program's end leaves its event loops, the box's too.
+            if (box)
+                box->close();
+        }
+    });
+    poll.start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return raised; }, 20000)) << others.join('\n').toStdString();
+    ASSERT_TRUE(WaitForTheEnd(form));
+    poll.stop();
+
+    EXPECT_EQ(ended.size(), c.Signal != 0 ? 1 : 0);
+    EXPECT_TRUE(answer.isNull() || !answer->isVisible()) << "the box stayed up";
+    EXPECT_FALSE(IsUpdateRunning());
+    const QString log = EventLogText();
+    if (c.Signal != 0)
+        EXPECT_TRUE(log.contains(QStringLiteral("Signal ") + TEndSignals::SignalName(c.Signal) +
+                                 QStringLiteral(": the program ends")))
+            << log.toStdString();
+    // The closing steps wrote the settings; after a signal, the signals act
+    // as found.
+    const TIniStore ini(TypeIniFilePath(home, CurrentLogger().TypeNr()));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Communication"), QStringLiteral("Retrys")), QStringLiteral("7"));
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    EXPECT_EQ(s.value(QStringLiteral("Recorder/Nr")).toInt(), int(CurrentLogger().TypeNr()) + 1);
+    for (int i = 0; i < 3 && c.Signal != 0; ++i) {
+        struct sigaction now = {};
+        ASSERT_EQ(::sigaction(EndSignals[i], nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, found[i].sa_handler) << EndSignals[i];
+    }
+    if (!c.AnswerUp) {
+        // Given up at the end: no answer came, none was waited for or told.
+        EXPECT_FALSE(log.contains(QStringLiteral("Update check: "))) << log.toStdString();
+        EXPECT_TRUE(others.isEmpty()) << others.join('\n').toStdString();
+        stub.Release();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SignalEndDuringUpdateCheckTest,
+    ::testing::Values(TUpdateCheckEnd{"TermWithTheAnswerUp", SIGTERM, true},
+                      TUpdateCheckEnd{"HupWithTheAnswerUp", SIGHUP, true},
+                      TUpdateCheckEnd{"IntWithTheAnswerUp", SIGINT, true},
+                      TUpdateCheckEnd{"TermWhileTheServerIsSilent", SIGTERM, false},
+                      TUpdateCheckEnd{"SessionsEndWithTheAnswerUp", 0, true}),
+    [](const ::testing::TestParamInfo<TUpdateCheckEnd>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and receiver, driven through their buttons: the polling worker and its
 // files, Stop and the link afterwards, the receiver's statistics of a
 // scripted stream.
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -289,6 +290,130 @@ INSTANTIATE_TEST_SUITE_P(EchoDelays, AcousticLateAnswerTest,
                                            TLateEcho{"WithinTheReadTimeOut", 800, false},
                                            TLateEcho{"PastTheReadTimeOut", 2500, true}),
                          [](const ::testing::TestParamInfo<TLateEcho>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The panel ended (as the program's close ends it) while a button's stop
+// waits out the cut poll's late answer: the wait runs to its end, and the
+// button then uses nothing of the panel. No command reaches the
+// transmitter after the end, the link is free, and the polls answered
+// before it are in "test.TXD" and the "Tx" set.
+struct TEndedDuringStop {
+    const char* Name;
+    QPushButton* TTxControlerFrame::*Button;
+};
+
+void PrintTo(const TEndedDuringStop& AEnd, std::ostream* AOut)
+{
+    *AOut << AEnd.Name;
+}
+
+class AcousticPanelEndedTest : public AcousticPanelTest, public ::testing::WithParamInterface<TEndedDuringStop> {};
+
+TEST_P(AcousticPanelEndedTest, ThePanelIsNotUsedAfterItsEnd)
+{
+    TTxControlerFrame* f = OpenTransmitterPanel(2000);
+    f->SpinEdit1->setValue(0);
+    QTest::mouseClick(f->ModeINCPullBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->Worker().PullCount() >= 1; }, 20000));
+    // The next poll's echo comes too late: Stop cuts it and waits.
+    sim->addFault(Fault{FaultKind::SlowEcho, 40, 1, 2500});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sim->faults().empty(); }, 20000));
+
+    QPushButton* button = f->*GetParam().Button;
+    quint32 polls = 0;
+    bool ended = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (ended || RunningEntry() != QLatin1String("Wait for a late answer"))
+            return;
+        ended = true;
+        polls = TTxControlerFrame::Current()->Worker().PullCount();
+        TTxControlerFrame::Kill();
+    });
+    during.start(5);
+    button->click();
+    during.stop();
+
+    ASSERT_TRUE(ended) << "the stop did not wait for the late answer";
+    EXPECT_EQ(TTxControlerFrame::Current(), nullptr);
+    EXPECT_FALSE(EntryRunning());
+    EXPECT_FALSE(LinkHeld());
+    EXPECT_TRUE(sim->state().acoustic.modeCommands.empty());
+    EXPECT_EQ(sim->receivedBytes().count('\0'), 0);
+    EXPECT_EQ(Lines(dir + QStringLiteral("/test.TXD")).size(), static_cast<qsizetype>(polls) + 1);
+    EXPECT_EQ(DataRowCount(dir + QStringLiteral("/M0001.Tx")), static_cast<int>(polls));
+}
+
+// Stop itself, Close (which stops first) and a command button (which stops
+// what runs before it sends).
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, AcousticPanelEndedTest,
+    ::testing::Values(TEndedDuringStop{"Stop", &TTxControlerFrame::StopBtn},
+                      TEndedDuringStop{"Close", &TTxControlerFrame::DieBtn},
+                      TEndedDuringStop{"Pulse", &TTxControlerFrame::ModePullPulseBtn}),
+    [](const ::testing::TestParamInfo<TEndedDuringStop>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A panel's dialog is up when the program's close ends the panel; the
+// dialog is then confirmed. The button uses nothing of the panel after
+// it: nothing reaches the recorder and the link is free.
+struct TEndedUnderDialog {
+    const char* Name;
+    bool Receiver;
+    const char* Button;
+};
+
+void PrintTo(const TEndedUnderDialog& AEnd, std::ostream* AOut)
+{
+    *AOut << AEnd.Name;
+}
+
+class AcousticPanelEndedUnderDialogTest : public AcousticPanelTest,
+                                          public ::testing::WithParamInterface<TEndedUnderDialog> {};
+
+TEST_P(AcousticPanelEndedUnderDialogTest, ThePanelIsNotUsedAfterItsEnd)
+{
+    const TEndedUnderDialog& c = GetParam();
+    QWidget* panel = nullptr;
+    if (c.Receiver) {
+        Connect(Config(BrakkaRxNr));
+        panel = TRxControlerFrame::Execute(&owner, data);
+    } else {
+        panel = OpenTransmitterPanel();
+    }
+    ASSERT_NE(panel, nullptr);
+    auto* button = panel->findChild<QPushButton*>(QString::fromLatin1(c.Button));
+    ASSERT_NE(button, nullptr);
+    const qsizetype received = sim->receivedBytes().size();
+
+    bool ended = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        const QPointer<QWidget> dialog = QApplication::activeModalWidget();
+        if (ended || !dialog)
+            return;
+        ended = true;
+        TTxControlerFrame::Kill();
+        TRxControlerFrame::Kill();
+        ASSERT_FALSE(dialog.isNull()) << "the dialog went with the panel";
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    during.start(5);
+    button->click();
+    during.stop();
+
+    ASSERT_TRUE(ended) << "no dialog came up";
+    EXPECT_EQ(TTxControlerFrame::Current(), nullptr);
+    EXPECT_EQ(TRxControlerFrame::Current(), nullptr);
+    EXPECT_FALSE(LinkHeld());
+    EXPECT_EQ(sim->receivedBytes().size(), received);
+    EXPECT_TRUE(boxes.Shown.isEmpty()) << boxes.Shown.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, AcousticPanelEndedUnderDialogTest,
+    ::testing::Values(TEndedUnderDialog{"TransmitterConfig", false, "ConfigBtn"},
+                      TEndedUnderDialog{"TransmitMes", false, "Train41Btn"},
+                      TEndedUnderDialog{"ReceiverConfig", true, "ConfigBtn"}),
+    [](const ::testing::TestParamInfo<TEndedUnderDialog>& AInfo) { return std::string(AInfo.param.Name); });
 
 // The transmitter panel's "OnLineRefMeter": a chart of its own that plots,
 // at its interval, the newest temperature the panel measured (a gap while
