@@ -16,7 +16,9 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "foundation/current_logger.h"
@@ -192,4 +194,36 @@ bool SetUnremovable(const QString& AFolder, bool AOn)
     ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     ::close(fd);
     return ok;
+}
+
+// What AWork says, run in a child process: as the account "nobody" where
+// the test runs as root (so that permissions hold), else as this one.
+QString InChild(const std::function<QString()>& AWork)
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        const uid_t nobody = 65534;
+        QByteArray text = "could not change its user";
+        if (::geteuid() != 0 || (::setgid(nobody) == 0 && ::setuid(nobody) == 0))
+            text = AWork().toUtf8();
+        (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    QByteArray text;
+    char block[4096];
+    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 30000) == 1;) {
+        const ssize_t n = ::read(said[0], block, sizeof block);
+        if (n <= 0)
+            break;
+        text.append(block, n);
+    }
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
 }

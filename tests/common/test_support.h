@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -85,3 +86,7 @@ void UseAllRecorderTypes();
 // and for each hold taken for a job while another job held the link.
 // The test main calls it at the end of every test.
 void FailOnUnheldLinkUses();
+
+// What AWork says, run in a child process: as the account "nobody" where
+// the test runs as root (so that permissions hold), else as this one.
+QString InChild(const std::function<QString()>& AWork);
