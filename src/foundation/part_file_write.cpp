@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -651,9 +652,11 @@ public:
         : FFd(::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         // A folder that takes no locks: the syncs do not take turns.
-        if (FFd >= 0)
-            LockFile(FFd);
+        FHeld = FFd >= 0 && LockFile(FFd);
     }
+    // Whether this sync has the folder to itself: no other sync of the
+    // program's runs there meanwhile.
+    bool Held() const { return FHeld; }
     ~TFolderTurn()
     {
         if (FFd >= 0)
@@ -664,7 +667,28 @@ public:
 
 private:
     int FFd;
+    bool FHeld = false;
 };
+
+// Removes what syncs killed before their end left beside AFile: names of
+// the syncs' own making (a link kept aside, a link read back). Called only
+// while the folder is this sync's, so none of them is a running sync's, and
+// once this sync has held, so an earlier file kept aside is no longer needed.
+void RemoveKilledSyncsLeftovers(const QString& AFile)
+{
+    const QFileInfo info(AFile);
+    const QRegularExpression own(QStringLiteral("^%1\\.(before-sync|read-back)-[0-9]+-[0-9]+$")
+                                     .arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder(info.absolutePath());
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!own.match(entry).hasMatch())
+            continue;
+        const QByteArray name = QFile::encodeName(folder.filePath(entry));
+        struct stat found {};
+        if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode))
+            ::unlink(name.constData());
+    }
+}
 
 }  // namespace
 
@@ -746,6 +770,8 @@ bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsF
     // replaced: renaming a link onto its own file would leave it).
     if (!aside.isEmpty())
         ::unlink(aside.constData());
+    if (reason.isEmpty() && turn.Held())
+        RemoveKilledSyncsLeftovers(file);
     SyncFolder(folder);
     if (reason.isEmpty())
         return true;

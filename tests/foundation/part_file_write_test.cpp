@@ -308,4 +308,27 @@ TEST(PartFileWrite, PerUserSettingsAreReadBackFromTheirOwnFile)
     }
 }
 
+// What syncs killed before their end left beside the file (an earlier file
+// kept aside, a link read back) goes at the next sync that holds; names
+// that are not a sync's own stay.
+TEST(PartFileWrite, LeftoversOfKilledSyncsGoAtTheNextSync)
+{
+    const SettingsFolders folders(MakeTempDir(QStringLiteral("settings_leftovers")));
+    const QString file = folders.File();
+    WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+    for (const char* left : {".before-sync-4242-1", ".read-back-4242-2", ".before-sync-1-17"})
+        WriteTestBytes(file + QLatin1String(left), "[Port]\nName=/dev/ttyS1\n");
+    WriteTestBytes(file + QStringLiteral(".before-sync-mine"), "the user's");
+    WriteTestBytes(file + QStringLiteral(".read-back-4242-2.txt"), "the user's");
+
+    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    settings.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+    QString told;
+    ASSERT_TRUE(SyncSettingsLogged(settings, &told)) << told.toStdString();
+    EXPECT_EQ(OnDisk(file)["Recorder/Type"], "Tavik CTD");
+    EXPECT_EQ(OnDisk(file)["Port/Name"], "/dev/ttyS0");
+    EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")),
+              "Orbanel.conf Orbanel.conf.before-sync-mine Orbanel.conf.read-back-4242-2.txt");
+}
+
 }  // namespace
