@@ -4,19 +4,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/chart_editor.h"
 #include "data/data_set.h"
@@ -63,11 +68,13 @@ QString CloseFailureReason(lxw_error AError, int AErrno)
     switch (AError) {
     case LXW_ERROR_CREATING_XLSX_FILE:
     case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
     case LXW_ERROR_ZIP_FILE_OPERATION:
         if (AErrno != 0)
             return ErrnoText(AErrno);
-        return AError == LXW_ERROR_CREATING_TMPFILE ? QStringLiteral("its temporary files cannot be made")
-                                                    : QStringLiteral("the file cannot be written");
+        return AError == LXW_ERROR_CREATING_TMPFILE   ? QStringLiteral("its temporary files cannot be made")
+               : AError == LXW_ERROR_READING_TMPFILE ? QStringLiteral("its temporary files cannot be read")
+                                                     : QStringLiteral("the file cannot be written");
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
         return ErrnoText(ENOMEM);
     case LXW_ERROR_ZIP_PARAMETER_ERROR:
@@ -440,14 +447,159 @@ mode_t OrdinaryFileMode(const QString& APath)
     return 0666 & ~mask;
 }
 
+// ---- The spool folder beside a workbook
+
+// The library names each spool "tmp." and ten letters or digits, makes it
+// (O_EXCL) and unlinks it at once: such a name stays only where a write
+// was killed before the unlink.
+bool IsLibrarySpoolName(const QByteArray& AName)
+{
+    static const QRegularExpression spool(QStringLiteral("^tmp\\.[A-Za-z0-9]{10}$"));
+    return spool.match(QString::fromLatin1(AName)).hasMatch();
+}
+
+// A workbook's own spool folder: "<file>.spool-<pid>-<n>".
+bool IsSpoolFolderName(const QString& AName)
+{
+    static const QRegularExpression own(QStringLiteral("^.+\\.spool-[0-9]+-[0-9]+$"));
+    return own.match(AName).hasMatch();
+}
+
+// Locks the folder open as AFd, never waiting: 0, else the system's error
+// (EWOULDBLOCK while another holds it).
+int TryLockFolder(int AFd)
+{
+    int locked;
+    while ((locked = ::flock(AFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return locked == 0 ? 0 : errno;
+}
+
+// Whether APath still names the folder open as AFd.
+bool StillNamed(int AFd, const QByteArray& APath)
+{
+    struct stat opened {}, named {};
+    return ::fstat(AFd, &opened) == 0 && ::lstat(APath.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The names in the folder open as AFd; false when it cannot be read.
+bool FolderEntries(int AFd, std::vector<QByteArray>& AEntries)
+{
+    const int copy = ::dup(AFd);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return false;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            AEntries.push_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// Removes the folder APath, open as AFd, with the spool files the library
+// left in it; a folder that holds anything else stays whole.
+void RemoveSpoolFolder(int AFd, const QByteArray& APath)
+{
+    std::vector<QByteArray> entries;
+    if (!FolderEntries(AFd, entries))
+        return;
+    for (const QByteArray& name : entries) {
+        struct stat st {};
+        if (!IsLibrarySpoolName(name) || ::fstatat(AFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            return;
+    }
+    for (const QByteArray& name : entries)
+        ::unlinkat(AFd, name.constData(), 0);
+    ::rmdir(APath.constData());
+}
+
+// Removes the spool folders that writes killed before their end left in
+// AFolder: only a folder proven a workbook's own (its name, this account's,
+// holding nothing but the library's spool files) and no longer in use (a
+// running write holds its lock; it is taken without waiting).
+void RemoveKilledSpoolFolders(const QString& AFolder)
+{
+    const QDir folder(AFolder);
+    for (const QString& entry : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!IsSpoolFolderName(entry))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(entry));
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && TryLockFolder(fd) == 0 && StillNamed(fd, path))
+            RemoveSpoolFolder(fd, path);
+        ::close(fd);
+    }
+}
+
 }  // namespace
+
+// The workbook's own spool folder beside its file, locked for the whole
+// write and removed at its end.
+struct TExcelWorkBook::TSpoolFolder {
+    QByteArray Path;
+    int Fd = -1;
+
+    ~TSpoolFolder()
+    {
+        if (StillNamed(Fd, Path))
+            RemoveSpoolFolder(Fd, Path);
+        ::close(Fd);
+    }
+
+    // Makes the folder beside AFile; nullptr with AReason when it cannot.
+    static std::unique_ptr<TSpoolFolder> Make(const QString& AFile, QString& AReason)
+    {
+        static std::atomic<unsigned> made{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray path =
+                QFile::encodeName(QStringLiteral("%1.spool-%2-%3").arg(AFile).arg(::getpid()).arg(++made));
+            // A name taken (by a killed write of a process that had this
+            // id, say) is passed over.
+            if (::mkdir(path.constData(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                AReason = ErrnoText(errno);
+                return nullptr;
+            }
+            // Until it is locked another write may take it for a killed
+            // write's: that one then holds it, and removes it.
+            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            // Where the file system takes no locks the folder is used all
+            // the same; no other write can lock it then either.
+            if (TryLockFolder(fd) == EWOULDBLOCK || !StillNamed(fd, path)) {
+                ::close(fd);
+                continue;
+            }
+            auto folder = std::make_unique<TSpoolFolder>();
+            folder->Path = path;
+            folder->Fd = fd;
+            return folder;
+        }
+        AReason = QStringLiteral("no folder for its spool could be made beside it");
+        return nullptr;
+    }
+};
 
 // ---- TExcelWorkBook
 
-TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat)
+TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat, TSpoolPlace APlace)
     : FPath(APath), FTarget(FollowLinks(APath))
 {
     const QFileInfo info(FTarget);
+    RemoveKilledSpoolFolders(info.absolutePath());
     QTemporaryFile temp(info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open()) {
@@ -456,14 +608,32 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFor
     }
     FTempPath = temp.fileName();
     temp.close();
+    // The library spools every sheet to temporary files, several times
+    // the workbook. In the system's temporary folder the workbook's folder
+    // needs room for the workbook alone; a spool a full disk cuts there is
+    // seen all the same (the spool's error flag, the package read back).
+    // Beside the workbook the spool lies in a folder of its own, so that a
+    // killed write leaves nothing there that a later one cannot tell.
+    if (APlace == TSpoolPlace::SystemTemp) {
+        FSpoolDisk = QDir::tempPath();
+        struct stat spool {}, target {};
+        FSpoolElsewhere = ::stat(QFile::encodeName(FSpoolDisk).constData(), &spool) != 0 ||
+                          ::stat(QFile::encodeName(info.absolutePath()).constData(), &target) != 0 ||
+                          spool.st_dev != target.st_dev;
+        FSpoolDir = QFile::encodeName(FSpoolDisk);
+    } else {
+        QString reason;
+        FOwnSpool = TSpoolFolder::Make(info.absoluteFilePath(), reason);
+        if (!FOwnSpool) {
+            FailWrite(reason);
+            return;
+        }
+        FSpoolDisk = info.absolutePath();
+        FSpoolDir = FOwnSpool->Path;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    // The library spools every sheet to temporary files, by default in the
-    // system's temporary folder, often a file system of its own: there a
-    // full disk would cut the sheets unseen while the workbook itself fits.
-    // Beside the workbook they share its disk and are checked with it.
-    FSpoolFolder = QFile::encodeName(info.absolutePath());
-    options.tmpdir = FSpoolFolder.data();
+    options.tmpdir = FSpoolDir.data();
     const QByteArray name = QFile::encodeName(FTempPath);
     FBook = workbook_new_opt(name.constData(), &options);
     if (!FBook) {
@@ -484,6 +654,7 @@ TExcelWorkBook::~TExcelWorkBook()
         TCNumericScope scope;
         workbook_close(FBook);
     }
+    FOwnSpool.reset();
     if (!FSaved && !FTempPath.isEmpty())
         QFile::remove(FTempPath);
 }
@@ -503,13 +674,12 @@ void TExcelWorkBook::FailSpool(int AErrno, qint64 ANeeded, const QString& AWhat)
 {
     if (!FError.isEmpty())
         return;
+    FSpoolFailed = true;
     // The library's spool is unlinked and its error gone by now: the disk
-    // is asked again for the room it needed.
+    // it lay on is asked again for the room it needed.
     QString reason = AErrno != 0 ? ErrnoText(AErrno) : QString();
-    if (reason.isEmpty()) {
-        const QFileInfo info(FTarget);
-        reason = RoomReason(info.absolutePath(), info.fileName(), ANeeded);
-    }
+    if (reason.isEmpty())
+        reason = RoomReason(FSpoolDisk, QFileInfo(FTarget).fileName(), ANeeded);
     FailWrite(reason.isEmpty() ? AWhat : reason);
 }
 
@@ -570,9 +740,19 @@ TExcelSheet* TExcelWorkBook::CreateSheet(const QString& ATitle)
     if (!FBook)
         return nullptr;
     const QByteArray title = ATitle.toUtf8();
+    if (workbook_validate_sheet_name(FBook, title.constData()) != LXW_NO_ERROR) {
+        Fail(QStringLiteral("Cannot add the sheet %1 to %2").arg(ATitle, FPath));
+        return nullptr;
+    }
+    // A title allowed: the sheet fails only for its spool (or memory).
+    errno = 0;
     lxw_worksheet* sheet = workbook_add_worksheet(FBook, title.constData());
     if (!sheet) {
-        Fail(QStringLiteral("Cannot add the sheet %1 to %2").arg(ATitle, FPath));
+        const int error = errno;
+        if (error == ENOMEM)
+            FailWrite(ErrnoText(error));
+        else
+            FailSpool(error, kSpoolMargin, QStringLiteral("the sheet %1 cannot be spooled").arg(ATitle));
         return nullptr;
     }
     FSheets.push_back(std::unique_ptr<TExcelSheet>(new TExcelSheet(*this, sheet, ATitle)));
@@ -610,7 +790,10 @@ bool TExcelWorkBook::SaveAs()
         closeErrno = errno;
     }
     FBook = nullptr;
-    if (e != LXW_NO_ERROR)
+    FOwnSpool.reset();
+    if (FError.isEmpty() && (e == LXW_ERROR_CREATING_TMPFILE || e == LXW_ERROR_READING_TMPFILE))
+        FailSpool(closeErrno, 2 * spooled + kSpoolMargin, CloseFailureReason(e, closeErrno));
+    else if (e != LXW_NO_ERROR)
         FailWrite(CloseFailureReason(e, closeErrno));
     // The library closed its file; the disk has the last word.
     QString reason;
@@ -639,6 +822,25 @@ bool TExcelWorkBook::SaveAs()
     SyncFolder(QFileInfo(FTarget).absolutePath());
     FSaved = true;
     return true;
+}
+
+bool WriteWorkbook(const QString& APath, const TWorkbookFill& AFill, QString& AError, const QString& ADateTimeFormat)
+{
+    // The spool, several times the workbook, goes where there is most
+    // often room for it; where the temporary folder's disk had none, the
+    // workbook's own may.
+    QString error;
+    for (const TSpoolPlace place : {TSpoolPlace::SystemTemp, TSpoolPlace::BesideFile}) {
+        TExcelWorkBook book(APath, ADateTimeFormat, place);
+        QString stopped;
+        if (AFill(book, stopped) && book.SaveAs())
+            return true;
+        error = stopped.isEmpty() ? book.Error() : stopped;
+        if (!stopped.isEmpty() || !book.SpoolFailedElsewhere())
+            break;
+    }
+    AError = error;
+    return false;
 }
 
 // ---- Chart workbook
@@ -675,53 +877,49 @@ bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStr
         return AData.IsNull(ASeries, ARow) || !(AData.ReadMeas(ASeries, ARow) <= NullThreshold);
     };
 
-    TExcelWorkBook book(APath);
     const std::vector<TSheetPart> datParts = SplitSheetRows(QStringLiteral("DAT"), rows, AMaxSheetRows);
     const std::vector<TSheetPart> xyParts = SplitSheetRows(QStringLiteral("XY"), rows, AMaxSheetRows);
-    std::vector<TExcelSheet*> dat, xy;
-    for (const TSheetPart& p : datParts)
-        dat.push_back(book.CreateSheet(p.Title));
-    for (const TSheetPart& p : xyParts)
-        xy.push_back(book.CreateSheet(p.Title));
-    if (!book.Error().isEmpty()) {
-        AError = book.Error();
-        return false;
-    }
-    for (size_t s = 0; s < datParts.size(); ++s) {
-        TExcelSheet& d = *dat[s];
-        TExcelSheet& x = *xy[s];
-        d.SetValue(QStringLiteral("Date & Time"), 0, 0);
-        // Wide enough for a date and a time, so no "#####" shows.
-        d.SetColumnWidth(0, 0, 20);
-        for (int i = 0; i < series; ++i) {
-            x.SetColumnWidth(2 * i, 2 * i, 20);
-            d.SetValue(ATitles.value(order[static_cast<size_t>(i)]), 0, i + 1);
-            x.SetValue(QStringLiteral("X"), 0, 2 * i);
-            x.SetValue(QStringLiteral("Y"), 0, 2 * i + 1);
-        }
-        const TSheetPart& part = datParts[s];
-        for (int k = 0; k < part.RowCount && book.Error().isEmpty(); ++k) {
-            const int row = part.FirstRow + k;
-            if (AProgress && row % kProgressRows == 0 && !AProgress(row, rows)) {
-                AError = QStringLiteral("The export to %1 was cancelled.").arg(APath);
-                return false;  // the workbook throws its temporary file away
-            }
-            const double t = times[static_cast<size_t>(row)];
-            d.SetDateTime(t, k + 1, 0);
+    const auto fill = [&](TExcelWorkBook& ABook, QString& AStopped) {
+        std::vector<TExcelSheet*> dat, xy;
+        for (const TSheetPart& p : datParts)
+            dat.push_back(ABook.CreateSheet(p.Title));
+        for (const TSheetPart& p : xyParts)
+            xy.push_back(ABook.CreateSheet(p.Title));
+        if (!ABook.Error().isEmpty())
+            return false;
+        for (size_t s = 0; s < datParts.size(); ++s) {
+            TExcelSheet& d = *dat[s];
+            TExcelSheet& x = *xy[s];
+            d.SetValue(QStringLiteral("Date & Time"), 0, 0);
+            // Wide enough for a date and a time, so no "#####" shows.
+            d.SetColumnWidth(0, 0, 20);
             for (int i = 0; i < series; ++i) {
-                const int s = order[static_cast<size_t>(i)];
-                x.SetDateTime(t, k + 1, 2 * i);
-                if (isNull(s, row))
-                    continue;
-                const double v = AData.ReadMeas(s, row);
-                d.SetValue(v, k + 1, i + 1);
-                x.SetValue(v, k + 1, 2 * i + 1);
+                x.SetColumnWidth(2 * i, 2 * i, 20);
+                d.SetValue(ATitles.value(order[static_cast<size_t>(i)]), 0, i + 1);
+                x.SetValue(QStringLiteral("X"), 0, 2 * i);
+                x.SetValue(QStringLiteral("Y"), 0, 2 * i + 1);
+            }
+            const TSheetPart& part = datParts[s];
+            for (int k = 0; k < part.RowCount && ABook.Error().isEmpty(); ++k) {
+                const int row = part.FirstRow + k;
+                if (AProgress && row % kProgressRows == 0 && !AProgress(row, rows)) {
+                    AStopped = QStringLiteral("The export to %1 was cancelled.").arg(APath);
+                    return false;  // the workbook throws its temporary file away
+                }
+                const double t = times[static_cast<size_t>(row)];
+                d.SetDateTime(t, k + 1, 0);
+                for (int i = 0; i < series; ++i) {
+                    const int s = order[static_cast<size_t>(i)];
+                    x.SetDateTime(t, k + 1, 2 * i);
+                    if (isNull(s, row))
+                        continue;
+                    const double v = AData.ReadMeas(s, row);
+                    d.SetValue(v, k + 1, i + 1);
+                    x.SetValue(v, k + 1, 2 * i + 1);
+                }
             }
         }
-    }
-    if (!book.SaveAs()) {
-        AError = book.Error();
-        return false;
-    }
-    return true;
+        return true;
+    };
+    return WriteWorkbook(APath, fill, AError);
 }

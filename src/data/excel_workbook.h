@@ -69,16 +69,30 @@ private:
     qint64 FCells = 0;
 };
 
+// Where a workbook's sheets are spooled while it is written (the spool is
+// several times the workbook).
+enum class TSpoolPlace {
+    // The system's temporary folder, so the workbook's own folder needs
+    // room for the workbook alone.
+    SystemTemp,
+    // A folder of the workbook's own beside its file ("<file>.spool-<pid>-<n>",
+    // locked while it is written and removed at its end).
+    BesideFile,
+};
+
 class TExcelWorkBook {
 public:
     // Starts a workbook that SaveAs puts in place as APath; until then it is
     // written to a temporary file beside it. The sheets' rows are spooled
-    // to temporary files beside it too (unlinked as soon as they are made),
-    // so a full disk there is seen and checked as the workbook's own. A
-    // link in APath's place is followed: the file it leads to is written.
+    // to temporary files in APlace (unlinked as soon as they are made);
+    // wherever they lie, a spool the disk cut is seen and named. A link in
+    // APath's place is followed: the file it leads to is written.
     // Date-time cells take ADateTimeFormat (ExcelDateTimeFormat of the
-    // system's settings when empty).
-    explicit TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat = {});
+    // system's settings when empty). Spool folders that killed writes left
+    // beside the file are removed (only those proven a workbook's own and
+    // no longer in use).
+    explicit TExcelWorkBook(const QString& APath, const QString& ADateTimeFormat = {},
+                            TSpoolPlace APlace = TSpoolPlace::SystemTemp);
     ~TExcelWorkBook();
     TExcelWorkBook(const TExcelWorkBook&) = delete;
     TExcelWorkBook& operator=(const TExcelWorkBook&) = delete;
@@ -93,16 +107,19 @@ public:
     // failed; APath is then left as it was.
     bool SaveAs();
     const QString& Error() const { return FError; }
+    // Whether the write failed for its spool on another disk than the
+    // workbook's: spooled beside the workbook instead, it may fit.
+    bool SpoolFailedElsewhere() const { return FSpoolFailed && FSpoolElsewhere; }
 
 private:
     friend class TExcelSheet;
+    struct TSpoolFolder;
     void Fail(const QString& AText);
     // Fails with AReason as the reason the file could not be written.
     void FailWrite(const QString& AReason);
     // A spool or part the library could not write whole (AWhat): fails
-    // with the system's reason, AErrno, else what the disk beside the
-    // workbook says when asked for the room it needed (ANeeded bytes),
-    // else AWhat.
+    // with the system's reason, AErrno, else what the spool's disk says
+    // when asked for the room it needed (ANeeded bytes), else AWhat.
     void FailSpool(int AErrno, qint64 ANeeded, const QString& AWhat);
     // Empty when the package written reads back whole, else what is wrong.
     QString PackageFault() const;
@@ -111,13 +128,29 @@ private:
     // The file written: APath, or the file a link there leads to.
     QString FTarget;
     QString FTempPath;
-    QByteArray FSpoolFolder;
+    // The folder the library spools in, and the folder asked for room
+    // when a spool was cut (the spool folder's disk).
+    QByteArray FSpoolDir;
+    QString FSpoolDisk;
+    std::unique_ptr<TSpoolFolder> FOwnSpool;
+    bool FSpoolElsewhere = false;
+    bool FSpoolFailed = false;
     lxw_workbook* FBook = nullptr;
     lxw_format* FDateTimeFormat = nullptr;
     std::vector<std::unique_ptr<TExcelSheet>> FSheets;
     QString FError;
     bool FSaved = false;
 };
+
+// Writes a workbook at APath: AFill adds its sheets and cells, and answers
+// false to stop the write (with AError why; empty for the workbook's own
+// error). Spooled in the system's temporary folder; where the spool failed
+// there and that folder lies on another disk, the workbook is filled again
+// and spooled beside its file. False with AError when it was not written;
+// APath is then as it was.
+using TWorkbookFill = std::function<bool(TExcelWorkBook& ABook, QString& AError)>;
+bool WriteWorkbook(const QString& APath, const TWorkbookFill& AFill, QString& AError,
+                   const QString& ADateTimeFormat = {});
 
 // One sheet of a chart workbook: its title and the data rows it holds
 // (ARowCount rows from data row AFirstRow, below its header row).

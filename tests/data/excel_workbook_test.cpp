@@ -4,16 +4,28 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include "data/data_set.h"
 #include "data/excel_workbook.h"
 #include "foundation/date_time.h"
 #include "foundation/format_settings.h"
+#include "foundation/part_file_write.h"
 #include "test_support.h"
 
 namespace {
@@ -422,4 +434,289 @@ TEST(ExcelWorkbookFile, PermissionsOfAnOrdinaryWrite)
     ::stat(QFile::encodeName(path).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
     ::umask(before);
+}
+
+namespace {
+
+// A chart of ARows rows of two series whose sheets compress well: the
+// spool (the sheets as written) is many times the workbook.
+std::unique_ptr<TData> ManyRows(int ARows)
+{
+    auto d = std::make_unique<TData>();
+    d->AddAxis(QStringLiteral("T"), clRed, false);
+    d->AddSeries(0, QStringLiteral("Temp"), QStringLiteral("Temp"), clRed, 1);
+    d->AddSeries(0, QStringLiteral("Depth"), QStringLiteral("Depth"), clBlue, 1);
+    d->SetArrays(ARows);
+    for (int i = 0; i < ARows; ++i)
+        d->Add2Graph(i + 1, At(0) + i / 1440.0, {0.5 * (i % 20), 10.0 + (i % 7)});
+    return d;
+}
+
+// The bytes of a workbook's sheets as written, before they were packed.
+qint64 SheetBytes(const QString& APath)
+{
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(APath).constData(), ZIP_RDONLY, &code);
+    if (!zip)
+        return -1;
+    qint64 bytes = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
+            QByteArray(st.name).startsWith("xl/worksheets/"))
+            bytes += static_cast<qint64>(st.size);
+    }
+    zip_discard(zip);
+    return bytes;
+}
+
+// What AWork says, run in a child process of a mount namespace of its own
+// where each folder of ADisks (which must exist) is a small disk of its own
+// of the given bytes, as a full disk gives. Nothing when no such namespace
+// can be made here.
+std::optional<QString> OnSmallDisks(const std::vector<std::pair<QString, qint64>>& ADisks,
+                                    const std::function<QString()>& AWork)
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return std::nullopt;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        auto tell = [&](const QByteArray& AText) {
+            (void)!::write(said[1], AText.constData(), static_cast<size_t>(AText.size()));
+            ::_exit(0);
+        };
+        auto writeFile = [](const char* APath, const QByteArray& AText) {
+            const int fd = ::open(APath, O_WRONLY | O_CLOEXEC);
+            const bool ok =
+                fd >= 0 && ::write(fd, AText.constData(), static_cast<size_t>(AText.size())) == AText.size();
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        // Without the right to mount, a user namespace gives it (the
+        // account's own id mapped onto itself).
+        if (::unshare(CLONE_NEWNS) != 0 &&
+            (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeFile("/proc/self/setgroups", "deny") ||
+             !writeFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
+             !writeFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1")))
+            tell("\x01");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            tell("\x01");
+        for (const auto& [folder, bytes] : ADisks) {
+            const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+            if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+                tell("\x01");
+        }
+        tell(AWork().toUtf8());
+    }
+    ::close(said[1]);
+    if (child < 0) {
+        ::close(said[0]);
+        return std::nullopt;
+    }
+    QByteArray text;
+    char block[4096];
+    bool ended = false;
+    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 120000) == 1;) {
+        const ssize_t n = ::read(said[0], block, sizeof block);
+        if (n <= 0) {
+            ended = n == 0;
+            break;
+        }
+        text.append(block, n);
+    }
+    ::close(said[0]);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (text == "\x01")
+        return std::nullopt;
+    return ended ? QString::fromUtf8(text) : QStringLiteral("the work did not end");
+}
+
+QString Entries(const QString& AFolder)
+{
+    return QDir(AFolder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+        .join(QLatin1Char(','));
+}
+
+}  // namespace
+
+// The sheets are spooled (several times the workbook) in the system's
+// temporary folder, else beside the workbook: the workbook's folder needs
+// room for the workbook, the temporary folder for the spool, and where the
+// temporary folder is full the workbook's folder may hold both. Each
+// folder here is a small disk of its own. A workbook written reads back
+// as one written with room everywhere; one refused names the full disk's
+// reason and keeps the earlier file. Nothing of the spool is left.
+TEST(ExcelWorkbookDisks, AWorkbookNeedsRoomForTheSpoolInOneOfTwoPlaces)
+{
+    const std::unique_ptr<TData> data = ManyRows(20000);
+    const QStringList titles{QStringLiteral("Temp"), QStringLiteral("Depth")};
+    const QString roomy = MakeTempDir(QStringLiteral("roomy")) + QStringLiteral("/5T1234.xlsx");
+    QString error;
+    ASSERT_TRUE(ExportChartWorkbook(roomy, *data, titles, error)) << error.toStdString();
+    const TReadBook expected = ReadWorkbook(roomy);
+    const qint64 workbook = QFileInfo(roomy).size();
+    const qint64 sheets = SheetBytes(roomy);
+    // The folder with room for the workbook alone cannot hold the spool.
+    const qint64 forWorkbook = workbook + (256 << 10);
+    ASSERT_GT(sheets, 3 * forWorkbook);
+    const qint64 forSpool = 4 * sheets;
+    const qint64 full = 64 << 10;
+    const QByteArray earlier(2104, 'e');
+
+    struct Case {
+        const char* Name;
+        qint64 Temp;
+        qint64 Folder;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"the temporary folder has room for the spool, the workbook's folder for the workbook", forSpool, forWorkbook,
+         true},
+        {"the temporary folder is full, the workbook's folder has room for both", full, forSpool, true},
+        {"both are full", full, forWorkbook, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString temp = MakeTempDir(QStringLiteral("temp"));
+        const QString folder = MakeTempDir(QStringLiteral("folder"));
+        const QString out = MakeTempDir(QStringLiteral("out"));
+        const QString path = folder + QStringLiteral("/5T1234.xlsx");
+        const std::optional<QString> said = OnSmallDisks({{temp, c.Temp}, {folder, c.Folder}}, [&] {
+            qputenv("TMPDIR", QFile::encodeName(temp));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(earlier) != earlier.size() || !file.flush())
+                return QStringLiteral("no earlier file");
+            file.close();
+            QString reason;
+            const bool written = ExportChartWorkbook(path, *data, titles, reason);
+            // The workbook leaves the small disk for the test to read.
+            if (written && !QFile::copy(path, out + QStringLiteral("/5T1234.xlsx")))
+                return QStringLiteral("no copy");
+            const bool kept = !written && ReadAll(path) == earlier;
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(reason, kept ? QStringLiteral("kept") : QStringLiteral("-"), Entries(folder), Entries(temp));
+        });
+        if (!said)
+            GTEST_SKIP() << "no file system of its own can be mounted here";
+        const QStringList parts = said->split(QLatin1Char('|'));
+        ASSERT_EQ(parts.size(), 4) << said->toStdString();
+        EXPECT_EQ(parts[2], QStringLiteral("5T1234.xlsx"));
+        EXPECT_EQ(parts[3], QString());
+        if (c.Written) {
+            EXPECT_TRUE(parts[0].isEmpty()) << parts[0].toStdString();
+            const TReadBook book = ReadWorkbook(out + QStringLiteral("/5T1234.xlsx"));
+            EXPECT_EQ(book.Names, expected.Names);
+            for (const QString& name : expected.Names)
+                EXPECT_TRUE(book.Sheets.value(name).Xml == expected.Sheets.value(name).Xml) << name.toStdString();
+        } else {
+            EXPECT_EQ(parts[0], QStringLiteral("Cannot write the file %1: %2").arg(path, ErrnoText(ENOSPC)));
+            EXPECT_EQ(parts[1], QStringLiteral("kept"));
+        }
+    }
+}
+
+// A spool folder an export killed before its end left beside the workbook
+// is removed by the next export, and only one proven the export's own: its
+// name, holding only the library's spool files, and not in use (a running
+// export holds its lock, which the next export never waits for).
+TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
+{
+    const QString dir = MakeTempDir(QStringLiteral("leftover"));
+    const QString path = dir + QStringLiteral("/5T1234.xlsx");
+    // An export spooling beside the workbook, killed amid its rows.
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        TExcelWorkBook book(path, {}, TSpoolPlace::BesideFile);
+        TExcelSheet* sheet = book.CreateSheet(QStringLiteral("DAT"));
+        for (int row = 0; sheet && row < 5000; ++row)
+            sheet->SetValue(row * 0.5, row, 0);
+        ::_exit(9);
+    }
+    ASSERT_GT(killed, 0);
+    int status = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (::waitpid(killed, &status, WNOHANG) == 0) {
+        if (waited.elapsed() > 60000) {
+            ::kill(killed, SIGKILL);
+            ::waitpid(killed, &status, 0);
+            break;
+        }
+        QThread::msleep(2);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    const QStringList killedFolders =
+        QDir(dir).entryList({QStringLiteral("5T1234.xlsx.spool-%1-*").arg(killed)}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(killedFolders.size(), 1) << Entries(dir).toStdString();
+    const QString own = killedFolders.front();
+    // As a kill before the library's unlink leaves it.
+    WriteTestBytes(dir + QLatin1Char('/') + own + QStringLiteral("/tmp.K1lledRun0"), QByteArray());
+
+    // Look-alikes that are not provably an export's own.
+    const QByteArray spoolFile("tmp.abcdEF1234");
+    const QString elsewhere = MakeTempDir(QStringLiteral("elsewhere"));
+    WriteTestBytes(elsewhere + QLatin1Char('/') + QString::fromLatin1(spoolFile), QByteArray());
+    enum TKind { SpoolFiles, AndANote, ALink };
+    struct LookAlike {
+        const char* Name;
+        TKind Kind;
+        const char* Why;
+    };
+    const LookAlike lookAlikes[] = {
+        {"5T1234.xlsx.spool-7-1", AndANote, "holds a file the library does not make"},
+        {"5T1234.xlsx.spool-8-1", SpoolFiles, "in use: locked by a running export"},
+        {"5T1234.xlsx.spool-old", SpoolFiles, "not the export's name"},
+        {"5T1234.xlsx.spool-9-1", ALink, "a link to a folder"},
+    };
+    for (const LookAlike& l : lookAlikes) {
+        const QString at = dir + QLatin1Char('/') + QString::fromLatin1(l.Name);
+        if (l.Kind == ALink) {
+            ASSERT_TRUE(QFile::link(elsewhere, at));
+            continue;
+        }
+        WriteTestBytes(at + QLatin1Char('/') + QString::fromLatin1(spoolFile), QByteArray());
+        if (l.Kind == AndANote)
+            WriteTestBytes(at + QStringLiteral("/notes.txt"), "mine");
+    }
+    const int held = ::open(QFile::encodeName(dir + QStringLiteral("/5T1234.xlsx.spool-8-1")).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    QStringList before;
+    for (const LookAlike& l : lookAlikes)
+        before.append(Entries(dir + QLatin1Char('/') + QString::fromLatin1(l.Name)));
+
+    std::unique_ptr<TData> data = SmallData();
+    QString error;
+    const bool exported = ExportChartWorkbook(path, *data, {}, error);
+    EXPECT_TRUE(exported) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + QLatin1Char('/') + own));
+    // An export spooling beside the workbook is not held up by the folder
+    // a running export holds, and removes its own folder at its end.
+    {
+        TExcelWorkBook book(path, {}, TSpoolPlace::BesideFile);
+        TExcelSheet* sheet = book.CreateSheet(QStringLiteral("DAT"));
+        for (int row = 0; sheet && row < 1000; ++row)
+            sheet->SetValue(row * 0.5, row, 0);
+        EXPECT_TRUE(book.SaveAs()) << book.Error().toStdString();
+    }
+    ::close(held);
+    for (size_t i = 0; i < std::size(lookAlikes); ++i) {
+        SCOPED_TRACE(lookAlikes[i].Why);
+        const QString at = dir + QLatin1Char('/') + QString::fromLatin1(lookAlikes[i].Name);
+        EXPECT_TRUE(QFileInfo(at).isDir());
+        EXPECT_EQ(Entries(at), before[static_cast<qsizetype>(i)]);
+    }
+    // Only the look-alikes are left.
+    const QStringList spoolFolders = QDir(dir).entryList({QStringLiteral("*.spool-*")}, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(spoolFolders.size(), static_cast<qsizetype>(std::size(lookAlikes))) << Entries(dir).toStdString();
 }

@@ -152,11 +152,14 @@ std::vector<TWriterCase> Writers()
          }},
         {"workbook", plain,
          [](const QString& APath) {
-             TExcelWorkBook book(APath);
-             TExcelSheet* sheet = book.CreateSheet(QStringLiteral("Data"));
-             for (int row = 0; sheet && row < kWorkbookRows; ++row)
-                 sheet->SetValue(QStringLiteral("row %1 of the workbook").arg(row), row, 0);
-             return book.SaveAs() ? QString() : book.Error();
+             QString error;
+             const auto fill = [](TExcelWorkBook& ABook, QString&) {
+                 TExcelSheet* sheet = ABook.CreateSheet(QStringLiteral("Data"));
+                 for (int row = 0; sheet && row < kWorkbookRows; ++row)
+                     sheet->SetValue(QStringLiteral("row %1 of the workbook").arg(row), row, 0);
+                 return true;
+             };
+             return WriteWorkbook(APath, fill, error) ? QString() : error;
          },
          // The sheet's text compresses well: its spool is several times the
          // workbook. Cut amid its rows, and cut only at its end (the sheet's
