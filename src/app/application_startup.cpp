@@ -3,6 +3,7 @@
 #include "app/program_services.h"
 
 #include <bit>
+#include <cstdio>
 
 #include "app/application_version.h"
 #include "foundation/application_constants.h"
@@ -81,8 +82,14 @@ TStartupResult ApplicationStartup(const RArrayOfLoggerType& validTypes, TApplica
     }
 
     SetDefaultPressureUnit(applicationType);
-    // Publishing the path is a courtesy to sibling programs; a failure must not stop us.
-    TWindowsUtils::AddApplicationPathToRegistry(applicationType);
+    // Publishing the path is a courtesy to sibling programs; a failure must
+    // not stop us, but is told as the other settings writes are: in the
+    // event log and on standard error.
+    QString pathNotKept;
+    if (!TWindowsUtils::AddApplicationPathToRegistry(applicationType, &pathNotKept) && !pathNotKept.isEmpty()) {
+        EventLog::RegisterEvent(pathNotKept);
+        std::fprintf(stderr, "%s\n", pathNotKept.toLocal8Bit().constData());
+    }
     SetApplicationType(applicationType);
     // This application's names, bytes per measurement and consumption figures.
     ApplyApplicationTypeConstants(applicationType);

@@ -1,5 +1,9 @@
 #include "app/connect_workflow.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
 #include "app/main_form_state.h"
 #include "app/retrieve_workflow.h"
 #include "app/type_ini_file.h"
@@ -55,6 +59,14 @@ void RunBurstCheck(TRecorderWorkflowSeams& S)
     case TBurstAction::None:
         break;
     }
+}
+
+// Whether AFile is one of the connect's files not written ("<file>: <reason>").
+bool NamedNotWritten(const QStringList& AFilesNotWritten, const QString& AFile)
+{
+    const QString prefix = QDir::toNativeSeparators(AFile) + QStringLiteral(": ");
+    return std::any_of(AFilesNotWritten.begin(), AFilesNotWritten.end(),
+                       [&](const QString& AEntry) { return AEntry.startsWith(prefix); });
 }
 
 }  // namespace
@@ -219,10 +231,17 @@ bool ConnectToRecorder(TRecorderWorkflowContext& C, std::optional<bool> AArg, bo
                 S.UseRidImageAsMid();
         }
 
-        S.LoadTableText(ChangeFileExt(F.RecorderFileName, QStringLiteral(".RIT")));
-        S.LoadTableText(ChangeFileExt(F.RecorderFileName, QStringLiteral(".RCI")));
+        // A report the closing box named as not written is not looked for
+        // again: a second box would only say it is missing.
+        const auto showReport = [&](const QString& AFile) {
+            if (!QFileInfo(AFile).isFile() && NamedNotWritten(id.FilesNotWritten, AFile))
+                return;
+            S.LoadTableText(AFile);
+        };
+        showReport(ChangeFileExt(F.RecorderFileName, QStringLiteral(".RIT")));
+        showReport(ChangeFileExt(F.RecorderFileName, QStringLiteral(".RCI")));
         if (!id.CrcTestOnRid && id.NewSequenceSettingsDiffer)
-            S.LoadTableText(ChangeFileExt(F.DataFileName, QStringLiteral(".DMD")));
+            showReport(ChangeFileExt(F.DataFileName, QStringLiteral(".DMD")));
 
         if (!ARetrievalFollows && AutomaticRetrievalApplies(id) &&
             AskRetrieveRecorderData(F.AutoDataRetrieve, S.AskRetrieve, S.WriteTypeIniFile)) {

@@ -49,6 +49,9 @@ struct TIdentificationState {
     // The connect compared a new-sequence settings file (.MDD) with the
     // read-back and found registers that differ.
     bool NewSequenceSettingsDiffer = false;
+    // The files the connect could not write, each "<file>: <reason>" as its
+    // closing box named them.
+    QStringList FilesNotWritten;
 };
 
 // What a retrieval behind its window brought.

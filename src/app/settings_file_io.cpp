@@ -30,16 +30,19 @@ bool OpenSettingsFile(const QString& fileName, TIniStore& AStore, QString* AErro
 }
 
 namespace {
-bool updateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten,
+bool updateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten, TEarlierSettingsFile* AEarlier,
                         void (*AWrite)(const TIniStore& AStore, const QString& AFileName))
 {
     if (AWritten)
         *AWritten = false;
+    if (AEarlier)
+        *AEarlier = TEarlierSettingsFile::NoneWasThere;
     const QString fileName = AStore.FileName();
     if (fileName.isEmpty()) {
         setError(AError, QStringLiteral("The settings file has no name."));
         return false;
     }
+    const bool hadFile = QFileInfo(fileName).isFile();
     try {
         if (QFileInfo::exists(fileName)) {
             TIniStore onDisk;
@@ -54,28 +57,45 @@ bool updateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten
     } catch (const std::exception& e) {
         setError(AError, QStringLiteral("Unable to write the settings file %1: %2")
                              .arg(fileName, QString::fromLocal8Bit(e.what())));
+        // The writers replace the file only once the new one is whole: an
+        // earlier file still there is the one that was.
+        if (AEarlier && hadFile)
+            *AEarlier = QFileInfo(fileName).isFile() ? TEarlierSettingsFile::KeptAsItWas
+                                                     : TEarlierSettingsFile::NotPutBack;
         return false;
     }
 }
 }  // namespace
 
-QString SettingsKeptText(const QString& AError)
+QString SettingsFileNotWrittenText(const QString& AError, TEarlierSettingsFile AEarlier)
 {
     // The error may end with the system's reason, which has no full stop.
-    const QString error = AError.trimmed();
-    const bool ended = error.endsWith(QLatin1Char('.')) || error.endsWith(QLatin1Char('!'));
-    return error + QLatin1String(ended ? " " : ". ") + QStringLiteral("The earlier settings file is kept as it was.");
+    QString text = AError.trimmed();
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')))
+        text += QLatin1Char('.');
+    switch (AEarlier) {
+    case TEarlierSettingsFile::KeptAsItWas:
+        text += QStringLiteral(" The earlier settings file is kept as it was.");
+        break;
+    case TEarlierSettingsFile::NotPutBack:
+        text += QStringLiteral(" The earlier settings could not be put back.");
+        break;
+    case TEarlierSettingsFile::NoneWasThere:
+        break;
+    }
+    return text;
 }
 
-bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten)
+bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten, TEarlierSettingsFile* AEarlier)
 {
-    return updateSettingsFile(AStore, AError, AWritten,
+    return updateSettingsFile(AStore, AError, AWritten, AEarlier,
                               [](const TIniStore& AIni, const QString& AFileName) { AIni.SaveToFile(AFileName); });
 }
 
-bool UpdateSettingsFileThroughPart(const TIniStore& AStore, QString* AError, bool* AWritten)
+bool UpdateSettingsFileThroughPart(const TIniStore& AStore, QString* AError, bool* AWritten,
+                                   TEarlierSettingsFile* AEarlier)
 {
-    return updateSettingsFile(AStore, AError, AWritten, [](const TIniStore& AIni, const QString& AFileName) {
+    return updateSettingsFile(AStore, AError, AWritten, AEarlier, [](const TIniStore& AIni, const QString& AFileName) {
         // The bytes SaveToFile writes.
         WriteFileThroughPart(AFileName, EncodeTextFileBytes(AIni.ToText()));
     });

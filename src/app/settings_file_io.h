@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "foundation/part_file_write.h"
+
 class TIniStore;
 
 // Loading and saving of the settings files (per-type, per-recorder, template
@@ -15,14 +17,17 @@ bool OpenSettingsFile(const QString& fileName, TIniStore& AStore, QString* AErro
 
 // Writes AStore to its file when the file is missing or holds other content.
 // AWritten tells whether the file was written. False, with AError naming the
-// file, when it could not be written (the file on disk is then untouched).
-bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten = nullptr);
+// file and AEarlier what became of the earlier file, when it could not be
+// written (the file on disk is then untouched).
+bool UpdateSettingsFile(const TIniStore& AStore, QString* AError, bool* AWritten = nullptr,
+                        TEarlierSettingsFile* AEarlier = nullptr);
 
-// What is told when settings could not be written: AError, and that the
-// settings file is as it was before.
-QString SettingsKeptText(const QString& AError);
+// What is told when a settings file could not be written: AError, and what
+// became of the earlier file (nothing of it when there was none).
+QString SettingsFileNotWrittenText(const QString& AError, TEarlierSettingsFile AEarlier);
 
 // The same, written through the fixed temporary "<file>.part" under a lock
 // (WriteFileThroughPart): for a file that workflows replace while others may
 // write it, so that a write cut short leaves no file of a random name.
-bool UpdateSettingsFileThroughPart(const TIniStore& AStore, QString* AError, bool* AWritten = nullptr);
+bool UpdateSettingsFileThroughPart(const TIniStore& AStore, QString* AError, bool* AWritten = nullptr,
+                                   TEarlierSettingsFile* AEarlier = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/sequence_start_workflow.h"  // the sequence record kept in step
 
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -459,12 +460,16 @@ bool ReadTypeIniFile(QString* AError)
     return ok;
 }
 
-bool WriteTypeIniFile(QString* AError)
+bool WriteTypeIniFile(QString* AError, TEarlierSettingsFile* AEarlier)
 {
     TIniStore ini;
     // A file that cannot be read is not replaced: its other keys would be lost.
-    if (!OpenSettingsFile(MainFormState().TypeIniFileName, ini, AError))
+    if (!OpenSettingsFile(MainFormState().TypeIniFileName, ini, AError)) {
+        if (AEarlier)
+            *AEarlier = QFileInfo(MainFormState().TypeIniFileName).isFile() ? TEarlierSettingsFile::KeptAsItWas
+                                                                            : TEarlierSettingsFile::NoneWasThere;
         return false;
+    }
     writeTypeIni(ini);
-    return UpdateSettingsFile(ini, AError);
+    return UpdateSettingsFile(ini, AError, nullptr, AEarlier);
 }

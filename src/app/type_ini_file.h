@@ -5,6 +5,9 @@
 
 #include "foundation/logger_type.h"
 
+// What became of an earlier settings file (foundation/part_file_write.h).
+enum class TEarlierSettingsFile;
+
 // The per-type settings file: one INI file per recorder type in the program
 // folder, holding what belongs to a recorder family rather than one
 // recorder (conversion options, link timings, data-path choices, what to
@@ -113,6 +116,7 @@ bool ReadTypeIniFile(QString* AError = nullptr);
 
 // Writes the globals into MainFormState().TypeIniFileName, keeping keys of
 // other writers. The file is written only when its content changes, and
-// atomically. False, with AError naming the file, when the file cannot be
-// read or written (the file on disk is then left as it was).
-bool WriteTypeIniFile(QString* AError = nullptr);
+// atomically. False, with AError naming the file and AEarlier what became of
+// the earlier file, when the file cannot be read or written (the file on
+// disk is then left as it was).
+bool WriteTypeIniFile(QString* AError = nullptr, TEarlierSettingsFile* AEarlier = nullptr);

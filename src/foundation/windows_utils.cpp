@@ -7,14 +7,20 @@
 #include "foundation/part_file_write.h"
 #include "foundation/program_folder.h"
 
-bool TWindowsUtils::AddApplicationPathToRegistry(TApplicationType applicationType)
+bool TWindowsUtils::AddApplicationPathToRegistry(TApplicationType applicationType, QString* AFailure)
 {
     const QString name = ApplicationName(applicationType);
     if (name.isEmpty() || !QCoreApplication::instance())
         return false;
     QSettings settings(QStringLiteral("Veltara"), name);
     settings.setValue(QStringLiteral("Directory"), ProgramFilePath());
-    return SyncSettingsWhole(settings);
+    QString reason;
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
+    if (SyncSettingsWhole(settings, &reason, &earlier))
+        return true;
+    if (AFailure)
+        *AFailure = SettingsNotKeptText(QStringLiteral("The program folder setting"), reason, earlier);
+    return false;
 }
 
 QStringList TWindowsUtils::GetComPorts()

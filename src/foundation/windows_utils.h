@@ -9,9 +9,11 @@ class TWindowsUtils {
 public:
     // Publishes the program file's path for the maker's sibling
     // applications: the value "Directory" of the per-user settings
-    // ("Veltara", application name). False when the type has no name or the
-    // settings cannot be written.
-    static bool AddApplicationPathToRegistry(TApplicationType applicationType);
+    // ("Veltara", application name), through the checked sync. False when
+    // the type has no name or the settings cannot be written; AFailure then
+    // gets the text that tells the failed write (SettingsNotKeptText), and
+    // stays empty when nothing was written.
+    static bool AddApplicationPathToRegistry(TApplicationType applicationType, QString* AFailure = nullptr);
 
     // The serial ports of the PC, two entries per port: the port name (as
     // given to the serial port to open it) and then the device's

@@ -82,6 +82,7 @@ QStringList CodeLines(uint8_t ACode)
                 QStringLiteral("\t   on Block %1 / %2").arg(e.CurrentBlock[1]).arg(e.BlockCount[1])};
     case 24: return {QStringLiteral("\t   The Flash-2 Total Erase operation failed")};
     case 25: return c("\t   testing the recorder Interrupt");
+    case SnmsCutByProgramEnd: return {QStringLiteral("\t   ") + SnmsCutByProgramEndText()};
     default: return {};
     }
 }
@@ -148,10 +149,13 @@ bool WriteSnmsErrorReport(uint8_t ACode)
     return true;
 }
 
+QString SnmsCutByProgramEndText() { return QStringLiteral("Sequence start cut by the program's end"); }
+
 QString SnmsLogResultText(uint8_t ACode)
 {
     switch (ACode) {
     case 0: return QStringLiteral("OK");
+    case SnmsCutByProgramEnd: return QStringLiteral("Error   ") + SnmsCutByProgramEndText();
     case 10: return QStringLiteral("Error   RID Comparison test failed");
     case 13:
     case 14: return QStringLiteral("Error   Invalid start time");

@@ -31,6 +31,13 @@ QString RecorderNotStartedText();
 // The event-log line of a start of CurrentLogger that failed.
 void LogRecorderStartFailure();
 
+// The code of a start the program's end cut (the close or a signal during
+// the synchronised start's wait): no start time was refused, and the
+// report and the LOG say what happened.
+constexpr uint8_t SnmsCutByProgramEnd = 26;
+// What the progress, the report and the LOG say of it.
+QString SnmsCutByProgramEndText();
+
 // Result column of the LOG for ACode.
 QString SnmsLogResultText(uint8_t ACode);
 // One LOG line: tab, name (8, right), 5 blanks, sequence (4, right), 2

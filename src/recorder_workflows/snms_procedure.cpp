@@ -527,7 +527,15 @@ bool RunSnmsSteps(const TSnmsRequest& ARequest)
         GlobalDelay().Reset();
         if (!WaitForSyncStart(SyncStartMoment(),
                               [&](int s) { LastLine(line + QStringLiteral("\t") + QString::number(s)); })) {
-            WriteSnmsErrorReport(14);
+            // The form's Cancel is the user's. Any other cancel of the wait
+            // during the run is the program's end (its close, or a signal),
+            // which cut the start: said so, not as a refused start time.
+            if (NmsUserCancelled()) {
+                WriteSnmsErrorReport(14);
+            } else {
+                AddLine(SnmsCutByProgramEndText());
+                WriteSnmsErrorReport(SnmsCutByProgramEnd);
+            }
             return false;
         }
     } else if (PrepareStartTime(true) == 0) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application_startup.h"
+#include "foundation/event_log.h"
 #include "foundation/application_constants.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
@@ -9,6 +10,7 @@
 #include "foundation/memory_capacity.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
+#include "test_support.h"
 
 namespace {
 TBuildVersion Build(int major, int minor, const char* file, const char* special = "")
@@ -50,6 +52,40 @@ TEST(ApplicationStartup, SetsApplicationStateAndCurrentRecorder)
     // The program path is published for sibling programs.
     QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
     EXPECT_FALSE(settings.value(QStringLiteral("Directory")).toString().isEmpty());
+    ResetGlobals();
+}
+
+// The program folder setting that cannot be written is told as the other
+// settings writes are, in the event log and on standard error; the start
+// goes on.
+TEST(ApplicationStartup, AProgramFolderSettingNotWrittenIsTold)
+{
+    ResetGlobals();
+    // The per-user settings below a plain file: no settings file can be made.
+    const QString blocker = MakeTempDir(QStringLiteral("startup_settings")) + QStringLiteral("/not-a-folder");
+    WriteTestBytes(blocker, "x");
+    struct UserSettingsIn {
+        explicit UserSettingsIn(const QString& AFolder) { Place(AFolder); }
+        ~UserSettingsIn() { Place(qEnvironmentVariable("ORBANEL_TEST_TMP") + QStringLiteral("/settings")); }
+        static void Place(const QString& AFolder)
+        {
+            for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+                QSettings::setPath(format, QSettings::UserScope, AFolder);
+        }
+    };
+    TStartupResult r;
+    std::string stderrText;
+    {
+        const UserSettingsIn blocked(blocker);
+        testing::internal::CaptureStderr();
+        r = ApplicationStartup(SupportedRecorderTypes(), atOrbanel, Build(1, 0, "1.0.0.0"));
+        stderrText = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(r.Ok) << r.Error.toStdString();
+    const QString told = QStringLiteral("The program folder setting could not be kept: the settings file ") + blocker +
+                         QStringLiteral("/Veltara/Orbanel.conf cannot be written.");
+    EXPECT_NE(stderrText.find(told.toStdString()), std::string::npos) << stderrText;
+    EXPECT_TRUE(ReadAll(EventLog::LogFileName()).contains(told.toLocal8Bit()));
     ResetGlobals();
 }
 

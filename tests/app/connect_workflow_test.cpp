@@ -229,6 +229,26 @@ TEST_F(ConnectWorkflow, CrcOffIsLoggedAndTheSettingsComparisonShown)
     EXPECT_TRUE(road->Called(QStringLiteral("LoadTableText:3M0042.DMD")));
 }
 
+// A report the connect named as not written is not opened to say it is
+// missing; an earlier file of that name that stayed is still shown, and so
+// is a report that was written.
+TEST_F(ConnectWorkflow, AReportNotWrittenIsNotLookedForAgain)
+{
+    road->Files.AutoDataRetrieve = 1;
+    road->AfterConnect.CrcTestOnRid = false;
+    road->AfterConnect.NewSequenceSettingsDiffer = true;
+    ASSERT_TRUE(QDir().mkpath(road->Files.DataPath));
+    const QString rit = road->Files.DataPath + QStringLiteral("M0042.RIT");
+    const QString rci = road->Files.DataPath + QStringLiteral("M0042.RCI");
+    WriteTestBytes(rci, "earlier\r\n");
+    road->AfterConnect.FilesNotWritten = {QDir::toNativeSeparators(rit) + QStringLiteral(": No space left on device"),
+                                          QDir::toNativeSeparators(rci) + QStringLiteral(": No space left on device")};
+    ASSERT_TRUE(ConnectToRecorder(road->Context, false));
+    EXPECT_FALSE(road->Called(QStringLiteral("LoadTableText:M0042.RIT"))) << road->Calls.join(' ').toStdString();
+    EXPECT_TRUE(road->Called(QStringLiteral("LoadTableText:M0042.RCI"))) << road->Calls.join(' ').toStdString();
+    EXPECT_TRUE(road->Called(QStringLiteral("LoadTableText:3M0042.DMD"))) << road->Calls.join(' ').toStdString();
+}
+
 TEST_F(ConnectWorkflow, MultiStartQuestion)
 {
     road->Files.AutoDataRetrieve = 1;

@@ -6,6 +6,7 @@
 
 #include "app/main_form_state.h"
 #include "app/recorder_type_switching.h"
+#include "app/settings_file_io.h"
 #include "app/type_ini_file.h"
 #include "conversion/conversion_options.h"
 #include "conversion/conversion_utils.h"
@@ -233,6 +234,48 @@ TEST_F(TypeIniFile, WriteAndReadErrorsNameTheFileAndLoseNothing)
     error.clear();
     EXPECT_FALSE(WriteTypeIniFile(&error));
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A write the disk refuses tells what became of the earlier file: that it
+// is kept only when there was one, and then byte for byte.
+TEST_F(TypeIniFile, AFailedWriteSaysTheEarlierFileIsKeptOnlyWhenThereWasOne)
+{
+    const struct {
+        const char* what;
+        QByteArray earlier;  // empty: no earlier file
+    } cases[] = {
+        {"no earlier file", {}},
+        {"an earlier file", "; my notes\r\n[Communication]\r\nRetrys=5\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.what) + QStringLiteral("/TavikC.ini");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        if (!c.earlier.isEmpty())
+            WriteText(path, c.earlier);
+        MainFormState().TypeIniFileName = path;
+        QString error;
+        TEarlierSettingsFile earlier = TEarlierSettingsFile::NotPutBack;
+        bool written = true;
+        {
+            const FileSizeLimit full(16);  // as a full disk: the new file cannot be written
+            written = WriteTypeIniFile(&error, &earlier);
+        }
+        ASSERT_FALSE(written) << c.what;
+        const QString told = SettingsFileNotWrittenText(error, earlier);
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Unable to write the settings file ") + path)) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("could not be put back"))) << told.toStdString();
+        if (c.earlier.isEmpty()) {
+            EXPECT_EQ(earlier, TEarlierSettingsFile::NoneWasThere) << c.what;
+            EXPECT_FALSE(told.contains(QStringLiteral("kept as it was"))) << told.toStdString();
+            EXPECT_TRUE(told.endsWith(QLatin1Char('.'))) << told.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path)) << c.what;
+        } else {
+            EXPECT_EQ(earlier, TEarlierSettingsFile::KeptAsItWas) << c.what;
+            EXPECT_TRUE(told.endsWith(QStringLiteral(". The earlier settings file is kept as it was.")))
+                << told.toStdString();
+            EXPECT_EQ(ReadAll(path), c.earlier) << c.what;
+        }
+    }
 }
 
 TEST_F(TypeIniFile, ThePortIsANumberOrTheDevicesName)

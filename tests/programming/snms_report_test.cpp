@@ -74,8 +74,10 @@ TEST_F(SnmsReportTest, CodeLinesAndResultTexts)
         {20, {"\t   The Sector Erase operation failed", "\t   on sector 3 / 15"}, "Error   Sector Erase failed"},
         {21, {"\t   The Flash-1 Block Erase operation failed", "\t   on Block 9 / 12"}, ""},
         {24, {"\t   The Flash-2 Total Erase operation failed"}, ""},
+        {SnmsCutByProgramEnd, {"\t   Sequence start cut by the program's end"},
+         "Error   Sequence start cut by the program's end"},
         {6, {}, ""},
-        {26, {}, ""},
+        {27, {}, ""},
     };
     EraseProgress().CurrentSector = 3;
     EraseProgress().CurrentBlock[0] = 9;

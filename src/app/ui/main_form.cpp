@@ -972,10 +972,11 @@ void TMainForm::FormClose()
     }
     // Written only when a setting differs from the file. At the end the
     // user may no longer see a box: a failure is also logged and told on
-    // standard error, and the earlier file stays as it was.
+    // standard error, with what became of the earlier file.
     QString settingsError;
-    if (!::WriteTypeIniFile(&settingsError)) {
-        const QString told = SettingsKeptText(settingsError);
+    TEarlierSettingsFile earlierTypeFile = TEarlierSettingsFile::NoneWasThere;
+    if (!::WriteTypeIniFile(&settingsError, &earlierTypeFile)) {
+        const QString told = SettingsFileNotWrittenText(settingsError, earlierTypeFile);
         EventLog::RegisterEvent(told);
         std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
         ShowSettingsError(told);

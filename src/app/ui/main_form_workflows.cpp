@@ -217,6 +217,7 @@ bool TMainFormWorkflows::RunConnectWindow()
 
     const TLoggerType typeBefore = CurrentLogger().TypeNr();
     const TConnectResult result = ::RunConnectDialog(request);
+    FConnectFilesNotWritten = result.FilesNotWritten;
     // The switch to the recorder's type chose that type's folders, settings
     // and lists: the workflow goes on with those.
     if (CurrentLogger().TypeNr() != typeBefore)
@@ -282,7 +283,7 @@ void TMainFormWorkflows::BindRecorderSeams()
     };
     S.WizardDeviceChosen = [this] { return FWizardDeviceChosen; };
     S.RunConnectDialog = [this] { return RunConnectWindow(); };
-    S.Identification = [] {
+    S.Identification = [this] {
         TIdentificationState id;
         id.RecorderConnected = RecorderConnected();
         id.MeasurementsInRecorder = MeasurementsInRecorder();
@@ -295,6 +296,7 @@ void TMainFormWorkflows::BindRecorderSeams()
         // The connect writes the comparison (.DMD) when it found the
         // sequence's settings file.
         id.NewSequenceSettingsDiffer = RitConnectionFacts().MddFound;
+        id.FilesNotWritten = FConnectFilesNotWritten;
         return id;
     };
     // The retrieval behind its window. A dump that could not be converted

@@ -65,6 +65,8 @@ private:
     TRecorderWorkflowSeams FSeams;
     TOpenFilesSeams FOpenSeams;
     bool FWizardDeviceChosen = false;
+    // The last connect's files not written (its closing box named them).
+    QStringList FConnectFilesNotWritten;
 };
 
 // Creates the workflows of the main window (StartProgram).

@@ -86,8 +86,10 @@ void TNMSForm::RunEnded(bool ASuccess)
 
 void TNMSForm::CancelBtnClick()
 {
-    GlobalDelay().Cancel();
+    // Set before the waits end: the worker tells the user's cancel from the
+    // program's end by it.
     NmsUserCancelled() = true;
+    GlobalDelay().Cancel();
     stopBtn_->setEnabled(true);
 }
 

@@ -385,6 +385,34 @@ TEST_F(MainFormRoadTest, AnImageNotWrittenIsToldOnceAndTheRetrievedDataIsKept)
     EXPECT_TRUE(QFileInfo(mid).isDir());
 }
 
+// The recorder's reports the connect could not write (folders have their
+// names): the closing box names them, and it is the one box; no "does not
+// exist" follows for the reports the connect would then open.
+TEST_F(MainFormRoadTest, ReportsNotWrittenByAConnectAreToldInItsOneBox)
+{
+    Serve(Measuring(TavikTarvoNr, 512), 1);  // no retrieval after the connect
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(CurrentLogger().TypeNr(), TavikTarvoNr);
+    const QString name = QString::fromLatin1(LoggerTypeTable[TavikTarvoNr].Letter) + QStringLiteral("1234");
+    const QString dataPath = TypePath() + QLatin1Char('/') + name + QLatin1Char('/');
+    const QString rit = dataPath + name + QStringLiteral(".RIT");
+    const QString rci = dataPath + name + QStringLiteral(".RCI");
+    ASSERT_TRUE(QDir().mkpath(rit));
+    ASSERT_TRUE(QDir().mkpath(rci));
+
+    BoxAnswerer boxes;
+    Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(RecorderConnected()) << boxes.All().toStdString();
+    ASSERT_EQ(boxes.Seen.size(), 1) << boxes.All().toStdString();
+    EXPECT_EQ(boxes.Seen[0].Title, QStringLiteral("Connection made, files not written"));
+    for (const QString& file : {rit, rci})
+        EXPECT_TRUE(boxes.SawText(QDir::toNativeSeparators(file) + QStringLiteral(": "))) << boxes.All().toStdString();
+    EXPECT_FALSE(boxes.SawText(QStringLiteral("does not exist"))) << boxes.All().toStdString();
+    EXPECT_TRUE(QFileInfo(rit).isDir());
+    EXPECT_TRUE(QFileInfo(rci).isDir());
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, MainFormRetrieveTest,
                          ::testing::Values(RetrieveCase{"Temperature", TavikTarvoNr, 21, 1, TemperatureRecords()},
                                            RetrieveCase{"HeartRate", TavikKestoHrtNr, 32, 0, HeartRecords()}),

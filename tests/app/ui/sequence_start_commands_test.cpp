@@ -32,6 +32,7 @@
 #include "recorder_workflows/sleep_mode.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
+#include "link/link_owner.h"
 #include "link/link_test_support.h"
 #include "recorder_workflows/ui/connect_window.h"
 #include "link/ui/remove_logger.h"
@@ -298,6 +299,64 @@ TEST_F(SequenceStartCommandsTest, WizardRestartOfAHeartRecorderWithoutItsFilterS
     EXPECT_EQ(sim->state().totalErases, 0);
     EXPECT_TRUE(sim->state().erasedBlocks.empty());
     EXPECT_EQ(sim->state().sequencesStarted, 0);
+}
+
+// The synchronised start's wait cut by the program's end (the link job
+// cancelled as the signal's end cancels it): the progress, the report and
+// the type's LOG say that the program's end cut the start, not that a
+// start time was refused. The user's Cancel of that wait is not taken for
+// the program's end.
+TEST_F(SequenceStartCommandsTest, ASynchronisedStartCutByTheProgramsEndSaysSo)
+{
+    const QString cut = QStringLiteral("Sequence start cut by the program's end");
+    const struct {
+        const char* what;
+        bool byTheEnd;
+    } cases[] = {{"the program's end", true}, {"the user's Cancel", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMainForm* form = ConnectThroughTheMenu(TavikTarvoNr, 9);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(RecorderConnected());
+        // Whole minutes are sent; the upload waits the odd seconds (here
+        // about 45, far more than the cut needs).
+        const TDateTime start = Now() + (4 * 60 + 45) / 86400.0;
+        NewSequenceRecord().SequenceStartDate = DateOf(start);
+        NewSequenceRecord().SequenceStartTime = start - DateOf(start);
+        const QString line = QStringLiteral("Synchronizing delay [sec]:");
+        bool cutDone = false;
+        Answerer answer;
+        answer.OtherModal = [&](QWidget* w) {
+            auto* nms = qobject_cast<TNMSForm*>(w);
+            if (!nms || cutDone || nms->Lines().isEmpty() || !nms->Lines().last().startsWith(line))
+                return false;
+            cutDone = true;
+            if (c.byTheEnd)
+                CancelLinkJob();
+            else
+                nms->CancelBtn()->click();
+            return false;
+        };
+        form->ApplyMenuOpenRules(QStringLiteral("Recorder1"));
+        form->Action(QStringLiteral("DownloadNewIND1"))->trigger();
+
+        ASSERT_TRUE(cutDone) << NMSForm()->Lines().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(sim->state().sequencesStarted, 0);
+        const QStringList lines = NMSForm()->Lines();
+        EXPECT_EQ(lines.contains(cut), c.byTheEnd) << lines.join(QLatin1Char('|')).toStdString();
+        const QString report = QString::fromLatin1(ReadAll(SnmsBaseName() + QStringLiteral(".MDT")));
+        EXPECT_EQ(report.contains(QStringLiteral("\t   ") + cut), c.byTheEnd) << report.toStdString();
+        EXPECT_EQ(report.contains(QStringLiteral("Start delay interrupted")), !c.byTheEnd) << report.toStdString();
+        const QStringList log = QString::fromLatin1(ReadAll(SnmsLogFileName(TavikTarvoNr)))
+                                    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.last().endsWith(QStringLiteral("   Error   ") + cut), c.byTheEnd) << log.last().toStdString();
+        if (c.byTheEnd) {
+            EXPECT_FALSE(log.last().contains(QStringLiteral("Invalid start time"))) << log.last().toStdString();
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
