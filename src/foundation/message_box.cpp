@@ -5,6 +5,9 @@
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "foundation/general_type.h"
 #include "foundation/globals_registry.h"
@@ -12,8 +15,42 @@
 Q_LOGGING_CATEGORY(lcMessageBox, "orbanel.messagebox")
 
 namespace {
+// A box a worker asked for, and the answer it waits for.
+struct TWorkerAsk {
+    QString Caption;
+    QString Text;
+    int Type = 0;
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Answered = false;
+    int Answer = 0;
+
+    bool IsAnswered()
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        return Answered;
+    }
+    // The first answer counts.
+    void Give(int AAnswer)
+    {
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            if (Answered)
+                return;
+            Answered = true;
+            Answer = AAnswer;
+        }
+        Done.notify_all();
+    }
+};
+
 struct TMessageBoxState {
     std::atomic<IMessageBoxPresenter*> presenter{nullptr};
+    // The main thread's waits for workers under way, and the boxes workers
+    // wait for (under asksLock).
+    std::mutex asksLock;
+    int mainThreadWaits = 0;
+    QList<std::shared_ptr<TWorkerAsk>> asks;
 };
 
 TMessageBoxState& state()
@@ -45,6 +82,56 @@ int ShowOnMainThread(const QString& caption, const QString& text, int type)
     if (!presenter)
         return NoPresenterAnswer(caption, text, type, true);
     return presenter->ShowMessageBox(caption, text, type);
+}
+
+// The call that shows a worker's box on the main thread. Dropped unrun (the
+// application gone), it answers as no presenter would: the worker must not
+// wait for ever.
+struct TWorkerAskCall {
+    std::shared_ptr<TWorkerAsk> Ask;
+    ~TWorkerAskCall()
+    {
+        if (Ask)
+            Ask->Give(DefaultMessageBoxAnswer(Ask->Type));
+    }
+};
+
+// A worker: the main thread shows the box, this thread waits for the answer.
+// While the main thread waits for a worker it cannot show one, and the
+// answer is the one no presenter gives (TMainThreadWaitsOnWorker).
+int AskFromWorker(QCoreApplication* app, const QString& caption, const QString& text, int type)
+{
+    TMessageBoxState& s = state();
+    auto ask = std::make_shared<TWorkerAsk>();
+    ask->Caption = caption;
+    ask->Text = text;
+    ask->Type = type;
+    {
+        std::lock_guard<std::mutex> g(s.asksLock);
+        if (s.mainThreadWaits > 0)
+            return NoPresenterAnswer(caption, text, type, true);
+        s.asks.append(ask);
+    }
+    auto call = std::make_shared<TWorkerAskCall>();
+    call->Ask = ask;
+    QMetaObject::invokeMethod(
+        app,
+        [call] {
+            const std::shared_ptr<TWorkerAsk>& a = call->Ask;
+            if (!a->IsAnswered())
+                a->Give(ShowOnMainThread(a->Caption, a->Text, a->Type));
+        },
+        Qt::QueuedConnection);
+    call.reset();
+    int answer = 0;
+    {
+        std::unique_lock<std::mutex> g(ask->Lock);
+        ask->Done.wait(g, [&ask] { return ask->Answered; });
+        answer = ask->Answer;
+    }
+    std::lock_guard<std::mutex> g(s.asksLock);
+    s.asks.removeOne(ask);
+    return answer;
 }
 }  // namespace
 
@@ -145,10 +232,35 @@ int ThreadSafeMessageBox(const QString& caption, const QString& text, int type, 
         return ShowOnMainThread(caption, text, type);
     }
 
-    // A worker: the main thread shows the box, this thread waits for the answer.
-    int answer = 0;
-    QMetaObject::invokeMethod(
-        app, [caption, text, type] { return ShowOnMainThread(caption, text, type); },
-        Qt::BlockingQueuedConnection, &answer);
-    return answer;
+    return AskFromWorker(app, caption, text, type);
+}
+
+TMainThreadWaitsOnWorker::TMainThreadWaitsOnWorker() : FOn(OnMainThread())
+{
+    if (!FOn)
+        return;
+    QList<std::shared_ptr<TWorkerAsk>> waiting;
+    {
+        TMessageBoxState& s = state();
+        std::lock_guard<std::mutex> g(s.asksLock);
+        ++s.mainThreadWaits;
+        waiting = s.asks;
+    }
+    // Boxes asked before this wait, not yet shown or still up below it on
+    // the stack: their workers go on with the answer that changes nothing
+    // (a box still up keeps its answer to itself).
+    for (const std::shared_ptr<TWorkerAsk>& ask : waiting)
+        if (!ask->IsAnswered()) {
+            NoPresenterAnswer(ask->Caption, ask->Text, ask->Type, true);
+            ask->Give(DefaultMessageBoxAnswer(ask->Type));
+        }
+}
+
+TMainThreadWaitsOnWorker::~TMainThreadWaitsOnWorker()
+{
+    if (!FOn)
+        return;
+    TMessageBoxState& s = state();
+    std::lock_guard<std::mutex> g(s.asksLock);
+    --s.mainThreadWaits;
 }

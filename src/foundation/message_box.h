@@ -87,10 +87,28 @@ IMessageBoxPresenter* MessageBoxPresenter();
 //    "Update" shows instead an information box with caption + ": " + text
 //    that closes itself after 2500 ms; the result is then 0.
 //  - Waiting on another thread: the box is shown on the main thread and the
-//    caller blocks until it is answered. The main thread must not wait for
-//    that caller meanwhile.
+//    caller blocks until it is answered. While the main thread waits for a
+//    worker (TMainThreadWaitsOnWorker) it is answered at once instead, as
+//    without a presenter.
 //  - Without waiting (any thread): the box is shown later by the main
 //    thread's event loop; the result is 0 at once.
 // Caption and text arrive whole, whatever characters and length they have.
 // Lines of the text are separated by a carriage return.
 int ThreadSafeMessageBox(const QString& caption, const QString& text, int type, bool wait = true);
+
+// While one lives on the main thread, that thread waits for a worker to end
+// (a join, a wait on the worker's state) and can show no box: a box a worker
+// asks for meanwhile, or asked for before and still waits on, is answered at
+// once as without a presenter (logged; the answer that changes nothing), so
+// that the worker goes on and the wait ends. A box already up keeps its
+// answer to itself. Elsewhere than on the main thread it does nothing.
+class TMainThreadWaitsOnWorker {
+public:
+    TMainThreadWaitsOnWorker();
+    ~TMainThreadWaitsOnWorker();
+    TMainThreadWaitsOnWorker(const TMainThreadWaitsOnWorker&) = delete;
+    TMainThreadWaitsOnWorker& operator=(const TMainThreadWaitsOnWorker&) = delete;
+
+private:
+    bool FOn = false;
+};

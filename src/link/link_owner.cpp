@@ -26,6 +26,10 @@ struct TLinkOwnerState {
     };
     QList<TCancel> cancels;
     int lastCancelId = 0;
+    // What ends the stopped job's winding down (main thread).
+    std::function<void()> stoppedEnd;
+    int stoppedId = 0;
+    int lastStoppedId = 0;
     // The job CancelLinkJob cancelled last.
     TLinkJob cancelledJob = TLinkJob::None;
     // The entries running, outermost first (main thread).
@@ -311,4 +315,36 @@ void CancelLinkJob()
     for (const std::function<void()>& cancel : asked)
         if (cancel)
             cancel();
+}
+
+TStoppedLinkJob::TStoppedLinkJob(std::function<void()> AEnd)
+{
+    TLinkOwnerState& s = linkOwnerState();
+    FId = ++s.lastStoppedId;
+    s.stoppedId = FId;
+    s.stoppedEnd = std::move(AEnd);
+}
+
+TStoppedLinkJob::~TStoppedLinkJob()
+{
+    TLinkOwnerState& s = linkOwnerState();
+    if (s.stoppedId != FId)
+        return;
+    s.stoppedId = 0;
+    s.stoppedEnd = nullptr;
+}
+
+bool LinkJobStopped()
+{
+    const TLinkOwnerState& s = linkOwnerState();
+    return s.holder != TLinkJob::None && s.stoppedEnd;
+}
+
+void EndStoppedLinkJob()
+{
+    if (!LinkJobStopped())
+        return;
+    // A copy: the end takes its registration down.
+    const std::function<void()> end = linkOwnerState().stoppedEnd;
+    end();
 }

@@ -110,6 +110,30 @@ private:
 // what is new (the window of a step started since).
 void CancelLinkJob();
 
+// A job that was stopped and only winds down before it gives the link back
+// (a command script waits out the recorder's answer to what its Stop cut
+// short): nothing of it is left for the user to cancel, and the program's
+// close, rather than refuse, ends what is left of it: the port closes next,
+// so no later job can read that answer. Registered by the job's window while
+// it winds down. Main thread.
+class TStoppedLinkJob {
+public:
+    // AEnd ends the winding down at once; the link is free on its return.
+    explicit TStoppedLinkJob(std::function<void()> AEnd);
+    ~TStoppedLinkJob();
+    TStoppedLinkJob(const TStoppedLinkJob&) = delete;
+    TStoppedLinkJob& operator=(const TStoppedLinkJob&) = delete;
+
+private:
+    int FId = 0;
+};
+
+// The job that holds the link was stopped and only winds down.
+bool LinkJobStopped();
+// For the program's end: the stopped job's winding down ends; it has given
+// the link back on return. Nothing when no job is stopped.
+void EndStoppedLinkJob();
+
 // An entry of the program runs (a command of the main window's menus or
 // keys, from its start to its return): before its job takes the link it
 // may ask a question, and after the job gave it back it may go on, each in

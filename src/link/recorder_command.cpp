@@ -74,6 +74,16 @@ void TRecorderCommand::Stop()
         GlobalDelay().Cancel();
 }
 
+void TRecorderCommand::StopForProgramEnd()
+{
+    std::lock_guard<std::mutex> g(FStopLock);
+    FStop = true;
+    if (!FInRun)
+        return;
+    FProgramEnds = true;
+    GlobalDelay().Cancel();
+}
+
 bool TRecorderCommand::Write(const QByteArray& ABytes, int* AWritten)
 {
     const int written = Form2().ComportWriteBuffer(
@@ -197,6 +207,7 @@ int TRecorderCommand::ProcessText(const QString& AText)
         std::lock_guard<std::mutex> g(FStopLock);
         FStop = false;
         FInRun = false;
+        FProgramEnds = false;
         GlobalDelay().Reset();
         GlobalDelay().SetCanceled(false);
         throw;
@@ -208,7 +219,7 @@ int TRecorderCommand::ProcessText(const QString& AText)
     bool owed = false;
     {
         std::lock_guard<std::mutex> g(FStopLock);
-        owed = FStop && FAnswerOwed;
+        owed = FStop && FAnswerOwed && !FProgramEnds;
         FAwaitingAnswer = owed;
         GlobalDelay().Reset();
         GlobalDelay().SetCanceled(false);
@@ -234,6 +245,7 @@ int TRecorderCommand::ProcessText(const QString& AText)
         FStop = false;
         FInRun = false;
         FAwaitingAnswer = false;
+        FProgramEnds = false;
         GlobalDelay().Reset();
         GlobalDelay().SetCanceled(false);
     }

@@ -62,6 +62,10 @@ public:
     // throwing it away. A second Stop does not end that wait: the link is
     // not handed on while the answer may still come.
     void Stop();
+    // The program's end, which closes the port next: as Stop, and the wait
+    // for the answer to what was cut short ends at once (or is not begun):
+    // that answer can reach no later command. Any thread.
+    void StopForProgramEnd();
 
     // The folder of the script files (the program folder's "Scripts").
     static QString ScriptFolder();
@@ -100,5 +104,6 @@ private:
     std::atomic<bool> FStop{false};  // until the end of the run
     bool FInRun = false;             // ProcessText is running (under FStopLock)
     bool FAwaitingAnswer = false;    // it waits out a late answer (under FStopLock)
+    bool FProgramEnds = false;       // StopForProgramEnd came (under FStopLock)
     std::mutex FStopLock;
 };

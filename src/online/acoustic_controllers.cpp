@@ -211,18 +211,22 @@ void TAcousticWorker::Finish()
         FSignalled = true;
     }
     FCond.notify_all();
-    // A pass may be blocked in a read of the link: abort it until the
-    // thread has seen the end.
-    for (;;) {
-        std::unique_lock<std::mutex> l(FLock);
-        if (FExited)
-            break;
-        l.unlock();
-        Form2().ComPort().AbortPendingIo();
-        l.lock();
-        FCond.wait_for(l, std::chrono::milliseconds(10), [this] { return FExited; });
+    {
+        // A line error box the pass asks for meanwhile cannot be shown.
+        const TMainThreadWaitsOnWorker waiting;
+        // A pass may be blocked in a read of the link: abort it until the
+        // thread has seen the end.
+        for (;;) {
+            std::unique_lock<std::mutex> l(FLock);
+            if (FExited)
+                break;
+            l.unlock();
+            Form2().ComPort().AbortPendingIo();
+            l.lock();
+            FCond.wait_for(l, std::chrono::milliseconds(10), [this] { return FExited; });
+        }
+        FThread.join();
     }
-    FThread.join();
     if (FData.FullPath().isEmpty())
         return;
     try {

@@ -51,8 +51,11 @@ TArgosController::~TArgosController()
     FHverix->Kill();
     // A download inside a command waits through the link's own delay.
     GlobalDelay().Cancel();
-    if (FWorker.joinable())
+    if (FWorker.joinable()) {
+        // A line error box the worker asks for meanwhile cannot be shown.
+        const TMainThreadWaitsOnWorker waiting;
         FWorker.join();
+    }
     GlobalDelay().Reset();
     GlobalDelay().SetCanceled(false);
 }

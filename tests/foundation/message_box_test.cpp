@@ -1,7 +1,12 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
@@ -48,6 +53,16 @@ protected:
 };
 
 // Runs fn on a worker while the main thread keeps its event loop going.
+// Serves the main thread's events until ADone, for 20 s at most.
+template <class Fn>
+bool ServeUntil(Fn ADone)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ADone() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return ADone();
+}
+
 template <class Fn>
 void RunOnWorker(Fn fn)
 {
@@ -123,6 +138,57 @@ TEST_F(MessageBoxTest, WorkerBlocksForAnswerGivenOnMainThread)
     EXPECT_EQ(presenter.boxes, 1);
     EXPECT_EQ(presenter.notices, 0);
     EXPECT_TRUE(presenter.onMainThread);
+}
+
+// The main thread waits for a worker that asks for a box: the box cannot be
+// shown, and the worker is answered at once as without a presenter, whether
+// it asked as the wait began or its box is up below the wait on the main
+// thread's stack. The wait ends; no box is shown later for it.
+TEST_F(MessageBoxTest, AWorkerTheMainThreadWaitsOnIsNotKeptWaitingForItsBox)
+{
+    for (const bool boxUp : {false, true}) {
+        SCOPED_TRACE(boxUp ? "the box is up below the wait" : "asked as the wait begins");
+        struct TWaitingPresenter : FakePresenter {
+            int ShowMessageBox(const QString& caption, const QString& text, int type) override
+            {
+                FakePresenter::ShowMessageBox(caption, text, type);
+                if (WhileUp)
+                    WhileUp();
+                return answer;
+            }
+            std::function<void()> WhileUp;
+        } presenter;
+        presenter.answer = IDOK;
+        SetMessageBoxPresenter(&presenter);
+        std::atomic<bool> asking{false};
+        std::promise<int> answered;
+        std::future<int> answer = answered.get_future();
+        std::thread worker([&] {
+            asking = true;
+            answered.set_value(ThreadSafeMessageBox(QStringLiteral("C"), QStringLiteral("line error"), MB_OKCANCEL));
+        });
+        bool ended = false;
+        const auto waitOnWorker = [&] {
+            const TMainThreadWaitsOnWorker waiting;
+            ended = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        };
+        if (boxUp) {
+            presenter.WhileUp = waitOnWorker;
+            EXPECT_TRUE(ServeUntil([&] { return presenter.boxes > 0; }));
+        } else {
+            while (!asking)
+                std::this_thread::yield();
+            waitOnWorker();
+        }
+        EXPECT_TRUE(ended);
+        if (!ended)  // the worker must not outlive the test
+            ServeUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        worker.join();
+        EXPECT_EQ(answer.get(), IDCANCEL);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(presenter.boxes, boxUp ? 1 : 0);
+        SetMessageBoxPresenter(nullptr);
+    }
 }
 
 TEST_F(MessageBoxTest, PostedRequestIsShownLaterByTheEventLoop)

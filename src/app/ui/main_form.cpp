@@ -825,10 +825,20 @@ void TMainForm::EndTestControllers()
     TTxControlerFrame::Kill();
 }
 
+bool TMainForm::JobKeepsProgram() const
+{
+    const TLinkJob job = LinkHolder();
+    return job != TLinkJob::None && !CloseEndsLinkJob(job) && !LinkJobStopped();
+}
+
 bool TMainForm::RefuseCloseWhileJobRuns(bool AAfterEnding)
 {
     const TLinkJob job = LinkHolder();
     if (job == TLinkJob::None || (!AAfterEnding && CloseEndsLinkJob(job)))
+        return false;
+    // A stopped job has nothing left to cancel: the close ends what is left
+    // of it (EndProgram).
+    if (!AAfterEnding && LinkJobStopped())
         return false;
     const TCloseQuery r = CloseRefusedWhileJobRuns(ApplicationName(ApplicationType()), job);
     ThreadSafeMessageBox(r.Caption, r.Text, r.BoxType);
@@ -862,6 +872,9 @@ bool TMainForm::EndProgram(bool AReleaseLink, bool AAsk)
     // An online run ends while the link is still there to release the recorder.
     StopOnlineMeasurements();
     EndTestControllers();
+    // A stopped job waits, at most, for an answer the closed port could
+    // not hand to any later job: the wait ends here.
+    EndStoppedLinkJob();
     // Whatever still holds the link was not the close's to end.
     if (AAsk ? RefuseCloseWhileJobRuns(true) : LinkHolder() != TLinkJob::None)
         return false;
@@ -918,8 +931,7 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
         return close();
     // Nothing may be asked: a job the close cannot end, or a recorder the
     // close would not leave, keeps the program.
-    const TLinkJob job = LinkHolder();
-    if (job != TLinkJob::None && !CloseEndsLinkJob(job))
+    if (JobKeepsProgram())
         return false;
     const TCloseQuery q = CurrentCloseQuery();
     if (q.Kind == TCloseQueryKind::Refuse)
@@ -932,11 +944,9 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
 bool TMainForm::EndForSignal()
 {
     // An entry still running (its question up, or winding down after it)
-    // would go on after the closing steps: it ends first.
-    if (FInClose || EntryRunning())
-        return false;
-    const TLinkJob job = LinkHolder();
-    if (job != TLinkJob::None && !CloseEndsLinkJob(job))
+    // would go on after the closing steps: it ends first, as a job the
+    // close can neither end nor finish does (the signal cancels it).
+    if (FInClose || EntryRunning() || JobKeepsProgram())
         return false;
     // A recorder the close would keep the program for cannot keep it now:
     // it is left as a close that releases the link leaves it.

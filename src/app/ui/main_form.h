@@ -179,8 +179,11 @@ private:
     bool EndWithoutQuestions(bool AReleaseLink);
     void FormClose();
     // While a job holds the link, the close is refused naming it (true).
-    // Before AAfterEnding the jobs the close ends itself do not refuse.
+    // Before AAfterEnding the jobs the close ends itself, and a stopped job,
+    // do not refuse.
     bool RefuseCloseWhileJobRuns(bool AAfterEnding);
+    // A job the close can neither end nor finish holds the link.
+    bool JobKeepsProgram() const;
     void EndTestControllers();
     void FileNewRecorderTypeExecute();
     void TileWindows(Qt::Orientation orientation);

@@ -109,8 +109,25 @@ void TRecorderCommandForm::StopAndWait()
 
 void TRecorderCommandForm::JoinWorker()
 {
-    if (FWorker.joinable())
-        FWorker.join();
+    if (!FWorker.joinable())
+        return;
+    // A line error box the worker asks for meanwhile cannot be shown.
+    const TMainThreadWaitsOnWorker waiting;
+    FWorker.join();
+}
+
+void TRecorderCommandForm::EndForProgramEnd()
+{
+    FCommand.StopForProgramEnd();
+    JoinWorker();
+    Ended(QString());
+}
+
+void TRecorderCommandForm::Stopped()
+{
+    StopBtn->setEnabled(false);
+    if (!FStopped)
+        FStopped.emplace([this] { EndForProgramEnd(); });
 }
 
 void TRecorderCommandForm::AddLogLine(const QString& AText)
@@ -196,6 +213,7 @@ void TRecorderCommandForm::Ended(const QString& AError)
         return;
     JoinWorker();
     FRunning = false;
+    FStopped.reset();
     StatusLbl->clear();
     StatusLbl->hide();
     ReleaseLink(TLinkJob::CommandScript);
@@ -216,7 +234,7 @@ void TRecorderCommandForm::StopBtnClick()
     FCommand.Stop();
     // A second Stop could not end the wait for the recorder's answer to what
     // was cut short; the status line tells that wait.
-    StopBtn->setEnabled(false);
+    Stopped();
 }
 
 bool TRecorderCommandForm::EnsureScriptFolder()
@@ -277,9 +295,11 @@ void TRecorderCommandForm::closeEvent(QCloseEvent* event)
     // link belongs to whoever uses it, and nothing is cancelled.
     if (FRunning) {
         FCommand.Stop();
-        StopBtn->setEnabled(false);
+        Stopped();
         bool done = false;
         {
+            // A line error box the worker asks for meanwhile cannot be shown.
+            const TMainThreadWaitsOnWorker waiting;
             std::unique_lock<std::mutex> g(FWorkerLock);
             FWorkerChanged.wait(g, [this] { return FWorkerDone || FAwaitingAnswer; });
             done = FWorkerDone;

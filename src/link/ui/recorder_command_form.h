@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "link/link_owner.h"
 #include "link/recorder_command.h"
 
 class QGroupBox;
@@ -25,8 +27,10 @@ class QPushButton;
 // (link/link_owner.h): Run is refused, naming the holder, while another job
 // has the link; the end of the run gives it back. Stop and closing the
 // window end this script only; a window closed while the run waits for that
-// answer stays until the wait is over, then goes. Escape closes the window
-// while no script runs.
+// answer stays until the wait is over, then goes. Once stopped, the run has
+// nothing left to cancel: the program's close ends that wait (the port
+// closes next) rather than refuse (TStoppedLinkJob). Escape closes the
+// window while no script runs.
 class TRecorderCommandForm : public QWidget, public IRecorderCommandListener {
     Q_OBJECT
 public:
@@ -72,6 +76,11 @@ private:
     void JoinWorker();
     // A running script is stopped and waited for; its end is reported.
     void StopAndWait();
+    // The run was stopped: Stop greys, and the program's close may end it.
+    void Stopped();
+    // The program's end: the stopped run ends now, its wait for the answer
+    // too; its end is reported.
+    void EndForProgramEnd();
 
     TRecorderCommand FCommand;
     std::thread FWorker;
@@ -82,4 +91,6 @@ private:
     std::condition_variable FWorkerChanged;
     bool FWorkerDone = false;
     bool FAwaitingAnswer = false;
+    // From the Stop to the end of the run.
+    std::optional<TStoppedLinkJob> FStopped;
 };

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "foundation/message_box.h"
 #include "link/connection.h"
 #include "sequence_dialogs/flash_erase.h"
 #include "sequence_dialogs/ui/nms_definition_forms.h"
@@ -40,6 +41,8 @@ TETMMFForm::~TETMMFForm()
     if (FThread.isRunning()) {
         GlobalDelay().Cancel();
         FThread.quit();
+        // A box the erase asks for meanwhile cannot be shown.
+        const TMainThreadWaitsOnWorker waiting;
         FThread.wait();
     }
 }

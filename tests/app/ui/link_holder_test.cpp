@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -906,6 +907,83 @@ TEST_F(LinkHolderTest, ASessionsEndWithoutQuestionsTakesTheClosingSteps)
     EXPECT_TRUE(PortLockFile(sim->slavePath()).isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 10000));
 }
+
+// A command script stopped while the recorder keeps the answer to its Write
+// back (Read 65535: the wait for that answer could last half an hour): the
+// run has nothing left to cancel. File > Exit, the close box and the
+// session's end that asks nothing then end that wait and the program at
+// once, with the close's question only (none for the session), no refusal,
+// and the closing steps: the closing line logged, the port and its lock
+// released, so that the late answer can reach no later command.
+class StoppedScriptEndTest : public LinkHolderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StoppedScriptEndTest, TheProgramsEndEndsTheWaitForTheCutAnswer)
+{
+    enum { FileExit, CloseBox, SessionEnd };
+    const int end = GetParam();
+    TMainForm* form = StartOnTheLink();
+    ASSERT_NE(form, nullptr);
+    TSerialTimeouts t = Form2().ComPort().Timeouts();
+    t.ReadConstantMs = 600000;
+    t.ReadMultiplierMs = 20;
+    Form2().ComPort().SetTimeouts(t);
+    const QString port = sim->slavePath();
+
+    boxes.Answer = IDYES;  // the production command's confirmation
+    form->Action(QStringLiteral("Script1"))->trigger();
+    boxes.Answer = IDOK;
+    QPointer<TRecorderCommandForm> window = form->findChild<TRecorderCommandForm*>();
+    ASSERT_NE(window, nullptr);
+    sim->holdCommand(GatedCommand);
+    window->InputMemo->setPlainText(QStringLiteral("Write %1\nRead 65535").arg(GatedCommand));
+    window->RunBtn->click();
+    ASSERT_TRUE(sim->waitForHold(20000));
+    window->StopBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusLbl->isVisible(); }, 20000));
+    EXPECT_FALSE(window->StopBtn->isEnabled());
+    EXPECT_EQ(LinkHolder(), TLinkJob::CommandScript);
+
+    boxes.Shown.clear();
+    QElapsedTimer took;
+    took.start();
+    switch (end) {
+    case FileExit:
+        form->Action(QStringLiteral("FileExitItem"))->trigger();
+        break;
+    case CloseBox: {
+        QCloseEvent closeBox;
+        QCoreApplication::sendEvent(form->windowHandle(), &closeBox);
+        EXPECT_TRUE(closeBox.isAccepted());
+        break;
+    }
+    case SessionEnd:
+        EXPECT_TRUE(form->EndForSession(false));
+        break;
+    }
+    // The wait it ended would have lasted ten minutes and more.
+    EXPECT_LT(took.elapsed(), 60000);
+    // The close's question, as at any close; the session asks nothing.
+    const bool asked =
+        boxes.Shown.size() == 1 && boxes.Shown[0].startsWith(QStringLiteral("Exit Orbanel|Quit Orbanel?"));
+    EXPECT_TRUE(end == SessionEnd ? boxes.Shown.isEmpty() : asked)
+        << boxes.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(boxes.Contains(QStringLiteral("cancel it")));
+    EXPECT_FALSE(LinkHeld());
+    EXPECT_TRUE(window.isNull() || !window->Running());
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(EventLog::LogFileName())).contains(QStringLiteral("]Closed Orbanel ")));
+    EXPECT_FALSE(Form2().ComPort().IsOpen());
+    EXPECT_TRUE(PortLockFile(port).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 10000));
+    sim->releaseHold();
+}
+
+std::string EndName(const ::testing::TestParamInfo<int>& AInfo)
+{
+    static const char* const names[] = {"FileExit", "CloseBox", "SessionEnd"};
+    return names[AInfo.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StoppedScriptEndTest, ::testing::Values(0, 1, 2), EndName);
 
 // A real test of the heart-rate calculations through Wizards > Test HR
 // calculations: at a line of its log (the log window lets the main window

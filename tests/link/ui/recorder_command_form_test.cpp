@@ -111,10 +111,13 @@ TEST_F(RecorderCommandFormTest, StopDuringALongReadWaitsForTheCutAnswerOnly)
         EXPECT_FALSE(QTest::qWaitFor([&] { return ended.count() > 0 || !LinkHeld(); }, 500));
         EXPECT_TRUE(window->Running());
         EXPECT_EQ(LinkHolder(), TLinkJob::CommandScript);
+        // Nothing is left to cancel: the program's close would end the wait.
+        EXPECT_TRUE(LinkJobStopped());
 
         sim->releaseHold();
         ASSERT_TRUE(ended.wait(60000));
         EXPECT_FALSE(LinkHeld());
+        EXPECT_FALSE(LinkJobStopped());
         if (c.closeMeanwhile) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
