@@ -17,6 +17,7 @@
 #include "foundation/event_log.h"
 #include "foundation/message_box.h"
 #include "foundation/part_file_write.h"
+#include "foundation/program_end.h"
 #include "foundation/program_folder.h"
 
 namespace {
@@ -435,7 +436,9 @@ void TOnlineDownloads::OnReplyFinished()
                 return;
             }
             // Declined manuals are not offered again: their version is noted.
-            self->NoteOnlineVersion(versionFile);
+            // A question closed by the program's end was not declined.
+            if (!ProgramEndUnderWay())
+                self->NoteOnlineVersion(versionFile);
             self->NextStep();
         });
         return;

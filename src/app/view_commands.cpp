@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "foundation/message_box.h"
+#include "foundation/program_end.h"
 #include "foundation/recorder_files_setup.h"
 #include "foundation/register_image.h"
 #include "foundation/veltara_utils.h"
@@ -178,11 +179,17 @@ QString GetRecorderModeWord(const TRegisterImage& ARidImage)
 bool AskRetrieveRecorderData(int& AAutoDataRetrieve, const TAskRetrieveQuestion& AAsk,
                              const std::function<void()>& AWriteTypeIniFile)
 {
+    // The program's end starts no retrieval, and answers no question.
+    if (ProgramEndUnderWay())
+        return false;
     if (AAutoDataRetrieve == 0)
         return true;
     if (AAutoDataRetrieve == 1)
         return false;
     const TRememberAnswer answer = AAsk ? AAsk() : TRememberAnswer{};
+    // Closed by the program's end, not answered: nothing is remembered.
+    if (ProgramEndUnderWay())
+        return false;
     if (answer.Remember) {
         AAutoDataRetrieve = answer.Yes ? 0 : 1;
         if (AWriteTypeIniFile)

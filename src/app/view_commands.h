@@ -135,7 +135,9 @@ inline constexpr const char* RetrieveRecorderDataQuestion = "Retrieve recorder d
 
 // The automatic-retrieval setting after a connect: 0 retrieve, 1 do not,
 // anything else asks. A remembered answer sets AAutoDataRetrieve to 0 (Yes)
-// or 1 (No) and calls AWriteTypeIniFile so it is kept.
+// or 1 (No) and calls AWriteTypeIniFile so it is kept. Once the program's
+// end is under way (ProgramEndUnderWay) nothing is asked, remembered or
+// retrieved: a question closed by it is no answer.
 bool AskRetrieveRecorderData(int& AAutoDataRetrieve, const TAskRetrieveQuestion& AAsk,
                              const std::function<void()>& AWriteTypeIniFile);
 

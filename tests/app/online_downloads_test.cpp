@@ -11,8 +11,10 @@
 
 #include "foundation/event_log.h"
 #include "foundation/general_type.h"
+#include "foundation/globals_registry.h"
 #include "foundation/message_box.h"
 #include "recorded_boxes.h"
+#include "foundation/program_end.h"
 #include "foundation/program_folder.h"
 #include "http_stub.h"
 #include "test_support.h"
@@ -307,6 +309,24 @@ TEST_F(OnlineDownloadsRun, DeclinedManualsAreNotFetchedNorOfferedAgain)
 
     RunDownloads();
     EXPECT_EQ(Boxes.Shown.size(), 1);
+}
+
+// The question closed by the program's end was not declined: nothing is
+// fetched, and the manuals are offered again at the next start.
+TEST_F(OnlineDownloadsRun, ManualsQuestionClosedByTheProgramsEndIsNoDecline)
+{
+    THttpStub stub;
+    stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/LastHelpFileUpdate.txt")] = "1.4.0\r\n";
+    stub.Files[QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip")] = ZipBytes({{"Manual.pdf", "%PDF new"}});
+    WriteTestBytes(Folder + QStringLiteral("/LastHelpFileUpdate.txt"), "1.3.9\r\n");
+    Settings().setValue(QLatin1String(UpdateServerSettingKey), stub.Base());
+    Boxes.Answer = IDCANCEL;
+    SetProgramEndUnderWay();
+
+    RunDownloads();
+    ResetGlobals("foundation");
+    EXPECT_FALSE(stub.Requests.contains(QStringLiteral("/updates/orbanel/NewHelpFiles/hlp.zip")));
+    EXPECT_EQ(FileBytes(Folder + QStringLiteral("/LastHelpFileUpdate.txt")), QByteArray("1.3.9\r\n"));
 }
 
 TEST_F(OnlineDownloadsRun, FailedOrUnneededDownloadsChangeNothing)

@@ -10,10 +10,11 @@
 // A ticket server on 127.0.0.1 that reads the framing the program sends:
 // 8 bytes of body length (big-endian), five texts (32-bit little-endian
 // character count, UTF-16LE), the zip archive; then answers with Reply as
-// 2 bytes big-endian.
+// 2 bytes big-endian (NeverAnswer: reads the whole ticket, then keeps the
+// connection open without a word).
 class TTicketServerStub : public QObject {
 public:
-    enum TMode { Answer, CloseAfterFirstBytes, NeverRead };
+    enum TMode { Answer, CloseAfterFirstBytes, NeverRead, NeverAnswer };
     TMode Mode = Answer;
     qint16 Reply = 0;
 
@@ -68,6 +69,8 @@ private:
         }
         Zip = FBuffer.mid(at, 8 + n - at);
         ++Tickets;
+        if (Mode == NeverAnswer)
+            return;
         char reply[2];
         qToBigEndian<qint16>(Reply, reply);
         socket->write(reply, 2);

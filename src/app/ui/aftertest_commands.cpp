@@ -19,6 +19,7 @@
 #include "foundation/current_logger.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
+#include "foundation/program_end.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ void RunAfterTestDialog(TMainForm& AForm, const QString& AArcID)
     while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
         folder.chop(1);
     const QString report = folder + QLatin1Char('/') + AArcID + QStringLiteral(".SPT");
-    if (QFileInfo(report).isFile())
+    // A dialog closed by the program's end opens nothing.
+    if (QFileInfo(report).isFile() && !ProgramEndUnderWay())
         TTabularTextForm::OpenTextFile(report);
 }
 

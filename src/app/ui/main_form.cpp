@@ -49,6 +49,7 @@
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
 #include "foundation/part_file_write.h"
+#include "foundation/program_end.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "foundation/veltara_utils.h"
@@ -756,6 +757,9 @@ void TMainForm::StartupWizardPrompt()
 
 void TMainForm::AskStartupWizard()
 {
+    // Once the program ends nothing is asked, and nothing started.
+    if (ProgramEndUnderWay())
+        return;
     const int choice = IniFile->value(WizardStartupKey, 0).toInt();
     QAction* wizard = Action(QStringLiteral("SimpleWizard1"));
     // A remembered answer is kept at once, checked, and a failure told.
@@ -775,6 +779,10 @@ void TMainForm::AskStartupWizard()
         // The keyboard goes to the question, not to the window behind it.
         TWindowsUtilsUI::BringToFrontWhenShown(&box);
         const bool yes = box.exec() == QMessageBox::Yes;
+        // Closed by the program's end, not answered: nothing is remembered,
+        // and neither the wizard nor the port is started.
+        if (ProgramEndUnderWay())
+            break;
         if (yes) {
             if (remember->isChecked())
                 keep(2);
@@ -937,8 +945,12 @@ bool TMainForm::EndForSession(bool AInteractionAllowed)
     if (q.Kind == TCloseQueryKind::Refuse)
         return false;
     // Else the program ends as by the close, its steps in the same order,
-    // with nothing asked: the session would end it without them.
-    return EndWithoutQuestions(q.ReleaseLinkOnOk);
+    // with nothing asked: the session would end it without them. A box
+    // still up goes with the program's event loops: that is no answer.
+    const bool ends = EndWithoutQuestions(q.ReleaseLinkOnOk);
+    if (ends)
+        SetProgramEndUnderWay();
+    return ends;
 }
 
 bool TMainForm::EndForSignal()

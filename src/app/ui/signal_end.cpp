@@ -9,6 +9,7 @@
 #include "app/ui/main_form.h"
 #include "foundation/event_log.h"
 #include "foundation/message_box.h"
+#include "foundation/program_end.h"
 #include "link/link_owner.h"
 
 namespace {
@@ -38,7 +39,9 @@ void TSignalEnd::Begin(int ASignal)
     FSince.start();
     EventLog::RegisterEvent(QStringLiteral("Signal ") + name + QStringLiteral(": the program ends"));
     // Nobody is there to answer: every box gets the answer that changes
-    // nothing, and none keeps a job or the close waiting.
+    // nothing, and none keeps a job or the close waiting. A box or dialog
+    // closed from now on was not answered: its caller acts on nothing.
+    SetProgramEndUnderWay();
     SetMessageBoxPresenter(nullptr);
     FTick.start(StepMs);
     Step();

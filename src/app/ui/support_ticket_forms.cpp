@@ -360,6 +360,11 @@ TStatusDebugForm::TStatusDebugForm(QWidget* parent) : QDialog(parent)
     resize(360, 120);
 }
 
+void TStatusDebugForm::reject()
+{
+    done(2);
+}
+
 int TStatusDebugForm::Execute(TTicketThread* pThread, QWidget* parent)
 {
     TStatusDebugForm form(parent);

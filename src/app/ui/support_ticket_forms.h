@@ -69,6 +69,10 @@ public:
     // sent, -2 failed, 2 cancelled (the thread is then told to stop).
     static int Execute(TTicketThread* pThread, QWidget* parent = nullptr);
 
+    // Closing the window (Escape, its close box, the program's end) cancels
+    // the send as Cancel does: nothing waits on an unseen send.
+    void reject() override;
+
     void HandleSignal(int signal, qint64 value);
 
     QLabel* Label1;

@@ -22,6 +22,7 @@
 #include "foundation/general_type.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
+#include "foundation/program_end.h"
 #include "foundation/recorder_state.h"
 #include "foundation/utc.h"
 #include "foundation/windows_utils.h"
@@ -363,7 +364,8 @@ void TForm1::Execute(QWidget* AParent)
     if (!Form2().ComPort().IsOpen()) {
         BaudRate() = BaudRateAfterWizard(BaudRate(), BaudTrimOn(), TrimmedBaud(),
                                          LoggerTypeTable[CurrentLogger().TypeNr()].Baud);
-        if (ConnectionWizardActions().ActivateComPort) {
+        // A wizard closed by the program's end opens no port.
+        if (ConnectionWizardActions().ActivateComPort && !ProgramEndUnderWay()) {
             const TLinkHold linkHold(TLinkJob::ConnectionWizard);
             ConnectionWizardActions().ActivateComPort();
         }

@@ -7,6 +7,8 @@
 // left as they were found. An entry whose question is up ends first.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,18 +25,22 @@
 #include <gtest/gtest.h>
 
 #include "../http_stub.h"
+#include "../ticket_server_stub.h"
 #include "app/main_form_state.h"
 #include "app/online_downloads.h"
 #include "app/retrieve_workflow.h"
+#include "app/support_ticket.h"
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "app/ui/signal_end.h"
+#include "app/ui/support_ticket_forms.h"
 #include "app/update_check.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/ini_store.h"
+#include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
 #include "link/data_retrieval.h"
@@ -58,10 +64,9 @@ protected:
             ASSERT_EQ(::sigaction(EndSignals[i], nullptr, &found[i]), 0);
     }
 
-    // A Tarvo measuring since its start with ARecords in its memory, the
-    // program started for it and connected through Recorder > Connect; the
-    // connect's own retrieval answered with ARetrieve.
-    TMainForm* StartConnected(int ARecords, bool ARetrieve, BoxAnswerer& ABoxes)
+    // A Tarvo measuring since its start with ARecords in its memory, on its
+    // pty; the program's settings name its type.
+    recsim::RecorderConfig ServeTarvo(int ARecords)
     {
         gendump::TGenDumpSpec spec = TarvoSpec();
         for (int k = 0; k < ARecords; ++k)
@@ -70,11 +75,18 @@ protected:
         const recsim::RecorderConfig config = MeasuringWithDump(spec);
         memory = config.memory;
         ServeOnPty(config, 2);
-        {
-            QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-            s.setValue(QStringLiteral("Recorder/Nr"), config.type + 1);
-            s.sync();
-        }
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Recorder/Nr"), config.type + 1);
+        s.sync();
+        return config;
+    }
+
+    // A Tarvo measuring since its start with ARecords in its memory, the
+    // program started for it and connected through Recorder > Connect; the
+    // connect's own retrieval answered with ARetrieve.
+    TMainForm* StartConnected(int ARecords, bool ARetrieve, BoxAnswerer& ABoxes)
+    {
+        ServeTarvo(ARecords);
         TMainForm* form = Start();
         if (!form)
             return nullptr;
@@ -370,5 +382,175 @@ INSTANTIATE_TEST_SUITE_P(
                       TUpdateCheckEnd{"TermWhileTheServerIsSilent", SIGTERM, false},
                       TUpdateCheckEnd{"SessionsEndWithTheAnswerUp", 0, true}),
     [](const ::testing::TestParamInfo<TUpdateCheckEnd>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A question whose "Remember this setting" is ticked, closed by the
+// program's end before anyone answered it: the close is no answer. Nothing
+// is remembered, and nothing the answer would start is started: neither the
+// port (the start-up question's No) nor a retrieval (the connect's).
+struct TRememberedQuestionEnd {
+    const char* Name;
+    bool Startup;  // the start-up's "Run recorder connection wizard?", else
+                   // the connect's "Retrieve recorder data?"
+    int Signal;    // 0: the session's end that asks nothing
+};
+
+void PrintTo(const TRememberedQuestionEnd& AEnd, std::ostream* AOut)
+{
+    *AOut << AEnd.Name;
+}
+
+class SignalEndOfARememberedQuestionTest : public SignalEndTest,
+                                           public ::testing::WithParamInterface<TRememberedQuestionEnd> {};
+
+TEST_P(SignalEndOfARememberedQuestionTest, RemembersAndStartsNothing)
+{
+    const TRememberedQuestionEnd& c = GetParam();
+    const QString text = c.Startup ? QStringLiteral("Run recorder connection wizard?")
+                                   : QStringLiteral("Retrieve recorder data?");
+    const recsim::RecorderConfig config = ServeTarvo(40);
+    {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.setValue(QStringLiteral("Connection Wizard/Startup"), c.Startup ? 0 : 3);
+        s.sync();
+    }
+
+    // The signal comes from inside the question's own loop, "Remember"
+    // ticked; from then on the port must stay closed (the closing steps
+    // find it closed, or close it, before the window goes).
+    QPointer<QMessageBox> question;
+    bool asked = false;
+    QStringList others;
+    bool portOpenedAfterTheEnd = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (asked) {
+            portOpenedAfterTheEnd = portOpenedAfterTheEnd || (c.Startup && Form2().ComPort().IsOpen());
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box->text() != text) {
+            others << box->text();
+            box->close();
+            return;
+        }
+        question = box;
+        asked = true;
+        ASSERT_NE(box->checkBox(), nullptr);
+        box->checkBox()->setChecked(true);
+        Retrys() = 7;  // written by the closing steps
+        if (c.Signal != 0) {
+            ASSERT_EQ(::raise(c.Signal), 0);
+            return;
+        }
+        ASSERT_NE(MainForm(), nullptr);
+        EXPECT_TRUE(MainForm()->EndForSession(false));
+        // The program's end leaves its event loops, the question's too.
+        box->close();
+    });
+    poll.start(5);
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    if (!c.Startup)
+        Run(form, QStringLiteral("Recorder1"), QStringLiteral("Connect1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked || !form->isVisible(); }, 20000))
+        << others.join('\n').toStdString();
+    ASSERT_TRUE(asked) << others.join('\n').toStdString();
+    ASSERT_TRUE(WaitForTheEnd(form));
+    // A while after the window went: what the close would have started
+    // would have happened by now.
+    QTest::qWait(200);
+    poll.stop();
+
+    EXPECT_TRUE(question.isNull() || !question->isVisible()) << "the question stayed up";
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    EXPECT_EQ(s.value(QStringLiteral("Connection Wizard/Startup")).toInt(), c.Startup ? 0 : 3);
+    const TIniStore ini(TypeIniFilePath(home, static_cast<TLoggerType>(config.type)));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Communication"), QStringLiteral("Retrys")), QStringLiteral("7"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Def"), QStringLiteral("AutoDataRetrieve")), QStringLiteral("2"));
+    EXPECT_FALSE(portOpenedAfterTheEnd);
+    EXPECT_FALSE(Form2().ComPort().IsOpen());
+    EXPECT_TRUE(PortLockFile(sim->slavePath()).isEmpty());
+    if (!c.Startup) {
+        // Nothing was retrieved.
+        const QString dump = MainFormState().DataPath + QStringLiteral("1") + CurrentLogger().RecorderName +
+                             QStringLiteral(".DAD");
+        EXPECT_FALSE(QFileInfo::exists(dump)) << dump.toStdString();
+        const QString log = EventLogText();
+        EXPECT_FALSE(log.contains(QStringLiteral("Retrieving data from recorder"))) << log.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SignalEndOfARememberedQuestionTest,
+    ::testing::Values(TRememberedQuestionEnd{"StartupQuestionByTerm", true, SIGTERM},
+                      TRememberedQuestionEnd{"StartupQuestionBySessionsEnd", true, 0},
+                      TRememberedQuestionEnd{"RetrieveQuestionByTerm", false, SIGTERM}),
+    [](const ::testing::TestParamInfo<TRememberedQuestionEnd>& AInfo) { return std::string(AInfo.param.Name); });
+
+// TERM while Help > Submit Ticket waits for the reply of a ticket server
+// that took the ticket and never answers: the send is cancelled as by its
+// Cancel button, and the program ends with its closing steps within a few
+// seconds, far from the backstop (and from the reply's own wait). Nothing
+// is kept beside the program for a ticket the user did not give up.
+TEST_F(SignalEndTest, TermWhileATicketWaitsForItsReplyEndsWithTheClosingSteps)
+{
+    BoxAnswerer boxes;
+    TMainForm* form = StartConnected(40, false, boxes);
+    ASSERT_NE(form, nullptr);
+    TTicketServerStub server;
+    server.Mode = TTicketServerStub::NeverAnswer;
+    Retrys() = 7;
+    {
+        QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        s.remove(QStringLiteral("Recorder"));
+        s.setValue(QLatin1String(TicketServerSettingKey), QStringLiteral("127.0.0.1"));
+        s.setValue(QLatin1String(TicketPortSettingKey), server.Port());
+        s.sync();
+    }
+    const qsizetype asked = boxes.Seen.size();
+
+    QElapsedTimer sinceSignal;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (sinceSignal.isValid())
+            return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* compose = qobject_cast<TComposeTicketForm*>(modal)) {
+            if (compose->NameTxt->text().isEmpty()) {
+                compose->NameTxt->setText(QStringLiteral("Ana"));
+                compose->EmailTxt->setText(QStringLiteral("ana@example.org"));
+                compose->MessageSubjectTxt->setText(QStringLiteral("Tag silent"));
+                compose->OkBtn->click();
+            }
+        } else if (auto* progress = qobject_cast<TStatusDebugForm*>(modal)) {
+            if (progress->Label1->text() == QLatin1String("Waiting For Reply")) {
+                sinceSignal.start();
+                ASSERT_EQ(::raise(SIGTERM), 0);
+            }
+        }
+    });
+    poll.start(10);
+    form->ApplyMenuOpenRules(QStringLiteral("Help1"));
+    QAction* ticket = form->Action(QStringLiteral("ZipSend1"));
+    ASSERT_NE(ticket, nullptr);
+    ticket->trigger();
+    poll.stop();
+    ASSERT_TRUE(sinceSignal.isValid()) << "the ticket never waited for its reply; " << boxes.All().toStdString();
+    ASSERT_TRUE(WaitForTheEnd(form));
+
+    EXPECT_LT(sinceSignal.elapsed(), 10000);  // a few seconds: far from the backstop's 20 and the reply's 60
+    EXPECT_EQ(server.Tickets, 1);
+    EXPECT_EQ(boxes.Seen.size(), asked) << boxes.All().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ProgramFile(QStringLiteral("ticket.zip"))));
+    const QString log = EventLogText();
+    EXPECT_FALSE(log.contains(QStringLiteral("did not end within"))) << log.toStdString();
+    ExpectEndedWhole();
+    const TIniStore ini(TypeIniFilePath(home, TavikTarvoNr));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Communication"), QStringLiteral("Retrys")), QStringLiteral("7"));
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    EXPECT_EQ(s.value(QStringLiteral("Recorder/Nr")).toInt(), int(TavikTarvoNr) + 1);
+}
 
 }  // namespace
