@@ -1,35 +1,63 @@
 #include "foundation/end_signals.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// The pipe's write end, for the handler: a handler can reach nothing but a
+// The pipes' write ends, for the handler: a handler can reach nothing but a
 // global, and a lock-free atomic is safe to read there. -1 while no object
 // catches the signals.
 std::atomic<int> endSignalPipe{-1};
+std::atomic<int> watchdogPipe{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Only async-signal-safe calls: write (the pipe never blocks: it is non-
+// The watchdog's pipe carries the signals' numbers and these.
+constexpr unsigned char TakenUp = 0xFE;
+constexpr unsigned char StopWatching = 0xFF;
+
+void WriteByte(int AFd, unsigned char AByte)
+{
+    if (AFd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(AFd, &AByte, 1);
+    }
+}
+
+// Only async-signal-safe calls: write (the pipes never block: they are non-
 // blocking, and a full pipe has a signal waiting to be read already).
 extern "C" void OnEndSignal(int ASignal)
 {
     const int savedErrno = errno;
-    const int fd = endSignalPipe.load(std::memory_order_relaxed);
-    if (fd >= 0) {
-        const unsigned char number = static_cast<unsigned char>(ASignal);
-        [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
-    }
+    const unsigned char number = static_cast<unsigned char>(ASignal);
+    // The watchdog first: the thread that takes the signal up tells the
+    // watchdog so once it has read the other pipe, after this.
+    WriteByte(watchdogPipe.load(std::memory_order_relaxed), number);
+    WriteByte(endSignalPipe.load(std::memory_order_relaxed), number);
     errno = savedErrno;
 }
 
 }  // namespace
+
+struct TEndSignals::TWatchdog {
+    int Pipe[2] = {-1, -1};
+    // The dispositions, put back by Restore() or by the watchdog.
+    std::mutex Guard;
+    std::atomic<int> EndWithinMs{0};
+    std::thread Thread;
+};
 
 const int TEndSignals::Signals[TEndSignals::SignalCount] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -42,6 +70,19 @@ TEndSignals::TEndSignals(QObject* parent) : QObject(parent)
     endSignalPipe = FPipe[1];
     FNotifier = new QSocketNotifier(FPipe[0], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadPipe(); });
+
+    auto watchdog = std::make_unique<TWatchdog>();
+    if (::pipe2(watchdog->Pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        FWatchdog = std::move(watchdog);
+        try {
+            FWatchdog->Thread = std::thread([this] { Watch(); });
+            watchdogPipe = FWatchdog->Pipe[1];
+        } catch (const std::system_error&) {
+            ::close(FWatchdog->Pipe[0]);
+            ::close(FWatchdog->Pipe[1]);
+            FWatchdog.reset();
+        }
+    }
 
     for (int i = 0; i < SignalCount; ++i) {
         if (::sigaction(Signals[i], nullptr, &FFound[i]) != 0 || FFound[i].sa_handler == SIG_IGN)
@@ -58,6 +99,13 @@ TEndSignals::TEndSignals(QObject* parent) : QObject(parent)
 TEndSignals::~TEndSignals()
 {
     Restore();
+    if (FWatchdog) {
+        watchdogPipe = -1;
+        WriteByte(FWatchdog->Pipe[1], StopWatching);
+        FWatchdog->Thread.join();
+        ::close(FWatchdog->Pipe[1]);
+        ::close(FWatchdog->Pipe[0]);
+    }
     delete FNotifier;
     FNotifier = nullptr;
     if (FPipe[1] >= 0) {
@@ -69,6 +117,16 @@ TEndSignals::~TEndSignals()
 
 void TEndSignals::Restore()
 {
+    if (!FWatchdog) {
+        RestoreLocked();
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(FWatchdog->Guard);
+    RestoreLocked();
+}
+
+void TEndSignals::RestoreLocked()
+{
     for (int i = 0; i < SignalCount; ++i)
         if (std::exchange(FCaught[i], false))
             ::sigaction(Signals[i], &FFound[i], nullptr);
@@ -76,10 +134,19 @@ void TEndSignals::Restore()
 
 bool TEndSignals::Catching(int ASignal) const
 {
+    std::unique_lock<std::mutex> guard;
+    if (FWatchdog)
+        guard = std::unique_lock<std::mutex>(FWatchdog->Guard);
     for (int i = 0; i < SignalCount; ++i)
         if (Signals[i] == ASignal)
             return FCaught[i];
     return false;
+}
+
+void TEndSignals::EndWithin(int AMs)
+{
+    if (FWatchdog)
+        FWatchdog->EndWithinMs = AMs;
 }
 
 QString TEndSignals::SignalName(int ASignal)
@@ -110,6 +177,75 @@ void TEndSignals::ReadPipe()
             break;
         received.insert(received.end(), numbers, numbers + n);
     }
+    if (!received.empty() && FWatchdog)
+        WriteByte(FWatchdog->Pipe[1], TakenUp);
     for (const int number : received)
         emit Received(number);
+}
+
+void TEndSignals::Watch()
+{
+    // The signals are handled on the program's other threads, never here:
+    // this thread only waits on its pipe, and raises the signal at the end.
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (const int signal : Signals)
+        sigaddset(&ends, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ends, nullptr);
+
+    using TClock = std::chrono::steady_clock;
+    int signal = 0;
+    bool takenUp = false;
+    std::optional<TClock::time_point> deadline;
+    for (bool due = false; !due;) {
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - TClock::now()).count();
+            timeout = static_cast<int>(std::max<decltype(left)>(left, 0));
+        }
+        pollfd wait{FWatchdog->Pipe[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, timeout);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready <= 0) {
+            due = deadline && TClock::now() >= *deadline;
+            continue;
+        }
+        unsigned char bytes[64];
+        const ssize_t n = ::read(FWatchdog->Pipe[0], bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] == StopWatching)
+                return;
+            if (bytes[i] == TakenUp) {
+                // Only the first signal's: a further one is ignored there.
+                if (signal != 0 && !std::exchange(takenUp, true)) {
+                    const int endWithin = FWatchdog->EndWithinMs.load();
+                    deadline = endWithin > 0 ? std::optional(TClock::now() + std::chrono::milliseconds(endWithin))
+                                             : std::nullopt;
+                }
+            } else if (signal == 0) {
+                signal = bytes[i];
+                deadline = TClock::now() + std::chrono::milliseconds(TakeUpMs);
+            }
+        }
+    }
+
+    // Not taken up in time, or the end not done in time: the program ends by
+    // the signal, unless its own end put the dispositions back meanwhile.
+    const std::lock_guard<std::mutex> guard(FWatchdog->Guard);
+    bool caught = false;
+    for (const bool c : FCaught)
+        caught = caught || c;
+    if (!caught)
+        return;
+    RestoreLocked();
+    sigset_t raised;
+    sigemptyset(&raised);
+    sigaddset(&raised, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &raised, nullptr);
+    ::raise(signal);
 }

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <csignal>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -15,11 +16,22 @@ class QSocketNotifier;
 // A signal the program was started with ignored (nohup, a background job)
 // stays ignored. One object at a time catches the signals; a second one
 // catches none.
+//
+// The end cannot hang on that thread: a watchdog thread of the object's
+// own hears of each signal from the handler too. When the thread has not
+// taken the signal up (read it from the pipe) within TakeUpMs, it is stuck
+// (in a lock, say); when the program has not ended within the bound set by
+// EndWithin() after the signal, its end has hung. Either way the watchdog
+// puts back the dispositions found and raises the signal again, so that
+// the program ends by it as it would without this object. Restore() (the
+// program's own end) disarms it.
 class TEndSignals : public QObject {
     Q_OBJECT
 public:
+    static constexpr int TakeUpMs = 5000;
+
     explicit TEndSignals(QObject* parent = nullptr);
-    // Restore(), then the pipe is closed.
+    // Restore(), then the watchdog ends and the pipes are closed.
     ~TEndSignals() override;
 
     // Puts back the dispositions found at the start (the default ones, as a
@@ -27,6 +39,9 @@ public:
     void Restore();
     // Whether ASignal is caught now.
     bool Catching(int ASignal) const;
+    // The program's end must be done within AMs of a signal's taking up;
+    // 0 (at the start): no bound but TakeUpMs.
+    void EndWithin(int AMs);
 
     // "TERM", "HUP", "INT" (else the number).
     static QString SignalName(int ASignal);
@@ -35,7 +50,12 @@ signals:
     void Received(int ASignal);
 
 private:
+    struct TWatchdog;
+
     void ReadPipe();
+    // Restore(), under the lock the watchdog takes too.
+    void RestoreLocked();
+    void Watch();
 
     static constexpr int SignalCount = 3;
     static const int Signals[SignalCount];
@@ -43,4 +63,5 @@ private:
     QSocketNotifier* FNotifier = nullptr;
     bool FCaught[SignalCount] = {};
     struct sigaction FFound[SignalCount] = {};
+    std::unique_ptr<TWatchdog> FWatchdog;
 };

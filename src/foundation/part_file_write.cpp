@@ -4,15 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,13 +53,73 @@ bool WriteAll(int AFd, const QByteArray& ABytes)
     return true;
 }
 
-// flock, again when a signal interrupts it.
-bool LockFile(int AFd)
+// How long a lock another process holds is waited for. The program's own
+// instances hold these locks for one line or one sync; a holder that keeps
+// one longer (an instance stopped in the middle, a script's flock, another
+// account) holds nothing of ours up: its callers go on without the lock.
+constexpr std::chrono::milliseconds LockWait{2000};
+
+enum class TLocked {
+    Had,   // the lock is ours
+    Held,  // another process holds it past the wait
+    None,  // the file system gives no lock (errno says why)
+};
+
+// The files (device, inode) found held past the wait. Tried again once,
+// not waited for, until a lock on them is had again: a log held for
+// minutes costs the wait once, not at every line. The log is written from
+// several threads.
+struct THeldFiles {
+    std::mutex Guard;
+    std::set<std::pair<dev_t, ino_t>> Files;
+};
+
+THeldFiles& heldFiles()
 {
-    int locked;
-    while ((locked = ::flock(AFd, LOCK_EX)) != 0 && errno == EINTR) {
+    static THeldFiles held;
+    return held;
+}
+
+// flock, waited for a short while at most (polled, so that no signal and no
+// holder keeps it longer).
+TLocked LockFile(int AFd)
+{
+    struct stat info {};
+    const bool known = ::fstat(AFd, &info) == 0;
+    const std::pair<dev_t, ino_t> file{info.st_dev, info.st_ino};
+    THeldFiles& held = heldFiles();
+    bool wait = true;
+    if (known) {
+        const std::lock_guard<std::mutex> guard(held.Guard);
+        wait = held.Files.count(file) == 0;
     }
-    return locked == 0;
+    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(AFd, LOCK_EX | LOCK_NB) == 0) {
+            if (known) {
+                const std::lock_guard<std::mutex> guard(held.Guard);
+                held.Files.erase(file);
+            }
+            return TLocked::Had;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return TLocked::None;
+        const auto now = std::chrono::steady_clock::now();
+        if (!wait || now >= deadline)
+            break;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    if (known) {
+        const std::lock_guard<std::mutex> guard(held.Guard);
+        held.Files.insert(file);
+    }
+    errno = EWOULDBLOCK;
+    return TLocked::Held;
 }
 
 // Whether AName still leads to the file open as AFd.
@@ -72,11 +138,14 @@ int Unlink(const QByteArray& AName)
 }
 
 // Takes away what was found at the temporary's name APart: 0, EISDIR for a
-// folder (the user's, not ours to remove), or the error that kept it. A
-// plain file there may be a live writer's temporary: it is locked first,
-// which waits for that writer to end, and removed only if the name still
-// leads to it (the writer may have renamed it over the file meanwhile, or
-// another taken it away).
+// folder (the user's, not ours to remove), EWOULDBLOCK for a file another
+// process keeps locked, or the error that kept it. A plain file there may
+// be a live writer's temporary: it is locked first, which waits for that
+// writer to end, and removed only if the name still leads to it (the
+// writer may have renamed it over the file meanwhile, or another taken it
+// away). One whose lock is not let go within the wait is left alone: its
+// writer (stopped, say) may still rename it over the file, which would
+// carry away a temporary of ours made in its place.
 int RemoveFoundPart(const QByteArray& APart)
 {
     struct stat found {};
@@ -98,8 +167,19 @@ int RemoveFoundPart(const QByteArray& APart)
     }
     int error = 0;
     struct stat opened {};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && LockFile(fd) && StillNamed(fd, APart))
-        error = Unlink(APart);
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        switch (LockFile(fd)) {
+        case TLocked::Had:
+            if (StillNamed(fd, APart))
+                error = Unlink(APart);
+            break;
+        case TLocked::Held:
+            error = EWOULDBLOCK;
+            break;
+        case TLocked::None:
+            break;
+        }
+    }
     ::close(fd);
     return error;
 }
@@ -163,11 +243,16 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
             const int removal = RemoveFoundPart(partName);
             if (removal == EISDIR)
                 fail(QStringLiteral("%1 is a folder in the place of its temporary file; rename or move it.").arg(part));
+            if (removal == EWOULDBLOCK)
+                fail(QStringLiteral("%1 is locked by another program.").arg(part));
             if (removal != 0)
                 fail(QStringLiteral("%1 cannot be removed: %2").arg(part, ErrnoText(removal)));
             continue;
         }
-        if (!LockFile(fd)) {
+        // Another process may have opened and locked our file the moment
+        // it was made, and keep it: written all the same, as the name is
+        // checked again before the rename.
+        if (LockFile(fd) == TLocked::None) {
             const int error = errno;
             if (StillNamed(fd, partName))
                 ::unlink(partName.constData());
@@ -191,8 +276,9 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
             if (::stat(targetName.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
                 ::fchmod(fd, earlier.st_mode & 07777);
             if (!StillNamed(fd, partName)) {
-                // Taken away meanwhile (by no writer of ours: they wait for
-                // the lock): written again into a file of our own.
+                // Taken away meanwhile (by no writer of ours while we hold
+                // the lock: they take away only what they have locked):
+                // written again into a file of our own.
                 ::close(fd);
                 continue;
             }
@@ -200,7 +286,7 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
                 error = errno;
         }
         if (error != 0) {
-            // Still ours (we hold the lock): nothing half written stays.
+            // Still ours: nothing half written stays.
             if (StillNamed(fd, partName))
                 ::unlink(partName.constData());
             ::close(fd);
@@ -373,13 +459,17 @@ bool TWholeAppend::Open()
 {
     if (FFd >= 0 || !FReason.isEmpty())
         return FFd >= 0 && FReason.isEmpty();
-    FFd = ::open(QFile::encodeName(FFileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Never waits on a pipe in the file's place (a plain file takes no
+    // notice of O_NONBLOCK).
+    FFd = ::open(QFile::encodeName(FFileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK,
+                 0666);
     if (FFd < 0) {
         Fail(ErrnoText(errno));
         return false;
     }
-    // Without a lock (a file system that has none) the line is appended
-    // all the same: the take-back judges by where the bytes landed.
+    // Without the lock (a file system that has none, or another process
+    // that keeps it) the line is appended all the same: the take-back
+    // judges by where the bytes landed.
     LockFile(FFd);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     AppendStep("opened", FFileName);
@@ -445,9 +535,9 @@ void TWholeAppend::TakeBack()
         return;
     }
     // Cut only while our bytes are still the file's last: a line another
-    // writer appended after them would go with them. (A writer that does
-    // not lock could still append between this look and the cut; the
-    // program's own appenders wait for our lock.)
+    // writer appended after them would go with them. (A writer without the
+    // lock could still append between this look and the cut; the
+    // program's own appenders wait a while for ours.)
     if (now.st_size <= FStart)
         return;  // cut away already
     if (now.st_size != FEnd) {
@@ -603,6 +693,35 @@ bool Unchanged(const struct stat& A, const struct stat& B)
            A.st_mtim.tv_nsec == B.st_mtim.tv_nsec;
 }
 
+// Writes ABytes to a file of a name of this sync's own beside AFile (made
+// here, no link followed): that name, or empty with AError (nothing is left
+// then).
+QByteArray WriteUnderOwnName(const QString& AFile, const char* AWhat, const QByteArray& ABytes, int* AError)
+{
+    // A name taken already is one a killed process of the same number left.
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = OwnSyncName(AFile, AWhat);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            *AError = errno;
+            return {};
+        }
+        errno = 0;
+        if (!WriteAll(fd, ABytes)) {
+            *AError = errno != 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(name.constData());
+            return {};
+        }
+        ::close(fd);
+        return name;
+    }
+    *AError = EEXIST;
+    return {};
+}
+
 // The settings the file AFile holds on the disk. Read through a name never
 // read before in this process: Qt answers a name it has read from memory
 // while the file's size and time look the same, which two syncs within one
@@ -610,27 +729,24 @@ bool Unchanged(const struct stat& A, const struct stat& B)
 QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings)
 {
     int error = 0;
-    const QByteArray linked = LinkUnderOwnName(AFile, "read-back", &error);
-    QString name = QFile::decodeName(linked);
-    QTemporaryFile copy;
-    if (linked.isEmpty()) {
-        // A folder that takes no links: a copy in the temporary folder.
+    QByteArray own = LinkUnderOwnName(AFile, "read-back", &error);
+    if (own.isEmpty()) {
+        // A folder that takes no links: the bytes read, written beside the
+        // file under a name of the sync's own, on the file's own disk (a
+        // full temporary folder elsewhere is no reason to undo the sync).
         QFile file(AFile);
         if (!file.open(QIODevice::ReadOnly))
             return file.errorString();
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return file.errorString();
-        copy.setFileTemplate(
-            QFile::decodeName(OwnSyncName(QDir::tempPath() + QStringLiteral("/orbanel-settings"), "read-back")) +
-            QStringLiteral("-XXXXXX.conf"));
-        if (!copy.open() || !WriteWhole(copy, bytes) || !copy.flush())
-            return copy.errorString();
-        name = copy.fileName();
+        own = WriteUnderOwnName(AFile, "read-back", bytes, &error);
+        if (own.isEmpty())
+            return ErrnoText(error);
     }
     QString reason;
     {
-        const QSettings read(name, QSettings::IniFormat);
+        const QSettings read(QFile::decodeName(own), QSettings::IniFormat);
         if (read.status() != QSettings::NoError) {
             reason = QStringLiteral("it cannot be read");
         } else {
@@ -638,9 +754,24 @@ QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings)
                 ASettings->insert(key, read.value(key));
         }
     }
-    if (!linked.isEmpty())
-        ::unlink(linked.constData());
+    ::unlink(own.constData());
     return reason;
+}
+
+// Whether another program keeps Qt's own lock of a settings file (its name
+// ALockFile) past a short wait. Qt's sync waits for that lock without end:
+// an instance stopped in the middle of its sync would hold this one there.
+// Let go at once when had, before Qt takes it (the process would wait for
+// itself otherwise).
+bool QtLockKept(const QString& ALockFile)
+{
+    QLockFile lock(ALockFile);
+    if (lock.tryLock(static_cast<int>(LockWait.count()))) {
+        lock.unlock();
+        return false;
+    }
+    // A folder that cannot hold the lock is Qt's own sync's to meet.
+    return lock.error() == QLockFile::LockFailedError;
 }
 
 // Syncs of the program's instances on one folder take turns, so that one
@@ -651,8 +782,10 @@ public:
     explicit TFolderTurn(const QString& AFolder)
         : FFd(::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        // A folder that takes no locks: the syncs do not take turns.
-        FHeld = FFd >= 0 && LockFile(FFd);
+        // A folder that takes no locks, or one another process keeps
+        // locked: this sync does not take its turn, and removes nothing
+        // another sync may have left.
+        FHeld = FFd >= 0 && LockFile(FFd) == TLocked::Had;
     }
     // Whether this sync has the folder to itself: no other sync of the
     // program's runs there meanwhile.
@@ -699,11 +832,26 @@ bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsF
     const QByteArray name = QFile::encodeName(file);
     const TFolderTurn turn(folder);
 
+    struct stat before {};
+    const bool hadFile = ::stat(name.constData(), &before) == 0;
+    const QString qtLock = ASettings.fileName() + QStringLiteral(".lock");
+    if (QtLockKept(qtLock)) {
+        // Not synced: the file as it was, the changes pending (a later
+        // sync writes them; Qt's own write of them at the object's end
+        // still waits for its lock there).
+        if (QCoreApplication::instance())
+            QCoreApplication::removePostedEvents(&ASettings, QEvent::UpdateRequest);
+        if (AReason)
+            *AReason = QStringLiteral("the settings file %1 is locked by another program (its lock file %2)")
+                           .arg(file, qtLock);
+        if (AEarlier)
+            *AEarlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+        return false;
+    }
+
     // The earlier file is kept aside until the new one is proven: a second
     // link to it, which takes no room on a full disk; where the folder takes
     // no links, its bytes.
-    struct stat before {};
-    const bool hadFile = ::stat(name.constData(), &before) == 0;
     QByteArray aside;
     QByteArray earlierBytes;
     bool earlierRead = false;

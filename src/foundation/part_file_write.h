@@ -18,10 +18,11 @@
 // The writer locks (flock) its file from its making to its rename, and
 // writes and renames it only while its name still leads to it. A plain
 // file found there may be another writer's temporary: it is locked first
-// (waiting for that writer's end) and removed only if the name still leads
-// to it. Written, flushed to the disk and renamed over the file while
-// locked; the file keeps its permissions. A link in the file's own place is
-// followed: the file it leads to is written.
+// (waiting a short while for that writer's end) and removed only if the
+// name still leads to it; one another process keeps locked past that wait
+// is left to it, and the write fails naming it. Written, flushed to the
+// disk and renamed over the file; the file keeps its permissions. A link in
+// the file's own place is followed: the file it leads to is written.
 //
 // Throws EFileError naming the file when it cannot be written; the file is
 // then as it was.
@@ -109,8 +110,11 @@ bool WriteFileWhole(const QString& AFileName, const QByteArray& ABytes, QString*
 // where each of our writes landed, so a line another writer appended
 // meanwhile stays. The program's own appenders lock the file (flock) from
 // Open() to the end, so they append one after the other and one's
-// take-back never meets another's line. Bytes of a writer that does not
-// lock, appended after ours, keep ours too: ours could not be cut alone.
+// take-back never meets another's line. A lock another process keeps is
+// waited for a short while only, then the append goes on without it (a
+// file kept locked so is tried once, not waited for, until its lock is had
+// again). Bytes of a writer without the lock, appended after ours, keep
+// ours too: ours could not be cut alone.
 class TWholeAppend : public QIODevice {
 public:
     explicit TWholeAppend(const QString& AFileName);
@@ -165,8 +169,8 @@ private:
 bool AppendWhole(const QString& AFileName, const QByteArray& ABytes, QString* AReason = nullptr);
 
 // Test seam: called at the steps of an append, with the file: "opened"
-// (locked, before the first byte) and "take back" (a write failed, before
-// its bytes are taken back). Unset in the program.
+// (locked where it could be, before the first byte) and "take back" (a
+// write failed, before its bytes are taken back). Unset in the program.
 using TAppendStepHook = std::function<void(const char* AStep, const QString& AFileName)>;
 TAppendStepHook& AppendStepHook();
 
@@ -196,7 +200,11 @@ enum class TEarlierSettingsFile {
 // (kept meanwhile under a name of this sync's own, a link that takes no room
 // on the disk, or in memory where the folder takes no links) is put back.
 // Nothing of the sync is left beside the file. Syncs of the program's
-// instances on one folder take turns. ASettings has no group open.
+// instances on one folder take turns (a turn another process keeps past a
+// short wait is not waited for: the sync then removes nothing another may
+// have left). Qt's own lock of the file ("<file>.lock") kept by another
+// program past that wait fails the sync, unsynced, the file as it was.
+// ASettings has no group open.
 //
 // False with AReason (naming the file) and AEarlier when the settings could
 // not be written.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/globals_registry.h"
@@ -101,10 +103,28 @@ bool LockHeld(const TLockFile& ALock)
 TLockFile ReadLockFile(const QString& APath)
 {
     TLockFile lock;
-    QFile file(APath);
-    if (!file.open(QIODevice::ReadOnly))
+    // The lock folders are open to every account: a pipe put in a lock's
+    // place is not waited on, only a plain file is read.
+    const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return lock;
-    lock.Text = file.read(4096);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return lock;
+    }
+    char bytes[4096];
+    qsizetype got = 0;
+    while (got < qsizetype(sizeof bytes)) {
+        const ssize_t n = ::read(fd, bytes + got, sizeof bytes - static_cast<size_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    lock.Text = QByteArray(bytes, got);
     const QList<QByteArray> lines = lock.Text.split('\n');
     const QList<QByteArray> first = lines.value(0).simplified().split(' ');
     bool ok = false;

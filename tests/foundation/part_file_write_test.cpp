@@ -1,9 +1,14 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/event_log.h"
 #include "foundation/part_file_write.h"
+#include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
 #include "test_support.h"
 
@@ -329,6 +336,180 @@ TEST(PartFileWrite, LeftoversOfKilledSyncsGoAtTheNextSync)
     EXPECT_EQ(OnDisk(file)["Port/Name"], "/dev/ttyS0");
     EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")),
               "Orbanel.conf Orbanel.conf.before-sync-mine Orbanel.conf.read-back-4242-2.txt");
+}
+
+// A lock another process takes (AHold, run in a child process) and keeps
+// until the object's end: the child waits then until it is killed.
+class OtherProcessHolds {
+public:
+    explicit OtherProcessHolds(const std::function<bool()>& AHold)
+    {
+        int ready[2] = {-1, -1};
+        if (::pipe(ready) != 0)
+            return;
+        FChild = ::fork();
+        if (FChild == 0) {
+            ::close(ready[0]);
+            const char said = AHold() ? 'y' : 'n';
+            (void)!::write(ready[1], &said, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char said = 0;
+        pollfd wait{ready[0], POLLIN, 0};
+        if (FChild > 0 && ::poll(&wait, 1, 30000) == 1)
+            (void)!::read(ready[0], &said, 1);
+        ::close(ready[0]);
+        Holding = said == 'y';
+    }
+    ~OtherProcessHolds()
+    {
+        if (FChild > 0) {
+            ::kill(FChild, SIGKILL);
+            ::waitpid(FChild, nullptr, 0);
+        }
+    }
+    OtherProcessHolds(const OtherProcessHolds&) = delete;
+    OtherProcessHolds& operator=(const OtherProcessHolds&) = delete;
+
+    bool Holding = false;
+
+private:
+    pid_t FChild = -1;
+};
+
+bool FlockOf(const QString& APath, int AFlags)
+{
+    const int fd = ::open(QFile::encodeName(APath).constData(), AFlags | O_CLOEXEC, 0666);
+    return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+}
+
+// A lock another process keeps (a script's flock, an instance stopped in
+// the middle of its own line or sync) holds the program up for a moment at
+// most: the log's lines are appended (and, the log still held, no longer
+// waited for at every line), a sync without its turn writes the value, a
+// sync that finds Qt's own lock of the file kept fails truthfully and
+// leaves the file as it was, and so does a write that finds its temporary
+// kept (not waited for again at once). Once the holder is gone, all goes on
+// as ever.
+TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
+{
+    const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n";
+    struct TCase {
+        const char* Name;
+        // The lock the other process takes, in the log file (ALog) or the
+        // settings file (AFile)'s place.
+        std::function<bool(const QString& ALog, const QString& AFile)> Hold;
+        // What the program does meanwhile, and then once the holder is gone.
+        std::function<void(QSettings&, const QString& ALog, const QString& AFile)> WhileHeld;
+        std::function<void(QSettings&, const QString& ALog, const QString& AFile)> AfterLetGo;
+    };
+    const auto syncHolds = [](QSettings& ASettings, const char* AValue) {
+        ASettings.setValue(QStringLiteral("Recorder/Type"), QLatin1String(AValue));
+        QString told;
+        EXPECT_TRUE(SyncSettingsLogged(ASettings, &told)) << told.toStdString();
+    };
+    const TCase cases[] = {
+        {"an flock on the event log",
+         [](const QString& ALog, const QString&) { return FlockOf(ALog, O_WRONLY | O_CREAT); },
+         [](QSettings&, const QString& ALog, const QString&) {
+             // Waited for at every line, these would take 40 s.
+             for (int i = 0; i < 20; ++i)
+                 EXPECT_TRUE(EventLog::RegisterEvent(QStringLiteral("Line %1 while the log is held").arg(i)));
+             const QByteArray log = ReadAll(ALog);
+             for (int i = 0; i < 20; ++i)
+                 EXPECT_TRUE(log.contains(QStringLiteral("]Line %1 while the log is held\r\n").arg(i).toLatin1()))
+                     << i;
+         },
+         [](QSettings&, const QString& ALog, const QString&) {
+             EXPECT_TRUE(EventLog::RegisterEvent(QStringLiteral("Line after")));
+             EXPECT_TRUE(ReadAll(ALog).endsWith("]Line after\r\n"));
+         }},
+        {"an flock on the settings folder",
+         [](const QString&, const QString& AFile) {
+             return FlockOf(QFileInfo(AFile).absolutePath(), O_RDONLY | O_DIRECTORY);
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             syncHolds(ASettings, "Tavik CTD");
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
+             syncHolds(ASettings, "Tavik Tarvo");
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Tarvo");
+             EXPECT_EQ(OnDisk(AFile)["Port/Name"], "/dev/ttyS0");
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             syncHolds(ASettings, "Tavik Oska");
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Oska");
+         }},
+        {"Qt's lock of the settings file, held by a live program",
+         [](const QString&, const QString& AFile) {
+             // Kept to the child's end.
+             auto* lock = new QLockFile(AFile + QStringLiteral(".lock"));
+             return lock->lock();
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             ASettings.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+             QString told;
+             EXPECT_FALSE(SyncSettingsLogged(ASettings, &told));
+             EXPECT_EQ(told.toStdString(), QStringLiteral("The settings could not be kept: the settings file %1 is "
+                                                          "locked by another program (its lock file %1.lock). The "
+                                                          "earlier settings file is kept as it was.")
+                                               .arg(AFile)
+                                               .toStdString());
+             EXPECT_EQ(ReadAll(AFile), earlier);
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             // The lock its holder left is stale now: the change pending is written.
+             QString told;
+             EXPECT_TRUE(SyncSettingsLogged(ASettings, &told)) << told.toStdString();
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
+         }},
+        {"an flock on a file's temporary, as a writer stopped in the middle keeps it",
+         [](const QString&, const QString& AFile) { return FlockOf(PartFileOf(AFile), O_WRONLY | O_CREAT); },
+         [&](QSettings&, const QString&, const QString& AFile) {
+             // Left to its writer, who may still rename it over the file.
+             for (int i = 0; i < 2; ++i) {
+                 try {
+                     WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS1\n");
+                     ADD_FAILURE() << "written";
+                 } catch (const EFileError& AError) {
+                     EXPECT_EQ(AError.Message().toStdString(),
+                               QStringLiteral("Cannot write file '%1'. %1.part is locked by another program.")
+                                   .arg(AFile)
+                                   .toStdString());
+                 }
+             }
+             EXPECT_EQ(ReadAll(AFile), earlier);
+         },
+         [&](QSettings&, const QString&, const QString& AFile) {
+             WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS1\n");
+             EXPECT_EQ(ReadAll(AFile), "[Port]\nName=/dev/ttyS1\n");
+         }},
+    };
+    const QString programFolder = ProgramFolder();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = MakeTempDir(QStringLiteral("held_locks"));
+        SetProgramFolder(dir + QStringLiteral("/program"));
+        const SettingsFolders folders(dir);
+        const QString file = folders.File();
+        WriteTestBytes(file, earlier);
+        const QString log = EventLog::LogFileName();
+        ASSERT_TRUE(QDir().mkpath(EventLog::LogFolder()));
+        QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        ASSERT_EQ(settings.fileName(), file);
+        {
+            const OtherProcessHolds holder([&] { return c.Hold(log, file); });
+            ASSERT_TRUE(holder.Holding);
+            QElapsedTimer took;
+            took.start();
+            c.WhileHeld(settings, log, file);
+            EXPECT_LT(took.elapsed(), 15000);
+        }
+        c.AfterLetGo(settings, log, file);
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+    }
+    SetProgramFolder(programFolder);
 }
 
 }  // namespace

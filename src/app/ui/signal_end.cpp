@@ -24,6 +24,7 @@ constexpr int ModalCloseMs = 3000;
 
 TSignalEnd::TSignalEnd(TMainForm* AForm, QObject* parent) : QObject(parent), FForm(AForm)
 {
+    FSignals.EndWithin(WindDownMs + StuckMarginMs);
     connect(&FSignals, &TEndSignals::Received, this, &TSignalEnd::Begin);
     connect(&FTick, &QTimer::timeout, this, &TSignalEnd::Step);
 }

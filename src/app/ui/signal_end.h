@@ -28,13 +28,18 @@ class TMainForm;
 //
 // A further signal while the program ends is ignored. A job that has not
 // wound down after WindDownMs has hung: the program then ends at once by
-// the signal, as it would without this object.
+// the signal, as it would without this object. The same happens, from
+// outside the main thread (TEndSignals' watchdog), when that thread is
+// stuck: it has not taken the signal up within TEndSignals::TakeUpMs, or
+// the end is not done a margin after WindDownMs.
 class TSignalEnd : public QObject {
     Q_OBJECT
 public:
     explicit TSignalEnd(TMainForm* AForm, QObject* parent = nullptr);
 
     static constexpr int WindDownMs = 20000;
+    // Beyond WindDownMs, for the main thread's own end at once (it logs why).
+    static constexpr int StuckMarginMs = 5000;
 
     // A signal has come and the program is ending.
     bool Ending() const { return FSignal != 0; }
