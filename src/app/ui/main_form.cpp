@@ -251,6 +251,12 @@ TMainForm::~TMainForm()
     LinkHolderListener() = nullptr;
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
+    // A sync refused at the end (another program holding the settings'
+    // lock) leaves its changes pending in the object: its own end would
+    // write them unchecked, waiting without bound for that lock. The
+    // program is ending: the object is let go of instead.
+    if (FSettingsNotKept)
+        (void)IniFile.release();
 }
 
 // --- Menus ---------------------------------------------------------------------
@@ -1011,6 +1017,7 @@ void TMainForm::FormClose()
         const QString told = SettingsNotKeptText(QStringLiteral("The program's settings"), syncError, earlier);
         EventLog::RegisterEvent(told);
         std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
+        FSettingsNotKept = true;
     }
     // An update check still waiting for the server is given up, not waited
     // for: the close must not hang on the network, nor on a box of the

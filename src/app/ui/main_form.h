@@ -203,6 +203,8 @@ private:
     QTimer* FBatteryRemainingTimer = nullptr;
     bool FShown = false;
     bool FClosing = false;
+    // The settings' sync at the end did not hold.
+    bool FSettingsNotKept = false;
     // The close is asking (its box may be up) or taking its steps: a second
     // request meanwhile gets no answer of its own.
     bool FInClose = false;
