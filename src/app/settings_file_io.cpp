@@ -73,16 +73,8 @@ QString SettingsFileNotWrittenText(const QString& AError, TEarlierSettingsFile A
     QString text = AError.trimmed();
     if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')))
         text += QLatin1Char('.');
-    switch (AEarlier) {
-    case TEarlierSettingsFile::KeptAsItWas:
-        text += QStringLiteral(" The earlier settings file is kept as it was.");
-        break;
-    case TEarlierSettingsFile::NotPutBack:
-        text += QStringLiteral(" The earlier settings could not be put back.");
-        break;
-    case TEarlierSettingsFile::NoneWasThere:
-        break;
-    }
+    if (const QString earlier = EarlierSettingsFileText(AEarlier); !earlier.isEmpty())
+        text += QLatin1Char(' ') + earlier;
     return text;
 }
 

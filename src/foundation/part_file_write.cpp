@@ -930,19 +930,24 @@ bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsF
     return false;
 }
 
-QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEarlierSettingsFile AEarlier)
+QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)
 {
-    QString text = QStringLiteral("%1 could not be kept: %2.").arg(ASubject, AReason);
     switch (AEarlier) {
     case TEarlierSettingsFile::KeptAsItWas:
-        text += QStringLiteral(" The earlier settings file is kept as it was.");
-        break;
+        return QStringLiteral("The earlier settings file is kept as it was.");
     case TEarlierSettingsFile::NotPutBack:
-        text += QStringLiteral(" The earlier settings could not be put back.");
-        break;
+        return QStringLiteral("The earlier settings could not be put back.");
     case TEarlierSettingsFile::NoneWasThere:
         break;
     }
+    return {};
+}
+
+QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEarlierSettingsFile AEarlier)
+{
+    QString text = QStringLiteral("%1 could not be kept: %2.").arg(ASubject, AReason);
+    if (const QString earlier = EarlierSettingsFileText(AEarlier); !earlier.isEmpty())
+        text += QLatin1Char(' ') + earlier;
     return text;
 }
 

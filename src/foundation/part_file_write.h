@@ -210,6 +210,9 @@ enum class TEarlierSettingsFile {
 // not be written.
 bool SyncSettingsWhole(QSettings& ASettings, QString* AReason = nullptr, TEarlierSettingsFile* AEarlier = nullptr);
 
+// What became of the earlier file, as a sentence; empty when there was none.
+QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier);
+
 // The text that tells a failed sync: "<ASubject> could not be kept:
 // <AReason>." and what became of the earlier file.
 QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEarlierSettingsFile AEarlier);
