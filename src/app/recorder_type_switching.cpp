@@ -357,10 +357,11 @@ bool SwitchRecorderType(TLoggerType AType, bool ACloseWindows, QString* AError)
 
     {
         QSettings registry;
-        registry.setValue(QStringLiteral("Recorder/Type"),
-                          TCurrentLogger::ApplicationTypeName(type, logger.GetSubTypeActive()));
-        registry.setValue(QStringLiteral("Recorder/Nr"), static_cast<int>(type) + 1);
-        SyncSettingsLogged(registry);
+        ChangeSettingsLogged(registry, [&](QSettings& ASettings) {
+            ASettings.setValue(QStringLiteral("Recorder/Type"),
+                               TCurrentLogger::ApplicationTypeName(type, logger.GetSubTypeActive()));
+            ASettings.setValue(QStringLiteral("Recorder/Nr"), static_cast<int>(type) + 1);
+        });
     }
 
     BaudRate() = LoggerTypeTable[type].Baud;

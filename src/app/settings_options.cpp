@@ -348,25 +348,28 @@ QString UpdateLastText(int ALast, int AToday)
 bool ApplySettingsPages(const TSettingsPagesView& AView, const std::array<bool, SettingsPageCount>& AChanged,
                         QSettings& AIni, const std::function<void()>& AWriteTypeIniFile, QString* ATold)
 {
-    if (AChanged[spgUpdate]) {
-        AIni.setValue(QStringLiteral("Update/Check"), AView.UpdateCheck == 0 ? 0 : (AView.UpdateCheck == 1 ? 1 : 2));
-        AIni.setValue(QStringLiteral("Update/Days"), AView.UpdateDays);
-        // An emptied server is no server: the setting goes.
-        const auto store = [&AIni](const char* AKey, const QString& AValue) {
-            if (AValue.trimmed().isEmpty())
-                AIni.remove(QLatin1String(AKey));
-            else
-                AIni.setValue(QLatin1String(AKey), AValue.trimmed());
-        };
-        store(UpdateServerSettingKey, AView.UpdateServer);
-        store(TicketServerSettingKey, AView.TicketServer);
-        AIni.setValue(QLatin1String(TicketPortSettingKey), AView.TicketPort);
-    }
-    if (AChanged[spgStartup] && (AView.StartupWizard == 1 || AView.StartupWizard == 2))
-        AIni.setValue(QStringLiteral("Connection Wizard/Startup"), AView.StartupWizard);
     // Kept before the type settings are written: a box about those runs the
-    // event loop, which would have Qt write these unchecked.
-    const bool kept = SyncSettingsLogged(AIni, ATold);
+    // event loop, which would have Qt write these unchecked. Made only where
+    // the file may be written, so that none stays pending in the object.
+    const bool kept = ChangeSettingsLogged(AIni, [&](QSettings& ASettings) {
+        if (AChanged[spgUpdate]) {
+            ASettings.setValue(QStringLiteral("Update/Check"),
+                               AView.UpdateCheck == 0 ? 0 : (AView.UpdateCheck == 1 ? 1 : 2));
+            ASettings.setValue(QStringLiteral("Update/Days"), AView.UpdateDays);
+            // An emptied server is no server: the setting goes.
+            const auto store = [&ASettings](const char* AKey, const QString& AValue) {
+                if (AValue.trimmed().isEmpty())
+                    ASettings.remove(QLatin1String(AKey));
+                else
+                    ASettings.setValue(QLatin1String(AKey), AValue.trimmed());
+            };
+            store(UpdateServerSettingKey, AView.UpdateServer);
+            store(TicketServerSettingKey, AView.TicketServer);
+            ASettings.setValue(QLatin1String(TicketPortSettingKey), AView.TicketPort);
+        }
+        if (AChanged[spgStartup] && (AView.StartupWizard == 1 || AView.StartupWizard == 2))
+            ASettings.setValue(QStringLiteral("Connection Wizard/Startup"), AView.StartupWizard);
+    }, ATold);
     if (AChanged[spgConversion]) {
         NegativeToZero() = AView.ZeroPressure;
         ReconvCopy() = AView.CopyRecon;

@@ -283,8 +283,8 @@ void TUpdateCheck::Done(bool readOk)
     if (!readOk)
         FResult = TUpdateComparison{};
     QSettings settings(QStringLiteral("Veltara"), ApplicationName(ApplicationType()));
-    settings.setValue(QStringLiteral("Update/Last"), TodayAsDays());
-    SyncSettingsLogged(settings);
+    ChangeSettingsLogged(settings,
+                         [](QSettings& ASettings) { ASettings.setValue(QStringLiteral("Update/Last"), TodayAsDays()); });
     // Told when no other question of the start-up is open (a check at
     // start-up answers while the connection wizard question may still be up).
     // "No update available" only when the server's answer was read: a

@@ -150,8 +150,8 @@ QString TrendsiftExecutablePath()
 void SetTrendsiftExecutablePath(const QString& APath)
 {
     QSettings settings(QStringLiteral("Veltara"), ApplicationName(atTrendsift));
-    settings.setValue(QStringLiteral("Directory"), APath);
-    SyncSettingsLogged(settings);
+    ChangeSettingsLogged(settings,
+                         [&](QSettings& ASettings) { ASettings.setValue(QStringLiteral("Directory"), APath); });
 }
 
 bool IsTrendsiftExecutable(const QString& APath)

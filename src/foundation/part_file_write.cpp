@@ -823,7 +823,50 @@ void RemoveKilledSyncsLeftovers(const QString& AFile)
     }
 }
 
+// Whether Qt's own lock of ASettings' file is kept by another program past
+// a short wait: the reason then, and the earlier file (AHadFile) as it was.
+bool RefusedForQtLock(const QSettings& ASettings, bool AHadFile, QString* AReason, TEarlierSettingsFile* AEarlier)
+{
+    const QString qtLock = ASettings.fileName() + QStringLiteral(".lock");
+    if (!QtLockKept(qtLock))
+        return false;
+    if (AReason)
+        *AReason = QStringLiteral("the settings file %1 is locked by another program (its lock file %2)")
+                       .arg(FollowLinks(ASettings.fileName()), qtLock);
+    if (AEarlier)
+        *AEarlier = AHadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+    return true;
+}
+
+bool LoggedNotKept(const QString& AReason, TEarlierSettingsFile AEarlier, QString* ATold)
+{
+    const QString told = SettingsNotKeptText(QStringLiteral("The settings"), AReason, AEarlier);
+    EventLog::RegisterEvent(told);
+    if (ATold)
+        *ATold = told;
+    return false;
+}
+
 }  // namespace
+
+bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* AReason,
+                         TEarlierSettingsFile* AEarlier)
+{
+    // Checked before the change is made: refused after it, the change
+    // would stay pending in the object.
+    const bool hadFile = QFileInfo::exists(FollowLinks(ASettings.fileName()));
+    if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier))
+        return false;
+    AChange(ASettings);
+    return SyncSettingsWhole(ASettings, AReason, AEarlier);
+}
+
+bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* ATold)
+{
+    QString reason;
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
+    return ChangeSettingsWhole(ASettings, AChange, &reason, &earlier) || LoggedNotKept(reason, earlier, ATold);
+}
 
 bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsFile* AEarlier)
 {
@@ -834,18 +877,12 @@ bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsF
 
     struct stat before {};
     const bool hadFile = ::stat(name.constData(), &before) == 0;
-    const QString qtLock = ASettings.fileName() + QStringLiteral(".lock");
-    if (QtLockKept(qtLock)) {
+    if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier)) {
         // Not synced: the file as it was, the changes pending (a later
         // sync writes them; Qt's own write of them at the object's end
-        // still waits for its lock there).
+        // still waits for its lock there: ChangeSettingsWhole).
         if (QCoreApplication::instance())
             QCoreApplication::removePostedEvents(&ASettings, QEvent::UpdateRequest);
-        if (AReason)
-            *AReason = QStringLiteral("the settings file %1 is locked by another program (its lock file %2)")
-                           .arg(file, qtLock);
-        if (AEarlier)
-            *AEarlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
         return false;
     }
 
@@ -955,11 +992,5 @@ bool SyncSettingsLogged(QSettings& ASettings, QString* ATold)
 {
     QString reason;
     TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
-    if (SyncSettingsWhole(ASettings, &reason, &earlier))
-        return true;
-    const QString told = SettingsNotKeptText(QStringLiteral("The settings"), reason, earlier);
-    EventLog::RegisterEvent(told);
-    if (ATold)
-        *ATold = told;
-    return false;
+    return SyncSettingsWhole(ASettings, &reason, &earlier) || LoggedNotKept(reason, earlier, ATold);
 }

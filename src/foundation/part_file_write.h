@@ -221,3 +221,15 @@ QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEa
 // written to the event log (and given as ATold, for a caller that also
 // shows it). False then.
 bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);
+
+// AChange made to ASettings and synced whole (SyncSettingsWhole), checked
+// first: where Qt's own lock of the file is kept by another program, the
+// change is not made at all. Made and then refused, it would stay pending
+// in the object, and Qt's end of the object writes what is pending,
+// unchecked, waiting for that lock without bound. For an object that ends
+// with the step that changes it.
+bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
+                         QString* AReason = nullptr, TEarlierSettingsFile* AEarlier = nullptr);
+// ChangeSettingsWhole, a failure told as SyncSettingsLogged tells it.
+bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
+                          QString* ATold = nullptr);

@@ -13,10 +13,12 @@ bool TWindowsUtils::AddApplicationPathToRegistry(TApplicationType applicationTyp
     if (name.isEmpty() || !QCoreApplication::instance())
         return false;
     QSettings settings(QStringLiteral("Veltara"), name);
-    settings.setValue(QStringLiteral("Directory"), ProgramFilePath());
     QString reason;
     TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
-    if (SyncSettingsWhole(settings, &reason, &earlier))
+    if (ChangeSettingsWhole(
+            settings,
+            [](QSettings& ASettings) { ASettings.setValue(QStringLiteral("Directory"), ProgramFilePath()); },
+            &reason, &earlier))
         return true;
     if (AFailure)
         *AFailure = SettingsNotKeptText(QStringLiteral("The program folder setting"), reason, earlier);

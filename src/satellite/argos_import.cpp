@@ -380,13 +380,11 @@ QString ArgosPlatformId()
 void SetArgosProgramNumber(const QString& AValue)
 {
     QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-    settings.setValue(SettingsProgramNumber, AValue);
-    SyncSettingsLogged(settings);
+    ChangeSettingsLogged(settings, [&](QSettings& ASettings) { ASettings.setValue(SettingsProgramNumber, AValue); });
 }
 
 void SetArgosPlatformId(const QString& AValue)
 {
     QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-    settings.setValue(SettingsPlatformId, AValue);
-    SyncSettingsLogged(settings);
+    ChangeSettingsLogged(settings, [&](QSettings& ASettings) { ASettings.setValue(SettingsPlatformId, AValue); });
 }

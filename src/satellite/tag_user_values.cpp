@@ -134,11 +134,12 @@ void SetTagUserValueText(TTagUserValue AValue, const QString& AText)
         return;
     default: {
         QSettings ini = SatelliteSettings();
-        if (t.isEmpty())
-            ini.remove(TagUserValueKey(AValue));
-        else
-            ini.setValue(TagUserValueKey(AValue), t);
-        SyncSettingsLogged(ini);
+        ChangeSettingsLogged(ini, [&](QSettings& ASettings) {
+            if (t.isEmpty())
+                ASettings.remove(TagUserValueKey(AValue));
+            else
+                ASettings.setValue(TagUserValueKey(AValue), t);
+        });
     }
     }
 }

@@ -448,8 +448,21 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
              return lock->lock();
          },
          [&](QSettings& ASettings, const QString&, const QString& AFile) {
-             ASettings.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
              QString told;
+             // A change made only once the file may be written: nothing is
+             // left pending, for the object's end or any other object of
+             // the file to wait for the lock with.
+             {
+                 QSettings local(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                 EXPECT_FALSE(ChangeSettingsLogged(local, [](QSettings& ALocal) {
+                     ALocal.setValue(QStringLiteral("Update/Last"), 46000);
+                 }, &told));
+                 EXPECT_TRUE(told.contains(QStringLiteral("is locked by another program"))) << told.toStdString();
+             }
+             const QSettings another(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+             EXPECT_EQ(ReadAll(AFile), earlier);
+             // A change made first and refused at the sync stays pending.
+             ASettings.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
              EXPECT_FALSE(SyncSettingsLogged(ASettings, &told));
              EXPECT_EQ(told.toStdString(), QStringLiteral("The settings could not be kept: the settings file %1 is "
                                                           "locked by another program (its lock file %1.lock). The "

@@ -251,10 +251,10 @@ TMainForm::~TMainForm()
     LinkHolderListener() = nullptr;
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
-    // A sync refused at the end (another program holding the settings'
-    // lock) leaves its changes pending in the object: its own end would
-    // write them unchecked, waiting without bound for that lock. The
-    // program is ending: the object is let go of instead.
+    // A sync refused at the end (another program taking the settings' lock
+    // between the check and the sync) may leave changes pending in the
+    // object: its own end would write them unchecked, waiting without bound
+    // for that lock. The program is ending: the object is let go of instead.
     if (FSettingsNotKept)
         (void)IniFile.release();
 }
@@ -770,9 +770,10 @@ void TMainForm::AskStartupWizard()
     QAction* wizard = Action(QStringLiteral("SimpleWizard1"));
     // A remembered answer is kept at once, checked, and a failure told.
     const auto keep = [this](int AChoice) {
-        IniFile->setValue(WizardStartupKey, AChoice);
         QString told;
-        if (!SyncSettingsLogged(*IniFile, &told))
+        if (!ChangeSettingsLogged(*IniFile, [AChoice](QSettings& ASettings) {
+                ASettings.setValue(WizardStartupKey, AChoice);
+            }, &told))
             ShowSettingsError(told);
     };
     switch (choice) {
@@ -1009,11 +1010,13 @@ void TMainForm::FormClose()
         std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
         ShowSettingsError(told);
     }
-    IniFile->setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
-    IniFile->setValue(RecorderNrKey, static_cast<int>(CurrentLogger().TypeNr()) + 1);
     QString syncError;
     TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
-    if (!SyncSettingsWhole(*IniFile, &syncError, &earlier)) {
+    const auto recorder = [](QSettings& ASettings) {
+        ASettings.setValue(RecorderTypeKey, TCurrentLogger::ApplicationTypeName(CurrentLogger().TypeNr(), true));
+        ASettings.setValue(RecorderNrKey, static_cast<int>(CurrentLogger().TypeNr()) + 1);
+    };
+    if (!ChangeSettingsWhole(*IniFile, recorder, &syncError, &earlier)) {
         const QString told = SettingsNotKeptText(QStringLiteral("The program's settings"), syncError, earlier);
         EventLog::RegisterEvent(told);
         std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());

@@ -334,9 +334,10 @@ void TComposeTicketForm::OkBtnClick()
         return;
     }
     QSettings settings = ProgramSettings();
-    settings.setValue(NameKey, NameTxt->text());
-    settings.setValue(EmailKey, EmailTxt->text());
-    SyncSettingsLogged(settings);
+    ChangeSettingsLogged(settings, [this](QSettings& ASettings) {
+        ASettings.setValue(NameKey, NameTxt->text());
+        ASettings.setValue(EmailKey, EmailTxt->text());
+    });
     accept();
 }
 
