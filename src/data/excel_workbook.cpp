@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -92,16 +91,21 @@ QString CloseFailureReason(lxw_error AError, int AErrno)
 // spool (a sheet's spool and its part exist at once) and this margin.
 constexpr qint64 kSpoolMargin = 1 << 20;
 
-// The system's reason why the disk beside a file (AFolder) cannot hold
-// ABytes more; empty when it can. The room is asked for, not written.
-QString RoomReason(const QString& AFolder, const QString& AName, qint64 ABytes)
+// The system's reason why the disk of the spool folder AFolder cannot hold
+// ABytes more; empty when it can. The room is asked for, not written, of a
+// file unlinked at once, named as the library names its spools: one a kill
+// leaves goes with the spool folder.
+QString RoomReason(const QByteArray& AFolder, qint64 ABytes)
 {
-    QTemporaryFile probe(AFolder + QLatin1Char('/') + AName + QStringLiteral(".XXXXXX"));
-    if (!probe.open())
-        return probe.errorString();
+    QByteArray probe = AFolder + "/tmp.XXXXXXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return ErrnoText(errno);
+    ::unlink(probe.constData());
     int error;
-    while ((error = ::posix_fallocate(probe.handle(), 0, static_cast<off_t>(ABytes))) == EINTR) {
+    while ((error = ::posix_fallocate(fd, 0, static_cast<off_t>(ABytes))) == EINTR) {
     }
+    ::close(fd);
     return error == 0 || error == EINVAL || error == EOPNOTSUPP ? QString() : ErrnoText(error);
 }
 
@@ -475,14 +479,6 @@ int TryLockFolder(int AFd)
     return locked == 0 ? 0 : errno;
 }
 
-// Whether APath still names the folder open as AFd.
-bool StillNamed(int AFd, const QByteArray& APath)
-{
-    struct stat opened {}, named {};
-    return ::fstat(AFd, &opened) == 0 && ::lstat(APath.constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 // The names in the folder open as AFd; false when it cannot be read.
 bool FolderEntries(int AFd, std::vector<QByteArray>& AEntries)
 {
@@ -600,14 +596,16 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFor
 {
     const QFileInfo info(FTarget);
     RemoveKilledSpoolFolders(info.absolutePath());
-    QTemporaryFile temp(info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
-        Fail(QStringLiteral("Cannot create the file %1: %2").arg(APath, temp.errorString()));
+    // The package is written to the file's own temporary, "<file>.part",
+    // made and locked here: one a killed export left is removed by the
+    // next write of the file.
+    QString why;
+    FPartFd = MakeOwnPartFile(PartFileOf(FTarget), &why);
+    if (FPartFd < 0) {
+        Fail(QStringLiteral("Cannot create the file %1: %2").arg(APath, why));
         return;
     }
-    FTempPath = temp.fileName();
-    temp.close();
+    FTempPath = PartFileOf(FTarget);
     // The library spools every sheet to temporary files, several times
     // the workbook. In the system's temporary folder the workbook's folder
     // needs room for the workbook alone; a spool a full disk cuts there is
@@ -615,12 +613,11 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFor
     // Beside the workbook the spool lies in a folder of its own, so that a
     // killed write leaves nothing there that a later one cannot tell.
     if (APlace == TSpoolPlace::SystemTemp) {
-        FSpoolDisk = QDir::tempPath();
+        FSpoolDir = QFile::encodeName(QDir::tempPath());
         struct stat spool {}, target {};
-        FSpoolElsewhere = ::stat(QFile::encodeName(FSpoolDisk).constData(), &spool) != 0 ||
+        FSpoolElsewhere = ::stat(FSpoolDir.constData(), &spool) != 0 ||
                           ::stat(QFile::encodeName(info.absolutePath()).constData(), &target) != 0 ||
                           spool.st_dev != target.st_dev;
-        FSpoolDir = QFile::encodeName(FSpoolDisk);
     } else {
         QString reason;
         FOwnSpool = TSpoolFolder::Make(info.absoluteFilePath(), reason);
@@ -628,7 +625,6 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFor
             FailWrite(reason);
             return;
         }
-        FSpoolDisk = info.absolutePath();
         FSpoolDir = FOwnSpool->Path;
     }
     lxw_workbook_options options{};
@@ -655,8 +651,20 @@ TExcelWorkBook::~TExcelWorkBook()
         workbook_close(FBook);
     }
     FOwnSpool.reset();
-    if (!FSaved && !FTempPath.isEmpty())
-        QFile::remove(FTempPath);
+    RemovePart();
+}
+
+void TExcelWorkBook::RemovePart()
+{
+    if (FPartFd < 0)
+        return;
+    // Only while the name still leads to our file: another writer may
+    // have taken it away once its lock was not had.
+    if (StillNamed(FPartFd, QFile::encodeName(FTempPath)))
+        ::unlink(QFile::encodeName(FTempPath).constData());
+    ::close(FPartFd);
+    FPartFd = -1;
+    FTempPath.clear();
 }
 
 void TExcelWorkBook::Fail(const QString& AText)
@@ -679,7 +687,7 @@ void TExcelWorkBook::FailSpool(int AErrno, qint64 ANeeded, const QString& AWhat)
     // it lay on is asked again for the room it needed.
     QString reason = AErrno != 0 ? ErrnoText(AErrno) : QString();
     if (reason.isEmpty())
-        reason = RoomReason(FSpoolDisk, QFileInfo(FTarget).fileName(), ANeeded);
+        reason = RoomReason(FSpoolDir, ANeeded);
     FailWrite(reason.isEmpty() ? AWhat : reason);
 }
 
@@ -790,7 +798,6 @@ bool TExcelWorkBook::SaveAs()
         closeErrno = errno;
     }
     FBook = nullptr;
-    FOwnSpool.reset();
     if (FError.isEmpty() && (e == LXW_ERROR_CREATING_TMPFILE || e == LXW_ERROR_READING_TMPFILE))
         FailSpool(closeErrno, 2 * spooled + kSpoolMargin, CloseFailureReason(e, closeErrno));
     else if (e != LXW_NO_ERROR)
@@ -806,19 +813,26 @@ bool TExcelWorkBook::SaveAs()
         if (!fault.isEmpty())
             FailSpool(0, 2 * spooled + kSpoolMargin, fault);
     }
+    // The room a cut spool needed is asked of its folder until here.
+    FOwnSpool.reset();
+    const QByteArray part = QFile::encodeName(FTempPath);
+    // Taken away meanwhile (by a writer that did not have our lock): what
+    // the name leads to now is not what was read back.
+    if (FError.isEmpty() && !StillNamed(FPartFd, part))
+        FailWrite(QStringLiteral("its temporary file %1 was taken away").arg(FTempPath));
     if (!FError.isEmpty()) {
-        QFile::remove(FTempPath);
-        FTempPath.clear();
+        RemovePart();
         return false;
     }
     // rename() replaces the target in one step: a reader never sees half a file.
-    ::chmod(QFile::encodeName(FTempPath).constData(), OrdinaryFileMode(FTarget));
-    if (std::rename(QFile::encodeName(FTempPath).constData(), QFile::encodeName(FTarget).constData()) != 0) {
+    ::fchmod(FPartFd, OrdinaryFileMode(FTarget));
+    if (std::rename(part.constData(), QFile::encodeName(FTarget).constData()) != 0) {
         FailWrite(ErrnoText(errno));
-        QFile::remove(FTempPath);
-        FTempPath.clear();
+        RemovePart();
         return false;
     }
+    ::close(FPartFd);
+    FPartFd = -1;
     SyncFolder(QFileInfo(FTarget).absolutePath());
     FSaved = true;
     return true;

@@ -121,17 +121,19 @@ private:
     // with the system's reason, AErrno, else what the spool's disk says
     // when asked for the room it needed (ANeeded bytes), else AWhat.
     void FailSpool(int AErrno, qint64 ANeeded, const QString& AWhat);
+    // Removes the package's temporary while it is still ours, and lets it go.
+    void RemovePart();
     // Empty when the package written reads back whole, else what is wrong.
     QString PackageFault() const;
 
     QString FPath;
     // The file written: APath, or the file a link there leads to.
     QString FTarget;
+    // The package's temporary ("<file>.part"), ours and locked while open.
     QString FTempPath;
-    // The folder the library spools in, and the folder asked for room
-    // when a spool was cut (the spool folder's disk).
+    int FPartFd = -1;
+    // The folder the library spools in, asked for room when a spool was cut.
     QByteArray FSpoolDir;
-    QString FSpoolDisk;
     std::unique_ptr<TSpoolFolder> FOwnSpool;
     bool FSpoolElsewhere = false;
     bool FSpoolFailed = false;

@@ -35,6 +35,14 @@ QString FollowLinks(const QString& AFileName)
     return at.isSymLink() ? AFileName : at.filePath();
 }
 
+bool StillNamed(int AFd, const QByteArray& AName)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(AFd, &opened) == 0 && ::lstat(AName.constData(), &named) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 namespace {
 
 bool WriteAll(int AFd, const QByteArray& ABytes)
@@ -122,15 +130,6 @@ TLocked LockFile(int AFd)
     return TLocked::Held;
 }
 
-// Whether AName still leads to the file open as AFd.
-bool StillNamed(int AFd, const QByteArray& AName)
-{
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(AFd, &opened) == 0 && ::lstat(AName.constData(), &named) == 0 &&
-           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-}
-
 // Unlinks AName: 0, or the error that kept it (none when it is gone already).
 int Unlink(const QByteArray& AName)
 {
@@ -216,6 +215,54 @@ QString PartFileOf(const QString& AFileName)
     return AFileName + QStringLiteral(".part");
 }
 
+int MakeOwnPartFile(const QString& APart, QString* AWhy)
+{
+    const QByteArray partName = QFile::encodeName(APart);
+    const auto fail = [AWhy](const QString& AReason) {
+        if (AWhy)
+            *AWhy = AReason;
+        return -1;
+    };
+    // Other writers may take the name from under us between our steps; each
+    // round lost is one they won, so the rounds end long before this bound.
+    for (int round = 0; round < 1000; ++round) {
+        // Only a file this writer made itself is ever written: whatever
+        // else has the name (a hard link to a file elsewhere, a symbolic
+        // link, a pipe) would carry the bytes somewhere else.
+        const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            if (error != EEXIST)
+                return fail(QStringLiteral("%1: %2").arg(APart, ErrnoText(error)));
+            const int removal = RemoveFoundPart(partName);
+            if (removal == EISDIR)
+                return fail(
+                    QStringLiteral("%1 is a folder in the place of its temporary file; rename or move it.").arg(APart));
+            if (removal == EWOULDBLOCK)
+                return fail(QStringLiteral("%1 is locked by another program.").arg(APart));
+            if (removal != 0)
+                return fail(QStringLiteral("%1 cannot be removed: %2").arg(APart, ErrnoText(removal)));
+            continue;
+        }
+        // Another process may have opened and locked our file the moment
+        // it was made, and keep it: written all the same, as the name is
+        // checked again before the rename.
+        if (LockFile(fd) == TLocked::None) {
+            const int error = errno;
+            if (StillNamed(fd, partName))
+                ::unlink(partName.constData());
+            ::close(fd);
+            return fail(QStringLiteral("%1 cannot be locked: %2").arg(APart, ErrnoText(error)));
+        }
+        // A writer that found our file before we locked it may have taken it
+        // away: not ours to write any more.
+        if (StillNamed(fd, partName))
+            return fd;
+        ::close(fd);
+    }
+    return fail(QStringLiteral("%1 was taken away by other writers again and again").arg(APart));
+}
+
 void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
 {
     const QString target = FollowLinks(AFileName);
@@ -232,39 +279,10 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
     // Other writers may take the name from under us between our steps; each
     // round lost is one they won, so the rounds end long before this bound.
     for (int round = 0; round < 1000; ++round) {
-        // Only a file this writer made itself is ever written: whatever
-        // else has the name (a hard link to a file elsewhere, a symbolic
-        // link, a pipe) would carry the bytes somewhere else.
-        const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            const int error = errno;
-            if (error != EEXIST)
-                fail(QStringLiteral("%1: %2").arg(part, ErrnoText(error)));
-            const int removal = RemoveFoundPart(partName);
-            if (removal == EISDIR)
-                fail(QStringLiteral("%1 is a folder in the place of its temporary file; rename or move it.").arg(part));
-            if (removal == EWOULDBLOCK)
-                fail(QStringLiteral("%1 is locked by another program.").arg(part));
-            if (removal != 0)
-                fail(QStringLiteral("%1 cannot be removed: %2").arg(part, ErrnoText(removal)));
-            continue;
-        }
-        // Another process may have opened and locked our file the moment
-        // it was made, and keep it: written all the same, as the name is
-        // checked again before the rename.
-        if (LockFile(fd) == TLocked::None) {
-            const int error = errno;
-            if (StillNamed(fd, partName))
-                ::unlink(partName.constData());
-            ::close(fd);
-            fail(QStringLiteral("%1 cannot be locked: %2").arg(part, ErrnoText(error)));
-        }
-        // A writer that found our file before we locked it may have taken it
-        // away: not ours to write any more.
-        if (!StillNamed(fd, partName)) {
-            ::close(fd);
-            continue;
-        }
+        QString why;
+        const int fd = MakeOwnPartFile(part, &why);
+        if (fd < 0)
+            fail(why);
         int error = 0;
         if (!WriteAll(fd, ABytes) || ::fsync(fd) != 0)
             error = errno != 0 ? errno : EIO;

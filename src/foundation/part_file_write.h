@@ -36,6 +36,17 @@ QString FollowLinks(const QString& AFileName);
 // The temporary WriteFileThroughPart writes AFileName through.
 QString PartFileOf(const QString& AFileName);
 
+// Makes APart (a file's temporary, PartFileOf) a file of this writer's own,
+// as WriteFileThroughPart does: made here (O_EXCL, no link followed) once
+// what a cut writer left at its name is removed under its lock, and locked
+// (a lock another process keeps past a short wait is gone without). Its
+// descriptor, open for writing; -1 with AWhy (naming APart) when it cannot
+// be made. The caller renames it over the file only while StillNamed.
+int MakeOwnPartFile(const QString& APart, QString* AWhy = nullptr);
+
+// Whether AName still leads to the file (or folder) open as AFd.
+bool StillNamed(int AFd, const QByteArray& AName);
+
 // The folder AFolder's entries (a file made or renamed in it) on the disk.
 void SyncFolder(const QString& AFolder);
 

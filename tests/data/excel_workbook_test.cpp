@@ -657,6 +657,8 @@ TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
     const QStringList killedFolders =
         QDir(dir).entryList({QStringLiteral("5T1234.xlsx.spool-%1-*").arg(killed)}, QDir::Dirs | QDir::Hidden);
     ASSERT_EQ(killedFolders.size(), 1) << Entries(dir).toStdString();
+    // And the package's temporary, of the file's own name.
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral(".part"))) << Entries(dir).toStdString();
     const QString own = killedFolders.front();
     // As a kill before the library's unlink leaves it.
     WriteTestBytes(dir + QLatin1Char('/') + own + QStringLiteral("/tmp.K1lledRun0"), QByteArray());
@@ -719,4 +721,5 @@ TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
     // Only the look-alikes are left.
     const QStringList spoolFolders = QDir(dir).entryList({QStringLiteral("*.spool-*")}, QDir::Dirs | QDir::Hidden);
     EXPECT_EQ(spoolFolders.size(), static_cast<qsizetype>(std::size(lookAlikes))) << Entries(dir).toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("5T1234.xlsx")});
 }
