@@ -8,6 +8,7 @@
 #include "data/data_set.h"
 #include "foundation/date_time_format.h"
 #include "foundation/format_settings.h"
+#include "foundation/program_end.h"
 #include "foundation/text_codec.h"
 
 namespace {
@@ -63,11 +64,14 @@ bool IsBlankLine(const QByteArray& ALine)
 // whose time stamp (row k of AData) lies in the window; header lines go to
 // AOnHeader. The reader's rules decide what is a header line (a file that
 // starts with a line holding "#" has a header of the leading lines holding
-// "#") and what is a row (every other line that is not blank).
+// "#") and what is a row (every other line that is not blank). A signal
+// that ends the program cuts the walk short (EProgramEndCut, for ATarget).
 template <typename THeader, typename TRow>
 void WalkWindowRows(TLineSource& ASource, const TDataOld& AData, double AMin, double AMax, THeader AOnHeader,
-                    TRow AOnRow)
+                    TRow AOnRow, const QString& ATarget)
 {
+    // Asked before the target is made: a file there now is the earlier one.
+    const bool earlier = QFileInfo::exists(ATarget);
     QByteArray line;
     bool header = true;
     bool first = true;
@@ -76,6 +80,8 @@ void WalkWindowRows(TLineSource& ASource, const TDataOld& AData, double AMin, do
     const auto& times = AData.XValue();
     // The header is walked whole, also for a set without rows.
     while (ASource.Next(line)) {
+        if (EndSignalArrived())
+            throw EProgramEndCut(ATarget, earlier);
         if (header) {
             const bool hasHash = line.contains('#');
             if (first)
@@ -239,7 +245,8 @@ void SaveWindowData(const QString& ASource, const TDataOld& AData, double AMin, 
                 if (rows++ == 0)
                     first = ALine;
                 last = ALine;
-            });
+            },
+            ATarget);
         countLine += QByteArray::number(rows);
         if (rows > 0)
             countLine += '\t' + form.DateTimeText(first) + '\t' + form.DateTimeText(last);
@@ -268,7 +275,8 @@ void SaveWindowData(const QString& ASource, const TDataOld& AData, double AMin, 
         [&](const QByteArray& ALine) {
             bom();
             target.Line(ALine);
-        });
+        },
+        ATarget);
     target.Commit();
 }
 
@@ -316,7 +324,8 @@ void ExportWindowCsv(const QString& ASource, const TDataOld& AData, double AMin,
                 out.append(form.Separator != '\0' && c == form.Separator ? ';' : c);
             }
             target.Line(out);
-        });
+        },
+        ATarget);
     writeHeader();
     target.Commit();
 }

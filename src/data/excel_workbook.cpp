@@ -25,6 +25,7 @@
 #include "data/chart_editor.h"
 #include "data/data_set.h"
 #include "foundation/format_settings.h"
+#include "foundation/program_end.h"
 
 namespace {
 
@@ -646,9 +647,20 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFor
 TExcelWorkBook::~TExcelWorkBook()
 {
     if (FBook && !FSaved) {
-        // Closing writes the package; it is thrown away below.
-        TCNumericScope scope;
-        workbook_close(FBook);
+        // A workbook given up (cancelled, cut by the program's end, failed)
+        // is let go of without its package: closing would write it whole,
+        // a minute for a million rows, only to throw it away. The library
+        // lets its sheets' spools be, so they are closed here (the library
+        // unlinked them as it made them: they take their room with them).
+        for (const std::unique_ptr<TExcelSheet>& sheet : FSheets) {
+            if (FILE* spool = sheet->FSheet->optimize_tmpfile) {
+                std::fclose(spool);
+                sheet->FSheet->optimize_tmpfile = nullptr;
+                sheet->FSheet->file = nullptr;
+            }
+        }
+        lxw_workbook_free(FBook);
+        FBook = nullptr;
     }
     FOwnSpool.reset();
     RemovePart();
@@ -891,6 +903,8 @@ bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStr
         return AData.IsNull(ASeries, ARow) || !(AData.ReadMeas(ASeries, ARow) <= NullThreshold);
     };
 
+    // Asked before the export: a file there now is the earlier one.
+    const bool earlier = QFileInfo::exists(APath);
     const std::vector<TSheetPart> datParts = SplitSheetRows(QStringLiteral("DAT"), rows, AMaxSheetRows);
     const std::vector<TSheetPart> xyParts = SplitSheetRows(QStringLiteral("XY"), rows, AMaxSheetRows);
     const auto fill = [&](TExcelWorkBook& ABook, QString& AStopped) {
@@ -916,8 +930,11 @@ bool ExportChartWorkbook(const QString& APath, const TDataOld& AData, const QStr
             const TSheetPart& part = datParts[s];
             for (int k = 0; k < part.RowCount && ABook.Error().isEmpty(); ++k) {
                 const int row = part.FirstRow + k;
-                if (AProgress && row % kProgressRows == 0 && !AProgress(row, rows)) {
-                    AStopped = QStringLiteral("The export to %1 was cancelled.").arg(APath);
+                // The progress may take up a signal that ends the program,
+                // which closes it as Cancel would: that is no user's Cancel.
+                if ((AProgress && row % kProgressRows == 0 && !AProgress(row, rows)) || EndSignalArrived()) {
+                    AStopped = EndSignalArrived() ? ProgramEndCutText(APath, earlier)
+                                                  : QStringLiteral("The export to %1 was cancelled.").arg(APath);
                     return false;  // the workbook throws its temporary file away
                 }
                 const double t = times[static_cast<size_t>(row)];

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <algorithm>
+#include <ctime>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,9 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "foundation/event_log.h"
+#include "foundation/program_end.h"
 
 namespace {
 
@@ -42,6 +46,8 @@ extern "C" void OnEndSignal(int ASignal)
 {
     const int savedErrno = errno;
     const unsigned char number = static_cast<unsigned char>(ASignal);
+    // Long work on the thread that takes the signal up asks for this.
+    NoteEndSignalArrived();
     // The watchdog first: the thread that takes the signal up tells the
     // watchdog so once it has read the other pipe, after this.
     WriteByte(watchdogPipe.load(std::memory_order_relaxed), number);
@@ -56,8 +62,27 @@ struct TEndSignals::TWatchdog {
     // The dispositions, put back by Restore() or by the watchdog.
     std::mutex Guard;
     std::atomic<int> EndWithinMs{0};
+    std::atomic<int> StuckMs{TEndSignals::TakeUpMs};
+    std::atomic<int> BusyMs{TEndSignals::BusyMs};
+    // The processor time of the thread that takes the signals up.
+    clockid_t TakerClock{};
+    bool HasTakerClock = false;
     std::thread Thread;
 };
+
+namespace {
+
+// The processor time a thread has used, in milliseconds; -1 when it cannot
+// be had (the thread is gone).
+qint64 ThreadCpuMs(clockid_t AClock)
+{
+    timespec used{};
+    if (::clock_gettime(AClock, &used) != 0)
+        return -1;
+    return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+}  // namespace
 
 const int TEndSignals::Signals[TEndSignals::SignalCount] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -72,6 +97,7 @@ TEndSignals::TEndSignals(QObject* parent) : QObject(parent)
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadPipe(); });
 
     auto watchdog = std::make_unique<TWatchdog>();
+    watchdog->HasTakerClock = ::pthread_getcpuclockid(::pthread_self(), &watchdog->TakerClock) == 0;
     if (::pipe2(watchdog->Pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         FWatchdog = std::move(watchdog);
         try {
@@ -149,6 +175,22 @@ void TEndSignals::EndWithin(int AMs)
         FWatchdog->EndWithinMs = AMs;
 }
 
+void TEndSignals::TakeUpWithin(int AStuckMs, int ABusyMs)
+{
+    if (FWatchdog) {
+        FWatchdog->StuckMs = AStuckMs;
+        FWatchdog->BusyMs = ABusyMs;
+    }
+}
+
+void TEndSignals::TellStandardError(const QString& AText)
+{
+    const QByteArray line = AText.toLocal8Bit() + '\n';
+    pollfd room{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT))
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+}
+
 QString TEndSignals::SignalName(int ASignal)
 {
     switch (ASignal) {
@@ -194,43 +236,75 @@ void TEndSignals::Watch()
     ::pthread_sigmask(SIG_BLOCK, &ends, nullptr);
 
     using TClock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    // How often a thread that has not taken the signal up is looked at.
+    constexpr int LookMs = 100;
     int signal = 0;
     bool takenUp = false;
-    std::optional<TClock::time_point> deadline;
-    for (bool due = false; !due;) {
+    TClock::time_point arrived;
+    // The last time the thread was seen at work, and its processor time then.
+    TClock::time_point lastWork;
+    qint64 cpuAtWork = 0;
+    std::optional<TClock::time_point> endDeadline;
+    QString why;
+    while (why.isEmpty()) {
         int timeout = -1;
-        if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - TClock::now()).count();
+        if (signal != 0 && !takenUp)
+            timeout = LookMs;
+        else if (endDeadline) {
+            const auto left = std::chrono::ceil<milliseconds>(*endDeadline - TClock::now()).count();
             timeout = static_cast<int>(std::max<decltype(left)>(left, 0));
         }
         pollfd wait{FWatchdog->Pipe[0], POLLIN, 0};
         const int ready = ::poll(&wait, 1, timeout);
         if (ready < 0 && errno != EINTR)
             return;
-        if (ready <= 0) {
-            due = deadline && TClock::now() >= *deadline;
-            continue;
-        }
-        unsigned char bytes[64];
-        const ssize_t n = ::read(FWatchdog->Pipe[0], bytes, sizeof bytes);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (bytes[i] == StopWatching)
+        if (ready > 0) {
+            unsigned char bytes[64];
+            const ssize_t n = ::read(FWatchdog->Pipe[0], bytes, sizeof bytes);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
                 return;
-            if (bytes[i] == TakenUp) {
-                // Only the first signal's: a further one is ignored there.
-                if (signal != 0 && !std::exchange(takenUp, true)) {
-                    const int endWithin = FWatchdog->EndWithinMs.load();
-                    deadline = endWithin > 0 ? std::optional(TClock::now() + std::chrono::milliseconds(endWithin))
-                                             : std::nullopt;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (bytes[i] == StopWatching)
+                    return;
+                if (bytes[i] == TakenUp) {
+                    // Only the first signal's: a further one is ignored there.
+                    if (signal != 0 && !std::exchange(takenUp, true)) {
+                        const int endWithin = FWatchdog->EndWithinMs.load();
+                        if (endWithin > 0)
+                            endDeadline = TClock::now() + milliseconds(endWithin);
+                    }
+                } else if (signal == 0) {
+                    signal = bytes[i];
+                    arrived = lastWork = TClock::now();
+                    cpuAtWork = FWatchdog->HasTakerClock ? ThreadCpuMs(FWatchdog->TakerClock) : -1;
                 }
-            } else if (signal == 0) {
-                signal = bytes[i];
-                deadline = TClock::now() + std::chrono::milliseconds(TakeUpMs);
             }
+        }
+        const auto now = TClock::now();
+        const QString name = SignalName(signal);
+        if (signal != 0 && !takenUp) {
+            // Work shows as processor time; a thread waiting in a lock or a
+            // read uses next to none (a wait that wakes now and then to
+            // look again, a few microseconds a time).
+            const int stuckMs = FWatchdog->StuckMs.load();
+            const qint64 cpu = FWatchdog->HasTakerClock ? ThreadCpuMs(FWatchdog->TakerClock) : -1;
+            if (cpu >= 0 && cpuAtWork >= 0 && cpu - cpuAtWork >= std::max(stuckMs / 100, 5)) {
+                lastWork = now;
+                cpuAtWork = cpu;
+            }
+            if (now - lastWork >= milliseconds(stuckMs))
+                why = QStringLiteral("Signal %1 not taken up: the program has done no work for %2 s: it ends at once")
+                          .arg(name)
+                          .arg(stuckMs / 1000.0);
+            else if (now - arrived >= milliseconds(FWatchdog->BusyMs.load()))
+                why = QStringLiteral("Signal %1 not taken up: the program was still busy %2 s after it: it ends at once")
+                          .arg(name)
+                          .arg(FWatchdog->BusyMs.load() / 1000.0);
+        } else if (endDeadline && now >= *endDeadline) {
+            why = QStringLiteral("Signal %1: the program's end was not done within %2 s: it ends at once")
+                      .arg(name)
+                      .arg(FWatchdog->EndWithinMs.load() / 1000.0);
         }
     }
 
@@ -242,6 +316,8 @@ void TEndSignals::Watch()
         caught = caught || c;
     if (!caught)
         return;
+    TellStandardError(why);
+    EventLog::RegisterEventAtOnce(why);
     RestoreLocked();
     sigset_t raised;
     sigemptyset(&raised);

@@ -18,17 +18,24 @@ class QSocketNotifier;
 // catches none.
 //
 // The end cannot hang on that thread: a watchdog thread of the object's
-// own hears of each signal from the handler too. When the thread has not
-// taken the signal up (read it from the pipe) within TakeUpMs, it is stuck
-// (in a lock, say); when the program has not ended within the bound set by
-// EndWithin() after the signal, its end has hung. Either way the watchdog
-// puts back the dispositions found and raises the signal again, so that
-// the program ends by it as it would without this object. Restore() (the
-// program's own end) disarms it.
+// own hears of each signal from the handler too. A thread that has not
+// taken the signal up (read it from the pipe) may be busy with the user's
+// work (a long save, say), which then finishes or sees EndSignalArrived()
+// and cuts itself short, and the signal is taken up after it; or it may be
+// stuck (in a lock, a read that never returns). Only the stuck one is
+// ended: the watchdog watches the processor time the thread uses, and when
+// it has used next to none for TakeUpMs it is stuck. A thread busy past
+// BusyMs after the signal is ended all the same. Once the signal is taken
+// up, the program's end must be done within the bound set by EndWithin().
+// Either way the watchdog says why on standard error and, where it can
+// without waiting, in the event log, puts back the dispositions found and
+// raises the signal again, so that the program ends by it as it would
+// without this object. Restore() (the program's own end) disarms it.
 class TEndSignals : public QObject {
     Q_OBJECT
 public:
     static constexpr int TakeUpMs = 5000;
+    static constexpr int BusyMs = 60000;
 
     explicit TEndSignals(QObject* parent = nullptr);
     // Restore(), then the watchdog ends and the pipes are closed.
@@ -42,6 +49,12 @@ public:
     // The program's end must be done within AMs of a signal's taking up;
     // 0 (at the start): no bound but TakeUpMs.
     void EndWithin(int AMs);
+    // The bounds before the taking up (TakeUpMs and BusyMs at the start).
+    void TakeUpWithin(int AStuckMs, int ABusyMs);
+
+    // AText as a line on standard error, only when it takes the line at
+    // once: a terminal or pipe nobody reads keeps no end waiting.
+    static void TellStandardError(const QString& AText);
 
     // "TERM", "HUP", "INT" (else the number).
     static QString SignalName(int ASignal);

@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -105,6 +110,32 @@ bool EventLog::RegisterEvent(const QString& event)
     if (!PrepareEventLog(path))
         return false;
     return AppendLineToFile(path, line);
+}
+
+bool EventLog::RegisterEventAtOnce(const QString& event)
+{
+    const std::unique_lock<std::mutex> guard(state().lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return false;
+    const QByteArray path = QFile::encodeName(LogFileName());
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat found = {};
+    bool written = false;
+    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) &&
+        (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == ENOLCK)) {
+        const QByteArray line = EncodeWindows1252(QLatin1Char('[') + TimeStamp() + QLatin1Char(']') + event) +
+                                QByteArrayLiteral("\r\n");
+        // A line the disk took only in part is taken back, as the appends do.
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        const ssize_t n = ::write(fd, line.constData(), size_t(line.size()));
+        written = n == line.size();
+        if (!written && n > 0 && end >= 0)
+            [[maybe_unused]] const int cut = ::ftruncate(fd, end);
+    }
+    ::close(fd);
+    return written;
 }
 
 void EventLog::SetLevel(TEventLogLevel level)

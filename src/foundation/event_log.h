@@ -20,6 +20,11 @@ class EventLog {
 public:
     // Appends one line; true when it was written.
     static bool RegisterEvent(const QString& event);
+    // Appends one line only where that takes no waiting: not while another
+    // thread of the program is writing a line or another writer keeps the
+    // file locked, and never into anything but a plain file. For a thread
+    // that tells why it ends the program while another may be stuck.
+    static bool RegisterEventAtOnce(const QString& event);
 
     // Program folder + "log".
     static QString LogFolder();

@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "data/chart_export.h"
 #include "data/data_set.h"
+#include "data/excel_workbook.h"
 #include "foundation/date_time.h"
+#include "foundation/globals_registry.h"
+#include "foundation/program_end.h"
 #include "test_support.h"
 
 namespace {
@@ -162,4 +166,71 @@ TEST(ChartExport, AMissingSourceIsAnErrorNamingTheFile)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("gone.DAT")));
     }
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/1$gone.DAT")));
+}
+
+// A signal that ends the program, come while the program's own thread is
+// busy writing the chart's rows, cuts the writing short: the earlier file
+// stays byte for byte (or none is made), nothing is left beside it, and
+// the reason names the file and what became of the earlier one.
+TEST(ChartExport, TheProgramsEndCutsTheLongWritersShortAndKeepsTheEarlierFile)
+{
+    struct TWriter {
+        const char* Name;
+        // The reason the write gave ("" when it wrote the file).
+        std::function<QString(const QString& ASource, const TData& AData, const QString& ATarget)> Write;
+    };
+    const TWriter writers[] = {
+        {"window data",
+         [](const QString& ASource, const TData& AData, const QString& ATarget) {
+             try {
+                 SaveWindowData(ASource, AData, 0, 1e9, ATarget, 0);
+             } catch (const EProgramEndCut& e) {
+                 return e.Message();
+             }
+             return QString();
+         }},
+        {"CSV",
+         [](const QString& ASource, const TData& AData, const QString& ATarget) {
+             try {
+                 ExportWindowCsv(ASource, AData, 0, 1e9, {QStringLiteral("T")}, ATarget);
+             } catch (const EProgramEndCut& e) {
+                 return e.Message();
+             }
+             return QString();
+         }},
+        {"workbook",
+         [](const QString&, const TData& AData, const QString& ATarget) {
+             QString error;
+             return ExportChartWorkbook(ATarget, AData, {QStringLiteral("T"), QStringLiteral("D")}, error)
+                        ? QString()
+                        : error;
+         }},
+    };
+    for (const TWriter& w : writers) {
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(w.Name) + (earlier ? ", over an earlier file" : ", no earlier file"));
+            ResetGlobals();
+            const QString dir = MakeTempDir(QStringLiteral("cut"));
+            const QString source = CopyFixture(dir, QStringLiteral("7abc.DAT"));
+            std::unique_ptr<TData> data = TData::CreateFromFile(source);
+            const QString target = dir + QStringLiteral("/Target.OUT");
+            if (earlier)
+                WriteTestBytes(target, QByteArrayLiteral("earlier\r\n"));
+            // Not cut, the writer writes the file.
+            ASSERT_EQ(w.Write(source, *data, target), QString());
+            ASSERT_GT(QFileInfo(target).size(), 9);
+            if (earlier)
+                WriteTestBytes(target, QByteArrayLiteral("earlier\r\n"));
+            else
+                ASSERT_TRUE(QFile::remove(target));
+            const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+            NoteEndSignalArrived();
+            EXPECT_EQ(w.Write(source, *data, target), ProgramEndCutText(target, earlier));
+            EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+            if (earlier)
+                EXPECT_EQ(ReadAll(target), QByteArrayLiteral("earlier\r\n"));
+        }
+    }
+    ResetGlobals();
 }

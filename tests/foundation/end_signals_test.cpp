@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/end_signals.h"
+#include "foundation/program_end.h"
 
 namespace {
 
@@ -67,38 +68,68 @@ TEST(EndSignals, ReportsTheCaughtSignalsInTheEventLoopAndLeavesTheDispositionsAs
     ::sigaction(SIGHUP, &hupFound, nullptr);
 }
 
-// The end does not hang on the main thread. A TERM it never takes up (it
-// is stuck, in a lock say) ends the process by TERM within TakeUpMs; one
-// taken up whose end then hangs, by TERM once the end's bound has passed.
-// The program's own end (Restore) disarms that. Each case is a process of
-// its own, whose main thread waits without ever reading the signal again.
+// The end does not hang on the main thread, and cuts no work it does. A
+// TERM it never takes up while it does no work (it is stuck, in a lock say)
+// ends the process by TERM once it has done none for the take-up bound; one
+// it takes up late, after work of its own longer than that bound, ends
+// nothing; one it never takes up while it works ends the process by TERM
+// at the busy bound. One taken up whose end then hangs ends it by TERM once
+// the end's bound has passed. The program's own end (Restore) disarms
+// that. The watchdog says why it ends the process on standard error. Each
+// case is a process of its own.
 TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
 {
+    enum class TThen { Waits, Works };
     struct TCase {
         const char* Name;
-        bool TakenUp;  // the main thread reads the signal, then is stuck
+        int WorkMs;  // the main thread's work (a loop) before it reads the signal
+        bool TakenUp;  // the main thread reads the signal, then waits or works
+        TThen Then;
         bool Restored;  // the program's own end comes after the taking up
         bool EndsByTerm;
+        const char* Said;  // on standard error
     };
-    const TCase cases[] = {
-        {"never taken up", false, false, true},
-        {"taken up, the end hangs", true, false, true},
-        {"taken up, the program's own end", true, true, false},
-    };
+    constexpr int StuckMs = 1000;
+    constexpr int BusyMs = 8000;
     constexpr int EndWithinMs = 1000;
+    const TCase cases[] = {
+        {"never taken up", 0, false, TThen::Waits, false, true, "has done no work for 1 s"},
+        {"taken up after work", 3 * StuckMs, true, TThen::Waits, true, false, ""},
+        {"never taken up, ever at work", 0, false, TThen::Works, false, true, "still busy 8 s after it"},
+        {"taken up, the end hangs", 0, true, TThen::Waits, false, true, "end was not done within 1 s"},
+        {"taken up, the program's own end", 0, true, TThen::Waits, true, false, ""},
+    };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         int ready[2] = {-1, -1};
+        int said[2] = {-1, -1};  // the child's standard error
         ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(said), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
+            ::close(said[0]);
+            ::dup2(said[1], STDERR_FILENO);
             TEndSignals caught;
             caught.EndWithin(EndWithinMs);
+            caught.TakeUpWithin(StuckMs, BusyMs);
             bool received = false;
             QObject::connect(&caught, &TEndSignals::Received, [&](int) { received = true; });
             (void)!::write(ready[1], "r", 1);
+            // Work: the processor's, without a look at the signal's pipe.
+            volatile unsigned long sum = 0;
+            const auto work = [&sum](const QDeadlineTimer& AUntil) {
+                while (!AUntil.hasExpired())
+                    for (int i = 0; i < 100000; ++i)
+                        sum = sum + i;
+            };
+            if (c.WorkMs > 0) {
+                // From the signal on: it is sent once we have said we are ready.
+                while (!EndSignalArrived())
+                    ::poll(nullptr, 0, 5);
+                work(QDeadlineTimer(c.WorkMs));
+            }
             if (c.TakenUp) {
                 const QDeadlineTimer deadline(20000);
                 while (!received && !deadline.hasExpired())
@@ -106,18 +137,22 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
                 if (c.Restored)
                     caught.Restore();
             }
-            // Stuck: the signal's pipe is not read any more. Past the end's
-            // bound a disarmed watchdog has let the process be.
+            // The signal's pipe is not read any more. Past the end's bound a
+            // disarmed watchdog has let the process be.
             const QDeadlineTimer stuck(c.Restored ? 4 * EndWithinMs : 60000);
-            while (!stuck.hasExpired())
-                ::poll(nullptr, 0, 50);
+            if (c.Then == TThen::Works)
+                work(stuck);
+            else
+                while (!stuck.hasExpired())
+                    ::poll(nullptr, 0, 50);
             ::_exit(0);
         }
+        ::close(said[1]);
         ::close(ready[1]);
-        char said = 0;
+        char readyByte = 0;
         pollfd wait{ready[0], POLLIN, 0};
         ASSERT_EQ(::poll(&wait, 1, 30000), 1);
-        ASSERT_EQ(::read(ready[0], &said, 1), 1);
+        ASSERT_EQ(::read(ready[0], &readyByte, 1), 1);
         ::close(ready[0]);
 
         QElapsedTimer since;
@@ -133,12 +168,18 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
             ADD_FAILURE() << "the process did not end";
             continue;
         }
+        QByteArray stderrText;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+            stderrText.append(buffer, n);
+        ::close(said[0]);
         if (c.EndsByTerm) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-            // TakeUpMs (5 s), or the end's bound after the taking up.
-            EXPECT_LT(since.elapsed(), 15000);
+            EXPECT_TRUE(stderrText.contains(c.Said)) << stderrText.toStdString();
+            EXPECT_TRUE(stderrText.contains("Signal TERM")) << stderrText.toStdString();
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(stderrText.isEmpty()) << stderrText.toStdString();
         }
     }
 }

@@ -91,8 +91,10 @@ void TSignalEnd::EndAtOnce()
     if (job.isEmpty())
         job = QStringLiteral("the close");
     job[0] = job[0].toUpper();
-    EventLog::RegisterEvent(job + QStringLiteral(" did not end within %1 s of the signal: the program ends at once")
-                                     .arg(WindDownMs / 1000));
+    const QString why =
+        job + QStringLiteral(" did not end within %1 s of the signal: the program ends at once").arg(WindDownMs / 1000);
+    TEndSignals::TellStandardError(why);
+    EventLog::RegisterEvent(why);
     FSignals.Restore();
     ::raise(FSignal);
 }

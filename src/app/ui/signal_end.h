@@ -30,8 +30,11 @@ class TMainForm;
 // wound down after WindDownMs has hung: the program then ends at once by
 // the signal, as it would without this object. The same happens, from
 // outside the main thread (TEndSignals' watchdog), when that thread is
-// stuck: it has not taken the signal up within TEndSignals::TakeUpMs, or
-// the end is not done a margin after WindDownMs.
+// stuck: it has not taken the signal up and done no work for
+// TEndSignals::TakeUpMs, or is still busy TEndSignals::BusyMs after the
+// signal, or the end is not done a margin after WindDownMs. Long work of
+// the main thread that sees the signal has come (EndSignalArrived) cuts
+// itself short, as its Cancel would, before the signal is taken up.
 class TSignalEnd : public QObject {
     Q_OBJECT
 public:

@@ -20,9 +20,12 @@
 #include "data/ui/histogram_dialog.h"
 #include "data/ui/qt_colors.h"
 #include "foundation/current_logger.h"
+#include "foundation/event_log.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
+#include "foundation/program_end.h"
 #include "foundation/text_codec.h"
+#include "link/link_owner.h"
 
 namespace {
 
@@ -40,6 +43,13 @@ bool IsSourceFile(const QString& ATarget, const QString& ASource)
 {
     const QFileInfo t(ATarget), s(ASource);
     return t.exists() && s.exists() && t.canonicalFilePath() == s.canonicalFilePath();
+}
+
+// A signal that ends the program came during the work: nobody is there to
+// read a box, so the event log says whether the work was done or cut short.
+void LogWorkAtTheEnd(const QString& AWork, const QString& AText)
+{
+    EventLog::RegisterEvent(AWork + QStringLiteral(" at the program's end: ") + AText);
 }
 
 class TWaitCursor {
@@ -152,6 +162,9 @@ void TDataChartFrame::ApplyChartDesign(const TChartDesign& ADesign)
 
 void TDataChartFrame::SaveWindowDataClick()
 {
+    // The program's end waits for the save: nothing of it runs after the
+    // close's steps.
+    const TEntryRun entry(QStringLiteral("Save Window Data"));
     const QString source = FilePath();
     if (source.isEmpty())
         return;
@@ -168,8 +181,15 @@ void TDataChartFrame::SaveWindowDataClick()
     try {
         TWaitCursor wait;
         SaveWindowData(source, *FData, FBottomMin, FBottomMax, request.Path, Now());
+    } catch (const EProgramEndCut& e) {
+        LogWorkAtTheEnd(request.Caption, e.Message());
+        return;
     } catch (const EFileError& e) {
         Notice(e.Message(), MB_ICONERROR);
+        return;
+    }
+    if (EndSignalArrived()) {
+        LogWorkAtTheEnd(request.Caption, request.Path + QStringLiteral(" was written whole."));
         return;
     }
     if (FKind == kFrame)
@@ -178,6 +198,9 @@ void TDataChartFrame::SaveWindowDataClick()
 
 void TDataChartFrame::ExportExcelBtnClick()
 {
+    // The program's end waits for the save: nothing of it runs after the
+    // close's steps.
+    const TEntryRun entry(QStringLiteral("Export as Workbook"));
     const QFileInfo info(FilePath());
     TSaveFileRequest request;
     request.Caption = QStringLiteral("Export as Workbook");
@@ -212,6 +235,10 @@ void TDataChartFrame::ExportExcelBtnClick()
         },
         kMaxSheetRows, FOrder);
     progress.reset();
+    if (EndSignalArrived()) {
+        LogWorkAtTheEnd(request.Caption, ok ? request.Path + QStringLiteral(" was written whole.") : error);
+        return;
+    }
     if (!ok) {
         if (!cancelled)
             Notice(error, MB_ICONERROR);
@@ -222,6 +249,9 @@ void TDataChartFrame::ExportExcelBtnClick()
 
 void TDataChartFrame::CSVExportBtnClick()
 {
+    // The program's end waits for the save: nothing of it runs after the
+    // close's steps.
+    const TEntryRun entry(QStringLiteral("Export data in window to CSV-file"));
     const QString source = FilePath();
     if (source.isEmpty())
         return;
@@ -240,8 +270,15 @@ void TDataChartFrame::CSVExportBtnClick()
     try {
         TWaitCursor wait;
         ExportWindowCsv(source, *FData, FBottomMin, FBottomMax, FHeader, request.Path);
+    } catch (const EProgramEndCut& e) {
+        LogWorkAtTheEnd(request.Caption, e.Message());
+        return;
     } catch (const EFileError& e) {
         Notice(e.Message(), MB_ICONERROR);
+        return;
+    }
+    if (EndSignalArrived()) {
+        LogWorkAtTheEnd(request.Caption, request.Path + QStringLiteral(" was written whole."));
         return;
     }
     Notice(QStringLiteral("Export data to CSV file: OK"));

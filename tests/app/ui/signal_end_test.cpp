@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -33,13 +35,18 @@
 #include "app/type_ini_file.h"
 #include "app/ui/main_form.h"
 #include "app/ui/signal_end.h"
+#include "app/ui/import_backup_commands.h"
 #include "app/ui/support_ticket_forms.h"
 #include "app/update_check.h"
+#include "data/ui/chart_file_dialog.h"
+#include "data/ui/data_chart_frame.h"
+#include "data/ui/tabular_forms.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
 #include "foundation/event_log.h"
 #include "foundation/global_variables.h"
 #include "foundation/ini_store.h"
+#include "foundation/program_end.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"
 #include "link/connection.h"
@@ -552,5 +559,85 @@ TEST_F(SignalEndTest, TermWhileATicketWaitsForItsReplyEndsWithTheClosingSteps)
     QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
     EXPECT_EQ(s.value(QStringLiteral("Recorder/Nr")).toInt(), int(TavikTarvoNr) + 1);
 }
+
+}  // namespace
+
+namespace {
+
+// TERM while the program's own thread is busy with a long save of the
+// user's: it does not take the signal up until the save is done. The save
+// sees the signal come and cuts itself short, as its Cancel would: the
+// earlier file stays byte for byte, nothing is left beside it, the event
+// log says so, and the close's steps are taken once the save has returned.
+// The signal comes as the save begins, from the file dialog's answer.
+struct TBusySaveEnd {
+    const char* Name;
+    const char* Action;  // the chart frame's
+    const char* Caption;  // the work's, in the event log
+};
+
+void PrintTo(const TBusySaveEnd& AEnd, std::ostream* AOut)
+{
+    *AOut << AEnd.Name;
+}
+
+class SignalEndDuringABusySaveTest : public SignalEndTest, public ::testing::WithParamInterface<TBusySaveEnd> {};
+
+TEST_P(SignalEndDuringABusySaveTest, CutsTheSaveCleanlyAndTakesTheClosingSteps)
+{
+    const TBusySaveEnd& c = GetParam();
+    BoxAnswerer boxes;
+    TMainForm* form = StartConnected(40, false, boxes);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(program->SignalEnd()->Signals().Catching(SIGTERM));
+    const QString dir = QFileInfo(MakeTempDir(QStringLiteral("busy"))).absoluteFilePath();
+    const QString source = dir + QStringLiteral("/field.DAT");
+    WriteTestBytes(source, ReadAll(FixturePath(QStringLiteral("data/cut_dataset.DAT"))));
+    ASSERT_TRUE(ImportDataFile(*form, source)) << boxes.All().toStdString();
+    TDataChartFrame* frame = nullptr;
+    for (QMdiSubWindow* w : form->MdiArea()->subWindowList())
+        if (auto* t = qobject_cast<TTabularGraphForm*>(w->widget()))
+            for (int i = 0; i < t->TabCount(); ++i)
+                if (QFileInfo(t->FilePath(i)).fileName() == QLatin1String("field.DAT"))
+                    frame = t->Frame(i);
+    ASSERT_NE(frame, nullptr) << boxes.All().toStdString();
+    const QString target = dir + QStringLiteral("/saved.OUT");
+    const QByteArray earlier("earlier\r\n");
+    WriteTestBytes(target, earlier);
+    const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const qsizetype asked = boxes.Seen.size();
+
+    const TSaveFileQueryFn query = ChartSaveFileQuery();
+    ChartSaveFileQuery() = [&](QWidget*, TSaveFileRequest& ARequest) {
+        ARequest.Path = target;
+        // The handler only notes the signal: it is taken up in the event
+        // loop, which the save does not reach until it is done.
+        EXPECT_EQ(::raise(SIGTERM), 0);
+        return true;
+    };
+    QAction* action = frame->Action(QString::fromLatin1(c.Action));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    ChartSaveFileQuery() = query;
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(WaitForTheEnd(form));
+
+    EXPECT_EQ(boxes.Seen.size(), asked) << boxes.All().toStdString();
+    EXPECT_EQ(ReadBytes(target), earlier);
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    const QString log = EventLogText();
+    const qsizetype cut = log.indexOf(QString::fromLatin1(c.Caption) + QStringLiteral(" at the program's end: ") +
+                                      ProgramEndCutText(target, true));
+    EXPECT_GE(cut, 0) << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("Signal TERM: the program ends")), cut) << log.toStdString();
+    ExpectEndedWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SignalEndDuringABusySaveTest,
+    ::testing::Values(TBusySaveEnd{"WindowData", "SaveWindowData", "Save Window Data"},
+                      TBusySaveEnd{"Csv", "CSVExportBtn", "Export data in window to CSV-file"},
+                      TBusySaveEnd{"Workbook", "ExportExcelBtn", "Export as Workbook"}),
+    [](const ::testing::TestParamInfo<TBusySaveEnd>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
