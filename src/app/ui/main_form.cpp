@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +14,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -39,6 +37,7 @@
 #include "app/ui/support_ticket_forms.h"
 #include "app/ui/new_rec_form.h"
 #include "app/ui/nms_template_list_binding.h"
+#include "conversion/ui/small_setting_forms.h"
 #include "data/meta_template.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
@@ -778,24 +777,25 @@ void TMainForm::AskStartupWizard()
     };
     switch (choice) {
     case 0: {
-        QMessageBox box(QMessageBox::Question, ApplicationName(ApplicationType()),
-                        QStringLiteral("Run recorder connection wizard?"), QMessageBox::Yes | QMessageBox::No, this);
+        TRememberedQuestionBox box(ApplicationName(ApplicationType()), QStringLiteral("Run recorder connection wizard?"),
+                                   this);
         box.setObjectName(QStringLiteral("StartupWizardPrompt"));
-        auto* remember = new QCheckBox(QStringLiteral("Remember this setting "), &box);
-        box.setCheckBox(remember);
         // The keyboard goes to the question, not to the window behind it.
         TWindowsUtilsUI::BringToFrontWhenShown(&box);
-        const bool yes = box.exec() == QMessageBox::Yes;
+        // Escape or the close box answer nothing: nothing is remembered and
+        // nothing started, as after an unremembered No.
+        bool remember = false;
+        const bool yes = box.Ask(remember);
         // Closed by the program's end, not answered: nothing is remembered,
         // and neither the wizard nor the port is started.
         if (ProgramEndUnderWay())
             break;
         if (yes) {
-            if (remember->isChecked())
+            if (remember)
                 keep(2);
             if (wizard && wizard->isEnabled())
                 wizard->trigger();
-        } else if (remember->isChecked()) {
+        } else if (remember) {
             keep(1);
             ActivateComPort();
         }

@@ -1,13 +1,11 @@
 #include "app/ui/main_form_workflows.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 
@@ -25,6 +23,7 @@
 #include "app/ui/main_form.h"
 #include "app/view_commands.h"
 #include "conversion/reconversion_thread.h"
+#include "conversion/ui/small_setting_forms.h"
 #include "foundation/progress.h"
 #include "memory_reports/register_listings.h"
 #include "data/ui/child_windows.h"
@@ -373,14 +372,11 @@ void TMainFormWorkflows::BindRecorderSeams()
     S.LoadTableText = [this](const QString& AFile) { LoadTableText(AFile); };
     S.ViewData = [this](const QString& AFile, int AKind) { ViewData(AFile, AKind); };
     S.AskRetrieve = [form] {
-        QMessageBox box(QMessageBox::Question, form->ApplicationTitle(),
-                        QString::fromLatin1(RetrieveRecorderDataQuestion), QMessageBox::Yes | QMessageBox::No, form);
+        TRememberedQuestionBox box(form->ApplicationTitle(), QString::fromLatin1(RetrieveRecorderDataQuestion), form);
         box.setObjectName(QStringLiteral("RetrieveRecorderDataQuestion"));
-        auto* remember = new QCheckBox(QStringLiteral("Remember this setting "), &box);
-        box.setCheckBox(remember);
+        // Escape or the close box: not retrieved, nothing remembered.
         TRememberAnswer answer;
-        answer.Yes = box.exec() == QMessageBox::Yes;
-        answer.Remember = remember->isChecked();
+        answer.Yes = box.Ask(answer.Remember);
         return answer;
     };
     S.Title = [form] { return form->ApplicationTitle(); };

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -55,6 +56,16 @@ QString TSelectPreviousDatForm::Chosen() const
 
 // ---- Remembered Yes/No question
 
+namespace {
+
+// Closing the window answers neither Yes nor No, and remembers nothing.
+bool RememberedAnswer(bool AAnswered, const QCheckBox* ARemember)
+{
+    return AAnswered && ARemember->isChecked();
+}
+
+}  // namespace
+
 TAskUserRememberSetting::TAskUserRememberSetting(QWidget* parent) : TMasterForm(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -81,10 +92,42 @@ bool TAskUserRememberSetting::Execute(const QString& AText, bool& ARemember, QWi
     form.Text->setText(AText);
     form.Remember->setChecked(false);
     const int result = form.ShowModal();
-    // Closing the window answers neither, and remembers nothing.
-    const bool answered = result == QDialog::Accepted || result == 2;
-    ARemember = answered && form.Remember->isChecked();
+    ARemember = RememberedAnswer(result == QDialog::Accepted || result == 2, form.Remember);
     return result == QDialog::Accepted;
+}
+
+TRememberedQuestionBox::TRememberedQuestionBox(const QString& ACaption, const QString& AText, QWidget* parent)
+    : QMessageBox(QMessageBox::Question, ACaption, AText, QMessageBox::Yes | QMessageBox::No, parent)
+{
+    Remember = new QCheckBox(QStringLiteral("Remember this setting "), this);
+    setCheckBox(Remember);
+}
+
+bool TRememberedQuestionBox::Ask(bool& ARemember)
+{
+    Remember->setChecked(false);
+    exec();
+    // A close leaves no button clicked.
+    const QAbstractButton* answer = clickedButton();
+    const bool yes = answer == button(QMessageBox::Yes);
+    ARemember = RememberedAnswer(yes || answer == button(QMessageBox::No), Remember);
+    return yes;
+}
+
+void TRememberedQuestionBox::keyPressEvent(QKeyEvent* AEvent)
+{
+    // The message box would click No.
+    if (AEvent->matches(QKeySequence::Cancel)) {
+        reject();
+        return;
+    }
+    QMessageBox::keyPressEvent(AEvent);
+}
+
+void TRememberedQuestionBox::closeEvent(QCloseEvent* AEvent)
+{
+    // The dialog's own close rejects it; the message box's would report No.
+    QDialog::closeEvent(AEvent);
 }
 
 // ---- A frame in a dialog

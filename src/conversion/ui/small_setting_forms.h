@@ -1,4 +1,5 @@
 #pragma once
+#include <QMessageBox>
 #include <QString>
 
 #include "foundation/ui/master_form.h"
@@ -42,6 +43,25 @@ public:
     QCheckBox* Remember = nullptr;
     QPushButton* YesButton = nullptr;
     QPushButton* NoButton = nullptr;
+};
+
+// The same question as a message box (question icon, Yes and No, the caption
+// given), for the questions the program asks by itself. As with
+// TAskUserRememberSetting, only Yes or No answers it: Escape and the
+// window's close box, which a message box takes for No, close it unanswered.
+class TRememberedQuestionBox : public QMessageBox {
+    Q_OBJECT
+public:
+    TRememberedQuestionBox(const QString& ACaption, const QString& AText, QWidget* parent = nullptr);
+    // Shows it modally; true for Yes. ARemember: the box was ticked (and Yes
+    // or No answered).
+    bool Ask(bool& ARemember);
+
+    QCheckBox* Remember = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
 };
 
 // Shows AFrame in a modal dialog captioned ACaption with OK and Cancel; true

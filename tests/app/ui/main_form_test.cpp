@@ -27,12 +27,14 @@
 
 #include "app/main_form_messages.h"
 #include "app/main_form_state.h"
+#include "app/type_ini_file.h"
 #include "app/ui/about_box.h"
 #include "app/ui/main_form.h"
 #include "app/ui/main_form_workflows.h"
 #include "app/ui/new_rec_form.h"
 #include "app/ui/program_startup.h"
 #include "app/ui/wizard_handler_form.h"
+#include "app/view_commands.h"
 #include "data/data_set.h"
 #include "data/ui/chart_page_navigator.h"
 #include "data/ui/data_chart.h"
@@ -714,29 +716,89 @@ TEST_F(MainFormTest, WizardPanelListsTheStepsWhileAWizardRuns)
     CloseWithOk(form);
 }
 
-TEST_F(MainFormTest, StartupQuestionRemembersNo)
+// The two questions the program remembers, "Remember this setting" ticked:
+// Yes or No is kept, while Escape and the window's close box keep nothing
+// and start nothing, as an unremembered No. What is kept: Connection
+// Wizard/Startup, or the type's AutoDataRetrieve. What is started: the port
+// (the start-up's remembered No opens it; this one does not exist, so the
+// link shows "-Off-"), or the retrieval.
+TEST_F(MainFormTest, ARememberedQuestionKeepsOnlyAYesOrNo)
 {
-    settings().setValue(QStringLiteral("Connection Wizard/Startup"), 0);
-    settings().sync();
-    SeenBox seen;
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
-        seen.text = box->text();
-        box->checkBox()->setChecked(true);
-        box->button(QMessageBox::No)->click();
-    });
-    TMainForm* form = Start();
-    ASSERT_NE(form, nullptr);
-    // No with remember opens the serial port; this one does not exist.
-    ComPortNumber() = home + QStringLiteral("/no-such-port");
-    ProcessUntil([&] { return !seen.text.isEmpty(); });
-    QCoreApplication::processEvents();
-    EXPECT_EQ(seen.text.toStdString(), "Run recorder connection wizard?");
-    EXPECT_EQ(settings().value(QStringLiteral("Connection Wizard/Startup")).toInt(), 1);
-    // A port that cannot be opened stays the stored port, without a box.
-    EXPECT_EQ(ComPortNumber(), home + QStringLiteral("/no-such-port"));
-    EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), "-Off-");
-    EXPECT_EQ(form->StatusPanelText(spConnection).toStdString(), "---");
-    CloseWithOk(form);
+    enum TAnswer { aYes, aNo, aEscape, aCloseBox };
+    const struct {
+        const char* name;
+        bool startup;  // "Run recorder connection wizard?", else "Retrieve recorder data?"
+        TAnswer answer;
+        int kept;
+        bool started;
+    } cases[] = {
+        {"start-up No", true, aNo, 1, true},
+        {"start-up Escape", true, aEscape, 0, false},
+        {"start-up close box", true, aCloseBox, 0, false},
+        {"retrieve Yes", false, aYes, 0, true},
+        {"retrieve No", false, aNo, 1, false},
+        {"retrieve Escape", false, aEscape, 2, false},
+        {"retrieve close box", false, aCloseBox, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetGlobals();
+        home = MakeTempDir(QStringLiteral("home"));
+        settings().setValue(QStringLiteral("Connection Wizard/Startup"), c.startup ? 0 : 3);
+        settings().sync();
+        SeenBox seen;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            seen.text = box->text();
+            if (!box->checkBox()) {  // not the question: the test fails on its text
+                box->close();
+                return;
+            }
+            box->checkBox()->setChecked(true);
+            switch (c.answer) {
+            case aYes:
+                box->button(QMessageBox::Yes)->click();
+                break;
+            case aNo:
+                box->button(QMessageBox::No)->click();
+                break;
+            case aEscape: {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Escape);
+                break;
+            }
+            case aCloseBox:
+                box->close();
+                break;
+            }
+        });
+        TMainForm* form = Start();
+        ASSERT_NE(form, nullptr);
+        if (c.startup) {
+            ComPortNumber() = home + QStringLiteral("/no-such-port");
+            ProcessUntil([&] { return !seen.text.isEmpty(); });
+            QCoreApplication::processEvents();
+            EXPECT_EQ(seen.text.toStdString(), "Run recorder connection wizard?");
+            EXPECT_EQ(settings().value(QStringLiteral("Connection Wizard/Startup")).toInt(), c.kept);
+            // A port that cannot be opened stays the stored port, without a box.
+            EXPECT_EQ(ComPortNumber(), home + QStringLiteral("/no-such-port"));
+            EXPECT_EQ(form->StatusPanelText(spLinkState).toStdString(), c.started ? "-Off-" : "");
+            EXPECT_EQ(form->StatusPanelText(spConnection).toStdString(), "---");
+        } else {
+            TMainFormWorkflows* workflows = MainFormWorkflows();
+            ASSERT_NE(workflows, nullptr);
+            int& setting = workflows->Files().AutoDataRetrieve;
+            ASSERT_EQ(setting, 2);
+            const bool retrieve =
+                AskRetrieveRecorderData(setting, workflows->Seams().AskRetrieve, workflows->Seams().WriteTypeIniFile);
+            EXPECT_EQ(seen.text.toStdString(), "Retrieve recorder data?");
+            EXPECT_EQ(retrieve, c.started);
+            EXPECT_EQ(setting, c.kept);
+            const TIniStore ini(TypeIniFilePath(home, CurrentLogger().TypeNr()));
+            EXPECT_EQ(ini.ReadInteger(QStringLiteral("Def"), QStringLiteral("AutoDataRetrieve"), 2), c.kept);
+        }
+        CloseWithOk(form);
+        program.reset();
+    }
 }
 
 // With an update server that offers a newer version and newer manuals, the
