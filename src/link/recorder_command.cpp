@@ -2,10 +2,17 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <span>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/part_file_write.h"
+#include "foundation/program_end.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
 #include "link/command_primitives.h"
@@ -39,6 +46,50 @@ QStringList SplitLines(const QString& AText)
 }
 
 QString FailedLine(int n) { return QStringLiteral("Command failed line ") + QString::number(n); }
+QString StoppedLine(int n) { return QStringLiteral("Stopped line ") + QString::number(n); }
+
+// The bytes of an included script. Only a plain file is opened, and never
+// so that the open waits (a pipe or a device named as a script would hold
+// the run, and the window's close with it): false when the name leads to
+// something else. Throws EScriptFileError when the file cannot be read.
+bool ReadScriptFile(const QString& AFileName, QByteArray& ABytes)
+{
+    const QByteArray name = QFile::encodeName(AFileName);
+    const auto unreadable = [&](int AError) {
+        return EScriptFileError(QStringLiteral("The script file cannot be read: ") + QDir::toNativeSeparators(AFileName)
+                                + QStringLiteral(" (") + ErrnoText(AError) + QLatin1Char(')'));
+    };
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        throw unreadable(errno);
+    if (!S_ISREG(info.st_mode))
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw unreadable(errno);
+    // The name may lead elsewhere since it was looked at.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ABytes.clear();
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw unreadable(error);
+        }
+        if (n == 0)
+            break;
+        ABytes.append(block, n);
+    }
+    ::close(fd);
+    return true;
+}
 
 }  // namespace
 
@@ -74,6 +125,21 @@ void TRecorderCommand::Stop()
         GlobalDelay().Cancel();
 }
 
+bool TRecorderCommand::Stopping()
+{
+    // The program's end sends nothing more, and the port closes next: as
+    // StopForProgramEnd. A cancel of the link's job (CancelLinkJob cancels
+    // the protocol's waits) is this run's Stop.
+    const bool ends = ProgramEndUnderWay();
+    if (ends || (!FStop && GlobalDelay().Canceled())) {
+        std::lock_guard<std::mutex> g(FStopLock);
+        FStop = true;
+        if (ends)
+            FProgramEnds = true;
+    }
+    return FStop;
+}
+
 void TRecorderCommand::StopForProgramEnd()
 {
     std::lock_guard<std::mutex> g(FStopLock);
@@ -86,6 +152,11 @@ void TRecorderCommand::StopForProgramEnd()
 
 bool TRecorderCommand::Write(const QByteArray& ABytes, int* AWritten)
 {
+    if (Stopping()) {
+        if (AWritten)
+            *AWritten = 0;
+        return false;
+    }
     const int written = Form2().ComportWriteBuffer(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ABytes.constData()), static_cast<size_t>(ABytes.size())));
     if (written > 0) {
@@ -101,7 +172,7 @@ bool TRecorderCommand::Read(QByteArray& ABuffer)
 {
     const qsizetype asked = ABuffer.size();
     int n = 0;
-    const bool ran = !FStop;
+    const bool ran = !Stopping();
     if (ran) {
         FReadStart = std::chrono::steady_clock::now();
         FReadCount = static_cast<int>(asked);
@@ -111,7 +182,7 @@ bool TRecorderCommand::Read(QByteArray& ABuffer)
     ABuffer.truncate(n);
     if (asked > 0 && n == asked)
         FAnswerOwed = false;
-    else if (ran && asked > 0 && FStop) {
+    else if (ran && asked > 0 && Stopping()) {
         FReadCut = true;
         FReadGot = n;
         FReadEnd = std::chrono::steady_clock::now();
@@ -121,7 +192,7 @@ bool TRecorderCommand::Read(QByteArray& ABuffer)
 
 void TRecorderCommand::Delay(int AMSec)
 {
-    if (!FStop)
+    if (!Stopping())
         GlobalDelay().Delay(AMSec, true);
 }
 
@@ -258,8 +329,8 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
     const QStringList lines = SplitLines(AText);
     for (int i = 0; i < lines.size(); ++i) {
         const int n = i + 1;
-        if (FStop) {
-            Log(QStringLiteral("Stopped line ") + QString::number(n));
+        if (Stopping()) {
+            Log(StoppedLine(n));
             return i;
         }
         const QString line = TrimLine(lines[i]);
@@ -286,7 +357,7 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
             const bool ok = Write(bytes, &written);
             Log(QStringLiteral("Write (%1/%2)").arg(written).arg(bytes.size()), bytes);
             if (!ok) {
-                Log(FailedLine(n));
+                Log(FStop ? StoppedLine(n) : FailedLine(n));
                 return i;
             }
         } else if (word == ReadWord) {
@@ -298,7 +369,7 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
             FLastRead = buffer;
             Log(QStringLiteral("Read (%1/%2)").arg(buffer.size()).arg(count), buffer);
             if (!ok) {
-                Log(FStop ? QStringLiteral("Stopped line ") + QString::number(n) : FailedLine(n));
+                Log(FStop ? StoppedLine(n) : FailedLine(n));
                 return i;
             }
         } else if (word == DelayWord) {
@@ -331,13 +402,13 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
                 Log(FailedLine(n));
                 return i;
             }
-            QString text;
-            try {
-                text = ReadTextFile(fileName);
-            } catch (const std::exception&) {
-                throw EScriptFileError(QStringLiteral("The script file cannot be read: ")
-                                       + QDir::toNativeSeparators(fileName));
+            QByteArray bytes;
+            if (!ReadScriptFile(fileName, bytes)) {
+                Log(QStringLiteral("Script file is not a plain file: ") + name + QStringLiteral(".VL"));
+                Log(FailedLine(n));
+                return i;
             }
+            const QString text = DecodeTextFileBytes(bytes);
             const QStringList saved = FFileParameter;
             FFileParameter = params;
             FChain << name;
@@ -365,8 +436,8 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
             return i;
         }
     }
-    if (FStop) {
-        Log(QStringLiteral("Stopped line ") + QString::number(lines.size()));
+    if (Stopping()) {
+        Log(StoppedLine(static_cast<int>(lines.size())));
         return static_cast<int>(lines.size()) - 1;
     }
     return std::nullopt;

@@ -12,7 +12,10 @@
 // byte over the open link of Form2. A script is lines of raw transfers:
 //   Write b1, b2, ...   Read n   Verify b1, b2, ...   Delay ms   Clear
 //   File name, p1, p2 ...  (runs Scripts/<name>.VL; "%k" in it is pk)
-// Every step is reported as a text line to the listener.
+// Every step is reported as a text line to the listener. Once the run is
+// stopped, its job cancelled (CancelLinkJob) or the program's end under way
+// (ProgramEndUnderWay), it sends nothing more: the line it is cut at is
+// logged as stopped.
 
 class IRecorderCommandListener {
 public:
@@ -42,11 +45,13 @@ public:
     // Runs the script: 0 when every line ran, else the 0-based index of the
     // line at which it stopped. The index of a stop at the first line is 0
     // too; Completed() tells the two apart. Throws EScriptFileError when an
-    // included script cannot be read.
+    // included script cannot be read. An included script that is no plain
+    // file (a pipe, a device, a folder) is refused as a failed line, never
+    // waited on.
     int ProcessText(const QString& AText);
     bool Completed() const { return FCompleted; }
 
-    // The transfer steps.
+    // The transfer steps. Write sends nothing once the run is stopped.
     bool Write(const QByteArray& ABytes, int* AWritten = nullptr);
     bool Read(QByteArray& ABuffer);  // ABuffer's size: bytes asked; cut to those that arrived
     void Delay(int AMSec);
@@ -76,6 +81,10 @@ public:
     void SetTopName(const QString& AName) { FTopName = AName; }
 
 private:
+    // Whether the run is to stop: its Stop, and the cancel of the link's job
+    // or the program's end, which it takes as its Stop (or as
+    // StopForProgramEnd) here. The worker's thread.
+    bool Stopping();
     // nullopt: every line ran; else the index of the line it stopped at.
     std::optional<int> RunText(const QString& AText);
     void Log(const QString& AText, const QByteArray& ABytes = QByteArray());

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "foundation/program_end.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
 #include "link/recorder_command.h"
@@ -56,6 +59,8 @@ TEST_F(RecorderCommandTest, ScriptsLogTheirStepsAndStopAtTheFailingLine)
     Script(QStringLiteral("Bad"), QStringLiteral("Write 12\r\nbogus\r\n"));
     Script(QStringLiteral("Self"), QStringLiteral("File Self\r\n"));
     Script(QStringLiteral("Early"), QStringLiteral("nonsense\r\n"));
+    // A pipe no one writes to: opening it to read would wait for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(home).filePath(QStringLiteral("Scripts/Pipe.VL"))).constData(), 0600), 0);
     struct Case {
         const char* script;
         bool completed;
@@ -83,6 +88,9 @@ TEST_F(RecorderCommandTest, ScriptsLogTheirStepsAndStopAtTheFailingLine)
         {"File ../Ping, 12, 2", false, 0, {"File ../Ping", "Script name refused: ../Ping", "Command failed line 1"}},
         {"File sub/Ping", false, 0, {"File sub/Ping", "Script name refused: sub/Ping", "Command failed line 1"}},
         {"Write %1", false, 0, {"Missing parameter %1 line 1"}},
+        {"Write 12\nRead 2\nFile Pipe\nWrite 12", false, 2,
+         {"Write (1/1), 12", "Read (2/2), 12, 2", "File Pipe", "Script file is not a plain file: Pipe.VL",
+          "Command failed line 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -131,20 +139,39 @@ TEST_F(RecorderCommandTest, AnUnreadableIncludeRaisesItsFileName)
 // Stop from another thread ends a long Delay and a waiting Read; the run
 // then ends once the recorder's answer to what the script wrote can no
 // longer come: here the answer waits unread when the Delay is cut, and the
-// line is quiet after it.
+// line is quiet after it. The cancel of the link's job, and the program's
+// end as a signal begins it (the end under way, then the job cancelled),
+// stop the run as its Stop does: the recorder hears nothing after the cut.
 TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
 {
     TSerialTimeouts t;
     t.ReadConstantMs = 2000;
     t.ReadIntervalMs = 1000;
     Form2().ComPort().SetTimeouts(t);
+    enum TBy { ByStop, ByJobCancel, ByProgramEnd };
     struct Case {
         const char* script;
         int linesBeforeWait;
+        TBy by;
     };
-    for (const Case& c : {Case{"Write 12\nDelay 10000\nWrite 12", 1}, Case{"Write 12\nRead 2\nRead 5\nWrite 12", 2}}) {
-        SCOPED_TRACE(c.script);
+    // The program's end is never undone while it runs: its row comes last.
+    const Case cases[] = {
+        {"Write 12\nDelay 10000\nWrite 12", 1, ByStop},
+        {"Write 12\nRead 2\nRead 5\nWrite 12", 2, ByStop},
+        {"Write 12\nDelay 10000\nWrite 12", 1, ByJobCancel},
+        {"Write 12\nRead 2\nRead 5\nWrite 12", 2, ByJobCancel},
+        {"Write 12\nDelay 10000\nWrite 12", 1, ByProgramEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + ", by " + std::to_string(c.by));
         log.lines.clear();
+        // Each run a job of its own, as the script window's Run makes it:
+        // CancelLinkJob cancels a job once.
+        ReleaseLink(TLinkJob::CommandScript);
+        HoldLinkForTest();
+        Form2().ClearBuffer();
+        sim->waitForIdle();
+        sim->clearLog();
         TRecorderCommand command(&log);
         std::atomic<bool> done{false};
         std::thread worker([&] {
@@ -157,17 +184,31 @@ TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QElapsedTimer stopped;
         stopped.start();
-        command.Stop();
+        switch (c.by) {
+        case ByStop:
+            command.Stop();
+            break;
+        case ByProgramEnd:
+            SetProgramEndUnderWay();
+            [[fallthrough]];
+        case ByJobCancel:
+            CancelLinkJob();
+            break;
+        }
         while (!done && stopped.elapsed() < 5000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         worker.join();
         EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10 s of the Delay
         EXPECT_FALSE(command.Completed());
         EXPECT_EQ(log.Lines().count(QStringLiteral("Write (1/1), 12")), 1);
-        EXPECT_TRUE(log.Lines().last().startsWith(QStringLiteral("Stopped line "))) << log.Lines().join('|').toStdString();
+        // Cut at the Delay or the second Read: both scripts stop at line 3.
+        EXPECT_EQ(log.Lines().last(), QStringLiteral("Stopped line 3"))
+            << log.Lines().join('|').toStdString();
+        ExpectReceived(Bytes({12}));
         // The next job starts with the delay clear.
         EXPECT_FALSE(GlobalDelay().Canceled());
     }
+    ResetGlobals("foundation");
 }
 
 // A Read Stop cuts short is still answered, late: the answer is thrown away
