@@ -73,6 +73,14 @@ enum class TLocked {
     None,  // the file system gives no lock (errno says why)
 };
 
+// Whether a lock refused with AError is one the file system gives none of
+// (ENOLCK: NFS without its lock manager, some shared folders), not one
+// another holds or a file opened so that it cannot be locked.
+bool NoLocksGiven(int AError)
+{
+    return AError == ENOLCK || AError == EOPNOTSUPP;
+}
+
 // The files (device, inode) found held past the wait. Tried again once,
 // not waited for, until a lock on them is had again: a log held for
 // minutes costs the wait once, not at every line. The log is written from
@@ -167,7 +175,9 @@ int RemoveFoundPart(const QByteArray& APart)
     int error = 0;
     struct stat opened {};
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-        switch (LockFile(fd)) {
+        const TLocked locked = LockFile(fd);
+        const int why = errno;
+        switch (locked) {
         case TLocked::Had:
             if (StillNamed(fd, APart))
                 error = Unlink(APart);
@@ -176,6 +186,12 @@ int RemoveFoundPart(const QByteArray& APart)
             error = EWOULDBLOCK;
             break;
         case TLocked::None:
+            // A file system without locks cannot tell a live writer's
+            // temporary from a cut one's: taken for a leftover, else one
+            // would stand in every later write's way. A live writer sees
+            // its name gone before its rename and writes anew.
+            if (NoLocksGiven(why) && StillNamed(fd, APart))
+                error = Unlink(APart);
             break;
         }
     }
@@ -246,8 +262,9 @@ int MakeOwnPartFile(const QString& APart, QString* AWhy)
         }
         // Another process may have opened and locked our file the moment
         // it was made, and keep it: written all the same, as the name is
-        // checked again before the rename.
-        if (LockFile(fd) == TLocked::None) {
+        // checked again before the rename. A file system that gives no lock
+        // has the file written without, as appends are.
+        if (LockFile(fd) == TLocked::None && !NoLocksGiven(errno)) {
             const int error = errno;
             if (StillNamed(fd, partName))
                 ::unlink(partName.constData());
@@ -776,6 +793,57 @@ QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings)
     return reason;
 }
 
+// Whether the lock file open as AFd names no owner: Qt writes the owner's
+// process number on its first line.
+bool NamesNoOwner(int AFd)
+{
+    char head[64];
+    const ssize_t n = ::pread(AFd, head, sizeof head, 0);
+    if (n < 0)
+        return false;
+    const QByteArray first = QByteArray(head, n).split('\n').value(0).trimmed();
+    bool number = false;
+    return !(first.toLongLong(&number) > 0 && number);
+}
+
+// How old a lock file that names no owner is before it is nobody's. Qt
+// writes the owner within microseconds of making the file.
+constexpr std::chrono::milliseconds OwnerlessLockAge{1000};
+
+// Removes Qt's lock file ALockFile when it names no owner: its maker was
+// killed between making it and writing itself into it. Qt judges such a
+// lock by its age alone, stale after 30 s, and every settings change would
+// be refused until then. A live owner keeps a lock (flock) on its lock
+// file: one that names nobody after a moment, and that nobody locks, is
+// nobody's. Removed as Qt removes a stale lock: under "<lock>.rmlock",
+// locked, and only while the name still leads to it. Whether it was.
+bool RemoveOwnerlessQtLock(const QString& ALockFile)
+{
+    const QByteArray name = QFile::encodeName(ALockFile);
+    // Read and written: an exclusive lock on some file systems (NFS) takes a
+    // file open for writing.
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat found {};
+    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && NamesNoOwner(fd)) {
+        const auto made = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(found.st_mtim.tv_sec) + std::chrono::nanoseconds(found.st_mtim.tv_nsec)));
+        const auto age = std::chrono::system_clock::now() - made;
+        // A time ahead of the clock (another machine's) counts as an age too, as for Qt.
+        if (age > OwnerlessLockAge || -age > OwnerlessLockAge) {
+            QLockFile removal(ALockFile + QStringLiteral(".rmlock"));
+            if (removal.tryLock(0) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesNoOwner(fd) &&
+                StillNamed(fd, name))
+                removed = ::unlink(name.constData()) == 0;
+        }
+    }
+    ::close(fd);
+    return removed;
+}
+
 // Whether another program keeps Qt's own lock of a settings file (its name
 // ALockFile) past a short wait. Qt's sync waits for that lock without end:
 // an instance stopped in the middle of its sync would hold this one there.
@@ -784,12 +852,27 @@ QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings)
 bool QtLockKept(const QString& ALockFile)
 {
     QLockFile lock(ALockFile);
-    if (lock.tryLock(static_cast<int>(LockWait.count()))) {
-        lock.unlock();
-        return false;
+    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (int removed = 0;;) {
+        if (lock.tryLock(0)) {
+            lock.unlock();
+            return false;
+        }
+        // A folder that cannot hold the lock is Qt's own sync's to meet.
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        // Each removal takes a lock file a moment old: a few at most.
+        if (removed < 3 && RemoveOwnerlessQtLock(ALockFile)) {
+            ++removed;
+            continue;
+        }
+        if (now >= deadline)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
-    // A folder that cannot hold the lock is Qt's own sync's to meet.
-    return lock.error() == QLockFile::LockFailedError;
 }
 
 // Syncs of the program's instances on one folder take turns, so that one
@@ -865,33 +948,19 @@ bool LoggedNotKept(const QString& AReason, TEarlierSettingsFile AEarlier, QStrin
     return false;
 }
 
-}  // namespace
-
-bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* AReason,
-                         TEarlierSettingsFile* AEarlier)
+// The folder of ASettings' file, whose turn its syncs take.
+QString SettingsFolder(const QSettings& ASettings)
 {
-    // Checked before the change is made: refused after it, the change
-    // would stay pending in the object.
-    const bool hadFile = QFileInfo::exists(FollowLinks(ASettings.fileName()));
-    if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier))
-        return false;
-    AChange(ASettings);
-    return SyncSettingsWhole(ASettings, AReason, AEarlier);
+    return QFileInfo(FollowLinks(ASettings.fileName())).absolutePath();
 }
 
-bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* ATold)
-{
-    QString reason;
-    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
-    return ChangeSettingsWhole(ASettings, AChange, &reason, &earlier) || LoggedNotKept(reason, earlier, ATold);
-}
-
-bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsFile* AEarlier)
+// SyncSettingsWhole, the folder's turn (ATurn) taken.
+bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString* AReason,
+                        TEarlierSettingsFile* AEarlier)
 {
     const QString file = FollowLinks(ASettings.fileName());
     const QString folder = QFileInfo(file).absolutePath();
     const QByteArray name = QFile::encodeName(file);
-    const TFolderTurn turn(folder);
 
     struct stat before {};
     const bool hadFile = ::stat(name.constData(), &before) == 0;
@@ -973,7 +1042,7 @@ bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsF
     // replaced: renaming a link onto its own file would leave it).
     if (!aside.isEmpty())
         ::unlink(aside.constData());
-    if (reason.isEmpty() && turn.Held())
+    if (reason.isEmpty() && ATurn.Held())
         RemoveKilledSyncsLeftovers(file);
     SyncFolder(folder);
     if (reason.isEmpty())
@@ -983,6 +1052,36 @@ bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsF
     if (AEarlier)
         *AEarlier = earlier;
     return false;
+}
+
+}  // namespace
+
+bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* AReason,
+                         TEarlierSettingsFile* AEarlier)
+{
+    // The folder's turn first: the program's own instances then wait for
+    // each other's syncs there, and only another program keeps Qt's lock.
+    const TFolderTurn turn(SettingsFolder(ASettings));
+    // Checked before the change is made: refused after it, the change
+    // would stay pending in the object.
+    const bool hadFile = QFileInfo::exists(FollowLinks(ASettings.fileName()));
+    if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier))
+        return false;
+    AChange(ASettings);
+    return SyncSettingsInTurn(ASettings, turn, AReason, AEarlier);
+}
+
+bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* ATold)
+{
+    QString reason;
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
+    return ChangeSettingsWhole(ASettings, AChange, &reason, &earlier) || LoggedNotKept(reason, earlier, ATold);
+}
+
+bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsFile* AEarlier)
+{
+    const TFolderTurn turn(SettingsFolder(ASettings));
+    return SyncSettingsInTurn(ASettings, turn, AReason, AEarlier);
 }
 
 QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)

@@ -20,9 +20,12 @@
 // file found there may be another writer's temporary: it is locked first
 // (waiting a short while for that writer's end) and removed only if the
 // name still leads to it; one another process keeps locked past that wait
-// is left to it, and the write fails naming it. Written, flushed to the
-// disk and renamed over the file; the file keeps its permissions. A link in
-// the file's own place is followed: the file it leads to is written.
+// is left to it, and the write fails naming it. A file system that gives
+// no locks at all (ENOLCK) is written without them, and a file found at
+// the temporary's name there is removed as a leftover. Written, flushed
+// to the disk and renamed over the file; the file keeps its permissions. A
+// link in the file's own place is followed: the file it leads to is
+// written.
 //
 // Throws EFileError naming the file when it cannot be written; the file is
 // then as it was.
@@ -39,7 +42,8 @@ QString PartFileOf(const QString& AFileName);
 // Makes APart (a file's temporary, PartFileOf) a file of this writer's own,
 // as WriteFileThroughPart does: made here (O_EXCL, no link followed) once
 // what a cut writer left at its name is removed under its lock, and locked
-// (a lock another process keeps past a short wait is gone without). Its
+// (a lock another process keeps past a short wait, or a file system that
+// gives none, is gone without). Its
 // descriptor, open for writing; -1 with AWhy (naming APart) when it cannot
 // be made. The caller renames it over the file only while StillNamed.
 int MakeOwnPartFile(const QString& APart, QString* AWhy = nullptr);
@@ -214,7 +218,9 @@ enum class TEarlierSettingsFile {
 // instances on one folder take turns (a turn another process keeps past a
 // short wait is not waited for: the sync then removes nothing another may
 // have left). Qt's own lock of the file ("<file>.lock") kept by another
-// program past that wait fails the sync, unsynced, the file as it was.
+// program past that wait fails the sync, unsynced, the file as it was; one
+// that names no owner a moment after its making (its maker killed before
+// it wrote itself into it) is nobody's, and removed as a stale one.
 // ASettings has no group open.
 //
 // False with AReason (naming the file) and AEarlier when the settings could
@@ -234,8 +240,10 @@ QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEa
 bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);
 
 // AChange made to ASettings and synced whole (SyncSettingsWhole), checked
-// first: where Qt's own lock of the file is kept by another program, the
-// change is not made at all. Made and then refused, it would stay pending
+// first, in the folder's turn the sync takes (so that the program's own
+// instances wait for each other's syncs, not refuse them): where Qt's own
+// lock of the file is kept by another program, the change is not made at
+// all. Made and then refused, it would stay pending
 // in the object, and Qt's end of the object writes what is pending,
 // unchecked, waiting for that lock without bound. For an object that ends
 // with the step that changes it.

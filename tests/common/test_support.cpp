@@ -11,6 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -196,20 +206,21 @@ bool SetUnremovable(const QString& AFolder, bool AOn)
     return ok;
 }
 
-// What AWork says, run in a child process: as the account "nobody" where
-// the test runs as root (so that permissions hold), else as this one.
-QString InChild(const std::function<QString()>& AWork)
+namespace {
+
+// What AWork says, run in a child process once AReady (run there first)
+// says nothing; else what AReady says. The first byte the child sends is
+// 'y' when AWork ran.
+QByteArray SaidByChild(const std::function<QByteArray()>& AReady, const std::function<QString()>& AWork)
 {
     int said[2] = {-1, -1};
     if (::pipe(said) != 0)
-        return QStringLiteral("no pipe");
+        return "nno pipe";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(said[0]);
-        const uid_t nobody = 65534;
-        QByteArray text = "could not change its user";
-        if (::geteuid() != 0 || (::setgid(nobody) == 0 && ::setuid(nobody) == 0))
-            text = AWork().toUtf8();
+        QByteArray text = AReady();
+        text = text.isEmpty() ? 'y' + AWork().toUtf8() : 'n' + text;
         (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
         ::_exit(0);
     }
@@ -225,5 +236,73 @@ QString InChild(const std::function<QString()>& AWork)
     ::close(said[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    return QString::fromUtf8(text);
+    return text;
+}
+
+#if defined(__x86_64__)
+constexpr __u32 ThisArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr __u32 ThisArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr __u32 ThisArch = 0;
+#endif
+
+// Makes this process's flock and fcntl record locks fail with ENOLCK, as on
+// a file system without a lock manager: empty, or why it could not.
+QByteArray GiveNoLocks()
+{
+    if (ThisArch == 0)
+        return "no system call filter for this processor";
+    // The command of fcntl is its second argument's low word (little-endian).
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 6, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 6),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLK, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLKW, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLKW, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return "the system call filter was refused: " + QByteArray(std::strerror(errno));
+    // Proof that the filter answers.
+    const int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool none = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == ENOLCK;
+    if (fd >= 0)
+        ::close(fd);
+    return none ? QByteArray() : QByteArray("flock still locks under the filter");
+}
+
+}  // namespace
+
+// What AWork says, run in a child process: as the account "nobody" where
+// the test runs as root (so that permissions hold), else as this one.
+QString InChild(const std::function<QString()>& AWork)
+{
+    const QByteArray said = SaidByChild(
+        [] {
+            const uid_t nobody = 65534;
+            return ::geteuid() != 0 || (::setgid(nobody) == 0 && ::setuid(nobody) == 0)
+                       ? QByteArray()
+                       : QByteArray("could not change its user");
+        },
+        AWork);
+    return QString::fromUtf8(said.mid(1));
+}
+
+QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered)
+{
+    const QByteArray said = SaidByChild(GiveNoLocks, AWork);
+    if (said.startsWith('y'))
+        return QString::fromUtf8(said.mid(1));
+    if (AUnfiltered)
+        *AUnfiltered = said.isEmpty() ? QStringLiteral("the child said nothing") : QString::fromUtf8(said.mid(1));
+    return {};
 }

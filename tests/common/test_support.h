@@ -90,3 +90,10 @@ void FailOnUnheldLinkUses();
 // What AWork says, run in a child process: as the account "nobody" where
 // the test runs as root (so that permissions hold), else as this one.
 QString InChild(const std::function<QString()>& AWork);
+
+// What AWork says, run in a child process (as this account) whose file
+// systems give no locks, as one without a lock manager gives none: flock
+// and fcntl's record locks fail there with ENOLCK. Where the system cannot
+// filter a process's calls so, AWork is not run: empty, with AUnfiltered
+// saying why (the caller skips).
+QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered);

@@ -414,6 +414,30 @@ TEST(ExcelWorkbook, AFailedOrCancelledWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A workbook is exported into a folder whose file system gives no locks
+// (NFS without its lock manager, some shared folders: ENOLCK), a killed
+// export's temporary there removed first.
+TEST(ExcelWorkbook, AFolderWithoutLocksTakesTheWorkbook)
+{
+    const QString dir = MakeTempDir(QStringLiteral("no_locks"));
+    const QString path = dir + QStringLiteral("/T.xlsx");
+    WriteTestBytes(path + QStringLiteral(".part"), "PK");
+    std::unique_ptr<TData> data = SmallData();
+    QString unfiltered;
+    const QString said = InChildWithoutLocks(
+        [&] {
+            QString error;
+            return ExportChartWorkbook(path, *data, {}, error) ? QStringLiteral("written") : error;
+        },
+        &unfiltered);
+    if (!unfiltered.isEmpty())
+        GTEST_SKIP() << unfiltered.toStdString();
+    EXPECT_EQ(said.toStdString(), "written");
+    EXPECT_EQ(ReadWorkbook(path).Names, (QStringList{QStringLiteral("DAT"), QStringLiteral("XY")}));
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("T.xlsx")});
+}
+
 // A workbook gets the permissions any new file gets under the user's
 // umask (not those of the private temporary file it is written to), and a
 // workbook written again keeps the ones its file had.

@@ -385,14 +385,21 @@ bool FlockOf(const QString& APath, int AFlags)
     return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
 }
 
+// A file made empty at APath (none may be there), left open: its descriptor.
+int MadeEmpty(const QString& APath)
+{
+    return ::open(QFile::encodeName(APath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
 // A lock another process keeps (a script's flock, an instance stopped in
 // the middle of its own line or sync) holds the program up for a moment at
 // most: the log's lines are appended (and, the log still held, no longer
 // waited for at every line), a sync without its turn writes the value, a
 // sync that finds Qt's own lock of the file kept fails truthfully and
-// leaves the file as it was, and so does a write that finds its temporary
-// kept (not waited for again at once). Once the holder is gone, all goes on
-// as ever.
+// leaves the file as it was (a Qt lock that names no owner, its maker killed
+// before it wrote itself into it, is nobody's), and so does a write that
+// finds its temporary kept (not waited for again at once). Once the holder
+// is gone, all goes on as ever.
 TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
 {
     const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n";
@@ -409,6 +416,12 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
         ASettings.setValue(QStringLiteral("Recorder/Type"), QLatin1String(AValue));
         QString told;
         EXPECT_TRUE(SyncSettingsLogged(ASettings, &told)) << told.toStdString();
+    };
+    const auto changeHolds = [](QSettings& ASettings, const char* AValue) {
+        QString told;
+        EXPECT_TRUE(ChangeSettingsLogged(ASettings, [AValue](QSettings& AChanged) {
+            AChanged.setValue(QStringLiteral("Recorder/Type"), QLatin1String(AValue));
+        }, &told)) << told.toStdString();
     };
     const TCase cases[] = {
         {"an flock on the event log",
@@ -477,6 +490,36 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
              EXPECT_TRUE(SyncSettingsLogged(ASettings, &told)) << told.toStdString();
              EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
          }},
+        {"an empty Qt lock of the settings file, as a maker killed before it wrote itself into it leaves it",
+         [](const QString&, const QString& AFile) { return MadeEmpty(AFile + QStringLiteral(".lock")) >= 0; },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             // It names nobody and nobody locks it: nobody's.
+             changeHolds(ASettings, "Tavik CTD");
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
+             EXPECT_EQ(OnDisk(AFile)["Port/Name"], "/dev/ttyS0");
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             changeHolds(ASettings, "Tavik Oska");
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Oska");
+         }},
+        {"an empty Qt lock of the settings file its maker still locks, about to write itself into it",
+         [](const QString&, const QString& AFile) {
+             const int fd = MadeEmpty(AFile + QStringLiteral(".lock"));
+             return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             QString told;
+             EXPECT_FALSE(ChangeSettingsLogged(ASettings, [](QSettings& AChanged) {
+                 AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+             }, &told));
+             EXPECT_TRUE(told.contains(QStringLiteral("is locked by another program"))) << told.toStdString();
+             EXPECT_EQ(ReadAll(AFile), earlier);
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             // Its maker gone, the lock names nobody still: nobody's.
+             changeHolds(ASettings, "Tavik Oska");
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Oska");
+         }},
         {"an flock on a file's temporary, as a writer stopped in the middle keeps it",
          [](const QString&, const QString& AFile) { return FlockOf(PartFileOf(AFile), O_WRONLY | O_CREAT); },
          [&](QSettings&, const QString&, const QString& AFile) {
@@ -523,6 +566,126 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
         EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
     }
     SetProgramFolder(programFolder);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the file system gives no locks at all (NFS without its lock
+// manager, some shared folders: ENOLCK), files are written without them, as
+// appends are: a file through its temporary (the type settings, the clock
+// files), a killed write's temporary removed first, and a settings change.
+TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
+{
+    struct TCase {
+        const char* Name;
+        // Run where no lock is given: "written", or why not.
+        std::function<QString(const QString& AFile)> Write;
+        std::function<void(const QString& AFile)> Check;
+    };
+    const QByteArray bytes = "[Port]\r\nName=/dev/ttyS1\r\n";
+    const TCase cases[] = {
+        {"a file through its temporary, one a killed write left there",
+         [&](const QString& AFile) {
+             QFile cut(PartFileOf(AFile));
+             if (!cut.open(QIODevice::WriteOnly) || cut.write("[Port]\r\nN") != 9)
+                 return QStringLiteral("no leftover made");
+             cut.close();
+             try {
+                 WriteFileThroughPart(AFile, bytes);
+             } catch (const EFileError& AError) {
+                 return AError.Message();
+             }
+             return QStringLiteral("written");
+         },
+         [&](const QString& AFile) { EXPECT_EQ(ReadAll(AFile), bytes); }},
+        {"a settings change",
+         [](const QString&) {
+             QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+             QString reason;
+             return ChangeSettingsWhole(settings, [](QSettings& AChanged) {
+                 AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+             }, &reason) ? QStringLiteral("written") : reason;
+         },
+         [](const QString& AFile) {
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
+             EXPECT_EQ(OnDisk(AFile)["Port/Name"], "/dev/ttyS0");
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const SettingsFolders folders(MakeTempDir(QStringLiteral("no_locks")));
+        const QString file = folders.File();
+        WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+        QString unfiltered;
+        const QString said = InChildWithoutLocks([&] { return c.Write(file); }, &unfiltered);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        EXPECT_EQ(said.toStdString(), "written");
+        c.Check(file);
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+    }
+}
+
+// The program's instances changing the settings at once wait for each
+// other's syncs (a moment each) and never take each other for another
+// program keeping the file's lock.
+TEST(PartFileWrite, InstancesChangingSettingsAtOnceWaitForEachOther)
+{
+    const SettingsFolders folders(MakeTempDir(QStringLiteral("instances")));
+    WriteTestBytes(folders.File(), "[Port]\nName=/dev/ttyS0\n");
+    constexpr int Instances = 2;
+    constexpr int Rounds = 100;
+    struct TInstance {
+        pid_t Pid = -1;
+        int Said = -1;
+    };
+    TInstance instances[Instances];
+    for (int i = 0; i < Instances; ++i) {
+        int said[2] = {-1, -1};
+        ASSERT_EQ(::pipe(said), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(said[0]);
+            int refused = 0;
+            QString first;
+            for (int round = 0; round < Rounds; ++round) {
+                QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                QString reason;
+                if (!ChangeSettingsWhole(settings, [&](QSettings& AChanged) {
+                        AChanged.setValue(QStringLiteral("Instance%1/Round").arg(i), round);
+                    }, &reason)) {
+                    if (refused++ == 0)
+                        first = reason;
+                }
+            }
+            const QByteArray text = QStringLiteral("%1 refused %2").arg(refused).arg(first).toUtf8();
+            (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
+            ::_exit(0);
+        }
+        ::close(said[1]);
+        instances[i] = {pid, said[0]};
+    }
+    for (int i = 0; i < Instances; ++i) {
+        SCOPED_TRACE(i);
+        QByteArray text;
+        char block[4096];
+        // Bounded far beyond the rounds' due; said at the end.
+        for (pollfd wait{instances[i].Said, POLLIN, 0}; ::poll(&wait, 1, 100000) == 1;) {
+            const ssize_t n = ::read(instances[i].Said, block, sizeof block);
+            if (n <= 0)
+                break;
+            text.append(block, n);
+        }
+        ::close(instances[i].Said);
+        ::kill(instances[i].Pid, SIGKILL);
+        ::waitpid(instances[i].Pid, nullptr, 0);
+        EXPECT_EQ(text.toStdString(), "0 refused ");
+    }
+    EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+    EXPECT_EQ(OnDisk(folders.File())["Port/Name"], "/dev/ttyS0");
 }
 
 }  // namespace
