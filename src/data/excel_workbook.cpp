@@ -463,11 +463,13 @@ bool IsLibrarySpoolName(const QByteArray& AName)
     return spool.match(QString::fromLatin1(AName)).hasMatch();
 }
 
-// A workbook's own spool folder: "<file>.spool-<pid>-<n>".
-bool IsSpoolFolderName(const QString& AName)
+// The spool folder of an export of the file named AFileName:
+// "<file>.spool-<pid>-<n>". Another file's, or a user's look-alike, is not.
+bool IsSpoolFolderOf(const QString& AName, const QString& AFileName)
 {
-    static const QRegularExpression own(QStringLiteral("^.+\\.spool-[0-9]+-[0-9]+$"));
-    return own.match(AName).hasMatch();
+    static const QRegularExpression numbers(QStringLiteral("^[0-9]+-[0-9]+$"));
+    const QString prefix = AFileName + QStringLiteral(".spool-");
+    return AName.startsWith(prefix) && numbers.match(AName.mid(prefix.size())).hasMatch();
 }
 
 // Locks the folder open as AFd, never waiting: 0, else the system's error
@@ -501,7 +503,8 @@ bool FolderEntries(int AFd, std::vector<QByteArray>& AEntries)
 }
 
 // Removes the folder APath, open as AFd, with the spool files the library
-// left in it; a folder that holds anything else stays whole.
+// left in it (files of this account); a folder that holds anything else
+// stays whole.
 void RemoveSpoolFolder(int AFd, const QByteArray& APath)
 {
     std::vector<QByteArray> entries;
@@ -510,7 +513,7 @@ void RemoveSpoolFolder(int AFd, const QByteArray& APath)
     for (const QByteArray& name : entries) {
         struct stat st {};
         if (!IsLibrarySpoolName(name) || ::fstatat(AFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             return;
     }
     for (const QByteArray& name : entries)
@@ -518,15 +521,17 @@ void RemoveSpoolFolder(int AFd, const QByteArray& APath)
     ::rmdir(APath.constData());
 }
 
-// Removes the spool folders that writes killed before their end left in
-// AFolder: only a folder proven a workbook's own (its name, this account's,
-// holding nothing but the library's spool files) and no longer in use (a
-// running write holds its lock; it is taken without waiting).
-void RemoveKilledSpoolFolders(const QString& AFolder)
+// Removes the spool folders that writes of the file AFile killed before
+// their end left beside it: only a folder proven such a write's own (the
+// file's spool name, this account's, holding nothing but the library's
+// spool files) and no longer in use (a running write holds its lock; it is
+// taken without waiting). What other files' exports or the user made stays.
+void RemoveKilledSpoolFolders(const QString& AFile)
 {
-    const QDir folder(AFolder);
+    const QFileInfo file(AFile);
+    const QDir folder(file.absolutePath());
     for (const QString& entry : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!IsSpoolFolderName(entry))
+        if (!IsSpoolFolderOf(entry, file.fileName()))
             continue;
         const QByteArray path = QFile::encodeName(folder.filePath(entry));
         const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -560,7 +565,8 @@ struct TExcelWorkBook::TSpoolFolder {
         static std::atomic<unsigned> made{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray path =
-                QFile::encodeName(QStringLiteral("%1.spool-%2-%3").arg(AFile).arg(::getpid()).arg(++made));
+                QFile::encodeName(QStringLiteral("%1.spool-%2-%3")
+                                      .arg(AFile, QString::number(::getpid()), QString::number(++made)));
             // A name taken (by a killed write of a process that had this
             // id, say) is passed over.
             if (::mkdir(path.constData(), 0700) != 0) {
@@ -596,7 +602,7 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFor
     : FPath(APath), FTarget(FollowLinks(APath))
 {
     const QFileInfo info(FTarget);
-    RemoveKilledSpoolFolders(info.absolutePath());
+    RemoveKilledSpoolFolders(info.absoluteFilePath());
     // The package is written to the file's own temporary, "<file>.part",
     // made and locked here: one a killed export left is removed by the
     // next write of the file.

@@ -231,6 +231,7 @@ int TForm2::ComportWriteBuffer(std::span<const uint8_t> ABuffer)
     }
     // Once the write returns: the recorder cannot have answered before.
     lastWrite_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    lastWriteAnswered_ = false;
     return written;
 }
 
@@ -266,7 +267,9 @@ int TForm2::ComportReadBuffer(std::span<uint8_t> ABuffer)
         n = comPort_.Read(ABuffer.data(), static_cast<int>(ABuffer.size()));
         ReportLineErrors();
     }
-    return std::clamp(n, 0, static_cast<int>(ABuffer.size()));
+    n = std::clamp(n, 0, static_cast<int>(ABuffer.size()));
+    lastWriteAnswered_ = n == static_cast<int>(ABuffer.size());
+    return n;
 }
 
 int TForm2::USBReadData(std::vector<uint8_t>& _Data, int Count)
@@ -275,7 +278,9 @@ int TForm2::USBReadData(std::vector<uint8_t>& _Data, int Count)
     if (Count <= 0 || !device)
         return 0;
     _Data.resize(static_cast<size_t>(Count));
-    return device->ReadByte(_Data.data(), Count);
+    const int n = device->ReadByte(_Data.data(), Count);
+    lastWriteAnswered_ = n >= Count;
+    return n;
 }
 
 void TForm2::ComErrorInfo(const QString& AErrorText)

@@ -58,6 +58,9 @@ public:
     // When bytes last went out to the recorder: its answer to them may come
     // until the read time-out after it.
     std::chrono::steady_clock::time_point LastWriteTime() const;
+    // A read since then took all it asked for: the answer to those bytes is
+    // in. False while none has, or the last came back short (cut, say).
+    bool LastWriteAnswered() const { return lastWriteAnswered_.load(); }
     // How long a read of ACount bytes waits for them on the link in use.
     int ReadTimeoutMs(int ACount) const;
     // How long a read on the link in use waits for the next byte once bytes
@@ -80,6 +83,7 @@ private:
 
     TSerialTransport comPort_;
     std::atomic<std::chrono::steady_clock::rep> lastWrite_{0};
+    std::atomic<bool> lastWriteAnswered_{true};
     mutable std::mutex deviceLock_;
     std::shared_ptr<ICommunicationDevice> device_;
 };

@@ -105,8 +105,10 @@ void TArgosController::Run()
             continue;
         }
         // The tag may still answer a command cut short: that answer is
-        // thrown away until it can no longer come, not read as this one's echo.
-        if (FCut.exchange(false))
+        // thrown away until it can no longer come, not read as this one's
+        // echo. A Kill the read missed (it came before the read began) or
+        // that came once the answer was in cut nothing: nothing is owed.
+        if (FCut.exchange(false) && !Form2().LastWriteAnswered())
             DiscardLateAnswer(Form2().LastWriteTime(), Form2().ReadTimeoutMs(LongestReplyBytes));
         FIndent = 0;
         emit CommandStarted(static_cast<int>(command));

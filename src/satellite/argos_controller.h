@@ -88,7 +88,8 @@ public:
     // Cancels the running command at its next wait (or the next command's
     // first). A command cut short (by this or by an earlier Kill) may still
     // be answered: the next command waits until that answer can no longer
-    // come. With no command running nothing is cut, and nothing waited for.
+    // come. With no command running, or the answer to what was sent already
+    // read whole, nothing is cut, and nothing waited for.
     void Kill();
     // Seconds between transmissions of the custom Argos-2 and Argos-3 commands.
     void SetTxInterval(uint32_t ASeconds) { FTxInterval = ASeconds; }
@@ -131,7 +132,7 @@ private:
     bool FEvent = false;
     bool FTerminated = false;
     std::atomic<bool> FRunning{false};  // the worker runs a command
-    std::atomic<bool> FCut{false};      // an exchange may have been cut short
+    std::atomic<bool> FCut{false};      // a Kill or abort came: an exchange may have been cut short
     int FIndent = 0;  // worker thread only
     std::thread FWorker;
 };

@@ -650,8 +650,9 @@ TEST(ExcelWorkbookDisks, AWorkbookNeedsRoomForTheSpoolInOneOfTwoPlaces)
 
 // A spool folder an export killed before its end left beside the workbook
 // is removed by the next export, and only one proven the export's own: its
-// name, holding only the library's spool files, and not in use (a running
-// export holds its lock, which the next export never waits for).
+// file's spool name, holding only the library's spool files (of this
+// account), and not in use (a running export holds its lock, which the next
+// export never waits for).
 TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
 {
     const QString dir = MakeTempDir(QStringLiteral("leftover"));
@@ -691,18 +692,25 @@ TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
     const QByteArray spoolFile("tmp.abcdEF1234");
     const QString elsewhere = MakeTempDir(QStringLiteral("elsewhere"));
     WriteTestBytes(elsewhere + QLatin1Char('/') + QString::fromLatin1(spoolFile), QByteArray());
-    enum TKind { SpoolFiles, AndANote, ALink };
+    enum TKind { SpoolFiles, AndANote, ALink, ForeignFile };
     struct LookAlike {
         const char* Name;
         TKind Kind;
         const char* Why;
     };
-    const LookAlike lookAlikes[] = {
+    const LookAlike rows[] = {
         {"5T1234.xlsx.spool-7-1", AndANote, "holds a file the library does not make"},
         {"5T1234.xlsx.spool-8-1", SpoolFiles, "in use: locked by a running export"},
         {"5T1234.xlsx.spool-old", SpoolFiles, "not the export's name"},
+        {"photos.spool-1-2", SpoolFiles, "another file's name, a user's folder say"},
         {"5T1234.xlsx.spool-9-1", ALink, "a link to a folder"},
+        {"5T1234.xlsx.spool-10-1", ForeignFile, "a spool file of another account"},
     };
+    // Only root can give a file to another account.
+    std::vector<LookAlike> lookAlikes;
+    for (const LookAlike& l : rows)
+        if (l.Kind != ForeignFile || ::geteuid() == 0)
+            lookAlikes.push_back(l);
     for (const LookAlike& l : lookAlikes) {
         const QString at = dir + QLatin1Char('/') + QString::fromLatin1(l.Name);
         if (l.Kind == ALink) {
@@ -712,6 +720,10 @@ TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
         WriteTestBytes(at + QLatin1Char('/') + QString::fromLatin1(spoolFile), QByteArray());
         if (l.Kind == AndANote)
             WriteTestBytes(at + QStringLiteral("/notes.txt"), "mine");
+        if (l.Kind == ForeignFile)
+            ASSERT_EQ(::lchown(QFile::encodeName(at + QLatin1Char('/') + QString::fromLatin1(spoolFile)).constData(),
+                               65534, 65534),
+                      0);
     }
     const int held = ::open(QFile::encodeName(dir + QStringLiteral("/5T1234.xlsx.spool-8-1")).constData(),
                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -736,7 +748,7 @@ TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
         EXPECT_TRUE(book.SaveAs()) << book.Error().toStdString();
     }
     ::close(held);
-    for (size_t i = 0; i < std::size(lookAlikes); ++i) {
+    for (size_t i = 0; i < lookAlikes.size(); ++i) {
         SCOPED_TRACE(lookAlikes[i].Why);
         const QString at = dir + QLatin1Char('/') + QString::fromLatin1(lookAlikes[i].Name);
         EXPECT_TRUE(QFileInfo(at).isDir());
@@ -744,6 +756,6 @@ TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
     }
     // Only the look-alikes are left.
     const QStringList spoolFolders = QDir(dir).entryList({QStringLiteral("*.spool-*")}, QDir::Dirs | QDir::Hidden);
-    EXPECT_EQ(spoolFolders.size(), static_cast<qsizetype>(std::size(lookAlikes))) << Entries(dir).toStdString();
+    EXPECT_EQ(spoolFolders.size(), static_cast<qsizetype>(lookAlikes.size())) << Entries(dir).toStdString();
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("5T1234.xlsx")});
 }

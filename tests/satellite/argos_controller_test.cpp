@@ -82,31 +82,61 @@ TEST_F(ArgosControllerTest, PendingCommandRunsAfterTheCancelOfAnEndlessOne)
 // Kill cuts short a command whose echo the tag holds back: the command
 // chosen next waits until the tag's answer to the cut one can no longer
 // come (the line quiet after the late echo), and is not answered by it. A
-// Kill while no command runs cuts nothing: the next command waits for no
-// answer. The read time-out is ten minutes, so no row may wait it out.
+// Kill that cuts no exchange owes nothing: one while no command runs, or
+// one that finds an endless command waiting between its exchanges, as it
+// mostly is (the command chosen meanwhile runs next). The read time-out is
+// ten minutes, so no row may wait it out.
 TEST_F(ArgosControllerTest, TheCommandAfterAKillIsNotAnsweredByTheCutOne)
 {
     TSerialTimeouts t = Form2().ComPort().Timeouts();
     t.ReadConstantMs = 600000;
     Form2().ComPort().SetTimeouts(t);
-    for (const bool running : {true, false}) {
-        SCOPED_TRACE(running ? "a command running" : "none running");
+    enum TWhen { InARead, BetweenExchanges, NoneRunning };
+    for (const TWhen when : {InARead, BetweenExchanges, NoneRunning}) {
+        SCOPED_TRACE(when == InARead ? "in a read" : when == BetweenExchanges ? "between exchanges" : "none running");
         ASSERT_TRUE(Idle());
-        if (running)
+        switch (when) {
+        case InARead: {
+            // The echo is held back until the test lets it go, then comes late.
+            sim->holdCommand(0x40);
             sim->addFault(recsim::Fault{recsim::FaultKind::SlowEcho, 0x40, 1, TestReplyTimeoutMs / 2});
-        controller->SetCommand(C::pgcReadINTReg);
-        if (running) {
-            ASSERT_TRUE(WaitFor([this] { return sim->faults().empty(); }, 10000));
+            controller->SetCommand(C::pgcReadINTReg);
+            ASSERT_TRUE(sim->waitForHold(10000));
+            // A Kill before the worker's read of the echo begins is not seen
+            // by that read: it is killed until the read is cut.
+            ASSERT_TRUE(WaitFor(
+                [this] {
+                    controller->Kill();
+                    return controller->IsDone();
+                },
+                10000));
+            ASSERT_TRUE(Idle());
+            const QStringList log = Lines();
+            ASSERT_EQ(log.mid(log.lastIndexOf("ReadINTReg"), 2), QStringList({"ReadINTReg", "False"}));
+            controller->SetCommand(C::pgcReadInterruptLines);
+            sim->releaseHold();
+            break;
+        }
+        case BetweenExchanges: {
+            sim->editState([](recsim::RecorderState& st) { st.artic.sky.detectPolls = -1; });
+            const int detections = sim->commandCount(0x48);
+            controller->SetCommand(C::pgcSatelliteDetection);
+            ASSERT_TRUE(sim->waitForCommandCount(0x48, detections + 1, 10000));
             controller->SetCommand(C::pgcReadInterruptLines);
             controller->Kill();
-        } else {
+            break;
+        }
+        case NoneRunning:
+            controller->SetCommand(C::pgcReadINTReg);
             ASSERT_TRUE(Idle());
             controller->Kill();
             controller->SetCommand(C::pgcReadInterruptLines);
+            break;
         }
         ASSERT_TRUE(Idle());
+        // The chosen command ran last, answered by its own echo.
         const QStringList log = Lines();
-        EXPECT_EQ(log.mid(log.lastIndexOf("ReadInterruptLines"), 2), QStringList({"ReadInterruptLines", "True"}))
+        EXPECT_EQ(log.mid(log.size() - 5, 2), QStringList({"ReadInterruptLines", "True"}))
             << log.join('|').toStdString();
     }
 }
