@@ -557,7 +557,10 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
             FState = Held;
         };
         const auto noLock = [&](int AError) {
-            // The file system gives no lock.
+            // A folder whose file system gives no lock at all is as a
+            // share's: the record's computer and process stand for the lock.
+            if (NoLocksGiven(AError))
+                FLocal = false;
             if (made)
                 ::unlink(name.constData());
             ::close(fd);

@@ -124,7 +124,7 @@ bool EventLog::RegisterEventAtOnce(const QString& event)
     struct stat found = {};
     bool written = false;
     if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) &&
-        (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == ENOLCK)) {
+        (::flock(fd, LOCK_EX | LOCK_NB) == 0 || NoLocksGiven(errno))) {
         const QByteArray line = EncodeWindows1252(QLatin1Char('[') + TimeStamp() + QLatin1Char(']') + event) +
                                 QByteArrayLiteral("\r\n");
         // A line the disk took only in part is taken back, as the appends do.

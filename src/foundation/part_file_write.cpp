@@ -73,14 +73,6 @@ enum class TLocked {
     None,  // the file system gives no lock (errno says why)
 };
 
-// Whether a lock refused with AError is one the file system gives none of
-// (ENOLCK: NFS without its lock manager, some shared folders), not one
-// another holds or a file opened so that it cannot be locked.
-bool NoLocksGiven(int AError)
-{
-    return AError == ENOLCK || AError == EOPNOTSUPP;
-}
-
 // The files (device, inode) found held past the wait. Tried again once,
 // not waited for, until a lock on them is had again: a log held for
 // minutes costs the wait once, not at every line. The log is written from
@@ -200,6 +192,11 @@ int RemoveFoundPart(const QByteArray& APart)
 }
 
 }  // namespace
+
+bool NoLocksGiven(int AError)
+{
+    return AError == ENOLCK || AError == EOPNOTSUPP;
+}
 
 QString ErrnoText(int AError)
 {

@@ -54,6 +54,12 @@ bool StillNamed(int AFd, const QByteArray& AName);
 // The folder AFolder's entries (a file made or renamed in it) on the disk.
 void SyncFolder(const QString& AFolder);
 
+// Whether a lock refused with AError (errno) is one the file system gives
+// none of (ENOLCK: NFS without its lock manager, some shared folders), not
+// one another holds or a file opened so that it cannot be locked. Such a
+// file system is written without locks, as before locks came in.
+bool NoLocksGiven(int AError);
+
 // The system's text for the error number AError (errno).
 QString ErrnoText(int AError);
 

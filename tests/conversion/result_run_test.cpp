@@ -1050,6 +1050,35 @@ bool SetFileUnremovable(const QString& APath, bool AOn)
 // with no lock file to read; a record is readable wherever its lock may be
 // taken, whatever the umask, and one that is not is told as unreadable; a
 // record the put-back cannot remove once all came back is named with why.
+// A local folder whose file system gives no lock (flock and record locks
+// fail with ENOLCK) takes a run's results as a share does: without the
+// lock, the record's computer and process standing for it.
+TEST(RunRecordTest, AFolderWithoutLocksTakesARunsResults)
+{
+    const QString folder = MakeTempDir(QStringLiteral("run_record_nolocks"));
+    EarlierSet(folder);
+    QString unfiltered;
+    const QString said = InChildWithoutLocks(
+        [&] {
+            try {
+                TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+                run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
+                Write(folder + QStringLiteral("/1B0001.DAT.part"), "new DAT");
+                run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
+                run.Stand();
+            } catch (const EFileError& e) {
+                return e.Message();
+            }
+            return QStringLiteral("stood");
+        },
+        &unfiltered);
+    if (!unfiltered.isEmpty())
+        GTEST_SKIP() << unfiltered.toStdString();
+    EXPECT_EQ(said.toStdString(), "stood");
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/1B0001.DAT")), QByteArray("new DAT"));
+    EXPECT_EQ(Content(folder).size(), 4u);
+}
+
 TEST(RunRecordTest, WhatKeepsARunOrAPutBackFromItsWorkIsNamedWithItsReason)
 {
     if (::geteuid() == 0)
