@@ -1,16 +1,20 @@
 #include "foundation/end_signals.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <ctime>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "foundation/event_log.h"
+#include "foundation/globals_registry.h"
 #include "foundation/program_end.h"
 
 namespace {
@@ -67,6 +72,8 @@ struct TEndSignals::TWatchdog {
     // The processor time of the thread that takes the signals up.
     clockid_t TakerClock{};
     bool HasTakerClock = false;
+    // That thread's own number, for what it waits in.
+    pid_t Taker = 0;
     std::thread Thread;
 };
 
@@ -82,7 +89,69 @@ qint64 ThreadCpuMs(clockid_t AClock)
     return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
 }
 
+// Whether the thread ATid of this process waits for the disk to take bytes
+// written (a sync): work of its own on a slow device, not a wait on
+// another. The system call it is in is the first number the system gives.
+bool WaitsInDiskSync(pid_t ATid)
+{
+    if (ATid <= 0)
+        return false;
+    QFile calls(QStringLiteral("/proc/self/task/%1/syscall").arg(ATid));
+    if (!calls.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    bool number = false;
+    const long call = calls.read(64).split(' ').value(0).trimmed().toLong(&number);
+    if (!number)
+        return false;
+    for (const long sync : {long(SYS_fsync), long(SYS_fdatasync), long(SYS_sync), long(SYS_syncfs),
+                            long(SYS_sync_file_range)})
+        if (call == sync)
+            return true;
+    return false;
+}
+
+// The watchdog's line, told from a thread of its own: standard error and the
+// event log may lie on a folder whose file system hangs (a share whose
+// server is gone), and the end must not wait there. The line is waited for
+// a moment at most; a thread still in it then ends with the process.
+void TellWithin(const QString& AWhy, int AMs)
+{
+    struct TTold {
+        std::mutex Guard;
+        std::condition_variable Done;
+        bool Told = false;
+    };
+    const auto told = std::make_shared<TTold>();
+    try {
+        // It blocks the end signals as the watchdog does: they are never
+        // handled there.
+        std::thread([AWhy, told] {
+            TEndSignals::TellStandardError(AWhy);
+            if (const TEndLineHook& hook = EndLineHook())
+                hook(AWhy);
+            EventLog::RegisterEventAtOnce(AWhy);
+            const std::lock_guard<std::mutex> guard(told->Guard);
+            told->Told = true;
+            told->Done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: the line goes unsaid
+    }
+    std::unique_lock<std::mutex> guard(told->Guard);
+    told->Done.wait_for(guard, std::chrono::milliseconds(AMs), [&told] { return told->Told; });
+}
+
 }  // namespace
+
+namespace {
+const GlobalsRegistrar endLineHookReset("foundation", [] { EndLineHook() = nullptr; });
+}  // namespace
+
+TEndLineHook& EndLineHook()
+{
+    static TEndLineHook hook;
+    return hook;
+}
 
 const int TEndSignals::Signals[TEndSignals::SignalCount] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -98,6 +167,7 @@ TEndSignals::TEndSignals(QObject* parent) : QObject(parent)
 
     auto watchdog = std::make_unique<TWatchdog>();
     watchdog->HasTakerClock = ::pthread_getcpuclockid(::pthread_self(), &watchdog->TakerClock) == 0;
+    watchdog->Taker = ::gettid();
     if (::pipe2(watchdog->Pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         FWatchdog = std::move(watchdog);
         try {
@@ -286,15 +356,19 @@ void TEndSignals::Watch()
         if (signal != 0 && !takenUp) {
             // Work shows as processor time; a thread waiting in a lock or a
             // read uses next to none (a wait that wakes now and then to
-            // look again, a few microseconds a time).
+            // look again, a few microseconds a time). A sync of its bytes
+            // to a slow disk is work of its own too, up to the busy bound
+            // (a share that hangs in one is ended there).
             const int stuckMs = FWatchdog->StuckMs.load();
             const qint64 cpu = FWatchdog->HasTakerClock ? ThreadCpuMs(FWatchdog->TakerClock) : -1;
-            if (cpu >= 0 && cpuAtWork >= 0 && cpu - cpuAtWork >= std::max(stuckMs / 100, 5)) {
+            if ((cpu >= 0 && cpuAtWork >= 0 && cpu - cpuAtWork >= std::max(stuckMs / 100, 5)) ||
+                WaitsInDiskSync(FWatchdog->Taker)) {
                 lastWork = now;
                 cpuAtWork = cpu;
             }
             if (now - lastWork >= milliseconds(stuckMs))
-                why = QStringLiteral("Signal %1 not taken up: the program has done no work for %2 s: it ends at once")
+                why = QStringLiteral("Signal %1 not taken up for %2 s: the program is waiting in a call that does "
+                                     "not return: it ends at once")
                           .arg(name)
                           .arg(stuckMs / 1000.0);
             else if (now - arrived >= milliseconds(FWatchdog->BusyMs.load()))
@@ -316,8 +390,7 @@ void TEndSignals::Watch()
         caught = caught || c;
     if (!caught)
         return;
-    TellStandardError(why);
-    EventLog::RegisterEventAtOnce(why);
+    TellWithin(why, LineWaitMs);
     RestoreLocked();
     sigset_t raised;
     sigemptyset(&raised);

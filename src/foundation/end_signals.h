@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -27,15 +28,19 @@ class QSocketNotifier;
 // it has used next to none for TakeUpMs it is stuck. A thread busy past
 // BusyMs after the signal is ended all the same. Once the signal is taken
 // up, the program's end must be done within the bound set by EndWithin().
+// A thread waiting for the disk to take its bytes (a sync) counts as busy.
 // Either way the watchdog says why on standard error and, where it can
-// without waiting, in the event log, puts back the dispositions found and
-// raises the signal again, so that the program ends by it as it would
-// without this object. Restore() (the program's own end) disarms it.
+// without waiting, in the event log (from a thread it waits for LineWaitMs
+// at most: either may lie on a folder that hangs), puts back the
+// dispositions found and raises the signal again, so that the program ends
+// by it as it would without this object. Restore() (the program's own end)
+// disarms it.
 class TEndSignals : public QObject {
     Q_OBJECT
 public:
     static constexpr int TakeUpMs = 5000;
     static constexpr int BusyMs = 60000;
+    static constexpr int LineWaitMs = 1000;
 
     explicit TEndSignals(QObject* parent = nullptr);
     // Restore(), then the watchdog ends and the pipes are closed.
@@ -78,3 +83,8 @@ private:
     struct sigaction FFound[SignalCount] = {};
     std::unique_ptr<TWatchdog> FWatchdog;
 };
+
+// Test seam: called by the watchdog's line, between standard error and the
+// event log, with the line. Unset in the program.
+using TEndLineHook = std::function<void(const QString& ALine)>;
+TEndLineHook& EndLineHook();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -88,9 +89,16 @@ THeldFiles& heldFiles()
     return held;
 }
 
+// How long the program's own instances are waited for, one after the
+// other, for a folder's turn: each holds it for one sync.
+constexpr std::chrono::milliseconds InstancesWait{30000};
+
 // flock, waited for a short while at most (polled, so that no signal and no
-// holder keeps it longer).
-TLocked LockFile(int AFd)
+// holder keeps it longer). While AOwnHolds says that the holder is one of
+// the program's own instances at work, the wait goes on (up to
+// InstancesWait), looked at often so that the turn is not missed between
+// two of theirs; the short wait for another holder counts from then.
+TLocked LockFile(int AFd, const std::function<bool()>& AOwnHolds = {})
 {
     struct stat info {};
     const bool known = ::fstat(AFd, &info) == 0;
@@ -101,7 +109,8 @@ TLocked LockFile(int AFd)
         const std::lock_guard<std::mutex> guard(held.Guard);
         wait = held.Files.count(file) == 0;
     }
-    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    const auto begun = std::chrono::steady_clock::now();
+    auto deadline = begun + LockWait;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         if (::flock(AFd, LOCK_EX | LOCK_NB) == 0) {
@@ -116,6 +125,11 @@ TLocked LockFile(int AFd)
         if (errno != EWOULDBLOCK)
             return TLocked::None;
         const auto now = std::chrono::steady_clock::now();
+        if (AOwnHolds && now - begun < InstancesWait && AOwnHolds()) {
+            deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         if (!wait || now >= deadline)
             break;
         std::this_thread::sleep_for(
@@ -872,9 +886,34 @@ bool QtLockKept(const QString& ALockFile)
     }
 }
 
+// Whether the process APid runs on (is not stopped, by a signal or a
+// debugger): one of another process name space is taken to run.
+bool ProcessRuns(pid_t APid)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(APid) + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT && errno != ESRCH;
+    // "<pid> (<name>) <state> ...": the name may hold blanks and brackets.
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    const QByteArray line(text, n > 0 ? n : 0);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return true;
+    const char state = line.at(close + 2);
+    return state != 'T' && state != 't' && state != 'Z' && state != 'X';
+}
+
 // Syncs of the program's instances on one folder take turns, so that one
 // reads back its own write, not another's (a lock on the folder itself:
-// nothing is made beside the file).
+// nothing is made beside the file). The instance whose turn it is marks it
+// as the program's: a read lock of the folder's open file (an open-file-
+// description record lock, gone with it) on the byte at its process
+// number. The others wait for such a turn as long as its holder runs, up
+// to InstancesWait; a lock of another program's, or of an instance
+// stopped in the middle, only for the short while any lock is waited for.
 class TFolderTurn {
 public:
     explicit TFolderTurn(const QString& AFolder)
@@ -883,7 +922,15 @@ public:
         // A folder that takes no locks, or one another process keeps
         // locked: this sync does not take its turn, and removes nothing
         // another sync may have left.
-        FHeld = FFd >= 0 && LockFile(FFd) == TLocked::Had;
+        FHeld = FFd >= 0 && LockFile(FFd, [this] { return InstanceHolds(); }) == TLocked::Had;
+        if (FHeld) {
+            struct flock mark {};
+            mark.l_type = F_RDLCK;
+            mark.l_whence = SEEK_SET;
+            mark.l_start = ::getpid();
+            mark.l_len = 1;
+            ::fcntl(FFd, F_OFD_SETLK, &mark);
+        }
     }
     // Whether this sync has the folder to itself: no other sync of the
     // program's runs there meanwhile.
@@ -897,6 +944,20 @@ public:
     TFolderTurn& operator=(const TFolderTurn&) = delete;
 
 private:
+    // Whether the turn is held by one of the program's instances that runs.
+    bool InstanceHolds() const
+    {
+        struct flock asked {};
+        asked.l_type = F_WRLCK;
+        asked.l_whence = SEEK_SET;
+        asked.l_start = 0;
+        asked.l_len = 0;
+        if (::fcntl(FFd, F_OFD_GETLK, &asked) != 0 || asked.l_type != F_RDLCK || asked.l_len != 1 ||
+            asked.l_start <= 0 || asked.l_start > std::numeric_limits<pid_t>::max())
+            return false;
+        return ProcessRuns(static_cast<pid_t>(asked.l_start));
+    }
+
     int FFd;
     bool FHeld = false;
 };
@@ -1051,6 +1112,38 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
     return false;
 }
 
+// Makes ASettings' view of its own file the file's bytes on the disk, read
+// now (in the folder's turn): the view Qt read at the object's making, or at
+// an earlier sync, may be stale while the file's size and time look the
+// same to Qt (another instance renamed its sync over it meanwhile), and
+// Qt's save, which reads the file again only when they differ, would write
+// the stale keys back over that instance's changes. Where the view differs,
+// the disk's keys are set in it (the object holds no change of its own
+// yet: ChangeSettingsWhole). Empty, or why the file cannot be read.
+QString TakeFileAsItIs(QSettings& ASettings)
+{
+    const QString file = FollowLinks(ASettings.fileName());
+    struct stat found {};
+    TSettingsMap disk;
+    if (::stat(QFile::encodeName(file).constData(), &found) == 0) {
+        if (const QString unread = ReadSettingsFile(file, &disk); !unread.isEmpty())
+            return QStringLiteral("the settings file %1 cannot be read: %2").arg(file, unread);
+    } else if (errno != ENOENT) {
+        return QStringLiteral("the settings file %1 cannot be read: %2").arg(file, ErrnoText(errno));
+    }
+    const TSettingsMap view = OwnFileSettings(ASettings);
+    for (auto it = disk.cbegin(); it != disk.cend(); ++it) {
+        const auto seen = view.constFind(it.key());
+        if (seen == view.cend() || !SameSettingValue(seen.value(), it.value()))
+            ASettings.setValue(it.key(), it.value());
+    }
+    for (auto it = view.cbegin(); it != view.cend(); ++it) {
+        if (!disk.contains(it.key()))
+            ASettings.remove(it.key());
+    }
+    return {};
+}
+
 }  // namespace
 
 bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* AReason,
@@ -1064,6 +1157,13 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
     const bool hadFile = QFileInfo::exists(FollowLinks(ASettings.fileName()));
     if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier))
         return false;
+    if (const QString unread = TakeFileAsItIs(ASettings); !unread.isEmpty()) {
+        if (AReason)
+            *AReason = unread;
+        if (AEarlier)
+            *AEarlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+        return false;
+    }
     AChange(ASettings);
     return SyncSettingsInTurn(ASettings, turn, AReason, AEarlier);
 }

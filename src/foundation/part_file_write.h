@@ -221,9 +221,10 @@ enum class TEarlierSettingsFile {
 // (kept meanwhile under a name of this sync's own, a link that takes no room
 // on the disk, or in memory where the folder takes no links) is put back.
 // Nothing of the sync is left beside the file. Syncs of the program's
-// instances on one folder take turns (a turn another process keeps past a
-// short wait is not waited for: the sync then removes nothing another may
-// have left). Qt's own lock of the file ("<file>.lock") kept by another
+// instances on one folder take turns: an instance waits for the others'
+// turns (one sync each) while they run, up to half a minute; a turn another
+// program, or an instance stopped in the middle, keeps past a short wait is
+// not waited for: the sync then removes nothing another may have left. Qt's own lock of the file ("<file>.lock") kept by another
 // program past that wait fails the sync, unsynced, the file as it was; one
 // that names no owner a moment after its making (its maker killed before
 // it wrote itself into it) is nobody's, and removed as a stale one.
@@ -251,8 +252,12 @@ bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);
 // lock of the file is kept by another program, the change is not made at
 // all. Made and then refused, it would stay pending
 // in the object, and Qt's end of the object writes what is pending,
-// unchecked, waiting for that lock without bound. For an object that ends
-// with the step that changes it.
+// unchecked, waiting for that lock without bound. In the turn, before the
+// change, the object's view of the file is made the file's as it is on the
+// disk (Qt's own view, read outside the turn, may be stale): the change is
+// made to what the file holds, and the read-back compares against that. For
+// an object that holds no change of its own yet and ends with the step that
+// changes it.
 bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
                          QString* AReason = nullptr, TEarlierSettingsFile* AEarlier = nullptr);
 // ChangeSettingsWhole, a failure told as SyncSettingsLogged tells it.

@@ -75,8 +75,9 @@ TEST(EndSignals, ReportsTheCaughtSignalsInTheEventLoopAndLeavesTheDispositionsAs
 // nothing; one it never takes up while it works ends the process by TERM
 // at the busy bound. One taken up whose end then hangs ends it by TERM once
 // the end's bound has passed. The program's own end (Restore) disarms
-// that. The watchdog says why it ends the process on standard error. Each
-// case is a process of its own.
+// that. The watchdog says why it ends the process on standard error; its
+// line hanging in the event log (a folder that hangs) holds the end a
+// moment at most. Each case is a process of its own.
 TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
 {
     enum class TThen { Waits, Works };
@@ -88,12 +89,16 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
         bool Restored;  // the program's own end comes after the taking up
         bool EndsByTerm;
         const char* Said;  // on standard error
+        // The watchdog's line hangs in the event log (a folder that hangs).
+        bool LineHangs = false;
     };
     constexpr int StuckMs = 1000;
     constexpr int BusyMs = 8000;
     constexpr int EndWithinMs = 1000;
     const TCase cases[] = {
-        {"never taken up", 0, false, TThen::Waits, false, true, "has done no work for 1 s"},
+        {"never taken up", 0, false, TThen::Waits, false, true, "not taken up for 1 s: the program is waiting"},
+        {"never taken up, the line in the log hangs", 0, false, TThen::Waits, false, true, "not taken up for 1 s",
+         true},
         {"taken up after work", 3 * StuckMs, true, TThen::Waits, true, false, ""},
         {"never taken up, ever at work", 0, false, TThen::Works, false, true, "still busy 8 s after it"},
         {"taken up, the end hangs", 0, true, TThen::Waits, false, true, "end was not done within 1 s"},
@@ -111,6 +116,11 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
             ::close(ready[0]);
             ::close(said[0]);
             ::dup2(said[1], STDERR_FILENO);
+            if (c.LineHangs)
+                EndLineHook() = [](const QString&) {
+                    for (;;)
+                        ::pause();
+                };
             TEndSignals caught;
             caught.EndWithin(EndWithinMs);
             caught.TakeUpWithin(StuckMs, BusyMs);
@@ -175,6 +185,11 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
         ::close(said[0]);
         if (c.EndsByTerm) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+            // A hung line holds the end a moment at most: far inside the
+            // minute the process would wait.
+            if (c.LineHangs) {
+                EXPECT_LT(since.elapsed(), StuckMs + TEndSignals::LineWaitMs + 15000);
+            }
             EXPECT_TRUE(stderrText.contains(c.Said)) << stderrText.toStdString();
             EXPECT_TRUE(stderrText.contains("Signal TERM")) << stderrText.toStdString();
         } else {

@@ -628,14 +628,32 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
     }
 }
 
+// The value of AKey in the section ASection of the settings file AFile as
+// its bytes on the disk have it (no settings object: nothing cached).
+QString ValueOnDisk(const QString& AFile, const QString& ASection, const QString& AKey)
+{
+    QString section;
+    for (const QByteArray& line : ReadAll(AFile).split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+            section = text.mid(1, text.size() - 2);
+        else if (section == ASection && text.startsWith(AKey + QLatin1Char('=')))
+            return text.mid(AKey.size() + 1);
+    }
+    return {};
+}
+
 // The program's instances changing the settings at once wait for each
-// other's syncs (a moment each) and never take each other for another
-// program keeping the file's lock.
+// other's syncs (a moment each), never take each other for another
+// program keeping the file's lock, and lose none of each other's changes:
+// each change said to be kept is in the file until its instance changes it
+// again, though each instance's view of the file was read outside its turn
+// and the file's size stays the same from change to change.
 TEST(PartFileWrite, InstancesChangingSettingsAtOnceWaitForEachOther)
 {
     const SettingsFolders folders(MakeTempDir(QStringLiteral("instances")));
     WriteTestBytes(folders.File(), "[Port]\nName=/dev/ttyS0\n");
-    constexpr int Instances = 2;
+    constexpr int Instances = 4;
     constexpr int Rounds = 100;
     struct TInstance {
         pid_t Pid = -1;
@@ -650,18 +668,27 @@ TEST(PartFileWrite, InstancesChangingSettingsAtOnceWaitForEachOther)
         if (pid == 0) {
             ::close(said[0]);
             int refused = 0;
+            int lost = 0;
             QString first;
-            for (int round = 0; round < Rounds; ++round) {
+            const QString section = QStringLiteral("Instance%1").arg(i);
+            QString kept;
+            // Values of one width: the file's size stays the same.
+            for (int round = 100; round < 100 + Rounds; ++round) {
                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
                 QString reason;
                 if (!ChangeSettingsWhole(settings, [&](QSettings& AChanged) {
-                        AChanged.setValue(QStringLiteral("Instance%1/Round").arg(i), round);
+                        AChanged.setValue(section + QStringLiteral("/Round"), round);
                     }, &reason)) {
                     if (refused++ == 0)
                         first = reason;
+                } else {
+                    kept = QString::number(round);
                 }
+                // Only this instance changes its key.
+                if (ValueOnDisk(folders.File(), section, QStringLiteral("Round")) != kept)
+                    ++lost;
             }
-            const QByteArray text = QStringLiteral("%1 refused %2").arg(refused).arg(first).toUtf8();
+            const QByteArray text = QStringLiteral("%1 refused %2, %3 lost").arg(refused).arg(first).arg(lost).toUtf8();
             (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
             ::_exit(0);
         }
@@ -682,7 +709,9 @@ TEST(PartFileWrite, InstancesChangingSettingsAtOnceWaitForEachOther)
         ::close(instances[i].Said);
         ::kill(instances[i].Pid, SIGKILL);
         ::waitpid(instances[i].Pid, nullptr, 0);
-        EXPECT_EQ(text.toStdString(), "0 refused ");
+        EXPECT_EQ(text.toStdString(), "0 refused , 0 lost");
+        EXPECT_EQ(ValueOnDisk(folders.File(), QStringLiteral("Instance%1").arg(i), QStringLiteral("Round")),
+                  QString::number(100 + Rounds - 1));
     }
     EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
     EXPECT_EQ(OnDisk(folders.File())["Port/Name"], "/dev/ttyS0");
