@@ -452,6 +452,23 @@ mode_t OrdinaryFileMode(const QString& APath)
     return 0666 & ~mask;
 }
 
+// The file at APath (device and inode, no link followed); empty when there
+// is none.
+QByteArray FileIdentity(const QString& APath)
+{
+    struct stat found {};
+    if (::lstat(QFile::encodeName(APath).constData(), &found) != 0)
+        return {};
+    return QByteArray::number(static_cast<quint64>(found.st_dev)) + ':' +
+           QByteArray::number(static_cast<quint64>(found.st_ino));
+}
+
+// Why an export finished after another of the same file is not put over it.
+QString OtherExportText()
+{
+    return QStringLiteral("another export of that file wrote it meanwhile");
+}
+
 // ---- The spool folder beside a workbook
 
 // The library names each spool "tmp." and ten letters or digits, makes it
@@ -604,15 +621,16 @@ TExcelWorkBook::TExcelWorkBook(const QString& APath, const QString& ADateTimeFor
     const QFileInfo info(FTarget);
     RemoveKilledSpoolFolders(info.absoluteFilePath());
     // The package is written to the file's own temporary, "<file>.part",
-    // made and locked here: one a killed export left is removed by the
-    // next write of the file.
+    // made and locked here (where the file system gives no lock, one of
+    // this export's own name): one a killed export left is removed by a
+    // later write of the file once proven left (MakeOwnPartFile).
     QString why;
-    FPartFd = MakeOwnPartFile(PartFileOf(FTarget), &why);
+    FPartFd = MakeOwnPartFile(FTarget, &FTempPath, &why, &FWithoutLocks);
     if (FPartFd < 0) {
         Fail(QStringLiteral("Cannot create the file %1: %2").arg(APath, why));
         return;
     }
-    FTempPath = PartFileOf(FTarget);
+    FFoundTarget = FileIdentity(FTarget);
     // The library spools every sheet to temporary files, several times
     // the workbook. In the system's temporary folder the workbook's folder
     // needs room for the workbook alone; a spool a full disk cuts there is
@@ -838,19 +856,36 @@ bool TExcelWorkBook::SaveAs()
     // the name leads to now is not what was read back.
     if (FError.isEmpty() && !StillNamed(FPartFd, part))
         FailWrite(QStringLiteral("its temporary file %1 was taken away").arg(FTempPath));
+    // Without locks another export of the file may run alongside this one:
+    // the first to put its workbook in place keeps it; this one, finished
+    // later, does not put its own over it.
+    const QByteArray target = QFile::encodeName(FTarget);
+    if (FError.isEmpty() && FWithoutLocks) {
+        const QByteArray now = FileIdentity(FTarget);
+        if (!now.isEmpty() && now != FFoundTarget)
+            FailWrite(OtherExportText());
+    }
     if (!FError.isEmpty()) {
         RemovePart();
         return false;
     }
     // rename() replaces the target in one step: a reader never sees half a file.
     ::fchmod(FPartFd, OrdinaryFileMode(FTarget));
-    if (std::rename(part.constData(), QFile::encodeName(FTarget).constData()) != 0) {
+    if (std::rename(part.constData(), target.constData()) != 0) {
         FailWrite(ErrnoText(errno));
         RemovePart();
         return false;
     }
+    // One that put its own in place in the same moment, after this one:
+    // the file holds its sheets, not these.
+    const bool replaced = FWithoutLocks && !StillNamed(FPartFd, target);
     ::close(FPartFd);
     FPartFd = -1;
+    FTempPath.clear();
+    if (replaced) {
+        FailWrite(OtherExportText());
+        return false;
+    }
     SyncFolder(QFileInfo(FTarget).absolutePath());
     FSaved = true;
     return true;

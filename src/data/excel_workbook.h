@@ -104,7 +104,11 @@ public:
     // end, its checksum checked, each sheet holding the rows and cells
     // written to it) and only then replaces APath with it. False with
     // Error() ("Cannot write the file <file>: <reason>") when anything
-    // failed; APath is then left as it was.
+    // failed; APath is then left as it was. Where the file system gives no
+    // lock, exports of one file may run at once: the first to finish puts
+    // its workbook in place, and one that finds another's put there since
+    // its start is refused (so is one whose workbook another replaced in the
+    // moment of its own).
     bool SaveAs();
     const QString& Error() const { return FError; }
     // Whether the write failed for its spool on another disk than the
@@ -129,9 +133,16 @@ private:
     QString FPath;
     // The file written: APath, or the file a link there leads to.
     QString FTarget;
-    // The package's temporary ("<file>.part"), ours and locked while open.
+    // The package's temporary ("<file>.part", or one of this export's own
+    // name where the file system gives no lock), ours (and locked) while
+    // open.
     QString FTempPath;
     int FPartFd = -1;
+    // Without locks other exports of the file may run at once: the file
+    // found in its place at the start (FileIdentity), so that one another
+    // export put there meanwhile is seen.
+    bool FWithoutLocks = false;
+    QByteArray FFoundTarget;
     // The folder the library spools in, asked for room when a spool was cut.
     QByteArray FSpoolDir;
     std::unique_ptr<TSpoolFolder> FOwnSpool;

@@ -7,13 +7,17 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
@@ -152,13 +156,14 @@ int Unlink(const QByteArray& AName)
 
 // Takes away what was found at the temporary's name APart: 0, EISDIR for a
 // folder (the user's, not ours to remove), EWOULDBLOCK for a file another
-// process keeps locked, or the error that kept it. A plain file there may
-// be a live writer's temporary: it is locked first, which waits for that
-// writer to end, and removed only if the name still leads to it (the
-// writer may have renamed it over the file meanwhile, or another taken it
-// away). One whose lock is not let go within the wait is left alone: its
-// writer (stopped, say) may still rename it over the file, which would
-// carry away a temporary of ours made in its place.
+// process keeps locked, ENOLCK where the file system gives no lock, or the
+// error that kept it. A plain file there may be a live writer's temporary:
+// it is locked first, which waits for that writer to end, and removed only
+// if the name still leads to it (the writer may have renamed it over the
+// file meanwhile, or another taken it away). One whose lock is not let go
+// within the wait is left alone: its writer (stopped, say) may still rename
+// it over the file, which would carry away a temporary of ours made in its
+// place.
 int RemoveFoundPart(const QByteArray& APart)
 {
     struct stat found {};
@@ -168,10 +173,15 @@ int RemoveFoundPart(const QByteArray& APart)
         return EISDIR;
     if (!S_ISREG(found.st_mode))
         return Unlink(APart);
-    // Not blocking: the name may have become a pipe since.
-    int fd = ::open(APart.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(APart.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Not blocking: the name may have become a pipe since. Open for writing
+    // where it may be: an exclusive lock on some file systems (NFS) takes a
+    // file open for writing.
+    int fd = -1;
+    for (const int mode : {O_RDWR, O_WRONLY, O_RDONLY}) {
+        fd = ::open(APart.constData(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != EACCES)
+            break;
+    }
     if (fd < 0) {
         // Neither readable nor writable for us: a leftover, or a writer's
         // file about to be renamed, which checks the name again first.
@@ -192,12 +202,11 @@ int RemoveFoundPart(const QByteArray& APart)
             error = EWOULDBLOCK;
             break;
         case TLocked::None:
-            // A file system without locks cannot tell a live writer's
-            // temporary from a cut one's: taken for a leftover, else one
-            // would stand in every later write's way. A live writer sees
-            // its name gone before its rename and writes anew.
-            if (NoLocksGiven(why) && StillNamed(fd, APart))
-                error = Unlink(APart);
+            // Without a lock nothing tells a live writer's temporary (an
+            // earlier version's, or one on a computer that has locks) from
+            // a cut one's: left to whoever made it. The writer writes
+            // through a name of its own instead.
+            error = NoLocksGiven(why) ? ENOLCK : why;
             break;
         }
     }
@@ -242,13 +251,138 @@ QString PartFileOf(const QString& AFileName)
     return AFileName + QStringLiteral(".part");
 }
 
-int MakeOwnPartFile(const QString& APart, QString* AWhy)
+namespace {
+
+int Failed(QString* AWhy, const QString& AReason)
 {
-    const QByteArray partName = QFile::encodeName(APart);
-    const auto fail = [AWhy](const QString& AReason) {
-        if (AWhy)
-            *AWhy = AReason;
-        return -1;
+    if (AWhy)
+        *AWhy = AReason;
+    return -1;
+}
+
+// This computer, as the names of its writers' own temporaries carry it: its
+// machine id (its name where it has none), letters and digits only.
+const QString& ThisComputer()
+{
+    static const QString computer = [] {
+        QString id = QString::fromLatin1(QSysInfo::machineUniqueId().left(16));
+        if (id.isEmpty())
+            id = QSysInfo::machineHostName();
+        QString kept;
+        for (const QChar c : id)
+            if (c.unicode() < 128 && std::isalnum(c.unicode()))
+                kept += c;
+        return kept.isEmpty() ? QStringLiteral("computer") : kept;
+    }();
+    return computer;
+}
+
+// When the process APid started, in clock ticks after the system's start
+// (/proc/<pid>/stat): 0 when that cannot be read.
+quint64 ProcessStart(qint64 APid)
+{
+    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(APid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[1024];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    const QByteArray line(text, n);
+    // The command's name, in parentheses, may hold any character; the
+    // fields after it are the third on, the start the 22nd.
+    const qsizetype named = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(named + 2).split(' ');
+    return named >= 0 && fields.size() > 19 ? fields[19].toULongLong() : 0;
+}
+
+// The start of a writer's own temporary's name beside the file AFileName:
+// "<file>.part-"; the computer, the process, its start and a count follow.
+QString OwnPartPrefix(const QString& AFileName)
+{
+    return PartFileOf(AFileName) + QLatin1Char('-');
+}
+
+// Whether the writer that named its temporary AName (after its prefix) is
+// proven gone: a process of this computer that runs no more (its number is
+// free, or a process started since has it).
+bool WriterGone(const QString& AName)
+{
+    static const QRegularExpression own(QStringLiteral("^([A-Za-z0-9]+)-([0-9]+)-([0-9]+)-[0-9]+$"));
+    const QRegularExpressionMatch match = own.match(AName);
+    if (!match.hasMatch() || match.captured(1) != ThisComputer())
+        return false;
+    bool number = false;
+    const qint64 pid = match.captured(2).toLongLong(&number);
+    if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    const quint64 started = match.captured(3).toULongLong();
+    const quint64 now = ProcessStart(pid);
+    return started != 0 && now != 0 && now != started;
+}
+
+// Removes the temporaries of their own name that writers of AFileName
+// proven gone left beside it (plain files only).
+void RemoveGoneWritersParts(const QString& AFileName)
+{
+    const QFileInfo file(AFileName);
+    const QString prefix = OwnPartPrefix(file.fileName());
+    const QDir folder(file.absolutePath());
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!entry.startsWith(prefix) || !WriterGone(entry.mid(prefix.size())))
+            continue;
+        const QByteArray name = QFile::encodeName(folder.filePath(entry));
+        struct stat found {};
+        if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode))
+            ::unlink(name.constData());
+    }
+}
+
+// A temporary of this writer's own name beside AFileName, made here (O_EXCL,
+// no link followed), where the file system gives no lock: no other writer
+// takes its name, and none removes it while its process runs.
+int MakeNamedOwnPartFile(const QString& AFileName, QString* APart, QString* AWhy)
+{
+    RemoveGoneWritersParts(AFileName);
+    static std::atomic<quint64> made{0};
+    QString part;
+    for (int tries = 0; tries < 100; ++tries) {
+        part = QStringLiteral("%1%2-%3-%4-%5")
+                   .arg(OwnPartPrefix(AFileName), ThisComputer())
+                   .arg(::getpid())
+                   .arg(ProcessStart(::getpid()))
+                   .arg(++made);
+        // A name taken is a user's, or a killed process's of this number.
+        const int fd = ::open(QFile::encodeName(part).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            *APart = part;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return Failed(AWhy, QStringLiteral("%1: %2").arg(part, ErrnoText(errno)));
+    }
+    return Failed(AWhy, QStringLiteral("%1: %2").arg(part, ErrnoText(EEXIST)));
+}
+
+}  // namespace
+
+int MakeOwnPartFile(const QString& AFileName, QString* APart, QString* AWhy, bool* AWithoutLocks)
+{
+    const QString part = PartFileOf(AFileName);
+    const QByteArray partName = QFile::encodeName(part);
+    const auto fail = [AWhy](const QString& AReason) { return Failed(AWhy, AReason); };
+    const auto withoutLocks = [&] {
+        QString own;
+        const int fd = MakeNamedOwnPartFile(AFileName, &own, AWhy);
+        if (fd >= 0 && APart)
+            *APart = own;
+        if (fd >= 0 && AWithoutLocks)
+            *AWithoutLocks = true;
+        return fd;
     };
     // Other writers may take the name from under us between our steps; each
     // round lost is one they won, so the rounds end long before this bound.
@@ -260,35 +394,45 @@ int MakeOwnPartFile(const QString& APart, QString* AWhy)
         if (fd < 0) {
             const int error = errno;
             if (error != EEXIST)
-                return fail(QStringLiteral("%1: %2").arg(APart, ErrnoText(error)));
+                return fail(QStringLiteral("%1: %2").arg(part, ErrnoText(error)));
             const int removal = RemoveFoundPart(partName);
             if (removal == EISDIR)
                 return fail(
-                    QStringLiteral("%1 is a folder in the place of its temporary file; rename or move it.").arg(APart));
+                    QStringLiteral("%1 is a folder in the place of its temporary file; rename or move it.").arg(part));
             if (removal == EWOULDBLOCK)
-                return fail(QStringLiteral("%1 is locked by another program.").arg(APart));
+                return fail(QStringLiteral("%1 is locked by another program.").arg(part));
+            if (removal == ENOLCK)
+                return withoutLocks();
             if (removal != 0)
-                return fail(QStringLiteral("%1 cannot be removed: %2").arg(APart, ErrnoText(removal)));
+                return fail(QStringLiteral("%1 cannot be removed: %2").arg(part, ErrnoText(removal)));
             continue;
         }
         // Another process may have opened and locked our file the moment
         // it was made, and keep it: written all the same, as the name is
-        // checked again before the rename. A file system that gives no lock
-        // has the file written without, as appends are.
-        if (LockFile(fd) == TLocked::None && !NoLocksGiven(errno)) {
+        // checked again before the rename.
+        if (LockFile(fd) == TLocked::None) {
             const int error = errno;
+            // Ours, but nothing keeps another writer out of it: given up
+            // for a name of this writer's own.
             if (StillNamed(fd, partName))
                 ::unlink(partName.constData());
             ::close(fd);
-            return fail(QStringLiteral("%1 cannot be locked: %2").arg(APart, ErrnoText(error)));
+            if (NoLocksGiven(error))
+                return withoutLocks();
+            return fail(QStringLiteral("%1 cannot be locked: %2").arg(part, ErrnoText(error)));
         }
         // A writer that found our file before we locked it may have taken it
         // away: not ours to write any more.
-        if (StillNamed(fd, partName))
+        if (StillNamed(fd, partName)) {
+            if (APart)
+                *APart = part;
+            if (AWithoutLocks)
+                *AWithoutLocks = false;
             return fd;
+        }
         ::close(fd);
     }
-    return fail(QStringLiteral("%1 was taken away by other writers again and again").arg(APart));
+    return fail(QStringLiteral("%1 was taken away by other writers again and again").arg(part));
 }
 
 void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
@@ -297,8 +441,7 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Cannot create folder '%1' for file '%2'.").arg(folder, AFileName));
-    const QString part = PartFileOf(target);
-    const QByteArray partName = QFile::encodeName(part);
+    QString part = PartFileOf(target);
     const QByteArray targetName = QFile::encodeName(target);
     const auto fail = [&](const QString& AWhy) {
         throw EFileError(QStringLiteral("Cannot write file '%1'. %2").arg(AFileName, AWhy));
@@ -308,9 +451,10 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
     // round lost is one they won, so the rounds end long before this bound.
     for (int round = 0; round < 1000; ++round) {
         QString why;
-        const int fd = MakeOwnPartFile(part, &why);
+        const int fd = MakeOwnPartFile(target, &part, &why);
         if (fd < 0)
             fail(why);
+        const QByteArray partName = QFile::encodeName(part);
         int error = 0;
         if (!WriteAll(fd, ABytes) || ::fsync(fd) != 0)
             error = errno != 0 ? errno : EIO;
@@ -323,7 +467,8 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes)
                 ::fchmod(fd, earlier.st_mode & 07777);
             if (!StillNamed(fd, partName)) {
                 // Taken away meanwhile (by no writer of ours while we hold
-                // the lock: they take away only what they have locked):
+                // the lock, or while we run where there is none: they take
+                // away only what they have locked, or a gone writer's):
                 // written again into a file of our own.
                 ::close(fd);
                 continue;

@@ -6,10 +6,10 @@
 #include <functional>
 
 // A file that several writers may replace (a settings file shared by the
-// program's windows and workflows) written through a temporary of a fixed
-// name the program owns, "<file>.part" beside it, never one of a random
-// name: a write cut short leaves at most that file, and the next write
-// removes it.
+// program's windows and workflows) written through a temporary of a name
+// the program owns beside it, never one of a random name: a write cut short
+// leaves at most that file, and a later write removes it. Where the file
+// system gives locks, that is "<file>.part", of a fixed name:
 //
 // The temporary is always a file the writer makes itself (O_EXCL, no link
 // followed): whatever else has its name (a file a cut write left, a hard or
@@ -20,12 +20,23 @@
 // file found there may be another writer's temporary: it is locked first
 // (waiting a short while for that writer's end) and removed only if the
 // name still leads to it; one another process keeps locked past that wait
-// is left to it, and the write fails naming it. A file system that gives
-// no locks at all (ENOLCK) is written without them, and a file found at
-// the temporary's name there is removed as a leftover. Written, flushed
-// to the disk and renamed over the file; the file keeps its permissions. A
-// link in the file's own place is followed: the file it leads to is
-// written.
+// is left to it, and the write fails naming it.
+//
+// A file system that gives no locks at all (ENOLCK) is written without
+// them. Nothing there tells a live writer's "<file>.part" (an earlier
+// version's, or one on a computer that has locks) from one a cut write
+// left: it is left where it is, and each writer writes through a temporary
+// of its own name instead, "<file>.part-<computer>-<process>-<its start>-
+// <count>", which no other writer takes. Such a temporary is removed by a
+// later writer on the same computer once its process runs no more (neither
+// its number nor, where the system says, its start match a running one);
+// one of another computer's is left to that computer's writers.
+// Writers at once each rename their own file over the file: it is one
+// write's bytes whole, the last renamed.
+//
+// Written, flushed to the disk and renamed over the file; the file keeps
+// its permissions. A link in the file's own place is followed: the file it
+// leads to is written.
 //
 // Throws EFileError naming the file when it cannot be written; the file is
 // then as it was.
@@ -36,17 +47,21 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes);
 // so that a link stays a link.
 QString FollowLinks(const QString& AFileName);
 
-// The temporary WriteFileThroughPart writes AFileName through.
+// The temporary WriteFileThroughPart writes AFileName through where the
+// file system gives locks.
 QString PartFileOf(const QString& AFileName);
 
-// Makes APart (a file's temporary, PartFileOf) a file of this writer's own,
-// as WriteFileThroughPart does: made here (O_EXCL, no link followed) once
-// what a cut writer left at its name is removed under its lock, and locked
-// (a lock another process keeps past a short wait, or a file system that
-// gives none, is gone without). Its
-// descriptor, open for writing; -1 with AWhy (naming APart) when it cannot
-// be made. The caller renames it over the file only while StillNamed.
-int MakeOwnPartFile(const QString& APart, QString* AWhy = nullptr);
+// Makes a temporary of the file AFileName a file of this writer's own, as
+// WriteFileThroughPart does: PartFileOf(AFileName) made here (O_EXCL, no
+// link followed) once what a cut writer left at its name is removed under
+// its lock, and locked (a lock another process keeps on it past a short
+// wait is gone without); where the file system gives no lock, one of this
+// writer's own name (AWithoutLocks then true: other writers of the file
+// may write at once). Its descriptor, open for writing, and its name
+// (APart); -1 with AWhy (naming the temporary) when it cannot be made. The
+// caller renames it over the file only while StillNamed.
+int MakeOwnPartFile(const QString& AFileName, QString* APart, QString* AWhy = nullptr,
+                    bool* AWithoutLocks = nullptr);
 
 // Whether AName still leads to the file (or folder) open as AFd.
 bool StillNamed(int AFd, const QByteArray& AName);

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <sched.h>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <zip.h>
 
 #include "data/data_set.h"
@@ -414,28 +416,130 @@ TEST(ExcelWorkbook, AFailedOrCancelledWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_FALSE(error.isEmpty());
 }
 
-// A workbook is exported into a folder whose file system gives no locks
-// (NFS without its lock manager, some shared folders: ENOLCK), a killed
-// export's temporary there removed first.
+namespace {
+
+void Send(int AFd)
+{
+    (void)!::write(AFd, "x", 1);
+}
+
+// Waits (a while at most) for a byte on AFd, or its other end's close.
+void Await(int AFd)
+{
+    pollfd wait{AFd, POLLIN, 0};
+    char byte;
+    if (::poll(&wait, 1, 20000) == 1)
+        (void)!::read(AFd, &byte, 1);
+}
+
+// What is written to AFd until its other end is closed (a while at most).
+QString ReadToEnd(int AFd)
+{
+    QByteArray text;
+    char block[1024];
+    for (pollfd wait{AFd, POLLIN, 0}; ::poll(&wait, 1, 20000) == 1;) {
+        const ssize_t n = ::read(AFd, block, sizeof block);
+        if (n <= 0)
+            break;
+        text.append(block, n);
+    }
+    return QString::fromUtf8(text);
+}
+
+// Exports a small chart with ATitles to APath: "written", or why not.
+// AAtFirstRow is called at its first row (its temporary made by then).
+QString Exported(const QString& APath, const QStringList& ATitles, const std::function<void()>& AAtFirstRow = {})
+{
+    std::unique_ptr<TData> data = SmallData();
+    QString error;
+    bool first = true;
+    const bool written = ExportChartWorkbook(APath, *data, ATitles, error, [&](int, int) {
+        if (std::exchange(first, false) && AAtFirstRow)
+            AAtFirstRow();
+        return true;
+    });
+    return written ? QStringLiteral("written") : error;
+}
+
+}  // namespace
+
+// Workbooks are exported into a folder whose file system gives no locks
+// (NFS without its lock manager, some shared folders: ENOLCK). A
+// "<file>.part" found there may be a live writer's (nothing tells): it is
+// left as it was and written through no more. Two exports of one file at
+// once each write a temporary of their own: the first to finish puts its
+// workbook in place whole, the other is refused naming the other export.
 TEST(ExcelWorkbook, AFolderWithoutLocksTakesTheWorkbook)
 {
-    const QString dir = MakeTempDir(QStringLiteral("no_locks"));
-    const QString path = dir + QStringLiteral("/T.xlsx");
-    WriteTestBytes(path + QStringLiteral(".part"), "PK");
-    std::unique_ptr<TData> data = SmallData();
-    QString unfiltered;
-    const QString said = InChildWithoutLocks(
-        [&] {
-            QString error;
-            return ExportChartWorkbook(path, *data, {}, error) ? QStringLiteral("written") : error;
-        },
-        &unfiltered);
-    if (!unfiltered.isEmpty())
-        GTEST_SKIP() << unfiltered.toStdString();
-    EXPECT_EQ(said.toStdString(), "written");
-    EXPECT_EQ(ReadWorkbook(path).Names, (QStringList{QStringLiteral("DAT"), QStringLiteral("XY")}));
-    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("T.xlsx")});
+    const QStringList firstTitles{QStringLiteral("a"), QStringLiteral("b")};
+    struct TCase {
+        const char* Name;
+        // Run where no lock is given, before and in that process.
+        std::function<void(const QString& APath)> Before;
+        std::function<QString(const QString& APath)> Export;
+        std::string Said;
+        QStringList Left;
+    };
+    const TCase cases[] = {
+        {"an export beside a killed export's temporary",
+         [](const QString& APath) { WriteTestBytes(APath + QStringLiteral(".part"), "PK"); },
+         [&](const QString& APath) { return Exported(APath, firstTitles); },
+         "written",
+         {QStringLiteral("T.xlsx"), QStringLiteral("T.xlsx.part")}},
+        {"two exports at once, the second finished after the first",
+         [](const QString&) {},
+         [&](const QString& APath) {
+             int started[2], go[2], said[2];
+             if (::pipe(started) != 0 || ::pipe(go) != 0 || ::pipe(said) != 0)
+                 return QStringLiteral("no pipes");
+             // The second export runs in a process of its own, its first
+             // row reached while the first export runs, and waits.
+             const pid_t second = ::fork();
+             if (second == 0) {
+                 ::close(started[0]);
+                 ::close(go[1]);
+                 ::close(said[0]);
+                 const QByteArray text = Exported(APath, {QStringLiteral("c"), QStringLiteral("d")}, [&] {
+                                             Send(started[1]);
+                                             Await(go[0]);
+                                         }).toUtf8();
+                 (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
+                 ::_exit(0);
+             }
+             ::close(started[1]);
+             ::close(go[0]);
+             ::close(said[1]);
+             const QString first = Exported(APath, firstTitles, [&] { Await(started[0]); });
+             Send(go[1]);
+             const QString other = ReadToEnd(said[0]);
+             ::waitpid(second, nullptr, 0);
+             return first + QStringLiteral(" / ") + other;
+         },
+         "written / Cannot write the file %1: another export of that file wrote it meanwhile",
+         {QStringLiteral("T.xlsx")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = MakeTempDir(QStringLiteral("no_locks"));
+        const QString path = dir + QStringLiteral("/T.xlsx");
+        c.Before(path);
+        QString unfiltered;
+        const QString said = InChildWithoutLocks([&] { return c.Export(path); }, &unfiltered);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        EXPECT_EQ(said.toStdString(), QString::fromStdString(c.Said).replace(QStringLiteral("%1"), path).toStdString());
+        // The first export's rows, whole.
+        const TReadBook book = ReadWorkbook(path);
+        EXPECT_EQ(book.Names, (QStringList{QStringLiteral("DAT"), QStringLiteral("XY")}));
+        const TReadSheet& dat = book.Sheets[QStringLiteral("DAT")];
+        EXPECT_EQ(dat.Dimension, QStringLiteral("A1:C4"));
+        EXPECT_EQ(dat.Cells.value(QStringLiteral("B1")).Text, QStringLiteral("a"));
+        EXPECT_EQ(dat.Cells.value(QStringLiteral("C4")).Text, QStringLiteral("7.5"));
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  c.Left);
+        if (c.Left.contains(QStringLiteral("T.xlsx.part")))
+            EXPECT_EQ(ReadAll(path + QStringLiteral(".part")), QByteArray("PK"));
+    }
 }
 
 // A workbook gets the permissions any new file gets under the user's

@@ -574,8 +574,11 @@ namespace {
 
 // Where the file system gives no locks at all (NFS without its lock
 // manager, some shared folders: ENOLCK), files are written without them, as
-// appends are: a file through its temporary (the type settings, the clock
-// files), a killed write's temporary removed first, and a settings change.
+// appends are: a file through a temporary of the writer's own (the type
+// settings, the clock files), and a settings change. A "<file>.part" found
+// there may be a live writer's (nothing tells): it is left as it was and
+// written through no more. Of the writers' own temporaries, a live one's is
+// left to it, one whose writer is gone is removed.
 TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
 {
     struct TCase {
@@ -583,23 +586,69 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
         // Run where no lock is given: "written", or why not.
         std::function<QString(const QString& AFile)> Write;
         std::function<void(const QString& AFile)> Check;
+        // What the folder holds afterwards.
+        const char* Left;
     };
     const QByteArray bytes = "[Port]\r\nName=/dev/ttyS1\r\n";
+    const auto written = [&](const QString& AFile) {
+        try {
+            WriteFileThroughPart(AFile, bytes);
+        } catch (const EFileError& AError) {
+            return AError.Message();
+        }
+        return QStringLiteral("written");
+    };
     const TCase cases[] = {
-        {"a file through its temporary, one a killed write left there",
+        {"a file through its temporary, a \"<file>.part\" beside",
          [&](const QString& AFile) {
              QFile cut(PartFileOf(AFile));
              if (!cut.open(QIODevice::WriteOnly) || cut.write("[Port]\r\nN") != 9)
                  return QStringLiteral("no leftover made");
              cut.close();
-             try {
-                 WriteFileThroughPart(AFile, bytes);
-             } catch (const EFileError& AError) {
-                 return AError.Message();
-             }
-             return QStringLiteral("written");
+             return written(AFile);
          },
-         [&](const QString& AFile) { EXPECT_EQ(ReadAll(AFile), bytes); }},
+         [&](const QString& AFile) {
+             EXPECT_EQ(ReadAll(AFile), bytes);
+             EXPECT_EQ(ReadAll(PartFileOf(AFile)), "[Port]\r\nN");
+         },
+         "Orbanel.conf Orbanel.conf.part"},
+        {"a file through its temporary, beside a live writer's and a gone writer's",
+         [&](const QString& AFile) {
+             // The gone writer: a process forked here, ended after making
+             // its temporary.
+             int said[2];
+             if (::pipe(said) != 0)
+                 return QStringLiteral("no pipe");
+             const pid_t writer = ::fork();
+             if (writer == 0) {
+                 QString part;
+                 const QByteArray name = MakeOwnPartFile(AFile, &part) >= 0 ? part.toUtf8() : QByteArray();
+                 (void)!::write(said[1], name.constData(), static_cast<size_t>(name.size()));
+                 ::_exit(0);
+             }
+             ::close(said[1]);
+             QByteArray gone;
+             char block[512];
+             for (ssize_t n; (n = ::read(said[0], block, sizeof block)) > 0;)
+                 gone.append(block, n);
+             ::close(said[0]);
+             ::waitpid(writer, nullptr, 0);
+             // The live writer: this process, under way.
+             QString live;
+             const int fd = MakeOwnPartFile(AFile, &live);
+             if (gone.isEmpty() || fd < 0)
+                 return QStringLiteral("no temporaries made");
+             QString result = written(AFile);
+             if (!StillNamed(fd, QFile::encodeName(live)))
+                 result = QStringLiteral("the live writer's temporary was taken away");
+             else if (QFileInfo::exists(QString::fromUtf8(gone)))
+                 result = QStringLiteral("the gone writer's temporary stays");
+             ::unlink(QFile::encodeName(live).constData());
+             ::close(fd);
+             return result;
+         },
+         [&](const QString& AFile) { EXPECT_EQ(ReadAll(AFile), bytes); },
+         "Orbanel.conf"},
         {"a settings change",
          [](const QString&) {
              QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
@@ -611,7 +660,8 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
          [](const QString& AFile) {
              EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
              EXPECT_EQ(OnDisk(AFile)["Port/Name"], "/dev/ttyS0");
-         }},
+         },
+         "Orbanel.conf"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -624,7 +674,7 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
             GTEST_SKIP() << unfiltered.toStdString();
         EXPECT_EQ(said.toStdString(), "written");
         c.Check(file);
-        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), c.Left);
     }
 }
 
