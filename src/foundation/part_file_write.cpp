@@ -1274,7 +1274,9 @@ QString TakeFileAsItIs(QSettings& ASettings)
         if (const QString unread = ReadSettingsFile(file, &disk); !unread.isEmpty())
             return QStringLiteral("the settings file %1 cannot be read: %2").arg(file, unread);
     } else if (errno != ENOENT) {
-        return QStringLiteral("the settings file %1 cannot be read: %2").arg(file, ErrnoText(errno));
+        // Not to be reached (a folder that is none, or may not be looked
+        // in): Qt's view stays, and the sync tells why it cannot write.
+        return {};
     }
     const TSettingsMap view = OwnFileSettings(ASettings);
     for (auto it = disk.cbegin(); it != disk.cend(); ++it) {
