@@ -65,9 +65,13 @@ QString KeptPathOf(const QString& ATarget)
 // of that record removes (the callers write only under the record's lock,
 // or where the folder gives none, as its computer and process allow). The
 // file is readable by every account, whatever the umask: another account
-// that may take the run's lock must be able to read its record.
-void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>& AMake, bool ASync,
-                  const QString& ANumber = QString())
+// that may take the run's lock must be able to read its record. ANew: the
+// file is made new, never over one of its name, as a lock would keep out a
+// second writer (a link; on a file system without links, an empty file made
+// new takes the name first). False when the name was taken; the file is
+// then as it was.
+bool WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>& AMake, bool ASync,
+                  const QString& ANumber = QString(), bool ANew = false)
 {
     const QString temporary =
         APath + QLatin1Char('.') + (ANumber.isEmpty() ? QString::number(::getpid()) : ANumber);
@@ -141,12 +145,17 @@ void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
             drop();
             throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, why));
         }
+        const QByteArray path = QFile::encodeName(APath);
         if (unnamed) {
+            // Made new, it takes its own name at once.
             const QByteArray self = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            const QByteArray& target = ANew ? path : name;
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) {
                 const int error = errno;
                 ::close(fd);
                 if (error == EEXIST) {
+                    if (ANew)
+                        return false;
                     if (leftoverCleared())
                         continue;
                     throw inTheWay();
@@ -155,14 +164,41 @@ void WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
                 unnamed = false;
                 continue;
             }
+            if (ANew) {
+                ::close(fd);
+                return true;
+            }
         }
         ::close(fd);
-        if (::rename(name.constData(), QFile::encodeName(APath).constData()) != 0) {
+        bool claimed = false;
+        if (ANew) {
+            if (::link(name.constData(), path.constData()) == 0) {
+                ::unlink(name.constData());
+                return true;
+            }
+            int error = errno;
+            if (error != EEXIST) {
+                const int claim = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+                error = claim < 0 ? errno : 0;
+                if (claim >= 0)
+                    ::close(claim);
+                claimed = claim >= 0;
+            }
+            if (!claimed) {
+                ::unlink(name.constData());
+                if (error == EEXIST)
+                    return false;
+                throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, ErrnoText(error)));
+            }
+        }
+        if (::rename(name.constData(), path.constData()) != 0) {
             const QString error = ErrnoText(errno);
             ::unlink(name.constData());
+            if (claimed)
+                ::unlink(path.constData());
             throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, error));
         }
-        return;
+        return true;
     }
 }
 
@@ -646,50 +682,66 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
                                  .arg(s.Measurement, fault));
         entries.append(RunRecordEntry(named));
     }
-    if (s.Record.isEmpty()) {
-        const QString record = RunRecordOf(s.Measurement);
-        // The run's lock first, held until its record is gone: a live run of
-        // the measurement anywhere keeps this one from beginning, and no
-        // put-back acts on this run's record while it lives.
-        TRunLock lock(record);
-        // On a local disk a run never writes without its lock; on a network
-        // file system, where it may not be had, the record's computer and
-        // process stand for it.
-        if (lock.State() == TRunLock::Held || lock.State() == TRunLock::InTheWay ||
-            (lock.State() != TRunLock::Taken && lock.Local()))
-            throw EFileError(LockText(lock, record) + QStringLiteral(" Nothing was written."));
+    const auto text = [&](qint64 AFileTime) {
+        // The first record is made before the run changes anything: the
+        // time the file system gave it is the run's beginning by the clock
+        // of the files the run will make.
+        if (s.BegunOnDisk == 0)
+            s.BegunOnDisk = AFileTime;
+        QJsonObject record;
+        record[QStringLiteral("host")] = ThisComputer().Host;
+        record[QStringLiteral("machine")] = ThisComputer().Machine;
+        record[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
+        record[QStringLiteral("start")] = ProcessStart(::getpid());
+        record[QStringLiteral("measurement")] = name;
+        record[QStringLiteral("begun")] = s.Begun;
+        record[QStringLiteral("begunOnDisk")] = s.BegunOnDisk;
+        record[QStringLiteral("stood")] = AStood;
+        record[QStringLiteral("entries")] = entries;
+        if (!comingBack.isEmpty())
+            record[QStringLiteral("comingBack")] = comingBack;
+        return RunRecordText(record);
+    };
+    if (!s.Record.isEmpty()) {
+        WriteDurably(s.Record, text, ASync);
+        return;
+    }
+    const QString record = RunRecordOf(s.Measurement);
+    // The run's lock first, held until its record is gone: a live run of
+    // the measurement anywhere keeps this one from beginning, and no
+    // put-back acts on this run's record while it lives.
+    TRunLock lock(record);
+    // On a local disk a run never writes without its lock; on a network
+    // file system, where it may not be had, the record's computer and
+    // process stand for it.
+    if (lock.State() == TRunLock::Held || lock.State() == TRunLock::InTheWay ||
+        (lock.State() != TRunLock::Taken && lock.Local()))
+        throw EFileError(LockText(lock, record) + QStringLiteral(" Nothing was written."));
+    // Where the lock does not keep every other run out, the record does:
+    // made new, it is one run's only, and a run that finds it is refused
+    // as beside a held lock.
+    const bool own = !lock.Proves();
+    for (int attempt = 1;; ++attempt) {
         // A run cut there before is put back first; its record is in the way.
         TPutBackOptions options;
         options.Held = &lock;
         const TPutBackLeft left = PutBackIn(folder, options);
         if (NameTaken(record))
             throw EFileError(left.Of(record, &lock).Text + QStringLiteral(" Nothing was written."));
-        s.Lock = std::move(lock);
-        s.Record = record;
+        if (WriteDurably(record, text, ASync, QString(), own))
+            break;
+        // Another run made its record since; one that is gone again already
+        // is tried again, a few times.
+        if (attempt == 3)
+            throw EFileError(QStringLiteral("Other programs are writing the results of %1 at the same time (their "
+                                            "records %2 come and go). Try again when they have ended. Nothing was "
+                                            "written.")
+                                 .arg(s.Measurement, record));
     }
-    WriteDurably(
-        s.Record,
-        [&](qint64 AFileTime) {
-            // The first record is made before the run changes anything: the
-            // time the file system gave it is the run's beginning by the
-            // clock of the files the run will make.
-            if (s.BegunOnDisk == 0)
-                s.BegunOnDisk = AFileTime;
-            QJsonObject record;
-            record[QStringLiteral("host")] = ThisComputer().Host;
-            record[QStringLiteral("machine")] = ThisComputer().Machine;
-            record[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
-            record[QStringLiteral("start")] = ProcessStart(::getpid());
-            record[QStringLiteral("measurement")] = name;
-            record[QStringLiteral("begun")] = s.Begun;
-            record[QStringLiteral("begunOnDisk")] = s.BegunOnDisk;
-            record[QStringLiteral("stood")] = AStood;
-            record[QStringLiteral("entries")] = entries;
-            if (!comingBack.isEmpty())
-                record[QStringLiteral("comingBack")] = comingBack;
-            return RunRecordText(record);
-        },
-        ASync);
+    if (own)
+        lock.DropFound();
+    s.Lock = std::move(lock);
+    s.Record = record;
 }
 
 void TResultRun::Note(const TEntry& AEntry)

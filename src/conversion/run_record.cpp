@@ -561,8 +561,15 @@ TRunLock::TRunLock(const QString& ARecord) : FRecord(ARecord), FPath(ARecord + Q
             // share's: the record's computer and process stand for the lock.
             if (NoLocksGiven(AError))
                 FLocal = false;
-            if (made)
+            // Only while it is still the file made here: another run may
+            // have taken its name since (DropFound).
+            if (made && StillNamed(fd, name))
                 ::unlink(name.constData());
+            if (!made) {
+                FFound = true;
+                FFoundDevice = info.st_dev;
+                FFoundNode = info.st_ino;
+            }
             ::close(fd);
             FWhy = QStringLiteral("%1 cannot be locked: %2").arg(FPath, ErrnoText(AError));
         };
@@ -622,7 +629,8 @@ TRunLock::~TRunLock()
 
 TRunLock::TRunLock(TRunLock&& AOther) noexcept
     : FRecord(std::move(AOther.FRecord)), FPath(std::move(AOther.FPath)), FFd(AOther.FFd), FState(AOther.FState),
-      FLocal(AOther.FLocal), FHolder(AOther.FHolder), FWhy(std::move(AOther.FWhy))
+      FLocal(AOther.FLocal), FHolder(AOther.FHolder), FWhy(std::move(AOther.FWhy)), FFound(AOther.FFound),
+      FFoundDevice(AOther.FFoundDevice), FFoundNode(AOther.FFoundNode)
 {
     AOther.FFd = -1;
     AOther.FState = NoLock;
@@ -639,6 +647,9 @@ TRunLock& TRunLock::operator=(TRunLock&& AOther) noexcept
         FLocal = AOther.FLocal;
         FHolder = AOther.FHolder;
         FWhy = std::move(AOther.FWhy);
+        FFound = AOther.FFound;
+        FFoundDevice = AOther.FFoundDevice;
+        FFoundNode = AOther.FFoundNode;
         AOther.FFd = -1;
         AOther.FState = NoLock;
     }
@@ -660,6 +671,22 @@ void TRunLock::Release()
     ::close(FFd);
     FFd = -1;
     FState = NoLock;
+}
+
+void TRunLock::DropFound()
+{
+    if (FState != NoLock || !FFound)
+        return;
+    FFound = false;
+    const QByteArray name = QFile::encodeName(FPath);
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0 || quint64{named.st_dev} != FFoundDevice ||
+        quint64{named.st_ino} != FFoundNode)
+        return;
+    QByteArray bytes;
+    QString why;
+    if (ReadPlainFile(FPath, LockMark.size(), bytes, why) && (bytes.isEmpty() || bytes == LockMark))
+        ::unlink(name.constData());
 }
 
 void DropLeftoverRunLock(const QString& ARecord)

@@ -34,7 +34,8 @@
 // its clients lock over the network). The put-back takes it before it reads a record and holds
 // it until the record is gone. Where the folder gives no lock, or lies on a
 // network file system, a free lock proves nothing, and the record's computer
-// and process decide.
+// and process decide; there the run's first record is made new, never over
+// a file of its name, and so keeps a second run out as the lock would.
 
 // One change of a run as its record keeps it.
 struct TRecordEntry {
@@ -138,6 +139,13 @@ public:
     QString Record() const { return FRecord; }
     // Lets go, removing the lock's file first (while still held).
     void Release();
+    // NoLock: removes the program's lock file (empty, or holding its mark)
+    // that was in the lock's place when it was tried, if it is still that
+    // file. Called once the run's record, made new, keeps every other run
+    // of the measurement out: the file is what a run killed as it made it
+    // left, or one a run that will meet that record and end is about to
+    // remove itself.
+    void DropFound();
 
 private:
     QString FRecord;
@@ -147,6 +155,10 @@ private:
     bool FLocal = false;
     qint64 FHolder = 0;
     QString FWhy;
+    // NoLock: the device and node of the program's lock file found there.
+    bool FFound = false;
+    quint64 FFoundDevice = 0;
+    quint64 FFoundNode = 0;
 };
 
 // Removes the lock file of ARecord left by a run that ended after its

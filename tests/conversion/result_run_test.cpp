@@ -1043,6 +1043,107 @@ bool SetFileUnremovable(const QString& APath, bool AOn)
 
 }  // namespace
 
+// A local folder whose file system gives no lock (flock and record locks
+// fail with ENOLCK) takes a run's results as a share does: without the
+// lock, the record's computer and process standing for it. The record,
+// made new, keeps a second run out as the lock would: begun at the same
+// moment, past its own check before the first made its record, it is
+// refused as beside a held lock and changes nothing. An empty lock file a
+// run killed as it made it left goes with the next run.
+TEST(RunRecordTest, AFolderWithoutLocksTakesARunsResults)
+{
+    const struct {
+        const char* Name;
+        bool EmptyLock;  // left by a run killed as it made its lock
+        bool Second;     // a second run of the measurement at the same time
+    } cases[] = {
+        {"a run alone", false, false},
+        {"a run beside an empty lock file", true, false},
+        {"two runs at once", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = MakeTempDir(QStringLiteral("run_record_nolocks"));
+        EarlierSet(folder);
+        auto expected = Content(folder);
+        expected[QStringLiteral("1B0001.DAT")] = "first DAT";
+        if (c.EmptyLock)
+            Write(folder + QStringLiteral("/1B0001.run.lock"), QByteArray());
+        const auto run = [&](const QByteArray& ADat) {
+            try {
+                TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
+                run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
+                Write(folder + QStringLiteral("/1B0001.DAT.part"), ADat);
+                run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
+                run.Stand();
+            } catch (const EFileError& e) {
+                return e.Message();
+            }
+            return QStringLiteral("stood");
+        };
+        // The second run (in the child) lets the first begin once it is past
+        // its check and about to make its record, and goes on once the
+        // first made its record. Said: the first run's process and end, and
+        // what the second said.
+        QString unfiltered;
+        const QString said = InChildWithoutLocks(
+            [&] {
+                if (!c.Second)
+                    return run("first DAT");
+                THandshake step;
+                const pid_t first = ::fork();
+                if (first == 0) {
+                    step.Reached('s');
+                    ResultRunStepHook() = [&](const char* AStep, const QString&) {
+                        if (std::strcmp(AStep, "temporary") == 0)
+                            step.Reached('r');
+                    };
+                    ::_exit(run("first DAT") == QLatin1String("stood") ? 0 : 1);
+                }
+                if (first < 0 || step.Said() != 's')
+                    return QStringLiteral("the first run did not begin");
+                // Asked as each record is about to be made: at the first,
+                // this run is past its check.
+                bool begun = false;
+                bool recorded = false;
+                UnnamedFilesAbsentHook() = [&](const QString&) {
+                    if (!begun) {
+                        begun = true;
+                        step.Go();
+                        recorded = step.Said() == 'r';
+                    }
+                    return false;
+                };
+                const QString second = run("second DAT");
+                UnnamedFilesAbsentHook() = nullptr;
+                step.Go();
+                int status = 0;
+                const bool stood = ::waitpid(first, &status, 0) == first && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                if (!recorded)
+                    return QStringLiteral("the first run made no record");
+                return QStringLiteral("%1 %2\n%3")
+                    .arg(first)
+                    .arg(stood ? QStringLiteral("stood") : QStringLiteral("failed"), second);
+            },
+            &unfiltered);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        if (c.Second) {
+            const QStringList first = said.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+            const QString second = said.section(QLatin1Char('\n'), 1);
+            EXPECT_EQ(first.value(1), QStringLiteral("stood")) << said.toStdString();
+            EXPECT_TRUE(second.startsWith(QStringLiteral("Another program on this computer (process %1) is still "
+                                                         "writing the results of %2/1B0001 (")
+                                              .arg(first.value(0), folder)) &&
+                        second.endsWith(QStringLiteral("Nothing was written.")))
+                << said.toStdString();
+        } else {
+            EXPECT_EQ(said.toStdString(), "stood");
+        }
+        EXPECT_EQ(Content(folder), expected);
+    }
+}
+
 // What keeps a run or a put-back from its work is told with the file and
 // the system's reason, and as what it is: a record lock of another program
 // on the run's lock (as a file server's client takes it) is that program's,
@@ -1050,35 +1151,6 @@ bool SetFileUnremovable(const QString& APath, bool AOn)
 // with no lock file to read; a record is readable wherever its lock may be
 // taken, whatever the umask, and one that is not is told as unreadable; a
 // record the put-back cannot remove once all came back is named with why.
-// A local folder whose file system gives no lock (flock and record locks
-// fail with ENOLCK) takes a run's results as a share does: without the
-// lock, the record's computer and process standing for it.
-TEST(RunRecordTest, AFolderWithoutLocksTakesARunsResults)
-{
-    const QString folder = MakeTempDir(QStringLiteral("run_record_nolocks"));
-    EarlierSet(folder);
-    QString unfiltered;
-    const QString said = InChildWithoutLocks(
-        [&] {
-            try {
-                TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
-                run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
-                Write(folder + QStringLiteral("/1B0001.DAT.part"), "new DAT");
-                run.Replace(folder + QStringLiteral("/1B0001.DAT.part"), folder + QStringLiteral("/1B0001.DAT"));
-                run.Stand();
-            } catch (const EFileError& e) {
-                return e.Message();
-            }
-            return QStringLiteral("stood");
-        },
-        &unfiltered);
-    if (!unfiltered.isEmpty())
-        GTEST_SKIP() << unfiltered.toStdString();
-    EXPECT_EQ(said.toStdString(), "stood");
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/1B0001.DAT")), QByteArray("new DAT"));
-    EXPECT_EQ(Content(folder).size(), 4u);
-}
-
 TEST(RunRecordTest, WhatKeepsARunOrAPutBackFromItsWorkIsNamedWithItsReason)
 {
     if (::geteuid() == 0)
