@@ -17,7 +17,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
@@ -277,24 +276,31 @@ const QString& ThisComputer()
     return computer;
 }
 
-// When the process APid started, in clock ticks after the system's start
-// (/proc/<pid>/stat): 0 when that cannot be read.
-quint64 ProcessStart(qint64 APid)
+// The fields of the process APid's line in /proc/<pid>/stat after its
+// command's name (which may hold any character): the state first; empty
+// when it cannot be read (AErrno then says why).
+QList<QByteArray> ProcessStatus(qint64 APid, int* AErrno = nullptr)
 {
     const int fd = ::open(QByteArray("/proc/" + QByteArray::number(APid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) {
+        if (AErrno)
+            *AErrno = errno;
+        return {};
+    }
     char text[1024];
     const ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);
-    if (n <= 0)
-        return 0;
-    const QByteArray line(text, n);
-    // The command's name, in parentheses, may hold any character; the
-    // fields after it are the third on, the start the 22nd.
+    const QByteArray line(text, n > 0 ? n : 0);
     const qsizetype named = line.lastIndexOf(')');
-    const QList<QByteArray> fields = line.mid(named + 2).split(' ');
-    return named >= 0 && fields.size() > 19 ? fields[19].toULongLong() : 0;
+    return named >= 0 ? line.mid(named + 2).split(' ') : QList<QByteArray>();
+}
+
+// When the process APid started, in clock ticks after the system's start
+// (the 22nd field of its status): 0 when that cannot be read.
+quint64 ProcessStart(qint64 APid)
+{
+    const QList<QByteArray> fields = ProcessStatus(APid);
+    return fields.size() > 19 ? fields[19].toULongLong() : 0;
 }
 
 // The start of a writer's own temporary's name beside the file AFileName:
@@ -1031,24 +1037,16 @@ bool QtLockKept(const QString& ALockFile)
     }
 }
 
-// Whether the process APid runs on (is not stopped, by a signal or a
-// debugger): one of another process name space is taken to run.
+// Whether the process APid runs on: not stopped (by a signal or a
+// debugger), nor ended. One this computer does not show is taken as gone.
 bool ProcessRuns(pid_t APid)
 {
-    const QByteArray path = "/proc/" + QByteArray::number(APid) + "/stat";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno != ENOENT && errno != ESRCH;
-    // "<pid> (<name>) <state> ...": the name may hold blanks and brackets.
-    char text[512];
-    const ssize_t n = ::read(fd, text, sizeof text);
-    ::close(fd);
-    const QByteArray line(text, n > 0 ? n : 0);
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size())
-        return true;
-    const char state = line.at(close + 2);
-    return state != 'T' && state != 't' && state != 'Z' && state != 'X';
+    int error = 0;
+    const QList<QByteArray> fields = ProcessStatus(APid, &error);
+    if (fields.isEmpty())
+        return error != 0 && error != ENOENT && error != ESRCH;
+    const QByteArray state = fields.first();
+    return state != "T" && state != "t" && state != "Z" && state != "X";
 }
 
 // Syncs of the program's instances on one folder take turns, so that one
