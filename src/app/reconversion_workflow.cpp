@@ -40,6 +40,7 @@
 #include "foundation/interval_decoding.h"
 #include "foundation/global_variables.h"
 #include "foundation/message_box.h"
+#include "foundation/program_end.h"
 #include "foundation/text_codec.h"
 #include "foundation/text_util.h"
 #include "foundation/veltara_utils.h"
@@ -710,6 +711,13 @@ TReconversionResult reconvert(const TReconversionRequest& ARequest, TReconversio
 TReconversionResult FileReconvertDataExecute(const TReconversionRequest& ARequest, TReconversionSeams& ASeams)
 {
     TReconversionResult result = reconvert(ARequest, ASeams);
+    // The program's end cancels the conversion as its Cancel button does,
+    // the end under way first: nobody is there to see the run go, so the
+    // event log tells it.
+    if (result.Cancelled && ProgramEndUnderWay())
+        EventLog::RegisterEvent(QStringLiteral("Reconvert Data %1 at the program's end: The reconversion was cut "
+                                               "short; nothing of it was kept.")
+                                    .arg(ARequest.DataFileName));
     // Every refusal and failure passes here: in the event log on one line.
     if (!result.Ok && !result.Cancelled)
         EventLog::RegisterEvent(QStringLiteral("Reconvert Data %1: %2")

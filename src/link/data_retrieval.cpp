@@ -18,6 +18,7 @@
 #include "foundation/memory_capacity.h"
 #include "foundation/message_box.h"
 #include "foundation/out_of_range.h"
+#include "foundation/program_end.h"
 #include "foundation/progress.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
@@ -345,7 +346,10 @@ void TRetrieval::Run()
         s_.LastLine(QStringLiteral("Retrieving data..\t\tStopped by user"));
         stopped = true;
         d_.Stopped = true;
-        Fail(QStringLiteral("Retrieval of data stopped by user"));
+        // The program's end cancels the download as the Cancel button does,
+        // the end under way first: the log names what cut it.
+        Fail(ProgramEndUnderWay() ? QStringLiteral("Retrieval of data cut by the program's end")
+                                  : QStringLiteral("Retrieval of data stopped by user"));
     } else {
         s_.LastLine(QStringLiteral("Retrieving data..\t\tFault"));
         if (dumpFault) {

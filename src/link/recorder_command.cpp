@@ -348,6 +348,13 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
             Log(QStringLiteral("Missing parameter ") + missing + QStringLiteral(" line ") + QString::number(n));
             return std::optional<int>(i);
         };
+        // A transfer cut short by a stop, whichever way it came (Stop, the
+        // job's cancel, the program's end, during the transfer or before
+        // it), stops the run at its line; any other shortfall failed it.
+        auto transferEnded = [&] {
+            Log(Stopping() ? StoppedLine(n) : FailedLine(n));
+            return std::optional<int>(i);
+        };
 
         if (word == WriteWord) {
             QByteArray bytes;
@@ -356,10 +363,8 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
             int written = 0;
             const bool ok = Write(bytes, &written);
             Log(QStringLiteral("Write (%1/%2)").arg(written).arg(bytes.size()), bytes);
-            if (!ok) {
-                Log(FStop ? StoppedLine(n) : FailedLine(n));
-                return i;
-            }
+            if (!ok)
+                return transferEnded();
         } else if (word == ReadWord) {
             uint16_t count = 0;
             if (!Count(args, count, missing))
@@ -368,10 +373,8 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
             const bool ok = Read(buffer);
             FLastRead = buffer;
             Log(QStringLiteral("Read (%1/%2)").arg(buffer.size()).arg(count), buffer);
-            if (!ok) {
-                Log(FStop ? StoppedLine(n) : FailedLine(n));
-                return i;
-            }
+            if (!ok)
+                return transferEnded();
         } else if (word == DelayWord) {
             uint16_t ms = 0;
             if (!Count(args, ms, missing))

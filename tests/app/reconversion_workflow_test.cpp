@@ -33,11 +33,13 @@
 #include "decoders/record_decoders.h"
 #include "foundation/current_logger.h"
 #include "foundation/date_time.h"
+#include "foundation/event_log.h"
 #include "foundation/format_helpers.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/ini_store.h"
 #include "foundation/message_box.h"
+#include "foundation/program_end.h"
 #include "foundation/register_image_ops.h"
 #include "foundation/sequence_settings.h"
 #include "foundation/text_codec.h"
@@ -272,7 +274,9 @@ TEST_F(ReconversionWorkflowTest, ARangeIsConvertedAndNamedInTheReport)
 }
 
 // Cancelled at its first progress, the pass stops at the next measurement,
-// far from its end, whatever the machine's load.
+// far from its end, whatever the machine's load. The user's Cancel is no
+// failure to log; a cut by the program's end (which cancels as the button
+// does, the end under way first) leaves one line in the event log.
 TEST_F(ReconversionWorkflowTest, CancelStopsThePassAtOnceAndKeepsTheEarlierResults)
 {
     Measurement(10819);
@@ -282,41 +286,54 @@ TEST_F(ReconversionWorkflowTest, CancelStopsThePassAtOnceAndKeepsTheEarlierResul
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("earlier");
     }
-    int cancelledAt = -1;
-    int lastProgress = -1;
-    TReconversionSeams seams;
-    seams.RunConversion = [&](const TConvertParameters& AParameters, TReconversionOOR& O, IConversionReporter&) {
-        TConvertThread thread(AParameters, O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle);
-        // Cancel as the user would while it runs: at its first progress.
-        QObject::connect(&thread, &TConvertThread::Progress, &thread, [&](int ACount) {
-            lastProgress = ACount;
-            if (cancelledAt < 0) {
-                cancelledAt = ACount;
-                thread.Cancel();
-            }
-        }, Qt::DirectConnection);
-        thread.start();
-        EXPECT_TRUE(thread.wait(60000));
-        TReconversionRun run;
-        run.Ok = thread.ConvertOK() && !thread.Cancelled();
-        run.Cancelled = thread.Cancelled();
-        return run;
-    };
-    const int counter = ReconversionCounter();
-    const TReconversionResult r = FileReconvertDataExecute(Request, seams);
-    EXPECT_FALSE(r.Ok);
-    EXPECT_TRUE(r.Cancelled);
-    ASSERT_GE(cancelledAt, 0);
-    EXPECT_LE(lastProgress, cancelledAt + 1);
-    EXPECT_LT(lastProgress, 10819 / 2);
-    EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.DAT"))), QByteArray("earlier"));
-    EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.CIT"))), QByteArray("earlier"));
-    EXPECT_EQ(ReconversionCounter(), counter);
-    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
-    // No temporary file is left behind.
-    const QStringList left = QDir(Dir).entryList(QDir::Files);
-    for (const QString& f : left)
-        EXPECT_FALSE(f.endsWith(QStringLiteral(".part"))) << f.toStdString();
+    const QString cutAtTheEnd = QStringLiteral("Reconvert Data ") + Request.DataFileName
+                                + QStringLiteral(" at the program's end: The reconversion was cut short; nothing of "
+                                                 "it was kept.");
+    // The program's end is never undone while it runs: its row comes last.
+    for (const bool byProgramEnd : {false, true}) {
+        SCOPED_TRACE(byProgramEnd ? "by the program's end" : "by the user");
+        const QString logBefore = QString::fromLatin1(FileBytes(EventLog::LogFileName()));
+        int cancelledAt = -1;
+        int lastProgress = -1;
+        TReconversionSeams seams;
+        seams.RunConversion = [&](const TConvertParameters& AParameters, TReconversionOOR& O, IConversionReporter&) {
+            TConvertThread thread(AParameters, O.Temp, O.Press, O.Ti, O.Cond, O.Light, O.Angle);
+            // Cancel while it runs: at its first progress.
+            QObject::connect(&thread, &TConvertThread::Progress, &thread, [&](int ACount) {
+                lastProgress = ACount;
+                if (cancelledAt < 0) {
+                    cancelledAt = ACount;
+                    if (byProgramEnd)
+                        SetProgramEndUnderWay();
+                    thread.Cancel();
+                }
+            }, Qt::DirectConnection);
+            thread.start();
+            EXPECT_TRUE(thread.wait(60000));
+            TReconversionRun run;
+            run.Ok = thread.ConvertOK() && !thread.Cancelled();
+            run.Cancelled = thread.Cancelled();
+            return run;
+        };
+        const int counter = ReconversionCounter();
+        const TReconversionResult r = FileReconvertDataExecute(Request, seams);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(r.Cancelled);
+        ASSERT_GE(cancelledAt, 0);
+        EXPECT_LE(lastProgress, cancelledAt + 1);
+        EXPECT_LT(lastProgress, 10819 / 2);
+        EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.DAT"))), QByteArray("earlier"));
+        EXPECT_EQ(FileBytes(Path(QStringLiteral("7R0001.CIT"))), QByteArray("earlier"));
+        EXPECT_EQ(ReconversionCounter(), counter);
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("7"))));
+        // No temporary file is left behind.
+        const QStringList left = QDir(Dir).entryList(QDir::Files);
+        for (const QString& f : left)
+            EXPECT_FALSE(f.endsWith(QStringLiteral(".part"))) << f.toStdString();
+        const QString logged = QString::fromLatin1(FileBytes(EventLog::LogFileName())).mid(logBefore.size());
+        EXPECT_EQ(logged.count(QStringLiteral("Reconvert Data ")), byProgramEnd ? 1 : 0) << logged.toStdString();
+        EXPECT_EQ(logged.contains(cutAtTheEnd), byProgramEnd) << logged.toStdString();
+    }
 }
 
 // Another recorder's image loaded with the measurement: the reconversion is

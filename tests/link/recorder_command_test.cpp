@@ -142,6 +142,7 @@ TEST_F(RecorderCommandTest, AnUnreadableIncludeRaisesItsFileName)
 // line is quiet after it. The cancel of the link's job, and the program's
 // end as a signal begins it (the end under way, then the job cancelled),
 // stop the run as its Stop does: the recorder hears nothing after the cut.
+// A Write the cut leaves unsent ends the run as stopped, as a cut Read does.
 TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
 {
     TSerialTimeouts t;
@@ -150,20 +151,27 @@ TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
     Form2().ComPort().SetTimeouts(t);
     enum TBy { ByStop, ByJobCancel, ByProgramEnd };
     struct Case {
-        const char* script;
+        QString script;
         int linesBeforeWait;
         TBy by;
+        // Cut in the Write of line 3: the recorder keeps its first byte (12)
+        // unanswered and reads no further, and the line's buffers hold far
+        // fewer bytes than it has, so the port cannot send it all.
+        bool inWrite = false;
     };
+    constexpr int LongWrite = 65536;
+    const QString longWrite = QStringLiteral("Write 12") + QStringLiteral(", 255").repeated(LongWrite - 1);
     // The program's end is never undone while it runs: its row comes last.
     const Case cases[] = {
-        {"Write 12\nDelay 10000\nWrite 12", 1, ByStop},
-        {"Write 12\nRead 2\nRead 5\nWrite 12", 2, ByStop},
-        {"Write 12\nDelay 10000\nWrite 12", 1, ByJobCancel},
-        {"Write 12\nRead 2\nRead 5\nWrite 12", 2, ByJobCancel},
-        {"Write 12\nDelay 10000\nWrite 12", 1, ByProgramEnd},
+        {QStringLiteral("Write 12\nDelay 10000\nWrite 12"), 1, ByStop},
+        {QStringLiteral("Write 12\nRead 2\nRead 5\nWrite 12"), 2, ByStop},
+        {QStringLiteral("Write 12\nDelay 10000\nWrite 12"), 1, ByJobCancel},
+        {QStringLiteral("Write 12\nRead 2\nRead 5\nWrite 12"), 2, ByJobCancel},
+        {QStringLiteral("Write 0\nRead 2\n") + longWrite + QStringLiteral("\nWrite 12"), 2, ByJobCancel, true},
+        {QStringLiteral("Write 12\nDelay 10000\nWrite 12"), 1, ByProgramEnd},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.script) + ", by " + std::to_string(c.by));
+        SCOPED_TRACE(c.script.left(40).toStdString() + ", by " + std::to_string(c.by));
         log.lines.clear();
         // Each run a job of its own, as the script window's Run makes it:
         // CancelLinkJob cancels a job once.
@@ -172,16 +180,20 @@ TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
         Form2().ClearBuffer();
         sim->waitForIdle();
         sim->clearLog();
+        if (c.inWrite)
+            sim->holdCommand(12);
         TRecorderCommand command(&log);
         std::atomic<bool> done{false};
         std::thread worker([&] {
-            command.ProcessText(QString::fromLatin1(c.script));
+            command.ProcessText(c.script);
             done = true;
         });
         QElapsedTimer waited;
         waited.start();
         while (log.Lines().size() < c.linesBeforeWait && waited.elapsed() < 5000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (c.inWrite)
+            EXPECT_TRUE(sim->waitForHold(5000));
         QElapsedTimer stopped;
         stopped.start();
         switch (c.by) {
@@ -195,16 +207,28 @@ TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
             CancelLinkJob();
             break;
         }
+        if (c.inWrite)
+            sim->releaseHold();
         while (!done && stopped.elapsed() < 5000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         worker.join();
         EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10 s of the Delay
         EXPECT_FALSE(command.Completed());
-        EXPECT_EQ(log.Lines().count(QStringLiteral("Write (1/1), 12")), 1);
-        // Cut at the Delay or the second Read: both scripts stop at line 3.
+        EXPECT_EQ(log.Lines().count(QStringLiteral("Write (1/1), 12")), c.inWrite ? 0 : 1);
+        // Cut at the Delay, the second Read or the long Write: each script
+        // stops at line 3.
         EXPECT_EQ(log.Lines().last(), QStringLiteral("Stopped line 3"))
-            << log.Lines().join('|').toStdString();
-        ExpectReceived(Bytes({12}));
+            << log.Lines().join('|').left(300).toStdString();
+        if (c.inWrite) {
+            // The Write went out in part, and nothing after it.
+            ASSERT_TRUE(sim->waitForIdle(5000));
+            const QByteArray heard = sim->receivedBytes();
+            EXPECT_TRUE(heard.startsWith(Bytes({0, 12, 255})));
+            EXPECT_LT(heard.size(), 1 + LongWrite);
+            EXPECT_EQ(heard.count(char(255)), heard.size() - 2);
+        } else {
+            ExpectReceived(Bytes({12}));
+        }
         // The next job starts with the delay clear.
         EXPECT_FALSE(GlobalDelay().Canceled());
     }

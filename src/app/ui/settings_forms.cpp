@@ -412,6 +412,9 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     lay->addWidget(PageControl1);
 
+    // Any change marks its page, not a click alone: a screen reader
+    // toggles a box or sets a field's text through the accessibility tree.
+    // Show clears the marks of its own changes.
     auto mark = [this](int APage) { return [this, APage] { FChanged[static_cast<size_t>(APage)] = true; }; };
 
     auto* update = new QWidget(PageControl1);
@@ -440,7 +443,7 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     cLay->addWidget(UpdateAlwaysRdo, 2, 0);
     uLay->addWidget(check);
     for (QRadioButton* b : {UpdateManuallyRdo, UpdateEveryXRdo, UpdateAlwaysRdo})
-        connect(b, &QRadioButton::clicked, this, mark(spgUpdate));
+        connect(b, &QRadioButton::toggled, this, mark(spgUpdate));
     connect(UpdateEveryXSpn, &QSpinBox::valueChanged, this, mark(spgUpdate));
     // Where the program looks for a newer version, the filters and the
     // manuals, and where a support ticket goes.
@@ -470,7 +473,7 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     vLay->addWidget(TicketPortSpn, 1, 3);
     uLay->addWidget(servers);
     for (QLineEdit* e : {UpdateServerEdt, TicketServerEdt})
-        connect(e, &QLineEdit::textEdited, this, mark(spgUpdate));
+        connect(e, &QLineEdit::textChanged, this, mark(spgUpdate));
     connect(TicketPortSpn, &QSpinBox::valueChanged, this, mark(spgUpdate));
     PageControl1->addTab(update, QStringLiteral("Update"));
 
@@ -480,7 +483,8 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     Startup_RunSimpleWizard = AddCheck(startup, sLay, QStringLiteral("Launch connection wizard"),
                                        QStringLiteral("Startup_RunSimpleWizard"));
     Startup_RunSimpleWizard->setTristate(true);
-    connect(Startup_RunSimpleWizard, &QCheckBox::clicked, this, mark(spgStartup));
+    // Grayed counts as ticked: the step from grayed to ticked toggles nothing.
+    connect(Startup_RunSimpleWizard, &QCheckBox::stateChanged, this, mark(spgStartup));
     PageControl1->addTab(startup, QStringLiteral("Startup"));
 
     auto* conversion = new QWidget(PageControl1);
@@ -493,7 +497,7 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     ZeroConductivityChk = AddCheck(conversion, kLay, QStringLiteral("Set conductivity to zero if negative"),
                                    QStringLiteral("ZeroConductivityChk"));
     for (QCheckBox* c : {ZeroPressureChk, CopyReconChk, ZeroConductivityChk})
-        connect(c, &QCheckBox::clicked, this, mark(spgConversion));
+        connect(c, &QCheckBox::toggled, this, mark(spgConversion));
     PageControl1->addTab(conversion, QStringLiteral("Conversion"));
 
     auto* nms = new QWidget(PageControl1);
@@ -504,7 +508,7 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     ShortPresentationChk = AddCheck(nms, nLay, QStringLiteral("Use short presentation in NMS and RDT file"),
                                     QStringLiteral("ShortPresentationChk"));
     for (QCheckBox* c : {Batt100Chk, ShortPresentationChk})
-        connect(c, &QCheckBox::clicked, this, mark(spgNms));
+        connect(c, &QCheckBox::toggled, this, mark(spgNms));
     PageControl1->addTab(nms, QStringLiteral("NMS-Calc."));
     AddButtons(this, lay);
 }

@@ -1,6 +1,7 @@
 // The Settings menu's dialogs, run from their menu items in the running
 // program: what OK keeps, what Cancel leaves, and the files they write.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -363,6 +364,39 @@ TEST_F(SettingsCommandsTest, TheServersAreSetOnTheUpdatePageOfTheOptions)
         d->reject();
     });
     Run(form, QStringLiteral("Settings1"), QStringLiteral("Update1"));
+}
+
+// A change made without a click, as a screen reader makes it through the
+// accessibility tree (a box's toggle, a field's text), counts as a click
+// does: OK stores it, each the only change of its page.
+TEST_F(SettingsCommandsTest, ChangesMadeThroughTheAccessibilityTreeAreStoredOnOk)
+{
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    const bool copyRecon = ReconvCopy();
+    ASSERT_FALSE(TypeIniOptions().Simple);
+    ModalDriver driver;
+    driver.On(QStringLiteral("SettingsGUI"), [](QDialog* d) {
+        EXPECT_EQ(Child<QCheckBox>(d, "Startup_RunSimpleWizard")->checkState(), Qt::PartiallyChecked);
+        for (const char* box : {"Startup_RunSimpleWizard", "CopyReconChk", "ShortPresentationChk"}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Child<QWidget>(d, box));
+            ASSERT_TRUE(a && a->actionInterface()) << box;
+            a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+        QAccessibleInterface* server = QAccessible::queryAccessibleInterface(Child<QWidget>(d, "UpdateServerEdt"));
+        ASSERT_TRUE(server && server->editableTextInterface());
+        server->editableTextInterface()->insertText(0, QStringLiteral("https://updates.example.com"));
+        EXPECT_EQ(Child<QLineEdit>(d, "UpdateServerEdt")->text(), QStringLiteral("https://updates.example.com"));
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Settings1"), QStringLiteral("Update1"));
+    QSettings s(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    s.sync();
+    // The toggle of the grayed box unticks it: grayed counts as ticked.
+    EXPECT_EQ(s.value(QStringLiteral("Connection Wizard/Startup")).toInt(), 1);
+    EXPECT_EQ(ReconvCopy(), !copyRecon);
+    EXPECT_TRUE(TypeIniOptions().Simple);
+    EXPECT_EQ(s.value(QStringLiteral("Updates/Server")).toString(), QStringLiteral("https://updates.example.com"));
 }
 
 TEST_F(SettingsCommandsTest, AUserDataFolderThatDoesNotExistIsRefusedByName)

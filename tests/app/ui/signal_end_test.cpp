@@ -175,7 +175,8 @@ TEST_F(SignalEndTest, TermWhileIdleTakesTheClosingSteps)
 // TERM (and HUP after it, while the program ends) during Recorder > Retrieve
 // Data: the download stops as by its Cancel button, the earlier dump is
 // kept byte for byte under its numbered name, and only then does the
-// program take the close's steps. Nothing is asked after the signal.
+// program take the close's steps. Nothing is asked after the signal, and
+// the log says the program's end, not the user, cut the download.
 TEST_F(SignalEndTest, TermDuringADownloadCancelsItAndKeepsTheEarlierDump)
 {
     BoxAnswerer boxes;
@@ -208,8 +209,10 @@ TEST_F(SignalEndTest, TermDuringADownloadCancelsItAndKeepsTheEarlierDump)
 
     EXPECT_EQ(boxes.Seen.size(), asked) << boxes.All().toStdString();
     const QString log = EventLogText();
-    const qsizetype stopped = log.indexOf(QStringLiteral("Retrieval of data stopped by user"));
+    const qsizetype stopped = log.indexOf(QStringLiteral("Failed to retrieve recorder data: Retrieval of data cut by "
+                                                         "the program's end ("));
     EXPECT_GE(stopped, 0) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("stopped by user"))) << log.toStdString();
     EXPECT_GT(log.indexOf(QStringLiteral("]Closed Orbanel ")), stopped) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral(": the program ends")), 1) << log.toStdString();
     EXPECT_EQ(ReadBytes(MainFormState().DataPath + QStringLiteral("1#") + measurement + QStringLiteral(".DAD")),

@@ -111,6 +111,7 @@ TEST(RetrieveDataForm, CancelStopsTheDownload)
     EXPECT_EQ(states.at(2).at(0).value<TRDform::TState>(), TRDform::TState::Failed);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.RDG->toPlainText().contains(QStringLiteral("Retrieving data..\t\tStopped by user")));
+    EXPECT_EQ(data.ErrorText, QStringLiteral("Retrieval of data stopped by user"));
     // No packet failed: the cancel is neither a resend nor an error.
     EXPECT_EQ(form.ResentPacksTxt->text(), QStringLiteral("0"));
     EXPECT_EQ(form.RErrorsTxt->text(), QStringLiteral("0"));
