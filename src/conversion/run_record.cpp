@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -352,27 +351,6 @@ QString RunRecordOf(const QString& AMeasurement)
 QString NormalPath(const QString& APath)
 {
     return QDir::cleanPath(QFileInfo(APath).absoluteFilePath());
-}
-
-QString ProcessStart(qint64 APid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray text = stat.readAll();
-    // The name in parentheses may hold blanks: the fields count from its end.
-    const qsizetype end = text.lastIndexOf(')');
-    if (end < 0)
-        return QString();
-    const QList<QByteArray> fields = text.mid(end + 2).split(' ');
-    // Field 22 of the line, the 20th after the name.
-    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
-}
-
-const TComputer& ThisComputer()
-{
-    static const TComputer computer{QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId())};
-    return computer;
 }
 
 QString MeasurementOf(const QString& APath, bool AWholeName)

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/part_file_write.h"
+
 // The record of a result run ("<measurement>.run" beside the measurement)
 // and its lock: what a record is, what it may name, how it is read and
 // checked whole before anything it names is touched, and what the user is
@@ -75,17 +77,6 @@ QString NormalPath(const QString& APath);
 // The measurement of APath: its folder and name without the extension
 // (AWholeName: only the last extension goes).
 QString MeasurementOf(const QString& APath, bool AWholeName);
-
-// When the process APid started (clock ticks after boot); empty when there
-// is no such process.
-QString ProcessStart(qint64 APid);
-
-// This computer, as a record names it.
-struct TComputer {
-    QString Host;
-    QString Machine;
-};
-const TComputer& ThisComputer();
 
 // Why AEntry (paths as a record names them) cannot be a change of a run of
 // the measurement ABase in AFolder; empty when it can. AResolved: the entry

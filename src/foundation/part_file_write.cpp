@@ -213,11 +213,43 @@ int RemoveFoundPart(const QByteArray& APart)
     return error;
 }
 
+// The fields of the process APid's line in /proc/<pid>/stat after its
+// command's name (which may hold any character): the state first; empty
+// when it cannot be read (AErrno then says why).
+QList<QByteArray> ProcessStatus(qint64 APid, int* AErrno = nullptr)
+{
+    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(APid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (AErrno)
+            *AErrno = errno;
+        return {};
+    }
+    char text[1024];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    const QByteArray line(text, n > 0 ? n : 0);
+    const qsizetype named = line.lastIndexOf(')');
+    return named >= 0 ? line.mid(named + 2).split(' ') : QList<QByteArray>();
+}
+
 }  // namespace
 
 bool NoLocksGiven(int AError)
 {
     return AError == ENOLCK || AError == EOPNOTSUPP;
+}
+
+QString ProcessStart(qint64 APid)
+{
+    // Field 22 of the line, the 20th after the name.
+    const QList<QByteArray> fields = ProcessStatus(APid);
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+}
+
+const TComputer& ThisComputer()
+{
+    static const TComputer computer{QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId())};
+    return computer;
 }
 
 QString ErrnoText(int AError)
@@ -259,14 +291,14 @@ int Failed(QString* AWhy, const QString& AReason)
     return -1;
 }
 
-// This computer, as the names of its writers' own temporaries carry it: its
-// machine id (its name where it has none), letters and digits only.
-const QString& ThisComputer()
+// This computer, as the names of its writers' own temporaries carry it:
+// its machine id (its name where it has none), letters and digits only.
+const QString& ComputerInNames()
 {
     static const QString computer = [] {
-        QString id = QString::fromLatin1(QSysInfo::machineUniqueId().left(16));
+        QString id = ThisComputer().Machine.left(16);
         if (id.isEmpty())
-            id = QSysInfo::machineHostName();
+            id = ThisComputer().Host;
         QString kept;
         for (const QChar c : id)
             if (c.unicode() < 128 && std::isalnum(c.unicode()))
@@ -274,33 +306,6 @@ const QString& ThisComputer()
         return kept.isEmpty() ? QStringLiteral("computer") : kept;
     }();
     return computer;
-}
-
-// The fields of the process APid's line in /proc/<pid>/stat after its
-// command's name (which may hold any character): the state first; empty
-// when it cannot be read (AErrno then says why).
-QList<QByteArray> ProcessStatus(qint64 APid, int* AErrno = nullptr)
-{
-    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(APid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (AErrno)
-            *AErrno = errno;
-        return {};
-    }
-    char text[1024];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    const QByteArray line(text, n > 0 ? n : 0);
-    const qsizetype named = line.lastIndexOf(')');
-    return named >= 0 ? line.mid(named + 2).split(' ') : QList<QByteArray>();
-}
-
-// When the process APid started, in clock ticks after the system's start
-// (the 22nd field of its status): 0 when that cannot be read.
-quint64 ProcessStart(qint64 APid)
-{
-    const QList<QByteArray> fields = ProcessStatus(APid);
-    return fields.size() > 19 ? fields[19].toULongLong() : 0;
 }
 
 // The start of a writer's own temporary's name beside the file AFileName:
@@ -317,7 +322,7 @@ bool WriterGone(const QString& AName)
 {
     static const QRegularExpression own(QStringLiteral("^([A-Za-z0-9]+)-([0-9]+)-([0-9]+)-[0-9]+$"));
     const QRegularExpressionMatch match = own.match(AName);
-    if (!match.hasMatch() || match.captured(1) != ThisComputer())
+    if (!match.hasMatch() || match.captured(1) != ComputerInNames())
         return false;
     bool number = false;
     const qint64 pid = match.captured(2).toLongLong(&number);
@@ -325,9 +330,10 @@ bool WriterGone(const QString& AName)
         return false;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
         return true;
-    const quint64 started = match.captured(3).toULongLong();
-    const quint64 now = ProcessStart(pid);
-    return started != 0 && now != 0 && now != started;
+    // A start of 0 was not known; one that cannot be read now proves nothing.
+    const QString started = match.captured(3);
+    const QString now = ProcessStart(pid);
+    return started != QLatin1String("0") && !now.isEmpty() && now != started;
 }
 
 // Removes the temporaries of their own name that writers of AFileName
@@ -354,12 +360,14 @@ int MakeNamedOwnPartFile(const QString& AFileName, QString* APart, QString* AWhy
 {
     RemoveGoneWritersParts(AFileName);
     static std::atomic<quint64> made{0};
+    const QString started = ProcessStart(::getpid());
+    const QString ownStart = started.isEmpty() ? QStringLiteral("0") : started;
     QString part;
     for (int tries = 0; tries < 100; ++tries) {
         part = QStringLiteral("%1%2-%3-%4-%5")
-                   .arg(OwnPartPrefix(AFileName), ThisComputer())
+                   .arg(OwnPartPrefix(AFileName), ComputerInNames())
                    .arg(::getpid())
-                   .arg(ProcessStart(::getpid()))
+                   .arg(ownStart)
                    .arg(++made);
         // A name taken is a user's, or a killed process's of this number.
         const int fd = ::open(QFile::encodeName(part).constData(),

@@ -75,6 +75,18 @@ void SyncFolder(const QString& AFolder);
 // file system is written without locks, as before locks came in.
 bool NoLocksGiven(int AError);
 
+// When the process APid of this computer started (clock ticks after boot,
+// as the system says it); empty when there is no such process, or it
+// cannot be seen.
+QString ProcessStart(qint64 APid);
+
+// This computer, as the program's records and temporaries name it.
+struct TComputer {
+    QString Host;
+    QString Machine;
+};
+const TComputer& ThisComputer();
+
 // The system's text for the error number AError (errno).
 QString ErrnoText(int AError);
 
@@ -239,8 +251,9 @@ enum class TEarlierSettingsFile {
 // instances on one folder take turns: an instance waits for the others'
 // turns (one sync each) while they run, up to half a minute; a turn another
 // program, or an instance stopped in the middle, keeps past a short wait is
-// not waited for: the sync then removes nothing another may have left. Qt's own lock of the file ("<file>.lock") kept by another
-// program past that wait fails the sync, unsynced, the file as it was; one
+// not waited for: the sync then removes nothing another may have left.
+// Qt's own lock of the file ("<file>.lock") kept by another program past
+// that wait fails the sync, unsynced, the file as it was; one
 // that names no owner a moment after its making (its maker killed before
 // it wrote itself into it) is nobody's, and removed as a stale one.
 // ASettings has no group open.
