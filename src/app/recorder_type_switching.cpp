@@ -10,6 +10,7 @@
 #include "conversion/conversion_utils.h"
 #include "conversion/oor_report.h"
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/calibration_ranges.h"
 #include "foundation/current_logger.h"
 #include "foundation/feature.h"

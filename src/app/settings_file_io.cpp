@@ -5,6 +5,7 @@
 
 #include "foundation/ini_store.h"
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/text_codec.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 
 class TIniStore;
 

@@ -17,6 +17,7 @@
 #include "conversion/conversion_utils.h"
 #include "conversion/settings_rules.h"
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/current_logger.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"

@@ -12,6 +12,7 @@
 #include "app/online_downloads.h"
 #include "app/questions_in_turn.h"
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/event_log.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"

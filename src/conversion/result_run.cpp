@@ -21,6 +21,7 @@
 #include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
 #include "foundation/part_file_write.h"
+#include "foundation/process_identity.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 #include "foundation/globals_registry.h"
 #include "foundation/part_file_write.h"
+#include "foundation/process_identity.h"
 #include "foundation/recorder_files_setup.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/globals_registry.h"
 
 namespace {

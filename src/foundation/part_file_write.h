@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 // A file that several writers may replace (a settings file shared by the
@@ -75,17 +76,28 @@ void SyncFolder(const QString& AFolder);
 // file system is written without locks, as before locks came in.
 bool NoLocksGiven(int AError);
 
-// When the process APid of this computer started (clock ticks after boot,
-// as the system says it); empty when there is no such process, or it
-// cannot be seen.
-QString ProcessStart(qint64 APid);
+// Writes all of ABytes to the file open as AFd (a write cut by a signal
+// is carried on); false, errno saying why, when the system refuses.
+bool WriteAll(int AFd, const QByteArray& ABytes);
 
-// This computer, as the program's records and temporaries name it.
-struct TComputer {
-    QString Host;
-    QString Machine;
+// How long a lock another process holds is waited for. The program's own
+// instances hold these locks for one line or one sync; a holder that keeps
+// one longer (an instance stopped in the middle, a script's flock, another
+// account) holds nothing of ours up: its callers go on without the lock.
+constexpr std::chrono::milliseconds LockWait{2000};
+
+enum class TLocked {
+    Had,   // the lock is ours
+    Held,  // another process holds it past the wait
+    None,  // the file system gives no lock (errno says why)
 };
-const TComputer& ThisComputer();
+
+// flock, waited for a short while at most (polled, so that no signal and no
+// holder keeps it longer). While AOwnHolds says that the holder is one of
+// the program's own instances at work, the wait goes on (up to
+// half a minute), looked at often so that the turn is not missed between
+// two of theirs; the short wait for another holder counts from then.
+TLocked LockFile(int AFd, const std::function<bool()>& AOwnHolds = {});
 
 // The system's text for the error number AError (errno).
 QString ErrnoText(int AError);
@@ -230,64 +242,3 @@ int SyncDescriptor(int AFd);
 // Syncs a file another library wrote (and closed) to the disk: false with
 // AReason when the system reports that its bytes did not all reach it.
 bool SyncWrittenFile(const QString& AFileName, QString* AReason = nullptr);
-
-class QSettings;
-
-// What became of the earlier per-user settings file when a sync failed.
-enum class TEarlierSettingsFile {
-    KeptAsItWas,  // never replaced, or put back whole
-    NoneWasThere,  // there was none, and none is left
-    NotPutBack,  // replaced, and could not be put back
-};
-
-// Writes the per-user settings to their file, checked: Qt's own write takes
-// the same unchecked commit, so the file is read back from the disk
-// afterwards and must hold exactly the keys and values this settings
-// object has for that file (not those of the organisation-wide or
-// system-wide files it falls back to). Where it does not, the earlier file
-// (kept meanwhile under a name of this sync's own, a link that takes no room
-// on the disk, or in memory where the folder takes no links) is put back.
-// Nothing of the sync is left beside the file. Syncs of the program's
-// instances on one folder take turns: an instance waits for the others'
-// turns (one sync each) while they run, up to half a minute; a turn another
-// program, or an instance stopped in the middle, keeps past a short wait is
-// not waited for: the sync then removes nothing another may have left.
-// Qt's own lock of the file ("<file>.lock") kept by another program past
-// that wait fails the sync, unsynced, the file as it was; one
-// that names no owner a moment after its making (its maker killed before
-// it wrote itself into it) is nobody's, and removed as a stale one.
-// ASettings has no group open.
-//
-// False with AReason (naming the file) and AEarlier when the settings could
-// not be written.
-bool SyncSettingsWhole(QSettings& ASettings, QString* AReason = nullptr, TEarlierSettingsFile* AEarlier = nullptr);
-
-// What became of the earlier file, as a sentence; empty when there was none.
-QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier);
-
-// The text that tells a failed sync: "<ASubject> could not be kept:
-// <AReason>." and what became of the earlier file.
-QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEarlierSettingsFile AEarlier);
-
-// SyncSettingsWhole for a write the user is not waiting on: a failure is
-// written to the event log (and given as ATold, for a caller that also
-// shows it). False then.
-bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);
-
-// AChange made to ASettings and synced whole (SyncSettingsWhole), checked
-// first, in the folder's turn the sync takes (so that the program's own
-// instances wait for each other's syncs, not refuse them): where Qt's own
-// lock of the file is kept by another program, the change is not made at
-// all. Made and then refused, it would stay pending
-// in the object, and Qt's end of the object writes what is pending,
-// unchecked, waiting for that lock without bound. In the turn, before the
-// change, the object's view of the file is made the file's as it is on the
-// disk (Qt's own view, read outside the turn, may be stale): the change is
-// made to what the file holds, and the read-back compares against that. For
-// an object that holds no change of its own yet and ends with the step that
-// changes it.
-bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
-                         QString* AReason = nullptr, TEarlierSettingsFile* AEarlier = nullptr);
-// ChangeSettingsWhole, a failure told as SyncSettingsLogged tells it.
-bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
-                          QString* ATold = nullptr);

@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/program_folder.h"
 
 bool TWindowsUtils::AddApplicationPathToRegistry(TApplicationType applicationType, QString* AFailure)

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
 #include "satellite/hex_digits.h"

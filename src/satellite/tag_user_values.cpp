@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/general_type.h"
 #include "satellite/argos_import.h"
 #include "satellite/hex_digits.h"

@@ -21,6 +21,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/globals_registry.h"
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/register_image.h"
 #include "foundation/text_codec.h"
 #include "foundation/veltara_utils.h"

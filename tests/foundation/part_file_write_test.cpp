@@ -23,6 +23,7 @@
 
 #include "foundation/event_log.h"
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
 #include "test_support.h"

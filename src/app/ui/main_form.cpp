@@ -48,6 +48,7 @@
 #include "foundation/identity_flags.h"
 #include "foundation/message_box.h"
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/program_end.h"
 #include "foundation/program_folder.h"
 #include "foundation/recorder_state.h"

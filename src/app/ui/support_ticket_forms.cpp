@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/part_file_write.h"
+#include "foundation/settings_sync.h"
 #include "foundation/general_type.h"
 #include "foundation/message_box.h"
 #include "foundation/program_folder.h"

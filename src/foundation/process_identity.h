@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <sys/types.h>
+
+// Which process of which computer wrote a record or a temporary, and
+// whether it still runs: a number alone may be a later process's.
+
+// When the process APid of this computer started (clock ticks after boot,
+// as the system says it); empty when there is no such process, or it
+// cannot be seen.
+QString ProcessStart(qint64 APid);
+
+// This computer, as the program's records and temporaries name it.
+struct TComputer {
+    QString Host;
+    QString Machine;
+};
+const TComputer& ThisComputer();
+
+// Whether the process APid runs on: not stopped (by a signal or a
+// debugger), nor ended. One this computer does not show is taken as gone.
+bool ProcessRuns(pid_t APid);

@@ -1,0 +1,556 @@
+#include "foundation/settings_sync.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QVariant>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <limits>
+#include <thread>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/event_log.h"
+#include "foundation/part_file_write.h"
+#include "foundation/process_identity.h"
+#include "foundation/text_codec.h"
+
+namespace {
+
+using TSettingsMap = QMap<QString, QVariant>;
+
+// The keys and values ASettings has for its own file, pending changes
+// included: those of the files it falls back to are no part of that file.
+TSettingsMap OwnFileSettings(QSettings& ASettings)
+{
+    const bool fallbacks = ASettings.fallbacksEnabled();
+    ASettings.setFallbacksEnabled(false);
+    TSettingsMap settings;
+    for (const QString& key : ASettings.allKeys())
+        settings.insert(key, ASettings.value(key));
+    ASettings.setFallbacksEnabled(fallbacks);
+    return settings;
+}
+
+bool SameSettingValue(const QVariant& AWritten, const QVariant& ARead)
+{
+    // The file keeps text: a number or a flag reads back as its text, a
+    // list of one as that one.
+    const auto isList = [](const QVariant& AValue) {
+        return AValue.typeId() == QMetaType::QStringList || AValue.typeId() == QMetaType::QVariantList;
+    };
+    return isList(AWritten) || isList(ARead) ? AWritten.toStringList() == ARead.toStringList()
+                                             : AWritten.toString() == ARead.toString();
+}
+
+bool SameSettings(const TSettingsMap& AWritten, const TSettingsMap& ARead)
+{
+    if (AWritten.keys() != ARead.keys())
+        return false;
+    for (auto it = AWritten.cbegin(); it != AWritten.cend(); ++it) {
+        if (!SameSettingValue(it.value(), ARead.value(it.key())))
+            return false;
+    }
+    return true;
+}
+
+// A name beside ABase that is this sync's own: this process's, never used
+// before by it.
+QByteArray OwnSyncName(const QString& ABase, const char* AWhat)
+{
+    static std::atomic<quint64> syncs{0};
+    return QFile::encodeName(
+        QStringLiteral("%1.%2-%3-%4").arg(ABase, QLatin1String(AWhat)).arg(::getpid()).arg(++syncs));
+}
+
+// Links AFile to a name of this sync's own beside it: that name, or empty
+// with AError.
+QByteArray LinkUnderOwnName(const QString& AFile, const char* AWhat, int* AError)
+{
+    const QByteArray file = QFile::encodeName(AFile);
+    // A name taken already is one a killed process of the same number left.
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = OwnSyncName(AFile, AWhat);
+        if (::link(file.constData(), name.constData()) == 0)
+            return name;
+        if (errno != EEXIST) {
+            *AError = errno;
+            return {};
+        }
+    }
+    *AError = EEXIST;
+    return {};
+}
+
+bool SameFile(const struct stat& A, const struct stat& B)
+{
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+bool Unchanged(const struct stat& A, const struct stat& B)
+{
+    return SameFile(A, B) && A.st_size == B.st_size && A.st_mtim.tv_sec == B.st_mtim.tv_sec &&
+           A.st_mtim.tv_nsec == B.st_mtim.tv_nsec;
+}
+
+// Writes ABytes to a file of a name of this sync's own beside AFile (made
+// here, no link followed): that name, or empty with AError (nothing is left
+// then).
+QByteArray WriteUnderOwnName(const QString& AFile, const char* AWhat, const QByteArray& ABytes, int* AError)
+{
+    // A name taken already is one a killed process of the same number left.
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = OwnSyncName(AFile, AWhat);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            *AError = errno;
+            return {};
+        }
+        errno = 0;
+        if (!WriteAll(fd, ABytes)) {
+            *AError = errno != 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(name.constData());
+            return {};
+        }
+        ::close(fd);
+        return name;
+    }
+    *AError = EEXIST;
+    return {};
+}
+
+// The settings the file AFile holds on the disk. Read through a name never
+// read before in this process: Qt answers a name it has read from memory
+// while the file's size and time look the same, which two syncs within one
+// tick of the clock give. The reason when it cannot be read; empty when read.
+QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings)
+{
+    int error = 0;
+    QByteArray own = LinkUnderOwnName(AFile, "read-back", &error);
+    if (own.isEmpty()) {
+        // A folder that takes no links: the bytes read, written beside the
+        // file under a name of the sync's own, on the file's own disk (a
+        // full temporary folder elsewhere is no reason to undo the sync).
+        QFile file(AFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return file.errorString();
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return file.errorString();
+        own = WriteUnderOwnName(AFile, "read-back", bytes, &error);
+        if (own.isEmpty())
+            return ErrnoText(error);
+    }
+    QString reason;
+    {
+        const QSettings read(QFile::decodeName(own), QSettings::IniFormat);
+        if (read.status() != QSettings::NoError) {
+            reason = QStringLiteral("it cannot be read");
+        } else {
+            for (const QString& key : read.allKeys())
+                ASettings->insert(key, read.value(key));
+        }
+    }
+    ::unlink(own.constData());
+    return reason;
+}
+
+// Whether the lock file open as AFd names no owner: Qt writes the owner's
+// process number on its first line.
+bool NamesNoOwner(int AFd)
+{
+    char head[64];
+    const ssize_t n = ::pread(AFd, head, sizeof head, 0);
+    if (n < 0)
+        return false;
+    const QByteArray first = QByteArray(head, n).split('\n').value(0).trimmed();
+    bool number = false;
+    return !(first.toLongLong(&number) > 0 && number);
+}
+
+// How old a lock file that names no owner is before it is nobody's. Qt
+// writes the owner within microseconds of making the file.
+constexpr std::chrono::milliseconds OwnerlessLockAge{1000};
+
+// Removes Qt's lock file ALockFile when it names no owner: its maker was
+// killed between making it and writing itself into it. Qt judges such a
+// lock by its age alone, stale after 30 s, and every settings change would
+// be refused until then. A live owner keeps a lock (flock) on its lock
+// file: one that names nobody after a moment, and that nobody locks, is
+// nobody's. Removed as Qt removes a stale lock: under "<lock>.rmlock",
+// locked, and only while the name still leads to it. Whether it was.
+bool RemoveOwnerlessQtLock(const QString& ALockFile)
+{
+    const QByteArray name = QFile::encodeName(ALockFile);
+    // Read and written: an exclusive lock on some file systems (NFS) takes a
+    // file open for writing.
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat found {};
+    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && NamesNoOwner(fd)) {
+        const auto made = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(found.st_mtim.tv_sec) + std::chrono::nanoseconds(found.st_mtim.tv_nsec)));
+        const auto age = std::chrono::system_clock::now() - made;
+        // A time ahead of the clock (another machine's) counts as an age too, as for Qt.
+        if (age > OwnerlessLockAge || -age > OwnerlessLockAge) {
+            QLockFile removal(ALockFile + QStringLiteral(".rmlock"));
+            if (removal.tryLock(0) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesNoOwner(fd) &&
+                StillNamed(fd, name))
+                removed = ::unlink(name.constData()) == 0;
+        }
+    }
+    ::close(fd);
+    return removed;
+}
+
+// Whether another program keeps Qt's own lock of a settings file (its name
+// ALockFile) past a short wait. Qt's sync waits for that lock without end:
+// an instance stopped in the middle of its sync would hold this one there.
+// Let go at once when had, before Qt takes it (the process would wait for
+// itself otherwise).
+bool QtLockKept(const QString& ALockFile)
+{
+    QLockFile lock(ALockFile);
+    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (int removed = 0;;) {
+        if (lock.tryLock(0)) {
+            lock.unlock();
+            return false;
+        }
+        // A folder that cannot hold the lock is Qt's own sync's to meet.
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        // Each removal takes a lock file a moment old: a few at most.
+        if (removed < 3 && RemoveOwnerlessQtLock(ALockFile)) {
+            ++removed;
+            continue;
+        }
+        if (now >= deadline)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+// Syncs of the program's instances on one folder take turns, so that one
+// reads back its own write, not another's (a lock on the folder itself:
+// nothing is made beside the file). The instance whose turn it is marks it
+// as the program's: a read lock of the folder's open file (an open-file-
+// description record lock, gone with it) on the byte at its process
+// number. The others wait for such a turn as long as its holder runs, up
+// to InstancesWait; a lock of another program's, or of an instance
+// stopped in the middle, only for the short while any lock is waited for.
+class TFolderTurn {
+public:
+    explicit TFolderTurn(const QString& AFolder)
+        : FFd(::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // A folder that takes no locks, or one another process keeps
+        // locked: this sync does not take its turn, and removes nothing
+        // another sync may have left.
+        FHeld = FFd >= 0 && LockFile(FFd, [this] { return InstanceHolds(); }) == TLocked::Had;
+        if (FHeld) {
+            struct flock mark {};
+            mark.l_type = F_RDLCK;
+            mark.l_whence = SEEK_SET;
+            mark.l_start = ::getpid();
+            mark.l_len = 1;
+            ::fcntl(FFd, F_OFD_SETLK, &mark);
+        }
+    }
+    // Whether this sync has the folder to itself: no other sync of the
+    // program's runs there meanwhile.
+    bool Held() const { return FHeld; }
+    ~TFolderTurn()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFolderTurn(const TFolderTurn&) = delete;
+    TFolderTurn& operator=(const TFolderTurn&) = delete;
+
+private:
+    // Whether the turn is held by one of the program's instances that runs.
+    bool InstanceHolds() const
+    {
+        struct flock asked {};
+        asked.l_type = F_WRLCK;
+        asked.l_whence = SEEK_SET;
+        asked.l_start = 0;
+        asked.l_len = 0;
+        if (::fcntl(FFd, F_OFD_GETLK, &asked) != 0 || asked.l_type != F_RDLCK || asked.l_len != 1 ||
+            asked.l_start <= 0 || asked.l_start > std::numeric_limits<pid_t>::max())
+            return false;
+        return ProcessRuns(static_cast<pid_t>(asked.l_start));
+    }
+
+    int FFd;
+    bool FHeld = false;
+};
+
+// Removes what syncs killed before their end left beside AFile: names of
+// the syncs' own making (a link kept aside, a link read back). Called only
+// while the folder is this sync's, so none of them is a running sync's, and
+// once this sync has held, so an earlier file kept aside is no longer needed.
+void RemoveKilledSyncsLeftovers(const QString& AFile)
+{
+    const QFileInfo info(AFile);
+    const QRegularExpression own(QStringLiteral("^%1\\.(before-sync|read-back)-[0-9]+-[0-9]+$")
+                                     .arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder(info.absolutePath());
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!own.match(entry).hasMatch())
+            continue;
+        const QByteArray name = QFile::encodeName(folder.filePath(entry));
+        struct stat found {};
+        if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode))
+            ::unlink(name.constData());
+    }
+}
+
+// Whether Qt's own lock of ASettings' file is kept by another program past
+// a short wait: the reason then, and the earlier file (AHadFile) as it was.
+bool RefusedForQtLock(const QSettings& ASettings, bool AHadFile, QString* AReason, TEarlierSettingsFile* AEarlier)
+{
+    const QString qtLock = ASettings.fileName() + QStringLiteral(".lock");
+    if (!QtLockKept(qtLock))
+        return false;
+    if (AReason)
+        *AReason = QStringLiteral("the settings file %1 is locked by another program (its lock file %2)")
+                       .arg(FollowLinks(ASettings.fileName()), qtLock);
+    if (AEarlier)
+        *AEarlier = AHadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+    return true;
+}
+
+bool LoggedNotKept(const QString& AReason, TEarlierSettingsFile AEarlier, QString* ATold)
+{
+    const QString told = SettingsNotKeptText(QStringLiteral("The settings"), AReason, AEarlier);
+    EventLog::RegisterEvent(told);
+    if (ATold)
+        *ATold = told;
+    return false;
+}
+
+// The folder of ASettings' file, whose turn its syncs take.
+QString SettingsFolder(const QSettings& ASettings)
+{
+    return QFileInfo(FollowLinks(ASettings.fileName())).absolutePath();
+}
+
+// SyncSettingsWhole, the folder's turn (ATurn) taken.
+bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString* AReason,
+                        TEarlierSettingsFile* AEarlier)
+{
+    const QString file = FollowLinks(ASettings.fileName());
+    const QString folder = QFileInfo(file).absolutePath();
+    const QByteArray name = QFile::encodeName(file);
+
+    struct stat before {};
+    const bool hadFile = ::stat(name.constData(), &before) == 0;
+    if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier)) {
+        // Not synced: the file as it was, the changes pending (a later
+        // sync writes them; Qt's own write of them at the object's end
+        // still waits for its lock there: ChangeSettingsWhole).
+        if (QCoreApplication::instance())
+            QCoreApplication::removePostedEvents(&ASettings, QEvent::UpdateRequest);
+        return false;
+    }
+
+    // The earlier file is kept aside until the new one is proven: a second
+    // link to it, which takes no room on a full disk; where the folder takes
+    // no links, its bytes.
+    QByteArray aside;
+    QByteArray earlierBytes;
+    bool earlierRead = false;
+    if (hadFile) {
+        int error = 0;
+        aside = LinkUnderOwnName(file, "before-sync", &error);
+        if (aside.isEmpty()) {
+            QFile earlier(file);
+            if (earlier.open(QIODevice::ReadOnly)) {
+                earlierBytes = earlier.readAll();
+                earlierRead = earlier.error() == QFileDevice::NoError && earlierBytes.size() == before.st_size;
+            }
+        }
+    }
+
+    ASettings.sync();
+    // Synced now: the sync Qt asked for at the change would only write
+    // again, unchecked.
+    if (QCoreApplication::instance())
+        QCoreApplication::removePostedEvents(&ASettings, QEvent::UpdateRequest);
+    // What Qt wrote (or did not manage to write) for this file.
+    const TSettingsMap written = OwnFileSettings(ASettings);
+
+    struct stat after {};
+    const bool hasFile = ::stat(name.constData(), &after) == 0;
+    const bool untouched = hadFile ? hasFile && Unchanged(before, after) : !hasFile;
+    QString reason;
+    if (hasFile) {
+        TSettingsMap read;
+        const QString unread = ReadSettingsFile(file, &read);
+        if (!unread.isEmpty())
+            reason = QStringLiteral("the settings file %1 cannot be read back: %2").arg(file, unread);
+        else if (!SameSettings(written, read))
+            reason = untouched ? QStringLiteral("the settings file %1 cannot be written").arg(file)
+                               : QStringLiteral("the settings file %1 was not written whole").arg(file);
+    } else if (!written.isEmpty()) {
+        reason = QStringLiteral("the settings file %1 cannot be written").arg(file);
+    }
+
+    TEarlierSettingsFile earlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+    if (!reason.isEmpty() && !untouched) {
+        struct stat kept {};
+        if (!hadFile) {
+            // None was there: none is left.
+            if (::unlink(name.constData()) != 0 && errno != ENOENT)
+                earlier = TEarlierSettingsFile::NotPutBack;
+        } else if (!aside.isEmpty()) {
+            if (::lstat(aside.constData(), &kept) == 0 && Unchanged(before, kept) &&
+                ::rename(aside.constData(), name.constData()) == 0)
+                aside.clear();
+            else
+                earlier = TEarlierSettingsFile::NotPutBack;
+        } else if (earlierRead) {
+            try {
+                WriteFileThroughPart(file, earlierBytes);
+            } catch (const EFileError&) {
+                earlier = TEarlierSettingsFile::NotPutBack;
+            }
+        } else {
+            earlier = TEarlierSettingsFile::NotPutBack;
+        }
+    }
+    // Kept aside and not needed (the sync held, or the file was never
+    // replaced: renaming a link onto its own file would leave it).
+    if (!aside.isEmpty())
+        ::unlink(aside.constData());
+    if (reason.isEmpty() && ATurn.Held())
+        RemoveKilledSyncsLeftovers(file);
+    SyncFolder(folder);
+    if (reason.isEmpty())
+        return true;
+    if (AReason)
+        *AReason = reason;
+    if (AEarlier)
+        *AEarlier = earlier;
+    return false;
+}
+
+// Makes ASettings' view of its own file the file's bytes on the disk, read
+// now (in the folder's turn): the view Qt read at the object's making, or at
+// an earlier sync, may be stale while the file's size and time look the
+// same to Qt (another instance renamed its sync over it meanwhile), and
+// Qt's save, which reads the file again only when they differ, would write
+// the stale keys back over that instance's changes. Where the view differs,
+// the disk's keys are set in it (the object holds no change of its own
+// yet: ChangeSettingsWhole). Empty, or why the file cannot be read.
+QString TakeFileAsItIs(QSettings& ASettings)
+{
+    const QString file = FollowLinks(ASettings.fileName());
+    struct stat found {};
+    TSettingsMap disk;
+    if (::stat(QFile::encodeName(file).constData(), &found) == 0) {
+        if (const QString unread = ReadSettingsFile(file, &disk); !unread.isEmpty())
+            return QStringLiteral("the settings file %1 cannot be read: %2").arg(file, unread);
+    } else if (errno != ENOENT) {
+        // Not to be reached (a folder that is none, or may not be looked
+        // in): Qt's view stays, and the sync tells why it cannot write.
+        return {};
+    }
+    const TSettingsMap view = OwnFileSettings(ASettings);
+    for (auto it = disk.cbegin(); it != disk.cend(); ++it) {
+        const auto seen = view.constFind(it.key());
+        if (seen == view.cend() || !SameSettingValue(seen.value(), it.value()))
+            ASettings.setValue(it.key(), it.value());
+    }
+    for (auto it = view.cbegin(); it != view.cend(); ++it) {
+        if (!disk.contains(it.key()))
+            ASettings.remove(it.key());
+    }
+    return {};
+}
+
+}  // namespace
+
+bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* AReason,
+                         TEarlierSettingsFile* AEarlier)
+{
+    // The folder's turn first: the program's own instances then wait for
+    // each other's syncs there, and only another program keeps Qt's lock.
+    const TFolderTurn turn(SettingsFolder(ASettings));
+    // Checked before the change is made: refused after it, the change
+    // would stay pending in the object.
+    const bool hadFile = QFileInfo::exists(FollowLinks(ASettings.fileName()));
+    if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier))
+        return false;
+    if (const QString unread = TakeFileAsItIs(ASettings); !unread.isEmpty()) {
+        if (AReason)
+            *AReason = unread;
+        if (AEarlier)
+            *AEarlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+        return false;
+    }
+    AChange(ASettings);
+    return SyncSettingsInTurn(ASettings, turn, AReason, AEarlier);
+}
+
+bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* ATold)
+{
+    QString reason;
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
+    return ChangeSettingsWhole(ASettings, AChange, &reason, &earlier) || LoggedNotKept(reason, earlier, ATold);
+}
+
+bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsFile* AEarlier)
+{
+    const TFolderTurn turn(SettingsFolder(ASettings));
+    return SyncSettingsInTurn(ASettings, turn, AReason, AEarlier);
+}
+
+QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)
+{
+    switch (AEarlier) {
+    case TEarlierSettingsFile::KeptAsItWas:
+        return QStringLiteral("The earlier settings file is kept as it was.");
+    case TEarlierSettingsFile::NotPutBack:
+        return QStringLiteral("The earlier settings could not be put back.");
+    case TEarlierSettingsFile::NoneWasThere:
+        break;
+    }
+    return {};
+}
+
+QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEarlierSettingsFile AEarlier)
+{
+    QString text = QStringLiteral("%1 could not be kept: %2.").arg(ASubject, AReason);
+    if (const QString earlier = EarlierSettingsFileText(AEarlier); !earlier.isEmpty())
+        text += QLatin1Char(' ') + earlier;
+    return text;
+}
+
+bool SyncSettingsLogged(QSettings& ASettings, QString* ATold)
+{
+    QString reason;
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
+    return SyncSettingsWhole(ASettings, &reason, &earlier) || LoggedNotKept(reason, earlier, ATold);
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QSettings;
+
+// What became of the earlier per-user settings file when a sync failed.
+enum class TEarlierSettingsFile {
+    KeptAsItWas,  // never replaced, or put back whole
+    NoneWasThere,  // there was none, and none is left
+    NotPutBack,  // replaced, and could not be put back
+};
+
+// Writes the per-user settings to their file, checked: Qt's own write takes
+// the same unchecked commit, so the file is read back from the disk
+// afterwards and must hold exactly the keys and values this settings
+// object has for that file (not those of the organisation-wide or
+// system-wide files it falls back to). Where it does not, the earlier file
+// (kept meanwhile under a name of this sync's own, a link that takes no room
+// on the disk, or in memory where the folder takes no links) is put back.
+// Nothing of the sync is left beside the file. Syncs of the program's
+// instances on one folder take turns: an instance waits for the others'
+// turns (one sync each) while they run, up to half a minute; a turn another
+// program, or an instance stopped in the middle, keeps past a short wait is
+// not waited for: the sync then removes nothing another may have left.
+// Qt's own lock of the file ("<file>.lock") kept by another program past
+// that wait fails the sync, unsynced, the file as it was; one
+// that names no owner a moment after its making (its maker killed before
+// it wrote itself into it) is nobody's, and removed as a stale one.
+// ASettings has no group open.
+//
+// False with AReason (naming the file) and AEarlier when the settings could
+// not be written.
+bool SyncSettingsWhole(QSettings& ASettings, QString* AReason = nullptr, TEarlierSettingsFile* AEarlier = nullptr);
+
+// What became of the earlier file, as a sentence; empty when there was none.
+QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier);
+
+// The text that tells a failed sync: "<ASubject> could not be kept:
+// <AReason>." and what became of the earlier file.
+QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEarlierSettingsFile AEarlier);
+
+// SyncSettingsWhole for a write the user is not waiting on: a failure is
+// written to the event log (and given as ATold, for a caller that also
+// shows it). False then.
+bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);
+
+// AChange made to ASettings and synced whole (SyncSettingsWhole), checked
+// first, in the folder's turn the sync takes (so that the program's own
+// instances wait for each other's syncs, not refuse them): where Qt's own
+// lock of the file is kept by another program, the change is not made at
+// all. Made and then refused, it would stay pending
+// in the object, and Qt's end of the object writes what is pending,
+// unchecked, waiting for that lock without bound. In the turn, before the
+// change, the object's view of the file is made the file's as it is on the
+// disk (Qt's own view, read outside the turn, may be stale): the change is
+// made to what the file holds, and the read-back compares against that. For
+// an object that holds no change of its own yet and ends with the step that
+// changes it.
+bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
+                         QString* AReason = nullptr, TEarlierSettingsFile* AEarlier = nullptr);
+// ChangeSettingsWhole, a failure told as SyncSettingsLogged tells it.
+bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
+                          QString* ATold = nullptr);
