@@ -463,10 +463,11 @@ QByteArray FileIdentity(const QString& APath)
            QByteArray::number(static_cast<quint64>(found.st_ino));
 }
 
-// Why an export finished after another of the same file is not put over it.
+// Why an export is not put over a file that took the target's place while
+// it ran (another export of it, a sync tool, the user): all that is known.
 QString OtherExportText()
 {
-    return QStringLiteral("another export of that file wrote it meanwhile");
+    return QStringLiteral("it was replaced meanwhile; the file that replaced it stays");
 }
 
 // ---- The spool folder beside a workbook
@@ -481,12 +482,23 @@ bool IsLibrarySpoolName(const QByteArray& AName)
 }
 
 // The spool folder of an export of the file named AFileName:
-// "<file>.spool-<pid>-<n>". Another file's, or a user's look-alike, is not.
-bool IsSpoolFolderOf(const QString& AName, const QString& AFileName)
+// "<file>.spool-<writer>-<n>" (the writer as OwnWriterName names it), or
+// "<file>.spool-<pid>-<n>" as earlier exports named it. Another file's, or
+// a user's look-alike, is not. AWriter gets the writer where it is named.
+bool IsSpoolFolderOf(const QString& AName, const QString& AFileName, QString* AWriter = nullptr)
 {
     static const QRegularExpression numbers(QStringLiteral("^[0-9]+-[0-9]+$"));
+    static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9]+-[0-9]+-[0-9]+)-[0-9]+$"));
     const QString prefix = AFileName + QStringLiteral(".spool-");
-    return AName.startsWith(prefix) && numbers.match(AName.mid(prefix.size())).hasMatch();
+    if (!AName.startsWith(prefix))
+        return false;
+    const QString rest = AName.mid(prefix.size());
+    if (const QRegularExpressionMatch match = named.match(rest); match.hasMatch()) {
+        if (AWriter)
+            *AWriter = match.captured(1);
+        return true;
+    }
+    return numbers.match(rest).hasMatch();
 }
 
 // Locks the folder open as AFd, never waiting: 0, else the system's error
@@ -542,21 +554,28 @@ void RemoveSpoolFolder(int AFd, const QByteArray& APath)
 // their end left beside it: only a folder proven such a write's own (the
 // file's spool name, this account's, holding nothing but the library's
 // spool files) and no longer in use (a running write holds its lock; it is
-// taken without waiting). What other files' exports or the user made stays.
+// taken without waiting; where the file system gives no lock, the writer
+// its name carries is gone). What other files' exports or the user made
+// stays.
 void RemoveKilledSpoolFolders(const QString& AFile)
 {
     const QFileInfo file(AFile);
     const QDir folder(file.absolutePath());
     for (const QString& entry : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!IsSpoolFolderOf(entry, file.fileName()))
+        QString writer;
+        if (!IsSpoolFolderOf(entry, file.fileName(), &writer))
             continue;
         const QByteArray path = QFile::encodeName(folder.filePath(entry));
         const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && TryLockFolder(fd) == 0 && StillNamed(fd, path))
-            RemoveSpoolFolder(fd, path);
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+            const int locked = TryLockFolder(fd);
+            const bool left = locked == 0 || (NoLocksGiven(locked) && !writer.isEmpty() && WriterGone(writer));
+            if (left && StillNamed(fd, path))
+                RemoveSpoolFolder(fd, path);
+        }
         ::close(fd);
     }
 }
@@ -581,9 +600,10 @@ struct TExcelWorkBook::TSpoolFolder {
     {
         static std::atomic<unsigned> made{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray path =
-                QFile::encodeName(QStringLiteral("%1.spool-%2-%3")
-                                      .arg(AFile, QString::number(::getpid()), QString::number(++made)));
+            // Named for its writer: where the file system gives no lock,
+            // that alone tells a killed write's folder from a running one's.
+            const QByteArray path = QFile::encodeName(
+                QStringLiteral("%1.spool-%2-%3").arg(AFile, OwnWriterName(), QString::number(++made)));
             // A name taken (by a killed write of a process that had this
             // id, say) is passed over.
             if (::mkdir(path.constData(), 0700) != 0) {

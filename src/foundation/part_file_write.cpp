@@ -258,20 +258,21 @@ const QString& ComputerInNames()
     return computer;
 }
 
-// The start of a writer's own temporary's name beside the file AFileName:
-// "<file>.part-"; the computer, the process, its start and a count follow.
-QString OwnPartPrefix(const QString& AFileName)
+}  // namespace
+
+QString OwnWriterName()
 {
-    return PartFileOf(AFileName) + QLatin1Char('-');
+    const QString started = ProcessStart(::getpid());
+    return QStringLiteral("%1-%2-%3")
+        .arg(ComputerInNames())
+        .arg(::getpid())
+        .arg(started.isEmpty() ? QStringLiteral("0") : started);
 }
 
-// Whether the writer that named its temporary AName (after its prefix) is
-// proven gone: a process of this computer that runs no more (its number is
-// free, or a process started since has it).
-bool WriterGone(const QString& AName)
+bool WriterGone(const QString& AWriter)
 {
-    static const QRegularExpression own(QStringLiteral("^([A-Za-z0-9]+)-([0-9]+)-([0-9]+)-[0-9]+$"));
-    const QRegularExpressionMatch match = own.match(AName);
+    static const QRegularExpression own(QStringLiteral("^([A-Za-z0-9]+)-([0-9]+)-([0-9]+)$"));
+    const QRegularExpressionMatch match = own.match(AWriter);
     if (!match.hasMatch() || match.captured(1) != ComputerInNames())
         return false;
     bool number = false;
@@ -286,21 +287,51 @@ bool WriterGone(const QString& AName)
     return started != QLatin1String("0") && !now.isEmpty() && now != started;
 }
 
+namespace {
+
+// The start of a writer's own temporary's name beside the file AFileName:
+// "<file>.part-"; the writer (OwnWriterName) and a count follow.
+QString OwnPartPrefix(const QString& AFileName)
+{
+    return PartFileOf(AFileName) + QLatin1Char('-');
+}
+
 // Removes the temporaries of their own name that writers of AFileName
 // proven gone left beside it (plain files only).
 void RemoveGoneWritersParts(const QString& AFileName)
 {
+    static const QRegularExpression counted(QStringLiteral("^(.+)-[0-9]+$"));
     const QFileInfo file(AFileName);
     const QString prefix = OwnPartPrefix(file.fileName());
     const QDir folder(file.absolutePath());
     for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!entry.startsWith(prefix) || !WriterGone(entry.mid(prefix.size())))
+        if (!entry.startsWith(prefix))
+            continue;
+        const QRegularExpressionMatch match = counted.match(entry.mid(prefix.size()));
+        if (!match.hasMatch() || !WriterGone(match.captured(1)))
             continue;
         const QByteArray name = QFile::encodeName(folder.filePath(entry));
         struct stat found {};
         if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode))
             ::unlink(name.constData());
     }
+}
+
+// Whether the folder of the file AFileName is on a file system that gives
+// no locks: asked of the folder itself (a shared lock, let go at once), so
+// that nothing is made beside the file to learn it.
+bool FolderGivesNoLocks(const QString& AFileName)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(AFileName).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const bool none = locked != 0 && NoLocksGiven(errno);
+    ::close(fd);
+    return none;
 }
 
 // A temporary of this writer's own name beside AFileName, made here (O_EXCL,
@@ -310,15 +341,10 @@ int MakeNamedOwnPartFile(const QString& AFileName, QString* APart, QString* AWhy
 {
     RemoveGoneWritersParts(AFileName);
     static std::atomic<quint64> made{0};
-    const QString started = ProcessStart(::getpid());
-    const QString ownStart = started.isEmpty() ? QStringLiteral("0") : started;
+    const QString writer = OwnWriterName();
     QString part;
     for (int tries = 0; tries < 100; ++tries) {
-        part = QStringLiteral("%1%2-%3-%4-%5")
-                   .arg(OwnPartPrefix(AFileName), ComputerInNames())
-                   .arg(::getpid())
-                   .arg(ownStart)
-                   .arg(++made);
+        part = QStringLiteral("%1%2-%3").arg(OwnPartPrefix(AFileName), writer).arg(++made);
         // A name taken is a user's, or a killed process's of this number.
         const int fd = ::open(QFile::encodeName(part).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -348,6 +374,11 @@ int MakeOwnPartFile(const QString& AFileName, QString* APart, QString* AWhy, boo
             *AWithoutLocks = true;
         return fd;
     };
+    // Where the file system gives no locks the fixed name is not made at
+    // all: a writer killed between its making and its removal would leave
+    // it there for good, since nothing tells a cut writer's from a live one's.
+    if (FolderGivesNoLocks(AFileName))
+        return withoutLocks();
     // Other writers may take the name from under us between our steps; each
     // round lost is one they won, so the rounds end long before this bound.
     for (int round = 0; round < 1000; ++round) {

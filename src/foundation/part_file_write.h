@@ -24,10 +24,11 @@
 // is left to it, and the write fails naming it.
 //
 // A file system that gives no locks at all (ENOLCK) is written without
-// them. Nothing there tells a live writer's "<file>.part" (an earlier
-// version's, or one on a computer that has locks) from one a cut write
-// left: it is left where it is, and each writer writes through a temporary
-// of its own name instead, "<file>.part-<computer>-<process>-<its start>-
+// them; its folder tells, before anything is made beside the file, so that
+// a writer killed there leaves no "<file>.part" of its own. Nothing there
+// tells a live writer's "<file>.part" (an earlier version's, or one on a
+// computer that has locks) from one a cut write left: it is left where it
+// is, and each writer writes through a temporary of its own name instead, "<file>.part-<computer>-<process>-<its start>-
 // <count>", which no other writer takes. Such a temporary is removed by a
 // later writer on the same computer once its process runs no more (neither
 // its number nor, where the system says, its start match a running one);
@@ -63,6 +64,16 @@ QString PartFileOf(const QString& AFileName);
 // caller renames it over the file only while StillNamed.
 int MakeOwnPartFile(const QString& AFileName, QString* APart, QString* AWhy = nullptr,
                     bool* AWithoutLocks = nullptr);
+
+// This writer as the names of its own temporaries carry it, where no lock
+// tells a live writer's from a gone one's: "<computer>-<process>-<its
+// start>", letters and digits only.
+QString OwnWriterName();
+
+// Whether the writer AWriter (as OwnWriterName gives it) is proven gone: a
+// process of this computer that runs no more (its number is free, or a
+// process started since has it). Another computer's is never.
+bool WriterGone(const QString& AWriter);
 
 // Whether AName still leads to the file (or folder) open as AFd.
 bool StillNamed(int AFd, const QByteArray& AName);

@@ -21,9 +21,22 @@
 #include <unistd.h>
 
 #include "foundation/event_log.h"
+#include "foundation/globals_registry.h"
 #include "foundation/part_file_write.h"
 #include "foundation/process_identity.h"
 #include "foundation/text_codec.h"
+
+namespace {
+
+const GlobalsRegistrar settingsStepHookReset("foundation", [] { SettingsStepHook() = nullptr; });
+
+}  // namespace
+
+TSettingsStepHook& SettingsStepHook()
+{
+    static TSettingsStepHook hook;
+    return hook;
+}
 
 namespace {
 
@@ -135,33 +148,50 @@ QByteArray WriteUnderOwnName(const QString& AFile, const char* AWhat, const QByt
 // The settings the file AFile holds on the disk. Read through a name never
 // read before in this process: Qt answers a name it has read from memory
 // while the file's size and time look the same, which two syncs within one
-// tick of the clock give. The reason when it cannot be read; empty when read.
-QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings)
+// tick of the clock give. A line Qt cannot make out (a section without its
+// "]") costs that line alone: the rest is taken as Qt takes it, and a save
+// writes the file whole again. The system's reason when the file cannot be
+// read at all (its permissions, an input/output error); empty when read.
+// AIdentity, when given, gets the file read (device and inode).
+QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings, struct stat* AIdentity = nullptr)
 {
     int error = 0;
     QByteArray own = LinkUnderOwnName(AFile, "read-back", &error);
+    QFile file(own.isEmpty() ? AFile : QFile::decodeName(own));
+    // Read once as the system gives it: Qt's reading of a file it cannot
+    // read says only that it could not.
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!own.isEmpty())
+            ::unlink(own.constData());
+        return file.errorString();
+    }
+    if (AIdentity && ::fstat(file.handle(), AIdentity) != 0)
+        *AIdentity = {};
+    const QByteArray bytes = file.readAll();
+    const bool read = file.error() == QFileDevice::NoError;
+    const QString unread = file.errorString();
+    file.close();
+    if (!read) {
+        if (!own.isEmpty())
+            ::unlink(own.constData());
+        return unread;
+    }
     if (own.isEmpty()) {
         // A folder that takes no links: the bytes read, written beside the
         // file under a name of the sync's own, on the file's own disk (a
         // full temporary folder elsewhere is no reason to undo the sync).
-        QFile file(AFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return file.errorString();
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return file.errorString();
         own = WriteUnderOwnName(AFile, "read-back", bytes, &error);
         if (own.isEmpty())
             return ErrnoText(error);
     }
     QString reason;
     {
-        const QSettings read(QFile::decodeName(own), QSettings::IniFormat);
-        if (read.status() != QSettings::NoError) {
-            reason = QStringLiteral("it cannot be read");
+        const QSettings settings(QFile::decodeName(own), QSettings::IniFormat);
+        if (settings.status() == QSettings::AccessError) {
+            reason = QStringLiteral("it cannot be opened");
         } else {
-            for (const QString& key : read.allKeys())
-                ASettings->insert(key, read.value(key));
+            for (const QString& key : settings.allKeys())
+                ASettings->insert(key, settings.value(key));
         }
     }
     ::unlink(own.constData());
@@ -404,15 +434,28 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
     struct stat after {};
     const bool hasFile = ::stat(name.constData(), &after) == 0;
     const bool untouched = hadFile ? hasFile && Unchanged(before, after) : !hasFile;
+    // Whether the name still holds the file this sync left there. Only that
+    // file is ever put back or removed: another's sync may have renamed its
+    // own over it since (where this one could not have the folder's turn),
+    // and that one's change is kept.
+    const auto stillThisSyncs = [&] {
+        struct stat now {};
+        return hasFile && ::stat(name.constData(), &now) == 0 && Unchanged(after, now);
+    };
     QString reason;
+    bool replaced = false;
     if (hasFile) {
         TSettingsMap read;
-        const QString unread = ReadSettingsFile(file, &read);
-        if (!unread.isEmpty())
+        struct stat readBack {};
+        const QString unread = ReadSettingsFile(file, &read, &readBack);
+        if (!unread.isEmpty()) {
             reason = QStringLiteral("the settings file %1 cannot be read back: %2").arg(file, unread);
-        else if (!SameSettings(written, read))
-            reason = untouched ? QStringLiteral("the settings file %1 cannot be written").arg(file)
-                               : QStringLiteral("the settings file %1 was not written whole").arg(file);
+        } else if (!SameSettings(written, read)) {
+            replaced = !SameFile(after, readBack);
+            reason = replaced ? QStringLiteral("the settings file %1 was replaced meanwhile").arg(file)
+                     : untouched ? QStringLiteral("the settings file %1 cannot be written").arg(file)
+                                 : QStringLiteral("the settings file %1 was not written whole").arg(file);
+        }
     } else if (!written.isEmpty()) {
         reason = QStringLiteral("the settings file %1 cannot be written").arg(file);
     }
@@ -420,17 +463,19 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
     TEarlierSettingsFile earlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
     if (!reason.isEmpty() && !untouched) {
         struct stat kept {};
-        if (!hadFile) {
+        if (replaced || (hasFile && !stillThisSyncs())) {
+            earlier = TEarlierSettingsFile::ReplacedMeanwhile;
+        } else if (!hadFile) {
             // None was there: none is left.
-            if (::unlink(name.constData()) != 0 && errno != ENOENT)
+            if (hasFile && ::unlink(name.constData()) != 0 && errno != ENOENT)
                 earlier = TEarlierSettingsFile::NotPutBack;
         } else if (!aside.isEmpty()) {
-            if (::lstat(aside.constData(), &kept) == 0 && Unchanged(before, kept) &&
+            if (::lstat(aside.constData(), &kept) == 0 && Unchanged(before, kept) && stillThisSyncs() &&
                 ::rename(aside.constData(), name.constData()) == 0)
                 aside.clear();
             else
                 earlier = TEarlierSettingsFile::NotPutBack;
-        } else if (earlierRead) {
+        } else if (earlierRead && stillThisSyncs()) {
             try {
                 WriteFileThroughPart(file, earlierBytes);
             } catch (const EFileError&) {
@@ -457,7 +502,7 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
 }
 
 // Makes ASettings' view of its own file the file's bytes on the disk, read
-// now (in the folder's turn): the view Qt read at the object's making, or at
+// now (in the folder's turn, and only there): the view Qt read at the object's making, or at
 // an earlier sync, may be stale while the file's size and time look the
 // same to Qt (another instance renamed its sync over it meanwhile), and
 // Qt's save, which reads the file again only when they differ, would write
@@ -503,14 +548,21 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
     const bool hadFile = QFileInfo::exists(FollowLinks(ASettings.fileName()));
     if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier))
         return false;
-    if (const QString unread = TakeFileAsItIs(ASettings); !unread.isEmpty()) {
-        if (AReason)
-            *AReason = unread;
-        if (AEarlier)
-            *AEarlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
-        return false;
+    // Only in the turn: without it another instance may sync between this
+    // read and this sync, and the keys taken here would be written back
+    // over its change. Qt's own save reads the file again then and merges.
+    if (turn.Held()) {
+        if (const QString unread = TakeFileAsItIs(ASettings); !unread.isEmpty()) {
+            if (AReason)
+                *AReason = unread;
+            if (AEarlier)
+                *AEarlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+            return false;
+        }
     }
     AChange(ASettings);
+    if (SettingsStepHook())
+        SettingsStepHook()("changed", ASettings.fileName());
     return SyncSettingsInTurn(ASettings, turn, AReason, AEarlier);
 }
 
@@ -534,6 +586,8 @@ QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)
         return QStringLiteral("The earlier settings file is kept as it was.");
     case TEarlierSettingsFile::NotPutBack:
         return QStringLiteral("The earlier settings could not be put back.");
+    case TEarlierSettingsFile::ReplacedMeanwhile:
+        return QStringLiteral("Another write replaced the settings file meanwhile; it is left as that write made it.");
     case TEarlierSettingsFile::NoneWasThere:
         break;
     }

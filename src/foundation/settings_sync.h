@@ -9,6 +9,7 @@ enum class TEarlierSettingsFile {
     KeptAsItWas,  // never replaced, or put back whole
     NoneWasThere,  // there was none, and none is left
     NotPutBack,  // replaced, and could not be put back
+    ReplacedMeanwhile,  // another write's file took its place since: left to it
 };
 
 // Writes the per-user settings to their file, checked: Qt's own write takes
@@ -17,7 +18,9 @@ enum class TEarlierSettingsFile {
 // object has for that file (not those of the organisation-wide or
 // system-wide files it falls back to). Where it does not, the earlier file
 // (kept meanwhile under a name of this sync's own, a link that takes no room
-// on the disk, or in memory where the folder takes no links) is put back.
+// on the disk, or in memory where the folder takes no links) is put back,
+// while the file's name still holds what this sync wrote: another write's
+// file found there since is left as it is.
 // Nothing of the sync is left beside the file. Syncs of the program's
 // instances on one folder take turns: an instance waits for the others'
 // turns (one sync each) while they run, up to half a minute; a turn another
@@ -54,7 +57,12 @@ bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);
 // unchecked, waiting for that lock without bound. In the turn, before the
 // change, the object's view of the file is made the file's as it is on the
 // disk (Qt's own view, read outside the turn, may be stale): the change is
-// made to what the file holds, and the read-back compares against that. For
+// made to what the file holds, and the read-back compares against that.
+// Without the turn (a folder that gives no locks, one another program
+// keeps) Qt's own save reads the file again and merges the change into it,
+// as it would alone. A line of the file Qt cannot make out costs that line
+// only: the change is made and the file written whole; only a file that
+// cannot be read at all refuses the change, with the system's reason. For
 // an object that holds no change of its own yet and ends with the step that
 // changes it.
 bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
@@ -62,3 +70,8 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
 // ChangeSettingsWhole, a failure told as SyncSettingsLogged tells it.
 bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange,
                           QString* ATold = nullptr);
+
+// Test seam: called at the steps of a settings change, with the file:
+// "changed" (the change made, before its sync). Unset in the program.
+using TSettingsStepHook = std::function<void(const char* AStep, const QString& AFileName)>;
+TSettingsStepHook& SettingsStepHook();

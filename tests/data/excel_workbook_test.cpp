@@ -486,6 +486,30 @@ TEST(ExcelWorkbook, AFolderWithoutLocksTakesTheWorkbook)
          [&](const QString& APath) { return Exported(APath, firstTitles); },
          "written",
          {QStringLiteral("T.xlsx"), QStringLiteral("T.xlsx.part")}},
+        {"an export beside what an export killed amid its rows left",
+         [](const QString&) {},
+         [&](const QString& APath) {
+             // Its spool folder beside the workbook and its temporary.
+             const pid_t killed = ::fork();
+             if (killed == 0) {
+                 TExcelWorkBook book(APath, {}, TSpoolPlace::BesideFile);
+                 TExcelSheet* sheet = book.CreateSheet(QStringLiteral("DAT"));
+                 for (int row = 0; sheet && row < 1000; ++row)
+                     sheet->SetValue(row * 0.5, row, 0);
+                 ::_exit(9);
+             }
+             int status = 0;
+             ::waitpid(killed, &status, 0);
+             const QString dir = QFileInfo(APath).absolutePath();
+             if (!WIFEXITED(status) || WEXITSTATUS(status) != 9 ||
+                 QDir(dir).entryList({QStringLiteral("T.xlsx.spool-*"), QStringLiteral("T.xlsx.part-*")},
+                                     QDir::AllEntries | QDir::Hidden).size() != 2)
+                 return QStringLiteral("the killed export left ") +
+                        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' '));
+             return Exported(APath, firstTitles);
+         },
+         "written",
+         {QStringLiteral("T.xlsx")}},
         {"two exports at once, the second finished after the first",
          [](const QString&) {},
          [&](const QString& APath) {
@@ -515,7 +539,7 @@ TEST(ExcelWorkbook, AFolderWithoutLocksTakesTheWorkbook)
              ::waitpid(second, nullptr, 0);
              return first + QStringLiteral(" / ") + other;
          },
-         "written / Cannot write the file %1: another export of that file wrote it meanwhile",
+         "written / Cannot write the file %1: it was replaced meanwhile; the file that replaced it stays",
          {QStringLiteral("T.xlsx")}},
     };
     for (const TCase& c : cases) {
@@ -784,7 +808,7 @@ TEST(ExcelWorkbook, AKilledExportsSpoolFolderIsRemovedByTheNextAndNothingElse)
     }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
     const QStringList killedFolders =
-        QDir(dir).entryList({QStringLiteral("5T1234.xlsx.spool-%1-*").arg(killed)}, QDir::Dirs | QDir::Hidden);
+        QDir(dir).entryList({QStringLiteral("5T1234.xlsx.spool-*-%1-*-*").arg(killed)}, QDir::Dirs | QDir::Hidden);
     ASSERT_EQ(killedFolders.size(), 1) << Entries(dir).toStdString();
     // And the package's temporary, of the file's own name.
     ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral(".part"))) << Entries(dir).toStdString();

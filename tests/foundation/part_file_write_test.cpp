@@ -256,6 +256,19 @@ TEST(PartFileWrite, PerUserSettingsAreReadBackFromTheirOwnFile)
          },
          "The settings could not be kept: the settings file %1 cannot be written. "
          "The earlier settings file is kept as it was."},
+        {"a change to a file with a line Qt cannot make out (a section without its \"]\")", false, false, false,
+         [&](QSettings& ASettings, const QString& AFile) {
+             WriteTestBytes(AFile, earlier + "[Other\nKey=1\n");
+             TOutcome out;
+             out.Set = recorder;
+             out.Kept = ChangeSettingsLogged(ASettings, [](QSettings& AChanged) {
+                 AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+             }, &out.Told);
+             // Written whole again: the line is one Qt makes out now.
+             EXPECT_EQ(OnDisk(AFile)["Other/Key"], "1");
+             return out;
+         },
+         ""},
         {"\"Remember this setting\" on a full disk", false, false, false,
          [&](QSettings& ASettings, const QString&) {
              const FileSizeLimit full(earlier.size() + 8);
@@ -661,6 +674,38 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
          [](const QString& AFile) {
              EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
              EXPECT_EQ(OnDisk(AFile)["Port/Name"], "/dev/ttyS0");
+         },
+         "Orbanel.conf"},
+        {"a settings change while another instance syncs between its read and its sync",
+         [](const QString& AFile) {
+             QString said = QStringLiteral("written");
+             try {
+                 WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=old\nModel=old\n");
+                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                 // Another instance's sync, since this object read the file.
+                 WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=new\nModel=new\n");
+                 // And another's between this change's read and its sync:
+                 // one key changed, one removed.
+                 SettingsStepHook() = [](const char*, const QString& AName) {
+                     WriteFileThroughPart(AName, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=newest\n");
+                 };
+                 QString reason;
+                 if (!ChangeSettingsWhole(settings, [](QSettings& AChanged) {
+                         AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+                     }, &reason))
+                     said = reason;
+             } catch (const EFileError& AError) {
+                 said = AError.Message();
+             }
+             SettingsStepHook() = nullptr;
+             return said;
+         },
+         [](const QString& AFile) {
+             TSettingsText disk = OnDisk(AFile);
+             EXPECT_EQ(disk["Recorder/Type"], "Tavik CTD");
+             EXPECT_EQ(disk["Recorder/Kind"], "newest");
+             EXPECT_FALSE(disk.count("Recorder/Model"));
+             EXPECT_EQ(disk["Port/Name"], "/dev/ttyS0");
          },
          "Orbanel.conf"},
     };
