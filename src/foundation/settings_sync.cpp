@@ -77,6 +77,20 @@ bool SameSettings(const TSettingsMap& AWritten, const TSettingsMap& ARead)
     return true;
 }
 
+// Whether ARead holds less than AWritten and nothing else: some of its
+// keys, each with its value.
+bool CutOf(const TSettingsMap& ARead, const TSettingsMap& AWritten)
+{
+    if (ARead.size() >= AWritten.size())
+        return false;
+    for (auto it = ARead.cbegin(); it != ARead.cend(); ++it) {
+        const auto written = AWritten.constFind(it.key());
+        if (written == AWritten.cend() || !SameSettingValue(written.value(), it.value()))
+            return false;
+    }
+    return true;
+}
+
 // A name beside ABase that is this sync's own: this process's, never used
 // before by it.
 QByteArray OwnSyncName(const QString& ABase, const char* AWhat)
@@ -444,8 +458,8 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
     };
     QString reason;
     bool replaced = false;
+    TSettingsMap read;
     if (hasFile) {
-        TSettingsMap read;
         struct stat readBack {};
         const QString unread = ReadSettingsFile(file, &read, &readBack);
         if (!unread.isEmpty()) {
@@ -463,7 +477,12 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
     TEarlierSettingsFile earlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
     if (!reason.isEmpty() && !untouched) {
         struct stat kept {};
-        if (replaced || (hasFile && !stillThisSyncs())) {
+        // Without the turn another instance's sync may have renamed its
+        // file over this one's before it was looked at: taken for this
+        // sync's only where it holds nothing but what this sync wrote, less
+        // of it (a write the disk cut).
+        const bool mayBeAnothers = !ATurn.Held() && !CutOf(read, written);
+        if (replaced || mayBeAnothers || (hasFile && !stillThisSyncs())) {
             earlier = TEarlierSettingsFile::ReplacedMeanwhile;
         } else if (!hadFile) {
             // None was there: none is left.
@@ -587,7 +606,7 @@ QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)
     case TEarlierSettingsFile::NotPutBack:
         return QStringLiteral("The earlier settings could not be put back.");
     case TEarlierSettingsFile::ReplacedMeanwhile:
-        return QStringLiteral("Another write replaced the settings file meanwhile; it is left as that write made it.");
+        return QStringLiteral("The settings file may hold another write's settings since; it is left as it is.");
     case TEarlierSettingsFile::NoneWasThere:
         break;
     }

@@ -9,7 +9,7 @@ enum class TEarlierSettingsFile {
     KeptAsItWas,  // never replaced, or put back whole
     NoneWasThere,  // there was none, and none is left
     NotPutBack,  // replaced, and could not be put back
-    ReplacedMeanwhile,  // another write's file took its place since: left to it
+    ReplacedMeanwhile,  // another write's file may have taken its place since: left to it
 };
 
 // Writes the per-user settings to their file, checked: Qt's own write takes
@@ -20,7 +20,8 @@ enum class TEarlierSettingsFile {
 // (kept meanwhile under a name of this sync's own, a link that takes no room
 // on the disk, or in memory where the folder takes no links) is put back,
 // while the file's name still holds what this sync wrote: another write's
-// file found there since is left as it is.
+// file found there since is left as it is (without the folder's turn, one
+// that holds more than a cut of what this sync wrote may be another's).
 // Nothing of the sync is left beside the file. Syncs of the program's
 // instances on one folder take turns: an instance waits for the others'
 // turns (one sync each) while they run, up to half a minute; a turn another
