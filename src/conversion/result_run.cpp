@@ -68,9 +68,14 @@ QString KeptPathOf(const QString& ATarget)
 // file is readable by every account, whatever the umask: another account
 // that may take the run's lock must be able to read its record. ANew: the
 // file is made new, never over one of its name, as a lock would keep out a
-// second writer (a link; on a file system without links, an empty file made
-// new takes the name first). False when the name was taken; the file is
-// then as it was.
+// second writer: by a link, or else by a rename that replaces nothing (FAT,
+// SMB shares). Where neither is given (some shares), a file made new claims
+// the name first and is renamed over: that claim names this computer, this
+// process and its start in the one write after its making, so a reader
+// meets an empty claim only in that moment, or where its maker was cut
+// there; and it is renamed over only while the name still leads to it
+// (run_record.h: how a claim found is read, and when it is taken back).
+// False when the name was taken; the file is then as it was.
 bool WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>& AMake, bool ASync,
                   const QString& ANumber = QString(), bool ANew = false)
 {
@@ -171,7 +176,7 @@ bool WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
             }
         }
         ::close(fd);
-        bool claimed = false;
+        int claim = -1;
         if (ANew) {
             if (::link(name.constData(), path.constData()) == 0) {
                 ::unlink(name.constData());
@@ -179,26 +184,55 @@ bool WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>&
             }
             int error = errno;
             if (error != EEXIST) {
-                const int claim = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-                error = claim < 0 ? errno : 0;
-                if (claim >= 0)
-                    ::close(claim);
-                claimed = claim >= 0;
+                if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+                    return true;
+                error = errno;
             }
-            if (!claimed) {
+            // Neither given (such a rename fails with EINVAL there): the
+            // name is claimed.
+            if (error != EEXIST) {
+                claim = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+                error = claim < 0 ? errno : 0;
+                if (claim >= 0) {
+                    (void)::fchmod(claim, 0644);
+                    const QByteArray maker = RunClaimText();
+                    const ssize_t written = ::write(claim, maker.constData(), static_cast<size_t>(maker.size()));
+                    if (written != maker.size()) {
+                        error = written < 0 ? errno : ENOSPC;
+                        if (StillNamed(claim, path))
+                            ::unlink(path.constData());
+                        ::close(claim);
+                        claim = -1;
+                    }
+                }
+            }
+            if (claim < 0) {
                 ::unlink(name.constData());
                 if (error == EEXIST)
                     return false;
                 throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, ErrnoText(error)));
             }
+            if (const TResultRunStepHook& hook = ResultRunStepHook())
+                hook("claimed", APath);
+            // Taken back meanwhile (its maker thought gone): the name is
+            // another's now, or free to be tried again.
+            if (!StillNamed(claim, path)) {
+                ::close(claim);
+                ::unlink(name.constData());
+                return false;
+            }
         }
         if (::rename(name.constData(), path.constData()) != 0) {
             const QString error = ErrnoText(errno);
             ::unlink(name.constData());
-            if (claimed)
+            if (claim >= 0 && StillNamed(claim, path))
                 ::unlink(path.constData());
+            if (claim >= 0)
+                ::close(claim);
             throw EFileError(QStringLiteral("Cannot write %1: %2").arg(APath, error));
         }
+        if (claim >= 0)
+            ::close(claim);
         return true;
     }
 }
@@ -1144,6 +1178,18 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
         stays(StayingRecordText(found), true);
         return;
     }
+    if (found.State == TFoundRecord::Claimed) {
+        // Its run wrote nothing before its record: the claim alone goes.
+        QString why;
+        if (!TakeBackClaim(found, why))
+            stays(QStringLiteral("The claim %1 of a run of %2 that did not end cannot be removed: %3. Nothing of "
+                                 "that run was written. Check that the folder and this file may be written; until "
+                                 "it is gone the measurement is not converted again (the next opening or "
+                                 "conversion tries to remove it).")
+                      .arg(path, found.Measurement, why),
+                  false);
+        return;
+    }
     if (found.State == TFoundRecord::Stood) {
         DropEntries(found.Entries);
         QFile::remove(path);
@@ -1283,7 +1329,8 @@ TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
             const qint64 number = partial.captured(2).toLongLong();
             const TFoundRecord own = ReadRecord(folder, partial.captured(1), ReadingUnder(lock.Lock));
             if ((number == ::getpid() && lock.Lock->State() == TRunLock::Taken) ||
-                (number == own.Pid && (own.State == TFoundRecord::Cut || own.State == TFoundRecord::Stood))) {
+                (number == own.Pid && (own.State == TFoundRecord::Cut || own.State == TFoundRecord::Stood ||
+                                       own.State == TFoundRecord::Claimed))) {
                 QFile::remove(path);
                 continue;
             }

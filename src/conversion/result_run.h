@@ -229,11 +229,13 @@ QString PutBackRunOfAnotherComputer(const QString& AMeasurement, TPutBackAccount
 
 // Test seam: called at each step of a run that changes the disk (the step's
 // name and its file: "keep", "kept", "replace", "set aside", "folder",
-// "temporary", "stand", "stood"; "put back" with the record once a put-back
-// read it under its lock, then "drop", "bring back" (the record, before it
-// says which earlier files come back), "restore", "drop folder" and
-// "retire"), before the change. A test ends the
-// process there to leave a run cut at that point. Unset in the program.
+// "temporary", "stand", "stood"; "claimed" with the record, where its name
+// is claimed before the first record (the claim names its maker), before
+// the record takes the claim's place; "put back" with the record once a
+// put-back read it under its lock, then "drop", "bring back" (the record,
+// before it says which earlier files come back), "restore", "drop folder"
+// and "retire"), before the change. A test ends the process there to leave
+// a run cut at that point. Unset in the program.
 using TResultRunStepHook = std::function<void(const char* AStep, const QString& APath)>;
 TResultRunStepHook& ResultRunStepHook();
 

@@ -10,12 +10,14 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 #include "foundation/globals_registry.h"
@@ -29,6 +31,11 @@ const GlobalsRegistrar lockHookReset("conversion", [] { RunLockAbsentHook() = nu
 
 const QLatin1String RecordMark("orbanel result run");
 const QByteArray LockMark("orbanel result run lock\n");
+// A claim's text begins so (RunClaimText: compact, its keys in order).
+const QByteArray ClaimOpening("{\"claim\":\"orbanel result run claim\",");
+// How long a claim that names nobody is given to name its maker: it does
+// so the moment it is made, with one small write.
+constexpr std::chrono::milliseconds ClaimNamingWait{2000};
 // The clocks of file system and program may differ by a little.
 constexpr qint64 ClockSlack = 2000;
 // The most a record may weigh; a larger file of its name is not one.
@@ -37,6 +44,21 @@ constexpr qint64 MaxRecordSize = qint64{16} << 20;
 bool ProcessLives(qint64 APid, const QString& AStart)
 {
     return APid > 0 && !AStart.isEmpty() && ProcessStart(APid) == AStart;
+}
+
+// The run of the process APid of this computer (started at AStart) still
+// lives: another program, or this one while a run of its own is under way.
+bool RunOfProcessLives(qint64 APid, const QString& AStart, const TRecordReading& AReading)
+{
+    return APid == ::getpid() ? (AStart == ProcessStart(APid) && AReading.OwnRunCurrent) : ProcessLives(APid, AStart);
+}
+
+// A record's or a claim's computer is this one (computers made from one
+// image share the system's identity: the name tells them apart).
+bool OfThisComputer(const QString& AHost, const QString& AMachine)
+{
+    const TComputer& here = ThisComputer();
+    return !AHost.isEmpty() && AHost == here.Host && (AMachine.isEmpty() || here.Machine.isEmpty() || AMachine == here.Machine);
 }
 
 bool AllDigits(QStringView AText)
@@ -439,6 +461,17 @@ QByteArray RunRecordText(QJsonObject AFields)
     return QJsonDocument(AFields).toJson(QJsonDocument::Indented);
 }
 
+QByteArray RunClaimText()
+{
+    QJsonObject claim;
+    claim[QStringLiteral("claim")] = QStringLiteral("orbanel result run claim");
+    claim[QStringLiteral("host")] = ThisComputer().Host;
+    claim[QStringLiteral("machine")] = ThisComputer().Machine;
+    claim[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
+    claim[QStringLiteral("start")] = ProcessStart(::getpid());
+    return QJsonDocument(claim).toJson(QJsonDocument::Compact) + '\n';
+}
+
 QJsonObject RunRecordEntry(const TRecordEntry& AEntry)
 {
     QJsonObject o;
@@ -703,6 +736,52 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         found.Why = QStringLiteral("it cannot be read: %1").arg(found.Why);
         return found;
     }
+    // A held lock: its run lives, on whatever computer shares the folder.
+    // Who holds it is said as the lock tells it (the record may be of an
+    // earlier run that did not end).
+    const TRunLock::TState lock = AReading.Lock ? AReading.Lock->State() : TRunLock::NoLock;
+    const auto heldByLock = [&] {
+        found.State = TFoundRecord::Running;
+        found.LockHeld = true;
+        found.LockFile = found.Path + QStringLiteral(".lock");
+        found.Pid = AReading.Lock->Holder();
+        found.Host = found.Pid > 0 ? ThisComputer().Host : QString();
+        return found;
+    };
+    // A claim on the name, made before the record. One that names nobody
+    // (empty, or the beginning of a claim) is taken for one only where runs
+    // make claims: where the lock does not prove whether a run lives.
+    QByteArray text = bytes;
+    while (text.endsWith('\0'))
+        text.chop(1);
+    if (!AReading.Partial && (text.startsWith(ClaimOpening) ||
+                              (ClaimOpening.startsWith(text) && !(AReading.Lock && AReading.Lock->Local())))) {
+        found.Claim = true;
+        found.ClaimText = bytes;
+        if (AName.endsWith(RunRecordSuffix()))
+            found.Measurement = AFolder + QLatin1Char('/') + AName.chopped(RunRecordSuffix().size());
+        if (lock == TRunLock::Held)
+            return heldByLock();
+        const QJsonObject claim = QJsonDocument::fromJson(text).object();
+        const qint64 pid = claim.value(QStringLiteral("pid")).toInteger();
+        const QString start = claim.value(QStringLiteral("start")).toString();
+        const QString host = claim.value(QStringLiteral("host")).toString();
+        const QString machine = claim.value(QStringLiteral("machine")).toString();
+        found.State = TFoundRecord::Claimed;
+        // Its maker not named yet (Pid 0), or one the lock proves gone.
+        if (pid <= 0 || host.isEmpty())
+            return found;
+        found.Pid = pid;
+        found.Host = host;
+        if (AReading.Lock && AReading.Lock->Proves())
+            return found;
+        const bool thisComputer = OfThisComputer(host, machine);
+        if (!thisComputer && !AReading.OtherComputerEnded)
+            found.State = TFoundRecord::Elsewhere;
+        else if (thisComputer && RunOfProcessLives(pid, start, AReading))
+            found.State = TFoundRecord::Running;
+        return found;
+    }
     if (!bytes.contains(RecordMark.latin1()))
         return found;
     found.State = TFoundRecord::Damaged;
@@ -749,25 +828,13 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         found.Why = QStringLiteral("it names the measurement %1 of another folder").arg(measurement);
         return found;
     }
-    const TComputer& here = ThisComputer();
     const QString host = record.value(QStringLiteral("host")).toString();
     const QString machine = record.value(QStringLiteral("machine")).toString();
     found.Host = host.isEmpty() ? machine : host;
-    const bool thisComputer =
-        !host.isEmpty() && host == here.Host && (machine.isEmpty() || here.Machine.isEmpty() || machine == here.Machine);
+    const bool thisComputer = OfThisComputer(host, machine);
     found.Fields = record;
-    const TRunLock::TState lock = AReading.Lock ? AReading.Lock->State() : TRunLock::NoLock;
-    // A held lock: its run lives, on whatever computer shares the folder.
-    // Who holds it is said as the lock tells it (the record may be of an
-    // earlier run that did not end).
-    if (lock == TRunLock::Held) {
-        found.State = TFoundRecord::Running;
-        found.LockHeld = true;
-        found.LockFile = found.Path + QStringLiteral(".lock");
-        found.Pid = AReading.Lock->Holder();
-        found.Host = found.Pid > 0 ? ThisComputer().Host : QString();
-        return found;
-    }
+    if (lock == TRunLock::Held)
+        return heldByLock();
     // A free lock on a local disk: its run ended, whatever name its
     // computer had then (the name and the process stay information). Older
     // records took no lock; nor does a folder without locks: there the
@@ -780,9 +847,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         }
         // A program of this computer still running: another one, or this
         // one while a run of its own is under way.
-        const QString start = record.value(QStringLiteral("start")).toString();
-        if (thisComputer && (pid == ::getpid() ? (start == ProcessStart(pid) && AReading.OwnRunCurrent)
-                                               : ProcessLives(pid, start))) {
+        if (thisComputer && RunOfProcessLives(pid, record.value(QStringLiteral("start")).toString(), AReading)) {
             found.State = TFoundRecord::Running;
             return found;
         }
@@ -881,6 +946,41 @@ bool IsRecordLeftover(const QString& APath, bool AOwnName)
     return error.error != QJsonParseError::NoError;
 }
 
+bool TakeBackClaim(const TFoundRecord& AFound, QString& AWhy)
+{
+    const QByteArray name = QFile::encodeName(AFound.Path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return true;
+    // Still the claim read: the same bytes, in the file the name leads to.
+    const auto same = [&] {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != AFound.ClaimText.size())
+            return false;
+        QByteArray bytes(AFound.ClaimText.size(), '\0');
+        return ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0) == bytes.size() &&
+               bytes == AFound.ClaimText;
+    };
+    bool gone = same();
+    // One that names nobody may be a live maker's about to name itself.
+    if (AFound.Pid <= 0) {
+        const auto deadline = std::chrono::steady_clock::now() + ClaimNamingWait;
+        auto pause = std::chrono::milliseconds(1);
+        while (gone && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            gone = same();
+        }
+    }
+    bool removed = true;
+    if (gone && StillNamed(fd, name) && ::unlink(name.constData()) != 0 && errno != ENOENT) {
+        AWhy = ErrnoText(errno);
+        removed = false;
+    }
+    ::close(fd);
+    return removed;
+}
+
 // What the user is told of a record that stays in its place.
 QString StayingRecordText(const TFoundRecord& AFound)
 {
@@ -938,6 +1038,10 @@ QString StayingRecordText(const TFoundRecord& AFound)
                               "Try again when it has ended.")
             .arg(AFound.Host, measurement, whose);
     }
+    case TFoundRecord::Claimed:
+        return QStringLiteral("%1 is the claim of a run of %2 that ended before it wrote its record; nothing of that "
+                              "run was written. The next opening or conversion of the measurement removes it.")
+            .arg(AFound.Path, measurement);
     case TFoundRecord::Cut:
     case TFoundRecord::Stood:
         break;

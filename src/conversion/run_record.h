@@ -38,6 +38,17 @@
 // network file system, a free lock proves nothing, and the record's computer
 // and process decide; there the run's first record is made new, never over
 // a file of its name, and so keeps a second run out as the lock would.
+// Where the file system can make a file new only empty (neither a link nor
+// a rename that replaces nothing), the run first claims the record's name
+// with a file made new that names its computer, process and the process's
+// start, and then puts its record in the claim's place. A claim found there
+// is read as a record is: a live maker's keeps a run out as its record
+// would, another computer's stays until the user says that run ended, and
+// one whose maker is gone is removed (nothing of its run was written yet).
+// One that names nobody yet (its maker cut between making it and writing
+// into it, or an earlier version's empty claim) is taken as gone once it
+// has stayed so for a moment, as watched from here: its time would be the
+// file server's clock, which may differ from this one's.
 
 // One change of a run as its record keeps it.
 struct TRecordEntry {
@@ -166,7 +177,9 @@ struct TFoundRecord {
         Elsewhere,   // written on another computer (where the lock cannot tell)
         Running,     // its run still lives
         Cut,         // a run that did not end: put back
-        Stood        // a run that stood: its set-aside files dropped
+        Stood,       // a run that stood: its set-aside files dropped
+        Claimed      // a claim on the record's name whose maker is gone
+                     // (Pid 0: one that names nobody yet): removed
     } State = NotARecord;
     QString Path;
     QString Measurement;  // the folder the record lies in + "/" + the measurement's name
@@ -179,6 +192,9 @@ struct TFoundRecord {
     int Version = 0;
     std::vector<TRecordEntry> Entries;  // resolved in the record's folder
     QJsonObject Fields;  // the record as read (Cut, Stood)
+    // A claim of a run (made before its record) was read, these bytes.
+    bool Claim = false;
+    QByteArray ClaimText;
 };
 
 // How a record is read.
@@ -204,6 +220,18 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
 // empty file there is its leftover too (made, nothing written yet). At any
 // other number an empty file proves nothing.
 bool IsRecordLeftover(const QString& APath, bool AOwnName = false);
+
+// The claim a run makes on its record's name where the file system makes a
+// file new only empty: this computer, this process and its start.
+QByteArray RunClaimText();
+
+// Removes the claim AFound (Claimed) from its record's place, only while
+// that name still leads to the claim read; one that names nobody is removed
+// only once it has stayed so for a moment (its maker names itself the
+// moment it makes it). True when it is gone or was no longer there (a
+// claim named meanwhile is read again by the caller); false with AWhy when
+// it cannot be removed.
+bool TakeBackClaim(const TFoundRecord& AFound, QString& AWhy);
 
 // What the user is told of a record that stays in its place.
 QString StayingRecordText(const TFoundRecord& AFound);

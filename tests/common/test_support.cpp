@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <vector>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -249,16 +250,39 @@ constexpr __u32 ThisArch = 0;
 
 // Makes this process's flock and fcntl record locks fail with ENOLCK, as on
 // a file system without a lock manager: empty, or why it could not.
-QByteArray GiveNoLocks()
+// AWithoutLinks: links fail too (EPERM, as on FAT), and so does a rename
+// with a flag (EINVAL, as on a share that gives none).
+QByteArray GiveNoLocks(bool AWithoutLinks)
 {
     if (ThisArch == 0)
         return "no system call filter for this processor";
+    const auto refused = [](int AError) -> sock_filter {
+        return BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<__u32>(AError) & SECCOMP_RET_DATA));
+    };
+    std::vector<sock_filter> links;
+    if (AWithoutLinks) {
+#ifdef __NR_link
+        links.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 0, 1));
+        links.push_back(refused(EPERM));
+#endif
+        links.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1));
+        links.push_back(refused(EPERM));
+        // The flags of renameat2 are its fifth argument.
+        links.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 4));
+        links.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])));
+        links.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
+        links.push_back(refused(EINVAL));
+        links.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
     // The command of fcntl is its second argument's low word (little-endian).
-    sock_filter filter[] = {
+    std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    filter.insert(filter.end(), links.begin(), links.end());
+    filter.insert(filter.end(), {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 6, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 6),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
@@ -266,10 +290,10 @@ QByteArray GiveNoLocks()
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLKW, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 1, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLKW, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        refused(ENOLCK),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    });
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
         return "the system call filter was refused: " + QByteArray(std::strerror(errno));
     // Proof that the filter answers.
@@ -277,7 +301,11 @@ QByteArray GiveNoLocks()
     const bool none = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == ENOLCK;
     if (fd >= 0)
         ::close(fd);
-    return none ? QByteArray() : QByteArray("flock still locks under the filter");
+    if (!none)
+        return "flock still locks under the filter";
+    // A link of no name fails with ENOENT where links are given.
+    const bool noLink = !AWithoutLinks || (::link("", "") != 0 && errno == EPERM);
+    return noLink ? QByteArray() : QByteArray("link still links under the filter");
 }
 
 }  // namespace
@@ -297,9 +325,9 @@ QString InChild(const std::function<QString()>& AWork)
     return QString::fromUtf8(said.mid(1));
 }
 
-QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered)
+QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered, bool AWithoutLinks)
 {
-    const QByteArray said = SaidByChild(GiveNoLocks, AWork);
+    const QByteArray said = SaidByChild([AWithoutLinks] { return GiveNoLocks(AWithoutLinks); }, AWork);
     if (said.startsWith('y'))
         return QString::fromUtf8(said.mid(1));
     if (AUnfiltered)

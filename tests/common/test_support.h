@@ -95,5 +95,7 @@ QString InChild(const std::function<QString()>& AWork);
 // systems give no locks, as one without a lock manager gives none: flock
 // and fcntl's record locks fail there with ENOLCK. Where the system cannot
 // filter a process's calls so, AWork is not run: empty, with AUnfiltered
-// saying why (the caller skips).
-QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered);
+// saying why (the caller skips). AWithoutLinks: nor do they give links, or
+// a rename that replaces nothing (as some shares): link and linkat fail
+// with EPERM, renameat2 with a flag with EINVAL.
+QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered, bool AWithoutLinks = false);

@@ -1049,23 +1049,31 @@ bool SetFileUnremovable(const QString& APath, bool AOn)
 // made new, keeps a second run out as the lock would: begun at the same
 // moment, past its own check before the first made its record, it is
 // refused as beside a held lock and changes nothing. An empty lock file a
-// run killed as it made it left goes with the next run.
+// run killed as it made it left goes with the next run. Where the file
+// system gives no link either (nor a rename that replaces nothing, nor a
+// file without a name), a run claims the record's name first: beside a
+// live claim a run is refused as beside a held lock, and a run killed
+// between its claim and its record keeps no later run out; the earlier
+// results stay untouched meanwhile.
 TEST(RunRecordTest, AFolderWithoutLocksTakesARunsResults)
 {
     const struct {
         const char* Name;
         bool EmptyLock;  // left by a run killed as it made its lock
         bool Second;     // a second run of the measurement at the same time
+        bool Cut;        // no links: a run killed between its claim and its record
     } cases[] = {
-        {"a run alone", false, false},
-        {"a run beside an empty lock file", true, false},
-        {"two runs at once", false, true},
+        {"a run alone", false, false, false},
+        {"a run beside an empty lock file", true, false, false},
+        {"two runs at once", false, true, false},
+        {"a run cut between its claim and its record", false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString folder = MakeTempDir(QStringLiteral("run_record_nolocks"));
         EarlierSet(folder);
-        auto expected = Content(folder);
+        const auto earlier = Content(folder);
+        auto expected = earlier;
         expected[QStringLiteral("1B0001.DAT")] = "first DAT";
         if (c.EmptyLock)
             Write(folder + QStringLiteral("/1B0001.run.lock"), QByteArray());
@@ -1088,6 +1096,45 @@ TEST(RunRecordTest, AFolderWithoutLocksTakesARunsResults)
         QString unfiltered;
         const QString said = InChildWithoutLocks(
             [&] {
+                if (c.Cut) {
+                    // Cut once its claim names it; let go only once the
+                    // run beside its live claim was refused.
+                    UnnamedFilesAbsentHook() = [](const QString&) { return true; };
+                    THandshake step;
+                    const pid_t cut = ::fork();
+                    if (cut == 0) {
+                        ResultRunStepHook() = [&](const char* AStep, const QString&) {
+                            if (std::strcmp(AStep, "claimed") == 0) {
+                                step.Reached('c');
+                                ::_exit(9);
+                            }
+                        };
+                        run("cut DAT");
+                        step.Reached('n', false);
+                        ::_exit(1);
+                    }
+                    if (cut < 0 || step.Said() != 'c')
+                        return QStringLiteral("the cut run made no claim");
+                    const auto claimed = Content(folder);
+                    const QString refused = run("refused DAT");
+                    const bool unchanged = Content(folder) == claimed;
+                    step.Go();
+                    int status = 0;
+                    const bool killed =
+                        ::waitpid(cut, &status, 0) == cut && WIFEXITED(status) && WEXITSTATUS(status) == 9;
+                    // Beside the earlier files: the claim and the record
+                    // that was to take its place, no more.
+                    auto rest = Content(folder);
+                    const bool untouched = rest.erase(QStringLiteral("1B0001.run")) == 1 &&
+                                           rest.erase(QStringLiteral("1B0001.run.%1").arg(cut)) == 1 && rest == earlier;
+                    const QString next = run("first DAT");
+                    return QStringLiteral("%1 %2 %3 %4\n%5\n%6")
+                        .arg(cut)
+                        .arg(int(killed))
+                        .arg(int(unchanged))
+                        .arg(int(untouched))
+                        .arg(refused, next);
+                }
                 if (!c.Second)
                     return run("first DAT");
                 THandshake step;
@@ -1125,10 +1172,21 @@ TEST(RunRecordTest, AFolderWithoutLocksTakesARunsResults)
                     .arg(first)
                     .arg(stood ? QStringLiteral("stood") : QStringLiteral("failed"), second);
             },
-            &unfiltered);
+            &unfiltered, c.Cut);
         if (!unfiltered.isEmpty())
             GTEST_SKIP() << unfiltered.toStdString();
-        if (c.Second) {
+        if (c.Cut) {
+            // Cut, refused beside, unchanged by that, the earlier untouched.
+            const QStringList cut = said.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+            EXPECT_EQ(cut.mid(1).join(QLatin1Char(' ')).toStdString(), "1 1 1") << said.toStdString();
+            const QString refused = said.section(QLatin1Char('\n'), 1, 1);
+            EXPECT_TRUE(refused.startsWith(QStringLiteral("Another program on this computer (process %1) is still "
+                                                          "writing the results of %2/1B0001 (")
+                                               .arg(cut.value(0), folder)) &&
+                        refused.endsWith(QStringLiteral("Nothing was written.")))
+                << said.toStdString();
+            EXPECT_EQ(said.section(QLatin1Char('\n'), 2).toStdString(), "stood");
+        } else if (c.Second) {
             const QStringList first = said.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
             const QString second = said.section(QLatin1Char('\n'), 1);
             EXPECT_EQ(first.value(1), QStringLiteral("stood")) << said.toStdString();
