@@ -110,35 +110,47 @@ bool WaitsInDiskSync(pid_t ATid)
     return false;
 }
 
-// The watchdog's line, told from a thread of its own: standard error and the
-// event log may lie on a folder whose file system hangs (a share whose
-// server is gone), and the end must not wait there. The line is waited for
-// a moment at most; a thread still in it then ends with the process.
+// The watchdog's line, told from a thread per destination: standard error
+// and the event log may each lie on a folder whose file system hangs (a
+// share whose server is gone), and neither must keep the line from the
+// other, nor the end wait there. Both are waited for together, a moment at
+// most; a thread still in its line then ends with the process.
 void TellWithin(const QString& AWhy, int AMs)
 {
     struct TTold {
         std::mutex Guard;
         std::condition_variable Done;
-        bool Told = false;
+        int Left = 0;
     };
     const auto told = std::make_shared<TTold>();
-    try {
-        // It blocks the end signals as the watchdog does: they are never
-        // handled there.
-        std::thread([AWhy, told] {
-            TEndSignals::TellStandardError(AWhy);
-            if (const TEndLineHook& hook = EndLineHook())
-                hook(AWhy);
-            EventLog::RegisterEventAtOnce(AWhy);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
+    for (const TEndLineTo to : {TEndLineTo::StandardError, TEndLineTo::EventLog}) {
+        {
             const std::lock_guard<std::mutex> guard(told->Guard);
-            told->Told = true;
-            told->Done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return;  // no thread to be had: the line goes unsaid
+            ++told->Left;
+        }
+        try {
+            // It blocks the end signals as the watchdog does: they are never
+            // handled there.
+            std::thread([AWhy, told, to] {
+                if (const TEndLineHook& hook = EndLineHook())
+                    hook(to, AWhy);
+                if (to == TEndLineTo::StandardError)
+                    TEndSignals::TellStandardError(AWhy);
+                else
+                    EventLog::RegisterEventAtOnce(AWhy);
+                const std::lock_guard<std::mutex> guard(told->Guard);
+                --told->Left;
+                told->Done.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: that line goes unsaid.
+            const std::lock_guard<std::mutex> guard(told->Guard);
+            --told->Left;
+        }
     }
     std::unique_lock<std::mutex> guard(told->Guard);
-    told->Done.wait_for(guard, std::chrono::milliseconds(AMs), [&told] { return told->Told; });
+    told->Done.wait_until(guard, deadline, [&told] { return told->Left == 0; });
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ class QSocketNotifier;
 // up, the program's end must be done within the bound set by EndWithin().
 // A thread waiting for the disk to take its bytes (a sync) counts as busy.
 // Either way the watchdog says why on standard error and, where it can
-// without waiting, in the event log (from a thread it waits for LineWaitMs
-// at most: either may lie on a folder that hangs), puts back the
+// without waiting, in the event log (from a thread each, waited for
+// together LineWaitMs at most: either may lie on a folder that hangs, and
+// neither keeps the line from the other), puts back the
 // dispositions found and raises the signal again, so that the program ends
 // by it as it would without this object. Restore() (the program's own end)
 // disarms it.
@@ -84,7 +85,8 @@ private:
     std::unique_ptr<TWatchdog> FWatchdog;
 };
 
-// Test seam: called by the watchdog's line, between standard error and the
-// event log, with the line. Unset in the program.
-using TEndLineHook = std::function<void(const QString& ALine)>;
+// Test seam: called by the watchdog's line on the thread of each
+// destination, before the line goes there. Unset in the program.
+enum class TEndLineTo { StandardError, EventLog };
+using TEndLineHook = std::function<void(TEndLineTo ATo, const QString& ALine)>;
 TEndLineHook& EndLineHook();

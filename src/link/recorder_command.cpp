@@ -380,6 +380,12 @@ std::optional<int> TRecorderCommand::RunText(const QString& AText)
             if (!Count(args, ms, missing))
                 return missingParameter();
             Delay(ms);
+            // A stop ends the wait: the Delay is the line cut, as a Write's
+            // or a Read's is, not the one after it.
+            if (Stopping()) {
+                Log(StoppedLine(n));
+                return i;
+            }
         } else if (word == FileWord) {
             QStringList params;
             for (const QString& a : args) {

@@ -3,16 +3,22 @@
 // ignored, and the dispositions are left as they were found.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "foundation/end_signals.h"
+#include "foundation/event_log.h"
 #include "foundation/program_end.h"
+#include "foundation/program_folder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -75,9 +81,10 @@ TEST(EndSignals, ReportsTheCaughtSignalsInTheEventLoopAndLeavesTheDispositionsAs
 // nothing; one it never takes up while it works ends the process by TERM
 // at the busy bound. One taken up whose end then hangs ends it by TERM once
 // the end's bound has passed. The program's own end (Restore) disarms
-// that. The watchdog says why it ends the process on standard error; its
-// line hanging in the event log (a folder that hangs) holds the end a
-// moment at most. Each case is a process of its own.
+// that. The watchdog says why it ends the process on standard error and in
+// the event log; its line hanging in either (a folder that hangs) keeps it
+// from neither the other nor the end more than a moment. Each case is a
+// process of its own.
 TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
 {
     enum class TThen { Waits, Works };
@@ -88,9 +95,9 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
         TThen Then;
         bool Restored;  // the program's own end comes after the taking up
         bool EndsByTerm;
-        const char* Said;  // on standard error
-        // The watchdog's line hangs in the event log (a folder that hangs).
-        bool LineHangs = false;
+        const char* Said;  // on standard error and in the event log
+        // Where the watchdog's line hangs (a folder that hangs), if anywhere.
+        std::optional<TEndLineTo> Hangs = {};
     };
     constexpr int StuckMs = 1000;
     constexpr int BusyMs = 8000;
@@ -98,14 +105,23 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
     const TCase cases[] = {
         {"never taken up", 0, false, TThen::Waits, false, true, "not taken up for 1 s: the program is waiting"},
         {"never taken up, the line in the log hangs", 0, false, TThen::Waits, false, true, "not taken up for 1 s",
-         true},
+         TEndLineTo::EventLog},
+        {"never taken up, standard error hangs", 0, false, TThen::Waits, false, true, "not taken up for 1 s",
+         TEndLineTo::StandardError},
         {"taken up after work", 3 * StuckMs, true, TThen::Waits, true, false, ""},
         {"never taken up, ever at work", 0, false, TThen::Works, false, true, "still busy 8 s after it"},
         {"taken up, the end hangs", 0, true, TThen::Waits, false, true, "end was not done within 1 s"},
         {"taken up, the program's own end", 0, true, TThen::Waits, true, false, ""},
     };
+    const QString programFolder = ProgramFolder();
+    SetProgramFolder(MakeTempDir(QStringLiteral("end-signals")));
+    ASSERT_TRUE(QDir().mkpath(EventLog::LogFolder()));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        // The line goes only into a log that is there.
+        QFile log(EventLog::LogFileName());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.close();
         int ready[2] = {-1, -1};
         int said[2] = {-1, -1};  // the child's standard error
         ASSERT_EQ(::pipe(ready), 0);
@@ -116,9 +132,9 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
             ::close(ready[0]);
             ::close(said[0]);
             ::dup2(said[1], STDERR_FILENO);
-            if (c.LineHangs)
-                EndLineHook() = [](const QString&) {
-                    for (;;)
+            if (c.Hangs)
+                EndLineHook() = [to = *c.Hangs](TEndLineTo ATo, const QString&) {
+                    while (ATo == to)
                         ::pause();
                 };
             TEndSignals caught;
@@ -183,20 +199,29 @@ TEST(EndSignals, AStuckMainThreadEndsByTheSignalAllTheSame)
         for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
             stderrText.append(buffer, n);
         ::close(said[0]);
+        const QByteArray logText = ReadAll(EventLog::LogFileName());
         if (c.EndsByTerm) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
             // A hung line holds the end a moment at most: far inside the
             // minute the process would wait.
-            if (c.LineHangs) {
+            if (c.Hangs) {
                 EXPECT_LT(since.elapsed(), StuckMs + TEndSignals::LineWaitMs + 15000);
             }
-            EXPECT_TRUE(stderrText.contains(c.Said)) << stderrText.toStdString();
-            EXPECT_TRUE(stderrText.contains("Signal TERM")) << stderrText.toStdString();
+            // The line reaches each place that does not hang.
+            for (const auto& [to, text] : {std::pair{TEndLineTo::StandardError, stderrText},
+                                           std::pair{TEndLineTo::EventLog, logText}}) {
+                if (c.Hangs == to)
+                    continue;
+                EXPECT_TRUE(text.contains(c.Said)) << text.toStdString();
+                EXPECT_TRUE(text.contains("Signal TERM")) << text.toStdString();
+            }
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_TRUE(stderrText.isEmpty()) << stderrText.toStdString();
+            EXPECT_TRUE(logText.isEmpty()) << logText.toStdString();
         }
     }
+    SetProgramFolder(programFolder);
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
         QString script;
         int linesBeforeWait;
         TBy by;
+        int cutLine;  // named by "Stopped line n"
         // Cut in the Write of line 3: the recorder keeps its first byte (12)
         // unanswered and reads no further, and the line's buffers hold far
         // fewer bytes than it has, so the port cannot send it all.
@@ -163,12 +164,12 @@ TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
     const QString longWrite = QStringLiteral("Write 12") + QStringLiteral(", 255").repeated(LongWrite - 1);
     // The program's end is never undone while it runs: its row comes last.
     const Case cases[] = {
-        {QStringLiteral("Write 12\nDelay 10000\nWrite 12"), 1, ByStop},
-        {QStringLiteral("Write 12\nRead 2\nRead 5\nWrite 12"), 2, ByStop},
-        {QStringLiteral("Write 12\nDelay 10000\nWrite 12"), 1, ByJobCancel},
-        {QStringLiteral("Write 12\nRead 2\nRead 5\nWrite 12"), 2, ByJobCancel},
-        {QStringLiteral("Write 0\nRead 2\n") + longWrite + QStringLiteral("\nWrite 12"), 2, ByJobCancel, true},
-        {QStringLiteral("Write 12\nDelay 10000\nWrite 12"), 1, ByProgramEnd},
+        {QStringLiteral("Write 12\nDelay 10000\n\nWrite 12"), 1, ByStop, 2},
+        {QStringLiteral("Write 12\nRead 2\nRead 5\nWrite 12"), 2, ByStop, 3},
+        {QStringLiteral("Write 12\nDelay 10000\n\nWrite 12"), 1, ByJobCancel, 2},
+        {QStringLiteral("Write 12\nRead 2\nRead 5\nWrite 12"), 2, ByJobCancel, 3},
+        {QStringLiteral("Write 0\nRead 2\n") + longWrite + QStringLiteral("\nWrite 12"), 2, ByJobCancel, 3, true},
+        {QStringLiteral("Write 12\nDelay 10000\n\nWrite 12"), 1, ByProgramEnd, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.left(40).toStdString() + ", by " + std::to_string(c.by));
@@ -215,9 +216,9 @@ TEST_F(RecorderCommandTest, StopEndsADelayAndARead)
         EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10 s of the Delay
         EXPECT_FALSE(command.Completed());
         EXPECT_EQ(log.Lines().count(QStringLiteral("Write (1/1), 12")), c.inWrite ? 0 : 1);
-        // Cut at the Delay, the second Read or the long Write: each script
-        // stops at line 3.
-        EXPECT_EQ(log.Lines().last(), QStringLiteral("Stopped line 3"))
+        // Cut at the Delay, the second Read or the long Write: that line is
+        // named, not the (blank) one after it.
+        EXPECT_EQ(log.Lines().last(), QStringLiteral("Stopped line %1").arg(c.cutLine))
             << log.Lines().join('|').left(300).toStdString();
         if (c.inWrite) {
             // The Write went out in part, and nothing after it.

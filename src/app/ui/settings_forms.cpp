@@ -412,9 +412,10 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     lay->addWidget(PageControl1);
 
-    // Any change marks its page, not a click alone: a screen reader
-    // toggles a box or sets a field's text through the accessibility tree.
-    // Show clears the marks of its own changes.
+    // Any change marks its page, and so does any click: a screen reader
+    // toggles a box or sets a field's text through the accessibility tree
+    // without one, and a click on the radio button already chosen toggles
+    // nothing. Show clears the marks of its own changes.
     auto mark = [this](int APage) { return [this, APage] { FChanged[static_cast<size_t>(APage)] = true; }; };
 
     auto* update = new QWidget(PageControl1);
@@ -442,8 +443,10 @@ TSettingsGUI::TSettingsGUI(QWidget* parent) : TMasterForm(parent)
     cLay->addWidget(UpdateEveryXSpn, 1, 1);
     cLay->addWidget(UpdateAlwaysRdo, 2, 0);
     uLay->addWidget(check);
-    for (QRadioButton* b : {UpdateManuallyRdo, UpdateEveryXRdo, UpdateAlwaysRdo})
+    for (QRadioButton* b : {UpdateManuallyRdo, UpdateEveryXRdo, UpdateAlwaysRdo}) {
         connect(b, &QRadioButton::toggled, this, mark(spgUpdate));
+        connect(b, &QRadioButton::clicked, this, mark(spgUpdate));
+    }
     connect(UpdateEveryXSpn, &QSpinBox::valueChanged, this, mark(spgUpdate));
     // Where the program looks for a newer version, the filters and the
     // manuals, and where a support ticket goes.

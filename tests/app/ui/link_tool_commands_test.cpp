@@ -295,7 +295,7 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
     EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10-s delay it cuts short
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->OutputLines().contains(QStringLiteral("Write (1/1), 12")));
-    EXPECT_TRUE(window->OutputLines().value(0).startsWith(QStringLiteral("Stopped line ")));
+    EXPECT_EQ(window->OutputLines().value(0), QStringLiteral("Stopped line 1"));
 
     // Save and load keep the text under the Scripts folder only.
     window->FileNameTxt->setText(QStringLiteral("Saved"));

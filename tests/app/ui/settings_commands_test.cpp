@@ -320,6 +320,19 @@ TEST_F(SettingsCommandsTest, RetrieveOptionsAndTheOptionsDialogKeepWhatWasConfir
     s.sync();
     EXPECT_EQ(s.value(QStringLiteral("Update/Check")).toInt(), 0);
     EXPECT_FALSE(s.contains(QStringLiteral("Update/Days")));
+
+    // A click on the radio button already chosen changes nothing, yet
+    // confirms its page as any click does: OK stores it.
+    driver.On(QStringLiteral("SettingsGUI"), [](QDialog* d) {
+        auto* manually = Child<QRadioButton>(d, "UpdateManuallyRdo");
+        EXPECT_TRUE(manually->isChecked());
+        manually->click();
+        ClickOk(d);
+    });
+    Run(form, QStringLiteral("Settings1"), QStringLiteral("Update1"));
+    s.sync();
+    EXPECT_EQ(s.value(QStringLiteral("Update/Check")).toInt(), 0);
+    EXPECT_TRUE(s.contains(QStringLiteral("Update/Days")));
 }
 
 TEST_F(SettingsCommandsTest, TheServersAreSetOnTheUpdatePageOfTheOptions)
