@@ -354,9 +354,9 @@ TEST_F(PrimitivesTest, WriteAckedWaitsForASlowEchoAndEndsWithTheStopByte)
 
 // --- The wait for the answer to a cut exchange
 
-// The recorder holds back its answer to 12 (the echo and 2) until the test
-// lets it go, or answers 0x77 with a byte every 50 ms for as long as the
-// test lets it. Each row can end in one way only within the test's bound:
+// The recorder answers 12 (the echo and 2) at once or holds it back until
+// the test lets it go, or answers 0x77 with a byte every 50 ms for as long
+// as the test lets it. Each row can end in one way only within the test's bound:
 // every other way is ten minutes off, or never.
 TEST_F(PrimitivesTest, ALateAnswerIsWaitedForUntilItCanNoLongerCome)
 {
@@ -369,7 +369,8 @@ TEST_F(PrimitivesTest, ALateAnswerIsWaitedForUntilItCanNoLongerCome)
         }
     });
     constexpr int Long = 600000;
-    enum class Sent { Nothing, Held, Stream };
+    // Answered: the answer has come whole before the wait begins.
+    enum class Sent { Nothing, Held, Answered, Stream };
     struct Case {
         const char* name;
         Sent sent;
@@ -382,8 +383,8 @@ TEST_F(PrimitivesTest, ALateAnswerIsWaitedForUntilItCanNoLongerCome)
     };
     const Case cases[] = {
         {"the whole answer came", Sent::Held, true, Long, Long, 2, false, 2},
-        {"the line fell quiet after the answer", Sent::Held, true, Long, 1000, -1, false, 2},
-        {"the line fell quiet after fewer bytes than expected", Sent::Held, true, Long, 1000, 5, false, 2},
+        {"the line fell quiet after the answer", Sent::Answered, false, Long, 1000, -1, false, 2},
+        {"the line fell quiet after fewer bytes than expected", Sent::Answered, false, Long, 1000, 5, false, 2},
         {"no first byte within the read time-out", Sent::Held, false, 1000, Long, 2, false, 0},
         {"the line stayed quiet after the cut read's last byte", Sent::Nothing, false, Long, 1000, 5, true, 0},
         // Begun in time, it has had a read time-out more to end.
@@ -398,12 +399,21 @@ TEST_F(PrimitivesTest, ALateAnswerIsWaitedForUntilItCanNoLongerCome)
             sim->holdCommand(12);
             Form2().ComportWriteStr(Bytes({12}));
             ASSERT_TRUE(sim->waitForHold(10000));
+        } else if (c.sent == Sent::Answered) {
+            Form2().ComportWriteStr(Bytes({12}));
+            ASSERT_TRUE(WaitFor([] { return Form2().ComPort().InputCount() >= 2; }, 10000));
         } else if (c.sent == Sent::Stream) {
             streaming = true;
             Form2().ComportWriteStr(Bytes({0x77}));
+            ASSERT_TRUE(WaitFor([] { return Form2().ComPort().InputCount() > 0; }, 10000));
         }
+        // A row's short windows time only silence: what the recorder sends
+        // is in before the wait begins, or has the long limits to come (a
+        // loaded machine may be slow to deliver it).
         TLateAnswer answer;
         answer.SentAt = Form2().LastWriteTime();
+        if (c.sent == Sent::Stream)
+            answer.SentAt = std::chrono::steady_clock::now();  // the cut read began once the stream had
         answer.ReadTimeoutMs = c.readTimeoutMs;
         answer.Expected = c.expected;
         if (c.byteBefore)

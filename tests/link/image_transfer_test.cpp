@@ -268,14 +268,17 @@ protected:
         ResetGlobals();
     }
 
-    void Start(TLoggerType type, int version)
+    // A test that leaves no reply missing gives the PC's reads as long as
+    // the recorder waits.
+    void Start(TLoggerType type, int version, int readConstantMs = TestReplyTimeoutMs)
     {
         ResetGlobals();
         RecorderConfig c = Config(type);
         c.version = static_cast<uint8_t>(version);
-        Connect(c);
+        c.handshakeTimeoutMs = PatientRecorderWaitMs;
+        Connect(c, readConstantMs);
         CurrentLogger().SetRecVersion(static_cast<uint8_t>(version));
-        ASSERT_TRUE(sim->waitForIdle());
+        ASSERT_TRUE(sim->waitForIdle(PatientRecorderWaitMs));
         sim->clearLog();
     }
 };
@@ -294,7 +297,7 @@ TEST_F(ImageTransferSimTest, SettingsUploadLandsAtTheRecordersSettingsAddresses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
-        Start(c.type, c.version);
+        Start(c.type, c.version, PatientRecorderWaitMs);
         const QByteArray before = sim->image();
         const int size = CurrentLogger().GetMaxIndSize();
         ParameterImage() = TRegisterImage(size);
@@ -304,7 +307,7 @@ TEST_F(ImageTransferSimTest, SettingsUploadLandsAtTheRecordersSettingsAddresses)
         const int count = CopySettingsToBuffer();
         const int echoMode = c.version < SettingsByteMinVersion[c.type] ? 2 : 1;
         ASSERT_TRUE(SendCommandWriteAcked(LoggerTypeTable[c.type].CmHNr, static_cast<uint16_t>(count), echoMode));
-        ASSERT_TRUE(sim->waitForIdle());
+        ASSERT_TRUE(sim->waitForIdle(PatientRecorderWaitMs));
 
         const QByteArray after = sim->image();
         for (int a = 1; a <= size; ++a) {

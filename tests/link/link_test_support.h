@@ -83,6 +83,12 @@ public:
 // never turns a slow reply into a missing one.
 constexpr int TestReplyTimeoutMs = 1000;
 
+// How long the simulated recorder waits for the PC in a test that never
+// leaves it waiting on purpose. Each step of a long exchange (a settings
+// upload answers every byte) crosses several of the PC's threads, and a
+// loaded machine may hold one of them for a second.
+constexpr int PatientRecorderWaitMs = 20000;
+
 // Link globals at their start values, with waits and time-outs short enough
 // for tests (a missing reply costs ReadConstantMs + 2 ms per byte).
 inline void ResetLinkForTest(TLoggerType type, int readConstantMs = TestReplyTimeoutMs)

@@ -554,6 +554,9 @@ TEST_F(ConnectTest, AClockFaultIsMarkedAndTheConnectionGoesOn)
         SCOPED_TRACE(command);
         recsim::RecorderConfig config = Measuring(TavikTarvoNr);
         config.faults.push_back(Fault{FaultKind::NoEcho, command, recsim::Always, -1});
+        // The state write after the clock answers every byte; the recorder
+        // waits out a PC that a loaded machine holds up.
+        config.handshakeTimeoutMs = PatientRecorderWaitMs;
         Start(config);
         const TConnectResult r = Connect();
         ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();

@@ -74,10 +74,14 @@ protected:
         linkJob = TLinkJob::Bootloader;  // the test runs the bootloader's steps
         recsim::RecorderConfig c = Config(PTHverixNr);
         c.recorderBaud = 19200;
+        c.handshakeTimeoutMs = PatientRecorderWaitMs;
         StartSim(c);
         BaudRate() = 19200;
         ASSERT_TRUE(ConnectRecorder(PTHverixNr));
-        BootloaderTiming() = {10, 50};
+        // The step wait after 205 is all the tag has to hear the PC's 'U'
+        // before the PC's port goes back to the tag's rate: a loaded machine
+        // may keep the simulated tag from reading it for a good while.
+        BootloaderTiming() = {10, 1000};
         RIDImage() = TRegisterImage::FromByteArray(sim->image());
         RIDImage()[20] = 0x5A;  // what the tag gets back at the end
         dir = MakeTempDir(QStringLiteral("boot"));

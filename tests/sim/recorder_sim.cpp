@@ -677,6 +677,21 @@ void RecorderSim::holdCommand(uint8_t command)
     holdCommand_ = command;
 }
 
+void RecorderSim::holdPacket(qint64 packet)
+{
+    std::lock_guard g(mutex_);
+    holdPacket_ = packet;
+}
+
+void RecorderSim::holdHere(std::unique_lock<std::mutex>& lock)
+{
+    holding_ = true;
+    changed_.notify_all();
+    while (holding_ && !stop_)
+        changed_.wait_for(lock, std::chrono::milliseconds(10));
+    holding_ = false;
+}
+
 bool RecorderSim::waitForHold(int timeoutMs) const
 {
     std::unique_lock lock(mutex_);
@@ -694,6 +709,7 @@ void RecorderSim::releaseHold()
     {
         std::lock_guard g(mutex_);
         holdCommand_ = -1;
+        holdPacket_ = -1;
         holding_ = false;
     }
     changed_.notify_all();
@@ -944,11 +960,7 @@ void RecorderSim::handleByte(uint8_t byte)
         std::unique_lock lock(mutex_);
         if (holdCommand_ == byte) {
             holdCommand_ = -1;
-            holding_ = true;
-            changed_.notify_all();
-            while (holding_ && !stop_)
-                changed_.wait_for(lock, std::chrono::milliseconds(10));
-            holding_ = false;
+            holdHere(lock);
         }
     }
     // A line fault the PC's driver counts while the answer comes in.

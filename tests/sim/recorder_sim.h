@@ -389,7 +389,12 @@ public:
     // The PC waits as for a slow recorder, so its read time-out must outlast
     // the hold. A test holds a job of the PC mid-way with it.
     void holdCommand(uint8_t command);
-    // Waits until the held command has been heard (and is being held).
+    // The same for a packet of a packet transfer (the memory download, the
+    // message memory): packet `packet` (1-based, as the packet faults count)
+    // is kept back, the packets before it served, until releaseHold().
+    void holdPacket(qint64 packet);
+    // Waits until the held command has been heard, or the held packet is
+    // due (and is being held).
     bool waitForHold(int timeoutMs = 2000) const;
     bool holding() const;
     void releaseHold();
@@ -453,6 +458,8 @@ private:
     bool isNoAck(uint8_t command) const;
     std::optional<Fault> takeFaultFor(FaultKind kind, int command, int index, qint64 packet = -1);
     void sleepFor(std::chrono::nanoseconds d);
+    // Holds the exchange until releaseHold(); lock holds mutex_.
+    void holdHere(std::unique_lock<std::mutex>& lock);
 
     RecorderConfig config_;
     std::set<uint8_t> noAck_;
@@ -469,6 +476,7 @@ private:
     int nulsIgnored_ = 0;
     std::atomic<bool> busy_{false};
     int holdCommand_ = -1;  // the command to hold when next heard; -1 none
+    qint64 holdPacket_ = -1;  // the packet to keep back when its turn comes; -1 none
     bool holding_ = false;  // it has been heard and waits for releaseHold()
 
     int masterFd_ = -1;

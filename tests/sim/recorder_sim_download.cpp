@@ -140,6 +140,13 @@ std::optional<Fault> Session::takePacketFault(FaultKind kind, qint64 packet)
 
 void Session::sendPacket(const QByteArray& packet, qint64 index)
 {
+    {
+        std::unique_lock lock(sim_.mutex_);
+        if (sim_.holdPacket_ == index) {
+            sim_.holdPacket_ = -1;
+            sim_.holdHere(lock);
+        }
+    }
     QByteArray out = packet;
     if (auto f = takePacketFault(FaultKind::CorruptByte, index)) {
         const int at = f->arg < 0 ? 0 : f->arg;

@@ -35,11 +35,12 @@ TEST_F(RecorderCommandFormTest, ClosingTheIdleWindowLeavesADownloadRunning)
         memory[i] = static_cast<char>((i * 37 + 11) & 0xFF);
     recsim::RecorderConfig c = Config(TavikKestoHrtNr);
     c.memory = memory;
-    c.pacing = true;  // slow enough that the window closes while packets arrive
-    Connect(c, 2000);
-    TSerialTimeouts t = Form2().ComPort().Timeouts();
-    t.ReadMultiplierMs = 20;
-    Form2().ComPort().SetTimeouts(t);
+    c.handshakeTimeoutMs = PatientRecorderWaitMs;
+    // The recorder keeps the second packet back until the window is closed:
+    // the close comes while the download waits for that packet, and its
+    // read outlasts any hold a loaded machine may stretch.
+    Connect(c, PatientRecorderWaitMs);
+    sim->holdPacket(2);
     QTemporaryDir dir;
     const QString dump = dir.filePath(QStringLiteral("1K1000.DAD"));
 
@@ -52,11 +53,16 @@ TEST_F(RecorderCommandFormTest, ClosingTheIdleWindowLeavesADownloadRunning)
         ok = DownloadMemoryToFile(memory.size(), dump, TavikKestoHrtNr, status, DownloadFromStartCommand, 1);
         done = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return sim->state().packetAnswers.size() >= 1; }, 60000));
+    // Nothing here may end the test before the worker is joined.
+    WaitFor([&] { return done || sim->holding(); }, 60000);
+    const bool held = sim->holding();
+    EXPECT_TRUE(held) << "the download ended before its second packet";
     EXPECT_FALSE(done);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sim->releaseHold();
     worker.join();
+    ASSERT_TRUE(held);
 
     EXPECT_TRUE(ok) << "code " << int(LastComError());
     EXPECT_FALSE(GlobalDelay().Canceled());
