@@ -118,6 +118,16 @@ inline void ResetLinkForTest(TLoggerType type, int readConstantMs = TestReplyTim
     BaudRate() = LoggerTypeTable[type].Baud;
 }
 
+// The constant part of the PC's read time-out from here on; a connect of
+// the link later keeps it too.
+inline void SetTestReplyTimeout(int readConstantMs)
+{
+    CommandTout() = readConstantMs;
+    TSerialTimeouts t = Form2().ComPort().Timeouts();
+    t.ReadConstantMs = readConstantMs;
+    Form2().ComPort().SetTimeouts(t);
+}
+
 // A test of the link's own parts (the port, the primitives, a download step)
 // drives the link by hand, as a job does: it holds the link for the test, as
 // the raw transfers of a command script do, or as the job whose steps it

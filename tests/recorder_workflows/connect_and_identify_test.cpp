@@ -84,12 +84,18 @@ protected:
         if (adjust)
             adjust(request);
         TConnectProgressSink sink;
-        sink.AddLine = [this](const QString& s) { lines.append(s); };
+        sink.AddLine = [this](const QString& s) {
+            lines.append(s);
+            if (lineShown)
+                lineShown(s);
+        };
         sink.LastLine = [this](const QString& s) {
             if (lines.isEmpty())
                 lines.append(s);
             else
                 lines.last() = s;
+            if (lineShown)
+                lineShown(s);
         };
         const TConnectResult r = ConnectAndIdentify(request, sink);
         if (!r.DataPath.isEmpty())
@@ -119,6 +125,7 @@ protected:
         return false;
     }
     QStringList lines;
+    std::function<void(const QString&)> lineShown;  // each progress line as it is shown
     QTemporaryDir dataRoot;
     QString dataPath;
 };
@@ -554,10 +561,17 @@ TEST_F(ConnectTest, AClockFaultIsMarkedAndTheConnectionGoesOn)
         SCOPED_TRACE(command);
         recsim::RecorderConfig config = Measuring(TavikTarvoNr);
         config.faults.push_back(Fault{FaultKind::NoEcho, command, recsim::Always, -1});
-        // The state write after the clock answers every byte; the recorder
-        // waits out a PC that a loaded machine holds up.
+        // Both ends wait long for each other, as a loaded machine may be
+        // slow at any of the connection's exchanges (the state write answers
+        // every byte), but the PC waits out the missing clock answer with
+        // the tests' short reply time-out.
         config.handshakeTimeoutMs = PatientRecorderWaitMs;
         Start(config);
+        SetTestReplyTimeout(PatientRecorderWaitMs);
+        lineShown = [](const QString& line) {
+            SetTestReplyTimeout(line == QStringLiteral("Reading Clk-data     ") ? TestReplyTimeoutMs
+                                                                              : PatientRecorderWaitMs);
+        };
         const TConnectResult r = Connect();
         ASSERT_EQ(r.Outcome, TConnectOutcome::Connected) << r.ErrorText.toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("Reading Clk-data     \tFault")));

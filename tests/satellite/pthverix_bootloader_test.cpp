@@ -74,14 +74,17 @@ protected:
         linkJob = TLinkJob::Bootloader;  // the test runs the bootloader's steps
         recsim::RecorderConfig c = Config(PTHverixNr);
         c.recorderBaud = 19200;
+        // Both ends wait long for each other: a flash is hundreds of
+        // exchanges, and on a loaded machine any of them may be slow. A test
+        // whose tag leaves an answer out shortens the PC's wait itself.
         c.handshakeTimeoutMs = PatientRecorderWaitMs;
-        StartSim(c);
+        StartSim(c, PatientRecorderWaitMs);
         BaudRate() = 19200;
         ASSERT_TRUE(ConnectRecorder(PTHverixNr));
         // The step wait after 205 is all the tag has to hear the PC's 'U'
-        // before the PC's port goes back to the tag's rate: a loaded machine
-        // may keep the simulated tag from reading it for a good while.
-        BootloaderTiming() = {10, 1000};
+        // before the PC's port goes back to the tag's rate: as long as the
+        // tests give a reply.
+        BootloaderTiming() = {10, TestReplyTimeoutMs};
         RIDImage() = TRegisterImage::FromByteArray(sim->image());
         RIDImage()[20] = 0x5A;  // what the tag gets back at the end
         dir = MakeTempDir(QStringLiteral("boot"));
@@ -182,6 +185,7 @@ TEST_F(BootloaderTest, RecordRefusedElevenTimes)
 TEST_F(BootloaderTest, UnansweredRecordAborts)
 {
     sim->addFault({recsim::FaultKind::ShortReply, 203, 1, -1, -1});
+    SetTestReplyTimeout(TestReplyTimeoutMs);
     ASSERT_TRUE(StartBootloaderStep());
     EXPECT_FALSE(FlashFirmwareStep(dir, progress));
     EXPECT_EQ(boxes.Shown, QStringList{QStringLiteral("HEX-> Flash|ABORT")});
@@ -193,6 +197,7 @@ TEST_F(BootloaderTest, UnansweredRecordAborts)
 TEST_F(BootloaderTest, FailedBootConnection)
 {
     sim->addFault({recsim::FaultKind::NoEcho, 200, 1, -1, -1});
+    SetTestReplyTimeout(TestReplyTimeoutMs);
     EXPECT_FALSE(StartBootloaderStep());
     EXPECT_EQ(boxes.Shown, QStringList{QStringLiteral("Boot Connection Failed|Baud changed -> 19200")});
     EXPECT_EQ(BaudRate(), 19200);
