@@ -521,11 +521,12 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
 }
 
 // Makes ASettings' view of its own file the file's bytes on the disk, read
-// now (in the folder's turn, and only there): the view Qt read at the object's making, or at
-// an earlier sync, may be stale while the file's size and time look the
-// same to Qt (another instance renamed its sync over it meanwhile), and
-// Qt's save, which reads the file again only when they differ, would write
-// the stale keys back over that instance's changes. Where the view differs,
+// now (in the folder's turn, and only there): the view Qt read at the
+// object's making, or at an earlier sync, may be stale while the file's
+// size and time look the same to Qt (another instance renamed its sync
+// over it meanwhile), and Qt's save, which reads the file again only when
+// they differ, would write the stale keys back over that instance's
+// changes. Where the view differs,
 // the disk's keys are set in it (the object holds no change of its own
 // yet: ChangeSettingsWhole). Empty, or why the file cannot be read.
 QString TakeFileAsItIs(QSettings& ASettings)
