@@ -8,9 +8,13 @@
 #include "app/version.h"
 #include "foundation/general_type.h"
 #include "foundation/heap_tuning.h"
+#include "foundation/standard_descriptors.h"
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: none may take a standard descriptor's
+    // number.
+    OpenClosedStandardDescriptors();
     UseHeapForWorkBuffers();
     // --help works without a display.
     for (int i = 1; i < argc; ++i) {

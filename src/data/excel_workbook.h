@@ -75,8 +75,9 @@ enum class TSpoolPlace {
     // The system's temporary folder, so the workbook's own folder needs
     // room for the workbook alone.
     SystemTemp,
-    // A folder of the workbook's own beside its file ("<file>.spool-<pid>-<n>",
-    // locked while it is written and removed at its end).
+    // A folder of the workbook's own beside its file
+    // ("<file>.spool-<computer>-<process>-<its start>-<n>", locked where the
+    // file system gives locks, and removed at its end).
     BesideFile,
 };
 

@@ -28,8 +28,9 @@
 // a writer killed there leaves no "<file>.part" of its own. Nothing there
 // tells a live writer's "<file>.part" (an earlier version's, or one on a
 // computer that has locks) from one a cut write left: it is left where it
-// is, and each writer writes through a temporary of its own name instead, "<file>.part-<computer>-<process>-<its start>-
-// <count>", which no other writer takes. Such a temporary is removed by a
+// is, and each writer writes through a temporary of its own name instead,
+// "<file>.part-<computer>-<process>-<its start>-<count>", which no other
+// writer takes. Such a temporary is removed by a
 // later writer on the same computer once its process runs no more (neither
 // its number nor, where the system says, its start match a running one);
 // one of another computer's is left to that computer's writers.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -77,18 +78,42 @@ bool SameSettings(const TSettingsMap& AWritten, const TSettingsMap& ARead)
     return true;
 }
 
-// Whether ARead holds less than AWritten and nothing else: some of its
-// keys, each with its value.
-bool CutOf(const TSettingsMap& ARead, const TSettingsMap& AWritten)
+// A change made to a settings object: the keys it set, with their values,
+// and the keys it removed.
+struct TSettingsChange {
+    TSettingsMap Set;
+    QStringList Removed;
+};
+
+// The change that made AAfter of ABefore (the object's own keys before and
+// after it). A key set to the value the object already had for it is no
+// part of it: nothing tells it from a key left alone.
+TSettingsChange ChangeBetween(const TSettingsMap& ABefore, const TSettingsMap& AAfter)
 {
-    if (ARead.size() >= AWritten.size())
-        return false;
-    for (auto it = ARead.cbegin(); it != ARead.cend(); ++it) {
-        const auto written = AWritten.constFind(it.key());
-        if (written == AWritten.cend() || !SameSettingValue(written.value(), it.value()))
+    TSettingsChange change;
+    for (auto it = AAfter.cbegin(); it != AAfter.cend(); ++it) {
+        const auto before = ABefore.constFind(it.key());
+        if (before == ABefore.cend() || !SameSettingValue(before.value(), it.value()))
+            change.Set.insert(it.key(), it.value());
+    }
+    for (auto it = ABefore.cbegin(); it != ABefore.cend(); ++it) {
+        if (!AAfter.contains(it.key()))
+            change.Removed.append(it.key());
+    }
+    return change;
+}
+
+// Whether ARead holds AChange: each key it set, with its value, and none of
+// those it removed; whatever else it holds.
+bool HoldsChange(const TSettingsMap& ARead, const TSettingsChange& AChange)
+{
+    for (auto it = AChange.Set.cbegin(); it != AChange.Set.cend(); ++it) {
+        const auto read = ARead.constFind(it.key());
+        if (read == ARead.cend() || !SameSettingValue(it.value(), read.value()))
             return false;
     }
-    return true;
+    return std::none_of(AChange.Removed.cbegin(), AChange.Removed.cend(),
+                        [&](const QString& AKey) { return ARead.contains(AKey); });
 }
 
 // A name beside ABase that is this sync's own: this process's, never used
@@ -400,9 +425,50 @@ QString SettingsFolder(const QSettings& ASettings)
     return QFileInfo(FollowLinks(ASettings.fileName())).absolutePath();
 }
 
-// SyncSettingsWhole, the folder's turn (ATurn) taken.
-bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString* AReason,
-                        TEarlierSettingsFile* AEarlier)
+void SettingsStep(const char* AStep, const QSettings& ASettings)
+{
+    if (SettingsStepHook())
+        SettingsStepHook()(AStep, ASettings.fileName());
+}
+
+// The sync of SyncSettingsInTurn where the folder's turn could not be had:
+// nothing proves the file found after Qt's sync this sync's (another
+// instance's sync may have renamed its own over it since), nor the earlier
+// one the latest (other instances' changes may have come since), so the
+// file is never renamed, removed or written here: what stands there is
+// left. Kept is whether the file read back holds AChange (each key it set,
+// with its value; none it removed), whatever else another instance changed
+// meanwhile. AUntouched: the file is as it was before Qt's sync (Qt wrote
+// nothing). ARead, AUnread: the file read back, or why it could not be.
+bool SyncedWithoutTurn(const QString& AFile, const TSettingsChange& AChange, bool AHadFile, bool AUntouched,
+                       const TSettingsMap& ARead, const QString& AUnread, QString* AReason,
+                       TEarlierSettingsFile* AEarlier)
+{
+    QString reason;
+    if (!AUnread.isEmpty())
+        reason = QStringLiteral("the settings file %1 cannot be read back: %2").arg(AFile, AUnread);
+    else if (HoldsChange(ARead, AChange))
+        return true;
+    else if (AUntouched)
+        reason = QStringLiteral("the settings file %1 cannot be written").arg(AFile);
+    else
+        reason = QStringLiteral("another write replaced the settings file %1 meanwhile, without this change")
+                     .arg(AFile);
+    if (AReason)
+        *AReason = reason;
+    if (AEarlier)
+        *AEarlier = !AUntouched  ? TEarlierSettingsFile::ReplacedMeanwhile
+                    : AHadFile ? TEarlierSettingsFile::KeptAsItWas
+                               : TEarlierSettingsFile::NoneWasThere;
+    return false;
+}
+
+// SyncSettingsWhole, the folder's turn (ATurn) taken where it could be.
+// AChange: the change the sync is to keep, where it is known (without the
+// turn only that is looked for in the file read back); else all the object
+// has for its file.
+bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, const TSettingsChange* AChange,
+                        QString* AReason, TEarlierSettingsFile* AEarlier)
 {
     const QString file = FollowLinks(ASettings.fileName());
     const QString folder = QFileInfo(file).absolutePath();
@@ -419,13 +485,14 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
         return false;
     }
 
-    // The earlier file is kept aside until the new one is proven: a second
-    // link to it, which takes no room on a full disk; where the folder takes
-    // no links, its bytes.
+    // In the turn, the earlier file is kept aside until the new one is
+    // proven: a second link to it, which takes no room on a full disk;
+    // where the folder takes no links, its bytes. Without the turn nothing
+    // is ever put back: nothing is kept.
     QByteArray aside;
     QByteArray earlierBytes;
     bool earlierRead = false;
-    if (hadFile) {
+    if (hadFile && ATurn.Held()) {
         int error = 0;
         aside = LinkUnderOwnName(file, "before-sync", &error);
         if (aside.isEmpty()) {
@@ -436,8 +503,10 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
             }
         }
     }
+    SettingsStep("aside", ASettings);
 
     ASettings.sync();
+    SettingsStep("synced", ASettings);
     // Synced now: the sync Qt asked for at the change would only write
     // again, unchecked.
     if (QCoreApplication::instance())
@@ -448,20 +517,31 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
     struct stat after {};
     const bool hasFile = ::stat(name.constData(), &after) == 0;
     const bool untouched = hadFile ? hasFile && Unchanged(before, after) : !hasFile;
-    // Whether the name still holds the file this sync left there. Only that
-    // file is ever put back or removed: another's sync may have renamed its
-    // own over it since (where this one could not have the folder's turn),
-    // and that one's change is kept.
+    TSettingsMap read;
+    QString unread;
+    struct stat readBack {};
+    if (hasFile)
+        unread = ReadSettingsFile(file, &read, &readBack);
+
+    if (!ATurn.Held()) {
+        const bool kept = SyncedWithoutTurn(file, AChange ? *AChange : TSettingsChange{written, {}}, hadFile,
+                                            untouched, read, unread, AReason, AEarlier);
+        SyncFolder(folder);
+        return kept;
+    }
+
+    // In the turn no other instance's sync runs: the whole file read back
+    // must be what this sync wrote, which a write the disk cut is not.
+    // Whether the name still holds the file this sync left there: only
+    // that file is ever put back or removed (another program may have put
+    // its own there since).
     const auto stillThisSyncs = [&] {
         struct stat now {};
         return hasFile && ::stat(name.constData(), &now) == 0 && Unchanged(after, now);
     };
     QString reason;
     bool replaced = false;
-    TSettingsMap read;
     if (hasFile) {
-        struct stat readBack {};
-        const QString unread = ReadSettingsFile(file, &read, &readBack);
         if (!unread.isEmpty()) {
             reason = QStringLiteral("the settings file %1 cannot be read back: %2").arg(file, unread);
         } else if (!SameSettings(written, read)) {
@@ -477,12 +557,7 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
     TEarlierSettingsFile earlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
     if (!reason.isEmpty() && !untouched) {
         struct stat kept {};
-        // Without the turn another instance's sync may have renamed its
-        // file over this one's before it was looked at: taken for this
-        // sync's only where it holds nothing but what this sync wrote, less
-        // of it (a write the disk cut).
-        const bool mayBeAnothers = !ATurn.Held() && !CutOf(read, written);
-        if (replaced || mayBeAnothers || (hasFile && !stillThisSyncs())) {
+        if (replaced || (hasFile && !stillThisSyncs())) {
             earlier = TEarlierSettingsFile::ReplacedMeanwhile;
         } else if (!hadFile) {
             // None was there: none is left.
@@ -508,7 +583,7 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, QString*
     // replaced: renaming a link onto its own file would leave it).
     if (!aside.isEmpty())
         ::unlink(aside.constData());
-    if (reason.isEmpty() && ATurn.Held())
+    if (reason.isEmpty())
         RemoveKilledSyncsLeftovers(file);
     SyncFolder(folder);
     if (reason.isEmpty())
@@ -580,10 +655,17 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
             return false;
         }
     }
+    // Without the turn the sync looks for this change alone in the file it
+    // reads back: what the object had for it before, and since.
+    std::optional<TSettingsMap> seen;
+    if (!turn.Held())
+        seen = OwnFileSettings(ASettings);
     AChange(ASettings);
-    if (SettingsStepHook())
-        SettingsStepHook()("changed", ASettings.fileName());
-    return SyncSettingsInTurn(ASettings, turn, AReason, AEarlier);
+    SettingsStep("changed", ASettings);
+    if (!seen)
+        return SyncSettingsInTurn(ASettings, turn, nullptr, AReason, AEarlier);
+    const TSettingsChange change = ChangeBetween(*seen, OwnFileSettings(ASettings));
+    return SyncSettingsInTurn(ASettings, turn, &change, AReason, AEarlier);
 }
 
 bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* ATold)
@@ -596,7 +678,7 @@ bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettin
 bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsFile* AEarlier)
 {
     const TFolderTurn turn(SettingsFolder(ASettings));
-    return SyncSettingsInTurn(ASettings, turn, AReason, AEarlier);
+    return SyncSettingsInTurn(ASettings, turn, nullptr, AReason, AEarlier);
 }
 
 QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)

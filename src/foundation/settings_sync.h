@@ -14,19 +14,28 @@ enum class TEarlierSettingsFile {
 
 // Writes the per-user settings to their file, checked: Qt's own write takes
 // the same unchecked commit, so the file is read back from the disk
-// afterwards and must hold exactly the keys and values this settings
-// object has for that file (not those of the organisation-wide or
-// system-wide files it falls back to). Where it does not, the earlier file
-// (kept meanwhile under a name of this sync's own, a link that takes no room
-// on the disk, or in memory where the folder takes no links) is put back,
-// while the file's name still holds what this sync wrote: another write's
-// file found there since is left as it is (without the folder's turn, one
-// that holds more than a cut of what this sync wrote may be another's).
-// Nothing of the sync is left beside the file. Syncs of the program's
-// instances on one folder take turns: an instance waits for the others'
-// turns (one sync each) while they run, up to half a minute; a turn another
-// program, or an instance stopped in the middle, keeps past a short wait is
-// not waited for: the sync then removes nothing another may have left.
+// afterwards. Syncs of the program's instances on one folder take turns:
+// an instance waits for the others' turns (one sync each) while they run,
+// up to half a minute; a turn another program, or an instance stopped in
+// the middle, keeps past a short wait is not waited for.
+//
+// In the folder's turn the file read back must hold exactly the keys and
+// values this settings object has for that file (not those of the
+// organisation-wide or system-wide files it falls back to). Where it does
+// not, the earlier file (kept meanwhile under a name of this sync's own, a
+// link that takes no room on the disk, or in memory where the folder takes
+// no links) is put back, while the file's name still holds what this sync
+// wrote: another program's file found there since is left as it is.
+// Nothing of the sync is left beside the file.
+//
+// Without the turn (a folder that gives no locks, one another program
+// keeps) nothing proves the file found afterwards this sync's, nor the
+// earlier one the latest: the file is never put back, removed or written
+// again, and the sync removes nothing another may have left. It holds
+// where the file read back holds the change (ChangeSettingsWhole's; here
+// each key the object has, with its value), whatever else another
+// instance changed meanwhile.
+//
 // Qt's own lock of the file ("<file>.lock") kept by another program past
 // that wait fails the sync, unsynced, the file as it was; one
 // that names no owner a moment after its making (its maker killed before
@@ -61,7 +70,10 @@ bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);
 // made to what the file holds, and the read-back compares against that.
 // Without the turn (a folder that gives no locks, one another program
 // keeps) Qt's own save reads the file again and merges the change into it,
-// as it would alone. A line of the file Qt cannot make out costs that line
+// as it would alone, and the change is kept where the file read back holds
+// it: each key it set, with its value, and none it removed (a key set to
+// the value the object had for it already is none of its own); not kept,
+// the file is left as it is. A line of the file Qt cannot make out costs that line
 // only: the change is made and the file written whole; only a file that
 // cannot be read at all refuses the change, with the system's reason. For
 // an object that holds no change of its own yet and ends with the step that
@@ -73,6 +85,9 @@ bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettin
                           QString* ATold = nullptr);
 
 // Test seam: called at the steps of a settings change, with the file:
-// "changed" (the change made, before its sync). Unset in the program.
+// "changed" (the change made, before its sync), "aside" (the earlier file
+// kept aside where it may be put back; right before Qt's sync) and
+// "synced" (right after Qt's sync, before the file is looked at). Unset in
+// the program.
 using TSettingsStepHook = std::function<void(const char* AStep, const QString& AFileName)>;
 TSettingsStepHook& SettingsStepHook();

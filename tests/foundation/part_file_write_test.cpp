@@ -686,8 +686,9 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
                  WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=new\nModel=new\n");
                  // And another's between this change's read and its sync:
                  // one key changed, one removed.
-                 SettingsStepHook() = [](const char*, const QString& AName) {
-                     WriteFileThroughPart(AName, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=newest\n");
+                 SettingsStepHook() = [](const char* AStep, const QString& AName) {
+                     if (qstrcmp(AStep, "changed") == 0)
+                         WriteFileThroughPart(AName, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=newest\n");
                  };
                  QString reason;
                  if (!ChangeSettingsWhole(settings, [](QSettings& AChanged) {
@@ -721,6 +722,122 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
         EXPECT_EQ(said.toStdString(), "written");
         c.Check(file);
         EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), c.Left);
+    }
+}
+
+// Another instance's settings change, written as its sync writes it: the
+// file as it stands on the disk with AChange made, renamed over it whole.
+void AnotherInstanceChanges(const QString& AFile, const std::function<void(QSettings&)>& AChange)
+{
+    static int copies = 0;
+    const QString copy =
+        QDir::tempPath() + QStringLiteral("/another-instance-%1-%2.conf").arg(::getpid()).arg(++copies);
+    WriteTestBytes(copy, ReadAll(AFile));
+    {
+        QSettings other(copy, QSettings::IniFormat);
+        AChange(other);
+        other.sync();
+    }
+    WriteFileThroughPart(AFile, ReadAll(copy));
+    QFile::remove(copy);
+}
+
+// Where a settings change cannot have the folder's turn (here a file
+// system without locks), nothing proves the file found after its sync its
+// own: whatever another instance wrote meanwhile (a key removed right after
+// Qt's sync, a key set right after the earlier file would be kept aside)
+// stays, never undone by a put-back, and the change is said kept exactly
+// when the file holds it.
+TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
+{
+    using TOther = std::function<void(const QString& AFile)>;
+    struct TCase {
+        const char* Name;
+        std::function<void(QSettings&)> Change;  // this instance's
+        TOther AtAside;  // another instance's write at the step, if any
+        TOther AtSynced;
+        const char* Told;  // "kept", or the text of the change not kept (%1 the file)
+        TSettingsText After;  // the file afterwards
+    };
+    const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=old\nModel=old\n";
+    const auto setType = [](QSettings& AChanged) {
+        AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+    };
+    const TOther removesModel = [](const QString& AFile) {
+        AnotherInstanceChanges(AFile, [](QSettings& AOther) { AOther.remove(QStringLiteral("Recorder/Model")); });
+    };
+    const TOther setsSerial = [](const QString& AFile) {
+        AnotherInstanceChanges(AFile, [](QSettings& AOther) {
+            AOther.setValue(QStringLiteral("Recorder/Serial"), QStringLiteral("1234"));
+        });
+    };
+    const TCase cases[] = {
+        {"another instance removes a key before the read-back", setType, nullptr, removesModel, "kept",
+         {{"Port/Name", "/dev/ttyS0"}, {"Recorder/Kind", "old"}, {"Recorder/Type", "Tavik CTD"}}},
+        {"another instance sets a key right after the earlier file is kept aside", setType, setsSerial, nullptr,
+         "kept",
+         {{"Port/Name", "/dev/ttyS0"},
+          {"Recorder/Kind", "old"},
+          {"Recorder/Model", "old"},
+          {"Recorder/Serial", "1234"},
+          {"Recorder/Type", "Tavik CTD"}}},
+        {"one instance sets a key after the keeping aside, another removes one before the read-back", setType,
+         setsSerial, removesModel, "kept",
+         {{"Port/Name", "/dev/ttyS0"},
+          {"Recorder/Kind", "old"},
+          {"Recorder/Serial", "1234"},
+          {"Recorder/Type", "Tavik CTD"}}},
+        {"this change removes a key, another instance sets one before the read-back",
+         [](QSettings& AChanged) { AChanged.remove(QStringLiteral("Recorder/Kind")); }, nullptr,
+         [](const QString& AFile) {
+             AnotherInstanceChanges(AFile, [](QSettings& AOther) {
+                 AOther.setValue(QStringLiteral("Port/Speed"), QStringLiteral("9600"));
+             });
+         },
+         "kept", {{"Port/Name", "/dev/ttyS0"}, {"Port/Speed", "9600"}, {"Recorder/Model", "old"}}},
+        {"another write, made from the file before this change, removes a key after it", setType, nullptr,
+         [](const QString& AFile) {
+             WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=old\n");
+         },
+         "The settings could not be kept: another write replaced the settings file %1 meanwhile, without this "
+         "change. The settings file may hold another write's settings since; it is left as it is.",
+         {{"Port/Name", "/dev/ttyS0"}, {"Recorder/Kind", "old"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const SettingsFolders folders(MakeTempDir(QStringLiteral("no_turn")));
+        const QString file = folders.File();
+        WriteTestBytes(file, earlier);
+        QString unfiltered;
+        const QString said = InChildWithoutLocks(
+            [&] {
+                QString told = QStringLiteral("kept");
+                try {
+                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    SettingsStepHook() = [&](const char* AStep, const QString& AName) {
+                        const TOther& other = qstrcmp(AStep, "aside") == 0    ? c.AtAside
+                                              : qstrcmp(AStep, "synced") == 0 ? c.AtSynced
+                                                                              : TOther();
+                        if (other)
+                            other(AName);
+                    };
+                    QString reason;
+                    TEarlierSettingsFile earlierFile = TEarlierSettingsFile::KeptAsItWas;
+                    if (!ChangeSettingsWhole(settings, c.Change, &reason, &earlierFile))
+                        told = SettingsNotKeptText(QStringLiteral("The settings"), reason, earlierFile);
+                } catch (const EFileError& AError) {
+                    told = AError.Message();
+                }
+                SettingsStepHook() = nullptr;
+                return told;
+            },
+            &unfiltered);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        const QString told = QString::fromLatin1(c.Told);
+        EXPECT_EQ(said.toStdString(), (told.contains(QLatin1String("%1")) ? told.arg(file) : told).toStdString());
+        EXPECT_EQ(OnDisk(file), c.After);
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
     }
 }
 

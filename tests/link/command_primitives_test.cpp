@@ -418,14 +418,22 @@ TEST_F(PrimitivesTest, ALateAnswerIsWaitedForUntilItCanNoLongerCome)
         answer.Expected = c.expected;
         if (c.byteBefore)
             answer.LastByteAt = std::chrono::steady_clock::now();
+        std::atomic<bool> begun{false};
         std::atomic<bool> done{false};
         int discarded = -1;
         std::thread waiter([&] {
+            begun = true;
             discarded = DiscardLateAnswer(answer);
             done = true;
         });
-        if (c.answered)
+        if (c.answered) {
+            // Let go once the waiter has waited a while: a wait that does
+            // not wait for it has ended by then.
+            EXPECT_TRUE(WaitFor([&] { return begun.load(); }, 10000));
+            std::this_thread::sleep_for(300ms);
+            EXPECT_FALSE(done.load());
             sim->releaseHold();
+        }
         const bool ended = WaitFor([&] { return done.load(); }, 60000);
         if (!ended)
             GlobalDelay().Cancel();

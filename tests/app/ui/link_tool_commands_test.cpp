@@ -278,11 +278,17 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
     }
 
     // A 10-s Delay: the window answers meanwhile (Escape ends neither the
-    // script nor the window), and Stop ends it at once.
-    window->InputMemo->setPlainText(QStringLiteral("Delay 10000\nWrite 12"));
+    // script nor the window), and Stop, pressed once the Delay runs (the
+    // lines before it are in), ends it at once.
+    Form2().ClearBuffer();
+    window->InputMemo->setPlainText(QStringLiteral("Write 12\nRead 2\nDelay 10000\nWrite 12"));
     window->RunBtn->click();
     EXPECT_FALSE(window->RunBtn->isEnabled());
     ASSERT_TRUE(window->StopBtn->isEnabled());
+    const QStringList beforeDelay{"Write (1/1), 12", "Read (2/2), 12, 2"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->OutputLines() == beforeDelay; }, 10000))
+        << window->OutputLines().join(QLatin1Char('|')).toStdString();
+    QTest::qWait(300);
     window->activateWindow();
     window->InputMemo->setFocus();
     QTest::keyClick(window->InputMemo, Qt::Key_Escape);
@@ -294,8 +300,7 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_LT(stopped.elapsed(), 5000);  // far below the 10-s delay it cuts short
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window->OutputLines().contains(QStringLiteral("Write (1/1), 12")));
-    EXPECT_EQ(window->OutputLines().value(0), QStringLiteral("Stopped line 1"));
+    EXPECT_EQ(window->OutputLines(), beforeDelay + QStringList{"Stopped line 3"});
 
     // Save and load keep the text under the Scripts folder only.
     window->FileNameTxt->setText(QStringLiteral("Saved"));
