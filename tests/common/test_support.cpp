@@ -250,8 +250,9 @@ constexpr __u32 ThisArch = 0;
 
 // Makes this process's flock and fcntl record locks fail with ENOLCK, as on
 // a file system without a lock manager: empty, or why it could not.
-// AWithoutLinks: links fail too (EPERM, as on FAT), and so does a rename
-// with a flag (EINVAL, as on a share that gives none).
+// AWithoutLinks: links fail too (EPERM, as on FAT), and so do a rename
+// with a flag (EINVAL, as on a share that gives none) and a file of no name
+// (EOPNOTSUPP, as on FAT).
 QByteArray GiveNoLocks(bool AWithoutLinks)
 {
     if (ThisArch == 0)
@@ -272,6 +273,14 @@ QByteArray GiveNoLocks(bool AWithoutLinks)
         links.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])));
         links.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
         links.push_back(refused(EINVAL));
+        links.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        // A file of no name could not be linked into the folder afterwards:
+        // none is made. The flags of openat are its third argument.
+        links.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 5));
+        links.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])));
+        links.push_back(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, __O_TMPFILE));
+        links.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __O_TMPFILE, 0, 1));
+        links.push_back(refused(EOPNOTSUPP));
         links.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     }
     // The command of fcntl is its second argument's low word (little-endian).

@@ -97,5 +97,6 @@ QString InChild(const std::function<QString()>& AWork);
 // filter a process's calls so, AWork is not run: empty, with AUnfiltered
 // saying why (the caller skips). AWithoutLinks: nor do they give links, or
 // a rename that replaces nothing (as some shares): link and linkat fail
-// with EPERM, renameat2 with a flag with EINVAL.
+// with EPERM, renameat2 with a flag with EINVAL, and a file of no name
+// (O_TMPFILE) is refused with EOPNOTSUPP, as on FAT.
 QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered, bool AWithoutLinks = false);

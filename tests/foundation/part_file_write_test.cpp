@@ -743,7 +743,7 @@ void AnotherInstanceChanges(const QString& AFile, const std::function<void(QSett
 }
 
 // Where a settings change cannot have the folder's turn (here a file
-// system without locks), nothing proves the file found after its sync its
+// system without locks, with or without links), nothing proves the file found after its sync its
 // own: whatever another instance wrote meanwhile (a key removed right after
 // Qt's sync, a key set right after the earlier file would be kept aside)
 // stays, never undone by a put-back, and the change is said kept exactly
@@ -803,41 +803,44 @@ TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
          "change. The settings file may hold another write's settings since; it is left as it is.",
          {{"Port/Name", "/dev/ttyS0"}, {"Recorder/Kind", "old"}}},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const SettingsFolders folders(MakeTempDir(QStringLiteral("no_turn")));
-        const QString file = folders.File();
-        WriteTestBytes(file, earlier);
-        QString unfiltered;
-        const QString said = InChildWithoutLocks(
-            [&] {
-                QString told = QStringLiteral("kept");
-                try {
-                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-                    SettingsStepHook() = [&](const char* AStep, const QString& AName) {
-                        const TOther& other = qstrcmp(AStep, "aside") == 0    ? c.AtAside
-                                              : qstrcmp(AStep, "synced") == 0 ? c.AtSynced
-                                                                              : TOther();
-                        if (other)
-                            other(AName);
-                    };
-                    QString reason;
-                    TEarlierSettingsFile earlierFile = TEarlierSettingsFile::KeptAsItWas;
-                    if (!ChangeSettingsWhole(settings, c.Change, &reason, &earlierFile))
-                        told = SettingsNotKeptText(QStringLiteral("The settings"), reason, earlierFile);
-                } catch (const EFileError& AError) {
-                    told = AError.Message();
-                }
-                SettingsStepHook() = nullptr;
-                return told;
-            },
-            &unfiltered);
-        if (!unfiltered.isEmpty())
-            GTEST_SKIP() << unfiltered.toStdString();
-        const QString told = QString::fromLatin1(c.Told);
-        EXPECT_EQ(said.toStdString(), (told.contains(QLatin1String("%1")) ? told.arg(file) : told).toStdString());
-        EXPECT_EQ(OnDisk(file), c.After);
-        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+    for (const bool withoutLinks : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (withoutLinks ? ", without links" : ""));
+            const SettingsFolders folders(MakeTempDir(QStringLiteral("no_turn")));
+            const QString file = folders.File();
+            WriteTestBytes(file, earlier);
+            QString unfiltered;
+            const QString said = InChildWithoutLocks(
+                [&] {
+                    QString told = QStringLiteral("kept");
+                    try {
+                        QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                        SettingsStepHook() = [&](const char* AStep, const QString& AName) {
+                            const TOther& other = qstrcmp(AStep, "aside") == 0    ? c.AtAside
+                                                  : qstrcmp(AStep, "synced") == 0 ? c.AtSynced
+                                                                                  : TOther();
+                            if (other)
+                                other(AName);
+                        };
+                        QString reason;
+                        TEarlierSettingsFile earlierFile = TEarlierSettingsFile::KeptAsItWas;
+                        if (!ChangeSettingsWhole(settings, c.Change, &reason, &earlierFile))
+                            told = SettingsNotKeptText(QStringLiteral("The settings"), reason, earlierFile);
+                    } catch (const EFileError& AError) {
+                        told = AError.Message();
+                    }
+                    SettingsStepHook() = nullptr;
+                    return told;
+                },
+                &unfiltered, withoutLinks);
+            if (!unfiltered.isEmpty())
+                GTEST_SKIP() << unfiltered.toStdString();
+            const QString told = QString::fromLatin1(c.Told);
+            EXPECT_EQ(said.toStdString(),
+                      (told.contains(QLatin1String("%1")) ? told.arg(file) : told).toStdString());
+            EXPECT_EQ(OnDisk(file), c.After);
+            EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+        }
     }
 }
 
