@@ -75,10 +75,6 @@ THeldFiles& heldFiles()
     return held;
 }
 
-// How long the program's own instances are waited for, one after the
-// other, for a folder's turn: each holds it for one sync.
-constexpr std::chrono::milliseconds InstancesWait{30000};
-
 }  // namespace
 
 TLocked LockFile(int AFd, const std::function<bool()>& AOwnHolds)

@@ -98,6 +98,10 @@ bool WriteAll(int AFd, const QByteArray& ABytes);
 // account) holds nothing of ours up: its callers go on without the lock.
 constexpr std::chrono::milliseconds LockWait{2000};
 
+// How long the program's own instances are waited for, one after the
+// other, for a folder's turn: each holds it for one sync.
+constexpr std::chrono::milliseconds InstancesWait{30000};
+
 enum class TLocked {
     Had,   // the lock is ours
     Held,  // another process holds it past the wait

@@ -53,3 +53,12 @@ bool ProcessRuns(pid_t APid)
     const QByteArray state = fields.first();
     return state != "T" && state != "t" && state != "Z" && state != "X";
 }
+
+bool ProcessEnded(pid_t APid)
+{
+    int error = 0;
+    const QList<QByteArray> fields = ProcessStatus(APid, &error);
+    if (fields.isEmpty())
+        return error == ENOENT || error == ESRCH;
+    return fields.first() == "Z" || fields.first() == "X";
+}

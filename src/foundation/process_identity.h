@@ -20,3 +20,7 @@ const TComputer& ThisComputer();
 // Whether the process APid runs on: not stopped (by a signal or a
 // debugger), nor ended. One this computer does not show is taken as gone.
 bool ProcessRuns(pid_t APid);
+
+// Whether the process APid of this computer has ended: there is none of
+// that number, or it has ended and is not yet reaped.
+bool ProcessEnded(pid_t APid);

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <sys/file.h>
@@ -26,6 +28,7 @@
 #include "foundation/part_file_write.h"
 #include "foundation/process_identity.h"
 #include "foundation/text_codec.h"
+#include "foundation/turn_file.h"
 
 namespace {
 
@@ -40,6 +43,13 @@ TSettingsStepHook& SettingsStepHook()
 }
 
 namespace {
+
+// The step hook's call at the step AStep of a sync of the file AFile.
+void SettingsStepAt(const char* AStep, const QString& AFile)
+{
+    if (SettingsStepHook())
+        SettingsStepHook()(AStep, AFile);
+}
 
 using TSettingsMap = QMap<QString, QVariant>;
 
@@ -191,17 +201,28 @@ QByteArray WriteUnderOwnName(const QString& AFile, const char* AWhat, const QByt
 // "]") costs that line alone: the rest is taken as Qt takes it, and a save
 // writes the file whole again. The system's reason when the file cannot be
 // read at all (its permissions, an input/output error); empty when read.
-// AIdentity, when given, gets the file read (device and inode).
-QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings, struct stat* AIdentity = nullptr)
+// AIdentity, when given, gets the file read (device and inode); ABytes its
+// bytes. AGone, when given, is set where no file has the name.
+QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings, struct stat* AIdentity = nullptr,
+                         QByteArray* ABytes = nullptr, bool* AGone = nullptr)
 {
+    const auto removeOwn = [&AFile](const QByteArray& AOwn) {
+        SettingsStepAt("remove read-back", AFile);
+        ::unlink(AOwn.constData());
+    };
     int error = 0;
+    SettingsStepAt("link read-back", AFile);
     QByteArray own = LinkUnderOwnName(AFile, "read-back", &error);
     QFile file(own.isEmpty() ? AFile : QFile::decodeName(own));
     // Read once as the system gives it: Qt's reading of a file it cannot
     // read says only that it could not.
     if (!file.open(QIODevice::ReadOnly)) {
+        if (AGone) {
+            struct stat named {};
+            *AGone = ::lstat(QFile::encodeName(AFile).constData(), &named) != 0 && errno == ENOENT;
+        }
         if (!own.isEmpty())
-            ::unlink(own.constData());
+            removeOwn(own);
         return file.errorString();
     }
     if (AIdentity && ::fstat(file.handle(), AIdentity) != 0)
@@ -212,13 +233,16 @@ QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings, struct s
     file.close();
     if (!read) {
         if (!own.isEmpty())
-            ::unlink(own.constData());
+            removeOwn(own);
         return unread;
     }
+    if (ABytes)
+        *ABytes = bytes;
     if (own.isEmpty()) {
         // A folder that takes no links: the bytes read, written beside the
         // file under a name of the sync's own, on the file's own disk (a
         // full temporary folder elsewhere is no reason to undo the sync).
+        SettingsStepAt("write read-back", AFile);
         own = WriteUnderOwnName(AFile, "read-back", bytes, &error);
         if (own.isEmpty())
             return ErrnoText(error);
@@ -233,7 +257,7 @@ QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings, struct s
                 ASettings->insert(key, settings.value(key));
         }
     }
-    ::unlink(own.constData());
+    removeOwn(own);
     return reason;
 }
 
@@ -260,8 +284,11 @@ constexpr std::chrono::milliseconds OwnerlessLockAge{1000};
 // be refused until then. A live owner keeps a lock (flock) on its lock
 // file: one that names nobody after a moment, and that nobody locks, is
 // nobody's. Removed as Qt removes a stale lock: under "<lock>.rmlock",
-// locked, and only while the name still leads to it. Whether it was.
-bool RemoveOwnerlessQtLock(const QString& ALockFile)
+// locked, and only while the name still leads to it. In the folder's turn
+// on a file system that gives no lock (AInTurn), where nothing can be
+// locked, the lock's age and its naming nobody decide alone: no instance
+// of the program makes one meanwhile. Whether it was.
+bool RemoveOwnerlessQtLock(const QString& ALockFile, bool AInTurn)
 {
     const QByteArray name = QFile::encodeName(ALockFile);
     // Read and written: an exclusive lock on some file systems (NFS) takes a
@@ -279,8 +306,115 @@ bool RemoveOwnerlessQtLock(const QString& ALockFile)
         // A time ahead of the clock (another machine's) counts as an age too, as for Qt.
         if (age > OwnerlessLockAge || -age > OwnerlessLockAge) {
             QLockFile removal(ALockFile + QStringLiteral(".rmlock"));
-            if (removal.tryLock(0) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesNoOwner(fd) &&
+            if (removal.tryLock(0) &&
+                (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (AInTurn && NoLocksGiven(errno))) && NamesNoOwner(fd) &&
                 StillNamed(fd, name))
+                removed = ::unlink(name.constData()) == 0;
+        }
+    }
+    ::close(fd);
+    return removed;
+}
+
+// Qt's lock file as Qt writes it: its owner's process number, program
+// file, computer and (newer versions) the computer's and its boot's ids,
+// a line each.
+struct TQtLockOwner {
+    qint64 Pid = 0;
+    QString Program;
+    QString Host;
+    QByteArray HostId;
+    QByteArray BootId;
+};
+
+// The owner the lock file's bytes ABytes name: false where they name none
+// (its first line is not yet whole).
+bool ReadQtLockOwner(const QByteArray& ABytes, TQtLockOwner* AOwner)
+{
+    const QList<QByteArray> lines = ABytes.split('\n');
+    if (lines.size() < 2)
+        return false;
+    bool number = false;
+    AOwner->Pid = lines[0].toLongLong(&number);
+    if (!number || AOwner->Pid <= 0 || AOwner->Pid > std::numeric_limits<pid_t>::max())
+        return false;
+    AOwner->Program = QString::fromUtf8(lines.value(1));
+    AOwner->Host = QString::fromUtf8(lines.value(2));
+    AOwner->HostId = lines.value(3);
+    AOwner->BootId = lines.value(4);
+    return true;
+}
+
+// Whether AOwner is a process of this computer that no longer runs, as Qt
+// judges its own lock files: its number free (or a process ended and not
+// yet reaped), another boot's, or taken since by another program. Another
+// computer's owner is never.
+bool QtLockOwnerGone(const TQtLockOwner& AOwner)
+{
+    bool here = AOwner.Host.isEmpty() || AOwner.Host == QSysInfo::machineHostName();
+    const QByteArray hostId = QSysInfo::machineUniqueId();
+    if (!AOwner.HostId.isEmpty() && !hostId.isEmpty())
+        here = AOwner.HostId == hostId;
+    if (!here)
+        return false;
+    if (!AOwner.BootId.isEmpty() && AOwner.BootId != QSysInfo::bootUniqueId())
+        return true;
+    const auto pid = static_cast<pid_t>(AOwner.Pid);
+    if (ProcessEnded(pid))
+        return true;
+    // The program file of the process of that number now (unreadable for
+    // another account's: nothing proven then); a program file replaced
+    // since it started is still its own.
+    QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (running.endsWith(QLatin1String(" (deleted)")))
+        running.chop(10);
+    const QString named = QFileInfo(AOwner.Program).fileName();
+    return !running.isEmpty() && !named.isEmpty() && QFileInfo(running).fileName() != named;
+}
+
+// The bytes of the file open as AFd, up to a lock file's size.
+QByteArray LockFileBytes(int AFd)
+{
+    QByteArray bytes;
+    char block[512];
+    ssize_t n = 0;
+    while (bytes.size() < 4096 &&
+           ((n = ::pread(AFd, block, sizeof block, bytes.size())) > 0 || (n < 0 && errno == EINTR))) {
+        if (n > 0)
+            bytes.append(block, n);
+    }
+    return bytes;
+}
+
+// Removes Qt's lock file ALockFile when its owner is a process of this
+// computer that no longer runs (a sync killed while the lock stood). Qt
+// removes such a lock itself only where it can lock it (flock), and
+// elsewhere waits for it without end. Called in the folder's turn only, so
+// that no instance of the program makes or removes one meanwhile. Removed
+// as Qt removes it: under "<lock>.rmlock", and only while the name still
+// leads to the file read, its bytes unchanged; a removal's own lock that a
+// gone owner left is removed so first. Whether it was.
+bool RemoveGoneOwnersQtLock(const QString& ALockFile, bool ARemoval = false)
+{
+    const QByteArray name = QFile::encodeName(ALockFile);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat found {};
+    TQtLockOwner owner;
+    const QByteArray bytes = LockFileBytes(fd);
+    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && ReadQtLockOwner(bytes, &owner) &&
+        QtLockOwnerGone(owner)) {
+        if (ARemoval) {
+            removed = StillNamed(fd, name) && LockFileBytes(fd) == bytes && ::unlink(name.constData()) == 0;
+        } else {
+            const QString removalLock = ALockFile + QStringLiteral(".rmlock");
+            QLockFile removal(removalLock);
+            bool held = removal.tryLock(0);
+            if (!held && removal.error() == QLockFile::LockFailedError && RemoveGoneOwnersQtLock(removalLock, true))
+                held = removal.tryLock(0);
+            if (held && StillNamed(fd, name) && LockFileBytes(fd) == bytes)
                 removed = ::unlink(name.constData()) == 0;
         }
     }
@@ -292,14 +426,17 @@ bool RemoveOwnerlessQtLock(const QString& ALockFile)
 // ALockFile) past a short wait. Qt's sync waits for that lock without end:
 // an instance stopped in the middle of its sync would hold this one there.
 // Let go at once when had, before Qt takes it (the process would wait for
-// itself otherwise).
-bool QtLockKept(const QString& ALockFile)
+// itself otherwise). In the folder's turn (AInTurn) a lock whose owner is
+// gone is removed. ASettingsFile: for the step hook.
+bool QtLockKept(const QString& ALockFile, bool AInTurn, const QString& ASettingsFile)
 {
     QLockFile lock(ALockFile);
     const auto deadline = std::chrono::steady_clock::now() + LockWait;
     auto pause = std::chrono::milliseconds(1);
     for (int removed = 0;;) {
+        SettingsStepAt("look at qt lock", ASettingsFile);
         if (lock.tryLock(0)) {
+            SettingsStepAt("remove qt lock", ASettingsFile);
             lock.unlock();
             return false;
         }
@@ -308,7 +445,8 @@ bool QtLockKept(const QString& ALockFile)
             return false;
         const auto now = std::chrono::steady_clock::now();
         // Each removal takes a lock file a moment old: a few at most.
-        if (removed < 3 && RemoveOwnerlessQtLock(ALockFile)) {
+        if (removed < 3 && (RemoveOwnerlessQtLock(ALockFile, AInTurn) ||
+                            (AInTurn && RemoveGoneOwnersQtLock(ALockFile)))) {
             ++removed;
             continue;
         }
@@ -327,22 +465,37 @@ bool QtLockKept(const QString& ALockFile)
 // number. The others wait for such a turn as long as its holder runs, up
 // to InstancesWait; a lock of another program's, or of an instance
 // stopped in the middle, only for the short while any lock is waited for.
+//
+// Where the folder gives no lock (ENOLCK, EOPNOTSUPP), the instances take
+// the turn all the same, through a lock file of the program's own beside
+// the settings file AFile, "<file>.turn" (TTurnFile: waited for while its
+// holder runs, taken back once its holder is gone). On a folder that gives
+// locks none is made.
 class TFolderTurn {
 public:
-    explicit TFolderTurn(const QString& AFolder)
-        : FFd(::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit TFolderTurn(const QString& AFile)
+        : FFd(::open(QFile::encodeName(QFileInfo(AFile).absolutePath()).constData(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        // A folder that takes no locks, or one another process keeps
-        // locked: this sync does not take its turn, and removes nothing
-        // another sync may have left.
-        FHeld = FFd >= 0 && LockFile(FFd, [this] { return InstanceHolds(); }) == TLocked::Had;
-        if (FHeld) {
+        // One another process keeps locked past the wait, or a turn file a
+        // holder keeps so: this sync does not take its turn, and removes
+        // nothing another sync may have left.
+        if (FFd < 0)
+            return;
+        const TLocked locked = LockFile(FFd, [this] { return InstanceHolds(); });
+        const int why = errno;
+        if (locked == TLocked::Had) {
+            FHeld = true;
             struct flock mark {};
             mark.l_type = F_RDLCK;
             mark.l_whence = SEEK_SET;
             mark.l_start = ::getpid();
             mark.l_len = 1;
             ::fcntl(FFd, F_OFD_SETLK, &mark);
+        } else if (locked == TLocked::None && NoLocksGiven(why)) {
+            FTurnFile = std::make_unique<TTurnFile>(AFile + QStringLiteral(".turn"),
+                                                    [AFile](const char* AStep) { SettingsStepAt(AStep, AFile); });
+            FHeld = FTurnFile->Held();
         }
     }
     // Whether this sync has the folder to itself: no other sync of the
@@ -350,6 +503,7 @@ public:
     bool Held() const { return FHeld; }
     ~TFolderTurn()
     {
+        FTurnFile.reset();
         if (FFd >= 0)
             ::close(FFd);
     }
@@ -373,6 +527,7 @@ private:
 
     int FFd;
     bool FHeld = false;
+    std::unique_ptr<TTurnFile> FTurnFile;
 };
 
 // Removes what syncs killed before their end left beside AFile: names of
@@ -390,17 +545,21 @@ void RemoveKilledSyncsLeftovers(const QString& AFile)
             continue;
         const QByteArray name = QFile::encodeName(folder.filePath(entry));
         struct stat found {};
-        if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode))
+        if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode)) {
+            SettingsStepAt("remove leftover", AFile);
             ::unlink(name.constData());
+        }
     }
 }
 
 // Whether Qt's own lock of ASettings' file is kept by another program past
 // a short wait: the reason then, and the earlier file (AHadFile) as it was.
-bool RefusedForQtLock(const QSettings& ASettings, bool AHadFile, QString* AReason, TEarlierSettingsFile* AEarlier)
+// AInTurn: the folder's turn is held (a lock whose owner is gone goes).
+bool RefusedForQtLock(const QSettings& ASettings, bool AHadFile, bool AInTurn, QString* AReason,
+                      TEarlierSettingsFile* AEarlier)
 {
     const QString qtLock = ASettings.fileName() + QStringLiteral(".lock");
-    if (!QtLockKept(qtLock))
+    if (!QtLockKept(qtLock, AInTurn, ASettings.fileName()))
         return false;
     if (AReason)
         *AReason = QStringLiteral("the settings file %1 is locked by another program (its lock file %2)")
@@ -419,64 +578,118 @@ bool LoggedNotKept(const QString& AReason, TEarlierSettingsFile AEarlier, QStrin
     return false;
 }
 
-// The folder of ASettings' file, whose turn its syncs take.
-QString SettingsFolder(const QSettings& ASettings)
-{
-    return QFileInfo(FollowLinks(ASettings.fileName())).absolutePath();
-}
-
 void SettingsStep(const char* AStep, const QSettings& ASettings)
 {
-    if (SettingsStepHook())
-        SettingsStepHook()(AStep, ASettings.fileName());
+    SettingsStepAt(AStep, ASettings.fileName());
 }
 
-// The sync of SyncSettingsInTurn where the folder's turn could not be had:
-// nothing proves the file found after Qt's sync this sync's (another
-// instance's sync may have renamed its own over it since), nor the earlier
-// one the latest (other instances' changes may have come since), so the
-// file is never renamed, removed or written here: what stands there is
-// left. Kept is whether the file read back holds AChange (each key it set,
-// with its value; none it removed), whatever else another instance changed
-// meanwhile. AUntouched: the file is as it was before Qt's sync (Qt wrote
-// nothing). ARead, AUnread: the file read back, or why it could not be.
-bool SyncedWithoutTurn(const QString& AFile, const TSettingsChange& AChange, bool AHadFile, bool AUntouched,
-                       const TSettingsMap& ARead, const QString& AUnread, QString* AReason,
-                       TEarlierSettingsFile* AEarlier)
+// The file as read back after a sync.
+struct TReadBack {
+    TSettingsMap Settings;
+    QByteArray Bytes;
+    QString Unread;  // why it could not be read; empty when read
+    bool Gone = false;  // no file had the name
+    struct stat Identity {};  // the file read (device and inode)
+};
+
+// The settings file after Qt's sync, as SyncSettingsChecked finds it.
+struct TAfterSync {
+    bool HadFile = false;  // a file was there before Qt's sync
+    bool HasFile = false;  // one is there right after it
+    bool Untouched = false;  // the file is as it was before Qt's sync: Qt wrote nothing
+    struct stat After {};  // the file right after Qt's sync
+    TReadBack Read;
+};
+
+// Whether ARead holds a key, or a value, that AWritten does not: the mark
+// of another write (a write the disk cut only loses its end).
+bool HoldsOthersKeys(const TSettingsMap& ARead, const TSettingsMap& AWritten)
 {
-    QString reason;
-    if (!AUnread.isEmpty())
-        reason = QStringLiteral("the settings file %1 cannot be read back: %2").arg(AFile, AUnread);
-    else if (HoldsChange(ARead, AChange))
-        return true;
-    else if (AUntouched)
-        reason = QStringLiteral("the settings file %1 cannot be written").arg(AFile);
-    else
-        reason = QStringLiteral("another write replaced the settings file %1 meanwhile, without this change")
-                     .arg(AFile);
-    if (AReason)
-        *AReason = reason;
-    if (AEarlier)
-        *AEarlier = !AUntouched  ? TEarlierSettingsFile::ReplacedMeanwhile
-                    : AHadFile ? TEarlierSettingsFile::KeptAsItWas
-                               : TEarlierSettingsFile::NoneWasThere;
+    for (auto it = ARead.cbegin(); it != ARead.cend(); ++it) {
+        const auto written = AWritten.constFind(it.key());
+        if (written == AWritten.cend() || !SameSettingValue(written.value(), it.value()))
+            return true;
+    }
     return false;
 }
 
-// SyncSettingsWhole, the folder's turn (ATurn) taken where it could be.
-// AChange: the change the sync is to keep, where it is known (without the
-// turn only that is looked for in the file read back); else all the object
-// has for its file.
-bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, const TSettingsChange* AChange,
-                        QString* AReason, TEarlierSettingsFile* AEarlier)
+// The sync of SyncSettingsChecked where the folder's turn could not be had
+// (another program keeps the folder locked, or a holder keeps its turn past
+// the wait): nothing proves the file found after Qt's sync this sync's
+// (another instance's sync may have renamed its own over it since), nor
+// the earlier one the latest (other instances' changes may have come
+// since), so the file is never renamed, removed or written here: what
+// stands there is left. Kept where the file read back holds AChange (each
+// key it set, with its value; none it removed), whatever else another
+// instance changed meanwhile; never where Qt wrote nothing while the
+// object's values for its file (AWritten) differ from the file's (a change
+// to a value the object's stale view had already is no part of AChange,
+// yet it is in no file), nor where the file read back is empty while the
+// object holds keys, or ends inside a line (a write the disk cut), nor
+// where the file is gone. The reason names another write only where
+// something shows one: the file read back is not the one found right after
+// Qt's sync, or holds a key or a value that Qt did not write.
+bool SyncedWithoutTurn(const QString& AFile, const TSettingsChange& AChange, const TSettingsMap& AWritten,
+                       const TAfterSync& AFound, QString* AReason, TEarlierSettingsFile* AEarlier)
+{
+    const TReadBack& read = AFound.Read;
+    QString reason;
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::LeftAsItIs;
+    if (!AFound.HadFile && !AFound.HasFile) {
+        // None before, none after: kept only where there was nothing to write.
+        if (AWritten.isEmpty() && HoldsChange({}, AChange))
+            return true;
+        reason = QStringLiteral("the settings file %1 cannot be written").arg(AFile);
+        earlier = TEarlierSettingsFile::NoneWasThere;
+    } else if (!AFound.HasFile || read.Gone) {
+        reason = QStringLiteral("the settings file %1 was removed meanwhile").arg(AFile);
+        earlier = TEarlierSettingsFile::NoneWasThere;
+    } else if (!read.Unread.isEmpty()) {
+        reason = QStringLiteral("the settings file %1 cannot be read back: %2").arg(AFile, read.Unread);
+        if (AFound.Untouched)
+            earlier = TEarlierSettingsFile::KeptAsItWas;
+    } else if (AFound.Untouched && !SameSettings(AWritten, read.Settings)) {
+        reason = QStringLiteral("the settings file %1 cannot be written").arg(AFile);
+        earlier = TEarlierSettingsFile::KeptAsItWas;
+    } else if (!AFound.Untouched && ((read.Bytes.isEmpty() && !AWritten.isEmpty()) ||
+                                     (!read.Bytes.isEmpty() && !read.Bytes.endsWith('\n')))) {
+        reason = QStringLiteral("the settings file %1 was not written whole").arg(AFile);
+    } else if (HoldsChange(read.Settings, AChange)) {
+        return true;
+    } else if (!AFound.Untouched &&
+               (!SameFile(AFound.After, read.Identity) || HoldsOthersKeys(read.Settings, AWritten))) {
+        reason = QStringLiteral("another write replaced the settings file %1 meanwhile, without this change")
+                     .arg(AFile);
+        earlier = TEarlierSettingsFile::ReplacedMeanwhile;
+    } else {
+        reason = QStringLiteral("the settings file %1 read back does not hold this change").arg(AFile);
+        if (AFound.Untouched)
+            earlier = TEarlierSettingsFile::KeptAsItWas;
+    }
+    if (AReason)
+        *AReason = reason;
+    if (AEarlier)
+        *AEarlier = earlier;
+    return false;
+}
+
+// SyncSettingsWhole, checked in the folder's turn (ATurn) where it could be
+// had, and as far as can be without it where it could not. AChange: the
+// change the sync is to keep, where it is known (without the turn only
+// that is looked for in the file read back); else all the object has for
+// its file.
+bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const TSettingsChange* AChange,
+                         QString* AReason, TEarlierSettingsFile* AEarlier)
 {
     const QString file = FollowLinks(ASettings.fileName());
     const QString folder = QFileInfo(file).absolutePath();
     const QByteArray name = QFile::encodeName(file);
 
+    TAfterSync found;
     struct stat before {};
-    const bool hadFile = ::stat(name.constData(), &before) == 0;
-    if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier)) {
+    found.HadFile = ::stat(name.constData(), &before) == 0;
+    const bool hadFile = found.HadFile;
+    if (RefusedForQtLock(ASettings, hadFile, ATurn.Held(), AReason, AEarlier)) {
         // Not synced: the file as it was, the changes pending (a later
         // sync writes them; Qt's own write of them at the object's end
         // still waits for its lock there: ChangeSettingsWhole).
@@ -494,6 +707,7 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, const TS
     bool earlierRead = false;
     if (hadFile && ATurn.Held()) {
         int error = 0;
+        SettingsStep("link aside", ASettings);
         aside = LinkUnderOwnName(file, "before-sync", &error);
         if (aside.isEmpty()) {
             QFile earlier(file);
@@ -514,18 +728,21 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, const TS
     // What Qt wrote (or did not manage to write) for this file.
     const TSettingsMap written = OwnFileSettings(ASettings);
 
-    struct stat after {};
-    const bool hasFile = ::stat(name.constData(), &after) == 0;
-    const bool untouched = hadFile ? hasFile && Unchanged(before, after) : !hasFile;
-    TSettingsMap read;
-    QString unread;
-    struct stat readBack {};
+    struct stat& after = found.After;
+    found.HasFile = ::stat(name.constData(), &after) == 0;
+    const bool hasFile = found.HasFile;
+    found.Untouched = hadFile ? hasFile && Unchanged(before, after) : !hasFile;
+    const bool untouched = found.Untouched;
     if (hasFile)
-        unread = ReadSettingsFile(file, &read, &readBack);
+        found.Read.Unread =
+            ReadSettingsFile(file, &found.Read.Settings, &found.Read.Identity, &found.Read.Bytes, &found.Read.Gone);
+    const TSettingsMap& read = found.Read.Settings;
+    const QString& unread = found.Read.Unread;
+    const struct stat& readBack = found.Read.Identity;
 
     if (!ATurn.Held()) {
-        const bool kept = SyncedWithoutTurn(file, AChange ? *AChange : TSettingsChange{written, {}}, hadFile,
-                                            untouched, read, unread, AReason, AEarlier);
+        const bool kept =
+            SyncedWithoutTurn(file, AChange ? *AChange : TSettingsChange{written, {}}, written, found, AReason, AEarlier);
         SyncFolder(folder);
         return kept;
     }
@@ -564,12 +781,14 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, const TS
             if (hasFile && ::unlink(name.constData()) != 0 && errno != ENOENT)
                 earlier = TEarlierSettingsFile::NotPutBack;
         } else if (!aside.isEmpty()) {
+            SettingsStep("put back", ASettings);
             if (::lstat(aside.constData(), &kept) == 0 && Unchanged(before, kept) && stillThisSyncs() &&
                 ::rename(aside.constData(), name.constData()) == 0)
                 aside.clear();
             else
                 earlier = TEarlierSettingsFile::NotPutBack;
         } else if (earlierRead && stillThisSyncs()) {
+            SettingsStep("put back", ASettings);
             try {
                 WriteFileThroughPart(file, earlierBytes);
             } catch (const EFileError&) {
@@ -581,8 +800,10 @@ bool SyncSettingsInTurn(QSettings& ASettings, const TFolderTurn& ATurn, const TS
     }
     // Kept aside and not needed (the sync held, or the file was never
     // replaced: renaming a link onto its own file would leave it).
-    if (!aside.isEmpty())
+    if (!aside.isEmpty()) {
+        SettingsStep("remove aside", ASettings);
         ::unlink(aside.constData());
+    }
     if (reason.isEmpty())
         RemoveKilledSyncsLeftovers(file);
     SyncFolder(folder);
@@ -637,11 +858,11 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
 {
     // The folder's turn first: the program's own instances then wait for
     // each other's syncs there, and only another program keeps Qt's lock.
-    const TFolderTurn turn(SettingsFolder(ASettings));
+    const TFolderTurn turn(FollowLinks(ASettings.fileName()));
     // Checked before the change is made: refused after it, the change
     // would stay pending in the object.
     const bool hadFile = QFileInfo::exists(FollowLinks(ASettings.fileName()));
-    if (RefusedForQtLock(ASettings, hadFile, AReason, AEarlier))
+    if (RefusedForQtLock(ASettings, hadFile, turn.Held(), AReason, AEarlier))
         return false;
     // Only in the turn: without it another instance may sync between this
     // read and this sync, and the keys taken here would be written back
@@ -663,9 +884,9 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
     AChange(ASettings);
     SettingsStep("changed", ASettings);
     if (!seen)
-        return SyncSettingsInTurn(ASettings, turn, nullptr, AReason, AEarlier);
+        return SyncSettingsChecked(ASettings, turn, nullptr, AReason, AEarlier);
     const TSettingsChange change = ChangeBetween(*seen, OwnFileSettings(ASettings));
-    return SyncSettingsInTurn(ASettings, turn, &change, AReason, AEarlier);
+    return SyncSettingsChecked(ASettings, turn, &change, AReason, AEarlier);
 }
 
 bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* ATold)
@@ -677,8 +898,8 @@ bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettin
 
 bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsFile* AEarlier)
 {
-    const TFolderTurn turn(SettingsFolder(ASettings));
-    return SyncSettingsInTurn(ASettings, turn, nullptr, AReason, AEarlier);
+    const TFolderTurn turn(FollowLinks(ASettings.fileName()));
+    return SyncSettingsChecked(ASettings, turn, nullptr, AReason, AEarlier);
 }
 
 QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)
@@ -690,6 +911,8 @@ QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)
         return QStringLiteral("The earlier settings could not be put back.");
     case TEarlierSettingsFile::ReplacedMeanwhile:
         return QStringLiteral("The settings file may hold another write's settings since; it is left as it is.");
+    case TEarlierSettingsFile::LeftAsItIs:
+        return QStringLiteral("The settings file is left as it is.");
     case TEarlierSettingsFile::NoneWasThere:
         break;
     }

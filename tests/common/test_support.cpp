@@ -228,7 +228,7 @@ QByteArray SaidByChild(const std::function<QByteArray()>& AReady, const std::fun
     ::close(said[1]);
     QByteArray text;
     char block[4096];
-    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 30000) == 1;) {
+    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 120000) == 1;) {
         const ssize_t n = ::read(said[0], block, sizeof block);
         if (n <= 0)
             break;
@@ -332,6 +332,11 @@ QString InChild(const std::function<QString()>& AWork)
         },
         AWork);
     return QString::fromUtf8(said.mid(1));
+}
+
+QString InChildAsIs(const std::function<QString()>& AWork)
+{
+    return QString::fromUtf8(SaidByChild([] { return QByteArray(); }, AWork).mid(1));
 }
 
 QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered, bool AWithoutLinks)

@@ -91,6 +91,9 @@ void FailOnUnheldLinkUses();
 // the test runs as root (so that permissions hold), else as this one.
 QString InChild(const std::function<QString()>& AWork);
 
+// What AWork says, run in a child process as this account.
+QString InChildAsIs(const std::function<QString()>& AWork);
+
 // What AWork says, run in a child process (as this account) whose file
 // systems give no locks, as one without a lock manager gives none: flock
 // and fcntl's record locks fail there with ENOLCK. Where the system cannot

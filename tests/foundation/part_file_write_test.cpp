@@ -9,10 +9,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -26,6 +29,7 @@
 #include "foundation/settings_sync.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
+#include "foundation/turn_file.h"
 #include "test_support.h"
 
 namespace {
@@ -676,25 +680,67 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
              EXPECT_EQ(OnDisk(AFile)["Port/Name"], "/dev/ttyS0");
          },
          "Orbanel.conf"},
-        {"a settings change while another instance syncs between its read and its sync",
+        {"a settings change while another instance changes the settings: it waits for the turn",
          [](const QString& AFile) {
              QString said = QStringLiteral("written");
              try {
                  WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=old\nModel=old\n");
+                 // Another instance, which changes the settings once this
+                 // change has its turn: one key changed, one removed.
+                 int go[2] = {-1, -1};
+                 int other[2] = {-1, -1};
+                 if (::pipe(go) != 0 || ::pipe(other) != 0)
+                     return QStringLiteral("no pipes");
+                 const pid_t otherPid = ::fork();
+                 if (otherPid == 0) {
+                     ::close(go[1]);
+                     char byte = 0;
+                     pollfd wait{go[0], POLLIN, 0};
+                     QByteArray told = "not begun";
+                     if (::poll(&wait, 1, 60000) == 1 && ::read(go[0], &byte, 1) == 1) {
+                         QSettings another(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                         QString reason;
+                         told = ChangeSettingsWhole(another, [](QSettings& AChanged) {
+                             AChanged.setValue(QStringLiteral("Recorder/Kind"), QStringLiteral("newest"));
+                             AChanged.remove(QStringLiteral("Recorder/Model"));
+                         }, &reason) ? QByteArray("written") : reason.toUtf8();
+                     }
+                     (void)!::write(other[1], told.constData(), static_cast<size_t>(told.size()));
+                     ::_exit(0);
+                 }
+                 ::close(go[0]);
+                 ::close(other[1]);
                  QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
                  // Another instance's sync, since this object read the file.
                  WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=new\nModel=new\n");
-                 // And another's between this change's read and its sync:
-                 // one key changed, one removed.
-                 SettingsStepHook() = [](const char* AStep, const QString& AName) {
-                     if (qstrcmp(AStep, "changed") == 0)
-                         WriteFileThroughPart(AName, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=newest\n");
+                 SettingsStepHook() = [&](const char* AStep, const QString&) {
+                     if (qstrcmp(AStep, "changed") == 0 && go[1] >= 0) {
+                         (void)!::write(go[1], "g", 1);
+                         ::close(go[1]);
+                         go[1] = -1;
+                     }
                  };
                  QString reason;
                  if (!ChangeSettingsWhole(settings, [](QSettings& AChanged) {
                          AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
                      }, &reason))
                      said = reason;
+                 SettingsStepHook() = nullptr;
+                 QByteArray told;
+                 char block[512];
+                 if (go[1] >= 0)
+                     ::close(go[1]);
+                 for (pollfd wait{other[0], POLLIN, 0}; otherPid > 0 && ::poll(&wait, 1, 60000) == 1;) {
+                     const ssize_t n = ::read(other[0], block, sizeof block);
+                     if (n <= 0)
+                         break;
+                     told.append(block, n);
+                 }
+                 ::close(other[0]);
+                 if (otherPid > 0)
+                     ::waitpid(otherPid, nullptr, 0);
+                 if (told != "written")
+                     said += QStringLiteral("; the other instance: ") + QString::fromUtf8(told);
              } catch (const EFileError& AError) {
                  said = AError.Message();
              }
@@ -742,12 +788,58 @@ void AnotherInstanceChanges(const QString& AFile, const std::function<void(QSett
     QFile::remove(copy);
 }
 
-// Where a settings change cannot have the folder's turn (here a file
-// system without locks, with or without links), nothing proves the file found after its sync its
-// own: whatever another instance wrote meanwhile (a key removed right after
-// Qt's sync, a key set right after the earlier file would be kept aside)
-// stays, never undone by a put-back, and the change is said kept exactly
-// when the file holds it.
+// A turn kept by another past the wait, in one of the two ways a sync meets
+// it: on a folder that gives locks, another program's lock of the folder;
+// on one that gives none (nor links), a turn file whose holder, an
+// instance, is stopped in the middle. Made for the life of the object.
+class TurnKept {
+public:
+    TurnKept(bool AWithoutLocks, const QString& AFile) : FTurnFile(AFile + QStringLiteral(".turn"))
+    {
+        const QString folder = QFileInfo(AFile).absolutePath();
+        const QString turnFile = FTurnFile;
+        FChild = ::fork();
+        if (FChild == 0) {
+            if (AWithoutLocks) {
+                const TTurnFile turn(turnFile);
+                if (turn.Held())
+                    ::raise(SIGSTOP);
+                ::_exit(1);
+            }
+            if (FlockOf(folder, O_RDONLY | O_DIRECTORY))
+                ::raise(SIGSTOP);
+            ::_exit(1);
+        }
+        int status = 0;
+        Kept = FChild > 0 && ::waitpid(FChild, &status, WUNTRACED) == FChild && WIFSTOPPED(status);
+    }
+    ~TurnKept()
+    {
+        if (FChild > 0) {
+            ::kill(FChild, SIGKILL);
+            ::waitpid(FChild, nullptr, 0);
+        }
+        // The stopped holder's turn file: its holder is gone now.
+        QFile::remove(FTurnFile);
+    }
+    TurnKept(const TurnKept&) = delete;
+    TurnKept& operator=(const TurnKept&) = delete;
+
+    bool Kept = false;
+
+private:
+    QString FTurnFile;
+    pid_t FChild = -1;
+};
+
+// Where a settings change cannot have the folder's turn (another program
+// keeps the folder locked; a stopped instance keeps the turn file where the
+// folder gives no lock, nor links), nothing proves the file found after its
+// sync its own: whatever another instance wrote meanwhile (a key removed
+// right after Qt's sync, a key set right after the earlier file would be
+// kept aside) stays, never undone by a put-back, and the change is said
+// kept exactly when the file holds it. The reason names another write only
+// where the file shows one.
 TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
 {
     using TOther = std::function<void(const QString& AFile)>;
@@ -795,23 +887,31 @@ TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
              });
          },
          "kept", {{"Port/Name", "/dev/ttyS0"}, {"Port/Speed", "9600"}, {"Recorder/Model", "old"}}},
+        // The file could as well be this sync's own, cut at a line's end.
         {"another write, made from the file before this change, removes a key after it", setType, nullptr,
          [](const QString& AFile) {
              WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=old\n");
          },
+         "The settings could not be kept: the settings file %1 read back does not hold this change. The settings "
+         "file is left as it is.",
+         {{"Port/Name", "/dev/ttyS0"}, {"Recorder/Kind", "old"}}},
+        {"another write, made from the file before this change, changes a key after it", setType, nullptr,
+         [](const QString& AFile) {
+             WriteFileThroughPart(AFile, "[Port]\nName=/dev/ttyS1\n\n[Recorder]\nKind=old\nModel=old\n");
+         },
          "The settings could not be kept: another write replaced the settings file %1 meanwhile, without this "
          "change. The settings file may hold another write's settings since; it is left as it is.",
-         {{"Port/Name", "/dev/ttyS0"}, {"Recorder/Kind", "old"}}},
+         {{"Port/Name", "/dev/ttyS1"}, {"Recorder/Kind", "old"}, {"Recorder/Model", "old"}}},
     };
-    for (const bool withoutLinks : {false, true}) {
+    for (const bool withoutLocks : {false, true}) {
         for (const TCase& c : cases) {
-            SCOPED_TRACE(std::string(c.Name) + (withoutLinks ? ", without links" : ""));
+            SCOPED_TRACE(std::string(c.Name) + (withoutLocks ? ", without locks or links" : ", the folder locked"));
             const SettingsFolders folders(MakeTempDir(QStringLiteral("no_turn")));
             const QString file = folders.File();
             WriteTestBytes(file, earlier);
-            QString unfiltered;
-            const QString said = InChildWithoutLocks(
-                [&] {
+            const TurnKept kept(withoutLocks, file);
+            ASSERT_TRUE(kept.Kept);
+            const std::function<QString()> work = [&] {
                     QString told = QStringLiteral("kept");
                     try {
                         QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
@@ -831,17 +931,339 @@ TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
                     }
                     SettingsStepHook() = nullptr;
                     return told;
-                },
-                &unfiltered, withoutLinks);
+                };
+            QString unfiltered;
+            const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered, true) : InChildAsIs(work);
             if (!unfiltered.isEmpty())
                 GTEST_SKIP() << unfiltered.toStdString();
             const QString told = QString::fromLatin1(c.Told);
             EXPECT_EQ(said.toStdString(),
                       (told.contains(QLatin1String("%1")) ? told.arg(file) : told).toStdString());
             EXPECT_EQ(OnDisk(file), c.After);
+            EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")),
+                      withoutLocks ? "Orbanel.conf Orbanel.conf.turn" : "Orbanel.conf");
+        }
+    }
+}
+
+// A settings change made anew (a settings object of its own): "kept", or
+// the text that tells it was not.
+QString ChangeTold(QSettings& ASettings, const std::function<void(QSettings&)>& AChange)
+{
+    QString reason;
+    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
+    return ChangeSettingsWhole(ASettings, AChange, &reason, &earlier)
+               ? QStringLiteral("kept")
+               : SettingsNotKeptText(QStringLiteral("The settings"), reason, earlier);
+}
+
+std::function<void(QSettings&)> SetKey(const QString& AKey, const QString& AValue)
+{
+    return [AKey, AValue](QSettings& AChanged) { AChanged.setValue(AKey, AValue); };
+}
+
+// A settings change run in a child process that ends at once (no clean-up,
+// no destructor) right before the ACutAt-th step of the change's seam: the
+// step it ended at, or empty where the change ended first.
+QString ChangeCutAt(int ACutAt, const std::function<void(QSettings&)>& AChange)
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        SettingsStepHook() = [ACutAt, n = 0, out = said[1]](const char* AStep, const QString&) mutable {
+            if (++n == ACutAt) {
+                (void)!::write(out, AStep, std::strlen(AStep));
+                ::_exit(9);
+            }
+        };
+        QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        QString reason;
+        ChangeSettingsWhole(settings, AChange, &reason);
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    QByteArray step;
+    char block[128];
+    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 60000) == 1;) {
+        const ssize_t n = ::read(said[0], block, sizeof block);
+        if (n <= 0)
+            break;
+        step.append(block, n);
+    }
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(step);
+}
+
+// Where the settings folder gives no lock, a settings change acts as it does
+// where it gives one: the program's instances take turns through a lock
+// file of their own, so a full disk, a view made before another
+// instance's change and a change killed midway meet the same checks. A
+// change told kept is in the file with every earlier key; one told not
+// kept leaves the file byte for byte; after a change killed right before
+// any step that makes, names or removes a file beside the settings file,
+// the next change is kept without waiting out the turn's wait, and nothing
+// is left beside the file after it.
+TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
+{
+    QByteArray earlier = "[Port]\nName=/dev/ttyUSB0\n\n[Update]\nCheck=1\n\n[Recent]\n";
+    for (int i = 0; earlier.size() < 2400; ++i)
+        earlier += "File" + QByteArray::number(i) + "=/data/measurement" + QByteArray::number(i) + ".DAT\n";
+    const QString notWritten = QStringLiteral(
+        "The settings could not be kept: the settings file %1 cannot be written. The earlier settings file is kept "
+        "as it was.");
+    const QString notWhole = QStringLiteral(
+        "The settings could not be kept: the settings file %1 was not written whole. The earlier settings file is "
+        "kept as it was.");
+    struct TCase {
+        const char* Name;
+        // Run in the row's child: what the change was told, and whatever
+        // it found amiss (the file not as it should be).
+        std::function<QString(const QString& AFile)> Run;
+        QString Told;  // %1 the file
+    };
+    // A change told it is not kept leaves the file byte for byte.
+    const auto refused = [](const QString& AFile, const std::function<QString()>& AChange) {
+        const QByteArray before = ReadAll(AFile);
+        const QString told = AChange();
+        return ReadAll(AFile) == before ? told : told + QStringLiteral(" [the file changed]");
+    };
+    const TCase cases[] = {
+        {"a disk with no room for the new file",
+         [&](const QString& AFile) {
+             return refused(AFile, [] {
+                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                 const FileSizeLimit full(0);
+                 return ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD")));
+             });
+         },
+         notWritten},
+        {"a disk with room for part of the new file",
+         [&](const QString& AFile) {
+             return refused(AFile, [&] {
+                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                 const FileSizeLimit full(earlier.size() / 2);
+                 return ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD")));
+             });
+         },
+         notWhole},
+        {"a disk with room for part of the new file, a key removed",
+         [&](const QString& AFile) {
+             return refused(AFile, [&] {
+                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                 const FileSizeLimit full(earlier.size() / 2);
+                 return ChangeTold(settings, [](QSettings& AChanged) { AChanged.remove(QStringLiteral("Port/Name")); });
+             });
+         },
+         notWhole},
+        {"a view made before another instance's change, then the disk full, the key set back to the view's value",
+         [&](const QString& AFile) {
+             QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+             if (settings.value(QStringLiteral("Update/Check")).toString() != QLatin1String("1"))
+                 return QStringLiteral("no view");
+             AnotherInstanceChanges(AFile, SetKey(QStringLiteral("Update/Check"), QStringLiteral("2")));
+             return refused(AFile, [&] {
+                 const FileSizeLimit full(0);
+                 return ChangeTold(settings, SetKey(QStringLiteral("Update/Check"), QStringLiteral("1")));
+             });
+         },
+         notWritten},
+        {"a change killed right before each step, then another change",
+         [&](const QString& AFile) {
+             QStringList steps;
+             QString amiss;
+             int cutAt = 1;
+             for (; cutAt < 100; ++cutAt) {
+                 const TSettingsText before = OnDisk(AFile);
+                 const QString cutKey = QStringLiteral("Cut/At%1").arg(cutAt);
+                 const QString step = ChangeCutAt(cutAt, SetKey(cutKey, QStringLiteral("x")));
+                 if (step.isEmpty())
+                     break;
+                 steps << step;
+                 QElapsedTimer took;
+                 took.start();
+                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                 const QString nextKey = QStringLiteral("Next/After%1").arg(cutAt);
+                 const QString told = ChangeTold(settings, SetKey(nextKey, QStringLiteral("y")));
+                 // The turn's wait is half a minute.
+                 const qint64 waited = took.elapsed();
+                 TSettingsText after = OnDisk(AFile);
+                 QStringList wrong;
+                 if (told != QLatin1String("kept"))
+                     wrong << told;
+                 if (waited > 15000)
+                     wrong << QStringLiteral("waited %1 ms").arg(waited);
+                 for (const auto& [key, value] : before) {
+                     if (after[key] != value)
+                         wrong << QStringLiteral("lost %1").arg(QString::fromStdString(key));
+                 }
+                 if (after[nextKey.toStdString()] != "y")
+                     wrong << QStringLiteral("no next change");
+                 if (after.count(cutKey.toStdString()) && after[cutKey.toStdString()] != "x")
+                     wrong << QStringLiteral("the cut change half there");
+                 const QString left = QString::fromStdString(Entries(QFileInfo(AFile).absolutePath()));
+                 if (left != QLatin1String("Orbanel.conf"))
+                     wrong << QStringLiteral("left: ") + left;
+                 if (!wrong.isEmpty())
+                     amiss += QStringLiteral(" [cut at %1 (%2): %3]").arg(step).arg(cutAt).arg(wrong.join(QStringLiteral(", ")));
+             }
+             return QStringLiteral("cut at: ") + steps.join(QStringLiteral(", ")) + amiss;
+         },
+         {}},
+    };
+    for (const bool withoutLocks : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (withoutLocks ? ", without locks" : ", with locks"));
+            const SettingsFolders folders(MakeTempDir(QStringLiteral("turn_file")));
+            const QString file = folders.File();
+            WriteTestBytes(file, earlier);
+            const std::function<QString()> work = [&] { return c.Run(file); };
+            QString unfiltered;
+            const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+            if (!unfiltered.isEmpty())
+                GTEST_SKIP() << unfiltered.toStdString();
+            if (c.Told.isEmpty()) {
+                // Every step that makes, names or removes a file was cut at.
+                QStringList expected{QStringLiteral("look at qt lock"), QStringLiteral("remove qt lock"),
+                                     QStringLiteral("link read-back"), QStringLiteral("remove read-back"),
+                                     QStringLiteral("link aside"), QStringLiteral("aside"),
+                                     QStringLiteral("synced"), QStringLiteral("remove aside")};
+                if (withoutLocks)
+                    expected << QStringLiteral("make turn") << QStringLiteral("name turn")
+                             << QStringLiteral("release turn");
+                for (const QString& step : expected)
+                    EXPECT_TRUE(said.contains(step)) << step.toStdString() << " in " << said.toStdString();
+                EXPECT_FALSE(said.contains(QLatin1Char('['))) << said.toStdString();
+            } else {
+                EXPECT_EQ(said.toStdString(), c.Told.arg(file).toStdString());
+            }
             EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
         }
     }
+}
+
+// Two instances where the settings folder gives no lock: one killed while
+// it holds the turn, the other takes the turn back. Two that find the same
+// gone holder at once (both have looked at it before either takes it back)
+// never both hold the turn: the one let on first takes it, the other waits
+// for its turn while the first holds it, and both changes are kept.
+TEST(PartFileWrite, InstancesWithoutLocksTakeAGoneHoldersTurnBackOneAtATime)
+{
+    const SettingsFolders folders(MakeTempDir(QStringLiteral("turn_back")));
+    const QString file = folders.File();
+    WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+    QString unfiltered;
+    const QString said = InChildWithoutLocks(
+        [&]() -> QString {
+            // Shared by the instances: who has looked at the gone holder,
+            // who is in the turn, and the test's word to go on.
+            struct TShared {
+                std::atomic<int> Looked[2];
+                std::atomic<int> InTurn[2];
+                std::atomic<int> Inside;
+                std::atomic<int> Overlaps;
+                std::atomic<int> LetLook[2];
+                std::atomic<int> LetEnd[2];
+            };
+            void* memory = ::mmap(nullptr, sizeof(TShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED)
+                return QStringLiteral("no shared memory");
+            auto* shared = new (memory) TShared{};
+            const auto waitFor = [](const std::function<bool()>& ACondition) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!ACondition()) {
+                    if (waited.elapsed() > 60000)
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return true;
+            };
+
+            // The first instance, killed while it holds the turn.
+            {
+                const pid_t first = ::fork();
+                if (first == 0) {
+                    SettingsStepHook() = [](const char* AStep, const QString&) {
+                        if (qstrcmp(AStep, "changed") == 0)
+                            ::raise(SIGKILL);
+                    };
+                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    ChangeSettingsWhole(settings, SetKey(QStringLiteral("Killed/Key"), QStringLiteral("1")));
+                    ::_exit(0);
+                }
+                int status = 0;
+                if (::waitpid(first, &status, 0) != first || !WIFSIGNALED(status))
+                    return QStringLiteral("the first instance was not killed in its turn");
+            }
+            if (!QFileInfo::exists(file + QStringLiteral(".turn")))
+                return QStringLiteral("no turn file left by the killed instance");
+
+            // Two instances that find its turn file at once.
+            pid_t instances[2] = {-1, -1};
+            for (int i = 0; i < 2; ++i) {
+                instances[i] = ::fork();
+                if (instances[i] == 0) {
+                    SettingsStepHook() = [shared, i, waitFor, looked = false](const char* AStep,
+                                                                             const QString&) mutable {
+                        if (qstrcmp(AStep, "looked") == 0 && !looked) {
+                            looked = true;
+                            shared->Looked[i] = 1;
+                            waitFor([&] { return shared->LetLook[i].load() == 1; });
+                        } else if (qstrcmp(AStep, "changed") == 0) {
+                            if (++shared->Inside > 1)
+                                ++shared->Overlaps;
+                            shared->InTurn[i] = 1;
+                            waitFor([&] { return shared->LetEnd[i].load() == 1; });
+                            shared->InTurn[i] = 2;
+                            --shared->Inside;
+                        }
+                    };
+                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    const bool kept = ChangeSettingsWhole(
+                        settings, SetKey(QStringLiteral("Instance%1/Key").arg(i), QStringLiteral("1")));
+                    ::_exit(kept ? 0 : 1);
+                }
+            }
+            QStringList wrong;
+            if (!waitFor([&] { return shared->Looked[0].load() == 1 && shared->Looked[1].load() == 1; }))
+                wrong << QStringLiteral("the two did not both find the gone holder");
+            // The first let on takes the turn back and holds it; the second,
+            // let on meanwhile, finds it held by a live instance.
+            shared->LetLook[0] = 1;
+            if (!waitFor([&] { return shared->InTurn[0].load() == 1; }))
+                wrong << QStringLiteral("the first let on did not get the turn");
+            shared->LetLook[1] = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (shared->InTurn[1].load() != 0)
+                wrong << QStringLiteral("the second got the turn while the first held it");
+            shared->LetEnd[0] = 1;
+            if (!waitFor([&] { return shared->InTurn[1].load() == 1; }))
+                wrong << QStringLiteral("the second never got the turn");
+            shared->LetEnd[1] = 1;
+            for (int i = 0; i < 2; ++i) {
+                int status = 0;
+                if (::waitpid(instances[i], &status, 0) != instances[i] || !WIFEXITED(status) ||
+                    WEXITSTATUS(status) != 0)
+                    wrong << QStringLiteral("instance %1 was not kept").arg(i);
+            }
+            if (shared->Overlaps.load() != 0)
+                wrong << QStringLiteral("both held the turn at once");
+            return wrong.isEmpty() ? QStringLiteral("one at a time") : wrong.join(QStringLiteral("; "));
+        },
+        &unfiltered);
+    if (!unfiltered.isEmpty())
+        GTEST_SKIP() << unfiltered.toStdString();
+    EXPECT_EQ(said.toStdString(), "one at a time");
+    TSettingsText disk = OnDisk(file);
+    EXPECT_EQ(disk["Instance0/Key"], "1");
+    EXPECT_EQ(disk["Instance1/Key"], "1");
+    EXPECT_EQ(disk["Port/Name"], "/dev/ttyS0");
+    EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
 }
 
 // The value of AKey in the section ASection of the settings file AFile as

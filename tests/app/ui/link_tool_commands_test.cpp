@@ -160,10 +160,12 @@ protected:
         EXPECT_TRUE(program) << error.toStdString();
         return program ? program->MainForm() : nullptr;
     }
-    // The recorder on its pty, its type current (any type allowed).
-    void Serve(const recsim::RecorderConfig& c)
+    // The recorder on its pty, its type current (any type allowed). The PC
+    // waits replyTimeoutMs for a reply: short by default, TestReplyTimeoutMs
+    // in a test that leaves no reply missing.
+    void Serve(const recsim::RecorderConfig& c, int replyTimeoutMs = 100)
     {
-        ResetLinkForTest(static_cast<TLoggerType>(c.type), 100);
+        ResetLinkForTest(static_cast<TLoggerType>(c.type), replyTimeoutMs);
         sim = std::make_unique<recsim::RecorderSim>(c);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
@@ -201,14 +203,14 @@ protected:
     }
     // The program in production mode, the link open on a type-13 recorder
     // in PC mode (the script window's set-up).
-    TMainForm* StartWithLinkOpen()
+    TMainForm* StartWithLinkOpen(int replyTimeoutMs = 100)
     {
         TMainForm* form = Start({QStringLiteral("--production")});
         if (!form)
             return nullptr;
         recsim::RecorderConfig c = Recorder(TavikZibboNr);
         c.initialMode = recsim::RecorderMode::PcMode;
-        Serve(c);
+        Serve(c, replyTimeoutMs);
         const bool opened = ConnectLinkForTest(TavikZibboNr);
         EXPECT_TRUE(opened);
         return opened ? form : nullptr;
@@ -230,10 +232,11 @@ protected:
 };
 
 // The script window (production mode): scripts run on a worker over the
-// open link, their lines in the output memo.
+// open link, their lines in the output memo. Every reply a script reads
+// comes, so the PC waits long for each (a loaded machine answers late).
 TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
 {
-    TMainForm* form = StartWithLinkOpen();
+    TMainForm* form = StartWithLinkOpen(TestReplyTimeoutMs);
     ASSERT_NE(form, nullptr);
     const QString scripts = QDir(home).filePath(QStringLiteral("Scripts"));
     QDir().mkpath(scripts);

@@ -1,0 +1,298 @@
+#include "foundation/turn_file.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <limits>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/part_file_write.h"
+#include "foundation/process_identity.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// How long a lock file that names nobody is given to name its holder: its
+// maker names itself the moment it has made it.
+constexpr milliseconds UnnamedAge{1000};
+// How old another computer's lock file is before its holder counts as
+// gone: no turn takes that long (Qt ages its own lock files so).
+constexpr milliseconds OtherComputerAge{30000};
+// Rights of taking one holder back in a row, at most: each one past the
+// first stands for a taker killed in the moment it held the one before.
+constexpr int TakeBackDepth = 8;
+
+// What is found at a name: read without following a link or blocking.
+struct TFound {
+    bool Exists = false;  // something, or a name that cannot be looked at
+    bool Regular = false;  // a plain file, read
+    struct stat Info {};
+    QByteArray Text;
+};
+
+TFound Look(const QByteArray& AName)
+{
+    TFound found;
+    const int fd = ::open(AName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        found.Exists = errno != ENOENT;
+        return found;
+    }
+    found.Exists = true;
+    if (::fstat(fd, &found.Info) == 0 && S_ISREG(found.Info.st_mode)) {
+        found.Regular = true;
+        char block[512];
+        ssize_t n = 0;
+        while (found.Text.size() < 4096 &&
+               ((n = ::pread(fd, block, sizeof block, found.Text.size())) > 0 || (n < 0 && errno == EINTR))) {
+            if (n > 0)
+                found.Text.append(block, n);
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+// This process's text in a lock file or a right: its first line names the
+// holder, the second the computer for a person who looks.
+QByteArray HolderText()
+{
+    static std::atomic<quint64> turns{0};
+    return QStringLiteral("%1-%2\n%3\n")
+        .arg(OwnWriterName())
+        .arg(++turns)
+        .arg(ThisComputer().Host)
+        .toUtf8();
+}
+
+const QRegularExpression& HolderLine()
+{
+    static const QRegularExpression line(QStringLiteral("^(([A-Za-z0-9]+)-([0-9]+)-[0-9]+)-[0-9]+$"));
+    return line;
+}
+
+// The holder's line of a named file; empty where it names nobody yet (its
+// maker writes it whole at once: a file without its line's end is one
+// whose maker was cut between its making and its naming).
+QByteArray NamedHolder(const TFound& AFound)
+{
+    const qsizetype end = AFound.Text.indexOf('\n');
+    return end < 0 ? QByteArray() : AFound.Text.left(end);
+}
+
+// What tells a holder from any other: its line, unique to its turn; for a
+// file that names nobody, the file itself and its time.
+QByteArray HolderKey(const TFound& AFound)
+{
+    const QByteArray named = NamedHolder(AFound);
+    if (!named.isEmpty())
+        return named;
+    return QByteArrayLiteral("unnamed-") + QByteArray::number(quint64(AFound.Info.st_dev)) + '-' +
+           QByteArray::number(quint64(AFound.Info.st_ino)) + '-' + QByteArray::number(qint64(AFound.Info.st_mtim.tv_sec)) +
+           '-' + QByteArray::number(qint64(AFound.Info.st_mtim.tv_nsec));
+}
+
+// How old the file is by its time, as this computer's clock has it; a time
+// ahead of the clock (another computer's) counts as an age too.
+milliseconds Age(const struct stat& AInfo)
+{
+    using namespace std::chrono;
+    const auto made = system_clock::time_point(
+        duration_cast<system_clock::duration>(seconds(AInfo.st_mtim.tv_sec) + nanoseconds(AInfo.st_mtim.tv_nsec)));
+    const auto age = duration_cast<milliseconds>(system_clock::now() - made);
+    return age < milliseconds(0) ? -age : age;
+}
+
+enum class THolder {
+    Runs,  // a holder at work (or about to name itself): waited for
+    Keeps,  // stopped, or a file that is not the program's: waited for a short while
+    Gone,  // proven gone: taken back
+};
+
+THolder HolderOf(const TFound& AFound)
+{
+    if (!AFound.Regular)
+        return THolder::Keeps;
+    const QByteArray named = NamedHolder(AFound);
+    if (named.isEmpty())
+        return Age(AFound.Info) > UnnamedAge ? THolder::Gone : THolder::Runs;
+    const QRegularExpressionMatch match = HolderLine().match(QString::fromLatin1(named));
+    if (!match.hasMatch())
+        return THolder::Keeps;
+    if (WriterGone(match.captured(1)))
+        return THolder::Gone;
+    if (match.captured(2) != OwnWriterName().section(QLatin1Char('-'), 0, 0))
+        return Age(AFound.Info) > OtherComputerAge ? THolder::Gone : THolder::Runs;
+    bool number = false;
+    const qint64 pid = match.captured(3).toLongLong(&number);
+    if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return THolder::Keeps;
+    if (ProcessRuns(static_cast<pid_t>(pid)))
+        return THolder::Runs;
+    return ProcessEnded(static_cast<pid_t>(pid)) ? THolder::Gone : THolder::Keeps;
+}
+
+// Writes this process's text into the file it made, open as AFd, and reads
+// it back: whether the file names it whole.
+bool NameHolder(int AFd)
+{
+    const QByteArray text = HolderText();
+    if (!WriteAll(AFd, text))
+        return false;
+    QByteArray back(text.size() + 1, '\0');
+    ssize_t n;
+    while ((n = ::pread(AFd, back.data(), static_cast<size_t>(back.size()), 0)) < 0 && errno == EINTR) {
+    }
+    return n == text.size() && back.left(text.size()) == text;
+}
+
+// Removes AName while it still leads to the file AFound was read from.
+bool RemoveIfStill(const QByteArray& AName, const TFound& AFound)
+{
+    struct stat now {};
+    return ::lstat(AName.constData(), &now) == 0 && now.st_dev == AFound.Info.st_dev &&
+           now.st_ino == AFound.Info.st_ino && ::unlink(AName.constData()) == 0;
+}
+
+QByteArray RightName(const QByteArray& ALockName, const QByteArray& AChain)
+{
+    return ALockName + ".takeback-" + QCryptographicHash::hash(AChain, QCryptographicHash::Sha1).toHex().left(16);
+}
+
+}  // namespace
+
+TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
+    : FName(QFile::encodeName(ALockFile)), FStep(std::move(AStep))
+{
+    const auto begun = steady_clock::now();
+    auto deadline = begun + LockWait;
+    auto pause = milliseconds(1);
+    while (steady_clock::now() - begun < InstancesWait) {
+        Step("make turn");
+        const int fd = ::open(FName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            Step("name turn");
+            if (NameHolder(fd)) {
+                FFd = fd;
+                RemoveGoneTakers();
+                return;
+            }
+            // Not named whole (a full disk): given up, nothing left of it.
+            if (StillNamed(fd, FName))
+                ::unlink(FName.constData());
+            ::close(fd);
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        // A folder this process may not write in, or a full one: no turn.
+        if (errno != EEXIST)
+            return;
+        const TFound found = Look(FName);
+        const auto now = steady_clock::now();
+        if (!found.Exists)
+            continue;  // its turn ended meanwhile
+        switch (HolderOf(found)) {
+        case THolder::Gone:
+            Step("looked");
+            TakeBack(HolderKey(found));
+            // Taken back, or another taker at it: looked at again soon.
+            std::this_thread::sleep_for(milliseconds(1));
+            continue;
+        case THolder::Runs:
+            deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
+            std::this_thread::sleep_for(milliseconds(1));
+            continue;
+        case THolder::Keeps:
+            break;
+        }
+        if (now >= deadline)
+            return;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, milliseconds(20));
+    }
+}
+
+TTurnFile::~TTurnFile()
+{
+    if (FFd < 0)
+        return;
+    Step("release turn");
+    if (StillNamed(FFd, FName))
+        ::unlink(FName.constData());
+    ::close(FFd);
+}
+
+void TTurnFile::Step(const char* AName) const
+{
+    if (FStep)
+        FStep(AName);
+}
+
+void TTurnFile::TakeBack(const QByteArray& AHolderKey)
+{
+    QByteArray chain = AHolderKey;
+    for (int depth = 0; depth < TakeBackDepth; ++depth) {
+        const QByteArray right = RightName(FName, chain);
+        Step("make take-back");
+        const int fd = ::open(right.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return;
+            const TFound taker = Look(right);
+            // A taker at work: the holder is its to take back. One gone
+            // left its right: the next right is named after it too.
+            if (!taker.Exists || HolderOf(taker) != THolder::Gone)
+                return;
+            chain += '\n' + HolderKey(taker);
+            continue;
+        }
+        Step("name take-back");
+        if (NameHolder(fd)) {
+            // The right is this process's: nothing but this takes the
+            // holder's file away now, and its holder is gone.
+            const TFound now = Look(FName);
+            if (now.Regular && HolderKey(now) == AHolderKey) {
+                Step("take back");
+                RemoveIfStill(FName, now);
+            }
+        }
+        Step("remove take-back");
+        if (StillNamed(fd, right))
+            ::unlink(right.constData());
+        ::close(fd);
+        return;
+    }
+}
+
+void TTurnFile::RemoveGoneTakers() const
+{
+    // The turn is this process's: every holder a right was made for is gone
+    // from the lock file's name, never to come back (each holder's line is
+    // its turn's own), so a right whose taker is gone serves nobody.
+    const QFileInfo lock(QFile::decodeName(FName));
+    const QRegularExpression own(
+        QStringLiteral("^%1\\.takeback-[0-9a-f]{16}$").arg(QRegularExpression::escape(lock.fileName())));
+    const QDir folder(lock.absolutePath());
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!own.match(entry).hasMatch())
+            continue;
+        const QByteArray name = QFile::encodeName(folder.filePath(entry));
+        const TFound taker = Look(name);
+        if (taker.Regular && HolderOf(taker) == THolder::Gone) {
+            Step("remove take-back");
+            RemoveIfStill(name, taker);
+        }
+    }
+}

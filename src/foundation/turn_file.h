@@ -1,0 +1,59 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// A turn the program's processes take one after the other where the file
+// system gives no lock (flock refused with ENOLCK or EOPNOTSUPP: NFS
+// without its lock manager, some FUSE file systems): a lock file of the
+// program's own, made new (O_EXCL, no link followed) and named at once by
+// its holder: "<computer>-<process>-<its start>-<count>" (OwnWriterName and
+// the count of this process's turns), then the computer's name.
+//
+// A lock file whose holder runs is waited for, up to the half minute the
+// program's instances are waited for, looked at often; one whose holder is
+// stopped (by a signal or a debugger), or that is not the program's, only
+// for the short while any lock is waited for: the turn is not had then.
+//
+// A holder proven gone is taken back: a process of this computer that runs
+// no more, or runs with another start; another computer's once its lock
+// file is older than any turn takes (as Qt ages its own lock files); one
+// that names nobody a moment after its making (its maker killed in
+// between). Of those that find the same gone holder only one removes its
+// lock file: each first makes new a right of taking it back beside it
+// ("<lock file>.takeback-<16 hexadecimal digits>", named after that holder,
+// and named by its own taker), and removes the lock file only while it
+// still names that holder. Where the right's taker is gone too (killed in
+// the moment it held it), the next right is named after both, and so on.
+// A gone holder's file is removed only by the one who holds its right, and
+// its right only once that file is gone: a taker that comes late finds it
+// named no more. The holder of the next turn removes the rights of takers
+// that are gone.
+//
+// The turn ends with the object: its lock file is removed while its name
+// still leads to it.
+class TTurnFile {
+public:
+    // Called (a test seam) before each step that makes, names or removes a
+    // file beside the lock file: "make turn", "name turn", "looked" (a gone
+    // holder found, before its take-back), "make take-back", "name
+    // take-back", "take back", "remove take-back", "release turn".
+    using TStep = std::function<void(const char* AStep)>;
+
+    explicit TTurnFile(const QString& ALockFile, TStep AStep = {});
+    ~TTurnFile();
+    TTurnFile(const TTurnFile&) = delete;
+    TTurnFile& operator=(const TTurnFile&) = delete;
+
+    // Whether the turn is this process's.
+    bool Held() const { return FFd >= 0; }
+
+private:
+    void Step(const char* AName) const;
+    void TakeBack(const QByteArray& AHolderKey);
+    void RemoveGoneTakers() const;
+
+    QByteArray FName;
+    TStep FStep;
+    int FFd = -1;
+};
