@@ -741,8 +741,8 @@ bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const T
     const struct stat& readBack = found.Read.Identity;
 
     if (!ATurn.Held()) {
-        const bool kept =
-            SyncedWithoutTurn(file, AChange ? *AChange : TSettingsChange{written, {}}, written, found, AReason, AEarlier);
+        const TSettingsChange change = AChange ? *AChange : TSettingsChange{written, {}};
+        const bool kept = SyncedWithoutTurn(file, change, written, found, AReason, AEarlier);
         SyncFolder(folder);
         return kept;
     }

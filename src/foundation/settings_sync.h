@@ -72,18 +72,19 @@ bool SyncSettingsLogged(QSettings& ASettings, QString* ATold = nullptr);
 // first, in the folder's turn the sync takes (so that the program's own
 // instances wait for each other's syncs, not refuse them): where Qt's own
 // lock of the file is kept by another program, the change is not made at
-// all. Made and then refused, it would stay pending
-// in the object, and Qt's end of the object writes what is pending,
-// unchecked, waiting for that lock without bound. In the turn, before the
-// change, the object's view of the file is made the file's as it is on the
-// disk (Qt's own view, read outside the turn, may be stale): the change is
-// made to what the file holds, and the read-back compares against that.
-// Without the turn (another program keeps the folder locked, a holder
-// keeps the turn past the wait) Qt's own save reads the file again and merges the change into it,
-// as it would alone, and the change is kept where the file read back holds
-// it: each key it set, with its value, and none it removed (a key set to
-// the value the object had for it already is none of its own); not kept,
-// the file is left as it is. A line of the file Qt cannot make out costs that line
+// all. Made and then refused, it would stay pending in the object, and
+// Qt's end of the object writes what is pending, unchecked, waiting for
+// that lock without bound. In the turn, before the change, the object's
+// view of the file is made the file's as it is on the disk (Qt's own view,
+// read outside the turn, may be stale): the change is made to what the
+// file holds, and the read-back compares against that. Without the turn
+// (another program keeps the folder locked, a holder keeps the turn past
+// the wait) Qt's own save reads the file again and merges the change into
+// it, as it would alone, and the change is kept where the file read back
+// holds it: each key it set, with its value, and none it removed (a key
+// set to the value the object had for it already is none of its own), and
+// only where Qt wrote the file (SyncSettingsWhole); not kept, the file is
+// left as it is. A line of the file Qt cannot make out costs that line
 // only: the change is made and the file written whole; only a file that
 // cannot be read at all refuses the change, with the system's reason. For
 // an object that holds no change of its own yet and ends with the step that

@@ -98,9 +98,10 @@ QByteArray HolderKey(const TFound& AFound)
     const QByteArray named = NamedHolder(AFound);
     if (!named.isEmpty())
         return named;
-    return QByteArrayLiteral("unnamed-") + QByteArray::number(quint64(AFound.Info.st_dev)) + '-' +
-           QByteArray::number(quint64(AFound.Info.st_ino)) + '-' + QByteArray::number(qint64(AFound.Info.st_mtim.tv_sec)) +
-           '-' + QByteArray::number(qint64(AFound.Info.st_mtim.tv_nsec));
+    const struct stat& info = AFound.Info;
+    return QByteArrayLiteral("unnamed-") + QByteArray::number(quint64(info.st_dev)) + '-' +
+           QByteArray::number(quint64(info.st_ino)) + '-' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '-' +
+           QByteArray::number(qint64(info.st_mtim.tv_nsec));
 }
 
 // How old the file is by its time, as this computer's clock has it; a time

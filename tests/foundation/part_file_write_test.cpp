@@ -593,10 +593,11 @@ namespace {
 // Where the file system gives no locks at all (NFS without its lock
 // manager, some shared folders: ENOLCK), files are written without them, as
 // appends are: a file through a temporary of the writer's own (the type
-// settings, the clock files), and a settings change. A "<file>.part" found
-// there may be a live writer's (nothing tells): it is left as it was and
-// written through no more. Of the writers' own temporaries, a live one's is
-// left to it, one whose writer is gone is removed.
+// settings, the clock files), and a settings change, which takes its turn
+// all the same (another instance's change waits for it). A "<file>.part"
+// found there may be a live writer's (nothing tells): it is left as it was
+// and written through no more. Of the writers' own temporaries, a live
+// one's is left to it, one whose writer is gone is removed.
 TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
 {
     struct TCase {
@@ -1109,7 +1110,10 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
                  if (left != QLatin1String("Orbanel.conf"))
                      wrong << QStringLiteral("left: ") + left;
                  if (!wrong.isEmpty())
-                     amiss += QStringLiteral(" [cut at %1 (%2): %3]").arg(step).arg(cutAt).arg(wrong.join(QStringLiteral(", ")));
+                     amiss += QStringLiteral(" [cut at %1 (%2): %3]")
+                                  .arg(step)
+                                  .arg(cutAt)
+                                  .arg(wrong.join(QStringLiteral(", ")));
              }
              return QStringLiteral("cut at: ") + steps.join(QStringLiteral(", ")) + amiss;
          },
