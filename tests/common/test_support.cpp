@@ -207,6 +207,19 @@ bool SetUnremovable(const QString& AFolder, bool AOn)
     return ok;
 }
 
+QByteArray ReadUntilClosed(int AFd, int AQuietMs)
+{
+    QByteArray text;
+    char block[4096];
+    for (pollfd wait{AFd, POLLIN, 0}; ::poll(&wait, 1, AQuietMs) == 1;) {
+        const ssize_t n = ::read(AFd, block, sizeof block);
+        if (n <= 0)
+            break;
+        text.append(block, n);
+    }
+    return text;
+}
+
 namespace {
 
 // What AWork says, run in a child process once AReady (run there first)
@@ -226,14 +239,7 @@ QByteArray SaidByChild(const std::function<QByteArray()>& AReady, const std::fun
         ::_exit(0);
     }
     ::close(said[1]);
-    QByteArray text;
-    char block[4096];
-    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 120000) == 1;) {
-        const ssize_t n = ::read(said[0], block, sizeof block);
-        if (n <= 0)
-            break;
-        text.append(block, n);
-    }
+    const QByteArray text = ReadUntilClosed(said[0], 120000);
     ::close(said[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

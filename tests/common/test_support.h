@@ -91,6 +91,10 @@ void FailOnUnheldLinkUses();
 // the test runs as root (so that permissions hold), else as this one.
 QString InChild(const std::function<QString()>& AWork);
 
+// What the pipe (or other descriptor) AFd gives until its writers close
+// it, or it stays quiet for AQuietMs.
+QByteArray ReadUntilClosed(int AFd, int AQuietMs);
+
 // What AWork says, run in a child process as this account.
 QString InChildAsIs(const std::function<QString()>& AWork);
 

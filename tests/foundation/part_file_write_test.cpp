@@ -727,16 +727,9 @@ TEST(PartFileWrite, AFileSystemWithoutLocksIsWrittenWithoutThem)
                      }, &reason))
                      said = reason;
                  SettingsStepHook() = nullptr;
-                 QByteArray told;
-                 char block[512];
                  if (go[1] >= 0)
                      ::close(go[1]);
-                 for (pollfd wait{other[0], POLLIN, 0}; otherPid > 0 && ::poll(&wait, 1, 60000) == 1;) {
-                     const ssize_t n = ::read(other[0], block, sizeof block);
-                     if (n <= 0)
-                         break;
-                     told.append(block, n);
-                 }
+                 const QByteArray told = otherPid > 0 ? ReadUntilClosed(other[0], 60000) : QByteArray();
                  ::close(other[0]);
                  if (otherPid > 0)
                      ::waitpid(otherPid, nullptr, 0);
@@ -986,14 +979,7 @@ QString ChangeCutAt(int ACutAt, const std::function<void(QSettings&)>& AChange)
         ::_exit(0);
     }
     ::close(said[1]);
-    QByteArray step;
-    char block[128];
-    for (pollfd wait{said[0], POLLIN, 0}; ::poll(&wait, 1, 60000) == 1;) {
-        const ssize_t n = ::read(said[0], block, sizeof block);
-        if (n <= 0)
-            break;
-        step.append(block, n);
-    }
+    const QByteArray step = ReadUntilClosed(said[0], 60000);
     ::close(said[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -1033,33 +1019,22 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
         const QString told = AChange();
         return ReadAll(AFile) == before ? told : told + QStringLiteral(" [the file changed]");
     };
+    // A change made where the disk has room for ARoom bytes of a file.
+    const auto onFullDisk = [&](qint64 ARoom, const std::function<void(QSettings&)>& AChange) {
+        return [&refused, ARoom, AChange](const QString& AFile) {
+            return refused(AFile, [&] {
+                QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                const FileSizeLimit full(ARoom);
+                return ChangeTold(settings, AChange);
+            });
+        };
+    };
+    const auto setType = SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
     const TCase cases[] = {
-        {"a disk with no room for the new file",
-         [&](const QString& AFile) {
-             return refused(AFile, [] {
-                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-                 const FileSizeLimit full(0);
-                 return ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD")));
-             });
-         },
-         notWritten},
-        {"a disk with room for part of the new file",
-         [&](const QString& AFile) {
-             return refused(AFile, [&] {
-                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-                 const FileSizeLimit full(earlier.size() / 2);
-                 return ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD")));
-             });
-         },
-         notWhole},
+        {"a disk with no room for the new file", onFullDisk(0, setType), notWritten},
+        {"a disk with room for part of the new file", onFullDisk(earlier.size() / 2, setType), notWhole},
         {"a disk with room for part of the new file, a key removed",
-         [&](const QString& AFile) {
-             return refused(AFile, [&] {
-                 QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-                 const FileSizeLimit full(earlier.size() / 2);
-                 return ChangeTold(settings, [](QSettings& AChanged) { AChanged.remove(QStringLiteral("Port/Name")); });
-             });
-         },
+         onFullDisk(earlier.size() / 2, [](QSettings& AChanged) { AChanged.remove(QStringLiteral("Port/Name")); }),
          notWhole},
         {"a view made before another instance's change, then the disk full, the key set back to the view's value",
          [&](const QString& AFile) {
