@@ -259,7 +259,7 @@ constexpr __u32 ThisArch = 0;
 // AWithoutLinks: links fail too (EPERM, as on FAT), and so do a rename
 // with a flag (EINVAL, as on a share that gives none) and a file of no name
 // (EOPNOTSUPP, as on FAT).
-QByteArray GiveNoLocks(bool AWithoutLinks)
+QByteArray RefuseLocks(bool AWithoutLinks)
 {
     if (ThisArch == 0)
         return "no system call filter for this processor";
@@ -340,6 +340,11 @@ QString InChild(const std::function<QString()>& AWork)
     return QString::fromUtf8(said.mid(1));
 }
 
+QString GiveNoLocks(bool AWithoutLinks)
+{
+    return QString::fromUtf8(RefuseLocks(AWithoutLinks));
+}
+
 QString InChildAsIs(const std::function<QString()>& AWork)
 {
     return QString::fromUtf8(SaidByChild([] { return QByteArray(); }, AWork).mid(1));
@@ -347,7 +352,7 @@ QString InChildAsIs(const std::function<QString()>& AWork)
 
 QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered, bool AWithoutLinks)
 {
-    const QByteArray said = SaidByChild([AWithoutLinks] { return GiveNoLocks(AWithoutLinks); }, AWork);
+    const QByteArray said = SaidByChild([AWithoutLinks] { return RefuseLocks(AWithoutLinks); }, AWork);
     if (said.startsWith('y'))
         return QString::fromUtf8(said.mid(1));
     if (AUnfiltered)

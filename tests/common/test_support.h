@@ -98,6 +98,10 @@ QByteArray ReadUntilClosed(int AFd, int AQuietMs);
 // What AWork says, run in a child process as this account.
 QString InChildAsIs(const std::function<QString()>& AWork);
 
+// Makes this process's file systems give no locks, as InChildWithoutLocks
+// does for its child: empty, or why it could not (a test skips then).
+QString GiveNoLocks(bool AWithoutLinks = false);
+
 // What AWork says, run in a child process (as this account) whose file
 // systems give no locks, as one without a lock manager gives none: flock
 // and fcntl's record locks fail there with ENOLCK. Where the system cannot

@@ -1265,73 +1265,81 @@ QString ValueOnDisk(const QString& AFile, const QString& ASection, const QString
 // program keeping the file's lock, and lose none of each other's changes:
 // each change said to be kept is in the file until its instance changes it
 // again, though each instance's view of the file was read outside its turn
-// and the file's size stays the same from change to change.
+// and the file's size stays the same from change to change. So too where
+// the folder gives no lock.
 TEST(PartFileWrite, InstancesChangingSettingsAtOnceWaitForEachOther)
 {
-    const SettingsFolders folders(MakeTempDir(QStringLiteral("instances")));
-    WriteTestBytes(folders.File(), "[Port]\nName=/dev/ttyS0\n");
-    constexpr int Instances = 4;
-    constexpr int Rounds = 100;
-    struct TInstance {
-        pid_t Pid = -1;
-        int Said = -1;
-    };
-    TInstance instances[Instances];
-    for (int i = 0; i < Instances; ++i) {
-        int said[2] = {-1, -1};
-        ASSERT_EQ(::pipe(said), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(said[0]);
-            int refused = 0;
-            int lost = 0;
-            QString first;
-            const QString section = QStringLiteral("Instance%1").arg(i);
-            QString kept;
-            // Values of one width: the file's size stays the same.
-            for (int round = 100; round < 100 + Rounds; ++round) {
-                QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-                QString reason;
-                if (!ChangeSettingsWhole(settings, [&](QSettings& AChanged) {
-                        AChanged.setValue(section + QStringLiteral("/Round"), round);
-                    }, &reason)) {
-                    if (refused++ == 0)
-                        first = reason;
-                } else {
-                    kept = QString::number(round);
+    // With the folder's lock, and where the folder gives none.
+    for (const bool withoutLocks : {false, true}) {
+        SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
+        const SettingsFolders folders(MakeTempDir(QStringLiteral("instances")));
+        WriteTestBytes(folders.File(), "[Port]\nName=/dev/ttyS0\n");
+        constexpr int Instances = 4;
+        constexpr int Rounds = 100;
+        struct TInstance {
+            pid_t Pid = -1;
+            int Said = -1;
+        };
+        TInstance instances[Instances];
+        for (int i = 0; i < Instances; ++i) {
+            int said[2] = {-1, -1};
+            ASSERT_EQ(::pipe(said), 0);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(said[0]);
+                if (withoutLocks) {
+                    const QByteArray unfiltered = "unfiltered: " + GiveNoLocks().toUtf8();
+                    if (unfiltered != "unfiltered: ") {
+                        (void)!::write(said[1], unfiltered.constData(), static_cast<size_t>(unfiltered.size()));
+                        ::_exit(0);
+                    }
                 }
-                // Only this instance changes its key.
-                if (ValueOnDisk(folders.File(), section, QStringLiteral("Round")) != kept)
-                    ++lost;
+                int refused = 0;
+                int lost = 0;
+                QString first;
+                const QString section = QStringLiteral("Instance%1").arg(i);
+                QString kept;
+                // Values of one width: the file's size stays the same.
+                for (int round = 100; round < 100 + Rounds; ++round) {
+                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    QString reason;
+                    if (!ChangeSettingsWhole(settings, [&](QSettings& AChanged) {
+                            AChanged.setValue(section + QStringLiteral("/Round"), round);
+                        }, &reason)) {
+                        if (refused++ == 0)
+                            first = reason;
+                    } else {
+                        kept = QString::number(round);
+                    }
+                    // Only this instance changes its key.
+                    if (ValueOnDisk(folders.File(), section, QStringLiteral("Round")) != kept)
+                        ++lost;
+                }
+                const QByteArray text =
+                    QStringLiteral("%1 refused %2, %3 lost").arg(refused).arg(first).arg(lost).toUtf8();
+                (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
+                ::_exit(0);
             }
-            const QByteArray text = QStringLiteral("%1 refused %2, %3 lost").arg(refused).arg(first).arg(lost).toUtf8();
-            (void)!::write(said[1], text.constData(), static_cast<size_t>(text.size()));
-            ::_exit(0);
+            ::close(said[1]);
+            instances[i] = {pid, said[0]};
         }
-        ::close(said[1]);
-        instances[i] = {pid, said[0]};
-    }
-    for (int i = 0; i < Instances; ++i) {
-        SCOPED_TRACE(i);
-        QByteArray text;
-        char block[4096];
-        // Bounded far beyond the rounds' due; said at the end.
-        for (pollfd wait{instances[i].Said, POLLIN, 0}; ::poll(&wait, 1, 100000) == 1;) {
-            const ssize_t n = ::read(instances[i].Said, block, sizeof block);
-            if (n <= 0)
-                break;
-            text.append(block, n);
+        for (int i = 0; i < Instances; ++i) {
+            SCOPED_TRACE(i);
+            // Bounded far beyond the rounds' due; said at the end.
+            const QByteArray text = ReadUntilClosed(instances[i].Said, 100000);
+            ::close(instances[i].Said);
+            ::kill(instances[i].Pid, SIGKILL);
+            ::waitpid(instances[i].Pid, nullptr, 0);
+            if (text.startsWith("unfiltered: "))
+                GTEST_SKIP() << text.toStdString();
+            EXPECT_EQ(text.toStdString(), "0 refused , 0 lost");
+            EXPECT_EQ(ValueOnDisk(folders.File(), QStringLiteral("Instance%1").arg(i), QStringLiteral("Round")),
+                      QString::number(100 + Rounds - 1));
         }
-        ::close(instances[i].Said);
-        ::kill(instances[i].Pid, SIGKILL);
-        ::waitpid(instances[i].Pid, nullptr, 0);
-        EXPECT_EQ(text.toStdString(), "0 refused , 0 lost");
-        EXPECT_EQ(ValueOnDisk(folders.File(), QStringLiteral("Instance%1").arg(i), QStringLiteral("Round")),
-                  QString::number(100 + Rounds - 1));
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+        EXPECT_EQ(OnDisk(folders.File())["Port/Name"], "/dev/ttyS0");
     }
-    EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
-    EXPECT_EQ(OnDisk(folders.File())["Port/Name"], "/dev/ttyS0");
 }
 
 }  // namespace
