@@ -207,7 +207,9 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         switch (HolderOf(found)) {
         case THolder::Gone:
             Step("looked");
-            TakeBack(HolderKey(found));
+            // A right that cannot be made or named (a full disk): no turn.
+            if (!TakeBack(HolderKey(found)))
+                return;
             // Taken back, or another taker at it: looked at again soon.
             std::this_thread::sleep_for(milliseconds(1));
             continue;
@@ -241,7 +243,7 @@ void TTurnFile::Step(const char* AName) const
         FStep(AName);
 }
 
-void TTurnFile::TakeBack(const QByteArray& AHolderKey)
+bool TTurnFile::TakeBack(const QByteArray& AHolderKey)
 {
     QByteArray chain = AHolderKey;
     for (int depth = 0; depth < TakeBackDepth; ++depth) {
@@ -250,17 +252,18 @@ void TTurnFile::TakeBack(const QByteArray& AHolderKey)
         const int fd = ::open(right.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno != EEXIST)
-                return;
+                return false;
             const TFound taker = Look(right);
             // A taker at work: the holder is its to take back. One gone
             // left its right: the next right is named after it too.
             if (!taker.Exists || HolderOf(taker) != THolder::Gone)
-                return;
+                return true;
             chain += '\n' + HolderKey(taker);
             continue;
         }
         Step("name take-back");
-        if (NameHolder(fd)) {
+        const bool named = NameHolder(fd);
+        if (named) {
             // The right is this process's: nothing but this takes the
             // holder's file away now, and its holder is gone.
             const TFound now = Look(FName);
@@ -273,8 +276,9 @@ void TTurnFile::TakeBack(const QByteArray& AHolderKey)
         if (StillNamed(fd, right))
             ::unlink(right.constData());
         ::close(fd);
-        return;
+        return named;
     }
+    return false;
 }
 
 void TTurnFile::RemoveGoneTakers() const

@@ -50,7 +50,9 @@ public:
 
 private:
     void Step(const char* AName) const;
-    void TakeBack(const QByteArray& AHolderKey);
+    // Takes the gone holder AHolderKey's lock file back, or leaves it to
+    // the taker at it: false where no right can be made (a full disk).
+    bool TakeBack(const QByteArray& AHolderKey);
     void RemoveGoneTakers() const;
 
     QByteArray FName;

@@ -957,9 +957,10 @@ std::function<void(QSettings&)> SetKey(const QString& AKey, const QString& AValu
 }
 
 // A settings change run in a child process that ends at once (no clean-up,
-// no destructor) right before the ACutAt-th step of the change's seam: the
-// step it ended at, or empty where the change ended first.
-QString ChangeCutAt(int ACutAt, const std::function<void(QSettings&)>& AChange)
+// no destructor) right before the ACutAt-th step of the change's seam (or
+// the first step named AStep): the step it ended at, or empty where the
+// change ended first.
+QString ChangeCutAt(int ACutAt, const std::function<void(QSettings&)>& AChange, const char* AStep = nullptr)
 {
     int said[2] = {-1, -1};
     if (::pipe(said) != 0)
@@ -967,9 +968,9 @@ QString ChangeCutAt(int ACutAt, const std::function<void(QSettings&)>& AChange)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(said[0]);
-        SettingsStepHook() = [ACutAt, n = 0, out = said[1]](const char* AStep, const QString&) mutable {
-            if (++n == ACutAt) {
-                (void)!::write(out, AStep, std::strlen(AStep));
+        SettingsStepHook() = [ACutAt, AStep, n = 0, out = said[1]](const char* AAt, const QString&) mutable {
+            if (AStep ? qstrcmp(AAt, AStep) == 0 : ++n == ACutAt) {
+                (void)!::write(out, AAt, std::strlen(AAt));
                 ::_exit(9);
             }
         };
@@ -1046,6 +1047,21 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
                  const FileSizeLimit full(0);
                  return ChangeTold(settings, SetKey(QStringLiteral("Update/Check"), QStringLiteral("1")));
              });
+         },
+         notWritten},
+        {"a change killed in its turn, then the disk full",
+         [&](const QString& AFile) {
+             if (ChangeCutAt(0, setType, "changed") != QLatin1String("changed"))
+                 return QStringLiteral("not cut");
+             QElapsedTimer took;
+             took.start();
+             QString told = onFullDisk(0, setType)(AFile);
+             if (took.elapsed() > 15000)
+                 told += QStringLiteral(" [waited %1 ms]").arg(took.elapsed());
+             // With room again, the next change is kept.
+             QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+             const QString next = ChangeTold(settings, setType);
+             return next == QLatin1String("kept") ? told : told + QStringLiteral(" [then: %1]").arg(next);
          },
          notWritten},
         {"a change killed right before each step, then another change",
