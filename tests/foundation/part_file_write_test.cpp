@@ -1068,8 +1068,14 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
          [&](const QString& AFile) {
              QStringList steps;
              QString amiss;
-             int cutAt = 1;
-             for (; cutAt < 100; ++cutAt) {
+             // Said well within the wait for the row's child to answer.
+             QElapsedTimer row;
+             row.start();
+             for (int cutAt = 1; cutAt < 100; ++cutAt) {
+                 if (row.elapsed() > 60000) {
+                     amiss += QStringLiteral(" [stopped after %1 s]").arg(row.elapsed() / 1000);
+                     break;
+                 }
                  const TSettingsText before = OnDisk(AFile);
                  const QString cutKey = QStringLiteral("Cut/At%1").arg(cutAt);
                  const QString step = ChangeCutAt(cutAt, SetKey(cutKey, QStringLiteral("x")));
