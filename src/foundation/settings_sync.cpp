@@ -391,13 +391,20 @@ QByteArray LockFileBytes(int AFd)
 // removes such a lock itself only where it can lock it (flock), and
 // elsewhere waits for it without end. Called in the folder's turn only, so
 // that no instance of the program makes or removes one meanwhile. Removed
-// as Qt removes it: under "<lock>.rmlock", and only while the name still
-// leads to the file read, its bytes unchanged; a removal's own lock that a
-// gone owner left is removed so first. Whether it was.
+// as Qt removes it: where the file system gives locks, only once it can be
+// locked (a live owner keeps it locked: one in another process name space
+// of this computer, say, whose number means another process here); under
+// "<lock>.rmlock", and only while the name still leads to the file read,
+// its bytes unchanged. A removal's own lock that a gone owner left is
+// removed so first. Whether it was.
 bool RemoveGoneOwnersQtLock(const QString& ALockFile, bool ARemoval = false)
 {
     const QByteArray name = QFile::encodeName(ALockFile);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Read and written where it may be: an exclusive lock on some file
+    // systems (NFS) takes a file open for writing.
+    int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool removed = false;
@@ -405,7 +412,7 @@ bool RemoveGoneOwnersQtLock(const QString& ALockFile, bool ARemoval = false)
     TQtLockOwner owner;
     const QByteArray bytes = LockFileBytes(fd);
     if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && ReadQtLockOwner(bytes, &owner) &&
-        QtLockOwnerGone(owner)) {
+        QtLockOwnerGone(owner) && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || NoLocksGiven(errno))) {
         if (ARemoval) {
             removed = StillNamed(fd, name) && LockFileBytes(fd) == bytes && ::unlink(name.constData()) == 0;
         } else {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
@@ -517,6 +518,34 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
              EXPECT_EQ(OnDisk(AFile)["Port/Name"], "/dev/ttyS0");
          },
          [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             changeHolds(ASettings, "Tavik Oska");
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Oska");
+         }},
+        {"a Qt lock naming a process here that has ended, kept locked by a live owner (of another process name "
+         "space, say)",
+         [](const QString&, const QString& AFile) {
+             const pid_t ended = ::fork();
+             if (ended == 0)
+                 ::_exit(0);
+             ::waitpid(ended, nullptr, 0);
+             const QByteArray text = QByteArray::number(ended) + '\n' +
+                                     QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section('/', -1).toUtf8() +
+                                     '\n' + QSysInfo::machineHostName().toUtf8() + '\n' +
+                                     QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+             const int fd = MadeEmpty(AFile + QStringLiteral(".lock"));
+             return fd >= 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size() &&
+                    ::flock(fd, LOCK_EX) == 0;
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             QString told;
+             EXPECT_FALSE(ChangeSettingsLogged(ASettings, [](QSettings& AChanged) {
+                 AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+             }, &told));
+             EXPECT_TRUE(told.contains(QStringLiteral("is locked by another program"))) << told.toStdString();
+             EXPECT_EQ(ReadAll(AFile), earlier);
+         },
+         [&](QSettings& ASettings, const QString&, const QString& AFile) {
+             // Let go, its owner gone: Qt's own stale lock, removed.
              changeHolds(ASettings, "Tavik Oska");
              EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Oska");
          }},
