@@ -23,8 +23,9 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// How long a lock file that names nobody is given to name its holder: its
-// maker names itself the moment it has made it.
+// How long a lock file that names nobody is given to name its holder, as
+// watched from here (its time is the file server's, whose clock may differ
+// from this one's): its maker names itself the moment it has made it.
 constexpr milliseconds UnnamedAge{1000};
 // How old another computer's lock file is before its holder counts as
 // gone: no turn takes that long (Qt ages its own lock files so).
@@ -116,9 +117,10 @@ milliseconds Age(const struct stat& AInfo)
 }
 
 enum class THolder {
-    Runs,  // a holder at work (or about to name itself): waited for
+    Runs,  // a holder at work: waited for
     Keeps,  // stopped, or a file that is not the program's: waited for a short while
     Gone,  // proven gone: taken back
+    Unnamed,  // made, not named yet: gone once it has stayed so for a moment
 };
 
 THolder HolderOf(const TFound& AFound)
@@ -127,7 +129,7 @@ THolder HolderOf(const TFound& AFound)
         return THolder::Keeps;
     const QByteArray named = NamedHolder(AFound);
     if (named.isEmpty())
-        return Age(AFound.Info) > UnnamedAge ? THolder::Gone : THolder::Runs;
+        return THolder::Unnamed;
     const QRegularExpressionMatch match = HolderLine().match(QString::fromLatin1(named));
     if (!match.hasMatch())
         return THolder::Keeps;
@@ -166,6 +168,28 @@ bool RemoveIfStill(const QByteArray& AName, const TFound& AFound)
            now.st_ino == AFound.Info.st_ino && ::unlink(AName.constData()) == 0;
 }
 
+using TWatched = QHash<QByteArray, steady_clock::time_point>;
+
+// Whether the file AFound, which names nobody, has stayed so for a moment
+// as watched from here (AWatched: since when each such file is watched).
+bool UnnamedFor(const TFound& AFound, const TWatched& AWatched)
+{
+    const auto seen = AWatched.constFind(HolderKey(AFound));
+    return seen != AWatched.cend() && steady_clock::now() - seen.value() >= UnnamedAge;
+}
+
+// The holder of AFound as HolderOf judges it; one that names nobody is gone
+// once watched so for a moment from the first look at it.
+THolder Judged(const TFound& AFound, TWatched& AWatched)
+{
+    const THolder holder = HolderOf(AFound);
+    if (holder != THolder::Unnamed)
+        return holder;
+    if (!AWatched.contains(HolderKey(AFound)))
+        AWatched.insert(HolderKey(AFound), steady_clock::now());
+    return UnnamedFor(AFound, AWatched) ? THolder::Gone : THolder::Unnamed;
+}
+
 QByteArray RightName(const QByteArray& ALockName, const QByteArray& AChain)
 {
     return ALockName + ".takeback-" + QCryptographicHash::hash(AChain, QCryptographicHash::Sha1).toHex().left(16);
@@ -184,7 +208,14 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         const int fd = ::open(FName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
             Step("name turn");
-            if (NameHolder(fd)) {
+            const bool named = NameHolder(fd);
+            // Taken away before it was named (a taker whose clock ran
+            // ahead): not this process's turn after all.
+            if (named && !StillNamed(fd, FName)) {
+                ::close(fd);
+                continue;
+            }
+            if (named) {
                 FFd = fd;
                 RemoveGoneTakers();
                 return;
@@ -204,7 +235,7 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         const auto now = steady_clock::now();
         if (!found.Exists)
             continue;  // its turn ended meanwhile
-        switch (HolderOf(found)) {
+        switch (Judged(found, FUnnamedSeen)) {
         case THolder::Gone:
             Step("looked");
             // A right that cannot be made or named (a full disk): no turn.
@@ -214,6 +245,7 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
             std::this_thread::sleep_for(milliseconds(1));
             continue;
         case THolder::Runs:
+        case THolder::Unnamed:
             deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
             std::this_thread::sleep_for(milliseconds(1));
             continue;
@@ -256,7 +288,7 @@ bool TTurnFile::TakeBack(const QByteArray& AHolderKey)
             const TFound taker = Look(right);
             // A taker at work: the holder is its to take back. One gone
             // left its right: the next right is named after it too.
-            if (!taker.Exists || HolderOf(taker) != THolder::Gone)
+            if (!taker.Exists || Judged(taker, FUnnamedSeen) != THolder::Gone)
                 return true;
             chain += '\n' + HolderKey(taker);
             continue;
@@ -295,7 +327,12 @@ void TTurnFile::RemoveGoneTakers() const
             continue;
         const QByteArray name = QFile::encodeName(folder.filePath(entry));
         const TFound taker = Look(name);
-        if (taker.Regular && HolderOf(taker) == THolder::Gone) {
+        // One that names nobody is gone once watched so (while its holder
+        // was taken back) or older than any turn by its time.
+        const THolder holder = HolderOf(taker);
+        const bool unnamedGone = holder == THolder::Unnamed &&
+                                 (UnnamedFor(taker, FUnnamedSeen) || Age(taker.Info) > OtherComputerAge);
+        if (taker.Regular && (holder == THolder::Gone || unnamedGone)) {
             Step("remove take-back");
             RemoveIfStill(name, taker);
         }

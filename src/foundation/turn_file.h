@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 // A turn the program's processes take one after the other where the file
@@ -17,15 +19,19 @@
 //
 // A holder proven gone is taken back: a process of this computer that runs
 // no more, or runs with another start; another computer's once its lock
-// file is older than any turn takes (as Qt ages its own lock files); one
-// that names nobody a moment after its making (its maker killed in
-// between). Of those that find the same gone holder only one removes its
-// lock file: each first makes new a right of taking it back beside it
-// ("<lock file>.takeback-<16 hexadecimal digits>", named after that holder,
-// and named by its own taker), and removes the lock file only while it
-// still names that holder. Where the right's taker is gone too (killed in
-// the moment it held it), the next right is named after both, and so on.
-// A gone holder's file is removed only by the one who holds its right, and
+// file is older than any turn takes (as Qt ages its own lock files); a
+// lock file that has named nobody for a moment, as watched from here (its
+// maker killed between making and naming it; its time is the file
+// server's, whose clock may differ). A maker whose file was taken from it
+// before it named it finds so, and tries again.
+//
+// Of those that find the same gone holder only one removes its lock file:
+// each first makes new a right of taking it back beside it ("<lock
+// file>.takeback-<16 hexadecimal digits>", named after that holder, and
+// named by its own taker), and removes the lock file only while it still
+// names that holder. Where the right's taker is gone too (killed in the
+// moment it held it), the next right is named after both, and so on. A
+// gone holder's file is removed only by the one who holds its right, and
 // its right only once that file is gone: a taker that comes late finds it
 // named no more. The holder of the next turn removes the rights of takers
 // that are gone.
@@ -58,4 +64,6 @@ private:
     QByteArray FName;
     TStep FStep;
     int FFd = -1;
+    // Files that named nobody, and since when they are watched so.
+    QHash<QByteArray, std::chrono::steady_clock::time_point> FUnnamedSeen;
 };
