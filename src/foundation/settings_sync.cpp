@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -285,10 +286,13 @@ constexpr std::chrono::milliseconds OwnerlessLockAge{1000};
 // file: one that names nobody after a moment, and that nobody locks, is
 // nobody's. Removed as Qt removes a stale lock: under "<lock>.rmlock",
 // locked, and only while the name still leads to it. In the folder's turn
-// on a file system that gives no lock (AInTurn), where nothing can be
-// locked, the lock's age and its naming nobody decide alone: no instance
-// of the program makes one meanwhile. Whether it was.
-bool RemoveOwnerlessQtLock(const QString& ALockFile, bool AInTurn)
+// on a file system that gives no lock, where nothing can be locked, its
+// naming nobody for a moment decides alone, as watched from here
+// (AWatchedLongEnough, given only in the turn: its time is the file
+// server's, whose clock may differ): no instance of the program makes one
+// meanwhile. Whether it was.
+bool RemoveOwnerlessQtLock(const QString& ALockFile,
+                           const std::function<bool(const struct stat&)>& AWatchedLongEnough)
 {
     const QByteArray name = QFile::encodeName(ALockFile);
     // Read and written: an exclusive lock on some file systems (NFS) takes a
@@ -304,12 +308,16 @@ bool RemoveOwnerlessQtLock(const QString& ALockFile, bool AInTurn)
                 std::chrono::seconds(found.st_mtim.tv_sec) + std::chrono::nanoseconds(found.st_mtim.tv_nsec)));
         const auto age = std::chrono::system_clock::now() - made;
         // A time ahead of the clock (another machine's) counts as an age too, as for Qt.
-        if (age > OwnerlessLockAge || -age > OwnerlessLockAge) {
+        const bool aged = age > OwnerlessLockAge || -age > OwnerlessLockAge;
+        const bool watched = AWatchedLongEnough && AWatchedLongEnough(found);
+        if (aged || watched) {
             QLockFile removal(ALockFile + QStringLiteral(".rmlock"));
-            if (removal.tryLock(0) &&
-                (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (AInTurn && NoLocksGiven(errno))) && NamesNoOwner(fd) &&
-                StillNamed(fd, name))
-                removed = ::unlink(name.constData()) == 0;
+            if (removal.tryLock(0)) {
+                const bool nobodys =
+                    ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? aged : watched && NoLocksGiven(errno);
+                if (nobodys && NamesNoOwner(fd) && StillNamed(fd, name))
+                    removed = ::unlink(name.constData()) == 0;
+            }
         }
     }
     ::close(fd);
@@ -440,6 +448,25 @@ bool QtLockKept(const QString& ALockFile, bool AInTurn, const QString& ASettings
     QLockFile lock(ALockFile);
     const auto deadline = std::chrono::steady_clock::now() + LockWait;
     auto pause = std::chrono::milliseconds(1);
+    // Since when each lock file that names nobody is watched so (the file
+    // and its time).
+    QHash<QByteArray, std::chrono::steady_clock::time_point> ownerless;
+    std::function<bool(const struct stat&)> watchedLongEnough;
+    if (AInTurn) {
+        watchedLongEnough = [&ownerless](const struct stat& AFound) {
+            const QByteArray key = QByteArray::number(quint64(AFound.st_dev)) + '-' +
+                                   QByteArray::number(quint64(AFound.st_ino)) + '-' +
+                                   QByteArray::number(qint64(AFound.st_mtim.tv_sec)) + '-' +
+                                   QByteArray::number(qint64(AFound.st_mtim.tv_nsec));
+            const auto now = std::chrono::steady_clock::now();
+            const auto seen = ownerless.constFind(key);
+            if (seen == ownerless.cend()) {
+                ownerless.insert(key, now);
+                return false;
+            }
+            return now - seen.value() >= OwnerlessLockAge;
+        };
+    }
     for (int removed = 0;;) {
         SettingsStepAt("look at qt lock", ASettingsFile);
         if (lock.tryLock(0)) {
@@ -452,7 +479,7 @@ bool QtLockKept(const QString& ALockFile, bool AInTurn, const QString& ASettings
             return false;
         const auto now = std::chrono::steady_clock::now();
         // Each removal takes a lock file a moment old: a few at most.
-        if (removed < 3 && (RemoveOwnerlessQtLock(ALockFile, AInTurn) ||
+        if (removed < 3 && (RemoveOwnerlessQtLock(ALockFile, watchedLongEnough) ||
                             (AInTurn && RemoveGoneOwnersQtLock(ALockFile)))) {
             ++removed;
             continue;

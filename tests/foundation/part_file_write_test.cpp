@@ -1078,6 +1078,26 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
              });
          },
          notWritten},
+        {"a Qt lock of the settings file that names nobody (its maker killed before it wrote itself into it)",
+         [&](const QString& AFile) {
+             const TSettingsText before = OnDisk(AFile);
+             const int fd = MadeEmpty(AFile + QStringLiteral(".lock"));
+             if (fd < 0)
+                 return QStringLiteral("no lock made");
+             ::close(fd);
+             QElapsedTimer took;
+             took.start();
+             QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+             QString told = ChangeTold(settings, setType);
+             if (took.elapsed() > 15000)
+                 told += QStringLiteral(" [waited %1 ms]").arg(took.elapsed());
+             TSettingsText after = OnDisk(AFile);
+             after.erase("Recorder/Type");
+             if (after != before || OnDisk(AFile)["Recorder/Type"] != "Tavik CTD")
+                 told += QStringLiteral(" [not in the file with every earlier key]");
+             return told;
+         },
+         QStringLiteral("kept")},
         {"a change killed in its turn, then the disk full",
          [&](const QString& AFile) {
              if (ChangeCutAt(0, setType, "changed") != QLatin1String("changed"))
