@@ -442,6 +442,15 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
             AChanged.setValue(QStringLiteral("Recorder/Type"), QLatin1String(AValue));
         }, &told)) << told.toStdString();
     };
+    // A change refused for Qt's lock kept: the file as it was.
+    const auto changeRefusedForQtLock = [&](QSettings& ASettings, const QString&, const QString& AFile) {
+        QString told;
+        EXPECT_FALSE(ChangeSettingsLogged(ASettings, [](QSettings& AChanged) {
+            AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+        }, &told));
+        EXPECT_TRUE(told.contains(QStringLiteral("is locked by another program"))) << told.toStdString();
+        EXPECT_EQ(ReadAll(AFile), earlier);
+    };
     const TCase cases[] = {
         {"an flock on the event log",
          [](const QString& ALog, const QString&) { return FlockOf(ALog, O_WRONLY | O_CREAT); },
@@ -528,22 +537,18 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
              if (ended == 0)
                  ::_exit(0);
              ::waitpid(ended, nullptr, 0);
-             const QByteArray text = QByteArray::number(ended) + '\n' +
-                                     QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section('/', -1).toUtf8() +
-                                     '\n' + QSysInfo::machineHostName().toUtf8() + '\n' +
-                                     QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+             // As Qt writes it: the owner, its program file, the computer,
+             // the computer's and its boot's ids.
+             const QByteArray program =
+                 QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1).toUtf8();
+             const QByteArray text = QByteArray::number(ended) + '\n' + program + '\n' +
+                                     QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() +
+                                     '\n' + QSysInfo::bootUniqueId() + '\n';
              const int fd = MadeEmpty(AFile + QStringLiteral(".lock"));
              return fd >= 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size() &&
                     ::flock(fd, LOCK_EX) == 0;
          },
-         [&](QSettings& ASettings, const QString&, const QString& AFile) {
-             QString told;
-             EXPECT_FALSE(ChangeSettingsLogged(ASettings, [](QSettings& AChanged) {
-                 AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
-             }, &told));
-             EXPECT_TRUE(told.contains(QStringLiteral("is locked by another program"))) << told.toStdString();
-             EXPECT_EQ(ReadAll(AFile), earlier);
-         },
+         changeRefusedForQtLock,
          [&](QSettings& ASettings, const QString&, const QString& AFile) {
              // Let go, its owner gone: Qt's own stale lock, removed.
              changeHolds(ASettings, "Tavik Oska");
@@ -554,14 +559,7 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
              const int fd = MadeEmpty(AFile + QStringLiteral(".lock"));
              return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
          },
-         [&](QSettings& ASettings, const QString&, const QString& AFile) {
-             QString told;
-             EXPECT_FALSE(ChangeSettingsLogged(ASettings, [](QSettings& AChanged) {
-                 AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
-             }, &told));
-             EXPECT_TRUE(told.contains(QStringLiteral("is locked by another program"))) << told.toStdString();
-             EXPECT_EQ(ReadAll(AFile), earlier);
-         },
+         changeRefusedForQtLock,
          [&](QSettings& ASettings, const QString&, const QString& AFile) {
              // Its maker gone, the lock names nobody still: nobody's.
              changeHolds(ASettings, "Tavik Oska");
