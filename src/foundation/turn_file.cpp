@@ -147,11 +147,13 @@ THolder HolderOf(const TFound& AFound)
 }
 
 // Writes this process's text into the file it made, open as AFd, and reads
-// it back: whether the file names it whole.
+// it back: whether the file names it whole. Synced to the disk first: a
+// network file system's client may keep the bytes to itself until then,
+// and other computers would find a file that names nobody.
 bool NameHolder(int AFd)
 {
     const QByteArray text = HolderText();
-    if (!WriteAll(AFd, text))
+    if (!WriteAll(AFd, text) || SyncDescriptor(AFd) != 0)
         return false;
     QByteArray back(text.size() + 1, '\0');
     ssize_t n;
