@@ -42,6 +42,28 @@ bool StillNamed(int AFd, const QByteArray& AName)
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
+QByteArray ReadHead(int AFd, qsizetype AMost)
+{
+    QByteArray bytes;
+    char block[512];
+    ssize_t n = 0;
+    while (bytes.size() < AMost &&
+           ((n = ::pread(AFd, block, sizeof block, bytes.size())) > 0 || (n < 0 && errno == EINTR))) {
+        if (n > 0)
+            bytes.append(block, n);
+    }
+    return bytes.left(AMost);
+}
+
+std::chrono::milliseconds FileAge(const struct stat& AInfo)
+{
+    using namespace std::chrono;
+    const auto made = system_clock::time_point(
+        duration_cast<system_clock::duration>(seconds(AInfo.st_mtim.tv_sec) + nanoseconds(AInfo.st_mtim.tv_nsec)));
+    const auto age = duration_cast<milliseconds>(system_clock::now() - made);
+    return age < milliseconds(0) ? -age : age;
+}
+
 bool WriteAll(int AFd, const QByteArray& ABytes)
 {
     const char* at = ABytes.constData();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <sys/stat.h>
 
 // A file that several writers may replace (a settings file shared by the
 // program's windows and workflows) written through a temporary of a name
@@ -78,6 +79,15 @@ bool WriterGone(const QString& AWriter);
 
 // Whether AName still leads to the file (or folder) open as AFd.
 bool StillNamed(int AFd, const QByteArray& AName);
+
+// The first bytes (up to AMost) of the file open as AFd: a lock file's or a
+// claim's text.
+QByteArray ReadHead(int AFd, qsizetype AMost = 4096);
+
+// How old the file AInfo describes is by its time, as this computer's clock
+// has it; a time ahead of the clock (another computer's) counts as an age
+// too, as Qt counts it.
+std::chrono::milliseconds FileAge(const struct stat& AInfo);
 
 // The folder AFolder's entries (a file made or renamed in it) on the disk.
 void SyncFolder(const QString& AFolder);

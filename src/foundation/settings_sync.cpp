@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLockFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -288,11 +287,10 @@ constexpr std::chrono::milliseconds OwnerlessLockAge{1000};
 // locked, and only while the name still leads to it. In the folder's turn
 // on a file system that gives no lock, where nothing can be locked, its
 // naming nobody for a moment decides alone, as watched from here
-// (AWatchedLongEnough, given only in the turn: its time is the file
-// server's, whose clock may differ): no instance of the program makes one
-// meanwhile. Whether it was.
-bool RemoveOwnerlessQtLock(const QString& ALockFile,
-                           const std::function<bool(const struct stat&)>& AWatchedLongEnough)
+// (AWatched, given only in the turn: its time is the file server's, whose
+// clock may differ): no instance of the program makes one meanwhile.
+// Whether it was.
+bool RemoveOwnerlessQtLock(const QString& ALockFile, TWatchedFiles* AWatched)
 {
     const QByteArray name = QFile::encodeName(ALockFile);
     // Read and written: an exclusive lock on some file systems (NFS) takes a
@@ -303,13 +301,9 @@ bool RemoveOwnerlessQtLock(const QString& ALockFile,
     bool removed = false;
     struct stat found {};
     if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && NamesNoOwner(fd)) {
-        const auto made = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(found.st_mtim.tv_sec) + std::chrono::nanoseconds(found.st_mtim.tv_nsec)));
-        const auto age = std::chrono::system_clock::now() - made;
         // A time ahead of the clock (another machine's) counts as an age too, as for Qt.
-        const bool aged = age > OwnerlessLockAge || -age > OwnerlessLockAge;
-        const bool watched = AWatchedLongEnough && AWatchedLongEnough(found);
+        const bool aged = FileAge(found) > OwnerlessLockAge;
+        const bool watched = AWatched && AWatched->Watch(found, OwnerlessLockAge);
         if (aged || watched) {
             QLockFile removal(ALockFile + QStringLiteral(".rmlock"));
             if (removal.tryLock(0)) {
@@ -380,20 +374,6 @@ bool QtLockOwnerGone(const TQtLockOwner& AOwner)
     return !running.isEmpty() && !named.isEmpty() && QFileInfo(running).fileName() != named;
 }
 
-// The bytes of the file open as AFd, up to a lock file's size.
-QByteArray LockFileBytes(int AFd)
-{
-    QByteArray bytes;
-    char block[512];
-    ssize_t n = 0;
-    while (bytes.size() < 4096 &&
-           ((n = ::pread(AFd, block, sizeof block, bytes.size())) > 0 || (n < 0 && errno == EINTR))) {
-        if (n > 0)
-            bytes.append(block, n);
-    }
-    return bytes;
-}
-
 // Removes Qt's lock file ALockFile when its owner is a process of this
 // computer that no longer runs (a sync killed while the lock stood). Qt
 // removes such a lock itself only where it can lock it (flock), and
@@ -418,18 +398,18 @@ bool RemoveGoneOwnersQtLock(const QString& ALockFile, bool ARemoval = false)
     bool removed = false;
     struct stat found {};
     TQtLockOwner owner;
-    const QByteArray bytes = LockFileBytes(fd);
+    const QByteArray bytes = ReadHead(fd);
     if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && ReadQtLockOwner(bytes, &owner) &&
         QtLockOwnerGone(owner) && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || NoLocksGiven(errno))) {
         if (ARemoval) {
-            removed = StillNamed(fd, name) && LockFileBytes(fd) == bytes && ::unlink(name.constData()) == 0;
+            removed = StillNamed(fd, name) && ReadHead(fd) == bytes && ::unlink(name.constData()) == 0;
         } else {
             const QString removalLock = ALockFile + QStringLiteral(".rmlock");
             QLockFile removal(removalLock);
             bool held = removal.tryLock(0);
             if (!held && removal.error() == QLockFile::LockFailedError && RemoveGoneOwnersQtLock(removalLock, true))
                 held = removal.tryLock(0);
-            if (held && StillNamed(fd, name) && LockFileBytes(fd) == bytes)
+            if (held && StillNamed(fd, name) && ReadHead(fd) == bytes)
                 removed = ::unlink(name.constData()) == 0;
         }
     }
@@ -448,25 +428,8 @@ bool QtLockKept(const QString& ALockFile, bool AInTurn, const QString& ASettings
     QLockFile lock(ALockFile);
     const auto deadline = std::chrono::steady_clock::now() + LockWait;
     auto pause = std::chrono::milliseconds(1);
-    // Since when each lock file that names nobody is watched so (the file
-    // and its time).
-    QHash<QByteArray, std::chrono::steady_clock::time_point> ownerless;
-    std::function<bool(const struct stat&)> watchedLongEnough;
-    if (AInTurn) {
-        watchedLongEnough = [&ownerless](const struct stat& AFound) {
-            const QByteArray key = QByteArray::number(quint64(AFound.st_dev)) + '-' +
-                                   QByteArray::number(quint64(AFound.st_ino)) + '-' +
-                                   QByteArray::number(qint64(AFound.st_mtim.tv_sec)) + '-' +
-                                   QByteArray::number(qint64(AFound.st_mtim.tv_nsec));
-            const auto now = std::chrono::steady_clock::now();
-            const auto seen = ownerless.constFind(key);
-            if (seen == ownerless.cend()) {
-                ownerless.insert(key, now);
-                return false;
-            }
-            return now - seen.value() >= OwnerlessLockAge;
-        };
-    }
+    // Lock files that name nobody, watched so (in the turn).
+    TWatchedFiles ownerless;
     for (int removed = 0;;) {
         SettingsStepAt("look at qt lock", ASettingsFile);
         if (lock.tryLock(0)) {
@@ -479,7 +442,7 @@ bool QtLockKept(const QString& ALockFile, bool AInTurn, const QString& ASettings
             return false;
         const auto now = std::chrono::steady_clock::now();
         // Each removal takes a lock file a moment old: a few at most.
-        if (removed < 3 && (RemoveOwnerlessQtLock(ALockFile, watchedLongEnough) ||
+        if (removed < 3 && (RemoveOwnerlessQtLock(ALockFile, AInTurn ? &ownerless : nullptr) ||
                             (AInTurn && RemoveGoneOwnersQtLock(ALockFile)))) {
             ++removed;
             continue;

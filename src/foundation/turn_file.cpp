@@ -53,13 +53,7 @@ TFound Look(const QByteArray& AName)
     found.Exists = true;
     if (::fstat(fd, &found.Info) == 0 && S_ISREG(found.Info.st_mode)) {
         found.Regular = true;
-        char block[512];
-        ssize_t n = 0;
-        while (found.Text.size() < 4096 &&
-               ((n = ::pread(fd, block, sizeof block, found.Text.size())) > 0 || (n < 0 && errno == EINTR))) {
-            if (n > 0)
-                found.Text.append(block, n);
-        }
+        found.Text = ReadHead(fd);
     }
     ::close(fd);
     return found;
@@ -99,21 +93,7 @@ QByteArray HolderKey(const TFound& AFound)
     const QByteArray named = NamedHolder(AFound);
     if (!named.isEmpty())
         return named;
-    const struct stat& info = AFound.Info;
-    return QByteArrayLiteral("unnamed-") + QByteArray::number(quint64(info.st_dev)) + '-' +
-           QByteArray::number(quint64(info.st_ino)) + '-' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '-' +
-           QByteArray::number(qint64(info.st_mtim.tv_nsec));
-}
-
-// How old the file is by its time, as this computer's clock has it; a time
-// ahead of the clock (another computer's) counts as an age too.
-milliseconds Age(const struct stat& AInfo)
-{
-    using namespace std::chrono;
-    const auto made = system_clock::time_point(
-        duration_cast<system_clock::duration>(seconds(AInfo.st_mtim.tv_sec) + nanoseconds(AInfo.st_mtim.tv_nsec)));
-    const auto age = duration_cast<milliseconds>(system_clock::now() - made);
-    return age < milliseconds(0) ? -age : age;
+    return QByteArrayLiteral("unnamed-") + TWatchedFiles::Stamp(AFound.Info);
 }
 
 enum class THolder {
@@ -135,8 +115,10 @@ THolder HolderOf(const TFound& AFound)
         return THolder::Keeps;
     if (WriterGone(match.captured(1)))
         return THolder::Gone;
-    if (match.captured(2) != OwnWriterName().section(QLatin1Char('-'), 0, 0))
-        return Age(AFound.Info) > OtherComputerAge ? THolder::Gone : THolder::Runs;
+    // This computer as writers' names carry it (the same in every process).
+    static const QString computer = OwnWriterName().section(QLatin1Char('-'), 0, 0);
+    if (match.captured(2) != computer)
+        return FileAge(AFound.Info) > OtherComputerAge ? THolder::Gone : THolder::Runs;
     bool number = false;
     const qint64 pid = match.captured(3).toLongLong(&number);
     if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
@@ -155,11 +137,7 @@ bool NameHolder(int AFd)
     const QByteArray text = HolderText();
     if (!WriteAll(AFd, text) || SyncDescriptor(AFd) != 0)
         return false;
-    QByteArray back(text.size() + 1, '\0');
-    ssize_t n;
-    while ((n = ::pread(AFd, back.data(), static_cast<size_t>(back.size()), 0)) < 0 && errno == EINTR) {
-    }
-    return n == text.size() && back.left(text.size()) == text;
+    return ReadHead(AFd, text.size() + 1) == text;
 }
 
 // Removes AName while it still leads to the file AFound was read from.
@@ -170,26 +148,14 @@ bool RemoveIfStill(const QByteArray& AName, const TFound& AFound)
            now.st_ino == AFound.Info.st_ino && ::unlink(AName.constData()) == 0;
 }
 
-using TWatched = QHash<QByteArray, steady_clock::time_point>;
-
-// Whether the file AFound, which names nobody, has stayed so for a moment
-// as watched from here (AWatched: since when each such file is watched).
-bool UnnamedFor(const TFound& AFound, const TWatched& AWatched)
-{
-    const auto seen = AWatched.constFind(HolderKey(AFound));
-    return seen != AWatched.cend() && steady_clock::now() - seen.value() >= UnnamedAge;
-}
-
 // The holder of AFound as HolderOf judges it; one that names nobody is gone
-// once watched so for a moment from the first look at it.
-THolder Judged(const TFound& AFound, TWatched& AWatched)
+// once watched so (AUnnamed) for a moment from the first look at it.
+THolder Judged(const TFound& AFound, TWatchedFiles& AUnnamed)
 {
     const THolder holder = HolderOf(AFound);
     if (holder != THolder::Unnamed)
         return holder;
-    if (!AWatched.contains(HolderKey(AFound)))
-        AWatched.insert(HolderKey(AFound), steady_clock::now());
-    return UnnamedFor(AFound, AWatched) ? THolder::Gone : THolder::Unnamed;
+    return AUnnamed.Watch(AFound.Info, UnnamedAge) ? THolder::Gone : THolder::Unnamed;
 }
 
 QByteArray RightName(const QByteArray& ALockName, const QByteArray& AChain)
@@ -198,6 +164,26 @@ QByteArray RightName(const QByteArray& ALockName, const QByteArray& AChain)
 }
 
 }  // namespace
+
+QByteArray TWatchedFiles::Stamp(const struct stat& AInfo)
+{
+    return QByteArray::number(quint64(AInfo.st_dev)) + '-' + QByteArray::number(quint64(AInfo.st_ino)) + '-' +
+           QByteArray::number(qint64(AInfo.st_mtim.tv_sec)) + '-' + QByteArray::number(qint64(AInfo.st_mtim.tv_nsec));
+}
+
+bool TWatchedFiles::Watch(const struct stat& AInfo, milliseconds AFor)
+{
+    const QByteArray stamp = Stamp(AInfo);
+    if (!FSince.contains(stamp))
+        FSince.insert(stamp, steady_clock::now());
+    return WatchedFor(AInfo, AFor);
+}
+
+bool TWatchedFiles::WatchedFor(const struct stat& AInfo, milliseconds AFor) const
+{
+    const auto since = FSince.constFind(Stamp(AInfo));
+    return since != FSince.cend() && steady_clock::now() - since.value() >= AFor;
+}
 
 TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
     : FName(QFile::encodeName(ALockFile)), FStep(std::move(AStep))
@@ -237,7 +223,7 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         const auto now = steady_clock::now();
         if (!found.Exists)
             continue;  // its turn ended meanwhile
-        switch (Judged(found, FUnnamedSeen)) {
+        switch (Judged(found, FUnnamed)) {
         case THolder::Gone:
             Step("looked");
             // A right that cannot be made or named (a full disk): no turn.
@@ -290,7 +276,7 @@ bool TTurnFile::TakeBack(const QByteArray& AHolderKey)
             const TFound taker = Look(right);
             // A taker at work: the holder is its to take back. One gone
             // left its right: the next right is named after it too.
-            if (!taker.Exists || Judged(taker, FUnnamedSeen) != THolder::Gone)
+            if (!taker.Exists || Judged(taker, FUnnamed) != THolder::Gone)
                 return true;
             chain += '\n' + HolderKey(taker);
             continue;
@@ -333,7 +319,7 @@ void TTurnFile::RemoveGoneTakers() const
         // was taken back) or older than any turn by its time.
         const THolder holder = HolderOf(taker);
         const bool unnamedGone = holder == THolder::Unnamed &&
-                                 (UnnamedFor(taker, FUnnamedSeen) || Age(taker.Info) > OtherComputerAge);
+                                 (FUnnamed.WatchedFor(taker.Info, UnnamedAge) || FileAge(taker.Info) > OtherComputerAge);
         if (taker.Regular && (holder == THolder::Gone || unnamedGone)) {
             Step("remove take-back");
             RemoveIfStill(name, taker);

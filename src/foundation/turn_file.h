@@ -4,6 +4,24 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <sys/stat.h>
+
+// Files watched from here: since when each (its device, inode and time)
+// has been found as it is. A file's own time is the file server's, whose
+// clock may differ from this one's: a moment as watched here is a moment.
+class TWatchedFiles {
+public:
+    // The file AInfo as watched: its device, inode and time.
+    static QByteArray Stamp(const struct stat& AInfo);
+    // Whether the file AInfo has been found as it is for AFor at least,
+    // counted from the first time it was asked of here.
+    bool Watch(const struct stat& AInfo, std::chrono::milliseconds AFor);
+    // Whether it has, counted from its first Watch (false when never).
+    bool WatchedFor(const struct stat& AInfo, std::chrono::milliseconds AFor) const;
+
+private:
+    QHash<QByteArray, std::chrono::steady_clock::time_point> FSince;
+};
 
 // A turn the program's processes take one after the other where the file
 // system gives no lock (flock refused with ENOLCK or EOPNOTSUPP: NFS
@@ -64,6 +82,6 @@ private:
     QByteArray FName;
     TStep FStep;
     int FFd = -1;
-    // Files that named nobody, and since when they are watched so.
-    QHash<QByteArray, std::chrono::steady_clock::time_point> FUnnamedSeen;
+    // Files that named nobody, watched so.
+    TWatchedFiles FUnnamed;
 };
