@@ -261,29 +261,36 @@ TEST_F(LinkToolCommandsTest, ScriptWindowRunsScriptsOverTheLink)
     struct Case {
         const char* script;
         QStringList lines;
+        int unread;  // bytes of the recorder's answers the script leaves on the line
     };
     const Case cases[] = {
-        {"Write 12\nRead 2\nVerify 12, 2", {"Write (1/1), 12", "Read (2/2), 12, 2", "Verify OK"}},
-        {"Write 12\nRead 2\nwrite 1", {"Write (1/1), 12", "Read (2/2), 12, 2", "Invalid command line 3"}},
-        {"File Ping, 12, 2", {"File Ping", "Write (1/1), 12", "Read (2/2), 12, 2", "Verify OK"}},
-        {"File Self", {"File Self", "Write (1/1), 12", "File Self", "Script includes itself: Self",
-                       "Command failed line 2", "Command failed line 1 file line 2"}},
+        {"Write 12\nRead 2\nVerify 12, 2", {"Write (1/1), 12", "Read (2/2), 12, 2", "Verify OK"}, 0},
+        {"Write 12\nRead 2\nwrite 1", {"Write (1/1), 12", "Read (2/2), 12, 2", "Invalid command line 3"}, 0},
+        {"File Ping, 12, 2", {"File Ping", "Write (1/1), 12", "Read (2/2), 12, 2", "Verify OK"}, 0},
+        {"File Self",
+         {"File Self", "Write (1/1), 12", "File Self", "Script includes itself: Self", "Command failed line 2",
+          "Command failed line 1 file line 2"},
+         2},
     };
+    Form2().ClearBuffer();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.script);
-        Form2().ClearBuffer();
         window->InputMemo->setPlainText(QString::fromLatin1(k.script));
         window->RunBtn->click();
         ASSERT_TRUE(ended.wait(10000));
         QCoreApplication::processEvents();
         EXPECT_EQ(window->OutputLines(), k.lines);
         EXPECT_TRUE(window->RunBtn->isEnabled());
+        // An answer the script did not read may still be on its way: the
+        // next script starts once it is all in and cleared, so none of it
+        // reaches that script's reads.
+        ASSERT_TRUE(WaitFor([&] { return Form2().ComPort().InputCount() >= k.unread; }, 10000));
+        EXPECT_EQ(Form2().ClearBuffer(), k.unread);
     }
 
     // A 10-s Delay: the window answers meanwhile (Escape ends neither the
     // script nor the window), and Stop, pressed once the Delay runs (the
     // lines before it are in), ends it at once.
-    Form2().ClearBuffer();
     window->InputMemo->setPlainText(QStringLiteral("Write 12\nRead 2\nDelay 10000\nWrite 12"));
     window->RunBtn->click();
     EXPECT_FALSE(window->RunBtn->isEnabled());
@@ -408,7 +415,10 @@ TEST_F(LinkToolCommandsTest, CompassUserCalibrationFromTheRecorderMenu)
         image[430 + k - 1] = factory[k];
     c.image = image;
     c.fixImageCrc = true;
-    Connect(c);
+    // Every reply comes: the PC waits long for each (a loaded machine
+    // answers late).
+    Serve(c, TestReplyTimeoutMs);
+    Connect(c, false);
 
     Answerer answers;
     bool restore = false;
@@ -444,7 +454,12 @@ TEST_F(LinkToolCommandsTest, CompassUserCalibrationFailuresShowNoSuccess)
 {
     TMainForm* form = Start();
     ASSERT_NE(form, nullptr);
-    Connect(Recorder(39));
+    // The PC waits long for every reply, also for the rest of a refused
+    // one, which never comes: a short wait would let a late reply look
+    // missing, or leave its bytes to the next exchange.
+    const recsim::RecorderConfig c = Recorder(39);
+    Serve(c, TestReplyTimeoutMs);
+    Connect(c, false);
 
     Answerer answers;
     bool restore = false;
