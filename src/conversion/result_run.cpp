@@ -57,9 +57,10 @@ QString KeptPathOf(const QString& ATarget)
 // returns): written beside it and renamed over it, so a reader sees the old
 // or the new record. AMake is given the time of the file system when the
 // new file was made (ms since the epoch; 0 when it cannot be read). The
-// temporary is "<file>.<ANumber>" (this process's number when empty): the
-// number of the record's own process, a name only that record's writer
-// takes. Where the file system allows it, the file is made without a name
+// temporary is "<file>.<AWriter>" (this process when empty): the record's
+// own writer as RecordWriterTag names it (its process and process name
+// space), a name only that record's writer takes. Where the file system
+// allows it, the file is made without a name
 // and takes that name only once it is whole, so a writer cut short leaves
 // nothing behind; elsewhere (FAT, network shares) a writer cut short leaves
 // an empty file or the beginning of a record there, which the next writer
@@ -77,10 +78,10 @@ QString KeptPathOf(const QString& ATarget)
 // (run_record.h: how a claim found is read, and when it is taken back).
 // False when the name was taken; the file is then as it was.
 bool WriteDurably(const QString& APath, const std::function<QByteArray(qint64)>& AMake, bool ASync,
-                  const QString& ANumber = QString(), bool ANew = false)
+                  const QString& AWriter = QString(), bool ANew = false)
 {
     const QString temporary =
-        APath + QLatin1Char('.') + (ANumber.isEmpty() ? QString::number(::getpid()) : ANumber);
+        APath + QLatin1Char('.') + (AWriter.isEmpty() ? RecordWriterTag(::getpid(), ProcessSpace()) : AWriter);
     const QByteArray name = QFile::encodeName(temporary);
     const QString folder = QFileInfo(APath).path();
     // The name taken: the program's own leftover goes (once), anything else
@@ -727,6 +728,7 @@ void TResultRun::WriteRecord(bool AStood, bool ASync)
         record[QStringLiteral("host")] = ThisComputer().Host;
         record[QStringLiteral("machine")] = ThisComputer().Machine;
         record[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
+        record[QStringLiteral("space")] = ProcessSpace();
         record[QStringLiteral("start")] = ProcessStart(::getpid());
         record[QStringLiteral("measurement")] = name;
         record[QStringLiteral("begun")] = s.Begun;
@@ -1211,8 +1213,7 @@ void PutBackRecord(const QString& AFolder, const QString& AName, const TPutBackO
         fields[QStringLiteral("comingBack")] = list;
         UndoStep("bring back", path);
         WriteDurably(
-            path, [&](qint64) { return RunRecordText(fields); }, true,
-            QString::number(fields.value(QStringLiteral("pid")).toInteger()));
+            path, [&](qint64) { return RunRecordText(fields); }, true, RecordWriterTag(found.Pid, found.Space));
     };
     const TUndone undone = UndoEntries(found.Entries, found.Version, writeAhead);
     const QString lost = undone.Lost.join(QStringLiteral("; "));
@@ -1292,7 +1293,8 @@ TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
     const QDir dir(folder);
     if (!dir.exists())
         return left;
-    static const QRegularExpression partialRecord(QStringLiteral("^(.+\\.run)\\.(\\d+)$"));
+    // "<record>.<writer>" (RecordWriterTag).
+    static const QRegularExpression partialRecord(QStringLiteral("^(.+\\.run)\\.(\\d+(?:n[A-Za-z0-9]+)?)$"));
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     // The measurements put back here: each whose record lies in the folder,
     // and the one asked for (or the calling run's). Leftovers of any other
@@ -1308,10 +1310,11 @@ TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
     // proves to be one of a run that ended. Where the lock proves that no
     // run of the measurement lives, the beginning of a record that the
     // program's writer left cut short goes too; at the name of this process
-    // (its lock taken), or of the record's own process once its run ended,
+    // (its lock taken), or of the record's own writer once its run ended,
     // so does whatever that writer left, an empty file too: only that
-    // writer takes the name. First: a put-back writes its record through
-    // such a name.
+    // writer takes the name (its process and name space: a number alone
+    // may be another name space's process). First: a put-back writes its
+    // record through such a name.
     for (const QString& name : names) {
         const QRegularExpressionMatch partial = partialRecord.match(name);
         const QString record = dir.filePath(partial.captured(1));
@@ -1326,11 +1329,12 @@ TPutBackLeft PutBackIn(const QString& AFolder, const TPutBackOptions& AOptions)
             continue;
         }
         if (IsRecordLeftover(path, true)) {
-            const qint64 number = partial.captured(2).toLongLong();
+            const QString writer = partial.captured(2);
             const TFoundRecord own = ReadRecord(folder, partial.captured(1), ReadingUnder(lock.Lock));
-            if ((number == ::getpid() && lock.Lock->State() == TRunLock::Taken) ||
-                (number == own.Pid && (own.State == TFoundRecord::Cut || own.State == TFoundRecord::Stood ||
-                                       own.State == TFoundRecord::Claimed))) {
+            if ((writer == RecordWriterTag(::getpid(), ProcessSpace()) && lock.Lock->State() == TRunLock::Taken) ||
+                (own.Pid > 0 && writer == RecordWriterTag(own.Pid, own.Space) &&
+                 (own.State == TFoundRecord::Cut || own.State == TFoundRecord::Stood ||
+                  own.State == TFoundRecord::Claimed))) {
                 QFile::remove(path);
                 continue;
             }
@@ -1414,7 +1418,11 @@ QString AnotherComputersRun(const QString& AMeasurement)
         return QString();
     QString inTheWay;
     const TFoundRecord found = FindRecord(record, nullptr, inTheWay);
-    return found.State == TFoundRecord::Elsewhere ? (found.Host.isEmpty() ? QStringLiteral("the computer that made it") : found.Host) : QString();
+    if (found.State != TFoundRecord::Elsewhere)
+        return QString();
+    if (found.OtherSpace)
+        return QStringLiteral("this computer in another process name space (a container or sandbox)");
+    return found.Host.isEmpty() ? QStringLiteral("the computer that made it") : found.Host;
 }
 
 QString PutBackRunOfAnotherComputer(const QString& AMeasurement, TPutBackAccount* AAccount)

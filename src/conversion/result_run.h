@@ -186,9 +186,9 @@ void NoteResultsToReplace(const QStringList& ATargets);
 // empty; one event-log line per measurement put back. A record of a run
 // that stood has only its set-aside files and temporaries dropped. A record
 // this computer may not act on (damaged, naming a file that is not its
-// run's in its folder, written on another computer) is left as it is. Empty
-// when every record there was dealt with; else what stays and why (in the
-// event log too).
+// run's in its folder, written on another computer or in another process
+// name space of this one) is left as it is. Empty when every record there
+// was dealt with; else what stays and why (in the event log too).
 struct TPutBackAccount;
 QString PutBackCutRuns(const QString& AFolder, TPutBackAccount* AAccount = nullptr);
 // The same for each folder (each folder once).
@@ -219,9 +219,11 @@ struct TPutBackAccount {
 // AAccount, when given, takes what each put-back did.
 QString PutBackCutRunsOf(const QString& AMeasurement, TPutBackAccount* AAccount = nullptr);
 // The computer named by the record of a run of AMeasurement (or "the
-// computer that made it" where it names none) that stays
-// because it may be another computer's live run (its folder gives no lock
-// that could tell); empty when there is none.
+// computer that made it" where it names none; "this computer in another
+// process name space (a container or sandbox)" for one of this computer
+// whose process number names no process here) that stays because it may be
+// another computer's live run (its folder gives no lock that could tell);
+// empty when there is none.
 QString AnotherComputersRun(const QString& AMeasurement);
 // The user said that run has ended: it is put back as a run of this
 // computer (PutBackCutRunsOf otherwise).

@@ -46,8 +46,9 @@ bool ProcessLives(qint64 APid, const QString& AStart)
     return APid > 0 && !AStart.isEmpty() && ProcessStart(APid) == AStart;
 }
 
-// The run of the process APid of this computer (started at AStart) still
-// lives: another program, or this one while a run of its own is under way.
+// The run of the process APid of this computer and process name space
+// (started at AStart) still lives: another program, or this one while a
+// run of its own is under way.
 bool RunOfProcessLives(qint64 APid, const QString& AStart, const TRecordReading& AReading)
 {
     return APid == ::getpid() ? (AStart == ProcessStart(APid) && AReading.OwnRunCurrent) : ProcessLives(APid, AStart);
@@ -64,6 +65,33 @@ bool OfThisComputer(const QString& AHost, const QString& AMachine)
 bool AllDigits(QStringView AText)
 {
     return !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A process name space as the program names one: letters and digits.
+bool IsSpaceName(QStringView AText)
+{
+    return !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
+// Where the process a record or a claim names ran, as far as its number
+// tells anything here.
+enum class TWhere {
+    ThisSpace,     // this computer, this process name space: judged by its number
+    OtherSpace,    // this computer, another process name space
+    OtherComputer
+};
+
+TWhere WhereOf(const QJsonObject& AFields)
+{
+    if (!OfThisComputer(AFields.value(QStringLiteral("host")).toString(),
+                        AFields.value(QStringLiteral("machine")).toString()))
+        return TWhere::OtherComputer;
+    // Earlier versions named no name space; they ran in one, and what they
+    // left is judged by its number as it was then.
+    const QJsonValue space = AFields.value(QStringLiteral("space"));
+    return space.isUndefined() || space.toString() == ProcessSpace() ? TWhere::ThisSpace : TWhere::OtherSpace;
 }
 
 // The program's own name for the earlier bytes of APath: "<file>.kept" or
@@ -326,6 +354,10 @@ QString SumOf(QJsonObject AFields)
 // lock of another computer or of a process this one cannot see.
 qint64 LockHolder(const struct stat& AInfo)
 {
+    // Where /proc shows another name space's numbers, its table names
+    // processes by those.
+    if (ProcessSpace().contains(QLatin1Char('x')))
+        return 0;
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
@@ -468,8 +500,14 @@ QByteArray RunClaimText()
     claim[QStringLiteral("host")] = ThisComputer().Host;
     claim[QStringLiteral("machine")] = ThisComputer().Machine;
     claim[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
+    claim[QStringLiteral("space")] = ProcessSpace();
     claim[QStringLiteral("start")] = ProcessStart(::getpid());
     return QJsonDocument(claim).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString RecordWriterTag(qint64 APid, const QString& ASpace)
+{
+    return ASpace.isEmpty() ? QString::number(APid) : QStringLiteral("%1n%2").arg(APid).arg(ASpace);
 }
 
 QJsonObject RunRecordEntry(const TRecordEntry& AEntry)
@@ -766,19 +804,21 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         const qint64 pid = claim.value(QStringLiteral("pid")).toInteger();
         const QString start = claim.value(QStringLiteral("start")).toString();
         const QString host = claim.value(QStringLiteral("host")).toString();
-        const QString machine = claim.value(QStringLiteral("machine")).toString();
+        const QString space = claim.value(QStringLiteral("space")).toString();
         found.State = TFoundRecord::Claimed;
         // Its maker not named yet (Pid 0), or one the lock proves gone.
         if (pid <= 0 || host.isEmpty())
             return found;
         found.Pid = pid;
         found.Host = host;
+        found.Space = IsSpaceName(space) ? space : QString();
+        const TWhere where = WhereOf(claim);
+        found.OtherSpace = where == TWhere::OtherSpace;
         if (AReading.Lock && AReading.Lock->Proves())
             return found;
-        const bool thisComputer = OfThisComputer(host, machine);
-        if (!thisComputer && !AReading.OtherComputerEnded)
+        if (where != TWhere::ThisSpace && !AReading.OtherComputerEnded)
             found.State = TFoundRecord::Elsewhere;
-        else if (thisComputer && RunOfProcessLives(pid, start, AReading))
+        else if (where == TWhere::ThisSpace && RunOfProcessLives(pid, start, AReading))
             found.State = TFoundRecord::Running;
         return found;
     }
@@ -816,9 +856,17 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         found.Why = QStringLiteral("its measurement, process, time or entries are missing");
         return found;
     }
+    // Its writer's temporaries carry the name space: only the program's.
+    const QJsonValue space = record.value(QStringLiteral("space"));
+    if (!space.isUndefined() && !IsSpaceName(space.toString())) {
+        found.Why = QStringLiteral("its process name space is not one the program names");
+        return found;
+    }
     found.Measurement = AFolder + QLatin1Char('/') + name;
     found.Pid = pid;
-    const QString expected = name + RunRecordSuffix() + (AReading.Partial ? QStringLiteral(".%1").arg(pid) : QString());
+    found.Space = space.toString();
+    const QString expected = name + RunRecordSuffix() +
+                             (AReading.Partial ? QLatin1Char('.') + RecordWriterTag(pid, found.Space) : QString());
     found.State = TFoundRecord::Untrusted;
     if (AName != expected) {
         found.Why = QStringLiteral("it names the measurement %1 but is named %2").arg(name, AName);
@@ -831,7 +879,8 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     const QString host = record.value(QStringLiteral("host")).toString();
     const QString machine = record.value(QStringLiteral("machine")).toString();
     found.Host = host.isEmpty() ? machine : host;
-    const bool thisComputer = OfThisComputer(host, machine);
+    const TWhere where = WhereOf(record);
+    found.OtherSpace = where == TWhere::OtherSpace;
     found.Fields = record;
     if (lock == TRunLock::Held)
         return heldByLock();
@@ -841,13 +890,16 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     // record's computer and process decide.
     const bool lockProves = found.Version >= LockedRecordVersion && AReading.Lock && AReading.Lock->Proves();
     if (!lockProves) {
-        if (!thisComputer && !AReading.OtherComputerEnded) {
+        // Another process name space's number names no process here: its
+        // run is as another computer's.
+        if (where != TWhere::ThisSpace && !AReading.OtherComputerEnded) {
             found.State = TFoundRecord::Elsewhere;
             return found;
         }
         // A program of this computer still running: another one, or this
         // one while a run of its own is under way.
-        if (thisComputer && RunOfProcessLives(pid, record.value(QStringLiteral("start")).toString(), AReading)) {
+        if (where == TWhere::ThisSpace &&
+            RunOfProcessLives(pid, record.value(QStringLiteral("start")).toString(), AReading)) {
             found.State = TFoundRecord::Running;
             return found;
         }
@@ -1008,6 +1060,11 @@ QString StayingRecordText(const TFoundRecord& AFound)
                               "Nothing it names was changed. Check the results of %3, then remove %1.")
             .arg(AFound.Path, AFound.Why, measurement);
     case TFoundRecord::Elsewhere:
+        if (AFound.OtherSpace)
+            return QStringLiteral("A run on %1 in another process name space of this computer (a container or "
+                                  "sandbox) has not ended (its record %2). Finish it there, or remove %2 once no "
+                                  "program converts that measurement.")
+                .arg(measurement, AFound.Path);
         if (AFound.Host.isEmpty())
             return QStringLiteral("A run on %1 has not ended, on a computer its record %2 does not name. Finish it "
                                   "there, or remove %2 once no program converts that measurement.")

@@ -36,8 +36,12 @@
 // its clients lock over the network). The put-back takes it before it reads a record and holds
 // it until the record is gone. Where the folder gives no lock, or lies on a
 // network file system, a free lock proves nothing, and the record's computer
-// and process decide; there the run's first record is made new, never over
-// a file of its name, and so keeps a second run out as the lock would.
+// and process decide (a process by its number only in its own process name
+// space: one of another name space of this computer is judged as another
+// computer's is; a record or claim of an earlier version, which names no
+// name space, by its number as then); there the run's first record is made
+// new, never over a file of its name, and so keeps a second run out as the
+// lock would.
 // Where the file system can make a file new only empty (neither a link nor
 // a rename that replaces nothing), the run first claims the record's name
 // with a file made new that names its computer, process and the process's
@@ -174,7 +178,8 @@ struct TFoundRecord {
         Unreadable,  // a record this account may not read
         Damaged,     // the program's mark, but not readable as a record
         Untrusted,   // it names a file that is not its run's in its folder
-        Elsewhere,   // written on another computer (where the lock cannot tell)
+        Elsewhere,   // written on another computer, or in another process name
+                     // space of this one (where the lock cannot tell)
         Running,     // its run still lives
         Cut,         // a run that did not end: put back
         Stood,       // a run that stood: its set-aside files dropped
@@ -186,6 +191,12 @@ struct TFoundRecord {
     QString Why;
     QString Host;
     qint64 Pid = 0;
+    // The process name space it names (empty: none, as an earlier
+    // version's).
+    QString Space;
+    // Of this computer but of another process name space: its number
+    // means nothing here.
+    bool OtherSpace = false;
     // Running: known by its lock (Pid: the lock's holder, 0 when not known).
     bool LockHeld = false;
     QString LockFile;
@@ -199,7 +210,8 @@ struct TFoundRecord {
 
 // How a record is read.
 struct TRecordReading {
-    // A record a program was writing ("<measurement>.run.<number>").
+    // A record a program was writing ("<measurement>.run.<writer>",
+    // RecordWriterTag).
     bool Partial = false;
     // The lock of the record (null or not taken: as the lock says).
     const TRunLock* Lock = nullptr;
@@ -213,16 +225,25 @@ struct TRecordReading {
 // measurement, checking it whole.
 TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRecordReading& AReading);
 
-// The file APath ("<measurement>.run.<number>") is what the program's
+// The writer of a record as the temporary it writes the record through
+// names it ("<record>.<writer>"): its process APid and, as records since
+// they name it have it, its process name space ASpace ("<process>n<name
+// space>"); an earlier version's, which names none, "<process>". Numbers of
+// two name spaces may be the same: the name space keeps their writers'
+// temporaries apart.
+QString RecordWriterTag(qint64 APid, const QString& ASpace);
+
+// The file APath ("<measurement>.run.<writer>") is what the program's
 // writer of a record leaves when it is cut short: the beginning of a record
-// (its opening at least). AOwnName: the number is that of the record's own
-// process (or of this one), the name only that record's writer takes; an
-// empty file there is its leftover too (made, nothing written yet). At any
-// other number an empty file proves nothing.
+// (its opening at least). AOwnName: the writer is the record's own (or this
+// process), the name only that record's writer takes; an empty file there is
+// its leftover too (made, nothing written yet). At any other name an empty
+// file proves nothing.
 bool IsRecordLeftover(const QString& APath, bool AOwnName = false);
 
 // The claim a run makes on its record's name where the file system makes a
-// file new only empty: this computer, this process and its start.
+// file new only empty: this computer, this process, its process name space
+// and its start.
 QByteArray RunClaimText();
 
 // Removes the claim AFound (Claimed) from its record's place, only while

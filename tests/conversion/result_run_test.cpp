@@ -18,6 +18,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include "conversion/result_run.h"
 #include "cut_run.h"
 #include "foundation/event_log.h"
+#include "foundation/process_identity.h"
 #include "foundation/text_codec.h"
 #include "test_support.h"
 
@@ -663,6 +665,10 @@ void EarlierSet(const QString& AFolder)
 // names is touched. A record that was the program's but whose computer has
 // another name now is put back on a local disk (its lock is free); where
 // the folder gives no lock, it stays until the user says that run ended.
+// So do a record and a claim of another process name space of this
+// computer (a container's): its number names no process here, whether or
+// not one of that number runs; one of this name space, or of an earlier
+// version that names none, is judged by its process as before.
 TEST(RunRecordTest, ARecordIsReadWholeAndALocalOneIsPutBackWhateverTheComputersName)
 {
     const QString folder = MakeTempDir(QStringLiteral("run_record_whole"));
@@ -733,21 +739,133 @@ TEST(RunRecordTest, ARecordIsReadWholeAndALocalOneIsPutBackWhateverTheComputersN
     }
     EXPECT_EQ(Content(folder), earlier);
 
-    // The same record where the folder gives no lock: it stays, named with
-    // its computer, until the user says that run has ended.
+    // The same record where the folder gives no lock, and the claim such a
+    // run makes before anything is written: one of another computer or
+    // name space stays, named as such, until the user says that run has
+    // ended; one of a live process of this name space stays as a live run's.
     RunLockAbsentHook() = [](const QString&) { return true; };
-    for (const auto& [name, bytes] : cut) {
-        QFile::remove(folder + QLatin1Char('/') + name);
-        Write(folder + QLatin1Char('/') + name, bytes);
-    }
     const QString measurement = folder + QStringLiteral("/1B0001.MID");
-    EXPECT_TRUE(PutBackCutRunsOf(measurement).contains(QStringLiteral("Finish it on laptop-old")));
-    EXPECT_EQ(AnotherComputersRun(measurement), QStringLiteral("laptop-old"));
+    const QJsonObject written = QJsonDocument::fromJson(cut.at(QStringLiteral("1B0001.run"))).object();
+    const QJsonValue none(QJsonValue::Undefined);
+    const QString otherSpace = QStringLiteral("1");  // a number the system gives no name space
+    const QString inOtherSpace =
+        QStringLiteral("in another process name space of this computer (a container or sandbox) has not ended");
+    const QString otherSpaceAsked =
+        QStringLiteral("this computer in another process name space (a container or sandbox)");
+    const QString live =
+        QStringLiteral("Another program on this computer (process %1) is still writing").arg(::getppid());
+    enum TJudged { Elsewhere, Live, Ended };
+    const struct {
+        const char* Name;
+        bool OtherComputer;
+        QJsonValue Space;
+        bool Running;  // a process of its number runs here
+        TJudged Judged;
+        QString Told;
+        QString Asked;  // AnotherComputersRun
+    } writers[] = {
+        {"another computer", true, written[QStringLiteral("space")], false, Elsewhere,
+         QStringLiteral("Finish it on laptop-old"), QStringLiteral("laptop-old")},
+        {"another name space, its number running here", false, otherSpace, true, Elsewhere, inOtherSpace,
+         otherSpaceAsked},
+        {"another name space, its number free here", false, otherSpace, false, Elsewhere, inOtherSpace,
+         otherSpaceAsked},
+        {"this name space, its number running here", false, ProcessSpace(), true, Live, live, QString()},
+        {"no name space, its number running here", false, none, true, Live, live, QString()},
+        {"no name space, its number free here", false, none, false, Ended, QString(), QString()},
+    };
+    for (const bool claim : {false, true}) {
+        for (const auto& w : writers) {
+            SCOPED_TRACE(std::string(w.Name) + (claim ? ", a claim" : ", a record"));
+            QJsonObject fields = written;
+            if (w.OtherComputer) {
+                renamed(fields);
+            } else {
+                fields[QStringLiteral("host")] = QSysInfo::machineHostName();
+                fields[QStringLiteral("machine")] = QString::fromLatin1(QSysInfo::machineUniqueId());
+            }
+            if (w.Running) {
+                fields[QStringLiteral("pid")] = static_cast<qint64>(::getppid());
+                fields[QStringLiteral("start")] = ProcessStart(::getppid());
+            }
+            fields.remove(QStringLiteral("space"));
+            if (!w.Space.isUndefined())
+                fields[QStringLiteral("space")] = w.Space;
+            // A claim is made before the run writes anything.
+            auto at = claim ? earlier : cut;
+            if (claim) {
+                QJsonObject made{{QStringLiteral("claim"), QStringLiteral("orbanel result run claim")}};
+                for (const char* key : {"host", "machine", "pid", "space", "start"})
+                    if (fields.contains(QLatin1String(key)))
+                        made[QLatin1String(key)] = fields[QLatin1String(key)];
+                at[QStringLiteral("1B0001.run")] = QJsonDocument(made).toJson(QJsonDocument::Compact) + '\n';
+            } else {
+                at[QStringLiteral("1B0001.run")] = RunRecordText(fields);
+            }
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (const auto& [name, bytes] : at)
+                Write(folder + QLatin1Char('/') + name, bytes);
+
+            const QString told = PutBackCutRunsOf(measurement);
+            if (w.Judged == Ended) {
+                EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+                EXPECT_TRUE(Content(folder) == earlier);
+                continue;
+            }
+            EXPECT_TRUE(told.contains(w.Told) && told.contains(record)) << told.toStdString();
+            EXPECT_EQ(AnotherComputersRun(measurement).toStdString(), w.Asked.toStdString());
+            EXPECT_TRUE(Unlocked(folder) == at);
+            // The user's word ends another's run, never a live one here.
+            TPutBackAccount account;
+            const QString after = PutBackRunOfAnotherComputer(measurement, &account);
+            EXPECT_EQ(after.isEmpty(), w.Judged == Elsewhere) << after.toStdString();
+            EXPECT_EQ(account.Told.size(), w.Judged == Elsewhere && !claim ? 1 : 0);
+            EXPECT_TRUE(account.Whole);
+            if (w.Judged == Elsewhere)
+                EXPECT_TRUE(Content(folder) == earlier);
+            else
+                EXPECT_TRUE(Unlocked(folder) == at);
+        }
+    }
+    RunLockAbsentHook() = nullptr;
+}
+
+// A run in a process name space of its own (a container's, sharing this
+// computer's name and machine id) is its first process there, number 1: a
+// number that always runs here. Cut short where the folder gives no lock,
+// its record is neither taken for a live run of that number here nor put
+// back by it: it stays as another name space's until the user says that
+// run has ended.
+TEST(RunRecordTest, ARunCutInAProcessNameSpaceOfItsOwnIsNotJudgedByItsNumber)
+{
+    const QString folder = MakeTempDir(QStringLiteral("run_record_pid_space"));
+    EarlierSet(folder);
+    const auto earlier = Content(folder);
+    RunLockAbsentHook() = [](const QString&) { return true; };
+    // Its next child is the first process of a new name space.
+    const QString said = InChildAsIs([&] {
+        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
+            return QStringLiteral("refused: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return CutWithBothInPlace(folder) ? QStringLiteral("cut") : QStringLiteral("not cut");
+    });
+    if (said.startsWith(QLatin1String("refused")))
+        GTEST_SKIP() << "no process name space of its own: " << said.toStdString();
+    ASSERT_EQ(said.toStdString(), "cut");
+    const QJsonObject record = QJsonDocument::fromJson(ReadAll(folder + QStringLiteral("/1B0001.run"))).object();
+    EXPECT_EQ(record[QStringLiteral("pid")].toInteger(), 1);
+    EXPECT_NE(record[QStringLiteral("space")].toString(), ProcessSpace());
+
+    const auto cut = Unlocked(folder);
+    const QString measurement = folder + QStringLiteral("/1B0001.MID");
+    const QString told = PutBackCutRunsOf(measurement);
+    EXPECT_TRUE(told.contains(QStringLiteral("in another process name space of this computer (a container or "
+                                             "sandbox) has not ended")))
+        << told.toStdString();
+    EXPECT_EQ(AnotherComputersRun(measurement),
+              QStringLiteral("this computer in another process name space (a container or sandbox)"));
     EXPECT_TRUE(Unlocked(folder) == cut);
-    TPutBackAccount told;
-    EXPECT_TRUE(PutBackRunOfAnotherComputer(measurement, &told).isEmpty());
-    EXPECT_EQ(told.Told.size(), 1);
-    EXPECT_TRUE(told.Whole);
+    EXPECT_TRUE(PutBackRunOfAnotherComputer(measurement).isEmpty());
     EXPECT_TRUE(Content(folder) == earlier);
     RunLockAbsentHook() = nullptr;
 }
@@ -897,9 +1015,11 @@ TEST(RunRecordTest, ARecordsLeftoverTemporaryIsRemovedAndBlocksNoRun)
     EXPECT_TRUE(PutBackCutRuns(folder).isEmpty());
     EXPECT_EQ(Content(folder), expected);
 
-    // This process's own number, as a killed program of the same number
-    // would leave it.
-    Write(QStringLiteral("%1.%2").arg(record).arg(::getpid()), text.left(25));
+    // This process's own name (its number and name space), as a killed
+    // program of the same number would leave it, and the name an earlier
+    // version of that number wrote through.
+    for (const QString& writer : {RecordWriterTag(::getpid(), ProcessSpace()), QString::number(::getpid())})
+        Write(QStringLiteral("%1.%2").arg(record, writer), text.left(25));
     {
         TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
         run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
@@ -1123,10 +1243,15 @@ TEST(RunRecordTest, AFolderWithoutLocksTakesARunsResults)
                     const bool killed =
                         ::waitpid(cut, &status, 0) == cut && WIFEXITED(status) && WEXITSTATUS(status) == 9;
                     // Beside the earlier files: the claim and the record
-                    // that was to take its place, no more.
+                    // that was to take its place (named by the claim's
+                    // process and name space), no more.
                     auto rest = Content(folder);
+                    const QJsonObject claim =
+                        QJsonDocument::fromJson(rest[QStringLiteral("1B0001.run")]).object();
+                    const QString temporary = QStringLiteral("1B0001.run.") +
+                                              RecordWriterTag(cut, claim[QStringLiteral("space")].toString());
                     const bool untouched = rest.erase(QStringLiteral("1B0001.run")) == 1 &&
-                                           rest.erase(QStringLiteral("1B0001.run.%1").arg(cut)) == 1 && rest == earlier;
+                                           rest.erase(temporary) == 1 && rest == earlier;
                     const QString next = run("first DAT");
                     return QStringLiteral("%1 %2 %3 %4\n%5\n%6")
                         .arg(cut)
@@ -1317,15 +1442,17 @@ TEST(RunRecordTest, WhatKeepsARunOrAPutBackFromItsWorkIsNamedWithItsReason)
 }
 
 // Where files cannot be made without a name (FAT, network shares), a
-// writer of a record cut as it made its temporary ("<record>.<number>",
-// the number of the record's own process) leaves an empty file or the
+// writer of a record cut as it made its temporary ("<record>.<writer>",
+// the record's own process and its name space) leaves an empty file or the
 // beginning of a record there. Whoever writes through that name next, a
 // put-back writing which earlier files come back or a run of a process of
 // that number writing its record, takes it for the program's own leftover,
 // under the lock, on a local disk as on a share whose lock proves nothing;
-// the same beside a record of the previous version, and a put-back with
-// nothing to bring back leaves none of it. A stranger's text at that name
-// stays and is named.
+// the same beside a record of the previous version (named by its number
+// alone), and a put-back with nothing to bring back leaves none of it. A
+// stranger's text at that name stays and is named. The temporary of a
+// writer of another process name space with this process's number is
+// another name, in nobody's way: it is left to that writer.
 TEST(RunRecordTest, TheProgramsOwnLeftoverAtARecordsTemporaryBlocksNothing)
 {
     UnnamedFilesAbsentHook() = [](const QString&) { return true; };
@@ -1337,6 +1464,7 @@ TEST(RunRecordTest, TheProgramsOwnLeftoverAtARecordsTemporaryBlocksNothing)
         bool Previous;
         bool NothingAside;  // the run made new results only
         bool Stays;
+        bool OtherSpace = false;  // the writer's number is this process's, its name space another
     } cases[] = {
         {"a put-back cut as it made its temporary", "", PutBack, false, false, false},
         {"a put-back cut inside its text", "begun", PutBack, false, false, false},
@@ -1345,6 +1473,7 @@ TEST(RunRecordTest, TheProgramsOwnLeftoverAtARecordsTemporaryBlocksNothing)
         {"a run of a process of this number cut as it made its temporary", "", Run, false, false, false},
         {"a run of a process of this number cut inside its text", "begun", Run, false, false, false},
         {"a stranger's text", "the user's notes", PutBack, false, false, true},
+        {"another name space's run of this number as it made its temporary", "", Run, false, false, false, true},
     };
     for (const bool shared : {false, true}) {
         RunLockAbsentHook() = [shared](const QString&) { return shared; };
@@ -1359,14 +1488,24 @@ TEST(RunRecordTest, TheProgramsOwnLeftoverAtARecordsTemporaryBlocksNothing)
             ASSERT_TRUE(CutWithBothInPlace(folder, c.NothingAside ? 5 : 7));
             const QString record = folder + QStringLiteral("/1B0001.run");
             if (c.Previous)
-                ASSERT_NO_FATAL_FAILURE(EditRecord(record, [](QJsonObject& r) { r[QStringLiteral("version")] = 3; }));
+                ASSERT_NO_FATAL_FAILURE(EditRecord(record, [](QJsonObject& r) {
+                    r[QStringLiteral("version")] = 3;
+                    r.remove(QStringLiteral("space"));
+                }));
             const QByteArray text = ReadAll(record);
-            const qint64 number = c.Writer == Run ? ::getpid()
-                                                  : QJsonDocument::fromJson(text).object()[QStringLiteral("pid")].toInteger();
-            const QString left = QStringLiteral("%1.%2").arg(record).arg(number);
+            const QJsonObject fields = QJsonDocument::fromJson(text).object();
+            const QString writer =
+                c.Writer == Run ? RecordWriterTag(::getpid(), c.OtherSpace ? QStringLiteral("1") : ProcessSpace())
+                                : RecordWriterTag(fields[QStringLiteral("pid")].toInteger(),
+                                                  fields[QStringLiteral("space")].toString());
+            const QString left = QStringLiteral("%1.%2").arg(record, writer);
             const QByteArray leftBytes = c.Left == "begun" ? text.left(40) : c.Left;
-            if (c.Writer == PutBack)
+            if (c.Writer == PutBack || c.OtherSpace)
                 Write(left, leftBytes);
+            // What stays beside the earlier files.
+            auto kept = earlier;
+            if (c.OtherSpace)
+                kept[QStringLiteral("1B0001.run.") + writer] = leftBytes;
 
             const QString told = PutBackCutRunsOf(folder + QStringLiteral("/1B0001.MID"));
             if (c.Stays) {
@@ -1378,10 +1517,11 @@ TEST(RunRecordTest, TheProgramsOwnLeftoverAtARecordsTemporaryBlocksNothing)
                 continue;
             }
             EXPECT_TRUE(told.isEmpty()) << told.toStdString();
-            EXPECT_EQ(Unlocked(folder), earlier);
+            EXPECT_EQ(Unlocked(folder), kept);
             if (c.Writer == Run) {
                 // As a killed program of this process's number leaves it.
-                Write(left, leftBytes);
+                if (!c.OtherSpace)
+                    Write(left, leftBytes);
                 try {
                     TResultRun run(folder + QStringLiteral("/1B0001.DAT"));
                     run.Temporary(folder + QStringLiteral("/1B0001.DAT.part"));
@@ -1391,7 +1531,7 @@ TEST(RunRecordTest, TheProgramsOwnLeftoverAtARecordsTemporaryBlocksNothing)
                 } catch (const EFileError& e) {
                     ADD_FAILURE() << e.Message().toStdString();
                 }
-                auto stood = earlier;
+                auto stood = kept;
                 stood[QStringLiteral("1B0001.DAT")] = "new DAT";
                 EXPECT_EQ(Content(folder), stood);
             }
