@@ -278,11 +278,16 @@ const QString& ComputerInNames()
 
 }  // namespace
 
+QString OwnProcessSpace()
+{
+    return ComputerInNames() + QLatin1Char('n') + ProcessSpace();
+}
+
 QString OwnWriterName()
 {
     const QString started = ProcessStart(::getpid());
     return QStringLiteral("%1-%2-%3")
-        .arg(ComputerInNames())
+        .arg(OwnProcessSpace())
         .arg(::getpid())
         .arg(started.isEmpty() ? QStringLiteral("0") : started);
 }
@@ -291,7 +296,7 @@ bool WriterGone(const QString& AWriter)
 {
     static const QRegularExpression own(QStringLiteral("^([A-Za-z0-9]+)-([0-9]+)-([0-9]+)$"));
     const QRegularExpressionMatch match = own.match(AWriter);
-    if (!match.hasMatch() || match.captured(1) != ComputerInNames())
+    if (!match.hasMatch() || match.captured(1) != OwnProcessSpace())
         return false;
     bool number = false;
     const qint64 pid = match.captured(2).toLongLong(&number);

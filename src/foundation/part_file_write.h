@@ -30,11 +30,12 @@
 // tells a live writer's "<file>.part" (an earlier version's, or one on a
 // computer that has locks) from one a cut write left: it is left where it
 // is, and each writer writes through a temporary of its own name instead,
-// "<file>.part-<computer>-<process>-<its start>-<count>", which no other
-// writer takes. Such a temporary is removed by a
-// later writer on the same computer once its process runs no more (neither
-// its number nor, where the system says, its start match a running one);
-// one of another computer's is left to that computer's writers.
+// "<file>.part-<process space>-<process>-<its start>-<count>"
+// (OwnWriterName), which no other writer takes. Such a temporary is removed
+// by a later writer of the same computer and process name space once its
+// process runs no more (neither its number nor, where the system says, its
+// start match a running one); one of another computer's, or of another
+// name space's, is left to its own writers.
 // Writers at once each rename their own file over the file: it is one
 // write's bytes whole, the last renamed.
 //
@@ -67,14 +68,21 @@ QString PartFileOf(const QString& AFileName);
 int MakeOwnPartFile(const QString& AFileName, QString* APart, QString* AWhy = nullptr,
                     bool* AWithoutLocks = nullptr);
 
+// This computer and this process's name space (ProcessSpace), as the
+// names of the program's writers and holders carry them: "<computer>n<name
+// space>", letters and digits only. A process number is judged only where
+// it is the same: a writer of another process name space of this computer
+// is another computer's to this one.
+QString OwnProcessSpace();
+
 // This writer as the names of its own temporaries carry it, where no lock
-// tells a live writer's from a gone one's: "<computer>-<process>-<its
-// start>", letters and digits only.
+// tells a live writer's from a gone one's: "<process space>-<process>-<its
+// start>" (OwnProcessSpace), letters and digits only.
 QString OwnWriterName();
 
 // Whether the writer AWriter (as OwnWriterName gives it) is proven gone: a
-// process of this computer that runs no more (its number is free, or a
-// process started since has it). Another computer's is never.
+// process of this process space that runs no more (its number is free, or
+// a process started since has it). Another's is never.
 bool WriterGone(const QString& AWriter);
 
 // Whether AName still leads to the file (or folder) open as AFd.
@@ -111,6 +119,12 @@ constexpr std::chrono::milliseconds LockWait{2000};
 // How long the program's own instances are waited for, one after the
 // other, for a folder's turn: each holds it for one sync.
 constexpr std::chrono::milliseconds InstancesWait{30000};
+
+// How old a file of another computer's, or another process name space's
+// (whose process numbers mean nothing here), is by its time before its
+// maker counts as gone: no turn or sync takes that long (Qt ages its own
+// lock files so).
+constexpr std::chrono::milliseconds OtherSpaceAge{30000};
 
 enum class TLocked {
     Had,   // the lock is ours

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMap>
+#include <QMutex>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSysInfo>
@@ -126,13 +128,14 @@ bool HoldsChange(const TSettingsMap& ARead, const TSettingsChange& AChange)
                         [&](const QString& AKey) { return ARead.contains(AKey); });
 }
 
-// A name beside ABase that is this sync's own: this process's, never used
-// before by it.
+// A name beside ABase that is this sync's own: this process's (its
+// writer's name, OwnWriterName, which carries its process space), never
+// used before by it.
 QByteArray OwnSyncName(const QString& ABase, const char* AWhat)
 {
     static std::atomic<quint64> syncs{0};
     return QFile::encodeName(
-        QStringLiteral("%1.%2-%3-%4").arg(ABase, QLatin1String(AWhat)).arg(::getpid()).arg(++syncs));
+        QStringLiteral("%1.%2-%3-%4").arg(ABase, QLatin1String(AWhat), OwnWriterName()).arg(++syncs));
 }
 
 // Links AFile to a name of this sync's own beside it: that name, or empty
@@ -140,7 +143,7 @@ QByteArray OwnSyncName(const QString& ABase, const char* AWhat)
 QByteArray LinkUnderOwnName(const QString& AFile, const char* AWhat, int* AError)
 {
     const QByteArray file = QFile::encodeName(AFile);
-    // A name taken already is one a killed process of the same number left.
+    // A name taken already is a killed process's of the same number and start.
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = OwnSyncName(AFile, AWhat);
         if (::link(file.constData(), name.constData()) == 0)
@@ -170,7 +173,7 @@ bool Unchanged(const struct stat& A, const struct stat& B)
 // then).
 QByteArray WriteUnderOwnName(const QString& AFile, const char* AWhat, const QByteArray& ABytes, int* AError)
 {
-    // A name taken already is one a killed process of the same number left.
+    // A name taken already is a killed process's of the same number and start.
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = OwnSyncName(AFile, AWhat);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -194,70 +197,93 @@ QByteArray WriteUnderOwnName(const QString& AFile, const char* AWhat, const QByt
     return {};
 }
 
-// The settings the file AFile holds on the disk. Read through a name never
-// read before in this process: Qt answers a name it has read from memory
-// while the file's size and time look the same, which two syncs within one
-// tick of the clock give. A line Qt cannot make out (a section without its
-// "]") costs that line alone: the rest is taken as Qt takes it, and a save
-// writes the file whole again. The system's reason when the file cannot be
-// read at all (its permissions, an input/output error); empty when read.
+// The settings Qt read for ASettings, of a file of its own (a line Qt
+// cannot make out, such as a section without its "]", costs that line
+// alone). Empty, or why Qt cannot read them.
+QString SettingsRead(const QSettings& AFrom, TSettingsMap* ASettings)
+{
+    if (AFrom.status() == QSettings::AccessError)
+        return QStringLiteral("it cannot be opened");
+    for (const QString& key : AFrom.allKeys())
+        ASettings->insert(key, AFrom.value(key));
+    return {};
+}
+
+// The settings the file AFile holds on the disk, its bytes read once as
+// the system gives them (Qt's reading of a file it cannot read says only
+// that it could not). The system's reason when the file cannot be read at
+// all (its permissions, an input/output error); empty when read.
 // AIdentity, when given, gets the file read (device and inode); ABytes its
 // bytes. AGone, when given, is set where no file has the name.
+//
+// Qt reads the file open here, named through /proc ("/proc/self/fd/<n>"):
+// nothing is written for it, so a full disk does not keep the file from
+// being read back. Qt answers a name it has read before from memory while
+// the file's size and time look the same, and those names come back: once
+// read, the name is made to lead to an empty file and Qt's entry of it read
+// again, so that Qt forgets it. Where /proc does not show this process's
+// descriptors, a copy is read, under a name of this sync's own beside the
+// file, on the file's own disk.
 QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings, struct stat* AIdentity = nullptr,
                          QByteArray* ABytes = nullptr, bool* AGone = nullptr)
 {
-    const auto removeOwn = [&AFile](const QByteArray& AOwn) {
-        SettingsStepAt("remove read-back", AFile);
-        ::unlink(AOwn.constData());
-    };
-    int error = 0;
-    SettingsStepAt("link read-back", AFile);
-    QByteArray own = LinkUnderOwnName(AFile, "read-back", &error);
-    QFile file(own.isEmpty() ? AFile : QFile::decodeName(own));
-    // Read once as the system gives it: Qt's reading of a file it cannot
-    // read says only that it could not.
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray name = QFile::encodeName(AFile);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
         if (AGone) {
             struct stat named {};
-            *AGone = ::lstat(QFile::encodeName(AFile).constData(), &named) != 0 && errno == ENOENT;
+            *AGone = ::lstat(name.constData(), &named) != 0 && errno == ENOENT;
         }
-        if (!own.isEmpty())
-            removeOwn(own);
-        return file.errorString();
+        return ErrnoText(error);
     }
-    if (AIdentity && ::fstat(file.handle(), AIdentity) != 0)
-        *AIdentity = {};
-    const QByteArray bytes = file.readAll();
-    const bool read = file.error() == QFileDevice::NoError;
-    const QString unread = file.errorString();
-    file.close();
+    struct stat opened {};
+    QByteArray bytes;
+    bool read = ::fstat(fd, &opened) == 0;
+    int error = read ? 0 : errno;
+    if (read) {
+        char block[8192];
+        for (ssize_t n; (n = ::pread(fd, block, sizeof block, bytes.size())) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = errno;
+                read = false;
+                break;
+            }
+            bytes.append(block, n);
+        }
+    }
     if (!read) {
-        if (!own.isEmpty())
-            removeOwn(own);
-        return unread;
+        ::close(fd);
+        return ErrnoText(error);
     }
+    if (AIdentity)
+        *AIdentity = opened;
     if (ABytes)
         *ABytes = bytes;
-    if (own.isEmpty()) {
-        // A folder that takes no links: the bytes read, written beside the
-        // file under a name of the sync's own, on the file's own disk (a
-        // full temporary folder elsewhere is no reason to undo the sync).
-        SettingsStepAt("write read-back", AFile);
-        own = WriteUnderOwnName(AFile, "read-back", bytes, &error);
-        if (own.isEmpty())
-            return ErrnoText(error);
-    }
+    const QString through = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    struct stat named {};
     QString reason;
-    {
-        const QSettings settings(QFile::decodeName(own), QSettings::IniFormat);
-        if (settings.status() == QSettings::AccessError) {
-            reason = QStringLiteral("it cannot be opened");
-        } else {
-            for (const QString& key : settings.allKeys())
-                ASettings->insert(key, settings.value(key));
-        }
+    if (::stat(QFile::encodeName(through).constData(), &named) == 0 && SameFile(opened, named)) {
+        QSettings settings(through, QSettings::IniFormat);
+        reason = SettingsRead(settings, ASettings);
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (nothing >= 0 && ::dup3(nothing, fd, O_CLOEXEC) == fd)
+            settings.sync();
+        if (nothing >= 0)
+            ::close(nothing);
+        ::close(fd);
+        return reason;
     }
-    removeOwn(own);
+    ::close(fd);
+    SettingsStepAt("write read-back", AFile);
+    const QByteArray own = WriteUnderOwnName(AFile, "read-back", bytes, &error);
+    if (own.isEmpty())
+        return QStringLiteral("a copy of it to read cannot be written beside it: %1").arg(ErrnoText(error));
+    reason = SettingsRead(QSettings(QFile::decodeName(own), QSettings::IniFormat), ASettings);
+    SettingsStepAt("remove read-back", AFile);
+    ::unlink(own.constData());
     return reason;
 }
 
@@ -277,46 +303,18 @@ bool NamesNoOwner(int AFd)
 // How old a lock file that names no owner is before it is nobody's. Qt
 // writes the owner within microseconds of making the file.
 constexpr std::chrono::milliseconds OwnerlessLockAge{1000};
+// How old Qt's lock file is, by its time, before Qt takes it for stale
+// where it cannot tell whether its owner runs (QLockFile's own age).
+constexpr std::chrono::milliseconds QtStaleAge{30000};
 
-// Removes Qt's lock file ALockFile when it names no owner: its maker was
-// killed between making it and writing itself into it. Qt judges such a
-// lock by its age alone, stale after 30 s, and every settings change would
-// be refused until then. A live owner keeps a lock (flock) on its lock
-// file: one that names nobody after a moment, and that nobody locks, is
-// nobody's. Removed as Qt removes a stale lock: under "<lock>.rmlock",
-// locked, and only while the name still leads to it. In the folder's turn
-// on a file system that gives no lock, where nothing can be locked, its
-// naming nobody for a moment decides alone, as watched from here
-// (AWatched, given only in the turn: its time is the file server's, whose
-// clock may differ): no instance of the program makes one meanwhile.
-// Whether it was.
-bool RemoveOwnerlessQtLock(const QString& ALockFile, TWatchedFiles* AWatched)
-{
-    const QByteArray name = QFile::encodeName(ALockFile);
-    // Read and written: an exclusive lock on some file systems (NFS) takes a
-    // file open for writing.
-    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool removed = false;
-    struct stat found {};
-    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && NamesNoOwner(fd)) {
-        // A time ahead of the clock (another machine's) counts as an age too, as for Qt.
-        const bool aged = FileAge(found) > OwnerlessLockAge;
-        const bool watched = AWatched && AWatched->Watch(found, OwnerlessLockAge);
-        if (aged || watched) {
-            QLockFile removal(ALockFile + QStringLiteral(".rmlock"));
-            if (removal.tryLock(0)) {
-                const bool nobodys =
-                    ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? aged : watched && NoLocksGiven(errno);
-                if (nobodys && NamesNoOwner(fd) && StillNamed(fd, name))
-                    removed = ::unlink(name.constData()) == 0;
-            }
-        }
-    }
-    ::close(fd);
-    return removed;
-}
+// What the folder's turn tells the handling of Qt's lock of the file.
+struct TTurnFacts {
+    bool Held = false;  // no other sync of the program's runs on the folder
+    bool WithoutLocks = false;  // had through the turn file: nothing can be locked
+    // Numbers of this process space whose holders of the turn were proven
+    // gone (TTurnFile::GoneProcesses).
+    QList<qint64> Gone;
+};
 
 // Qt's lock file as Qt writes it: its owner's process number, program
 // file, computer and (newer versions) the computer's and its boot's ids,
@@ -347,23 +345,30 @@ bool ReadQtLockOwner(const QByteArray& ABytes, TQtLockOwner* AOwner)
     return true;
 }
 
-// Whether AOwner is a process of this computer that no longer runs, as Qt
-// judges its own lock files: its number free (or a process ended and not
-// yet reaped), another boot's, or taken since by another program. Another
-// computer's owner is never.
-bool QtLockOwnerGone(const TQtLockOwner& AOwner)
+enum class TQtOwner {
+    Runs,  // a process of that number and program file runs here
+    GoneBoot,  // this computer's, of another boot: gone, whatever its name space
+    GoneHere,  // this computer's, no such process here (Qt takes it for stale)
+    Elsewhere,  // another computer's
+};
+
+// AOwner as Qt judges its own lock files: its number free here (or a
+// process ended and not yet reaped), another boot's, or taken since by
+// another program. Qt's lock file names no process name space: an owner
+// gone here may be a live process of another name space of this computer.
+TQtOwner JudgeQtLockOwner(const TQtLockOwner& AOwner)
 {
     bool here = AOwner.Host.isEmpty() || AOwner.Host == QSysInfo::machineHostName();
     const QByteArray hostId = QSysInfo::machineUniqueId();
     if (!AOwner.HostId.isEmpty() && !hostId.isEmpty())
         here = AOwner.HostId == hostId;
     if (!here)
-        return false;
+        return TQtOwner::Elsewhere;
     if (!AOwner.BootId.isEmpty() && AOwner.BootId != QSysInfo::bootUniqueId())
-        return true;
+        return TQtOwner::GoneBoot;
     const auto pid = static_cast<pid_t>(AOwner.Pid);
     if (ProcessEnded(pid))
-        return true;
+        return TQtOwner::GoneHere;
     // The program file of the process of that number now (unreadable for
     // another account's: nothing proven then); a program file replaced
     // since it started is still its own.
@@ -371,21 +376,98 @@ bool QtLockOwnerGone(const TQtLockOwner& AOwner)
     if (running.endsWith(QLatin1String(" (deleted)")))
         running.chop(10);
     const QString named = QFileInfo(AOwner.Program).fileName();
-    return !running.isEmpty() && !named.isEmpty() && QFileInfo(running).fileName() != named;
+    return !running.isEmpty() && !named.isEmpty() && QFileInfo(running).fileName() != named ? TQtOwner::GoneHere
+                                                                                              : TQtOwner::Runs;
 }
 
-// Removes Qt's lock file ALockFile when its owner is a process of this
-// computer that no longer runs (a sync killed while the lock stood). Qt
-// removes such a lock itself only where it can lock it (flock), and
-// elsewhere waits for it without end. Called in the folder's turn only, so
-// that no instance of the program makes or removes one meanwhile. Removed
-// as Qt removes it: where the file system gives locks, only once it can be
-// locked (a live owner keeps it locked: one in another process name space
-// of this computer, say, whose number means another process here); under
-// "<lock>.rmlock", and only while the name still leads to the file read,
-// its bytes unchanged. A removal's own lock that a gone owner left is
-// removed so first. Whether it was.
-bool RemoveGoneOwnersQtLock(const QString& ALockFile, bool ARemoval = false)
+bool RemoveOwnerlessQtLock(const QString& ALockFile, const TTurnFacts& ATurn, TWatchedFiles* AWatched,
+                           bool ARemoval = false);
+bool RemoveGoneOwnersQtLock(const QString& ALockFile, const TTurnFacts& ATurn, TWatchedFiles* AWatched,
+                            bool ARemoval = false, std::chrono::milliseconds* AWaitFor = nullptr);
+
+// Takes the lock under which a lock file ALockFile is removed,
+// "<lock>.rmlock", as Qt takes it to remove a stale lock. One that a
+// remover cut short left, naming nobody or a gone owner, is removed first
+// as a lock file of its own kind is. Whether it is held.
+bool HoldRemovalLock(QLockFile& ARemoval, const QString& ALockFile, const TTurnFacts& ATurn,
+                     TWatchedFiles* AWatched)
+{
+    if (ARemoval.tryLock(0))
+        return true;
+    if (ARemoval.error() != QLockFile::LockFailedError)
+        return false;
+    const QString removal = ALockFile + QStringLiteral(".rmlock");
+    return (RemoveOwnerlessQtLock(removal, ATurn, AWatched, true) ||
+            RemoveGoneOwnersQtLock(removal, ATurn, AWatched, true)) &&
+           ARemoval.tryLock(0);
+}
+
+// Removes Qt's lock file ALockFile when it names no owner: its maker was
+// killed between making it and writing itself into it. Qt judges such a
+// lock by its age alone, stale after 30 s, and every settings change would
+// be refused until then. A live owner keeps a lock (flock) on its lock
+// file: one that names nobody after a moment, and that nobody locks, is
+// nobody's. Removed as Qt removes a stale lock: under "<lock>.rmlock",
+// locked (ARemoval: it is that removal lock, removed on its own), and only
+// while the name still leads to it. In the folder's turn on a file system
+// that gives no lock, where nothing can be locked, its naming nobody for a
+// moment decides alone, as watched from here (AWatched, given only in the
+// turn: its time is the file server's, whose clock may differ): no
+// instance of the program makes one meanwhile. Whether it was.
+bool RemoveOwnerlessQtLock(const QString& ALockFile, const TTurnFacts& ATurn, TWatchedFiles* AWatched, bool ARemoval)
+{
+    const QByteArray name = QFile::encodeName(ALockFile);
+    // Read and written: an exclusive lock on some file systems (NFS) takes a
+    // file open for writing.
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat found {};
+    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && NamesNoOwner(fd)) {
+        // A time ahead of the clock (another machine's) counts as an age too, as for Qt.
+        const bool aged = FileAge(found) > OwnerlessLockAge;
+        const bool watched = AWatched && AWatched->Watch(found, OwnerlessLockAge);
+        if (aged || watched) {
+            const auto remove = [&] {
+                const bool nobodys =
+                    ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? aged : watched && NoLocksGiven(errno);
+                return nobodys && NamesNoOwner(fd) && StillNamed(fd, name) && ::unlink(name.constData()) == 0;
+            };
+            if (ARemoval) {
+                removed = remove();
+            } else {
+                QLockFile removal(ALockFile + QStringLiteral(".rmlock"));
+                if (HoldRemovalLock(removal, ALockFile, ATurn, AWatched))
+                    removed = remove();
+            }
+        }
+    }
+    ::close(fd);
+    return removed;
+}
+
+// Removes Qt's lock file ALockFile when its owner is gone (a sync killed
+// while the lock stood), called in the folder's turn only (ATurn), so that
+// no instance of the program makes or removes one meanwhile. Qt removes a
+// stale lock itself only where it can lock it (flock), and elsewhere waits
+// for it without end. Removed as Qt removes it:
+// - where the file system gives locks, once it can be locked and its owner
+//   is a process of this computer that no longer runs (a live owner keeps
+//   it locked: one of another process name space, say, whose number means
+//   another process here);
+// - where it gives none (the turn had through the turn file), its owner
+//   named by a number only, which may mean a live process of another name
+//   space: at once only where the owner is of another boot, or its number
+//   is one the turn proved gone here (the holder of the turn killed in its
+//   sync); else, whoever owns it, once Qt would take it for stale by its
+//   age, as long as its owner does not run here (AWaitFor: how long that
+//   is yet).
+// Under "<lock>.rmlock" (ARemoval: it is that removal lock, removed on its
+// own), and only while the name still leads to the file read, its bytes
+// unchanged. Whether it was.
+bool RemoveGoneOwnersQtLock(const QString& ALockFile, const TTurnFacts& ATurn, TWatchedFiles* AWatched,
+                            bool ARemoval, std::chrono::milliseconds* AWaitFor)
 {
     const QByteArray name = QFile::encodeName(ALockFile);
     // Read and written where it may be: an exclusive lock on some file
@@ -399,17 +481,28 @@ bool RemoveGoneOwnersQtLock(const QString& ALockFile, bool ARemoval = false)
     struct stat found {};
     TQtLockOwner owner;
     const QByteArray bytes = ReadHead(fd);
-    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && ReadQtLockOwner(bytes, &owner) &&
-        QtLockOwnerGone(owner) && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || NoLocksGiven(errno))) {
+    const TQtOwner judged =
+        ::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && ReadQtLockOwner(bytes, &owner) ? JudgeQtLockOwner(owner)
+                                                                                                 : TQtOwner::Runs;
+    bool gone = false;
+    if (judged != TQtOwner::Runs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            gone = judged == TQtOwner::GoneBoot || judged == TQtOwner::GoneHere;
+        } else if (NoLocksGiven(errno) && ATurn.WithoutLocks) {
+            const auto age = FileAge(found);
+            gone = judged == TQtOwner::GoneBoot || (judged == TQtOwner::GoneHere && ATurn.Gone.contains(owner.Pid)) ||
+                   age > QtStaleAge;
+            if (!gone && AWaitFor)
+                *AWaitFor = QtStaleAge - age;
+        }
+    }
+    if (gone) {
+        const auto unchanged = [&] { return StillNamed(fd, name) && ReadHead(fd) == bytes; };
         if (ARemoval) {
-            removed = StillNamed(fd, name) && ReadHead(fd) == bytes && ::unlink(name.constData()) == 0;
+            removed = unchanged() && ::unlink(name.constData()) == 0;
         } else {
-            const QString removalLock = ALockFile + QStringLiteral(".rmlock");
-            QLockFile removal(removalLock);
-            bool held = removal.tryLock(0);
-            if (!held && removal.error() == QLockFile::LockFailedError && RemoveGoneOwnersQtLock(removalLock, true))
-                held = removal.tryLock(0);
-            if (held && StillNamed(fd, name) && ReadHead(fd) == bytes)
+            QLockFile removal(ALockFile + QStringLiteral(".rmlock"));
+            if (HoldRemovalLock(removal, ALockFile, ATurn, AWatched) && unchanged())
                 removed = ::unlink(name.constData()) == 0;
         }
     }
@@ -421,15 +514,20 @@ bool RemoveGoneOwnersQtLock(const QString& ALockFile, bool ARemoval = false)
 // ALockFile) past a short wait. Qt's sync waits for that lock without end:
 // an instance stopped in the middle of its sync would hold this one there.
 // Let go at once when had, before Qt takes it (the process would wait for
-// itself otherwise). In the folder's turn (AInTurn) a lock whose owner is
-// gone is removed. ASettingsFile: for the step hook.
-bool QtLockKept(const QString& ALockFile, bool AInTurn, const QString& ASettingsFile)
+// itself otherwise). In the folder's turn (ATurn) a lock whose owner is
+// gone is removed; where the turn is had without locks, one whose owner may
+// be a live process of another name space is waited for until Qt would
+// take it for stale, within the wait for the turn. ASettingsFile: for the
+// step hook.
+bool QtLockKept(const QString& ALockFile, const TTurnFacts& ATurn, const QString& ASettingsFile)
 {
     QLockFile lock(ALockFile);
-    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    const auto begun = std::chrono::steady_clock::now();
+    auto deadline = begun + LockWait;
     auto pause = std::chrono::milliseconds(1);
     // Lock files that name nobody, watched so (in the turn).
     TWatchedFiles ownerless;
+    TWatchedFiles* watched = ATurn.Held ? &ownerless : nullptr;
     for (int removed = 0;;) {
         SettingsStepAt("look at qt lock", ASettingsFile);
         if (lock.tryLock(0)) {
@@ -441,12 +539,15 @@ bool QtLockKept(const QString& ALockFile, bool AInTurn, const QString& ASettings
         if (lock.error() != QLockFile::LockFailedError)
             return false;
         const auto now = std::chrono::steady_clock::now();
+        std::chrono::milliseconds waitFor{0};
         // Each removal takes a lock file a moment old: a few at most.
-        if (removed < 3 && (RemoveOwnerlessQtLock(ALockFile, AInTurn ? &ownerless : nullptr) ||
-                            (AInTurn && RemoveGoneOwnersQtLock(ALockFile)))) {
+        if (removed < 3 && (RemoveOwnerlessQtLock(ALockFile, ATurn, watched) ||
+                            (ATurn.Held && RemoveGoneOwnersQtLock(ALockFile, ATurn, watched, false, &waitFor)))) {
             ++removed;
             continue;
         }
+        if (waitFor > std::chrono::milliseconds(0))
+            deadline = std::max(deadline, std::min(now + waitFor + pause, begun + InstancesWait));
         if (now >= deadline)
             return true;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
@@ -498,6 +599,16 @@ public:
     // Whether this sync has the folder to itself: no other sync of the
     // program's runs there meanwhile.
     bool Held() const { return FHeld; }
+    // What the turn tells the handling of Qt's lock.
+    TTurnFacts Facts() const
+    {
+        TTurnFacts facts;
+        facts.Held = FHeld;
+        facts.WithoutLocks = FHeld && FTurnFile;
+        if (facts.WithoutLocks)
+            facts.Gone = FTurnFile->GoneProcesses();
+        return facts;
+    }
     ~TFolderTurn()
     {
         FTurnFile.reset();
@@ -528,39 +639,61 @@ private:
 };
 
 // Removes what syncs killed before their end left beside AFile: names of
-// the syncs' own making (a link kept aside, a link read back). Called only
-// while the folder is this sync's, so none of them is a running sync's, and
-// once this sync has held, so an earlier file kept aside is no longer needed.
+// the syncs' own making (a link kept aside; a link or copy read back, as
+// earlier versions made them). Called only while the folder is this
+// sync's, so none of them is a running sync's, and once this sync has
+// held, so an earlier file kept aside is no longer needed. A name carries
+// its writer (OwnWriterName): one of this process space is removed once its
+// writer is gone, one of another computer or name space once it is older
+// than any sync takes (its numbers mean nothing here); an earlier
+// version's, which carries a process number alone, as ever.
 void RemoveKilledSyncsLeftovers(const QString& AFile)
 {
     const QFileInfo info(AFile);
-    const QRegularExpression own(QStringLiteral("^%1\\.(before-sync|read-back)-[0-9]+-[0-9]+$")
-                                     .arg(QRegularExpression::escape(info.fileName())));
+    const QRegularExpression own(
+        QStringLiteral("^%1\\.(?:before-sync|read-back)-(?:[0-9]+|(([A-Za-z0-9]+)-[0-9]+-[0-9]+))-[0-9]+$")
+            .arg(QRegularExpression::escape(info.fileName())));
     const QDir folder(info.absolutePath());
     for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!own.match(entry).hasMatch())
+        const QRegularExpressionMatch match = own.match(entry);
+        if (!match.hasMatch())
             continue;
         const QByteArray name = QFile::encodeName(folder.filePath(entry));
         struct stat found {};
-        if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode)) {
+        if (::lstat(name.constData(), &found) != 0 || !S_ISREG(found.st_mode))
+            continue;
+        // A link's own age is its status's (its time is its file's).
+        struct stat linked = found;
+        linked.st_mtim = found.st_ctim;
+        const QString writer = match.captured(1);
+        const bool left = writer.isEmpty() || WriterGone(writer) ||
+                          (match.captured(2) != OwnProcessSpace() && FileAge(linked) > OtherSpaceAge);
+        if (left) {
             SettingsStepAt("remove leftover", AFile);
             ::unlink(name.constData());
         }
     }
 }
 
-// Whether Qt's own lock of ASettings' file is kept by another program past
-// a short wait: the reason then, and the earlier file (AHadFile) as it was.
-// AInTurn: the folder's turn is held (a lock whose owner is gone goes).
-bool RefusedForQtLock(const QSettings& ASettings, bool AHadFile, bool AInTurn, QString* AReason,
+// The names a settings change works with.
+struct TSettingsNames {
+    QString Named;  // as the settings object names the file: Qt's lock lies beside it
+    QString File;  // the file written and read back (a link in its place followed)
+};
+
+// Whether Qt's own lock of the file ANames names is kept by another
+// program past a short wait: the reason then, and the earlier file
+// (AHadFile) as it was. ATurn: the folder's turn (a lock whose owner is
+// gone goes in it).
+bool RefusedForQtLock(const TSettingsNames& ANames, bool AHadFile, const TTurnFacts& ATurn, QString* AReason,
                       TEarlierSettingsFile* AEarlier)
 {
-    const QString qtLock = ASettings.fileName() + QStringLiteral(".lock");
-    if (!QtLockKept(qtLock, AInTurn, ASettings.fileName()))
+    const QString qtLock = ANames.Named + QStringLiteral(".lock");
+    if (!QtLockKept(qtLock, ATurn, ANames.Named))
         return false;
     if (AReason)
         *AReason = QStringLiteral("the settings file %1 is locked by another program (its lock file %2)")
-                       .arg(FollowLinks(ASettings.fileName()), qtLock);
+                       .arg(ANames.File, qtLock);
     if (AEarlier)
         *AEarlier = AHadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
     return true;
@@ -575,9 +708,33 @@ bool LoggedNotKept(const QString& AReason, TEarlierSettingsFile AEarlier, QStrin
     return false;
 }
 
-void SettingsStep(const char* AStep, const QSettings& ASettings)
+// Why Qt's write of a settings file failed before it replaced the file, as
+// the system told it at the step that failed (its lock file, its
+// temporary): Qt keeps that to itself, and the error number it leaves is
+// the last refusal it met. Only a reason a write fails for: any other is
+// one of Qt's own tries on the way (a name taken, a call the folder does
+// not give), and nothing is said then. (A file Qt replaced with one the
+// disk cut tells no reason: Qt goes on past the failed write.)
+QString QtWriteFailure(int AError)
 {
-    SettingsStepAt(AStep, ASettings.fileName());
+    switch (AError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EIO:
+        return ErrnoText(AError);
+    default:
+        return {};
+    }
+}
+
+// AText, with the system's reason AWhy after it where there is one.
+QString WithReason(const QString& AText, const QString& AWhy)
+{
+    return AWhy.isEmpty() ? AText : AText + QStringLiteral(": ") + AWhy;
 }
 
 // The file as read back after a sync.
@@ -596,6 +753,7 @@ struct TAfterSync {
     bool Untouched = false;  // the file is as it was before Qt's sync: Qt wrote nothing
     struct stat After {};  // the file right after Qt's sync
     TReadBack Read;
+    QString QtFailure;  // the system's reason Qt met, where it may have failed (QtWriteFailure)
 };
 
 // Whether ARead holds a key, or a value, that AWritten does not: the mark
@@ -636,7 +794,7 @@ bool SyncedWithoutTurn(const QString& AFile, const TSettingsChange& AChange, con
         // None before, none after: kept only where there was nothing to write.
         if (AWritten.isEmpty() && HoldsChange({}, AChange))
             return true;
-        reason = QStringLiteral("the settings file %1 cannot be written").arg(AFile);
+        reason = WithReason(QStringLiteral("the settings file %1 cannot be written").arg(AFile), AFound.QtFailure);
         earlier = TEarlierSettingsFile::NoneWasThere;
     } else if (!AFound.HasFile || read.Gone) {
         reason = QStringLiteral("the settings file %1 was removed meanwhile").arg(AFile);
@@ -646,7 +804,7 @@ bool SyncedWithoutTurn(const QString& AFile, const TSettingsChange& AChange, con
         if (AFound.Untouched)
             earlier = TEarlierSettingsFile::KeptAsItWas;
     } else if (AFound.Untouched && !SameSettings(AWritten, read.Settings)) {
-        reason = QStringLiteral("the settings file %1 cannot be written").arg(AFile);
+        reason = WithReason(QStringLiteral("the settings file %1 cannot be written").arg(AFile), AFound.QtFailure);
         earlier = TEarlierSettingsFile::KeptAsItWas;
     } else if (!AFound.Untouched && ((read.Bytes.isEmpty() && !AWritten.isEmpty()) ||
                                      (!read.Bytes.isEmpty() && !read.Bytes.endsWith('\n')))) {
@@ -670,30 +828,28 @@ bool SyncedWithoutTurn(const QString& AFile, const TSettingsChange& AChange, con
     return false;
 }
 
-// SyncSettingsWhole, checked in the folder's turn (ATurn) where it could be
-// had, and as far as can be without it where it could not. AChange: the
-// change the sync is to keep, where it is known (without the turn only
-// that is looked for in the file read back); else all the object has for
-// its file.
-bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const TSettingsChange* AChange,
-                         QString* AReason, TEarlierSettingsFile* AEarlier)
+// ASettings' change synced to its file, checked in the folder's turn
+// (ATurn) where it could be had, and as far as can be without it where it
+// could not. AChange: the change the sync is to keep, where it is known
+// (without the turn only that is looked for in the file read back); else
+// all the object has for its file. ANames: the file's (ASettings may reach
+// it through a name of its own).
+bool SyncSettingsChecked(QSettings& ASettings, const TSettingsNames& ANames, const TFolderTurn& ATurn,
+                         const TSettingsChange* AChange, QString* AReason, TEarlierSettingsFile* AEarlier)
 {
-    const QString file = FollowLinks(ASettings.fileName());
+    const QString& file = ANames.File;
     const QString folder = QFileInfo(file).absolutePath();
     const QByteArray name = QFile::encodeName(file);
+    const auto step = [&ANames](const char* AStep) { SettingsStepAt(AStep, ANames.Named); };
 
     TAfterSync found;
     struct stat before {};
     found.HadFile = ::stat(name.constData(), &before) == 0;
     const bool hadFile = found.HadFile;
-    if (RefusedForQtLock(ASettings, hadFile, ATurn.Held(), AReason, AEarlier)) {
-        // Not synced: the file as it was, the changes pending (a later
-        // sync writes them; Qt's own write of them at the object's end
-        // still waits for its lock there: ChangeSettingsWhole).
-        if (QCoreApplication::instance())
-            QCoreApplication::removePostedEvents(&ASettings, QEvent::UpdateRequest);
+    // Not synced then: the file as it was, the change made pending in an
+    // object the caller disarms (ChangeSettingsWhole).
+    if (RefusedForQtLock(ANames, hadFile, ATurn.Facts(), AReason, AEarlier))
         return false;
-    }
 
     // In the turn, the earlier file is kept aside until the new one is
     // proven: a second link to it, which takes no room on a full disk;
@@ -704,7 +860,7 @@ bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const T
     bool earlierRead = false;
     if (hadFile && ATurn.Held()) {
         int error = 0;
-        SettingsStep("link aside", ASettings);
+        step("link aside");
         aside = LinkUnderOwnName(file, "before-sync", &error);
         if (aside.isEmpty()) {
             QFile earlier(file);
@@ -714,10 +870,12 @@ bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const T
             }
         }
     }
-    SettingsStep("aside", ASettings);
+    step("aside");
 
+    errno = 0;
     ASettings.sync();
-    SettingsStep("synced", ASettings);
+    const int qtError = errno;
+    step("synced");
     // Synced now: the sync Qt asked for at the change would only write
     // again, unchecked.
     if (QCoreApplication::instance())
@@ -730,6 +888,7 @@ bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const T
     const bool hasFile = found.HasFile;
     found.Untouched = hadFile ? hasFile && Unchanged(before, after) : !hasFile;
     const bool untouched = found.Untouched;
+    found.QtFailure = QtWriteFailure(qtError);
     if (hasFile)
         found.Read.Unread =
             ReadSettingsFile(file, &found.Read.Settings, &found.Read.Identity, &found.Read.Bytes, &found.Read.Gone);
@@ -761,11 +920,13 @@ bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const T
         } else if (!SameSettings(written, read)) {
             replaced = !SameFile(after, readBack);
             reason = replaced ? QStringLiteral("the settings file %1 was replaced meanwhile").arg(file)
-                     : untouched ? QStringLiteral("the settings file %1 cannot be written").arg(file)
-                                 : QStringLiteral("the settings file %1 was not written whole").arg(file);
+                     : untouched
+                         ? WithReason(QStringLiteral("the settings file %1 cannot be written").arg(file),
+                                      found.QtFailure)
+                         : QStringLiteral("the settings file %1 was not written whole").arg(file);
         }
     } else if (!written.isEmpty()) {
-        reason = QStringLiteral("the settings file %1 cannot be written").arg(file);
+        reason = WithReason(QStringLiteral("the settings file %1 cannot be written").arg(file), found.QtFailure);
     }
 
     TEarlierSettingsFile earlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
@@ -778,14 +939,14 @@ bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const T
             if (hasFile && ::unlink(name.constData()) != 0 && errno != ENOENT)
                 earlier = TEarlierSettingsFile::NotPutBack;
         } else if (!aside.isEmpty()) {
-            SettingsStep("put back", ASettings);
+            step("put back");
             if (::lstat(aside.constData(), &kept) == 0 && Unchanged(before, kept) && stillThisSyncs() &&
                 ::rename(aside.constData(), name.constData()) == 0)
                 aside.clear();
             else
                 earlier = TEarlierSettingsFile::NotPutBack;
         } else if (earlierRead && stillThisSyncs()) {
-            SettingsStep("put back", ASettings);
+            step("put back");
             try {
                 WriteFileThroughPart(file, earlierBytes);
             } catch (const EFileError&) {
@@ -798,7 +959,7 @@ bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const T
     // Kept aside and not needed (the sync held, or the file was never
     // replaced: renaming a link onto its own file would leave it).
     if (!aside.isEmpty()) {
-        SettingsStep("remove aside", ASettings);
+        step("remove aside");
         ::unlink(aside.constData());
     }
     if (reason.isEmpty())
@@ -813,23 +974,22 @@ bool SyncSettingsChecked(QSettings& ASettings, const TFolderTurn& ATurn, const T
     return false;
 }
 
-// Makes ASettings' view of its own file the file's bytes on the disk, read
-// now (in the folder's turn, and only there): the view Qt read at the
+// Makes ASettings' view of its file AFile the file's bytes on the disk,
+// read now (in the folder's turn, and only there): the view Qt read at the
 // object's making, or at an earlier sync, may be stale while the file's
 // size and time look the same to Qt (another instance renamed its sync
 // over it meanwhile), and Qt's save, which reads the file again only when
 // they differ, would write the stale keys back over that instance's
-// changes. Where the view differs,
-// the disk's keys are set in it (the object holds no change of its own
-// yet: ChangeSettingsWhole). Empty, or why the file cannot be read.
-QString TakeFileAsItIs(QSettings& ASettings)
+// changes. Where the view differs, the disk's keys are set in it (the
+// object holds no change of its own yet: ChangeSettingsWhole). Empty, or
+// why the file cannot be read.
+QString TakeFileAsItIs(QSettings& ASettings, const QString& AFile)
 {
-    const QString file = FollowLinks(ASettings.fileName());
     struct stat found {};
     TSettingsMap disk;
-    if (::stat(QFile::encodeName(file).constData(), &found) == 0) {
-        if (const QString unread = ReadSettingsFile(file, &disk); !unread.isEmpty())
-            return QStringLiteral("the settings file %1 cannot be read: %2").arg(file, unread);
+    if (::stat(QFile::encodeName(AFile).constData(), &found) == 0) {
+        if (const QString unread = ReadSettingsFile(AFile, &disk); !unread.isEmpty())
+            return QStringLiteral("the settings file %1 cannot be read: %2").arg(AFile, unread);
     } else if (errno != ENOENT) {
         // Not to be reached (a folder that is none, or may not be looked
         // in): Qt's view stays, and the sync tells why it cannot write.
@@ -848,24 +1008,167 @@ QString TakeFileAsItIs(QSettings& ASettings)
     return {};
 }
 
+// Names of settings objects of a change's own whose change was refused:
+// Qt keeps that change pending under the name for the life of the process.
+QSet<QString>& RefusedChangeNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+QMutex& RefusedChangeNamesGuard()
+{
+    static QMutex guard;
+    return guard;
+}
+
+bool RefusedChangeName(const QString& AName)
+{
+    const QMutexLocker locked(&RefusedChangeNamesGuard());
+    return RefusedChangeNames().contains(AName);
+}
+
+// A settings object of a change's own, for the file a settings object
+// names (ANamed). Qt keeps one entry of a file's settings for all the
+// objects of one name in a process, the changes made and not yet written
+// with it: a change whose sync failed stays pending there, and Qt writes
+// it, unchecked, whenever an object of that name is made, synced or ended,
+// or at its own posted update. Here the change is made through a name of
+// its own, the file's folder opened here and named through /proc
+// ("/proc/self/fd/<n>/<file>"): Qt's entry under that name is the change's
+// alone, Qt's lock and temporary lie where they lie for the file's own
+// name, and a change refused dies with the object: the name its folder is
+// reached by is made to lead nowhere before the object's end syncs, so that
+// the sync writes nothing, and the name is never used again in the
+// process. Where /proc does not show this process's descriptors, none is
+// made (Made() false).
+class TChangeSettings {
+public:
+    explicit TChangeSettings(const QString& ANamed)
+    {
+        const QFileInfo named(ANamed);
+        int fd = ::open(QFile::encodeName(named.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const auto nameOf = [&named](int AFd) {
+            return QStringLiteral("/proc/self/fd/%1/%2").arg(AFd).arg(named.fileName());
+        };
+        while (fd >= 0 && RefusedChangeName(nameOf(fd))) {
+            const int next = ::fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+            ::close(fd);
+            fd = next;
+        }
+        if (fd < 0)
+            return;
+        struct stat opened {};
+        struct stat through {};
+        if (::fstat(fd, &opened) != 0 ||
+            ::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(fd)).constData(), &through) != 0 ||
+            !SameFile(opened, through)) {
+            ::close(fd);
+            return;
+        }
+        FFd = fd;
+        FName = nameOf(fd);
+        FSettings = std::make_unique<QSettings>(FName, QSettings::IniFormat);
+    }
+    ~TChangeSettings()
+    {
+        if (!FKept)
+            Refused();
+        FSettings.reset();
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TChangeSettings(const TChangeSettings&) = delete;
+    TChangeSettings& operator=(const TChangeSettings&) = delete;
+
+    bool Made() const { return FSettings != nullptr; }
+    QSettings& Settings() { return *FSettings; }
+    // The change was synced and kept: nothing of it is pending.
+    void Kept() { FKept = true; }
+
+private:
+    void Refused()
+    {
+        if (!FSettings)
+            return;
+        {
+            const QMutexLocker locked(&RefusedChangeNamesGuard());
+            RefusedChangeNames().insert(FName);
+        }
+        // The folder's descriptor replaced by one of no folder: Qt's sync
+        // finds neither the file nor a folder to make it in, and writes
+        // nothing; the change is no longer pending in the object.
+        const int nowhere = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (nowhere >= 0 && ::dup3(nowhere, FFd, O_CLOEXEC) == FFd) {
+            FSettings->sync();
+            FSettings.reset();
+        } else {
+            // Never ended, so never synced: its end would write the change.
+            if (QCoreApplication::instance())
+                QCoreApplication::removePostedEvents(FSettings.get(), QEvent::UpdateRequest);
+            (void)FSettings.release();
+        }
+        if (nowhere >= 0)
+            ::close(nowhere);
+    }
+
+    int FFd = -1;
+    QString FName;
+    std::unique_ptr<QSettings> FSettings;
+    bool FKept = false;
+};
+
+// Makes the settings object ASettings see a change (AChange) kept to its
+// file AFile through an object of the change's own. ASettings holds no
+// change of its own (ChangeSettingsWhole): its sync only reads the file
+// again, and only where its size or time (to the millisecond) differ from
+// those Qt read last. A file written within the same millisecond at the
+// same size looks unchanged to Qt: its time is then moved on by a
+// millisecond, and the file read again.
+void SeeTheChange(QSettings& ASettings, const QString& AFile, const TSettingsChange& AChange)
+{
+    if (AChange.Set.isEmpty() && AChange.Removed.isEmpty())
+        return;
+    ASettings.sync();
+    if (HoldsChange(OwnFileSettings(ASettings), AChange))
+        return;
+    const QByteArray name = QFile::encodeName(AFile);
+    struct stat now {};
+    if (::stat(name.constData(), &now) != 0)
+        return;
+    const qint64 ms = qint64(now.st_mtim.tv_sec) * 1000 + now.st_mtim.tv_nsec / 1000000 + 1;
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000}};
+    if (::utimensat(AT_FDCWD, name.constData(), times, 0) == 0)
+        ASettings.sync();
+}
+
 }  // namespace
 
 bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* AReason,
                          TEarlierSettingsFile* AEarlier)
 {
+    const TSettingsNames names{ASettings.fileName(), FollowLinks(ASettings.fileName())};
+    // The folder is made first (Qt makes it at its sync): the turn is a
+    // lock of the folder, and the change's own object reaches the file
+    // through it.
+    QDir().mkpath(QFileInfo(names.Named).absolutePath());
     // The folder's turn first: the program's own instances then wait for
     // each other's syncs there, and only another program keeps Qt's lock.
-    const TFolderTurn turn(FollowLinks(ASettings.fileName()));
+    const TFolderTurn turn(names.File);
     // Checked before the change is made: refused after it, the change
-    // would stay pending in the object.
-    const bool hadFile = QFileInfo::exists(FollowLinks(ASettings.fileName()));
-    if (RefusedForQtLock(ASettings, hadFile, turn.Held(), AReason, AEarlier))
+    // would stay pending in an object to disarm.
+    const bool hadFile = QFileInfo::exists(names.File);
+    if (RefusedForQtLock(names, hadFile, turn.Facts(), AReason, AEarlier))
         return false;
+    TChangeSettings own(names.Named);
+    // Without /proc the caller's object makes the change, as Qt alone would.
+    QSettings& changed = own.Made() ? own.Settings() : ASettings;
     // Only in the turn: without it another instance may sync between this
     // read and this sync, and the keys taken here would be written back
     // over its change. Qt's own save reads the file again then and merges.
     if (turn.Held()) {
-        if (const QString unread = TakeFileAsItIs(ASettings); !unread.isEmpty()) {
+        if (const QString unread = TakeFileAsItIs(changed, names.File); !unread.isEmpty()) {
             if (AReason)
                 *AReason = unread;
             if (AEarlier)
@@ -873,17 +1176,19 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
             return false;
         }
     }
-    // Without the turn the sync looks for this change alone in the file it
-    // reads back: what the object had for it before, and since.
-    std::optional<TSettingsMap> seen;
-    if (!turn.Held())
-        seen = OwnFileSettings(ASettings);
-    AChange(ASettings);
-    SettingsStep("changed", ASettings);
-    if (!seen)
-        return SyncSettingsChecked(ASettings, turn, nullptr, AReason, AEarlier);
-    const TSettingsChange change = ChangeBetween(*seen, OwnFileSettings(ASettings));
-    return SyncSettingsChecked(ASettings, turn, &change, AReason, AEarlier);
+    // What the object had for the file before the change, and since:
+    // without the turn the sync looks for this change alone in the file it
+    // reads back.
+    const TSettingsMap seen = OwnFileSettings(changed);
+    AChange(changed);
+    SettingsStepAt("changed", names.Named);
+    const TSettingsChange change = ChangeBetween(seen, OwnFileSettings(changed));
+    if (!SyncSettingsChecked(changed, names, turn, turn.Held() ? nullptr : &change, AReason, AEarlier))
+        return false;
+    own.Kept();
+    if (own.Made())
+        SeeTheChange(ASettings, names.File, change);
+    return true;
 }
 
 bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* ATold)
@@ -891,12 +1196,6 @@ bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettin
     QString reason;
     TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
     return ChangeSettingsWhole(ASettings, AChange, &reason, &earlier) || LoggedNotKept(reason, earlier, ATold);
-}
-
-bool SyncSettingsWhole(QSettings& ASettings, QString* AReason, TEarlierSettingsFile* AEarlier)
-{
-    const TFolderTurn turn(FollowLinks(ASettings.fileName()));
-    return SyncSettingsChecked(ASettings, turn, nullptr, AReason, AEarlier);
 }
 
 QString EarlierSettingsFileText(TEarlierSettingsFile AEarlier)
@@ -922,11 +1221,4 @@ QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEa
     if (const QString earlier = EarlierSettingsFileText(AEarlier); !earlier.isEmpty())
         text += QLatin1Char(' ') + earlier;
     return text;
-}
-
-bool SyncSettingsLogged(QSettings& ASettings, QString* ATold)
-{
-    QString reason;
-    TEarlierSettingsFile earlier = TEarlierSettingsFile::KeptAsItWas;
-    return SyncSettingsWhole(ASettings, &reason, &earlier) || LoggedNotKept(reason, earlier, ATold);
 }

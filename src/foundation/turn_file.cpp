@@ -27,9 +27,6 @@ using std::chrono::steady_clock;
 // watched from here (its time is the file server's, whose clock may differ
 // from this one's): its maker names itself the moment it has made it.
 constexpr milliseconds UnnamedAge{1000};
-// How old another computer's lock file is before its holder counts as
-// gone: no turn takes that long (Qt ages its own lock files so).
-constexpr milliseconds OtherComputerAge{30000};
 // Rights of taking one holder back in a row, at most: each one past the
 // first stands for a taker killed in the moment it held the one before.
 constexpr int TakeBackDepth = 8;
@@ -60,15 +57,20 @@ TFound Look(const QByteArray& AName)
 }
 
 // This process's text in a lock file or a right: its first line names the
-// holder, the second the computer for a person who looks.
-QByteArray HolderText()
+// holder, the second the computer for a person who looks; the lines after
+// name holders of this process space found gone on the way (AGone), so that
+// a later holder knows their process numbers free of doubt too.
+QByteArray HolderText(const QList<QByteArray>& AGone = {})
 {
     static std::atomic<quint64> turns{0};
-    return QStringLiteral("%1-%2\n%3\n")
-        .arg(OwnWriterName())
-        .arg(++turns)
-        .arg(ThisComputer().Host)
-        .toUtf8();
+    QByteArray text = QStringLiteral("%1-%2\n%3\n")
+                          .arg(OwnWriterName())
+                          .arg(++turns)
+                          .arg(ThisComputer().Host)
+                          .toUtf8();
+    for (const QByteArray& gone : AGone)
+        text += gone + '\n';
+    return text;
 }
 
 const QRegularExpression& HolderLine()
@@ -115,10 +117,10 @@ THolder HolderOf(const TFound& AFound)
         return THolder::Keeps;
     if (WriterGone(match.captured(1)))
         return THolder::Gone;
-    // This computer as writers' names carry it (the same in every process).
-    static const QString computer = OwnWriterName().section(QLatin1Char('-'), 0, 0);
-    if (match.captured(2) != computer)
-        return FileAge(AFound.Info) > OtherComputerAge ? THolder::Gone : THolder::Runs;
+    // Another computer's, or another process name space's of this one: its
+    // number means nothing here, its file's age tells.
+    if (match.captured(2) != OwnProcessSpace())
+        return FileAge(AFound.Info) > OtherSpaceAge ? THolder::Gone : THolder::Runs;
     bool number = false;
     const qint64 pid = match.captured(3).toLongLong(&number);
     if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
@@ -128,24 +130,45 @@ THolder HolderOf(const TFound& AFound)
     return ProcessEnded(static_cast<pid_t>(pid)) ? THolder::Gone : THolder::Keeps;
 }
 
+// The holder's line of a gone holder's text AText and the lines of the
+// gone holders it names, where they are of this process space: numbers
+// proven free here.
+QList<QByteArray> OwnSpaceGone(const QByteArray& AText)
+{
+    QList<QByteArray> gone;
+    const QList<QByteArray> lines = AText.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == 1)
+            continue;  // the computer's name
+        const QRegularExpressionMatch match = HolderLine().match(QString::fromLatin1(lines[i]));
+        if (match.hasMatch() && match.captured(2) == OwnProcessSpace())
+            gone.append(lines[i]);
+    }
+    return gone;
+}
+
 // Writes this process's text into the file it made, open as AFd, and reads
 // it back: whether the file names it whole. Synced to the disk first: a
 // network file system's client may keep the bytes to itself until then,
 // and other computers would find a file that names nobody.
-bool NameHolder(int AFd)
+bool NameHolder(int AFd, const QList<QByteArray>& AGone = {})
 {
-    const QByteArray text = HolderText();
+    const QByteArray text = HolderText(AGone);
     if (!WriteAll(AFd, text) || SyncDescriptor(AFd) != 0)
         return false;
     return ReadHead(AFd, text.size() + 1) == text;
 }
 
-// Removes AName while it still leads to the file AFound was read from.
+// Removes AName while it still leads to the file AFound was read from:
+// false where it still does and cannot be removed (another account's file
+// in a shared folder that keeps its files to their owners).
 bool RemoveIfStill(const QByteArray& AName, const TFound& AFound)
 {
     struct stat now {};
-    return ::lstat(AName.constData(), &now) == 0 && now.st_dev == AFound.Info.st_dev &&
-           now.st_ino == AFound.Info.st_ino && ::unlink(AName.constData()) == 0;
+    if (::lstat(AName.constData(), &now) != 0 || now.st_dev != AFound.Info.st_dev ||
+        now.st_ino != AFound.Info.st_ino)
+        return true;
+    return ::unlink(AName.constData()) == 0 || errno == ENOENT;
 }
 
 // The holder of AFound as HolderOf judges it; one that names nobody is gone
@@ -191,14 +214,22 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
     const auto begun = steady_clock::now();
     auto deadline = begun + LockWait;
     auto pause = milliseconds(1);
+    // Looked at often at first, less so the longer a holder keeps it.
+    const auto waitAWhile = [&](steady_clock::time_point AUntil) {
+        const auto now = steady_clock::now();
+        if (AUntil > now)
+            std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, AUntil - now));
+        pause = std::min(pause * 2, milliseconds(20));
+    };
     while (steady_clock::now() - begun < InstancesWait) {
         Step("make turn");
         const int fd = ::open(FName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
             Step("name turn");
-            const bool named = NameHolder(fd);
-            // Taken away before it was named (a taker whose clock ran
-            // ahead): not this process's turn after all.
+            const bool named = NameHolder(fd, FGone);
+            // Taken away before it was named (held up between its making
+            // and its naming, it was watched naming nobody for a moment):
+            // not this process's turn after all.
             if (named && !StillNamed(fd, FName)) {
                 ::close(fd);
                 continue;
@@ -223,27 +254,41 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         const auto now = steady_clock::now();
         if (!found.Exists)
             continue;  // its turn ended meanwhile
+        bool keeps = false;
         switch (Judged(found, FUnnamed)) {
-        case THolder::Gone:
+        case THolder::Gone: {
             Step("looked");
-            // A right that cannot be made or named (a full disk): no turn.
-            if (!TakeBack(HolderKey(found)))
+            NoteGone(found.Text);
+            switch (TakeBack(HolderKey(found))) {
+            case TTaken::NoRight:
+                // A right that cannot be made or named (a full disk): no turn.
                 return;
-            // Taken back, or another taker at it: looked at again soon.
-            std::this_thread::sleep_for(milliseconds(1));
-            continue;
+            case TTaken::Taken:
+                pause = milliseconds(1);
+                continue;
+            case TTaken::TakerAtWork:
+                deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
+                break;
+            case TTaken::Kept:
+                // A file that cannot be removed, a taker stopped while it
+                // holds its right, something else at the right's name:
+                // kept as a stopped holder keeps the turn.
+                keeps = true;
+                break;
+            }
+            break;
+        }
         case THolder::Runs:
         case THolder::Unnamed:
             deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
-            std::this_thread::sleep_for(milliseconds(1));
-            continue;
+            break;
         case THolder::Keeps:
+            keeps = true;
             break;
         }
-        if (now >= deadline)
+        if (keeps && now >= deadline)
             return;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, milliseconds(20));
+        waitAWhile(keeps ? deadline : begun + InstancesWait);
     }
 }
 
@@ -263,7 +308,26 @@ void TTurnFile::Step(const char* AName) const
         FStep(AName);
 }
 
-bool TTurnFile::TakeBack(const QByteArray& AHolderKey)
+void TTurnFile::NoteGone(const QByteArray& AText)
+{
+    for (const QByteArray& gone : OwnSpaceGone(AText)) {
+        if (!FGone.contains(gone) && FGone.size() < TakeBackDepth)
+            FGone.append(gone);
+    }
+}
+
+QList<qint64> TTurnFile::GoneProcesses() const
+{
+    QList<qint64> pids;
+    for (const QByteArray& gone : FGone) {
+        const QRegularExpressionMatch match = HolderLine().match(QString::fromLatin1(gone));
+        if (match.hasMatch())
+            pids.append(match.captured(3).toLongLong());
+    }
+    return pids;
+}
+
+TTurnFile::TTaken TTurnFile::TakeBack(const QByteArray& AHolderKey)
 {
     QByteArray chain = AHolderKey;
     for (int depth = 0; depth < TakeBackDepth; ++depth) {
@@ -272,33 +336,46 @@ bool TTurnFile::TakeBack(const QByteArray& AHolderKey)
         const int fd = ::open(right.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno != EEXIST)
-                return false;
+                return TTaken::NoRight;
             const TFound taker = Look(right);
-            // A taker at work: the holder is its to take back. One gone
-            // left its right: the next right is named after it too.
-            if (!taker.Exists || Judged(taker, FUnnamed) != THolder::Gone)
-                return true;
+            if (!taker.Exists)
+                return TTaken::TakerAtWork;  // its taker just done: looked at again soon
+            switch (Judged(taker, FUnnamed)) {
+            case THolder::Runs:
+            case THolder::Unnamed:
+                // A taker at work: the holder is its to take back.
+                return TTaken::TakerAtWork;
+            case THolder::Keeps:
+                return TTaken::Kept;
+            case THolder::Gone:
+                break;
+            }
+            // One gone left its right: the next right is named after it too.
+            NoteGone(taker.Text);
             chain += '\n' + HolderKey(taker);
             continue;
         }
         Step("name take-back");
         const bool named = NameHolder(fd);
+        bool removed = true;
         if (named) {
             // The right is this process's: nothing but this takes the
             // holder's file away now, and its holder is gone.
             const TFound now = Look(FName);
             if (now.Regular && HolderKey(now) == AHolderKey) {
                 Step("take back");
-                RemoveIfStill(FName, now);
+                removed = RemoveIfStill(FName, now);
             }
         }
         Step("remove take-back");
         if (StillNamed(fd, right))
             ::unlink(right.constData());
         ::close(fd);
-        return named;
+        if (!named)
+            return TTaken::NoRight;
+        return removed ? TTaken::Taken : TTaken::Kept;
     }
-    return false;
+    return TTaken::NoRight;
 }
 
 void TTurnFile::RemoveGoneTakers() const
@@ -319,7 +396,7 @@ void TTurnFile::RemoveGoneTakers() const
         // was taken back) or older than any turn by its time.
         const THolder holder = HolderOf(taker);
         const bool unnamedGone = holder == THolder::Unnamed &&
-                                 (FUnnamed.WatchedFor(taker.Info, UnnamedAge) || FileAge(taker.Info) > OtherComputerAge);
+                                 (FUnnamed.WatchedFor(taker.Info, UnnamedAge) || FileAge(taker.Info) > OtherSpaceAge);
         if (taker.Regular && (holder == THolder::Gone || unnamedGone)) {
             Step("remove take-back");
             RemoveIfStill(name, taker);

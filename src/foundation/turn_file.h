@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -27,21 +28,24 @@ private:
 // system gives no lock (flock refused with ENOLCK or EOPNOTSUPP: NFS
 // without its lock manager, some FUSE file systems): a lock file of the
 // program's own, made new (O_EXCL, no link followed) and named at once by
-// its holder: "<computer>-<process>-<its start>-<count>" (OwnWriterName and
-// the count of this process's turns), then the computer's name.
+// its holder: "<process space>-<process>-<its start>-<count>" (OwnWriterName
+// and the count of this process's turns), then the computer's name, then
+// the holders of its process space it found gone on its way.
 //
 // A lock file whose holder runs is waited for, up to the half minute the
-// program's instances are waited for, looked at often; one whose holder is
-// stopped (by a signal or a debugger), or that is not the program's, only
-// for the short while any lock is waited for: the turn is not had then.
+// program's instances are waited for, looked at often at first; one whose
+// holder is stopped (by a signal or a debugger), or that is not the
+// program's, or a gone holder's that cannot be removed, only for the short
+// while any lock is waited for: the turn is not had then.
 //
-// A holder proven gone is taken back: a process of this computer that runs
-// no more, or runs with another start; another computer's once its lock
-// file is older than any turn takes (as Qt ages its own lock files); a
-// lock file that has named nobody for a moment, as watched from here (its
-// maker killed between making and naming it; its time is the file
-// server's, whose clock may differ). A maker whose file was taken from it
-// before it named it finds so, and tries again.
+// A holder proven gone is taken back: a process of this computer and
+// process name space that runs no more, or runs with another start;
+// another computer's, or another name space's (whose numbers mean nothing
+// here), once its lock file is older than any turn takes (as Qt ages its
+// own lock files); a lock file that has named nobody for a moment, as
+// watched from here (its maker killed between making and naming it; its
+// time is the file server's, whose clock may differ). A maker whose file
+// was taken from it before it named it finds so, and tries again.
 //
 // Of those that find the same gone holder only one removes its lock file:
 // each first makes new a right of taking it back beside it ("<lock
@@ -51,8 +55,9 @@ private:
 // moment it held it), the next right is named after both, and so on. A
 // gone holder's file is removed only by the one who holds its right, and
 // its right only once that file is gone: a taker that comes late finds it
-// named no more. The holder of the next turn removes the rights of takers
-// that are gone.
+// named no more. A taker stopped while it holds its right is waited for as
+// a stopped holder is. The holder of the next turn removes the rights of
+// takers that are gone.
 //
 // The turn ends with the object: its lock file is removed while its name
 // still leads to it.
@@ -72,16 +77,34 @@ public:
     // Whether the turn is this process's.
     bool Held() const { return FFd >= 0; }
 
+    // The process numbers of this process space (OwnProcessSpace) whose
+    // holders were proven gone on the way to the turn, or named gone by
+    // those: free of doubt, where a number alone (Qt's lock files name no
+    // name space) could as well be a live process's of another name space.
+    QList<qint64> GoneProcesses() const;
+
 private:
+    enum class TTaken {
+        Taken,  // taken back (or its turn ended meanwhile): looked at again at once
+        TakerAtWork,  // another taker at it: waited for as a holder at work
+        Kept,  // cannot be removed, or a taker keeps its right: waited for a short while
+        NoRight,  // no right can be made or named (a full disk): no turn
+    };
+
     void Step(const char* AName) const;
     // Takes the gone holder AHolderKey's lock file back, or leaves it to
-    // the taker at it: false where no right can be made (a full disk).
-    bool TakeBack(const QByteArray& AHolderKey);
+    // the taker at it.
+    TTaken TakeBack(const QByteArray& AHolderKey);
     void RemoveGoneTakers() const;
+    // Keeps the lines of this process space's gone holders a gone
+    // holder's text AText names.
+    void NoteGone(const QByteArray& AText);
 
     QByteArray FName;
     TStep FStep;
     int FFd = -1;
     // Files that named nobody, watched so.
     TWatchedFiles FUnnamed;
+    // Lines of holders of this process space proven gone (GoneProcesses).
+    QList<QByteArray> FGone;
 };

@@ -21,6 +21,7 @@
 #include "foundation/general_type.h"
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
+#include "foundation/settings_sync.h"
 #include "foundation/recorder_state.h"
 #include "recorder_workflows/connect_and_identify.h"
 #include "link/connection.h"
@@ -307,8 +308,11 @@ TEST_F(SettingsOptions, AChosenUserFolderBecomesTheDataFolderAndIsKept)
 TEST_F(SettingsOptions, OnlyTheTouchedPagesOfTheOptionsDialogAreWritten)
 {
     QSettings ini(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-    ini.clear();
-    ini.setValue(QStringLiteral("Update/Check"), 0);
+    // Written as the program writes its settings: its objects hold no change.
+    ASSERT_TRUE(ChangeSettingsWhole(ini, [](QSettings& AChanged) {
+        AChanged.clear();
+        AChanged.setValue(QStringLiteral("Update/Check"), 0);
+    }));
     TSettingsPagesView v = LoadSettingsPages(ini, TavikCTDNr, false, 0, true);
     EXPECT_EQ(v.UpdateCheck, 0);
     EXPECT_EQ(v.UpdateDays, 30);
@@ -345,7 +349,7 @@ TEST_F(SettingsOptions, OnlyTheTouchedPagesOfTheOptionsDialogAreWritten)
     EXPECT_FALSE(LoadSettingsPages(ini, TavikQuelpHRTNr, false, 0, true).ZeroPressureShown);
     EXPECT_FALSE(LoadSettingsPages(ini, TavikCTDNr, true, 2, true).ConversionPageShown);
     EXPECT_FALSE(LoadSettingsPages(ini, TavikQuelpNr, false, 0, true).ZeroConductivityShown);
-    ini.clear();
+    ASSERT_TRUE(ChangeSettingsWhole(ini, [](QSettings& AChanged) { AChanged.clear(); }));
 }
 
 // The servers live on the Update page, under the keys the update check,
@@ -353,7 +357,7 @@ TEST_F(SettingsOptions, OnlyTheTouchedPagesOfTheOptionsDialogAreWritten)
 TEST_F(SettingsOptions, TheServersAreSetOnTheUpdatePage)
 {
     QSettings ini(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-    ini.clear();
+    ASSERT_TRUE(ChangeSettingsWhole(ini, [](QSettings& AChanged) { AChanged.clear(); }));
     TSettingsPagesView v = LoadSettingsPages(ini, TavikTarvoNr, false, 0, true);
     EXPECT_EQ(v.UpdateServer, QString());
     EXPECT_EQ(v.TicketServer, QString());
@@ -407,9 +411,11 @@ TEST_F(SettingsOptions, TheServersAreSetOnTheUpdatePage)
     EXPECT_FALSE(ini.contains(QStringLiteral("Updates/Server")));
     EXPECT_FALSE(ini.contains(QStringLiteral("Support/Server")));
     // A stored port that is no port reads as the default.
-    ini.setValue(QStringLiteral("Support/Port"), QStringLiteral("none"));
+    ASSERT_TRUE(ChangeSettingsWhole(ini, [](QSettings& AChanged) {
+        AChanged.setValue(QStringLiteral("Support/Port"), QStringLiteral("none"));
+    }));
     EXPECT_EQ(LoadSettingsPages(ini, TavikTarvoNr, false, 0, true).TicketPort, 9060);
-    ini.clear();
+    ASSERT_TRUE(ChangeSettingsWhole(ini, [](QSettings& AChanged) { AChanged.clear(); }));
 }
 
 TEST(BaudTrim, StepsMoveTheCatalogueRateInHundreds)

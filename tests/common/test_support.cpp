@@ -340,6 +340,27 @@ QString InChild(const std::function<QString()>& AWork)
     return QString::fromUtf8(said.mid(1));
 }
 
+QString EndAtNextCallOf(std::initializer_list<long> ACalls)
+{
+    if (ThisArch == 0)
+        return QStringLiteral("no system call filter for this processor");
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const long call : ACalls) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return QStringLiteral("the system call filter was refused: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
 QString GiveNoLocks(bool AWithoutLinks)
 {
     return QString::fromUtf8(RefuseLocks(AWithoutLinks));

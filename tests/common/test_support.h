@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -101,6 +102,11 @@ QString InChildAsIs(const std::function<QString()>& AWork);
 // Makes this process's file systems give no locks, as InChildWithoutLocks
 // does for its child: empty, or why it could not (a test skips then).
 QString GiveNoLocks(bool AWithoutLinks = false);
+
+// Ends this process, as a kill does (SIGSYS), at its next call of any of
+// the system calls ACalls (their numbers, __NR_...): the moment a program
+// is cut in the middle of a step. Empty, or why it could not.
+QString EndAtNextCallOf(std::initializer_list<long> ACalls);
 
 // What AWork says, run in a child process (as this account) whose file
 // systems give no locks, as one without a lock manager gives none: flock

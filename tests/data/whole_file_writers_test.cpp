@@ -413,25 +413,27 @@ TEST(WholeFileWriters, PerUserSettingsThatCannotBeWrittenLeaveTheEarlierFile)
     const QString path = dir + QStringLiteral("/Orbanel.conf");
     {
         QSettings first(path, QSettings::IniFormat);
-        first.setValue(QStringLiteral("Port/Name"), QStringLiteral("/dev/ttyUSB0"));
-        ASSERT_TRUE(SyncSettingsWhole(first));
+        ASSERT_TRUE(ChangeSettingsWhole(first, [](QSettings& AChanged) {
+            AChanged.setValue(QStringLiteral("Port/Name"), QStringLiteral("/dev/ttyUSB0"));
+        }));
     }
     const QByteArray earlier = ReadAll(path);
     ASSERT_FALSE(earlier.isEmpty());
     QSettings settings(path, QSettings::IniFormat);
-    for (int i = 0; i < 40; ++i)
-        settings.setValue(QStringLiteral("Recent/File%1").arg(i), QStringLiteral("/data/measurement%1.DAT").arg(i));
+    const auto recent = [](QSettings& AChanged) {
+        for (int i = 0; i < 40; ++i)
+            AChanged.setValue(QStringLiteral("Recent/File%1").arg(i), QStringLiteral("/data/measurement%1.DAT").arg(i));
+    };
     QString reason;
     {
         const FileSizeLimit full(earlier.size() + 100);
-        EXPECT_FALSE(SyncSettingsWhole(settings, &reason));
+        EXPECT_FALSE(ChangeSettingsWhole(settings, recent, &reason));
     }
     EXPECT_EQ(ReadAll(path), earlier);
     EXPECT_TRUE(reason.contains(path)) << reason.toStdString();
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orbanel.conf")});
     // Once there is room, settings are written whole again.
-    settings.setValue(QStringLiteral("Recent/File0"), QStringLiteral("/data/measurement0.DAT"));
-    EXPECT_TRUE(SyncSettingsWhole(settings, &reason)) << reason.toStdString();
+    EXPECT_TRUE(ChangeSettingsWhole(settings, recent, &reason)) << reason.toStdString();
     EXPECT_TRUE(ReadAll(path).contains("measurement0.DAT"));
     EXPECT_TRUE(ReadAll(path).contains("ttyUSB0"));
 }

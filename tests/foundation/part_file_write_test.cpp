@@ -2,16 +2,22 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
@@ -183,6 +189,26 @@ std::string Entries(const QString& AFolder)
         .toStdString();
 }
 
+// The writer's name (OwnWriterName) of a process of this computer and
+// process space that has ended: one forked here for it.
+QString GoneWriterName()
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QByteArray name = OwnWriterName().toUtf8();
+        (void)!::write(said[1], name.constData(), static_cast<size_t>(name.size()));
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    const QByteArray name = ReadUntilClosed(said[0], 60000);
+    ::close(said[0]);
+    ::waitpid(child, nullptr, 0);
+    return QString::fromUtf8(name);
+}
+
 // The per-user settings are written checked: the program's own file is read
 // back from the disk and must hold what the program has for it, neither the
 // keys of the files it falls back to nor a remembered earlier read. A sync
@@ -214,10 +240,15 @@ TEST(PartFileWrite, PerUserSettingsAreReadBackFromTheirOwnFile)
     };
     const auto setAndSync = [](QSettings& ASettings, const TSettingsText& ASet) {
         TOutcome out;
-        for (const auto& [key, value] : ASet)
-            ASettings.setValue(QString::fromStdString(key), QString::fromStdString(value));
         out.Set = ASet;
-        out.Kept = SyncSettingsLogged(ASettings, &out.Told);
+        out.Kept = ChangeSettingsLogged(ASettings, [&ASet](QSettings& AChanged) {
+            for (const auto& [key, value] : ASet)
+                AChanged.setValue(QString::fromStdString(key), QString::fromStdString(value));
+        }, &out.Told);
+        // Kept, the object sees the change; refused, nothing of it.
+        for (const auto& [key, value] : ASet)
+            EXPECT_EQ(ASettings.value(QString::fromStdString(key)).toString().toStdString() == value, out.Kept)
+                << key;
         return out;
     };
     const TSettingsText recorder{{"Recorder/Type", "Tavik CTD"}};
@@ -246,6 +277,9 @@ TEST(PartFileWrite, PerUserSettingsAreReadBackFromTheirOwnFile)
                  out = setAndSync(i % 2 == 0 ? ASettings : other, port);
                  EXPECT_TRUE(out.Kept) << "sync " << i << ": " << out.Told.toStdString();
                  EXPECT_EQ(OnDisk(AFile)["Port/Name"], port.at("Port/Name")) << "sync " << i;
+                 // Both objects see the file as it is, though it looks the same to Qt.
+                 EXPECT_EQ(other.value(QStringLiteral("Port/Name")).toString().toStdString(), port.at("Port/Name"))
+                     << "sync " << i;
                  if (size >= 0) {
                      EXPECT_EQ(QFileInfo(AFile).size(), size) << "sync " << i;
                  }
@@ -259,7 +293,7 @@ TEST(PartFileWrite, PerUserSettingsAreReadBackFromTheirOwnFile)
              const FileSizeLimit full(10);
              return setAndSync(ASettings, recorder);
          },
-         "The settings could not be kept: the settings file %1 cannot be written. "
+         "The settings could not be kept: the settings file %1 cannot be written: File too large. "
          "The earlier settings file is kept as it was."},
         {"a change to a file with a line Qt cannot make out (a section without its \"]\")", false, false, false,
          [&](QSettings& ASettings, const QString& AFile) {
@@ -325,36 +359,56 @@ TEST(PartFileWrite, PerUserSettingsAreReadBackFromTheirOwnFile)
             EXPECT_EQ(ReadAll(folders.SystemWide()), systemWide);
         }
 
-        // With room again, the same object's sync holds, and the file is
+        // With room again, the same object's change holds, and the file is
         // what the object has for it.
         QString told;
-        EXPECT_TRUE(SyncSettingsLogged(settings, &told)) << told.toStdString();
+        EXPECT_TRUE(ChangeSettingsLogged(settings, [](QSettings& AChanged) {
+            AChanged.setValue(QStringLiteral("Port/Speed"), QStringLiteral("9600"));
+        }, &told)) << told.toStdString();
         EXPECT_EQ(OnDisk(file), OwnSettings(settings));
+        EXPECT_EQ(OnDisk(file)["Port/Speed"], "9600");
         EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
     }
 }
 
 // What syncs killed before their end left beside the file (an earlier file
 // kept aside, a link read back) goes at the next sync that holds; names
-// that are not a sync's own stay.
+// that are not a sync's own stay. A name carries its sync's process and
+// process space: one of a process of this space that runs (this one) stays,
+// and so does one of another space (its number means nothing here) while
+// it is young.
 TEST(PartFileWrite, LeftoversOfKilledSyncsGoAtTheNextSync)
 {
     const SettingsFolders folders(MakeTempDir(QStringLiteral("settings_leftovers")));
     const QString file = folders.File();
     WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
-    for (const char* left : {".before-sync-4242-1", ".read-back-4242-2", ".before-sync-1-17"})
-        WriteTestBytes(file + QLatin1String(left), "[Port]\nName=/dev/ttyS1\n");
+    const QString gone = GoneWriterName();
+    ASSERT_FALSE(gone.isEmpty());
+    const QString live = QStringLiteral(".before-sync-%1-4").arg(OwnWriterName());
+    // This computer in a process name space of another number, the gone
+    // process's number.
+    const QString computer = OwnProcessSpace().left(OwnProcessSpace().lastIndexOf(QLatin1Char('n')));
+    const QString otherSpace =
+        QStringLiteral(".read-back-%1n1-%2-1234-5").arg(computer, gone.section(QLatin1Char('-'), 1, 1));
+    for (const QString& left : {QStringLiteral(".before-sync-4242-1"), QStringLiteral(".read-back-4242-2"),
+                                QStringLiteral(".before-sync-1-17"), QStringLiteral(".before-sync-%1-3").arg(gone),
+                                live, otherSpace})
+        WriteTestBytes(file + left, "[Port]\nName=/dev/ttyS1\n");
     WriteTestBytes(file + QStringLiteral(".before-sync-mine"), "the user's");
     WriteTestBytes(file + QStringLiteral(".read-back-4242-2.txt"), "the user's");
 
     QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-    settings.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
     QString told;
-    ASSERT_TRUE(SyncSettingsLogged(settings, &told)) << told.toStdString();
+    ASSERT_TRUE(ChangeSettingsLogged(settings, [](QSettings& AChanged) {
+        AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+    }, &told)) << told.toStdString();
     EXPECT_EQ(OnDisk(file)["Recorder/Type"], "Tavik CTD");
     EXPECT_EQ(OnDisk(file)["Port/Name"], "/dev/ttyS0");
-    EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")),
-              "Orbanel.conf Orbanel.conf.before-sync-mine Orbanel.conf.read-back-4242-2.txt");
+    QStringList left{QStringLiteral("Orbanel.conf"), QStringLiteral("Orbanel.conf.before-sync-mine"),
+                     QStringLiteral("Orbanel.conf.read-back-4242-2.txt"), QStringLiteral("Orbanel.conf") + live,
+                     QStringLiteral("Orbanel.conf") + otherSpace};
+    left.sort();
+    EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), left.join(QLatin1Char(' ')).toStdString());
 }
 
 // A lock another process takes (AHold, run in a child process) and keeps
@@ -431,11 +485,6 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
         std::function<void(QSettings&, const QString& ALog, const QString& AFile)> WhileHeld;
         std::function<void(QSettings&, const QString& ALog, const QString& AFile)> AfterLetGo;
     };
-    const auto syncHolds = [](QSettings& ASettings, const char* AValue) {
-        ASettings.setValue(QStringLiteral("Recorder/Type"), QLatin1String(AValue));
-        QString told;
-        EXPECT_TRUE(SyncSettingsLogged(ASettings, &told)) << told.toStdString();
-    };
     const auto changeHolds = [](QSettings& ASettings, const char* AValue) {
         QString told;
         EXPECT_TRUE(ChangeSettingsLogged(ASettings, [AValue](QSettings& AChanged) {
@@ -472,14 +521,14 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
              return FlockOf(QFileInfo(AFile).absolutePath(), O_RDONLY | O_DIRECTORY);
          },
          [&](QSettings& ASettings, const QString&, const QString& AFile) {
-             syncHolds(ASettings, "Tavik CTD");
+             changeHolds(ASettings, "Tavik CTD");
              EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
-             syncHolds(ASettings, "Tavik Tarvo");
+             changeHolds(ASettings, "Tavik Tarvo");
              EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Tarvo");
              EXPECT_EQ(OnDisk(AFile)["Port/Name"], "/dev/ttyS0");
          },
          [&](QSettings& ASettings, const QString&, const QString& AFile) {
-             syncHolds(ASettings, "Tavik Oska");
+             changeHolds(ASettings, "Tavik Oska");
              EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Oska");
          }},
         {"Qt's lock of the settings file, held by a live program",
@@ -502,9 +551,9 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
              }
              const QSettings another(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
              EXPECT_EQ(ReadAll(AFile), earlier);
-             // A change made first and refused at the sync stays pending.
-             ASettings.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
-             EXPECT_FALSE(SyncSettingsLogged(ASettings, &told));
+             EXPECT_FALSE(ChangeSettingsLogged(ASettings, [](QSettings& AChanged) {
+                 AChanged.setValue(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"));
+             }, &told));
              EXPECT_EQ(told.toStdString(), QStringLiteral("The settings could not be kept: the settings file %1 is "
                                                           "locked by another program (its lock file %1.lock). The "
                                                           "earlier settings file is kept as it was.")
@@ -513,10 +562,11 @@ TEST(PartFileWrite, LocksAnotherProcessKeepsHoldNothingUp)
              EXPECT_EQ(ReadAll(AFile), earlier);
          },
          [&](QSettings& ASettings, const QString&, const QString& AFile) {
-             // The lock its holder left is stale now: the change pending is written.
-             QString told;
-             EXPECT_TRUE(SyncSettingsLogged(ASettings, &told)) << told.toStdString();
-             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik CTD");
+             // The lock its holder left is stale now; nothing refused was left to write.
+             EXPECT_EQ(ReadAll(AFile), earlier);
+             changeHolds(ASettings, "Tavik Oska");
+             EXPECT_EQ(OnDisk(AFile)["Recorder/Type"], "Tavik Oska");
+             EXPECT_FALSE(OnDisk(AFile).count("Update/Last"));
          }},
         {"an empty Qt lock of the settings file, as a maker killed before it wrote itself into it leaves it",
          [](const QString&, const QString& AFile) { return MadeEmpty(AFile + QStringLiteral(".lock")) >= 0; },
@@ -871,6 +921,7 @@ TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
         TOther AtSynced;
         const char* Told;  // "kept", or the text of the change not kept (%1 the file)
         TSettingsText After;  // the file afterwards
+        qint64 Room = -1;  // room on the disk for so many bytes of a file, where not -1
     };
     const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=old\nModel=old\n";
     const auto setType = [](QSettings& AChanged) {
@@ -923,6 +974,19 @@ TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
          "The settings could not be kept: another write replaced the settings file %1 meanwhile, without this "
          "change. The settings file may hold another write's settings since; it is left as it is.",
          {{"Port/Name", "/dev/ttyS1"}, {"Recorder/Kind", "old"}, {"Recorder/Model", "old"}}},
+        // Qt's file, "[Port]\nName=/dev/ttyS0\n\n[Recorder]\nKind=old\nModel=old\nNotes=" and 300 "x",
+        // cut by the disk after 200 bytes (room for Qt's lock), 140 "x" in: Qt renames it over the file
+        // all the same.
+        {"a disk with room for part of the file",
+         [](QSettings& AChanged) { AChanged.setValue(QStringLiteral("Recorder/Notes"), QString(300, u'x')); },
+         nullptr, nullptr,
+         "The settings could not be kept: the settings file %1 was not written whole. The settings file is left as "
+         "it is.",
+         {{"Port/Name", "/dev/ttyS0"},
+          {"Recorder/Kind", "old"},
+          {"Recorder/Model", "old"},
+          {"Recorder/Notes", std::string(140, 'x')}},
+         200},
     };
     for (const bool withoutLocks : {false, true}) {
         for (const TCase& c : cases) {
@@ -945,6 +1009,9 @@ TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
                         };
                         QString reason;
                         TEarlierSettingsFile earlierFile = TEarlierSettingsFile::KeptAsItWas;
+                        std::unique_ptr<FileSizeLimit> full;
+                        if (c.Room >= 0)
+                            full = std::make_unique<FileSizeLimit>(c.Room);
                         if (!ChangeSettingsWhole(settings, c.Change, &reason, &earlierFile))
                             told = SettingsNotKeptText(QStringLiteral("The settings"), reason, earlierFile);
                     } catch (const EFileError& AError) {
@@ -1028,9 +1095,10 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
     QByteArray earlier = "[Port]\nName=/dev/ttyUSB0\n\n[Update]\nCheck=1\n\n[Recent]\n";
     for (int i = 0; earlier.size() < 2400; ++i)
         earlier += "File" + QByteArray::number(i) + "=/data/measurement" + QByteArray::number(i) + ".DAT\n";
+    // The system's reason of a full disk, as the size limit gives it.
     const QString notWritten = QStringLiteral(
-        "The settings could not be kept: the settings file %1 cannot be written. The earlier settings file is kept "
-        "as it was.");
+        "The settings could not be kept: the settings file %1 cannot be written: File too large. The earlier "
+        "settings file is kept as it was.");
     const QString notWhole = QStringLiteral(
         "The settings could not be kept: the settings file %1 was not written whole. The earlier settings file is "
         "kept as it was.");
@@ -1177,7 +1245,6 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
             if (c.Told.isEmpty()) {
                 // Every step that makes, names or removes a file was cut at.
                 QStringList expected{QStringLiteral("look at qt lock"), QStringLiteral("remove qt lock"),
-                                     QStringLiteral("link read-back"), QStringLiteral("remove read-back"),
                                      QStringLiteral("link aside"), QStringLiteral("aside"),
                                      QStringLiteral("synced"), QStringLiteral("remove aside")};
                 if (withoutLocks)
@@ -1192,6 +1259,527 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
             EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
         }
     }
+}
+
+// A change refused (no room for Qt's lock; room for Qt's lock and a sliver
+// of the file; room for part of it) leaves nothing of it where Qt writes on
+// its own: once the disk has one block, two blocks or room enough again,
+// another settings object of the file made, read and ended in the same
+// process (an object's making syncs, and so do its end with a change
+// pending and Qt's posted update), and the end of the object the change was
+// asked of, leave the file byte for byte. The next change, told kept, holds
+// every earlier key and nothing of the refused one. So where the folder
+// gives no lock and where it does.
+TEST(PartFileWrite, ARefusedChangeLeavesNothingForQtToWriteLater)
+{
+    QByteArray earlier = "[Port]\nName=/dev/ttyUSB0\n\n[Recent]\n";
+    for (int i = 0; earlier.size() < 10000; ++i)
+        earlier += "File" + QByteArray::number(i) + "=/data/measurement" + QByteArray::number(i) + ".DAT\n";
+    const struct {
+        const char* Name;
+        qint64 Room;
+    } refusals[] = {{"no room for Qt's lock", 0},
+                    {"room for Qt's lock and a sliver of the file", 300},
+                    {"room for part of the file", earlier.size() / 2}};
+    const struct {
+        const char* Name;
+        qint64 Room;  // -1: room enough
+    } rooms[] = {{"one block", 4096}, {"two blocks", 8192}, {"room enough", -1}};
+    for (const bool withoutLocks : {true, false}) {
+        for (const auto& refusal : refusals) {
+            for (const auto& room : rooms) {
+                SCOPED_TRACE(std::string(refusal.Name) + ", then " + room.Name +
+                             (withoutLocks ? ", without locks" : ", with locks"));
+                const SettingsFolders folders(MakeTempDir(QStringLiteral("refused")));
+                const QString file = folders.File();
+                WriteTestBytes(file, earlier);
+                const TSettingsText earlierKeys = OnDisk(file);
+                const std::function<QString()> work = [&] {
+                    QStringList amiss;
+                    {
+                        QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                        {
+                            const FileSizeLimit full(refusal.Room);
+                            if (ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"),
+                                                            QStringLiteral("Tavik CTD"))) == QLatin1String("kept"))
+                                amiss << QStringLiteral("the change was kept");
+                        }
+                        if (settings.contains(QStringLiteral("Recorder/Type")))
+                            amiss << QStringLiteral("the object holds the refused change");
+                        std::unique_ptr<FileSizeLimit> limit;
+                        if (room.Room >= 0)
+                            limit = std::make_unique<FileSizeLimit>(room.Room);
+                        {
+                            const QSettings later(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                            if (later.value(QStringLiteral("Port/Name")).toString() != QLatin1String("/dev/ttyUSB0"))
+                                amiss << QStringLiteral("a later object reads no earlier key");
+                        }
+                        QCoreApplication::processEvents();
+                    }
+                    QCoreApplication::processEvents();
+                    if (ReadAll(file) != earlier)
+                        amiss << QStringLiteral("the file changed before the next change (%1 bytes)")
+                                     .arg(ReadAll(file).size());
+                    QSettings next(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    const QString told = ChangeTold(next, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1")));
+                    if (told != QLatin1String("kept"))
+                        amiss << told;
+                    TSettingsText disk = OnDisk(file);
+                    if (disk["Next/Key"] != "1")
+                        amiss << QStringLiteral("the next change is not in the file");
+                    if (disk.count("Recorder/Type"))
+                        amiss << QStringLiteral("the refused change is in the file");
+                    disk.erase("Next/Key");
+                    if (disk != earlierKeys)
+                        amiss << QStringLiteral("an earlier key is lost");
+                    return amiss.isEmpty() ? QStringLiteral("as it was") : amiss.join(QStringLiteral("; "));
+                };
+                QString unfiltered;
+                const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+                if (!unfiltered.isEmpty())
+                    GTEST_SKIP() << unfiltered.toStdString();
+                EXPECT_EQ(said.toStdString(), "as it was");
+                EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+            }
+        }
+    }
+}
+
+// A settings change in a child process, ended (as a kill ends it) at the
+// first call of one of ACalls after its seam's step AStep: empty once so
+// ended, else what went otherwise.
+QString ChangeEndedAtCall(const char* AStep, std::initializer_list<long> ACalls, const QString& AKey)
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        SettingsStepHook() = [&, out = said[1]](const char* AAt, const QString&) {
+            if (qstrcmp(AAt, AStep) != 0)
+                return;
+            SettingsStepHook() = nullptr;
+            ::close(out);
+            if (!EndAtNextCallOf(ACalls).isEmpty())
+                ::_exit(8);
+        };
+        QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        ChangeSettingsWhole(settings, SetKey(AKey, QStringLiteral("x")));
+        ::_exit(7);
+    }
+    ::close(said[1]);
+    ReadUntilClosed(said[0], 60000);
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS)
+        return {};
+    return QStringLiteral("not ended at %1 (%2)").arg(QLatin1String(AStep)).arg(status);
+}
+
+// A change killed right before Qt's save renames its file (Qt's lock
+// stands, its owner gone, and Qt's temporary), then the next change killed
+// right after the removal lock of that lock ("<lock>.rmlock") is made,
+// nothing written into it yet: the change after is kept well within the
+// turn's wait, and nothing is left beside the file but Qt's own temporary
+// (nothing proves it no live save's). So where the folder gives no lock and
+// where it does.
+TEST(PartFileWrite, ALockHalfMadeByTwoKillsKeepsNoLaterChangeOut)
+{
+    for (const bool withoutLocks : {true, false}) {
+        SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
+        const SettingsFolders folders(MakeTempDir(QStringLiteral("two_kills")));
+        const QString file = folders.File();
+        WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+        const std::function<QString()> work = [&] {
+            QStringList amiss;
+            const QString first = ChangeEndedAtCall(
+                "aside", {__NR_rename, __NR_renameat, __NR_renameat2}, QStringLiteral("First/Key"));
+            if (!first.isEmpty())
+                return first;
+            if (!QFileInfo::exists(file + QStringLiteral(".lock")))
+                return QStringLiteral("no Qt lock left by the first kill");
+            const QString second = ChangeEndedAtCall("look at qt lock", {__NR_write, __NR_pwrite64, __NR_writev},
+                                                     QStringLiteral("Second/Key"));
+            if (!second.isEmpty())
+                return second;
+            if (!QFileInfo::exists(file + QStringLiteral(".lock.rmlock")) ||
+                QFileInfo(file + QStringLiteral(".lock.rmlock")).size() != 0)
+                return QStringLiteral("no empty removal lock left by the second kill");
+            QElapsedTimer took;
+            took.start();
+            QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            const QString told = ChangeTold(settings, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1")));
+            if (told != QLatin1String("kept"))
+                amiss << told;
+            if (took.elapsed() > 15000)
+                amiss << QStringLiteral("waited %1 ms").arg(took.elapsed());
+            return amiss.isEmpty() ? QStringLiteral("kept") : amiss.join(QStringLiteral("; "));
+        };
+        QString unfiltered;
+        const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        EXPECT_EQ(said.toStdString(), "kept");
+        TSettingsText disk = OnDisk(file);
+        EXPECT_EQ(disk["Next/Key"], "1");
+        EXPECT_EQ(disk["Port/Name"], "/dev/ttyS0");
+        EXPECT_FALSE(disk.count("First/Key"));
+        EXPECT_FALSE(disk.count("Second/Key"));
+        const QStringList left = QDir(folders.User + QStringLiteral("/Veltara"))
+                                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(left[0], QStringLiteral("Orbanel.conf"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Orbanel\\.conf\\.[A-Za-z0-9]{6}$")).match(left[1]).hasMatch())
+            << left[1].toStdString();
+    }
+}
+
+// Where the folder gives no lock, a gone holder's turn file that cannot be
+// taken back keeps the turn as a stopped holder does, for the short while
+// any lock is waited for, never the half minute a live holder is waited
+// for: its file cannot be removed (another account's, in a shared folder
+// that keeps its files to their owners), or the right of taking it back is
+// held by a taker that is stopped, or something that is no right has the
+// right's name (a symbolic link). The change goes on without the turn, and
+// is kept.
+TEST(PartFileWrite, AGoneHoldersTurnThatCannotBeTakenBackIsWaitedForAShortWhile)
+{
+    struct TCase {
+        const char* Name;
+        bool AnotherAccount;  // the turn file another account's, the change run as "nobody" (root only)
+        // What lies at the right of taking back the gone holder (ARight), if anything.
+        std::function<bool(const QString& ARight)> AtRight;
+    };
+    std::vector<pid_t> stopped;
+    const TCase cases[] = {
+        {"its file another account's, in a shared folder", true, nullptr},
+        {"a taker stopped while it holds the right", false,
+         [&](const QString& ARight) {
+             int said[2] = {-1, -1};
+             if (::pipe(said) != 0)
+                 return false;
+             const pid_t taker = ::fork();
+             if (taker == 0) {
+                 const QByteArray text = (OwnWriterName() + QStringLiteral("-1\nhere\n")).toUtf8();
+                 QFile right(ARight);
+                 const bool made = right.open(QIODevice::NewOnly) && right.write(text) == text.size();
+                 right.close();
+                 (void)!::write(said[1], made ? "y" : "n", 1);
+                 ::raise(SIGSTOP);
+                 ::_exit(0);
+             }
+             ::close(said[1]);
+             // Its word, and its stop (the pipe stays open in it).
+             char made = 0;
+             pollfd wait{said[0], POLLIN, 0};
+             if (::poll(&wait, 1, 60000) == 1)
+                 (void)!::read(said[0], &made, 1);
+             ::close(said[0]);
+             int status = 0;
+             if (::waitpid(taker, &status, WUNTRACED) != taker || !WIFSTOPPED(status))
+                 return false;
+             stopped.push_back(taker);
+             return made == 'y';
+         }},
+        {"a symbolic link at the right's name", false,
+         [](const QString& ARight) {
+             return ::symlink("/nowhere", QFile::encodeName(ARight).constData()) == 0;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.AnotherAccount && ::geteuid() != 0) {
+            ADD_FAILURE() << "not run: only root makes another account's file";
+            continue;
+        }
+        // Where another account may reach it.
+        QTemporaryDir shared(QStringLiteral("/tmp/orbanel-kept-turn-XXXXXX"));
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+        const SettingsFolders folders(shared.path());
+        const QString file = folders.File();
+        const QString folder = QFileInfo(file).absolutePath();
+        WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+        const QString turnFile = file + QStringLiteral(".turn");
+        const QByteArray holder = (GoneWriterName() + QStringLiteral("-1")).toUtf8();
+        WriteTestBytes(turnFile, holder + "\nhere\n");
+        if (c.AnotherAccount) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        }
+        const QString right = turnFile + QStringLiteral(".takeback-") +
+                              QString::fromLatin1(QCryptographicHash::hash(holder, QCryptographicHash::Sha1).toHex().left(16));
+        if (c.AtRight)
+            ASSERT_TRUE(c.AtRight(right));
+        const QString said = QString::fromUtf8(
+            [&] {
+                int out[2] = {-1, -1};
+                if (::pipe(out) != 0)
+                    return QByteArray("no pipe");
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::close(out[0]);
+                    QByteArray text;
+                    const uid_t nobody = 65534;
+                    if (c.AnotherAccount && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+                        text = "could not change its user";
+                    else if (const QString unfiltered = GiveNoLocks(); !unfiltered.isEmpty())
+                        text = "unfiltered: " + unfiltered.toUtf8();
+                    if (text.isEmpty()) {
+                        QElapsedTimer took;
+                        took.start();
+                        QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                        text = ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD")))
+                                   .toUtf8();
+                        // The short wait is 2 s, a live holder's half a minute.
+                        if (took.elapsed() > 15000)
+                            text += " [waited " + QByteArray::number(took.elapsed()) + " ms]";
+                    }
+                    (void)!::write(out[1], text.constData(), static_cast<size_t>(text.size()));
+                    ::_exit(0);
+                }
+                ::close(out[1]);
+                const QByteArray text = ReadUntilClosed(out[0], 120000);
+                ::close(out[0]);
+                ::waitpid(child, nullptr, 0);
+                return text;
+            }());
+        for (const pid_t taker : stopped) {
+            ::kill(taker, SIGKILL);
+            ::waitpid(taker, nullptr, 0);
+        }
+        stopped.clear();
+        if (said.startsWith(QLatin1String("unfiltered: ")))
+            GTEST_SKIP() << said.toStdString();
+        EXPECT_EQ(said.toStdString(), "kept");
+        EXPECT_EQ(OnDisk(file)["Recorder/Type"], "Tavik CTD");
+        // What it could not take back stays where it was.
+        EXPECT_EQ(ReadAll(turnFile), holder + "\nhere\n");
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+}
+
+// Starts AWork in a process of a process name space of its own, as a
+// container or a sandbox of this computer runs one: with its own /proc
+// where it may mount one, and (there) a process number AFirst that no
+// process here has. The process started: its status is AWork's. -1 with
+// AWhyNot where the system gives no name space.
+pid_t StartInOwnNameSpace(const std::function<int()>& AWork, pid_t AFirst, QString* AWhyNot)
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return -1;
+    const pid_t started = ::fork();
+    if (started == 0) {
+        ::close(said[0]);
+        const auto refuse = [&](const char* AWhat) {
+            const QByteArray why = QByteArray(AWhat) + ": " + std::strerror(errno);
+            (void)!::write(said[1], why.constData(), static_cast<size_t>(why.size()));
+            ::_exit(99);
+        };
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) {
+            // Without the right: in a user name space of its own.
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) != 0)
+                refuse("no process name space of its own");
+            const auto writeTo = [](const char* APath, const QByteArray& AText) {
+                const int fd = ::open(APath, O_WRONLY | O_CLOEXEC);
+                const bool written = fd >= 0 && ::write(fd, AText.constData(), static_cast<size_t>(AText.size())) ==
+                                                    AText.size();
+                if (fd >= 0)
+                    ::close(fd);
+                return written;
+            };
+            if (!writeTo("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+                !writeTo("/proc/self/setgroups", "deny") ||
+                !writeTo("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+                refuse("no user name space of its own");
+        }
+        ::close(said[1]);
+        const pid_t first = ::fork();
+        if (first == 0) {
+            // The name space's first process: its own /proc, and the number asked for.
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0) {
+                const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+                const QByteArray last = QByteArray::number(AFirst - 1);
+                if (fd >= 0) {
+                    (void)!::write(fd, last.constData(), static_cast<size_t>(last.size()));
+                    ::close(fd);
+                }
+            }
+            const pid_t worker = ::fork();
+            if (worker == 0)
+                ::_exit(AWork());
+            int status = 0;
+            ::waitpid(worker, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 98);
+        }
+        int status = 0;
+        ::waitpid(first, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 98);
+    }
+    ::close(said[1]);
+    const QByteArray why = ReadUntilClosed(said[0], 60000);
+    ::close(said[0]);
+    if (!why.isEmpty()) {
+        ::waitpid(started, nullptr, 0);
+        if (AWhyNot)
+            *AWhyNot = QString::fromUtf8(why);
+        return -1;
+    }
+    return started;
+}
+
+// One byte on the pipe AFd within AMs: the byte, or 0.
+char ByteWithin(int AFd, int AMs)
+{
+    char byte = 0;
+    pollfd wait{AFd, POLLIN, 0};
+    if (::poll(&wait, 1, AMs) == 1 && ::read(AFd, &byte, 1) != 1)
+        byte = 0;
+    return byte;
+}
+
+// Instances in process name spaces of their own, where the folder gives no
+// lock (containers or sandboxes of one computer that share the home folder;
+// a process number there means another process here): a holder of the
+// turn there, live, is waited for as another computer's is, its turn file,
+// Qt's lock it holds and the names of its sync left as they are, and the
+// change here is kept once its turn has ended. A holder there killed in its
+// turn (Qt's lock in its hands) is taken back once its files are as old as
+// another computer's would have to be, not by its number.
+TEST(PartFileWrite, InstancesInProcessNameSpacesOfTheirOwnTellEachOtherApart)
+{
+    const SettingsFolders folders(MakeTempDir(QStringLiteral("name_spaces")));
+    const QString file = folders.File();
+    const QString folder = QFileInfo(file).absolutePath();
+    WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+    QString unfiltered;
+    QString whyNot;
+    const QString said = InChildWithoutLocks(
+        [&]() -> QString {
+            // A number no process here has, for the holder there.
+            pid_t first = 199999;
+            for (; first > 1000 && ::kill(first, 0) == 0; --first) {
+            }
+            int ready[2] = {-1, -1};
+            int go[2] = {-1, -1};
+            int held[2] = {-1, -1};
+            if (::pipe(ready) != 0 || ::pipe(go) != 0 || ::pipe(held) != 0)
+                return QStringLiteral("no pipes");
+            // A holder there that takes Qt's lock in its turn (as Qt's save
+            // does) and holds it until told to go on; or is killed holding it.
+            const auto holder = [&](bool AKilled) {
+                return [&, AKilled] {
+                    SettingsStepHook() = [&, AKilled](const char* AStep, const QString&) {
+                        if (qstrcmp(AStep, "aside") != 0)
+                            return;
+                        QLockFile qtLock(file + QStringLiteral(".lock"));
+                        if (!qtLock.tryLock(0))
+                            ::_exit(3);
+                        if (AKilled)
+                            ::raise(SIGKILL);
+                        (void)!::write(ready[1], "h", 1);
+                        if (ByteWithin(go[0], 120000) != 'g')
+                            ::_exit(4);
+                    };
+                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    return ChangeTold(settings, SetKey(QStringLiteral("There/Key"), QStringLiteral("1"))) ==
+                                   QLatin1String("kept")
+                               ? 0
+                               : 5;
+                };
+            };
+            const pid_t there = StartInOwnNameSpace(holder(false), first, &whyNot);
+            if (there < 0)
+                return QStringLiteral("skipped");
+            if (ByteWithin(ready[0], 60000) != 'h')
+                return QStringLiteral("the holder there never held its turn");
+            const auto beside = [&] {
+                return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            };
+            const QStringList whileHeld = beside();
+            const QByteArray turn = ReadAll(file + QStringLiteral(".turn"));
+            const QByteArray qtLock = ReadAll(file + QStringLiteral(".lock"));
+            QStringList amiss;
+            if (!whileHeld.filter(QStringLiteral(".before-sync-")).size())
+                amiss << QStringLiteral("no name of the holder's sync");
+            // A change here meanwhile.
+            const pid_t here = ::fork();
+            if (here == 0) {
+                QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                const QByteArray told =
+                    ChangeTold(settings, SetKey(QStringLiteral("Here/Key"), QStringLiteral("1"))).toUtf8();
+                (void)!::write(held[1], told.constData(), static_cast<size_t>(told.size()));
+                ::_exit(0);
+            }
+            ::close(held[1]);
+            // Longer than a stopped holder, or a gone one, is waited for.
+            pollfd early{held[0], POLLIN, 0};
+            if (::poll(&early, 1, 2 * static_cast<int>(LockWait.count())) != 0)
+                amiss << QStringLiteral("the change here did not wait for the holder there");
+            if (beside() != whileHeld || ReadAll(file + QStringLiteral(".turn")) != turn ||
+                ReadAll(file + QStringLiteral(".lock")) != qtLock)
+                amiss << QStringLiteral("the holder's files were touched: ") + beside().join(QLatin1Char(' '));
+            (void)!::write(go[1], "g", 1);
+            const QByteArray hereTold = ReadUntilClosed(held[0], 120000);
+            ::waitpid(here, nullptr, 0);
+            int status = 0;
+            ::waitpid(there, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                amiss << QStringLiteral("the holder there was not kept (%1)").arg(status);
+            if (hereTold != "kept")
+                amiss << QStringLiteral("here: ") + QString::fromUtf8(hereTold);
+            const TSettingsText disk = OnDisk(file);
+            if (disk.count("There/Key") == 0 || disk.count("Here/Key") == 0)
+                amiss << QStringLiteral("a change is not in the file");
+            if (beside() != QStringList{QStringLiteral("Orbanel.conf")})
+                amiss << QStringLiteral("left: ") + beside().join(QLatin1Char(' '));
+
+            // Killed there holding the turn and Qt's lock.
+            const pid_t killed = StartInOwnNameSpace(holder(true), first, &whyNot);
+            if (killed < 0)
+                return QStringLiteral("skipped");
+            ::waitpid(killed, nullptr, 0);
+            const QStringList leftByKilled = beside();
+            if (!leftByKilled.contains(QStringLiteral("Orbanel.conf.turn")) ||
+                !leftByKilled.contains(QStringLiteral("Orbanel.conf.lock")))
+                return QStringLiteral("the killed holder left: ") + leftByKilled.join(QLatin1Char(' '));
+            // As old as another computer's are before they count as gone.
+            const auto aged = [&](const QString& AName) {
+                struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+                ::clock_gettime(CLOCK_REALTIME, &times[1]);
+                times[1].tv_sec -= OtherSpaceAge.count() / 1000 + 5;
+                return ::utimensat(AT_FDCWD, QFile::encodeName(AName).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+            };
+            if (!aged(file + QStringLiteral(".turn")) || !aged(file + QStringLiteral(".lock")))
+                return QStringLiteral("not aged");
+            QElapsedTimer took;
+            took.start();
+            QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            const QString told = ChangeTold(settings, SetKey(QStringLiteral("After/Key"), QStringLiteral("1")));
+            if (told != QLatin1String("kept"))
+                amiss << QStringLiteral("after the kill: ") + told;
+            if (took.elapsed() > 15000)
+                amiss << QStringLiteral("after the kill, waited %1 ms").arg(took.elapsed());
+            // The name of the killed sync there: another space's, young.
+            QStringList after = beside();
+            after.removeAll(QStringLiteral("Orbanel.conf"));
+            if (after.size() != 1 || !after[0].startsWith(QLatin1String("Orbanel.conf.before-sync-")))
+                amiss << QStringLiteral("after the kill, left: ") + after.join(QLatin1Char(' '));
+            return amiss.isEmpty() ? QStringLiteral("apart") : amiss.join(QStringLiteral("; "));
+        },
+        &unfiltered);
+    if (!unfiltered.isEmpty())
+        GTEST_SKIP() << unfiltered.toStdString();
+    if (said == QLatin1String("skipped") || said.isEmpty())
+        GTEST_SKIP() << "no process name space of its own here";
+    EXPECT_EQ(said.toStdString(), "apart");
+    EXPECT_EQ(OnDisk(file)["After/Key"], "1");
 }
 
 // Two instances where the settings folder gives no lock: one killed while
