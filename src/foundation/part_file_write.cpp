@@ -128,7 +128,9 @@ TLocked LockFile(int AFd, const std::function<bool()>& AOwnHolds)
         const auto now = std::chrono::steady_clock::now();
         if (AOwnHolds && now - begun < InstancesWait && AOwnHolds()) {
             deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Looked at often at first, less so the longer it is held.
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
             continue;
         }
         if (!wait || now >= deadline)

@@ -135,8 +135,9 @@ enum class TLocked {
 // flock, waited for a short while at most (polled, so that no signal and no
 // holder keeps it longer). While AOwnHolds says that the holder is one of
 // the program's own instances at work, the wait goes on (up to
-// half a minute), looked at often so that the turn is not missed between
-// two of theirs; the short wait for another holder counts from then.
+// half a minute), looked at often at first and every 20 ms at most, so
+// that the turn is not missed for long between two of theirs; the short
+// wait for another holder counts from then.
 TLocked LockFile(int AFd, const std::function<bool()>& AOwnHolds = {});
 
 // The system's text for the error number AError (errno).

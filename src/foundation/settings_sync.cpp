@@ -769,8 +769,8 @@ bool HoldsOthersKeys(const TSettingsMap& ARead, const TSettingsMap& AWritten)
 }
 
 // The sync of SyncSettingsChecked where the folder's turn could not be had
-// (another program keeps the folder locked, or a holder keeps its turn past
-// the wait): nothing proves the file found after Qt's sync this sync's
+// (another program keeps the folder locked, a holder keeps its turn past
+// the wait, or the turn file cannot be made or taken back): nothing proves the file found after Qt's sync this sync's
 // (another instance's sync may have renamed its own over it since), nor
 // the earlier one the latest (other instances' changes may have come
 // since), so the file is never renamed, removed or written here: what
@@ -1047,7 +1047,11 @@ public:
     explicit TChangeSettings(const QString& ANamed)
     {
         const QFileInfo named(ANamed);
-        int fd = ::open(QFile::encodeName(named.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const QByteArray folder = QFile::encodeName(named.absolutePath());
+        int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // A folder not made yet (the first start) is made, as Qt's sync makes it.
+        if (fd < 0 && errno == ENOENT && QDir().mkpath(named.absolutePath()))
+            fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         const auto nameOf = [&named](int AFd) {
             return QStringLiteral("/proc/self/fd/%1/%2").arg(AFd).arg(named.fileName());
         };
@@ -1149,10 +1153,6 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
                          TEarlierSettingsFile* AEarlier)
 {
     const TSettingsNames names{ASettings.fileName(), FollowLinks(ASettings.fileName())};
-    // The folder is made first (Qt makes it at its sync): the turn is a
-    // lock of the folder, and the change's own object reaches the file
-    // through it.
-    QDir().mkpath(QFileInfo(names.Named).absolutePath());
     // The folder's turn first: the program's own instances then wait for
     // each other's syncs there, and only another program keeps Qt's lock.
     const TFolderTurn turn(names.File);
