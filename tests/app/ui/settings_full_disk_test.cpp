@@ -2,18 +2,15 @@
 // program: a change the program was refused, and told so, must leave
 // nothing behind for Qt to write later unchecked (when another settings
 // object of the file is made, when one ends, or at Qt's own posted save).
-// Such a write is cut where the disk is full, and the user was told the
+// Such a write is cut where the disk is full, after the user was told the
 // earlier file is kept. The file stays byte for byte until a change the
 // program keeps writes it.
-#include <QAbstractButton>
-#include <QAbstractEventDispatcher>
-#include <QDir>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -22,9 +19,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <ostream>
 
 #include "app/ui/main_form.h"
-#include "foundation/event_log.h"
 #include "foundation/globals_registry.h"
 #include "main_form_test_support.h"
 #include "program_road_test_support.h"
@@ -61,13 +58,27 @@ std::map<QString, QString> FullDiskKeysOf(const QByteArray& ABytes)
 }
 
 // The keys of AEarlier that AFile lacks or holds with another value.
-QStringList FullDiskLostKeys(const std::map<QString, QString>& AEarlier, const std::map<QString, QString>& AFile)
+std::string FullDiskLostKeys(const std::map<QString, QString>& AEarlier, const std::map<QString, QString>& AFile)
 {
     QStringList lost;
     for (const auto& [key, value] : AEarlier)
         if (const auto it = AFile.find(key); it == AFile.end() || it->second != value)
             lost << key;
-    return lost;
+    return lost.join(QLatin1Char(' ')).toStdString();
+}
+
+// Empty when ANow is AEarlier byte for byte; else how it differs.
+QString FullDiskUnlike(const QByteArray& ANow, const QByteArray& AEarlier)
+{
+    if (ANow == AEarlier)
+        return {};
+    qsizetype at = 0;
+    while (at < ANow.size() && at < AEarlier.size() && ANow[at] == AEarlier[at])
+        ++at;
+    return QStringLiteral("%1 bytes, not the earlier %2 (they part at byte %3)")
+        .arg(ANow.size())
+        .arg(AEarlier.size())
+        .arg(at);
 }
 
 // The event loop run for at least AMs after what came before: Qt's posted
@@ -102,8 +113,8 @@ protected:
     }
 
     // The Options dialog (Settings > Update) opened from the menu; AHands
-    // get it once it is up and end it.
-    void RunOptions(TMainForm* AForm, const std::function<void(QDialog*)>& AHands)
+    // get it once it is up and end it. False when it never came up.
+    bool RunOptions(TMainForm* AForm, const std::function<void(QDialog*)>& AHands)
     {
         bool handled = false;
         dialogs.OtherModal = [&](QWidget* AModal) {
@@ -121,7 +132,7 @@ protected:
         };
         Run(AForm, QStringLiteral("Settings1"), QStringLiteral("Update1"));
         dialogs.OtherModal = nullptr;
-        EXPECT_TRUE(handled) << "the Options dialog never came up";
+        return handled;
     }
 
     static void SetUpdateServer(QDialog* ADialog, const QString& AServer)
@@ -143,74 +154,126 @@ protected:
     BoxAnswerer dialogs;
 };
 
+// The room the disk has while the program starts; one block is free once
+// the window is up.
+struct TFullDiskStart {
+    const char* Name;
+    qint64 RoomAtStart;
+};
+
+void PrintTo(const TFullDiskStart& AStart, std::ostream* AOut)
+{
+    *AOut << AStart.Name;
+}
+
+class SettingsOnAFullDiskWithoutLocksTest : public SettingsOnAFullDiskTest,
+                                            public ::testing::WithParamInterface<TFullDiskStart> {};
+
+// Names the settings folder of the program's run in a process of its own.
+constexpr const char* FullDiskOwnProcessVariable = "ORBANEL_FULL_DISK_SETTINGS";
+
 }  // namespace
 
-// Started as main() starts it on a folder that gives no locks, with room
-// for one block only: the program folder setting the start writes and the
-// recorder type the close writes are refused, and told; none of them is
-// written later. The file stays byte for byte the earlier one while the
-// program runs, after its close and after its end. Run in a child process:
-// the locks cannot be given back.
-TEST_F(SettingsOnAFullDiskTest, AStartAndACloseWithoutLocksOnAFullDiskLeaveTheFileAsItWas)
+// Started as main() starts it on a folder that gives no locks, on a disk
+// with one block free (or none, one freed once the window is up): the
+// program folder setting the start writes and the recorder type the close
+// writes are refused, and told; neither is written later. The file stays
+// byte for byte the earlier one while the program runs, when Options opens
+// again (another settings object of the file), after the close, after the
+// program's end and after its process's end.
+// The locks cannot be given back, so the program runs in a process of its
+// own: this test program started again for InAProcessOfItsOwn alone (a
+// fork of this one would inherit Qt's drawing threads as dead ones).
+TEST_P(SettingsOnAFullDiskWithoutLocksTest, TheStartAndTheCloseLeaveTheFileAsItWas)
 {
     const QByteArray earlier = FullDiskEarlierSettings();
     ASSERT_GT(earlier.size(), 2 * 4096);
     ASSERT_EQ(FullDiskKeysOf(earlier).size(), 93u);
+    const QString folder = MakeTempDir(QStringLiteral("settings-without-locks"));
+    const QString own = folder + QStringLiteral("/Veltara/Orbanel.conf");
+    WriteTestBytes(own, earlier);
 
-    QString unfiltered;
-    fprintf(stderr, "DEBUGX threads=%d dispatcher=%s\n", int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs|QDir::NoDotAndDotDot).size()), QAbstractEventDispatcher::instance()->metaObject()->className());
-    const QString said = InChildWithoutLocks(
-        [&]() -> QString {
-            QStringList faults;
-            const auto unlike = [&](const char* AWhen) {
-                const QByteArray now = ReadAll(file);
-                if (now != earlier)
-                    faults << QStringLiteral("%1: the settings file holds %2 bytes, not the earlier %3")
-                                  .arg(QLatin1String(AWhen))
-                                  .arg(now.size())
-                                  .arg(earlier.size());
-            };
-            const FileSizeLimit full(4096);
-            TMainForm* form = Start();
-            if (!form)
-                return QStringLiteral("the program did not start");
-            if (!form->isVisible())
-                faults << QStringLiteral("the main window is not up");
-            unlike("at the start");
-            FullDiskRunEventsFor(600);
-            unlike("while the program runs");
-            const QString log = QString::fromLocal8Bit(ReadAll(EventLog::LogFileName()));
-            if (!log.contains(QStringLiteral("The program folder setting could not be kept: ")) ||
-                !log.contains(QStringLiteral("The earlier settings file is kept as it was.")))
-                faults << QStringLiteral("the refused program folder setting is not told: ") + log;
-
-            form->close();
-            if (form->isVisible())
-                faults << QStringLiteral("the window did not close; boxes: ") + dialogs.All();
-            unlike("after the close");
-            FullDiskRunEventsFor(600);
-            unlike("after the close's events");
-            if (!QString::fromLocal8Bit(ReadAll(EventLog::LogFileName()))
-                     .contains(QStringLiteral("The program's settings could not be kept: ")))
-                faults << QStringLiteral("the refused close setting is not told");
-            program.reset();
-            FullDiskRunEventsFor(300);
-            unlike("after the program's end");
-            return QStringLiteral("ran\n") + faults.join(QLatin1Char('\n'));
-        },
-        &unfiltered);
-    if (said.isEmpty() && !unfiltered.isEmpty())
-        GTEST_SKIP() << unfiltered.toStdString();
-    EXPECT_EQ(said.toStdString(), "ran\n");
-    // And nothing was left for the child's end.
-    EXPECT_EQ(ReadAll(file), earlier);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The run's own options (an XML report, a repeat) are not the child's.
+    for (const QString& name : environment.keys())
+        if (name.startsWith(QLatin1String("GTEST_")))
+            environment.remove(name);
+    environment.insert(QLatin1String(FullDiskOwnProcessVariable), folder);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") +
+                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_suite()->name()) +
+                 QStringLiteral(".InAProcessOfItsOwn/") + QLatin1String(GetParam().Name)});
+    ASSERT_TRUE(child.waitForFinished(100000)) << "the child did not end";
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    if (out.contains(QStringLiteral("[  SKIPPED ]")))
+        GTEST_SKIP() << out.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString() << err.toStdString();
+    // Told on standard error (the event log may not be written either).
+    for (const QString& refused : {QStringLiteral("The program folder setting could not be kept: "),
+                                   QStringLiteral("The program's settings could not be kept: ")})
+        EXPECT_TRUE(err.contains(refused)) << refused.toStdString() << " is not told: " << err.toStdString();
+    EXPECT_EQ(FullDiskUnlike(ReadAll(own), earlier).toStdString(), "") << "after the child's end";
 }
+
+// The program's run of TheStartAndTheCloseLeaveTheFileAsItWas, in the
+// process that test starts: skipped anywhere else.
+TEST_P(SettingsOnAFullDiskWithoutLocksTest, InAProcessOfItsOwn)
+{
+    const QString folder = qEnvironmentVariable(FullDiskOwnProcessVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "the part of TheStartAndTheCloseLeaveTheFileAsItWas run in a process of its own";
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder);
+    file = folder + QStringLiteral("/Veltara/Orbanel.conf");
+    const QByteArray earlier = ReadAll(file);
+    ASSERT_EQ(earlier, FullDiskEarlierSettings());
+    if (const QString unfiltered = GiveNoLocks(); !unfiltered.isEmpty())
+        GTEST_SKIP() << unfiltered.toStdString();
+    const auto unlike = [&] { return FullDiskUnlike(ReadAll(file), earlier).toStdString(); };
+
+    std::optional<FileSizeLimit> room(std::in_place, GetParam().RoomAtStart);
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(unlike(), "") << "at the start";
+    FullDiskRunEventsFor(600);
+    EXPECT_EQ(unlike(), "") << "while the program runs";
+
+    room.reset();
+    room.emplace(4096);
+    FullDiskRunEventsFor(300);
+    EXPECT_EQ(unlike(), "") << "with a block free";
+    EXPECT_TRUE(RunOptions(form, [](QDialog* ADialog) { ADialog->reject(); }));
+    FullDiskRunEventsFor(600);
+    EXPECT_EQ(unlike(), "") << "after Options was opened and cancelled";
+
+    form->close();
+    EXPECT_FALSE(form->isVisible()) << dialogs.All().toStdString();
+    EXPECT_EQ(unlike(), "") << "after the close";
+    FullDiskRunEventsFor(600);
+    EXPECT_EQ(unlike(), "") << "after the close's events";
+    program.reset();
+    FullDiskRunEventsFor(300);
+    EXPECT_EQ(unlike(), "") << "after the program's end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, SettingsOnAFullDiskWithoutLocksTest,
+                         ::testing::Values(TFullDiskStart{"OneBlockFree", 4096},
+                                           TFullDiskStart{"NoneFreeUntilTheWindowIsUp", 0}),
+                         [](const ::testing::TestParamInfo<TFullDiskStart>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 // Options OK on a full disk: refused and told. With a block free again the
 // refused change is not written after all, neither when the box is done nor
 // when Options opens again (and is cancelled): the file stays byte for
 // byte. With room enough, OK keeps its change beside every earlier key.
-TEST_F(SettingsOnAFullDiskTest, OptionsRefusedOnAFullDiskLeaveTheFileUntilAChangeIsKept)
+TEST_F(SettingsOnAFullDiskTest, OptionsRefusedLeaveTheFileUntilAChangeIsKept)
 {
     TMainForm* form = Start();
     ASSERT_NE(form, nullptr);
@@ -218,45 +281,45 @@ TEST_F(SettingsOnAFullDiskTest, OptionsRefusedOnAFullDiskLeaveTheFileUntilAChang
     // The start has added the program folder setting.
     const QByteArray started = ReadAll(file);
     const std::map<QString, QString> startedKeys = FullDiskKeysOf(started);
-    EXPECT_EQ(FullDiskLostKeys(FullDiskKeysOf(FullDiskEarlierSettings()), startedKeys), QStringList());
+    EXPECT_EQ(FullDiskLostKeys(FullDiskKeysOf(FullDiskEarlierSettings()), startedKeys), "");
     ASSERT_EQ(startedKeys.count(QStringLiteral("Directory")), 1u);
     ASSERT_GT(started.size(), 4096);
 
-    std::optional<FileSizeLimit> limit;
+    std::optional<FileSizeLimit> room;
     dialogs.Policy = [&](const BoxAnswerer::Box& ABox) {
         // The refusal is told: from here on one block is free.
         if (ABox.Text.contains(QStringLiteral("could not be kept"))) {
-            limit.reset();
-            limit.emplace(4096);
+            room.reset();
+            room.emplace(4096);
         }
         return QMessageBox::NoButton;
     };
-    RunOptions(form, [&](QDialog* ADialog) {
+    ASSERT_TRUE(RunOptions(form, [&](QDialog* ADialog) {
         SetUpdateServer(ADialog, QStringLiteral("https://refused.example.com"));
-        limit.emplace(0);
+        room.emplace(0);
         ClickOk(ADialog);
-    });
+    }));
     ASSERT_EQ(dialogs.Seen.size(), 1) << dialogs.All().toStdString();
     EXPECT_EQ(dialogs.Seen[0].Title, QStringLiteral("Settings"));
     EXPECT_TRUE(dialogs.Seen[0].Text.contains(QStringLiteral("could not be kept")) &&
                 dialogs.Seen[0].Text.endsWith(QStringLiteral("The earlier settings file is kept as it was.")))
         << dialogs.Seen[0].Text.toStdString();
     FullDiskRunEventsFor(500);
-    EXPECT_EQ(ReadAll(file), started);
+    EXPECT_EQ(FullDiskUnlike(ReadAll(file), started).toStdString(), "") << "after the refusal";
 
-    RunOptions(form, [](QDialog* ADialog) { ADialog->reject(); });
+    ASSERT_TRUE(RunOptions(form, [](QDialog* ADialog) { ADialog->reject(); }));
     FullDiskRunEventsFor(500);
-    EXPECT_EQ(ReadAll(file), started);
+    EXPECT_EQ(FullDiskUnlike(ReadAll(file), started).toStdString(), "") << "after Options was opened again";
     EXPECT_EQ(dialogs.Seen.size(), 1) << dialogs.All().toStdString();
 
-    limit.reset();
-    RunOptions(form, [](QDialog* ADialog) {
+    room.reset();
+    ASSERT_TRUE(RunOptions(form, [](QDialog* ADialog) {
         SetUpdateServer(ADialog, QStringLiteral("https://kept.example.com"));
         ClickOk(ADialog);
-    });
+    }));
     EXPECT_EQ(dialogs.Seen.size(), 1) << dialogs.All().toStdString();
     const std::map<QString, QString> kept = FullDiskKeysOf(ReadAll(file));
-    EXPECT_EQ(FullDiskLostKeys(startedKeys, kept), QStringList());
+    EXPECT_EQ(FullDiskLostKeys(startedKeys, kept), "");
     const auto server = kept.find(QStringLiteral("Updates/Server"));
     ASSERT_NE(server, kept.end());
     EXPECT_EQ(server->second, QStringLiteral("https://kept.example.com"));
