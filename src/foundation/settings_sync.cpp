@@ -1,6 +1,7 @@
 #include "foundation/settings_sync.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -560,15 +561,33 @@ bool QtLockKept(const QString& ALockFile, const TTurnFacts& ATurn, const QString
 // nothing is made beside the file). The instance whose turn it is marks it
 // as the program's: a read lock of the folder's open file (an open-file-
 // description record lock, gone with it) on the byte at its process
-// number. The others wait for such a turn as long as its holder runs, up
-// to InstancesWait; a lock of another program's, or of an instance
-// stopped in the middle, only for the short while any lock is waited for.
+// number, and above it a number of its process space (TurnMarkOf). The
+// others wait for such a turn as long as its holder runs, up to
+// InstancesWait (one of another process space, whose number means nothing
+// here, as long as it holds it: a lock goes with its holder); a lock of
+// another program's, or of an instance stopped in the middle, only for the
+// short while any lock is waited for.
 //
 // Where the folder gives no lock (ENOLCK, EOPNOTSUPP), the instances take
 // the turn all the same, through a lock file of the program's own beside
 // the settings file AFile, "<file>.turn" (TTurnFile: waited for while its
 // holder runs, taken back once its holder is gone). On a folder that gives
 // locks none is made.
+// The bits of a turn's mark below its process space's number: every
+// process number fits.
+constexpr int TurnMarkPidBits = 23;
+
+// This process space's number in a turn's mark (never 0, which an earlier
+// version's mark, a process number alone, has).
+qint64 OwnTurnMarkSpace()
+{
+    const QByteArray hash = QCryptographicHash::hash(OwnProcessSpace().toUtf8(), QCryptographicHash::Sha1);
+    quint64 space = 0;
+    for (int i = 0; i < 8; ++i)
+        space = space << 8 | static_cast<quint8>(hash[i]);
+    return static_cast<qint64>(space % ((quint64{1} << (62 - TurnMarkPidBits)) - 1)) + 1;
+}
+
 class TFolderTurn {
 public:
     explicit TFolderTurn(const QString& AFile)
@@ -587,7 +606,7 @@ public:
             struct flock mark {};
             mark.l_type = F_RDLCK;
             mark.l_whence = SEEK_SET;
-            mark.l_start = ::getpid();
+            mark.l_start = OwnTurnMarkSpace() << TurnMarkPidBits | ::getpid();
             mark.l_len = 1;
             ::fcntl(FFd, F_OFD_SETLK, &mark);
         } else if (locked == TLocked::None && NoLocksGiven(why)) {
@@ -628,9 +647,17 @@ private:
         asked.l_start = 0;
         asked.l_len = 0;
         if (::fcntl(FFd, F_OFD_GETLK, &asked) != 0 || asked.l_type != F_RDLCK || asked.l_len != 1 ||
-            asked.l_start <= 0 || asked.l_start > std::numeric_limits<pid_t>::max())
+            asked.l_start <= 0)
             return false;
-        return ProcessRuns(static_cast<pid_t>(asked.l_start));
+        const qint64 space = asked.l_start >> TurnMarkPidBits;
+        const qint64 pid = asked.l_start & ((qint64{1} << TurnMarkPidBits) - 1);
+        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+            return false;
+        // Another process space's instance: it holds the turn while it
+        // lives, and its number names no process here.
+        if (space != 0 && space != OwnTurnMarkSpace())
+            return true;
+        return ProcessRuns(static_cast<pid_t>(pid));
     }
 
     int FFd;

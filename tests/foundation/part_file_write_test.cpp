@@ -1611,23 +1611,26 @@ char ByteWithin(int AFd, int AMs)
     return byte;
 }
 
-// Instances in process name spaces of their own, where the folder gives no
-// lock (containers or sandboxes of one computer that share the home folder;
-// a process number there means another process here): a holder of the
-// turn there, live, is waited for as another computer's is, its turn file,
-// Qt's lock it holds and the names of its sync left as they are, and the
-// change here is kept once its turn has ended. A holder there killed in its
-// turn (Qt's lock in its hands) is taken back once its files are as old as
-// another computer's would have to be, not by its number.
+// Instances in process name spaces of their own (containers or sandboxes
+// of one computer that share the home folder; a process number there means
+// another process here): a holder of the turn there, live, is waited for as
+// another computer's is, its turn, Qt's lock it holds and the names of its
+// sync left as they are, and the change here is kept once its turn has
+// ended. A holder there killed in its turn (Qt's lock in its hands) is
+// taken back, where the folder gives no lock, once its files are as old as
+// another computer's would have to be, not by its number. So where the
+// folder gives no lock and where it does.
 TEST(PartFileWrite, InstancesInProcessNameSpacesOfTheirOwnTellEachOtherApart)
 {
+  for (const bool withoutLocks : {true, false}) {
+    SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
     const SettingsFolders folders(MakeTempDir(QStringLiteral("name_spaces")));
     const QString file = folders.File();
     const QString folder = QFileInfo(file).absolutePath();
     WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
     QString unfiltered;
     QString whyNot;
-    const QString said = InChildWithoutLocks(
+    const std::function<QString()> work =
         [&]() -> QString {
             // A number no process here has, for the holder there.
             pid_t first = 199999;
@@ -1670,7 +1673,11 @@ TEST(PartFileWrite, InstancesInProcessNameSpacesOfTheirOwnTellEachOtherApart)
                 return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             };
             const QStringList whileHeld = beside();
-            const QByteArray turn = ReadAll(file + QStringLiteral(".turn"));
+            // Where the folder gives locks there is no turn file.
+            const auto bytesOf = [](const QString& AName) {
+                return QFileInfo::exists(AName) ? ReadAll(AName) : QByteArray();
+            };
+            const QByteArray turn = bytesOf(file + QStringLiteral(".turn"));
             const QByteArray qtLock = ReadAll(file + QStringLiteral(".lock"));
             QStringList amiss;
             if (!whileHeld.filter(QStringLiteral(".before-sync-")).size())
@@ -1685,11 +1692,12 @@ TEST(PartFileWrite, InstancesInProcessNameSpacesOfTheirOwnTellEachOtherApart)
                 ::_exit(0);
             }
             ::close(held[1]);
-            // Longer than a stopped holder, or a gone one, is waited for.
+            // Longer than a stopped holder, or a gone one, is waited for, and
+            // then Qt's lock another program keeps.
             pollfd early{held[0], POLLIN, 0};
-            if (::poll(&early, 1, 2 * static_cast<int>(LockWait.count())) != 0)
+            if (::poll(&early, 1, 5 * static_cast<int>(LockWait.count()) / 2) != 0)
                 amiss << QStringLiteral("the change here did not wait for the holder there");
-            if (beside() != whileHeld || ReadAll(file + QStringLiteral(".turn")) != turn ||
+            if (beside() != whileHeld || bytesOf(file + QStringLiteral(".turn")) != turn ||
                 ReadAll(file + QStringLiteral(".lock")) != qtLock)
                 amiss << QStringLiteral("the holder's files were touched: ") + beside().join(QLatin1Char(' '));
             (void)!::write(go[1], "g", 1);
@@ -1712,8 +1720,9 @@ TEST(PartFileWrite, InstancesInProcessNameSpacesOfTheirOwnTellEachOtherApart)
             if (killed < 0)
                 return QStringLiteral("skipped");
             ::waitpid(killed, nullptr, 0);
+            // Its turn file where the folder gives no lock (a lock goes with its holder).
             const QStringList leftByKilled = beside();
-            if (!leftByKilled.contains(QStringLiteral("Orbanel.conf.turn")) ||
+            if (leftByKilled.contains(QStringLiteral("Orbanel.conf.turn")) != withoutLocks ||
                 !leftByKilled.contains(QStringLiteral("Orbanel.conf.lock")))
                 return QStringLiteral("the killed holder left: ") + leftByKilled.join(QLatin1Char(' '));
             // As old as another computer's are before they count as gone.
@@ -1723,7 +1732,7 @@ TEST(PartFileWrite, InstancesInProcessNameSpacesOfTheirOwnTellEachOtherApart)
                 times[1].tv_sec -= OtherSpaceAge.count() / 1000 + 5;
                 return ::utimensat(AT_FDCWD, QFile::encodeName(AName).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
             };
-            if (!aged(file + QStringLiteral(".turn")) || !aged(file + QStringLiteral(".lock")))
+            if ((withoutLocks && !aged(file + QStringLiteral(".turn"))) || !aged(file + QStringLiteral(".lock")))
                 return QStringLiteral("not aged");
             QElapsedTimer took;
             took.start();
@@ -1739,14 +1748,15 @@ TEST(PartFileWrite, InstancesInProcessNameSpacesOfTheirOwnTellEachOtherApart)
             if (after.size() != 1 || !after[0].startsWith(QLatin1String("Orbanel.conf.before-sync-")))
                 amiss << QStringLiteral("after the kill, left: ") + after.join(QLatin1Char(' '));
             return amiss.isEmpty() ? QStringLiteral("apart") : amiss.join(QStringLiteral("; "));
-        },
-        &unfiltered);
+        };
+    const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
     if (!unfiltered.isEmpty())
         GTEST_SKIP() << unfiltered.toStdString();
     if (said == QLatin1String("skipped") || said.isEmpty())
         GTEST_SKIP() << "no process name space of its own here";
     EXPECT_EQ(said.toStdString(), "apart");
     EXPECT_EQ(OnDisk(file)["After/Key"], "1");
+  }
 }
 
 // Two instances where the settings folder gives no lock: one killed while
