@@ -20,7 +20,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -198,6 +197,28 @@ QByteArray WriteUnderOwnName(const QString& AFile, const char* AWhat, const QByt
     return {};
 }
 
+// The name /proc gives the file or folder open as AFd ("/proc/self/fd/<n>"),
+// where it leads there (AOpened: that file, as fstat gives it); empty where
+// /proc does not show this process's descriptors.
+QString NameThroughProc(int AFd, const struct stat& AOpened)
+{
+    const QString name = QStringLiteral("/proc/self/fd/%1").arg(AFd);
+    struct stat through {};
+    return ::stat(QFile::encodeName(name).constData(), &through) == 0 && SameFile(AOpened, through) ? name
+                                                                                                   : QString();
+}
+
+// Makes the descriptor AFd lead to no file or folder (/dev/null): a name
+// through /proc of it then finds nothing to read or write. Whether it was.
+bool LeadNowhere(int AFd)
+{
+    const int nowhere = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool led = nowhere >= 0 && ::dup3(nowhere, AFd, O_CLOEXEC) == AFd;
+    if (nowhere >= 0)
+        ::close(nowhere);
+    return led;
+}
+
 // The settings Qt read for ASettings, of a file of its own (a line Qt
 // cannot make out, such as a section without its "]", costs that line
 // alone). Empty, or why Qt cannot read them.
@@ -263,17 +284,12 @@ QString ReadSettingsFile(const QString& AFile, TSettingsMap* ASettings, struct s
         *AIdentity = opened;
     if (ABytes)
         *ABytes = bytes;
-    const QString through = QStringLiteral("/proc/self/fd/%1").arg(fd);
-    struct stat named {};
     QString reason;
-    if (::stat(QFile::encodeName(through).constData(), &named) == 0 && SameFile(opened, named)) {
+    if (const QString through = NameThroughProc(fd, opened); !through.isEmpty()) {
         QSettings settings(through, QSettings::IniFormat);
         reason = SettingsRead(settings, ASettings);
-        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (nothing >= 0 && ::dup3(nothing, fd, O_CLOEXEC) == fd)
+        if (LeadNowhere(fd))
             settings.sync();
-        if (nothing >= 0)
-            ::close(nothing);
         ::close(fd);
         return reason;
     }
@@ -556,23 +572,6 @@ bool QtLockKept(const QString& ALockFile, const TTurnFacts& ATurn, const QString
     }
 }
 
-// Syncs of the program's instances on one folder take turns, so that one
-// reads back its own write, not another's (a lock on the folder itself:
-// nothing is made beside the file). The instance whose turn it is marks it
-// as the program's: a read lock of the folder's open file (an open-file-
-// description record lock, gone with it) on the byte at its process
-// number, and above it a number of its process space (TurnMarkOf). The
-// others wait for such a turn as long as its holder runs, up to
-// InstancesWait (one of another process space, whose number means nothing
-// here, as long as it holds it: a lock goes with its holder); a lock of
-// another program's, or of an instance stopped in the middle, only for the
-// short while any lock is waited for.
-//
-// Where the folder gives no lock (ENOLCK, EOPNOTSUPP), the instances take
-// the turn all the same, through a lock file of the program's own beside
-// the settings file AFile, "<file>.turn" (TTurnFile: waited for while its
-// holder runs, taken back once its holder is gone). On a folder that gives
-// locks none is made.
 // The bits of a turn's mark below its process space's number: every
 // process number fits.
 constexpr int TurnMarkPidBits = 23;
@@ -588,6 +587,23 @@ qint64 OwnTurnMarkSpace()
     return static_cast<qint64>(space % ((quint64{1} << (62 - TurnMarkPidBits)) - 1)) + 1;
 }
 
+// Syncs of the program's instances on one folder take turns, so that one
+// reads back its own write, not another's (a lock on the folder itself:
+// nothing is made beside the file). The instance whose turn it is marks it
+// as the program's: a read lock of the folder's open file (an open-file-
+// description record lock, gone with it) on the byte at its process
+// number, and above it a number of its process space (OwnTurnMarkSpace). The
+// others wait for such a turn as long as its holder runs, up to
+// InstancesWait (one of another process space, whose number means nothing
+// here, as long as it holds it: a lock goes with its holder); a lock of
+// another program's, or of an instance stopped in the middle, only for the
+// short while any lock is waited for.
+//
+// Where the folder gives no lock (ENOLCK, EOPNOTSUPP), the instances take
+// the turn all the same, through a lock file of the program's own beside
+// the settings file AFile, "<file>.turn" (TTurnFile: waited for while its
+// holder runs, taken back once its holder is gone). On a folder that gives
+// locks none is made.
 class TFolderTurn {
 public:
     explicit TFolderTurn(const QString& AFile)
@@ -797,7 +813,8 @@ bool HoldsOthersKeys(const TSettingsMap& ARead, const TSettingsMap& AWritten)
 
 // The sync of SyncSettingsChecked where the folder's turn could not be had
 // (another program keeps the folder locked, a holder keeps its turn past
-// the wait, or the turn file cannot be made or taken back): nothing proves the file found after Qt's sync this sync's
+// the wait, or the turn file cannot be made or taken back): nothing proves
+// the file found after Qt's sync this sync's
 // (another instance's sync may have renamed its own over it since), nor
 // the earlier one the latest (other instances' changes may have come
 // since), so the file is never renamed, removed or written here: what
@@ -874,9 +891,13 @@ bool SyncSettingsChecked(QSettings& ASettings, const TSettingsNames& ANames, con
     found.HadFile = ::stat(name.constData(), &before) == 0;
     const bool hadFile = found.HadFile;
     // Not synced then: the file as it was, the change made pending in an
-    // object the caller disarms (ChangeSettingsWhole).
-    if (RefusedForQtLock(ANames, hadFile, ATurn.Facts(), AReason, AEarlier))
+    // object the caller disarms (ChangeSettingsWhole), and no update of Qt's
+    // own to write it meanwhile (where the caller's object made the change).
+    if (RefusedForQtLock(ANames, hadFile, ATurn.Facts(), AReason, AEarlier)) {
+        if (QCoreApplication::instance())
+            QCoreApplication::removePostedEvents(&ASettings, QEvent::UpdateRequest);
         return false;
+    }
 
     // In the turn, the earlier file is kept aside until the new one is
     // proven: a second link to it, which takes no room on a full disk;
@@ -1090,10 +1111,7 @@ public:
         if (fd < 0)
             return;
         struct stat opened {};
-        struct stat through {};
-        if (::fstat(fd, &opened) != 0 ||
-            ::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(fd)).constData(), &through) != 0 ||
-            !SameFile(opened, through)) {
+        if (::fstat(fd, &opened) != 0 || NameThroughProc(fd, opened).isEmpty()) {
             ::close(fd);
             return;
         }
@@ -1126,11 +1144,10 @@ private:
             const QMutexLocker locked(&RefusedChangeNamesGuard());
             RefusedChangeNames().insert(FName);
         }
-        // The folder's descriptor replaced by one of no folder: Qt's sync
-        // finds neither the file nor a folder to make it in, and writes
-        // nothing; the change is no longer pending in the object.
-        const int nowhere = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (nowhere >= 0 && ::dup3(nowhere, FFd, O_CLOEXEC) == FFd) {
+        // The folder's descriptor led nowhere: Qt's sync finds neither the
+        // file nor a folder to make it in, and writes nothing; the change
+        // is no longer pending in the object.
+        if (LeadNowhere(FFd)) {
             FSettings->sync();
             FSettings.reset();
         } else {
@@ -1139,8 +1156,6 @@ private:
                 QCoreApplication::removePostedEvents(FSettings.get(), QEvent::UpdateRequest);
             (void)FSettings.release();
         }
-        if (nowhere >= 0)
-            ::close(nowhere);
     }
 
     int FFd = -1;
