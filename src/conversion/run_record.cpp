@@ -41,9 +41,11 @@ constexpr qint64 ClockSlack = 2000;
 // The most a record may weigh; a larger file of its name is not one.
 constexpr qint64 MaxRecordSize = qint64{16} << 20;
 
+// A process the system hides from this account (another account's, where
+// /proc shows each its own) lives: only the system's word ends it.
 bool ProcessLives(qint64 APid, const QString& AStart)
 {
-    return APid > 0 && !AStart.isEmpty() && ProcessStart(APid) == AStart;
+    return APid > 0 && !AStart.isEmpty() && !ProcessGone(APid, AStart);
 }
 
 // The run of the process APid of this computer and process name space

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -29,6 +30,18 @@
 QString FollowLinks(const QString& AFileName)
 {
     QFileInfo at(AFileName);
+    if (!at.isSymLink())
+        return AFileName;
+    // The system's own way along the chain: a relative link is read from
+    // the folder it lies in as the system finds it (that folder itself
+    // perhaps reached through a link), which a reading of its text as a
+    // path need not match.
+    if (char* real = ::realpath(QFile::encodeName(AFileName).constData(), nullptr)) {
+        const QString followed = QFile::decodeName(real);
+        std::free(real);
+        return followed;
+    }
+    // A chain that ends in no file yet (the file to be made): its text.
     for (int depth = 0; depth < 32 && at.isSymLink(); ++depth)
         at.setFile(at.symLinkTarget());
     return at.isSymLink() ? AFileName : at.filePath();
@@ -304,12 +317,8 @@ bool WriterGone(const QString& AWriter)
     const qint64 pid = match.captured(2).toLongLong(&number);
     if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return false;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-        return true;
     // A start of 0 was not known; one that cannot be read now proves nothing.
-    const QString started = match.captured(3);
-    const QString now = ProcessStart(pid);
-    return started != QLatin1String("0") && !now.isEmpty() && now != started;
+    return ProcessGone(pid, match.captured(3));
 }
 
 namespace {

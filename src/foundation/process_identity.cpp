@@ -6,21 +6,20 @@
 #include <QSysInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
 
 // The fields of the process APid's line in /proc/<pid>/stat after its
 // command's name (which may hold any character): the state first; empty
-// when it cannot be read (AErrno then says why).
-QList<QByteArray> ProcessStatus(qint64 APid, int* AErrno = nullptr)
+// when it cannot be read.
+QList<QByteArray> ProcessStatus(qint64 APid)
 {
     const int fd = ::open(QByteArray("/proc/" + QByteArray::number(APid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (AErrno)
-            *AErrno = errno;
+    if (fd < 0)
         return {};
-    }
     char text[1024];
     const ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);
@@ -51,30 +50,51 @@ QByteArray NameSpaceLink()
     return QByteArray(link, n > 0 ? n : 0);
 }
 
+// Whether this process's view of the processes (/proc) is its own name
+// space's: the numbers /proc shows this process under, from /proc's own
+// name space down to this process's, are one, and it is this process's.
+bool ProcShowsOwnNumbers()
+{
+    for (const QByteArray& line : ReadProcFile("/proc/self/status").split('\n')) {
+        if (line.startsWith("NSpid:")) {
+            if (line.mid(6).simplified().split(' ').size() != 1)
+                return false;
+            break;
+        }
+    }
+    const QList<QByteArray> stat = ReadProcFile("/proc/self/stat").split(' ');
+    return stat.value(0).toLongLong() == ::getpid();
+}
+
 QString ReadProcessSpace(const QByteArray& ALink)
 {
     QByteArray space;
     for (const char c : ALink)
         if (c >= '0' && c <= '9')
             space += c;
-    if (space.isEmpty())
+    // A name space that cannot be read may be any: this process's number
+    // may not be the one others see, as where /proc is another's.
+    const bool known = !space.isEmpty();
+    if (!known)
         space = "0";
-    // The numbers /proc shows this process under, from /proc's own name
-    // space down to this process's: one where they are the same.
-    bool ownView = true;
-    for (const QByteArray& line : ReadProcFile("/proc/self/status").split('\n')) {
-        if (line.startsWith("NSpid:")) {
-            ownView = line.mid(6).simplified().split(' ').size() == 1;
-            break;
-        }
-    }
-    if (ownView) {
-        const QList<QByteArray> stat = ReadProcFile("/proc/self/stat").split(' ');
-        ownView = stat.value(0).toLongLong() == ::getpid();
-    }
-    if (!ownView)
+    if (!known || !ProcShowsOwnNumbers())
         space += 'x' + QByteArray::number(::getpid());
     return QString::fromLatin1(space);
+}
+
+// Whether /proc shows this process name space's numbers: read once a
+// process (a forked child reads it again).
+bool ProcShowsOwnNumbersNow()
+{
+    static QMutex guard;
+    static pid_t readBy = 0;
+    static bool own = false;
+    const QMutexLocker locked(&guard);
+    if (readBy != ::getpid()) {
+        own = ProcShowsOwnNumbers();
+        readBy = ::getpid();
+    }
+    return own;
 }
 
 }  // namespace
@@ -110,21 +130,56 @@ const TComputer& ThisComputer()
     return computer;
 }
 
-bool ProcessRuns(pid_t APid)
+bool ProcessGone(qint64 APid, const QString& AStart)
 {
-    int error = 0;
-    const QList<QByteArray> fields = ProcessStatus(APid, &error);
+    if (APid <= 0 || APid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (::kill(static_cast<pid_t>(APid), 0) != 0 && errno == ESRCH)
+        return true;
+    // What /proc shows of a number is this name space's process only where
+    // it shows this name space's numbers; a process it hides shows nothing.
+    if (!ProcShowsOwnNumbersNow())
+        return false;
+    const QList<QByteArray> fields = ProcessStatus(APid);
     if (fields.isEmpty())
-        return error != 0 && error != ENOENT && error != ESRCH;
-    const QByteArray state = fields.first();
-    return state != "T" && state != "t" && state != "Z" && state != "X";
+        return false;
+    if (fields.first() == "Z" || fields.first() == "X")
+        return true;
+    // Field 22 of the line, the 20th after the name.
+    return !AStart.isEmpty() && AStart != QLatin1String("0") && fields.size() > 19 &&
+           QString::fromLatin1(fields[19]) != AStart;
 }
 
-bool ProcessEnded(pid_t APid)
+bool ProcessRuns(qint64 APid)
 {
-    int error = 0;
-    const QList<QByteArray> fields = ProcessStatus(APid, &error);
-    if (fields.isEmpty())
-        return error == ENOENT || error == ESRCH;
-    return fields.first() == "Z" || fields.first() == "X";
+    if (APid <= 0 || ProcessGone(APid))
+        return false;
+    const QList<QByteArray> fields = ProcessStatus(APid);
+    if (fields.isEmpty() || !ProcShowsOwnNumbersNow())
+        return true;
+    return fields.first() != "T" && fields.first() != "t";
+}
+
+QString ProcessShortName(qint64 APid)
+{
+    if (APid <= 0 || !ProcShowsOwnNumbersNow())
+        return {};
+    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(APid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char text[1024];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    const QByteArray line(text, n > 0 ? n : 0);
+    const qsizetype opened = line.indexOf('(');
+    const qsizetype closed = line.lastIndexOf(')');
+    return opened >= 0 && closed > opened ? QString::fromLocal8Bit(line.mid(opened + 1, closed - opened - 1))
+                                          : QString();
+}
+
+bool ShortNameOf(const QString& AProgram, const QString& AShortName)
+{
+    const QByteArray program = AProgram.toLocal8Bit();
+    const QByteArray shortName = AShortName.toLocal8Bit();
+    return !shortName.isEmpty() && (program == shortName || (shortName.size() == 15 && program.startsWith(shortName)));
 }

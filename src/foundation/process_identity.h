@@ -27,10 +27,27 @@ const TComputer& ThisComputer();
 // so that no other process judges it by its number, nor it others'.
 QString ProcessSpace();
 
-// Whether the process APid runs on: not stopped (by a signal or a
-// debugger), nor ended. One this computer does not show is taken as gone.
-bool ProcessRuns(pid_t APid);
+// Whether the process APid of this process name space is proven gone:
+// the system says there is no such process (kill fails with ESRCH), or
+// shows it ended and not yet reaped; with AStart (its start as
+// ProcessStart gave it), also where the system shows a process of that
+// number that started at another time (the number taken since). A process
+// the system does not show (/proc mounted so that each account sees only
+// its own, another account's) is never taken for gone: only the system's
+// word that there is none is. Every judgement of a process by its number
+// (a turn's holder, Qt's lock, a run record, a port's lock) asks this.
+bool ProcessGone(qint64 APid, const QString& AStart = QString());
 
-// Whether the process APid of this computer has ended: there is none of
-// that number, or it has ended and is not yet reaped.
-bool ProcessEnded(pid_t APid);
+// Whether the process APid runs on: not gone (ProcessGone), nor shown
+// stopped (by a signal or a debugger). One the system does not show runs.
+bool ProcessRuns(qint64 APid);
+
+// The short name the system shows every account for the process APid
+// (its program's file name, cut at 15 characters); empty where it shows
+// none (no such process, or one hidden from this account).
+QString ProcessShortName(qint64 APid);
+
+// Whether the program file name AProgram may be that of a process whose
+// short name (ProcessShortName) is AShortName: the system cuts it at 15
+// characters.
+bool ShortNameOf(const QString& AProgram, const QString& AShortName);

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -363,16 +364,24 @@ bool ReadQtLockOwner(const QByteArray& ABytes, TQtLockOwner* AOwner)
 }
 
 enum class TQtOwner {
-    Runs,  // a process of that number and program file runs here
+    Runs,  // the program the lock names runs here under its number, as the system shows it
     GoneBoot,  // this computer's, of another boot: gone, whatever its name space
-    GoneHere,  // this computer's, no such process here (Qt takes it for stale)
+    NotShown,  // this computer's, and nothing here shows that program running under its number
     Elsewhere,  // another computer's
 };
 
-// AOwner as Qt judges its own lock files: its number free here (or a
-// process ended and not yet reaped), another boot's, or taken since by
-// another program. Qt's lock file names no process name space: an owner
-// gone here may be a live process of another name space of this computer.
+// AOwner judged by what this computer shows every account. Qt's lock file
+// names no process name space: a number that means no process of the
+// program here may be a live sync of another name space (a container's
+// process 1 or 2 means init or a kernel thread here), and nothing but the
+// lock's age tells then (NotShown). Runs only where the system shows the
+// number's process running the program the lock names: its program file
+// (readable for this account's processes only), else its short name
+// (/proc/<n>/stat, shown to every account). Not this very process, which
+// holds no Qt lock outside its own sync; nor a process gone (only the
+// system's word that there is none counts), one running another program
+// (its number taken since, or another name space's number), or one the
+// system hides from this account.
 TQtOwner JudgeQtLockOwner(const TQtLockOwner& AOwner)
 {
     bool here = AOwner.Host.isEmpty() || AOwner.Host == QSysInfo::machineHostName();
@@ -383,18 +392,17 @@ TQtOwner JudgeQtLockOwner(const TQtLockOwner& AOwner)
         return TQtOwner::Elsewhere;
     if (!AOwner.BootId.isEmpty() && AOwner.BootId != QSysInfo::bootUniqueId())
         return TQtOwner::GoneBoot;
-    const auto pid = static_cast<pid_t>(AOwner.Pid);
-    if (ProcessEnded(pid))
-        return TQtOwner::GoneHere;
-    // The program file of the process of that number now (unreadable for
-    // another account's: nothing proven then); a program file replaced
+    if (AOwner.Pid == ::getpid() || ProcessGone(AOwner.Pid))
+        return TQtOwner::NotShown;
+    // Qt names the program by its file's name; a program file replaced
     // since it started is still its own.
-    QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    const QString named = QFileInfo(AOwner.Program).fileName();
+    QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(AOwner.Pid)).symLinkTarget();
     if (running.endsWith(QLatin1String(" (deleted)")))
         running.chop(10);
-    const QString named = QFileInfo(AOwner.Program).fileName();
-    return !running.isEmpty() && !named.isEmpty() && QFileInfo(running).fileName() != named ? TQtOwner::GoneHere
-                                                                                              : TQtOwner::Runs;
+    if (!running.isEmpty())
+        return QFileInfo(running).fileName() == named ? TQtOwner::Runs : TQtOwner::NotShown;
+    return ShortNameOf(named, ProcessShortName(AOwner.Pid)) ? TQtOwner::Runs : TQtOwner::NotShown;
 }
 
 bool RemoveOwnerlessQtLock(const QString& ALockFile, const TTurnFacts& ATurn, TWatchedFiles* AWatched,
@@ -469,17 +477,19 @@ bool RemoveOwnerlessQtLock(const QString& ALockFile, const TTurnFacts& ATurn, TW
 // no instance of the program makes or removes one meanwhile. Qt removes a
 // stale lock itself only where it can lock it (flock), and elsewhere waits
 // for it without end. Removed as Qt removes it:
-// - where the file system gives locks, once it can be locked and its owner
-//   is a process of this computer that no longer runs (a live owner keeps
-//   it locked: one of another process name space, say, whose number means
-//   another process here);
+// - where the file system gives locks, once it can be locked and nothing
+//   here shows its owner's program running under its number
+//   (JudgeQtLockOwner: a live owner keeps it locked, one of another
+//   process name space too, whose number means another process here);
 // - where it gives none (the turn had through the turn file), its owner
 //   named by a number only, which may mean a live process of another name
 //   space: at once only where the owner is of another boot, or its number
 //   is one the turn proved gone here (the holder of the turn killed in its
 //   sync); else, whoever owns it, once Qt would take it for stale by its
-//   age, as long as its owner does not run here (AWaitFor: how long that
-//   is yet).
+//   age, as long as nothing shows its program running here under its
+//   number (AWaitFor: how long that is yet). A young lock of a live sync
+//   of another name space is waited for so; an old one keeps nothing out
+//   longer than the turn's wait.
 // Under "<lock>.rmlock" (ARemoval: it is that removal lock, removed on its
 // own), and only while the name still leads to the file read, its bytes
 // unchanged. Whether it was.
@@ -504,10 +514,10 @@ bool RemoveGoneOwnersQtLock(const QString& ALockFile, const TTurnFacts& ATurn, T
     bool gone = false;
     if (judged != TQtOwner::Runs) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            gone = judged == TQtOwner::GoneBoot || judged == TQtOwner::GoneHere;
+            gone = judged == TQtOwner::GoneBoot || judged == TQtOwner::NotShown;
         } else if (NoLocksGiven(errno) && ATurn.WithoutLocks) {
             const auto age = FileAge(found);
-            gone = judged == TQtOwner::GoneBoot || (judged == TQtOwner::GoneHere && ATurn.Gone.contains(owner.Pid)) ||
+            gone = judged == TQtOwner::GoneBoot || (judged == TQtOwner::NotShown && ATurn.Gone.contains(owner.Pid)) ||
                    age > QtStaleAge;
             if (!gone && AWaitFor)
                 *AWaitFor = QtStaleAge - age;
@@ -535,10 +545,13 @@ bool RemoveGoneOwnersQtLock(const QString& ALockFile, const TTurnFacts& ATurn, T
 // gone is removed; where the turn is had without locks, one whose owner may
 // be a live process of another name space is waited for until Qt would
 // take it for stale, within the wait for the turn. ASettingsFile: for the
-// step hook.
-bool QtLockKept(const QString& ALockFile, const TTurnFacts& ATurn, const QString& ASettingsFile)
+// step hook. AHeld, when given (a QLockFile of ALockFile), keeps the lock
+// once had, for a sync whose own Qt locks another name (a linked file's).
+bool QtLockKept(const QString& ALockFile, const TTurnFacts& ATurn, const QString& ASettingsFile,
+                QLockFile* AHeld = nullptr)
 {
-    QLockFile lock(ALockFile);
+    QLockFile own(ALockFile);
+    QLockFile& lock = AHeld ? *AHeld : own;
     const auto begun = std::chrono::steady_clock::now();
     auto deadline = begun + LockWait;
     auto pause = std::chrono::milliseconds(1);
@@ -548,8 +561,10 @@ bool QtLockKept(const QString& ALockFile, const TTurnFacts& ATurn, const QString
     for (int removed = 0;;) {
         SettingsStepAt("look at qt lock", ASettingsFile);
         if (lock.tryLock(0)) {
-            SettingsStepAt("remove qt lock", ASettingsFile);
-            lock.unlock();
+            if (!AHeld) {
+                SettingsStepAt("remove qt lock", ASettingsFile);
+                lock.unlock();
+            }
             return false;
         }
         // A folder that cannot hold the lock is Qt's own sync's to meet.
@@ -720,26 +735,36 @@ void RemoveKilledSyncsLeftovers(const QString& AFile)
 
 // The names a settings change works with.
 struct TSettingsNames {
-    QString Named;  // as the settings object names the file: Qt's lock lies beside it
+    QString Named;  // as the settings object names the file: Qt alone locks it beside this name
     QString File;  // the file written and read back (a link in its place followed)
 };
 
 // Whether Qt's own lock of the file ANames names is kept by another
 // program past a short wait: the reason then, and the earlier file
 // (AHadFile) as it was. ATurn: the folder's turn (a lock whose owner is
-// gone goes in it).
+// gone goes in it). Where a link in the file's place leads elsewhere, Qt
+// alone locks the file beside the link's name, and the change's own object
+// beside the file it leads to: both are looked at, and ANamedHeld, when
+// given (a QLockFile of the link's lock), keeps the link's once had, so
+// that Qt alone elsewhere waits for this sync as it would for its own.
 bool RefusedForQtLock(const TSettingsNames& ANames, bool AHadFile, const TTurnFacts& ATurn, QString* AReason,
-                      TEarlierSettingsFile* AEarlier)
+                      TEarlierSettingsFile* AEarlier, QLockFile* ANamedHeld = nullptr)
 {
-    const QString qtLock = ANames.Named + QStringLiteral(".lock");
-    if (!QtLockKept(qtLock, ATurn, ANames.Named))
-        return false;
-    if (AReason)
-        *AReason = QStringLiteral("the settings file %1 is locked by another program (its lock file %2)")
-                       .arg(ANames.File, qtLock);
-    if (AEarlier)
-        *AEarlier = AHadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
-    return true;
+    QStringList locks{ANames.Named + QStringLiteral(".lock")};
+    if (ANames.File != ANames.Named)
+        locks << ANames.File + QStringLiteral(".lock");
+    for (const QString& qtLock : locks) {
+        QLockFile* held = qtLock == locks.first() && locks.size() > 1 ? ANamedHeld : nullptr;
+        if (!QtLockKept(qtLock, ATurn, ANames.Named, held))
+            continue;
+        if (AReason)
+            *AReason = QStringLiteral("the settings file %1 is locked by another program (its lock file %2)")
+                           .arg(ANames.File, qtLock);
+        if (AEarlier)
+            *AEarlier = AHadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+        return true;
+    }
+    return false;
 }
 
 bool LoggedNotKept(const QString& AReason, TEarlierSettingsFile AEarlier, QString* ATold)
@@ -893,7 +918,11 @@ bool SyncSettingsChecked(QSettings& ASettings, const TSettingsNames& ANames, con
     // Not synced then: the file as it was, the change made pending in an
     // object the caller disarms (ChangeSettingsWhole), and no update of Qt's
     // own to write it meanwhile (where the caller's object made the change).
-    if (RefusedForQtLock(ANames, hadFile, ATurn.Facts(), AReason, AEarlier)) {
+    // A linked file's lock beside the link is kept to the end of the sync.
+    std::optional<QLockFile> namedLock;
+    if (ANames.File != ANames.Named)
+        namedLock.emplace(ANames.Named + QStringLiteral(".lock"));
+    if (RefusedForQtLock(ANames, hadFile, ATurn.Facts(), AReason, AEarlier, namedLock ? &*namedLock : nullptr)) {
         if (QCoreApplication::instance())
             QCoreApplication::removePostedEvents(&ASettings, QEvent::UpdateRequest);
         return false;
@@ -1056,8 +1085,11 @@ QString TakeFileAsItIs(QSettings& ASettings, const QString& AFile)
     return {};
 }
 
-// Names of settings objects of a change's own whose change was refused:
-// Qt keeps that change pending under the name for the life of the process.
+// Names of settings objects of a change's own that may still hold a
+// refused change: Qt keeps a change it could not write pending under the
+// object's name, and writes it whenever an object of the name is made or
+// synced. A name whose change could not be dropped (DropPendingUnder) is
+// not used again until it has been.
 QSet<QString>& RefusedChangeNames()
 {
     static QSet<QString> names;
@@ -1076,44 +1108,192 @@ bool RefusedChangeName(const QString& AName)
     return RefusedChangeNames().contains(AName);
 }
 
-// A settings object of a change's own, for the file a settings object
-// names (ANamed). Qt keeps one entry of a file's settings for all the
+void SetRefusedChangeName(const QString& AName, bool ARefused)
+{
+    const QMutexLocker locked(&RefusedChangeNamesGuard());
+    if (ARefused)
+        RefusedChangeNames().insert(AName);
+    else
+        RefusedChangeNames().remove(AName);
+}
+
+// The start of a scratch folder's name: the writer (OwnWriterName) and
+// mkdtemp's six characters follow.
+const QLatin1String ScratchPrefix("orbanel-refused-");
+
+// Removes the plain files in the folder AFolder (this process's own, or a
+// gone writer's of this account), then the folder.
+void RemoveScratch(const QString& AFolder)
+{
+    const QDir folder(AFolder);
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        ::unlink(QFile::encodeName(folder.filePath(entry)).constData());
+    ::rmdir(QFile::encodeName(AFolder).constData());
+}
+
+// Removes the scratch folders in ABase that this account's writers proven
+// gone left (a refusal cut short).
+void RemoveGoneWritersScratch(const QString& ABase)
+{
+    static const QRegularExpression named(
+        QStringLiteral("^%1([A-Za-z0-9]+-[0-9]+-[0-9]+)-[A-Za-z0-9]{6}$").arg(QString(ScratchPrefix)));
+    const QDir base(ABase);
+    for (const QString& entry : base.entryList({ScratchPrefix + QLatin1Char('*')},
+                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = named.match(entry);
+        struct stat found {};
+        const QString path = base.filePath(entry);
+        if (match.hasMatch() && ::lstat(QFile::encodeName(path).constData(), &found) == 0 &&
+            S_ISDIR(found.st_mode) && found.st_uid == ::geteuid() && WriterGone(match.captured(1)))
+            RemoveScratch(path);
+    }
+}
+
+// A folder of this process's own where a refused change may be written
+// and harm nothing: made new (mkdtemp, for this account alone) in the
+// first of the folders kept in memory or for temporary files that takes
+// one, removed with the object.
+class TScratchFolder {
+public:
+    TScratchFolder()
+    {
+        QStringList bases;
+        if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); QDir::isAbsolutePath(runtime))
+            bases << runtime;
+        bases << QStringLiteral("/dev/shm") << QDir::tempPath();
+        for (const QString& base : bases) {
+            RemoveGoneWritersScratch(base);
+            QByteArray path = QFile::encodeName(base + QLatin1Char('/') + ScratchPrefix + OwnWriterName()) + "-XXXXXX";
+            if (::mkdtemp(path.data()) == nullptr)
+                continue;
+            FFd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            FPath = QFile::decodeName(path);
+            if (FFd >= 0)
+                return;
+            RemoveScratch(FPath);
+            FPath.clear();
+        }
+    }
+    ~TScratchFolder()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        if (!FPath.isEmpty())
+            RemoveScratch(FPath);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    // The folder open (O_PATH); -1 where none could be made.
+    int Fd() const { return FFd; }
+
+private:
+    QString FPath;
+    int FFd = -1;
+};
+
+// Drops what Qt keeps pending under the name AName of a settings object of
+// a change's own ("/proc/self/fd/<AFd>/<file>"), AFd this process's own:
+// the name is led, for the moment, into a scratch folder where the change
+// is written and harms nothing (Qt lets a change go once written), then
+// nowhere, where Qt reads the name's entry again as empty, and Qt keeps no
+// empty entry. Whether an object of the name, made then, holds nothing:
+// it may serve again. AFd leads nowhere after.
+bool DropPendingUnder(int AFd, const QString& AName)
+{
+    {
+        const TScratchFolder scratch;
+        // An object's making syncs its file: a change pending is written there.
+        if (scratch.Fd() >= 0 && ::dup3(scratch.Fd(), AFd, O_CLOEXEC) == AFd) {
+            const QSettings drained(AName, QSettings::IniFormat);
+        }
+        if (!LeadNowhere(AFd))
+            return false;
+    }
+    const QSettings looked(AName, QSettings::IniFormat);
+    return looked.status() == QSettings::NoError && looked.allKeys().isEmpty();
+}
+
+// A settings object of a change's own, for the file AFile (a link in its
+// place followed). Qt keeps one entry of a file's settings for all the
 // objects of one name in a process, the changes made and not yet written
 // with it: a change whose sync failed stays pending there, and Qt writes
 // it, unchecked, whenever an object of that name is made, synced or ended,
 // or at its own posted update. Here the change is made through a name of
 // its own, the file's folder opened here and named through /proc
 // ("/proc/self/fd/<n>/<file>"): Qt's entry under that name is the change's
-// alone, Qt's lock and temporary lie where they lie for the file's own
-// name, and a change refused dies with the object: the name its folder is
-// reached by is made to lead nowhere before the object's end syncs, so that
-// the sync writes nothing, and the name is never used again in the
-// process. Where /proc does not show this process's descriptors, none is
-// made (Made() false).
+// alone. The name is the file's own, not a link's: Qt reads a link's
+// relative target as text against the name it is given, which through
+// /proc leads elsewhere. Qt's lock and temporary lie beside the file, as
+// Qt alone makes its temporary (Qt alone locks beside a link's name: the
+// sync keeps that lock itself, RefusedForQtLock). A change refused dies
+// with the object: the folder's descriptor is made to lead nowhere before
+// the object's end syncs, so that the sync writes nothing, and what Qt
+// still keeps under the name is dropped (DropPendingUnder); a name whose
+// change could not be dropped is not used again until it has been.
+//
+// Where /proc does not show this process's descriptors, none is made and
+// Why() is empty (the caller's object makes the change, as with Qt alone);
+// where it does and none can be had, Why() tells why (the change is
+// refused: never made where Qt would write it later).
 class TChangeSettings {
 public:
-    explicit TChangeSettings(const QString& ANamed)
+    // AMakeFolder: the file's folder is made where missing (the first
+    // start), as Qt's sync makes it.
+    TChangeSettings(const QString& AFile, bool AMakeFolder)
     {
-        const QFileInfo named(ANamed);
-        const QByteArray folder = QFile::encodeName(named.absolutePath());
+        const QFileInfo file(AFile);
+        const QByteArray folder = QFile::encodeName(file.absolutePath());
         int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        // A folder not made yet (the first start) is made, as Qt's sync makes it.
-        if (fd < 0 && errno == ENOENT && QDir().mkpath(named.absolutePath()))
+        if (fd < 0 && errno == ENOENT && AMakeFolder && QDir().mkpath(file.absolutePath()))
             fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        const auto nameOf = [&named](int AFd) {
-            return QStringLiteral("/proc/self/fd/%1/%2").arg(AFd).arg(named.fileName());
-        };
-        while (fd >= 0 && RefusedChangeName(nameOf(fd))) {
-            const int next = ::fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
-            ::close(fd);
-            fd = next;
-        }
-        if (fd < 0)
+        if (fd < 0) {
+            FWhy = ErrnoText(errno);
             return;
+        }
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || NameThroughProc(fd, opened).isEmpty()) {
             ::close(fd);
             return;
+        }
+        // A link still in the file's place (a chain that leads round, or too
+        // long to follow) would be read as text against the name.
+        struct stat at {};
+        if (::fstatat(fd, QFile::encodeName(file.fileName()).constData(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(at.st_mode)) {
+            ::close(fd);
+            FWhy = ErrnoText(ELOOP);
+            return;
+        }
+        const auto nameOf = [&file](int AFd) {
+            return QStringLiteral("/proc/self/fd/%1/%2").arg(AFd).arg(file.fileName());
+        };
+        // A name that may still hold a refused change: its change is dropped
+        // first (tried once a change: where it cannot be, others cannot
+        // either), else a higher number's name is taken.
+        bool tried = false;
+        while (RefusedChangeName(nameOf(fd))) {
+            if (!tried) {
+                tried = true;
+                const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+                const bool dropped = kept >= 0 && DropPendingUnder(fd, nameOf(fd));
+                if (kept >= 0) {
+                    ::dup3(kept, fd, O_CLOEXEC);
+                    ::close(kept);
+                }
+                if (dropped) {
+                    SetRefusedChangeName(nameOf(fd), false);
+                    break;
+                }
+            }
+            const int next = ::fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+            const int error = errno;
+            ::close(fd);
+            fd = next;
+            if (fd < 0) {
+                FWhy = ErrnoText(error);
+                return;
+            }
         }
         FFd = fd;
         FName = nameOf(fd);
@@ -1131,6 +1311,8 @@ public:
     TChangeSettings& operator=(const TChangeSettings&) = delete;
 
     bool Made() const { return FSettings != nullptr; }
+    // Why none could be had where /proc shows descriptors; empty else.
+    const QString& Why() const { return FWhy; }
     QSettings& Settings() { return *FSettings; }
     // The change was synced and kept: nothing of it is pending.
     void Kept() { FKept = true; }
@@ -1140,16 +1322,14 @@ private:
     {
         if (!FSettings)
             return;
-        {
-            const QMutexLocker locked(&RefusedChangeNamesGuard());
-            RefusedChangeNames().insert(FName);
-        }
+        SetRefusedChangeName(FName, true);
         // The folder's descriptor led nowhere: Qt's sync finds neither the
-        // file nor a folder to make it in, and writes nothing; the change
-        // is no longer pending in the object.
+        // file nor a folder to make it in, and writes nothing.
         if (LeadNowhere(FFd)) {
             FSettings->sync();
             FSettings.reset();
+            if (DropPendingUnder(FFd, FName))
+                SetRefusedChangeName(FName, false);
         } else {
             // Never ended, so never synced: its end would write the change.
             if (QCoreApplication::instance())
@@ -1160,6 +1340,7 @@ private:
 
     int FFd = -1;
     QString FName;
+    QString FWhy;
     std::unique_ptr<QSettings> FSettings;
     bool FKept = false;
 };
@@ -1203,7 +1384,14 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
     const bool hadFile = QFileInfo::exists(names.File);
     if (RefusedForQtLock(names, hadFile, turn.Facts(), AReason, AEarlier))
         return false;
-    TChangeSettings own(names.Named);
+    TChangeSettings own(names.File, names.File == names.Named);
+    if (!own.Made() && !own.Why().isEmpty()) {
+        if (AReason)
+            *AReason = QStringLiteral("the settings file %1 cannot be written: %2").arg(names.File, own.Why());
+        if (AEarlier)
+            *AEarlier = hadFile ? TEarlierSettingsFile::KeptAsItWas : TEarlierSettingsFile::NoneWasThere;
+        return false;
+    }
     // Without /proc the caller's object makes the change, as Qt alone would.
     QSettings& changed = own.Made() ? own.Settings() : ASettings;
     // Only in the turn: without it another instance may sync between this

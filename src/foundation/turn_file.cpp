@@ -125,9 +125,9 @@ THolder HolderOf(const TFound& AFound)
     const qint64 pid = match.captured(3).toLongLong(&number);
     if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return THolder::Keeps;
-    if (ProcessRuns(static_cast<pid_t>(pid)))
-        return THolder::Runs;
-    return ProcessEnded(static_cast<pid_t>(pid)) ? THolder::Gone : THolder::Keeps;
+    if (ProcessGone(pid))
+        return THolder::Gone;
+    return ProcessRuns(pid) ? THolder::Runs : THolder::Keeps;
 }
 
 // The holder's line of a gone holder's text AText and the lines of the

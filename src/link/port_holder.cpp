@@ -9,10 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/globals_registry.h"
+#include "foundation/process_identity.h"
 
 namespace {
 
@@ -48,8 +50,7 @@ QString LockFileName(const QString& ADevice)
 
 bool ProcessAlive(qint64 APid)
 {
-    // EPERM: the process exists but belongs to another user.
-    return APid > 0 && (::kill(static_cast<pid_t>(APid), 0) == 0 || errno == EPERM);
+    return APid > 0 && !ProcessGone(APid);
 }
 
 QString ProgramOf(qint64 APid)
@@ -136,10 +137,36 @@ TLockFile ReadLockFile(const QString& APath)
     return lock;
 }
 
+// Whether another process keeps the lock file APath locked, as Qt's serial
+// port does (flock on its descriptor) while the port is open. Every process
+// name space sees that lock, where the number in the file may name no
+// process, or another one. False where the file cannot be opened or its file
+// system gives no locks: the lock is judged by its number then. A lock this
+// takes is let go at once.
+bool LockKept(const QString& APath)
+{
+    // As ReadLockFile: no pipe waited on, no link followed, a plain file only.
+    const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool kept = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        int taken = 0;
+        do
+            taken = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (taken != 0 && errno == EINTR);
+        kept = taken != 0 && errno == EWOULDBLOCK;
+    }
+    ::close(fd);
+    return kept;
+}
+
 // Removes the stale lock APath that was read as AStale, unless it has been
 // replaced since: the file is first moved to a name of this process's own,
 // so no other program's new lock can be removed by name; a file that then
-// reads otherwise is put back. False when it was put back.
+// reads otherwise, or that a process has locked meanwhile, is put back.
+// False when it was put back.
 bool TakeStaleLock(const QString& APath, const TLockFile& AStale)
 {
     if (holderState().beforeTake)
@@ -151,7 +178,7 @@ bool TakeStaleLock(const QString& APath, const TLockFile& AStale)
     const QByteArray to = QFile::encodeName(aside);
     if (::rename(from.constData(), to.constData()) != 0)
         return errno == ENOENT;  // gone already: nothing to take
-    if (ReadLockFile(aside).Text == AStale.Text) {
+    if (!LockKept(aside) && ReadLockFile(aside).Text == AStale.Text) {
         QFile::remove(aside);
         return true;
     }
@@ -172,6 +199,20 @@ TPortHolder HolderOf(const TLockFile& ALock)
     holder.Program = ProgramOf(ALock.Pid);
     if (holder.Program.isEmpty())
         holder.Program = ALock.Program;
+    return holder;
+}
+
+// A port whose lock file another process keeps locked is held, whatever
+// the number in it names here: by that process, where its number names it
+// running the lock's program; else by one of another process name space,
+// which the system does not tell.
+TPortHolder KeptHolder(const TLockFile& ALock)
+{
+    if (LockHeld(ALock))
+        return HolderOf(ALock);
+    TPortHolder holder;
+    holder.Held = true;
+    holder.Program = ALock.Program;
     return holder;
 }
 
@@ -223,6 +264,8 @@ TPortHolder CheckPortLock(const QString& ADevice)
         // A lock put back because it changed under us is judged again.
         for (int attempt = 0; attempt < 3; ++attempt) {
             const TLockFile lock = ReadLockFile(path);
+            if (LockKept(path))
+                return KeptHolder(lock);
             // A file that names no process is left to Qt, which judges it by age.
             if (lock.Pid == 0)
                 break;
@@ -241,10 +284,9 @@ TPortHolder FindPortHolder(const QString& ADevice, bool ABusy)
 {
     TPortHolder holder;
     const QString lock = PortLockFile(ADevice);
-    if (!lock.isEmpty()) {
-        if (const TLockFile file = ReadLockFile(lock); LockHeld(file))
-            return HolderOf(file);
-    }
+    const TLockFile file = lock.isEmpty() ? TLockFile() : ReadLockFile(lock);
+    if (LockHeld(file))
+        return HolderOf(file);
     if (ABusy) {
         holder.Held = true;
         holder.Pid = OpenedBy(ADevice);
@@ -252,6 +294,8 @@ TPortHolder FindPortHolder(const QString& ADevice, bool ABusy)
             holder.Program = ProgramOf(holder.Pid);
         return holder;
     }
+    if (!lock.isEmpty() && LockKept(lock))
+        return KeptHolder(file);
     // Locked by a process this user cannot see, on a device the user may
     // open: still in use, not a question of rights.
     if (!lock.isEmpty() && ::access(ADevice.toLocal8Bit().constData(), R_OK | W_OK) == 0)

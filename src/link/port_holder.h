@@ -19,11 +19,15 @@ struct TPortHolder {
 // (the process number alone, padded, with a line end; Qt's lock: number,
 // program and host a line each; "number program user" on one line). Qt's
 // own locking would take the first form as stale and overwrite it, so a
-// port such a lock names must not reach it. A lock that names a process
-// that has ended, or names a program other than the one its process number
-// runs now, is stale and removed, so the port can be locked anew; a lock
-// another program put there meanwhile is kept. Not held when no live
-// process locks the port.
+// port such a lock names must not reach it. A lock file another process
+// keeps locked (Qt's serial port holds a lock on it while the port is open)
+// is held whatever its number names here: the number of a process in
+// another process name space (a container, a sandbox) may name none here,
+// or another process. Else a lock that names a process that has ended, or
+// names a program other than the one its process number runs now, is stale
+// and removed, so the port can be locked anew; a lock another program put
+// there, or locked, meanwhile is kept. Not held when no live process locks
+// the port.
 TPortHolder CheckPortLock(const QString& ADevice);
 
 // Called with the lock file's path between the reading of a stale lock and
@@ -32,8 +36,9 @@ std::function<void(const QString&)>& BeforeStaleLockTaken();
 
 // The holder of ADevice (a device path) after an open the system refused:
 // the live process named in the port's lock file, else, when the open
-// failed as busy (ABusy), the process that has the device open. Not held
-// when neither shows one and the port is not locked.
+// failed as busy (ABusy), the process that has the device open, else a
+// process that keeps the lock file locked (as CheckPortLock). Not held
+// when none shows one and the port is not locked.
 TPortHolder FindPortHolder(const QString& ADevice, bool ABusy);
 
 // The lock file a serial program keeps for ADevice while it holds it, in

@@ -19,7 +19,9 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <ctime>
@@ -379,4 +381,87 @@ QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnf
     if (AUnfiltered)
         *AUnfiltered = said.isEmpty() ? QStringLiteral("the child said nothing") : QString::fromUtf8(said.mid(1));
     return {};
+}
+
+// Starts AWork in a process of a process name space of its own, as a
+// container or a sandbox of this computer runs one: with its own /proc
+// where it may mount one, and (there) a process number AFirst that no
+// process here has. The process started: its status is AWork's. -1 with
+// AWhyNot where the system gives no name space.
+pid_t StartInOwnNameSpace(const std::function<int()>& AWork, pid_t AFirst, QString* AWhyNot)
+{
+    int said[2] = {-1, -1};
+    if (::pipe(said) != 0)
+        return -1;
+    const pid_t started = ::fork();
+    if (started == 0) {
+        ::close(said[0]);
+        const auto refuse = [&](const char* AWhat) {
+            const QByteArray why = QByteArray(AWhat) + ": " + std::strerror(errno);
+            (void)!::write(said[1], why.constData(), static_cast<size_t>(why.size()));
+            ::_exit(99);
+        };
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) {
+            // Without the right: in a user name space of its own.
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) != 0)
+                refuse("no process name space of its own");
+            const auto writeTo = [](const char* APath, const QByteArray& AText) {
+                const int fd = ::open(APath, O_WRONLY | O_CLOEXEC);
+                const bool written = fd >= 0 && ::write(fd, AText.constData(), static_cast<size_t>(AText.size())) ==
+                                                    AText.size();
+                if (fd >= 0)
+                    ::close(fd);
+                return written;
+            };
+            if (!writeTo("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+                !writeTo("/proc/self/setgroups", "deny") ||
+                !writeTo("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+                refuse("no user name space of its own");
+        }
+        ::close(said[1]);
+        const pid_t first = ::fork();
+        if (first == 0) {
+            // The name space's first process: its own /proc, and the number asked for.
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0) {
+                const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+                const QByteArray last = QByteArray::number(AFirst - 1);
+                if (fd >= 0) {
+                    (void)!::write(fd, last.constData(), static_cast<size_t>(last.size()));
+                    ::close(fd);
+                }
+            }
+            const pid_t worker = ::fork();
+            if (worker == 0)
+                ::_exit(AWork());
+            int status = 0;
+            ::waitpid(worker, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 98);
+        }
+        int status = 0;
+        ::waitpid(first, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 98);
+    }
+    ::close(said[1]);
+    const QByteArray why = ReadUntilClosed(said[0], 60000);
+    ::close(said[0]);
+    if (!why.isEmpty()) {
+        ::waitpid(started, nullptr, 0);
+        if (AWhyNot)
+            *AWhyNot = QString::fromUtf8(why);
+        return -1;
+    }
+    return started;
+}
+
+// One byte on the pipe AFd within AMs: the byte, or 0.
+char ByteWithin(int AFd, int AMs)
+{
+    char byte = 0;
+    pollfd wait{AFd, POLLIN, 0};
+    if (::poll(&wait, 1, AMs) == 1 && ::read(AFd, &byte, 1) != 1)
+        byte = 0;
+    return byte;
 }

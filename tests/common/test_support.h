@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <sys/types.h>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -117,3 +118,13 @@ QString EndAtNextCallOf(std::initializer_list<long> ACalls);
 // with EPERM, renameat2 with a flag with EINVAL, and a file of no name
 // (O_TMPFILE) is refused with EOPNOTSUPP, as on FAT.
 QString InChildWithoutLocks(const std::function<QString()>& AWork, QString* AUnfiltered, bool AWithoutLinks = false);
+
+// Starts AWork in a process of a process name space of its own, as a
+// container or a sandbox of this computer runs one: with its own /proc
+// where it may mount one, and (there) a process number AFirst that no
+// process here has. The process started: its status is AWork's. -1 with
+// AWhyNot where the system gives no name space.
+pid_t StartInOwnNameSpace(const std::function<int()>& AWork, pid_t AFirst, QString* AWhyNot);
+
+// One byte on the pipe AFd within AMs: the byte, or 0.
+char ByteWithin(int AFd, int AMs);

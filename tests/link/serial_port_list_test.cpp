@@ -5,8 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "link/port_holder.h"
 #include "link/serial_port_list.h"
@@ -237,8 +244,9 @@ TEST(SerialPortList, ALockWhoseNumberNowRunsAnotherProgramIsTaken)
     }
 }
 
-// A stale lock that another program replaces with its own live lock
-// between our reading and our taking it is kept, and refuses the open.
+// A stale lock that another program replaces with its own live lock, or
+// locks as Qt's serial port does, between our reading and our taking it is
+// kept, and refuses the open.
 TEST(SerialPortList, ALiveLockPutInPlaceOfAStaleOneIsKept)
 {
     if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
@@ -248,32 +256,156 @@ TEST(SerialPortList, ALiveLockPutInPlaceOfAStaleOneIsKept)
     ASSERT_TRUE(ended.waitForStarted());
     const qint64 endedPid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished());
-
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    const TForeignLock lock(pty.slavePath());
-    ASSERT_TRUE(lock.Write(QByteArray::number(endedPid).rightJustified(10, ' ') + '\n'));
+    const QByteArray stale = QByteArray::number(endedPid).rightJustified(10, ' ') + '\n';
     const QByteArray live = QByteArray::number(QCoreApplication::applicationPid()).rightJustified(10, ' ') + '\n';
-    int calls = 0;
-    BeforeStaleLockTaken() = [&](const QString& APath) {
-        ++calls;
-        EXPECT_EQ(APath, lock.Path);
-        // The other program takes the stale lock and makes its own.
-        EXPECT_TRUE(QFile::remove(APath));
-        EXPECT_TRUE(lock.Write(live));
+
+    struct Case {
+        const char* how;
+        bool replaced;  // else locked where it is
+        qint64 holder;  // a lock kept on a number that names no process: 0
     };
-    struct TUnhook {
-        ~TUnhook() { BeforeStaleLockTaken() = nullptr; }
-    } unhook;
-    TSerialTransport port;
-    port.SetPortName(pty.slavePath());
-    EXPECT_FALSE(port.Open());
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(port.LastOpenHolder().Held);
-    EXPECT_EQ(port.LastOpenHolder().Pid, QCoreApplication::applicationPid());
-    EXPECT_EQ(lock.Text(), live);
-    // Nothing is left under another name beside it.
-    const QStringList beside = QDir(QStringLiteral("/var/lock"))
-                                   .entryList({QFileInfo(lock.Path).fileName() + QStringLiteral(".*")}, QDir::Files);
-    EXPECT_TRUE(beside.isEmpty()) << beside.join(QLatin1Char(' ')).toStdString();
+    const Case cases[] = {
+        {"replaced with a live lock", true, QCoreApplication::applicationPid()},
+        {"locked in place", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        const TForeignLock lock(pty.slavePath());
+        ASSERT_TRUE(lock.Write(stale));
+        int calls = 0;
+        int kept = -1;
+        BeforeStaleLockTaken() = [&](const QString& APath) {
+            ++calls;
+            EXPECT_EQ(APath, lock.Path);
+            if (c.replaced) {
+                // The other program takes the stale lock and makes its own.
+                EXPECT_TRUE(QFile::remove(APath));
+                EXPECT_TRUE(lock.Write(live));
+            } else {
+                kept = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC);
+                EXPECT_EQ(::flock(kept, LOCK_EX | LOCK_NB), 0);
+            }
+        };
+        struct TUnhook {
+            int& Kept;
+            ~TUnhook()
+            {
+                BeforeStaleLockTaken() = nullptr;
+                if (Kept >= 0)
+                    ::close(Kept);
+            }
+        } unhook{kept};
+        TSerialTransport port;
+        port.SetPortName(pty.slavePath());
+        EXPECT_FALSE(port.Open());
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(port.LastOpenHolder().Held);
+        EXPECT_EQ(port.LastOpenHolder().Pid, c.holder);
+        EXPECT_EQ(lock.Text(), c.replaced ? live : stale);
+        // Nothing is left under another name beside it.
+        const QStringList beside =
+            QDir(QStringLiteral("/var/lock"))
+                .entryList({QFileInfo(lock.Path).fileName() + QStringLiteral(".*")}, QDir::Files);
+        EXPECT_TRUE(beside.isEmpty()) << beside.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A port held as Qt's serial port holds it (its lock file, kept locked) by
+// a process here, judged in a process name space of its own (a container
+// or a sandbox that shares the lock folder), where the number in the lock
+// names no process: held, by the open's check and the scanner's, and the
+// holder's lock is left; once the holder is killed the port is free there.
+TEST(SerialPortList, APortQtKeepsLockedIsHeldWhereItsNumberNamesNoProcess)
+{
+    const QString folder = QStringLiteral("/var/lock");
+    if (!QFileInfo(folder).isWritable())
+        GTEST_SKIP() << "the lock folder is not writable";
+    const QString device = MissingSerialPort();
+    const QString name = QStringLiteral("LCK..") + QString(device).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString path = folder + QLatin1Char('/') + name;
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(ready[0]);
+        QLockFile qtLock(path);
+        if (!qtLock.tryLock(0))
+            ::_exit(1);
+        (void)!::write(ready[1], "h", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    struct TEnd {
+        pid_t Holder;
+        QString Folder;
+        QString Name;
+        ~TEnd()
+        {
+            if (Holder > 0) {
+                ::kill(Holder, SIGKILL);
+                ::waitpid(Holder, nullptr, 0);
+            }
+            QDir folder(Folder);
+            folder.remove(Name);
+            for (const QString& aside : folder.entryList({Name + QStringLiteral(".*")}, QDir::Files))
+                folder.remove(aside);
+        }
+    } end{holder, folder, name};
+    const char held = ByteWithin(ready[0], 60000);
+    ::close(ready[0]);
+    ASSERT_EQ(held, 'h');
+    ASSERT_EQ(PortLockFile(device), path);
+
+    QString whyNot;
+    // What the checks say there: the open's first, since the scanner's may
+    // take the lock; and whether the lock is still there after them.
+    const auto judgedThere = [&] {
+        int said[2] = {-1, -1};
+        if (::pipe(said) != 0)
+            return QByteArray("no pipe");
+        const pid_t there = StartInOwnNameSpace(
+            [&] {
+                ::close(said[0]);
+                QByteArray text;
+                if (::kill(holder, 0) == 0 || errno != ESRCH)
+                    text = "the holder's number names a process there; ";
+                text += FindPortHolder(device, false).Held ? "held " : "free ";
+                text += CheckPortLock(device).Held ? "held " : "free ";
+                text += QFileInfo::exists(path) ? "left" : "taken";
+                return ::write(said[1], text.constData(), static_cast<size_t>(text.size())) == text.size() ? 0 : 1;
+            },
+            2, &whyNot);
+        ::close(said[1]);
+        const QByteArray text = there < 0 ? QByteArray() : ReadUntilClosed(said[0], 60000);
+        ::close(said[0]);
+        if (there > 0)
+            ::waitpid(there, nullptr, 0);
+        return text;
+    };
+    struct Step {
+        const char* when;
+        bool killed;
+        const char* said;
+    };
+    const Step steps[] = {
+        {"its holder here keeps the lock", false, "held held left"},
+        // The dead holder's lock names a process that has ended: stale, taken.
+        {"its holder here killed", true, "free free taken"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.when);
+        if (s.killed) {
+            ASSERT_EQ(::kill(holder, SIGKILL), 0);
+            ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+            end.Holder = 0;
+        }
+        const QByteArray said = judgedThere();
+        if (!whyNot.isEmpty())
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(said.toStdString(), s.said);
+    }
 }
