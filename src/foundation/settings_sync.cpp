@@ -1291,11 +1291,13 @@ public:
             ::close(fd);
             fd = next;
             if (fd < 0) {
-                FWhy = ErrnoText(error);
+                // No number left below the limit of open files.
+                FWhy = ErrnoText(error == EINVAL ? EMFILE : error);
                 return;
             }
         }
         FFd = fd;
+        FFile = AFile;
         FName = nameOf(fd);
         FSettings = std::make_unique<QSettings>(FName, QSettings::IniFormat);
     }
@@ -1322,6 +1324,7 @@ private:
     {
         if (!FSettings)
             return;
+        SettingsStepAt("refused", FFile);
         SetRefusedChangeName(FName, true);
         // The folder's descriptor led nowhere: Qt's sync finds neither the
         // file nor a folder to make it in, and writes nothing.
@@ -1339,6 +1342,7 @@ private:
     }
 
     int FFd = -1;
+    QString FFile;
     QString FName;
     QString FWhy;
     std::unique_ptr<QSettings> FSettings;

@@ -30,10 +30,13 @@ QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEa
 // failed would stay there, for Qt to write unchecked whenever another
 // object of the file is made, synced or ended (on a disk that filled, a
 // cut file). Refused, the change is gone with that object: nothing of it
-// is left pending, and the file stays byte for byte until a change kept
-// writes it. Kept, ASettings reads the file again and sees it. (Where the
-// system shows no /proc, ASettings makes the change itself, as with Qt
-// alone.)
+// is left pending, however many are refused in a run, and the file stays
+// byte for byte until a change kept writes it. Kept, ASettings reads the
+// file again and sees it. (Where the system shows no /proc, ASettings
+// makes the change itself, as with Qt alone; where it shows /proc and no
+// object of the change's own can be had, the change is refused.) A link
+// in the file's place is followed, as Qt alone follows it: the file it
+// leads to is changed, and the link stays a link.
 //
 // Syncs of the program's instances on one folder take turns: an instance
 // waits for the others' turns (one sync each) while they run, up to half a
@@ -103,7 +106,8 @@ bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettin
 // steps), "look at qt lock" and "remove qt lock" (Qt's lock taken and let
 // go to learn that no other program keeps it), "write read-back" and
 // "remove read-back" (a copy read back, where the system gives no file in
-// memory), "link aside", "put back", "remove aside", "remove leftover".
-// Unset in the program.
+// memory), "link aside", "put back", "remove aside", "remove leftover";
+// and "refused", right before the settings object of a refused change
+// ends. Unset in the program.
 using TSettingsStepHook = std::function<void(const char* AStep, const QString& AFileName)>;
 TSettingsStepHook& SettingsStepHook();

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -1890,6 +1891,505 @@ TEST(PartFileWrite, InstancesChangingSettingsAtOnceWaitForEachOther)
         }
         EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
         EXPECT_EQ(OnDisk(folders.File())["Port/Name"], "/dev/ttyS0");
+    }
+}
+
+// The plain files under ABase (links not followed), with their bytes.
+std::map<QString, QByteArray> PlainFilesUnder(const QString& ABase)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(ABase, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!QFileInfo(path).isSymLink())
+            files[QDir(ABase).relativeFilePath(path)] = ReadAll(path);
+    }
+    return files;
+}
+
+// The text of the link at APath; empty where it is no link.
+QByteArray LinkText(const QString& APath)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(APath).constData(), text, sizeof text);
+    return n > 0 ? QByteArray(text, n) : QByteArray();
+}
+
+// A settings file reached through a link (dotfile managers link a user's
+// files in from a folder of their own): the change is made in the file the
+// link leads to, as Qt alone makes it, and told kept; the link stays a
+// link, and no other file changes. So for a relative link that climbs out
+// of its folder, an absolute one, a chain, a linked folder, and a relative
+// link whose text, read as a path from another folder (as through /proc),
+// names another file that exists. So where the folder gives no lock and
+// where it does.
+TEST(PartFileWrite, ASettingsChangeIsMadeInTheFileALinkLeadsTo)
+{
+    const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n\n[Recent]\nFile0=/data/m1.DAT\n";
+    struct TLayout {
+        const char* Name;
+        // Makes the link (or links) in the settings file's place (or its
+        // folder's) below ABase, and the file it leads to: the link's path
+        // and that file's, relative to ABase.
+        std::function<std::pair<QString, QString>(const QString& ABase)> Make;
+    };
+    // The settings folder: <base>/p/q/user/Veltara, four folders below the base.
+    const QString named = QStringLiteral("p/q/user/Veltara/Orbanel.conf");
+    const auto link = [](const QString& AAt, const QByteArray& AText) {
+        QDir().mkpath(QFileInfo(AAt).absolutePath());
+        return ::symlink(AText.constData(), QFile::encodeName(AAt).constData()) == 0;
+    };
+    const TLayout layouts[] = {
+        {"a relative link out of its folder",
+         [&](const QString& ABase) {
+             const QString target = QStringLiteral("dotfiles/veltara/.config/Veltara/Orbanel.conf");
+             WriteTestBytes(ABase + QLatin1Char('/') + target, earlier);
+             EXPECT_TRUE(link(ABase + QLatin1Char('/') + named, "../../../../" + target.toUtf8()));
+             return std::make_pair(named, target);
+         }},
+        {"an absolute link",
+         [&](const QString& ABase) {
+             const QString target = QStringLiteral("elsewhere/Orbanel.conf");
+             WriteTestBytes(ABase + QLatin1Char('/') + target, earlier);
+             EXPECT_TRUE(link(ABase + QLatin1Char('/') + named, QFile::encodeName(ABase + QLatin1Char('/') + target)));
+             return std::make_pair(named, target);
+         }},
+        {"a chain of links",
+         [&](const QString& ABase) {
+             const QString target = QStringLiteral("chain/Orbanel.conf");
+             WriteTestBytes(ABase + QLatin1Char('/') + target, earlier);
+             EXPECT_TRUE(link(ABase + QStringLiteral("/p/q/user/Veltara/Orbanel-link.conf"),
+                              "../../../../" + target.toUtf8()));
+             EXPECT_TRUE(link(ABase + QLatin1Char('/') + named, "Orbanel-link.conf"));
+             return std::make_pair(named, target);
+         }},
+        {"a linked folder",
+         [&](const QString& ABase) {
+             const QString target = QStringLiteral("real/Veltara/Orbanel.conf");
+             WriteTestBytes(ABase + QLatin1Char('/') + target, earlier);
+             EXPECT_TRUE(link(ABase + QStringLiteral("/p/q/user/Veltara"), "../../../real/Veltara"));
+             return std::make_pair(QStringLiteral("p/q/user/Veltara"), target);
+         }},
+        {"a relative link that names another file from another folder",
+         [&](const QString& ABase) {
+             // Read from /proc/self/fd/<n>/ four ".." climb to "/": the
+             // rest names this decoy. Read from the link's own folder they
+             // climb to the base: the rest names the file below it.
+             const QString decoy = ABase + QStringLiteral("/decoy/Orbanel.conf");
+             WriteTestBytes(decoy, "[Decoy]\nKey=1\n");
+             const QString target = decoy.mid(1);
+             WriteTestBytes(ABase + QLatin1Char('/') + target, earlier);
+             EXPECT_TRUE(link(ABase + QLatin1Char('/') + named, "../../../../" + target.toUtf8()));
+             return std::make_pair(named, target);
+         }},
+    };
+    for (const bool withoutLocks : {true, false}) {
+        for (const TLayout& layout : layouts) {
+            SCOPED_TRACE(std::string(layout.Name) + (withoutLocks ? ", without locks" : ", with locks"));
+            const QString base = MakeTempDir(QStringLiteral("links"));
+            const auto [linkPath, target] = layout.Make(base);
+            const QByteArray linkText = LinkText(base + QLatin1Char('/') + linkPath);
+            ASSERT_FALSE(linkText.isEmpty());
+            const SettingsFolders folders(base + QStringLiteral("/p/q"));
+            ASSERT_EQ(ReadAll(folders.File()), earlier);
+            const std::map<QString, QByteArray> before = PlainFilesUnder(base);
+            const std::function<QString()> work = [&] {
+                QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                const QString told = ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD")));
+                if (told != QLatin1String("kept"))
+                    return told;
+                return settings.value(QStringLiteral("Recorder/Type")).toString() == QLatin1String("Tavik CTD")
+                           ? told
+                           : QStringLiteral("the settings object does not see the change");
+            };
+            QString unfiltered;
+            const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+            if (!unfiltered.isEmpty())
+                GTEST_SKIP() << unfiltered.toStdString();
+            EXPECT_EQ(said.toStdString(), "kept");
+            TSettingsText disk = OnDisk(base + QLatin1Char('/') + target);
+            EXPECT_EQ(disk["Recorder/Type"], "Tavik CTD");
+            EXPECT_EQ(disk["Port/Name"], "/dev/ttyS0");
+            EXPECT_EQ(disk["Recent/File0"], "/data/m1.DAT");
+            EXPECT_EQ(LinkText(base + QLatin1Char('/') + linkPath), linkText) << "the link is no longer the link";
+            EXPECT_EQ(Differences(before, PlainFilesUnder(base)), QStringList{QStringLiteral("changed ") + target});
+        }
+    }
+}
+
+// A change refused on a full disk, a couple of thousand times in one run,
+// under the usual limit of 1,024 open files: nothing a refusal leaves runs
+// out, and none leaves a change pending for Qt to write later. The file
+// stays byte for byte through the refusals, one block freed, and a later
+// settings object made, read and ended; the next change with room is kept
+// beside every earlier key, with nothing of the refused ones. So where the
+// folder gives no lock and where it does.
+TEST(PartFileWrite, AnyNumberOfRefusalsInOneRunLeaveNothingPending)
+{
+    QByteArray earlier = "[Port]\nName=/dev/ttyUSB0\n\n[Recent]\n";
+    for (int i = 0; earlier.size() < 10000; ++i)
+        earlier += "File" + QByteArray::number(i) + "=/data/measurement" + QByteArray::number(i) + ".DAT\n";
+    constexpr int Refusals = 2000;
+    for (const bool withoutLocks : {true, false}) {
+        SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
+        const SettingsFolders folders(MakeTempDir(QStringLiteral("refusals")));
+        const QString file = folders.File();
+        WriteTestBytes(file, earlier);
+        const TSettingsText earlierKeys = OnDisk(file);
+        const std::function<QString()> work = [&] {
+            struct rlimit files {};
+            ::getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = 1024;
+            if (files.rlim_max < files.rlim_cur)
+                files.rlim_max = files.rlim_cur;
+            if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+                return QStringLiteral("no limit of open files");
+            QStringList amiss;
+            {
+                QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                const FileSizeLimit full(0);
+                int kept = 0;
+                for (int i = 0; i < Refusals; ++i) {
+                    if (ChangeTold(settings, SetKey(QStringLiteral("Refused/Key%1").arg(i), QStringLiteral("x"))) ==
+                        QLatin1String("kept"))
+                        ++kept;
+                    QCoreApplication::processEvents();
+                }
+                if (kept > 0)
+                    amiss << QStringLiteral("%1 changes were kept on a full disk").arg(kept);
+            }
+            {
+                const FileSizeLimit block(4096);
+                {
+                    const QSettings later(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    if (later.value(QStringLiteral("Port/Name")).toString() != QLatin1String("/dev/ttyUSB0"))
+                        amiss << QStringLiteral("a later object reads no earlier key");
+                    if (later.contains(QStringLiteral("Refused/Key0")))
+                        amiss << QStringLiteral("a later object holds a refused change");
+                }
+                QCoreApplication::processEvents();
+            }
+            if (ReadAll(file) != earlier)
+                amiss << QStringLiteral("the file changed before the next change (%1 bytes)").arg(ReadAll(file).size());
+            QSettings next(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            const QString told = ChangeTold(next, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1")));
+            if (told != QLatin1String("kept"))
+                amiss << told;
+            TSettingsText disk = OnDisk(file);
+            if (disk["Next/Key"] != "1")
+                amiss << QStringLiteral("the next change is not in the file");
+            disk.erase("Next/Key");
+            if (disk != earlierKeys)
+                amiss << QStringLiteral("the file holds other keys than the earlier ones and the next change");
+            return amiss.isEmpty() ? QStringLiteral("as it was") : amiss.join(QStringLiteral("; "));
+        };
+        QString unfiltered;
+        const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        EXPECT_EQ(said.toStdString(), "as it was");
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+    }
+}
+
+// A change refused because another process took Qt's lock of the file
+// between the program's look at it and Qt's sync, and let it go once the
+// change was refused: the refused change's own settings object writes
+// nothing at its end, nor does anything later in the process, though Qt's
+// lock is free then and the disk has room. So where the folder gives no
+// lock and where it does.
+TEST(PartFileWrite, ARefusedChangesObjectWritesNothingAtItsEnd)
+{
+    const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n";
+    for (const bool withoutLocks : {true, false}) {
+        SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
+        const SettingsFolders folders(MakeTempDir(QStringLiteral("refused_end")));
+        const QString file = folders.File();
+        WriteTestBytes(file, earlier);
+        const std::function<QString()> work = [&] {
+            int take[2] = {-1, -1};
+            int taken[2] = {-1, -1};
+            if (::pipe(take) != 0 || ::pipe(taken) != 0)
+                return QStringLiteral("no pipes");
+            // Another program that takes Qt's lock when told, and lets it go when told.
+            const pid_t other = ::fork();
+            if (other == 0) {
+                if (ByteWithin(take[0], 60000) != 't')
+                    ::_exit(1);
+                QLockFile qtLock(file + QStringLiteral(".lock"));
+                const char said = qtLock.tryLock(0) ? 'y' : 'n';
+                (void)!::write(taken[1], &said, 1);
+                if (ByteWithin(take[0], 60000) != 'g')
+                    ::_exit(2);
+                qtLock.unlock();
+                (void)!::write(taken[1], "g", 1);
+                ::_exit(0);
+            }
+            QStringList amiss;
+            SettingsStepHook() = [&](const char* AStep, const QString&) {
+                if (qstrcmp(AStep, "changed") == 0) {
+                    (void)!::write(take[1], "t", 1);
+                    if (ByteWithin(taken[0], 60000) != 'y')
+                        amiss << QStringLiteral("the other program did not take Qt's lock");
+                } else if (qstrcmp(AStep, "refused") == 0) {
+                    (void)!::write(take[1], "g", 1);
+                    if (ByteWithin(taken[0], 60000) != 'g' || QFileInfo::exists(file + QStringLiteral(".lock")))
+                        amiss << QStringLiteral("the other program did not let Qt's lock go");
+                }
+            };
+            {
+                QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                const QString told =
+                    ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD")));
+                if (!told.contains(QStringLiteral("is locked by another program")))
+                    amiss << QStringLiteral("not refused for Qt's lock: ") + told;
+                SettingsStepHook() = nullptr;
+                ::waitpid(other, nullptr, 0);
+                QCoreApplication::processEvents();
+                if (ReadAll(file) != earlier)
+                    amiss << QStringLiteral("the file changed at the refused object's end");
+                const QSettings later(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                QCoreApplication::processEvents();
+            }
+            if (ReadAll(file) != earlier)
+                amiss << QStringLiteral("the file changed later");
+            return amiss.isEmpty() ? QStringLiteral("as it was") : amiss.join(QStringLiteral("; "));
+        };
+        QString unfiltered;
+        const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        EXPECT_EQ(said.toStdString(), "as it was");
+        EXPECT_FALSE(OnDisk(file).count("Recorder/Type"));
+    }
+}
+
+// Qt's lock file as Qt writes it for the process APid of the program
+// AProgram of this computer, its time AAge ago.
+void WriteQtLock(const QString& APath, qint64 APid, const QString& AProgram, std::chrono::seconds AAge)
+{
+    WriteTestBytes(APath, QByteArray::number(APid) + '\n' + AProgram.toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+                              QSysInfo::bootUniqueId() + '\n');
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= AAge.count();
+    ::utimensat(AT_FDCWD, QFile::encodeName(APath).constData(), times, 0);
+}
+
+// A live process of this computer whose program file this account cannot
+// read (a kernel thread's, or another account's): 0 where none is found.
+qint64 LiveProcessOfUnreadableProgram()
+{
+    for (qint64 pid = 1; pid < 64; ++pid) {
+        if ((::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().isEmpty() &&
+            QFileInfo::exists(QStringLiteral("/proc/%1/stat").arg(pid)))
+            return pid;
+    }
+    return 0;
+}
+
+// Qt's lock left by an instance of another process name space (a container
+// or a sandbox: its process 1 or 2 means init or a kernel thread here) is
+// judged by what the system shows every account, never by a number alone:
+// one naming a live process whose program file cannot be read, or naming
+// this very process (which holds no Qt lock outside its own sync), keeps
+// the next change out no longer than the turn's wait (by its age, where
+// the folder gives no lock; where it gives locks, nobody keeps it locked).
+// A young lock of a live sync there is still waited for, and the change is
+// kept once it is gone.
+TEST(PartFileWrite, AQtLockOfAnotherNameSpaceIsJudgedByWhatTheSystemShows)
+{
+    const qint64 unreadable = LiveProcessOfUnreadableProgram();
+    if (unreadable == 0)
+        GTEST_SKIP() << "no live process here whose program file cannot be read";
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    struct TCase {
+        const char* Name;
+        bool ThisProcess;  // the lock names the process of the change; else the unreadable one
+        std::chrono::seconds Age;
+    };
+    const TCase cases[] = {{"an old lock naming a live process of an unreadable program", false, std::chrono::seconds(120)},
+                           {"a lock naming this very process, near Qt's stale age", true, std::chrono::seconds(25)}};
+    for (const bool withoutLocks : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (withoutLocks ? ", without locks" : ", with locks"));
+            const SettingsFolders folders(MakeTempDir(QStringLiteral("qt_lock")));
+            const QString file = folders.File();
+            WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+            const std::function<QString()> work = [&] {
+                WriteQtLock(file + QStringLiteral(".lock"), c.ThisProcess ? ::getpid() : unreadable,
+                            c.ThisProcess ? program : QStringLiteral("orbanel"), c.Age);
+                QElapsedTimer took;
+                took.start();
+                QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                const QString told = ChangeTold(settings, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1")));
+                if (told != QLatin1String("kept"))
+                    return told;
+                return took.elapsed() < 20000 ? told : QStringLiteral("kept after %1 ms").arg(took.elapsed());
+            };
+            QString unfiltered;
+            const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+            if (!unfiltered.isEmpty())
+                GTEST_SKIP() << unfiltered.toStdString();
+            EXPECT_EQ(said.toStdString(), "kept");
+            EXPECT_EQ(OnDisk(file)["Next/Key"], "1");
+            EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+        }
+    }
+
+    SCOPED_TRACE("a young lock of a live sync there, without locks");
+    const SettingsFolders folders(MakeTempDir(QStringLiteral("qt_lock_young")));
+    const QString file = folders.File();
+    WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+    const std::function<QString()> work = [&] {
+        const QString lock = file + QStringLiteral(".lock");
+        WriteQtLock(lock, unreadable, QStringLiteral("orbanel"), std::chrono::seconds(0));
+        int said[2] = {-1, -1};
+        if (::pipe(said) != 0)
+            return QStringLiteral("no pipe");
+        const pid_t changer = ::fork();
+        if (changer == 0) {
+            QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            const QByteArray told =
+                ChangeTold(settings, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1"))).toUtf8();
+            (void)!::write(said[1], told.constData(), static_cast<size_t>(told.size()));
+            ::_exit(0);
+        }
+        ::close(said[1]);
+        QStringList amiss;
+        pollfd early{said[0], POLLIN, 0};
+        if (::poll(&early, 1, 5 * static_cast<int>(LockWait.count()) / 2) != 0)
+            amiss << QStringLiteral("the change did not wait for the live sync's lock");
+        if (!QFileInfo::exists(lock))
+            amiss << QStringLiteral("the live sync's lock was removed");
+        // The sync there ends.
+        QFile::remove(lock);
+        const QByteArray told = ReadUntilClosed(said[0], 60000);
+        ::close(said[0]);
+        ::waitpid(changer, nullptr, 0);
+        if (told != "kept")
+            amiss << QString::fromUtf8(told);
+        return amiss.isEmpty() ? QStringLiteral("waited") : amiss.join(QStringLiteral("; "));
+    };
+    QString unfiltered;
+    const QString said = InChildWithoutLocks(work, &unfiltered);
+    if (!unfiltered.isEmpty())
+        GTEST_SKIP() << unfiltered.toStdString();
+    EXPECT_EQ(said.toStdString(), "waited");
+    EXPECT_EQ(OnDisk(file)["Next/Key"], "1");
+}
+
+// Where /proc shows each account only its own processes (hidepid), another
+// account's holder of the folder's turn, live and at work, is waited for:
+// a process counts as gone only where the system says there is none. Two
+// accounts share one settings folder; the other's change is kept once the
+// holder's turn has ended, and so is the holder's. So where the folder
+// gives no lock and where it does.
+TEST(PartFileWrite, AnotherAccountsLiveHolderHiddenByProcIsWaitedFor)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two accounts and a /proc of its own need root";
+    for (const bool withoutLocks : {true, false}) {
+        SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
+        // Where both accounts may reach it.
+        QTemporaryDir shared(QStringLiteral("/tmp/orbanel-hidepid-XXXXXX"));
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+        const SettingsFolders folders(shared.path());
+        const QString file = folders.File();
+        WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+        for (const QString& shared : {folders.User, folders.User + QStringLiteral("/Veltara")})
+            ::chmod(QFile::encodeName(shared).constData(), 0777);
+        ::chmod(QFile::encodeName(file).constData(), 0666);
+        int ready[2] = {-1, -1};
+        int go[2] = {-1, -1};
+        int heldSaid[2] = {-1, -1};
+        int waiterSaid[2] = {-1, -1};
+        ASSERT_TRUE(::pipe(ready) == 0 && ::pipe(go) == 0 && ::pipe(heldSaid) == 0 && ::pipe(waiterSaid) == 0);
+        // As the account AUid, its files the other's too: a change whose seam
+        // step AHold (when given) waits, once reached, for the word to go on.
+        // AWhyNot: empty where the change is to be made (asked as that account).
+        const auto change = [&](uid_t AUid, const char* AHold, const QString& AKey,
+                                const std::function<QByteArray()>& AWhyNot = {}) {
+            ::umask(0);
+            if (::setgid(AUid) != 0 || ::setuid(AUid) != 0)
+                return QByteArray("no account");
+            if (AWhyNot) {
+                if (const QByteArray why = AWhyNot(); !why.isEmpty())
+                    return why;
+            }
+            if (withoutLocks) {
+                if (const QString unfiltered = GiveNoLocks(); !unfiltered.isEmpty())
+                    return QByteArray("unfiltered: ") + unfiltered.toUtf8();
+            }
+            if (AHold) {
+                SettingsStepHook() = [&, AHold](const char* AStep, const QString&) {
+                    if (qstrcmp(AStep, AHold) != 0)
+                        return;
+                    (void)!::write(ready[1], "h", 1);
+                    if (ByteWithin(go[0], 120000) != 'g')
+                        ::_exit(4);
+                };
+            }
+            QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            return ChangeTold(settings, SetKey(AKey, QStringLiteral("1"))).toUtf8();
+        };
+        const auto start = [&](const std::function<QByteArray()>& AWork, int ASaid[2]) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const QByteArray text = AWork();
+                (void)!::write(ASaid[1], text.constData(), static_cast<size_t>(text.size()));
+                ::_exit(0);
+            }
+            ::close(ASaid[1]);
+            return child;
+        };
+        const pid_t holder = start([&] { return change(65534, "aside", QStringLiteral("Holder/Key")); }, heldSaid);
+        if (ByteWithin(ready[0], 60000) != 'h') {
+            const QByteArray text = ReadUntilClosed(heldSaid[0], 60000);
+            ::waitpid(holder, nullptr, 0);
+            if (text.startsWith("unfiltered: "))
+                GTEST_SKIP() << text.toStdString();
+            FAIL() << "the holder never held its turn: " << text.toStdString();
+        }
+        // The other account, in a mount name space of its own whose /proc
+        // shows each account its own processes alone.
+        const pid_t waiter = start(
+            [&]() -> QByteArray {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                    return QByteArray("skipped: no mount name space of its own: ") + std::strerror(errno);
+                if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") != 0 &&
+                    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0)
+                    return QByteArray("skipped: no /proc that hides other accounts' processes: ") +
+                           std::strerror(errno);
+                return change(65533, nullptr, QStringLiteral("Waiter/Key"), [&] {
+                    return ::access(QFile::encodeName(QStringLiteral("/proc/%1").arg(holder)).constData(), F_OK) == 0
+                               ? QByteArray("skipped: /proc shows another account's process")
+                               : QByteArray();
+                });
+            },
+            waiterSaid);
+        pollfd early{waiterSaid[0], POLLIN, 0};
+        const bool waited = ::poll(&early, 1, 5 * static_cast<int>(LockWait.count()) / 2) == 0;
+        (void)!::write(go[1], "g", 1);
+        const QByteArray waiterTold = ReadUntilClosed(waiterSaid[0], 120000);
+        const QByteArray holderTold = ReadUntilClosed(heldSaid[0], 120000);
+        ::waitpid(waiter, nullptr, 0);
+        ::waitpid(holder, nullptr, 0);
+        for (int fd : {ready[0], ready[1], go[0], go[1], heldSaid[0], waiterSaid[0]})
+            ::close(fd);
+        if (waiterTold.startsWith("skipped: ") || waiterTold.startsWith("unfiltered: "))
+            GTEST_SKIP() << waiterTold.toStdString();
+        EXPECT_TRUE(waited) << "the other account did not wait for the live holder: " << waiterTold.toStdString();
+        EXPECT_EQ(holderTold.toStdString(), "kept");
+        EXPECT_EQ(waiterTold.toStdString(), "kept");
+        const TSettingsText disk = OnDisk(file);
+        EXPECT_EQ(disk.count("Holder/Key"), 1u);
+        EXPECT_EQ(disk.count("Waiter/Key"), 1u);
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
     }
 }
 
