@@ -2013,7 +2013,8 @@ TEST(PartFileWrite, ASettingsChangeIsMadeInTheFileALinkLeadsTo)
             EXPECT_EQ(disk["Port/Name"], "/dev/ttyS0");
             EXPECT_EQ(disk["Recent/File0"], "/data/m1.DAT");
             EXPECT_EQ(LinkText(base + QLatin1Char('/') + linkPath), linkText) << "the link is no longer the link";
-            EXPECT_EQ(Differences(before, PlainFilesUnder(base)), QStringList{QStringLiteral("changed ") + target});
+            EXPECT_EQ(Differences(before, PlainFilesUnder(base)).join(QStringLiteral("; ")).toStdString(),
+                      ("changed " + target).toStdString());
         }
     }
 }
