@@ -739,6 +739,20 @@ struct TSettingsNames {
     QString File;  // the file written and read back (a link in its place followed)
 };
 
+// Whether Qt's locks of the files AOne and AOther ("<file>.lock") are one
+// file: they lie in one folder under one name. Qt waits without end for a
+// lock this process holds itself.
+bool SameLockFile(const QString& AOne, const QString& AOther)
+{
+    struct stat one {};
+    struct stat other {};
+    const QFileInfo a(AOne);
+    const QFileInfo b(AOther);
+    return a.fileName() == b.fileName() &&
+           ::stat(QFile::encodeName(a.absolutePath()).constData(), &one) == 0 &&
+           ::stat(QFile::encodeName(b.absolutePath()).constData(), &other) == 0 && SameFile(one, other);
+}
+
 // Whether Qt's own lock of the file ANames names is kept by another
 // program past a short wait: the reason then, and the earlier file
 // (AHadFile) as it was. ATurn: the folder's turn (a lock whose owner is
@@ -920,7 +934,7 @@ bool SyncSettingsChecked(QSettings& ASettings, const TSettingsNames& ANames, con
     // own to write it meanwhile (where the caller's object made the change).
     // A linked file's lock beside the link is kept to the end of the sync.
     std::optional<QLockFile> namedLock;
-    if (ANames.File != ANames.Named)
+    if (ANames.File != ANames.Named && !SameLockFile(ANames.Named, ANames.File))
         namedLock.emplace(ANames.Named + QStringLiteral(".lock"));
     if (RefusedForQtLock(ANames, hadFile, ATurn.Facts(), AReason, AEarlier, namedLock ? &*namedLock : nullptr)) {
         if (QCoreApplication::instance())
