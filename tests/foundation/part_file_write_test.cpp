@@ -35,6 +35,7 @@
 #include "foundation/event_log.h"
 #include "foundation/part_file_write.h"
 #include "foundation/settings_sync.h"
+#include "foundation/process_identity.h"
 #include "foundation/program_folder.h"
 #include "foundation/text_codec.h"
 #include "foundation/turn_file.h"
@@ -2392,6 +2393,70 @@ TEST(PartFileWrite, AnotherAccountsLiveHolderHiddenByProcIsWaitedFor)
         EXPECT_EQ(disk.count("Waiter/Key"), 1u);
         EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
     }
+}
+
+// A process counts as gone only where the system says so: none of its
+// number, or one ended and not yet reaped, or (its start given) one that
+// started at another time. A stopped one is not gone, yet does not run on.
+// And where this process's name space cannot be read, its process space
+// carries its own number: no other instance judges it by its number.
+TEST(ProcessIdentity, AProcessIsGoneOnlyWhereTheSystemSaysSo)
+{
+    const pid_t stopped = ::fork();
+    if (stopped == 0) {
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(stopped, &status, WUNTRACED), stopped);
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), nullptr, WEXITED | WNOWAIT), 0);
+    const pid_t reaped = ::fork();
+    if (reaped == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(reaped, nullptr, 0), reaped);
+    const QString ownStart = ProcessStart(::getpid());
+    ASSERT_FALSE(ownStart.isEmpty());
+    const struct {
+        const char* Name;
+        qint64 Pid;
+        QString Start;
+        bool Gone;
+        bool Runs;
+    } cases[] = {
+        {"this process", ::getpid(), QString(), false, true},
+        {"this process, its start", ::getpid(), ownStart, false, true},
+        {"this process's number, another start", ::getpid(), ownStart + QStringLiteral("1"), true, false},
+        {"a stopped process", stopped, QString(), false, false},
+        {"an ended process not yet reaped", zombie, QString(), true, false},
+        {"a reaped process", reaped, QString(), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ProcessGone(c.Pid, c.Start), c.Gone);
+        if (c.Start.isEmpty())
+            EXPECT_EQ(ProcessRuns(c.Pid), c.Runs);
+    }
+    ::kill(stopped, SIGKILL);
+    ::waitpid(stopped, nullptr, 0);
+    ::waitpid(zombie, nullptr, 0);
+
+    const QString space = InChildAsIs([] {
+        const QString own = QStringLiteral("/proc/%1/ns").arg(::getpid());
+        const QString empty = MakeTempDir(QStringLiteral("no_ns"));
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(QFile::encodeName(empty).constData(), QFile::encodeName(own).constData(), nullptr, MS_BIND,
+                    nullptr) != 0)
+            return QStringLiteral("skipped: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return ProcessSpace() + QLatin1Char(' ') + QString::number(::getpid());
+    });
+    if (space.startsWith(QLatin1String("skipped: ")))
+        GTEST_SKIP() << "no mount name space of its own here: " << space.toStdString();
+    const QStringList said = space.split(QLatin1Char(' '));
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[0], QStringLiteral("0x") + said[1]);
 }
 
 }  // namespace
