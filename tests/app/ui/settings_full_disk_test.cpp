@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <unistd.h>
 
 #include "app/ui/main_form.h"
 #include "foundation/globals_registry.h"
@@ -168,6 +169,9 @@ void PrintTo(const TFullDiskStart& AStart, std::ostream* AOut)
 
 class SettingsOnAFullDiskWithoutLocksTest : public SettingsOnAFullDiskTest,
                                             public ::testing::WithParamInterface<TFullDiskStart> {};
+
+// The program started with its settings file reached through a link.
+class SettingsThroughALinkTest : public SettingsOnAFullDiskTest {};
 
 // Names the settings folder of the program's run in a process of its own.
 constexpr const char* FullDiskOwnProcessVariable = "ORBANEL_FULL_DISK_SETTINGS";
@@ -323,4 +327,34 @@ TEST_F(SettingsOnAFullDiskTest, OptionsRefusedLeaveTheFileUntilAChangeIsKept)
     const auto server = kept.find(QStringLiteral("Updates/Server"));
     ASSERT_NE(server, kept.end());
     EXPECT_EQ(server->second, QStringLiteral("https://kept.example.com"));
+}
+
+// The settings file a relative link into a folder of the user's own, as
+// dotfile managers lay it out: the program folder setting the start writes
+// is kept in the file the link leads to, beside every earlier key, nothing
+// is told refused, and the link stays a link.
+TEST_F(SettingsThroughALinkTest, TheStartKeepsTheProgramFolderWhereTheLinkLeads)
+{
+    const QByteArray earlier = ReadAll(file);
+    const QByteArray text = "../../dotfiles/veltara/.config/Veltara/Orbanel.conf";
+    const QString target = QFileInfo(QFileInfo(file).absolutePath() + QStringLiteral("/../../dotfiles/veltara/"
+                                                                                          ".config/Veltara/Orbanel.conf"))
+                               .absoluteFilePath();
+    WriteTestBytes(target, earlier);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(file).constData()), 0);
+    ASSERT_EQ(ReadAll(file), earlier);
+
+    TMainForm* form = Start();
+    ASSERT_NE(form, nullptr);
+    FullDiskRunEventsFor(100);
+    EXPECT_EQ(dialogs.Seen.size(), 0) << dialogs.All().toStdString();
+    const std::map<QString, QString> kept = FullDiskKeysOf(ReadAll(target));
+    EXPECT_EQ(FullDiskLostKeys(FullDiskKeysOf(earlier), kept), "");
+    EXPECT_EQ(kept.count(QStringLiteral("Directory")), 1u);
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(file), target);
+    char now[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(file).constData(), now, sizeof now);
+    EXPECT_EQ(QByteArray(now, n > 0 ? n : 0), text);
 }
