@@ -75,13 +75,17 @@ QString SettingsNotKeptText(const QString& ASubject, const QString& AReason, TEa
 // that wait refuses the change before it is made, the file as it was. One
 // that names no owner a moment after its making (its maker killed before
 // it wrote itself into it) is nobody's, and removed as a stale one. In the
-// turn, one whose owner is a process of this computer that no longer runs
-// (a sync killed while it stood) is removed too, as Qt removes it where it
-// can lock it; where the folder gives no lock, Qt's lock file names no
-// process name space, and an owner gone here may be a live one of another
-// name space: removed at once only where the turn proved its number gone,
-// else once Qt would take it for stale by its age, and waited for until
-// then (within the turn's wait).
+// turn, one whose owner nothing here shows running (a sync killed while it
+// stood) is removed too, as Qt removes it where it can lock it. Its owner
+// is judged by what the system shows every account: a number counts as the
+// program's live sync only where the process of that number runs the
+// program the lock names (its program file, else its short name); never
+// this very process, nor a process hidden from this account. Where the
+// folder gives no lock, Qt's lock file names no process name space, and
+// such an owner may be a live sync of another name space (whose number
+// means another process here): removed at once only where the turn proved
+// its number gone, else once Qt would take it for stale by its age, and
+// waited for until then (within the turn's wait).
 //
 // A line of the file Qt cannot make out costs that line only: the change
 // is made and the file written whole; only a file that cannot be read at
