@@ -1,4 +1,5 @@
 #include <QSettings>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "app/application_startup.h"
@@ -8,6 +9,7 @@
 #include "foundation/global_variables.h"
 #include "foundation/globals_registry.h"
 #include "foundation/memory_capacity.h"
+#include "foundation/part_file_write.h"
 #include "foundation/recorder_state.h"
 #include "foundation/register_image.h"
 #include "test_support.h"
@@ -83,7 +85,8 @@ TEST(ApplicationStartup, AProgramFolderSettingNotWrittenIsTold)
     }
     EXPECT_TRUE(r.Ok) << r.Error.toStdString();
     const QString told = QStringLiteral("The program folder setting could not be kept: the settings file ") + blocker +
-                         QStringLiteral("/Veltara/Orbanel.conf cannot be written.");
+                         QStringLiteral("/Veltara/Orbanel.conf cannot be written: ") + ErrnoText(ENOTDIR) +
+                         QStringLiteral(".");
     EXPECT_NE(stderrText.find(told.toStdString()), std::string::npos) << stderrText;
     EXPECT_TRUE(ReadAll(EventLog::LogFileName()).contains(told.toLocal8Bit()));
     ResetGlobals();
