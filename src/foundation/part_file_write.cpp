@@ -27,9 +27,11 @@
 #include "foundation/process_identity.h"
 #include "foundation/text_codec.h"
 
-QString FollowLinks(const QString& AFileName)
+QString FollowLinks(const QString& AFileName, bool* AStillALink)
 {
     QFileInfo at(AFileName);
+    if (AStillALink)
+        *AStillALink = false;
     if (!at.isSymLink())
         return AFileName;
     // The system's own way along the chain: a relative link is read from
@@ -44,6 +46,8 @@ QString FollowLinks(const QString& AFileName)
     // A chain that ends in no file yet (the file to be made): its text.
     for (int depth = 0; depth < 32 && at.isSymLink(); ++depth)
         at.setFile(at.symLinkTarget());
+    if (AStillALink)
+        *AStillALink = at.isSymLink();
     return at.isSymLink() ? AFileName : at.filePath();
 }
 

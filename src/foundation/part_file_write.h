@@ -50,7 +50,9 @@ void WriteFileThroughPart(const QString& AFileName, const QByteArray& ABytes);
 // The file a link in AFileName's place leads to (through a chain of links);
 // AFileName itself when it is no link. The program's writers write there,
 // so that a link stays a link.
-QString FollowLinks(const QString& AFileName);
+// AStillALink, when given: whether what is returned is still a link (a
+// chain that leads round, or too long to follow).
+QString FollowLinks(const QString& AFileName, bool* AStillALink = nullptr);
 
 // The temporary WriteFileThroughPart writes AFileName through where the
 // file system gives locks.

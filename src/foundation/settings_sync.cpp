@@ -1253,9 +1253,15 @@ bool DropPendingUnder(int AFd, const QString& AName)
 class TChangeSettings {
 public:
     // AMakeFolder: the file's folder is made where missing (the first
-    // start), as Qt's sync makes it.
-    TChangeSettings(const QString& AFile, bool AMakeFolder)
+    // start), as Qt's sync makes it. AStillALink: a link is still in the
+    // file's place (a chain that leads round, or too long to follow), which
+    // Qt would read as text against the name: none is made then.
+    TChangeSettings(const QString& AFile, bool AMakeFolder, bool AStillALink)
     {
+        if (AStillALink) {
+            FWhy = ErrnoText(ELOOP);
+            return;
+        }
         const QFileInfo file(AFile);
         const QByteArray folder = QFile::encodeName(file.absolutePath());
         int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -1268,15 +1274,6 @@ public:
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || NameThroughProc(fd, opened).isEmpty()) {
             ::close(fd);
-            return;
-        }
-        // A link still in the file's place (a chain that leads round, or too
-        // long to follow) would be read as text against the name.
-        struct stat at {};
-        if (::fstatat(fd, QFile::encodeName(file.fileName()).constData(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(at.st_mode)) {
-            ::close(fd);
-            FWhy = ErrnoText(ELOOP);
             return;
         }
         const auto nameOf = [&file](int AFd) {
@@ -1393,7 +1390,8 @@ void SeeTheChange(QSettings& ASettings, const QString& AFile, const TSettingsCha
 bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSettings&)>& AChange, QString* AReason,
                          TEarlierSettingsFile* AEarlier)
 {
-    const TSettingsNames names{ASettings.fileName(), FollowLinks(ASettings.fileName())};
+    bool stillALink = false;
+    const TSettingsNames names{ASettings.fileName(), FollowLinks(ASettings.fileName(), &stillALink)};
     // The folder's turn first: the program's own instances then wait for
     // each other's syncs there, and only another program keeps Qt's lock.
     const TFolderTurn turn(names.File);
@@ -1402,7 +1400,7 @@ bool ChangeSettingsWhole(QSettings& ASettings, const std::function<void(QSetting
     const bool hadFile = QFileInfo::exists(names.File);
     if (RefusedForQtLock(names, hadFile, turn.Facts(), AReason, AEarlier))
         return false;
-    TChangeSettings own(names.File, names.File == names.Named);
+    TChangeSettings own(names.File, names.File == names.Named, stillALink);
     if (!own.Made() && !own.Why().isEmpty()) {
         if (AReason)
             *AReason = QStringLiteral("the settings file %1 cannot be written: %2").arg(names.File, own.Why());
