@@ -12,10 +12,10 @@
 
 namespace {
 
-// The fields of the process APid's line in /proc/<pid>/stat after its
-// command's name (which may hold any character): the state first; empty
+// The process APid's line in /proc/<pid>/stat: its number, its command's
+// name in brackets (which may hold any character), then its fields; empty
 // when it cannot be read.
-QList<QByteArray> ProcessStatus(qint64 APid)
+QByteArray ProcessStatLine(qint64 APid)
 {
     const int fd = ::open(QByteArray("/proc/" + QByteArray::number(APid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -23,7 +23,14 @@ QList<QByteArray> ProcessStatus(qint64 APid)
     char text[1024];
     const ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);
-    const QByteArray line(text, n > 0 ? n : 0);
+    return QByteArray(text, n > 0 ? n : 0);
+}
+
+// The fields of the process APid's line after its command's name: the
+// state first; empty when it cannot be read.
+QList<QByteArray> ProcessStatus(qint64 APid)
+{
+    const QByteArray line = ProcessStatLine(APid);
     const qsizetype named = line.lastIndexOf(')');
     return named >= 0 ? line.mid(named + 2).split(' ') : QList<QByteArray>();
 }
@@ -164,13 +171,7 @@ QString ProcessShortName(qint64 APid)
 {
     if (APid <= 0 || !ProcShowsOwnNumbersNow())
         return {};
-    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(APid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char text[1024];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    const QByteArray line(text, n > 0 ? n : 0);
+    const QByteArray line = ProcessStatLine(APid);
     const qsizetype opened = line.indexOf('(');
     const qsizetype closed = line.lastIndexOf(')');
     return opened >= 0 && closed > opened ? QString::fromLocal8Bit(line.mid(opened + 1, closed - opened - 1))

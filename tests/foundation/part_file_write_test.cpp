@@ -1250,6 +1250,31 @@ TEST(PartFileWrite, WhereTheFolderGivesNoLockASettingsChangeActsAsWithLocks)
     }
 }
 
+// The file AFile after refused changes, and a change with room made then:
+// what is amiss (the file its earlier bytes AEarlier until then; the change
+// kept, in the file beside every earlier key AEarlierKeys and nothing else,
+// ARefusedKey not among them).
+QStringList NextChangeAmiss(const QString& AFile, const QByteArray& AEarlier, const TSettingsText& AEarlierKeys,
+                            const char* ARefusedKey)
+{
+    QStringList amiss;
+    if (ReadAll(AFile) != AEarlier)
+        amiss << QStringLiteral("the file changed before the next change (%1 bytes)").arg(ReadAll(AFile).size());
+    QSettings next(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+    const QString told = ChangeTold(next, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1")));
+    if (told != QLatin1String("kept"))
+        amiss << told;
+    TSettingsText disk = OnDisk(AFile);
+    if (disk["Next/Key"] != "1")
+        amiss << QStringLiteral("the next change is not in the file");
+    if (disk.count(ARefusedKey))
+        amiss << QStringLiteral("the refused change is in the file");
+    disk.erase("Next/Key");
+    if (disk != AEarlierKeys)
+        amiss << QStringLiteral("the file holds other keys than the earlier ones and the next change");
+    return amiss;
+}
+
 // A change refused (no room for Qt's lock; room for Qt's lock and a sliver
 // of the file; room for part of it) leaves nothing of it where Qt writes on
 // its own: once the disk has one block, two blocks or room enough again,
@@ -1306,21 +1331,7 @@ TEST(PartFileWrite, ARefusedChangeLeavesNothingForQtToWriteLater)
                         QCoreApplication::processEvents();
                     }
                     QCoreApplication::processEvents();
-                    if (ReadAll(file) != earlier)
-                        amiss << QStringLiteral("the file changed before the next change (%1 bytes)")
-                                     .arg(ReadAll(file).size());
-                    QSettings next(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-                    const QString told = ChangeTold(next, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1")));
-                    if (told != QLatin1String("kept"))
-                        amiss << told;
-                    TSettingsText disk = OnDisk(file);
-                    if (disk["Next/Key"] != "1")
-                        amiss << QStringLiteral("the next change is not in the file");
-                    if (disk.count("Recorder/Type"))
-                        amiss << QStringLiteral("the refused change is in the file");
-                    disk.erase("Next/Key");
-                    if (disk != earlierKeys)
-                        amiss << QStringLiteral("an earlier key is lost");
+                    amiss << NextChangeAmiss(file, earlier, earlierKeys, "Recorder/Type");
                     return amiss.isEmpty() ? QStringLiteral("as it was") : amiss.join(QStringLiteral("; "));
                 };
                 QString unfiltered;
@@ -2072,18 +2083,7 @@ TEST(PartFileWrite, AnyNumberOfRefusalsInOneRunLeaveNothingPending)
                 }
                 QCoreApplication::processEvents();
             }
-            if (ReadAll(file) != earlier)
-                amiss << QStringLiteral("the file changed before the next change (%1 bytes)").arg(ReadAll(file).size());
-            QSettings next(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-            const QString told = ChangeTold(next, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1")));
-            if (told != QLatin1String("kept"))
-                amiss << told;
-            TSettingsText disk = OnDisk(file);
-            if (disk["Next/Key"] != "1")
-                amiss << QStringLiteral("the next change is not in the file");
-            disk.erase("Next/Key");
-            if (disk != earlierKeys)
-                amiss << QStringLiteral("the file holds other keys than the earlier ones and the next change");
+            amiss << NextChangeAmiss(file, earlier, earlierKeys, "Refused/Key0");
             return amiss.isEmpty() ? QStringLiteral("as it was") : amiss.join(QStringLiteral("; "));
         };
         QString unfiltered;
