@@ -73,55 +73,77 @@ bool ProcShowsOwnNumbers()
     return stat.value(0).toLongLong() == ::getpid();
 }
 
-QString ReadProcessSpace(const QByteArray& ALink)
-{
-    QByteArray space;
-    for (const char c : ALink)
-        if (c >= '0' && c <= '9')
-            space += c;
-    // A name space that cannot be read may be any: this process's number
-    // may not be the one others see, as where /proc is another's.
-    const bool known = !space.isEmpty();
-    if (!known)
-        space = "0";
-    if (!known || !ProcShowsOwnNumbers())
-        space += 'x' + QByteArray::number(::getpid());
-    return QString::fromLatin1(space);
-}
+// This process's process space and view of /proc, as last read.
+struct TOwnSpace {
+    QString Space;
+    bool OwnNumbers = false;  // /proc shows this name space's numbers
+};
 
-// Whether /proc shows this process name space's numbers: read once a
-// process (a forked child reads it again).
-bool ProcShowsOwnNumbersNow()
+// Read again in a process of another number or name space (a forked
+// child, the first of a name space of its own).
+TOwnSpace OwnSpace()
 {
     static QMutex guard;
     static pid_t readBy = 0;
-    static bool own = false;
+    static QByteArray readIn;
+    static TOwnSpace own;
+    const QByteArray link = NameSpaceLink();
     const QMutexLocker locked(&guard);
-    if (readBy != ::getpid()) {
-        own = ProcShowsOwnNumbers();
+    if (readBy != ::getpid() || readIn != link) {
+        QByteArray space;
+        for (const char c : link)
+            if (c >= '0' && c <= '9')
+                space += c;
+        own.OwnNumbers = ProcShowsOwnNumbers();
+        // A name space that cannot be read may be any: this process's
+        // number may not be the one others see, as where /proc is another's.
+        const bool known = !space.isEmpty();
+        if (!known)
+            space = "0";
+        if (!known || !own.OwnNumbers)
+            space += 'x' + QByteArray::number(::getpid());
+        own.Space = QString::fromLatin1(space);
         readBy = ::getpid();
+        readIn = link;
     }
     return own;
+}
+
+enum class TProcessState {
+    Gone,
+    Stopped,
+    Runs,
+};
+
+// The process APid as the system shows it; with AStart, one of another
+// start is gone.
+TProcessState StateOf(qint64 APid, const QString& AStart)
+{
+    if (APid <= 0 || APid > std::numeric_limits<pid_t>::max())
+        return TProcessState::Runs;
+    if (::kill(static_cast<pid_t>(APid), 0) != 0 && errno == ESRCH)
+        return TProcessState::Gone;
+    // What /proc shows of a number is this name space's process only where
+    // it shows this name space's numbers; a process it hides shows nothing.
+    if (!OwnSpace().OwnNumbers)
+        return TProcessState::Runs;
+    const QList<QByteArray> fields = ProcessStatus(APid);
+    if (fields.isEmpty())
+        return TProcessState::Runs;
+    const QByteArray& state = fields.first();
+    // Field 22 of the line, the 20th after the name.
+    if (state == "Z" || state == "X" ||
+        (!AStart.isEmpty() && AStart != QLatin1String("0") && fields.size() > 19 &&
+         QString::fromLatin1(fields[19]) != AStart))
+        return TProcessState::Gone;
+    return state == "T" || state == "t" ? TProcessState::Stopped : TProcessState::Runs;
 }
 
 }  // namespace
 
 QString ProcessSpace()
 {
-    // Read again in a process of another number or name space (a forked
-    // child, the first of a name space of its own).
-    static QMutex guard;
-    static pid_t readBy = 0;
-    static QByteArray readIn;
-    static QString space;
-    const QByteArray link = NameSpaceLink();
-    const QMutexLocker locked(&guard);
-    if (readBy != ::getpid() || readIn != link) {
-        space = ReadProcessSpace(link);
-        readBy = ::getpid();
-        readIn = link;
-    }
-    return space;
+    return OwnSpace().Space;
 }
 
 QString ProcessStart(qint64 APid)
@@ -139,37 +161,17 @@ const TComputer& ThisComputer()
 
 bool ProcessGone(qint64 APid, const QString& AStart)
 {
-    if (APid <= 0 || APid > std::numeric_limits<pid_t>::max())
-        return false;
-    if (::kill(static_cast<pid_t>(APid), 0) != 0 && errno == ESRCH)
-        return true;
-    // What /proc shows of a number is this name space's process only where
-    // it shows this name space's numbers; a process it hides shows nothing.
-    if (!ProcShowsOwnNumbersNow())
-        return false;
-    const QList<QByteArray> fields = ProcessStatus(APid);
-    if (fields.isEmpty())
-        return false;
-    if (fields.first() == "Z" || fields.first() == "X")
-        return true;
-    // Field 22 of the line, the 20th after the name.
-    return !AStart.isEmpty() && AStart != QLatin1String("0") && fields.size() > 19 &&
-           QString::fromLatin1(fields[19]) != AStart;
+    return APid > 0 && StateOf(APid, AStart) == TProcessState::Gone;
 }
 
 bool ProcessRuns(qint64 APid)
 {
-    if (APid <= 0 || ProcessGone(APid))
-        return false;
-    const QList<QByteArray> fields = ProcessStatus(APid);
-    if (fields.isEmpty() || !ProcShowsOwnNumbersNow())
-        return true;
-    return fields.first() != "T" && fields.first() != "t";
+    return APid > 0 && StateOf(APid, QString()) == TProcessState::Runs;
 }
 
 QString ProcessShortName(qint64 APid)
 {
-    if (APid <= 0 || !ProcShowsOwnNumbersNow())
+    if (APid <= 0 || !OwnSpace().OwnNumbers)
         return {};
     const QByteArray line = ProcessStatLine(APid);
     const qsizetype opened = line.indexOf('(');
