@@ -42,18 +42,22 @@ constexpr qint64 ClockSlack = 2000;
 constexpr qint64 MaxRecordSize = qint64{16} << 20;
 
 // A process the system hides from this account (another account's, where
-// /proc shows each its own) lives: only the system's word ends it.
-bool ProcessLives(qint64 APid, const QString& AStart)
+// /proc shows each its own) lives: only the system's word ends it, or, for
+// a record of this account's own (AFileOwner), its word that the number is
+// another account's process now.
+bool ProcessLives(qint64 APid, const QString& AStart, uid_t AFileOwner)
 {
-    return APid > 0 && !AStart.isEmpty() && !ProcessGone(APid, AStart);
+    return APid > 0 && !AStart.isEmpty() && !ProcessGone(APid, AStart, AFileOwner);
 }
 
 // The run of the process APid of this computer and process name space
 // (started at AStart) still lives: another program, or this one while a
-// run of its own is under way.
-bool RunOfProcessLives(qint64 APid, const QString& AStart, const TRecordReading& AReading)
+// run of its own is under way. AFileOwner: the owner of the file that
+// names it.
+bool RunOfProcessLives(qint64 APid, const QString& AStart, const TRecordReading& AReading, uid_t AFileOwner)
 {
-    return APid == ::getpid() ? (AStart == ProcessStart(APid) && AReading.OwnRunCurrent) : ProcessLives(APid, AStart);
+    return APid == ::getpid() ? (AStart == ProcessStart(APid) && AReading.OwnRunCurrent)
+                              : ProcessLives(APid, AStart, AFileOwner);
 }
 
 // A record's or a claim's computer is this one (computers made from one
@@ -257,8 +261,8 @@ namespace {
 
 // Up to AMost + 1 bytes of the plain file APath into ABytes; never waits on
 // a pipe, never follows a link. False (with AWhy) when it is no plain file
-// or cannot be read.
-bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QString& AWhy)
+// or cannot be read. AOwner, when given, gets the file's owner.
+bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QString& AWhy, uid_t* AOwner = nullptr)
 {
     const int fd = ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
@@ -273,6 +277,8 @@ bool ReadPlainFile(const QString& APath, qint64 AMost, QByteArray& ABytes, QStri
         ::close(fd);
         return false;
     }
+    if (AOwner)
+        *AOwner = info.st_uid;
     ABytes.resize(static_cast<qsizetype>(std::min<qint64>(info.st_size, AMost) + 1));
     qsizetype got = 0;
     while (got < ABytes.size()) {
@@ -768,7 +774,8 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
     TFoundRecord found;
     found.Path = AFolder + QLatin1Char('/') + AName;
     QByteArray bytes;
-    if (!ReadPlainFile(found.Path, MaxRecordSize, bytes, found.Why)) {
+    uid_t owner = NoFileOwner;
+    if (!ReadPlainFile(found.Path, MaxRecordSize, bytes, found.Why, &owner)) {
         const int error = errno;
         found.State = !IsPlainFile(found.Path)                  ? TFoundRecord::NotARecord
                       : error == EACCES || error == EPERM ? TFoundRecord::Unreadable
@@ -820,7 +827,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
             return found;
         if (where != TWhere::ThisSpace && !AReading.OtherComputerEnded)
             found.State = TFoundRecord::Elsewhere;
-        else if (where == TWhere::ThisSpace && RunOfProcessLives(pid, start, AReading))
+        else if (where == TWhere::ThisSpace && RunOfProcessLives(pid, start, AReading, owner))
             found.State = TFoundRecord::Running;
         return found;
     }
@@ -901,7 +908,7 @@ TFoundRecord ReadRecord(const QString& AFolder, const QString& AName, const TRec
         // A program of this computer still running: another one, or this
         // one while a run of its own is under way.
         if (where == TWhere::ThisSpace &&
-            RunOfProcessLives(pid, record.value(QStringLiteral("start")).toString(), AReading)) {
+            RunOfProcessLives(pid, record.value(QStringLiteral("start")).toString(), AReading, owner)) {
             found.State = TFoundRecord::Running;
             return found;
         }

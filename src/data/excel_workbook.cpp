@@ -572,7 +572,7 @@ void RemoveKilledSpoolFolders(const QString& AFile)
         struct stat st {};
         if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
             const int locked = TryLockFolder(fd);
-            const bool left = locked == 0 || (NoLocksGiven(locked) && !writer.isEmpty() && WriterGone(writer));
+            const bool left = locked == 0 || (NoLocksGiven(locked) && !writer.isEmpty() && WriterGone(writer, st.st_uid));
             if (left && StillNamed(fd, path))
                 RemoveSpoolFolder(fd, path);
         }

@@ -311,7 +311,7 @@ QString OwnWriterName()
         .arg(started.isEmpty() ? QStringLiteral("0") : started);
 }
 
-bool WriterGone(const QString& AWriter)
+bool WriterGone(const QString& AWriter, uid_t AFileOwner)
 {
     static const QRegularExpression own(QStringLiteral("^([A-Za-z0-9]+)-([0-9]+)-([0-9]+)$"));
     const QRegularExpressionMatch match = own.match(AWriter);
@@ -322,7 +322,7 @@ bool WriterGone(const QString& AWriter)
     if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return false;
     // A start of 0 was not known; one that cannot be read now proves nothing.
-    return ProcessGone(pid, match.captured(3));
+    return ProcessGone(pid, match.captured(3), AFileOwner);
 }
 
 namespace {
@@ -346,11 +346,12 @@ void RemoveGoneWritersParts(const QString& AFileName)
         if (!entry.startsWith(prefix))
             continue;
         const QRegularExpressionMatch match = counted.match(entry.mid(prefix.size()));
-        if (!match.hasMatch() || !WriterGone(match.captured(1)))
+        if (!match.hasMatch())
             continue;
         const QByteArray name = QFile::encodeName(folder.filePath(entry));
         struct stat found {};
-        if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode))
+        if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode) &&
+            WriterGone(match.captured(1), found.st_uid))
             ::unlink(name.constData());
     }
 }

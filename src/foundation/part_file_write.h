@@ -84,8 +84,9 @@ QString OwnWriterName();
 
 // Whether the writer AWriter (as OwnWriterName gives it) is proven gone: a
 // process of this process space that runs no more (its number is free, or
-// a process started since has it). Another's is never.
-bool WriterGone(const QString& AWriter);
+// a process started since has it, or, for a file of this account's own,
+// AFileOwner, another account's: ProcessGone). Another's is never.
+bool WriterGone(const QString& AWriter, uid_t AFileOwner = static_cast<uid_t>(-1));
 
 // Whether AName still leads to the file (or folder) open as AFd.
 bool StillNamed(int AFd, const QByteArray& AName);

@@ -113,29 +113,41 @@ enum class TProcessState {
     Gone,
     Stopped,
     Runs,
+    Hidden,  // there is one, the system says, but it shows this account nothing of it
 };
 
 // The process APid as the system shows it; with AStart, one of another
-// start is gone.
-TProcessState StateOf(qint64 APid, const QString& AStart)
+// start is gone; with AFileOwner this account, one this account may not
+// signal is too (ProcessGone).
+TProcessState StateOf(qint64 APid, const QString& AStart, uid_t AFileOwner)
 {
     if (APid <= 0 || APid > std::numeric_limits<pid_t>::max())
         return TProcessState::Runs;
-    if (::kill(static_cast<pid_t>(APid), 0) != 0 && errno == ESRCH)
-        return TProcessState::Gone;
+    if (::kill(static_cast<pid_t>(APid), 0) != 0) {
+        if (errno == ESRCH)
+            return TProcessState::Gone;
+        if (errno == EPERM && AFileOwner == ::geteuid())
+            return TProcessState::Gone;
+    }
     // What /proc shows of a number is this name space's process only where
     // it shows this name space's numbers; a process it hides shows nothing.
     if (!OwnSpace().OwnNumbers)
-        return TProcessState::Runs;
+        return TProcessState::Hidden;
     const QList<QByteArray> fields = ProcessStatus(APid);
     if (fields.isEmpty())
-        return TProcessState::Runs;
+        return TProcessState::Hidden;
     const QByteArray& state = fields.first();
     // Field 22 of the line, the 20th after the name.
-    if (state == "Z" || state == "X" ||
-        (!AStart.isEmpty() && AStart != QLatin1String("0") && fields.size() > 19 &&
-         QString::fromLatin1(fields[19]) != AStart))
+    if (!AStart.isEmpty() && AStart != QLatin1String("0") && fields.size() > 19 &&
+        QString::fromLatin1(fields[19]) != AStart)
         return TProcessState::Gone;
+    // A process whose first thread ended shows that thread's state while
+    // its other threads run on: ended only with its last (field 20, the
+    // number of its threads, the 18th after the name).
+    if (state == "X" || (state == "Z" && fields.value(17).toLongLong() <= 1))
+        return TProcessState::Gone;
+    if (state == "Z")
+        return TProcessState::Runs;
     return state == "T" || state == "t" ? TProcessState::Stopped : TProcessState::Runs;
 }
 
@@ -159,14 +171,21 @@ const TComputer& ThisComputer()
     return computer;
 }
 
-bool ProcessGone(qint64 APid, const QString& AStart)
+bool ProcessGone(qint64 APid, const QString& AStart, uid_t AFileOwner)
 {
-    return APid > 0 && StateOf(APid, AStart) == TProcessState::Gone;
+    return APid > 0 && StateOf(APid, AStart, AFileOwner) == TProcessState::Gone;
 }
 
 bool ProcessRuns(qint64 APid)
 {
-    return APid > 0 && StateOf(APid, QString()) == TProcessState::Runs;
+    const TProcessState state = APid > 0 ? StateOf(APid, QString(), NoFileOwner) : TProcessState::Gone;
+    return state == TProcessState::Runs || state == TProcessState::Hidden;
+}
+
+bool ProcessHidden(qint64 APid)
+{
+    return APid > 0 && APid <= std::numeric_limits<pid_t>::max() &&
+           StateOf(APid, QString(), NoFileOwner) == TProcessState::Hidden;
 }
 
 QString ProcessShortName(qint64 APid)

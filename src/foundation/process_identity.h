@@ -27,20 +27,36 @@ const TComputer& ThisComputer();
 // so that no other process judges it by its number, nor it others'.
 QString ProcessSpace();
 
+// No file at hand: a judgement of a number alone (ProcessGone's AFileOwner).
+constexpr uid_t NoFileOwner = static_cast<uid_t>(-1);
+
 // Whether the process APid of this process name space is proven gone:
 // the system says there is no such process (kill fails with ESRCH), or
-// shows it ended and not yet reaped; with AStart (its start as
+// shows it ended and not yet reaped (its last thread ended: a process whose
+// first thread ended while others run lives on); with AStart (its start as
 // ProcessStart gave it), also where the system shows a process of that
 // number that started at another time (the number taken since). A process
 // the system does not show (/proc mounted so that each account sees only
-// its own, another account's) is never taken for gone: only the system's
-// word that there is none is. Every judgement of a process by its number
-// (a turn's holder, Qt's lock, a run record, a port's lock) asks this.
-bool ProcessGone(qint64 APid, const QString& AStart = QString());
+// its own, another account's) is never taken for gone on that alone: only
+// the system's word that there is none is, or that the number is another
+// account's. AFileOwner: the owner of the file that names the process (a
+// turn file, a run record), where there is one. A file of this account's
+// own names a process of this account: where the system refuses this
+// account a signal to the number (EPERM), the number is another account's
+// process now, and the writer is gone. Every judgement of a process by its
+// number (a turn's holder, Qt's lock, a run record, a port's lock) asks
+// this.
+bool ProcessGone(qint64 APid, const QString& AStart = QString(), uid_t AFileOwner = NoFileOwner);
 
 // Whether the process APid runs on: not gone (ProcessGone), nor shown
 // stopped (by a signal or a debugger). One the system does not show runs.
 bool ProcessRuns(qint64 APid);
+
+// Whether the system says that a process has the number APid (it is not
+// gone) yet shows this account nothing of it: another account's where /proc
+// shows each account its own, or any where /proc is another name space's.
+// Nothing here tells whether it is the process that wrote the number.
+bool ProcessHidden(qint64 APid);
 
 // The short name the system shows every account for the process APid
 // (its program's file name, cut at 15 characters); empty where it shows

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QSet>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSysInfo>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <chrono>
 #include <fcntl.h>
 #include <limits>
@@ -354,7 +356,7 @@ bool ReadQtLockOwner(const QByteArray& ABytes, TQtLockOwner* AOwner)
         return false;
     bool number = false;
     AOwner->Pid = lines[0].toLongLong(&number);
-    if (!number || AOwner->Pid <= 0 || AOwner->Pid > std::numeric_limits<pid_t>::max())
+    if (!number || AOwner->Pid <= 0)
         return false;
     AOwner->Program = QString::fromUtf8(lines.value(1));
     AOwner->Host = QString::fromUtf8(lines.value(2));
@@ -378,10 +380,12 @@ enum class TQtOwner {
 // number's process running the program the lock names: its program file
 // (readable for this account's processes only), else its short name
 // (/proc/<n>/stat, shown to every account). Not this very process, which
-// holds no Qt lock outside its own sync; nor a process gone (only the
-// system's word that there is none counts), one running another program
-// (its number taken since, or another name space's number), or one the
-// system hides from this account.
+// holds no Qt lock outside its own sync; nor a number above any process's,
+// a process gone (only the system's word that there is none counts), one
+// running another program (its number taken since, or another name space's
+// number), or one the system hides from this account (another account's,
+// whatever the lock's owner: Qt's lock names no name space, and only the
+// turn's holder's file proves its number free).
 TQtOwner JudgeQtLockOwner(const TQtLockOwner& AOwner)
 {
     bool here = AOwner.Host.isEmpty() || AOwner.Host == QSysInfo::machineHostName();
@@ -392,7 +396,8 @@ TQtOwner JudgeQtLockOwner(const TQtLockOwner& AOwner)
         return TQtOwner::Elsewhere;
     if (!AOwner.BootId.isEmpty() && AOwner.BootId != QSysInfo::bootUniqueId())
         return TQtOwner::GoneBoot;
-    if (AOwner.Pid == ::getpid() || ProcessGone(AOwner.Pid))
+    // A number above any process's is as one nothing here shows.
+    if (AOwner.Pid > std::numeric_limits<pid_t>::max() || AOwner.Pid == ::getpid() || ProcessGone(AOwner.Pid))
         return TQtOwner::NotShown;
     // Qt names the program by its file's name; a program file replaced
     // since it started is still its own.
@@ -724,7 +729,7 @@ void RemoveKilledSyncsLeftovers(const QString& AFile)
         struct stat linked = found;
         linked.st_mtim = found.st_ctim;
         const QString writer = match.captured(1);
-        const bool left = writer.isEmpty() || WriterGone(writer) ||
+        const bool left = writer.isEmpty() || WriterGone(writer, found.st_uid) ||
                           (match.captured(2) != OwnProcessSpace() && FileAge(linked) > OtherSpaceAge);
         if (left) {
             SettingsStepAt("remove leftover", AFile);
@@ -932,9 +937,13 @@ bool SyncSettingsChecked(QSettings& ASettings, const TSettingsNames& ANames, con
     // Not synced then: the file as it was, the change made pending in an
     // object the caller disarms (ChangeSettingsWhole), and no update of Qt's
     // own to write it meanwhile (where the caller's object made the change).
-    // A linked file's lock beside the link is kept to the end of the sync.
+    // A linked file's lock beside the link is kept to the end of the sync,
+    // where the object that syncs locks another: never the lock its own
+    // sync takes (ASettings named at the link, where the system shows no
+    // /proc), which Qt would wait for without end.
     std::optional<QLockFile> namedLock;
-    if (ANames.File != ANames.Named && !SameLockFile(ANames.Named, ANames.File))
+    if (ANames.File != ANames.Named && !SameLockFile(ANames.Named, ANames.File) &&
+        !SameLockFile(ANames.Named, ASettings.fileName()))
         namedLock.emplace(ANames.Named + QStringLiteral(".lock"));
     if (RefusedForQtLock(ANames, hadFile, ATurn.Facts(), AReason, AEarlier, namedLock ? &*namedLock : nullptr)) {
         if (QCoreApplication::instance())
@@ -1131,79 +1140,225 @@ void SetRefusedChangeName(const QString& AName, bool ARefused)
         RefusedChangeNames().remove(AName);
 }
 
-// The start of a scratch folder's name: the writer (OwnWriterName) and
-// mkdtemp's six characters follow.
+// The start of a scratch folder's name: the writer (OwnWriterName) and six
+// random characters follow.
 const QLatin1String ScratchPrefix("orbanel-refused-");
 
-// Removes the plain files in the folder AFolder (this process's own, or a
-// gone writer's of this account), then the folder.
-void RemoveScratch(const QString& AFolder)
+// Why the last drop of a refused change failed (DropPendingUnder), as the
+// system told it: the reason names held out of use are, once none is left.
+QString& LastDropFailure()
 {
-    const QDir folder(AFolder);
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        ::unlink(QFile::encodeName(folder.filePath(entry)).constData());
-    ::rmdir(QFile::encodeName(AFolder).constData());
+    static QString why;
+    return why;
 }
 
-// Removes the scratch folders in ABase that this account's writers proven
-// gone left (a refusal cut short).
-void RemoveGoneWritersScratch(const QString& ABase)
+QMutex& LastDropFailureGuard()
+{
+    static QMutex guard;
+    return guard;
+}
+
+void SetLastDropFailure(const QString& AWhy)
+{
+    const QMutexLocker locked(&LastDropFailureGuard());
+    LastDropFailure() = AWhy;
+}
+
+QString LastDropFailureText()
+{
+    const QMutexLocker locked(&LastDropFailureGuard());
+    return LastDropFailure();
+}
+
+// Empties the folder open as AFolderFd (a scratch folder: this process's
+// own, or a gone writer's of this account) of all but folders, through
+// that descriptor, then removes it from the folder open as ABaseFd where
+// AName there is still that very folder. Nothing is looked up by a path:
+// a folder moved away or a link put in its place meanwhile leads nowhere
+// else.
+void RemoveScratch(int ABaseFd, const QByteArray& AName, int AFolderFd)
+{
+    const int listed = ::openat(AFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed >= 0) {
+        if (DIR* folder = ::fdopendir(listed)) {
+            while (const struct dirent* entry = ::readdir(folder)) {
+                if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0)
+                    continue;
+                struct stat found {};
+                if (::fstatat(AFolderFd, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(found.st_mode))
+                    ::unlinkat(AFolderFd, entry->d_name, 0);
+            }
+            ::closedir(folder);
+        } else {
+            ::close(listed);
+        }
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(AFolderFd, &opened) == 0 && ::fstatat(ABaseFd, AName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(named.st_mode) && SameFile(opened, named))
+        ::unlinkat(ABaseFd, AName.constData(), AT_REMOVEDIR);
+}
+
+// The folder AName in the folder open as ABaseFd, opened without following
+// a link, where it is a folder of this account's alone; -1 else.
+int OpenOwnFolder(int ABaseFd, const QByteArray& AName)
+{
+    const int fd = ::openat(ABaseFd, AName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_uid != ::geteuid() || (opened.st_mode & 077) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the scratch folders in the folder open as ABaseFd that this
+// account's writers proven gone left (a refusal cut short).
+void RemoveGoneWritersScratch(int ABaseFd)
 {
     static const QRegularExpression named(
         QStringLiteral("^%1([A-Za-z0-9]+-[0-9]+-[0-9]+)-[A-Za-z0-9]{6}$").arg(QString(ScratchPrefix)));
-    const QDir base(ABase);
-    for (const QString& entry : base.entryList({ScratchPrefix + QLatin1Char('*')},
-                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QRegularExpressionMatch match = named.match(entry);
-        struct stat found {};
-        const QString path = base.filePath(entry);
-        if (match.hasMatch() && ::lstat(QFile::encodeName(path).constData(), &found) == 0 &&
-            S_ISDIR(found.st_mode) && found.st_uid == ::geteuid() && WriterGone(match.captured(1)))
-            RemoveScratch(path);
+    const int listed = ::openat(ABaseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR* base = ::fdopendir(listed);
+    if (!base) {
+        ::close(listed);
+        return;
+    }
+    QList<QByteArray> found;
+    while (const struct dirent* entry = ::readdir(base)) {
+        if (qstrncmp(entry->d_name, ScratchPrefix.data(), ScratchPrefix.size()) == 0)
+            found << QByteArray(entry->d_name);
+    }
+    ::closedir(base);
+    for (const QByteArray& entry : found) {
+        const QRegularExpressionMatch match = named.match(QFile::decodeName(entry));
+        if (!match.hasMatch())
+            continue;
+        const int folder = OpenOwnFolder(ABaseFd, entry);
+        if (folder < 0)
+            continue;
+        struct stat opened {};
+        if (::fstat(folder, &opened) == 0 && WriterGone(match.captured(1), opened.st_uid))
+            RemoveScratch(ABaseFd, entry, folder);
+        ::close(folder);
     }
 }
 
-// A folder of this process's own where a refused change may be written
-// and harm nothing: made new (mkdtemp, for this account alone) in the
-// first of the folders kept in memory or for temporary files that takes
-// one, removed with the object.
+// Whether the folder open as AFd may hold a scratch folder (ARuntime: the
+// folder the environment names for this account's runtime files, which is
+// used only where it is this account's and open to no other, as Qt's own
+// runtime location is; else a folder of this account's or the system's
+// where no other account may remove or rename what another made: sticky,
+// or open to its owner's writes alone).
+bool ScratchBaseFit(int AFd, bool ARuntime)
+{
+    struct stat found {};
+    if (::fstat(AFd, &found) != 0 || !S_ISDIR(found.st_mode))
+        return false;
+    if (ARuntime)
+        return found.st_uid == ::geteuid() && (found.st_mode & 077) == 0;
+    return (found.st_uid == ::geteuid() || found.st_uid == 0) &&
+           ((found.st_mode & S_ISVTX) != 0 || (found.st_mode & 022) == 0);
+}
+
+// A folder of this process's own where a refused change may be written and
+// harm nothing: made new, for this account alone, in the first of the
+// folders kept in memory or for temporary files that takes one, else
+// beside the settings file (AFileFolderFd, the change's own folder: it
+// serves once its disk has room again), and removed with the object,
+// through descriptors only.
 class TScratchFolder {
 public:
-    TScratchFolder()
+    explicit TScratchFolder(int AFileFolderFd)
     {
-        QStringList bases;
+        QList<std::pair<QByteArray, bool>> bases;
         if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); QDir::isAbsolutePath(runtime))
-            bases << runtime;
-        bases << QStringLiteral("/dev/shm") << QDir::tempPath();
-        for (const QString& base : bases) {
-            RemoveGoneWritersScratch(base);
-            QByteArray path = QFile::encodeName(base + QLatin1Char('/') + ScratchPrefix + OwnWriterName()) + "-XXXXXX";
-            if (::mkdtemp(path.data()) == nullptr)
-                continue;
-            FFd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            FPath = QFile::decodeName(path);
-            if (FFd >= 0)
+            bases.append({QFile::encodeName(runtime), true});
+        bases.append({QByteArrayLiteral("/dev/shm"), false});
+        bases.append({QFile::encodeName(QDir::tempPath()), false});
+        for (const auto& [base, runtime] : bases) {
+            FBaseFd = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (FBaseFd >= 0 && ScratchBaseFit(FBaseFd, runtime) && MakeIn())
                 return;
-            RemoveScratch(FPath);
-            FPath.clear();
+            FError = FBaseFd >= 0 ? FError : errno;
+            Close();
+        }
+        if (AFileFolderFd >= 0) {
+            FBaseFd = ::openat(AFileFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (FBaseFd >= 0 && MakeIn())
+                return;
+            FError = FBaseFd >= 0 ? FError : errno;
+            Close();
         }
     }
     ~TScratchFolder()
     {
-        if (FFd >= 0)
-            ::close(FFd);
-        if (!FPath.isEmpty())
-            RemoveScratch(FPath);
+        if (FFd >= 0) {
+            if (SettingsStepHook())
+                SettingsStepAt("remove scratch", Path());
+            RemoveScratch(FBaseFd, FName, FFd);
+        }
+        Close();
     }
     TScratchFolder(const TScratchFolder&) = delete;
     TScratchFolder& operator=(const TScratchFolder&) = delete;
 
-    // The folder open (O_PATH); -1 where none could be made.
+    // The folder open; -1 where none could be made.
     int Fd() const { return FFd; }
+    // Why none could be made, as the system told it.
+    int Error() const { return FError; }
 
 private:
-    QString FPath;
+    // Makes the folder in the base open as FBaseFd.
+    bool MakeIn()
+    {
+        RemoveGoneWritersScratch(FBaseFd);
+        static const QByteArray letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        const QByteArray start = QByteArray(ScratchPrefix.data(), ScratchPrefix.size()) +
+                                 QFile::encodeName(OwnWriterName()) + '-';
+        for (int tries = 0; tries < 100; ++tries) {
+            QByteArray name = start;
+            for (int i = 0; i < 6; ++i)
+                name += letters.at(QRandomGenerator::global()->bounded(letters.size()));
+            if (::mkdirat(FBaseFd, name.constData(), 0700) != 0) {
+                FError = errno;
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            FFd = OpenOwnFolder(FBaseFd, name);
+            if (FFd < 0) {
+                // Not this process's own any more: left as it is.
+                FError = EEXIST;
+                return false;
+            }
+            FName = name;
+            return true;
+        }
+        return false;
+    }
+    void Close()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        if (FBaseFd >= 0)
+            ::close(FBaseFd);
+        FFd = FBaseFd = -1;
+    }
+    // The folder's name as /proc shows its base's, for the step hook.
+    QString Path() const
+    {
+        const QString base = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(FBaseFd));
+        return base + QLatin1Char('/') + QFile::decodeName(FName);
+    }
+
+    int FBaseFd = -1;
     int FFd = -1;
+    QByteArray FName;
+    int FError = 0;
 };
 
 // Drops what Qt keeps pending under the name AName of a settings object of
@@ -1211,21 +1366,31 @@ private:
 // the name is led, for the moment, into a scratch folder where the change
 // is written and harms nothing (Qt lets a change go once written), then
 // nowhere, where Qt reads the name's entry again as empty, and Qt keeps no
-// empty entry. Whether an object of the name, made then, holds nothing:
-// it may serve again. AFd leads nowhere after.
-bool DropPendingUnder(int AFd, const QString& AName)
+// empty entry. AFolderFd: the settings file's folder, the last place for
+// the scratch folder. Whether an object of the name, made then, holds
+// nothing: it may serve again. Why a drop failed is kept
+// (LastDropFailureText). AFd leads nowhere after.
+bool DropPendingUnder(int AFd, const QString& AName, int AFolderFd)
 {
+    QString why;
     {
-        const TScratchFolder scratch;
+        const TScratchFolder scratch(AFolderFd);
+        if (scratch.Fd() < 0)
+            why = QtWriteFailure(scratch.Error());
         // An object's making syncs its file: a change pending is written there.
         if (scratch.Fd() >= 0 && ::dup3(scratch.Fd(), AFd, O_CLOEXEC) == AFd) {
+            errno = 0;
             const QSettings drained(AName, QSettings::IniFormat);
+            why = QtWriteFailure(errno);
         }
         if (!LeadNowhere(AFd))
             return false;
     }
     const QSettings looked(AName, QSettings::IniFormat);
-    return looked.status() == QSettings::NoError && looked.allKeys().isEmpty();
+    const bool dropped = looked.status() == QSettings::NoError && looked.allKeys().isEmpty();
+    if (!dropped && !why.isEmpty())
+        SetLastDropFailure(why);
+    return dropped;
 }
 
 // A settings object of a change's own, for the file AFile (a link in its
@@ -1287,7 +1452,7 @@ public:
             if (!tried) {
                 tried = true;
                 const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-                const bool dropped = kept >= 0 && DropPendingUnder(fd, nameOf(fd));
+                const bool dropped = kept >= 0 && DropPendingUnder(fd, nameOf(fd), kept);
                 if (kept >= 0) {
                     ::dup3(kept, fd, O_CLOEXEC);
                     ::close(kept);
@@ -1302,8 +1467,13 @@ public:
             ::close(fd);
             fd = next;
             if (fd < 0) {
-                // No number left below the limit of open files.
-                FWhy = ErrnoText(error == EINVAL ? EMFILE : error);
+                // No number left below the limit of open files: held out of
+                // use for changes that could not be dropped, whose reason
+                // tells why.
+                const QString dropFailure = LastDropFailureText();
+                FWhy = (error == EINVAL || error == EMFILE) && !dropFailure.isEmpty()
+                           ? dropFailure
+                           : ErrnoText(error == EINVAL ? EMFILE : error);
                 return;
             }
         }
@@ -1337,12 +1507,14 @@ private:
             return;
         SettingsStepAt("refused", FFile);
         SetRefusedChangeName(FName, true);
+        // The file's folder, kept for the scratch folder's last place.
+        const int folder = ::fcntl(FFd, F_DUPFD_CLOEXEC, 0);
         // The folder's descriptor led nowhere: Qt's sync finds neither the
         // file nor a folder to make it in, and writes nothing.
         if (LeadNowhere(FFd)) {
             FSettings->sync();
             FSettings.reset();
-            if (DropPendingUnder(FFd, FName))
+            if (DropPendingUnder(FFd, FName, folder))
                 SetRefusedChangeName(FName, false);
         } else {
             // Never ended, so never synced: its end would write the change.
@@ -1350,6 +1522,8 @@ private:
                 QCoreApplication::removePostedEvents(FSettings.get(), QEvent::UpdateRequest);
             (void)FSettings.release();
         }
+        if (folder >= 0)
+            ::close(folder);
     }
 
     int FFd = -1;

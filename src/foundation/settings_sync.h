@@ -111,7 +111,9 @@ bool ChangeSettingsLogged(QSettings& ASettings, const std::function<void(QSettin
 // go to learn that no other program keeps it), "write read-back" and
 // "remove read-back" (a copy read back, where the system gives no file in
 // memory), "link aside", "put back", "remove aside", "remove leftover";
-// and "refused", right before the settings object of a refused change
-// ends. Unset in the program.
+// "refused", right before the settings object of a refused change ends;
+// and "remove scratch", right before a scratch folder a refused change was
+// dropped in is emptied and removed (given that folder's name instead of
+// the file). Unset in the program.
 using TSettingsStepHook = std::function<void(const char* AStep, const QString& AFileName)>;
 TSettingsStepHook& SettingsStepHook();

@@ -102,8 +102,15 @@ enum class THolder {
     Runs,  // a holder at work: waited for
     Keeps,  // stopped, or a file that is not the program's: waited for a short while
     Gone,  // proven gone: taken back
+    Aged,  // nothing here tells, and older than any turn takes: taken back, its number not proven free
     Unnamed,  // made, not named yet: gone once it has stayed so for a moment
 };
+
+// Whether a holder so judged is taken back.
+bool TakenBack(THolder AHolder)
+{
+    return AHolder == THolder::Gone || AHolder == THolder::Aged;
+}
 
 THolder HolderOf(const TFound& AFound)
 {
@@ -115,7 +122,9 @@ THolder HolderOf(const TFound& AFound)
     const QRegularExpressionMatch match = HolderLine().match(QString::fromLatin1(named));
     if (!match.hasMatch())
         return THolder::Keeps;
-    if (WriterGone(match.captured(1)))
+    // A file of this account's own whose number is another account's
+    // process now is a gone holder's too.
+    if (WriterGone(match.captured(1), AFound.Info.st_uid))
         return THolder::Gone;
     // Another computer's, or another process name space's of this one: its
     // number means nothing here, its file's age tells.
@@ -125,8 +134,15 @@ THolder HolderOf(const TFound& AFound)
     const qint64 pid = match.captured(3).toLongLong(&number);
     if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return THolder::Keeps;
-    if (ProcessGone(pid))
+    if (ProcessGone(pid, QString(), AFound.Info.st_uid))
         return THolder::Gone;
+    // A process the system hides from this account (another account's
+    // file): it may be the holder at work, or any process that took its
+    // number since. Its file's age tells, as Qt ages its own lock files: a
+    // holder nothing here can see keeps the turn no longer than any turn
+    // takes.
+    if (ProcessHidden(pid))
+        return FileAge(AFound.Info) > OtherSpaceAge ? THolder::Aged : THolder::Runs;
     return ProcessRuns(pid) ? THolder::Runs : THolder::Keeps;
 }
 
@@ -255,10 +271,15 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         if (!found.Exists)
             continue;  // its turn ended meanwhile
         bool keeps = false;
-        switch (Judged(found, FUnnamed)) {
-        case THolder::Gone: {
+        const THolder holder = Judged(found, FUnnamed);
+        switch (holder) {
+        case THolder::Gone:
+        case THolder::Aged: {
             Step("looked");
-            NoteGone(found.Text);
+            // Only a holder proven gone frees its number (and those it
+            // names) of doubt.
+            if (holder == THolder::Gone)
+                NoteGone(found.Text);
             switch (TakeBack(HolderKey(found))) {
             case TTaken::NoRight:
                 // A right that cannot be made or named (a full disk): no turn.
@@ -340,7 +361,8 @@ TTurnFile::TTaken TTurnFile::TakeBack(const QByteArray& AHolderKey)
             const TFound taker = Look(right);
             if (!taker.Exists)
                 return TTaken::TakerAtWork;  // its taker just done: looked at again soon
-            switch (Judged(taker, FUnnamed)) {
+            const THolder judged = Judged(taker, FUnnamed);
+            switch (judged) {
             case THolder::Runs:
             case THolder::Unnamed:
                 // A taker at work: the holder is its to take back.
@@ -348,10 +370,12 @@ TTurnFile::TTaken TTurnFile::TakeBack(const QByteArray& AHolderKey)
             case THolder::Keeps:
                 return TTaken::Kept;
             case THolder::Gone:
+            case THolder::Aged:
                 break;
             }
             // One gone left its right: the next right is named after it too.
-            NoteGone(taker.Text);
+            if (judged == THolder::Gone)
+                NoteGone(taker.Text);
             chain += '\n' + HolderKey(taker);
             continue;
         }
@@ -397,7 +421,7 @@ void TTurnFile::RemoveGoneTakers() const
         const THolder holder = HolderOf(taker);
         const bool unnamedGone = holder == THolder::Unnamed &&
                                  (FUnnamed.WatchedFor(taker.Info, UnnamedAge) || FileAge(taker.Info) > OtherSpaceAge);
-        if (taker.Regular && (holder == THolder::Gone || unnamedGone)) {
+        if (taker.Regular && (TakenBack(holder) || unnamedGone)) {
             Step("remove take-back");
             RemoveIfStill(name, taker);
         }

@@ -39,10 +39,14 @@ private:
 // while any lock is waited for: the turn is not had then.
 //
 // A holder proven gone is taken back: a process of this computer and
-// process name space that runs no more, or runs with another start;
-// another computer's, or another name space's (whose numbers mean nothing
-// here), once its lock file is older than any turn takes (as Qt ages its
-// own lock files); a lock file that has named nobody for a moment, as
+// process name space that runs no more, or runs with another start, or
+// whose number is another account's process now while its lock file is
+// this account's; another computer's, or another name space's (whose
+// numbers mean nothing here), once its lock file is older than any turn
+// takes (as Qt ages its own lock files), and so one whose process the
+// system hides from this account (another account's lock file: it may be
+// the holder, or whatever took its number since; its number is not taken
+// for free then); a lock file that has named nobody for a moment, as
 // watched from here (its maker killed between making and naming it; its
 // time is the file server's, whose clock may differ). A maker whose file
 // was taken from it before it named it finds so, and tries again.

@@ -2031,6 +2031,157 @@ TEST(PartFileWrite, ASettingsChangeIsMadeInTheFileALinkLeadsTo)
     }
 }
 
+// A settings file reached through a link, relative or absolute, where /proc
+// shows this process none of its descriptors (a chroot without /proc, or a
+// mount name space of its own; here a private one with an empty /proc): the
+// change is made as Qt alone makes it, through the caller's object named at
+// the link, and told kept within the short wait; it lands in the file the
+// link leads to, the link stays a link, and nothing is left beside it. So
+// where the folder gives no lock and where it does.
+TEST(PartFileWrite, ALinkedFileIsChangedWhereProcShowsNoDescriptor)
+{
+    const char* const saidTo = "ORBANEL_TEST_NO_PROC_SAID";
+    const char* const userFolder = "ORBANEL_TEST_NO_PROC_FOLDERS";
+    // The change itself, in this program started anew where /proc shows
+    // nothing (Qt looks for /proc once, before its first temporary file):
+    // what it tells goes to the descriptor named.
+    if (qEnvironmentVariableIsSet(saidTo)) {
+        const SettingsFolders folders(qEnvironmentVariable(userFolder));
+        QElapsedTimer took;
+        took.start();
+        QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+        QByteArray text =
+            ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD"))).toUtf8();
+        if (text == "kept" && took.elapsed() >= LockWait.count())
+            text = "kept after " + QByteArray::number(took.elapsed()) + " ms";
+        (void)!::write(qEnvironmentVariableIntValue(saidTo), text.constData(), static_cast<size_t>(text.size()));
+        return;
+    }
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n";
+    const struct {
+        const char* Name;
+        bool Absolute;
+    } links[] = {{"a relative link", false}, {"an absolute link", true}};
+    for (const bool withoutLocks : {true, false}) {
+        for (const auto& l : links) {
+            SCOPED_TRACE(std::string(l.Name) + (withoutLocks ? ", without locks" : ", with locks"));
+            const QString base = MakeTempDir(QStringLiteral("links_no_proc"));
+            const QString target = base + QStringLiteral("/dotfiles/Orbanel.conf");
+            WriteTestBytes(target, earlier);
+            const SettingsFolders folders(base);
+            const QString link = folders.File();
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+            const QByteArray text = l.Absolute ? QFile::encodeName(target) : QByteArray("../../dotfiles/Orbanel.conf");
+            ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(link).constData()), 0);
+            const std::function<QString()> work = [&] {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                    return QStringLiteral("skipped: no private mount name space with /proc hidden: ") +
+                           QString::fromLocal8Bit(std::strerror(errno));
+                // A change that waited for itself would never end: waited
+                // for a while.
+                int told[2] = {-1, -1};
+                if (::pipe(told) != 0)
+                    return QStringLiteral("no pipe");
+                const pid_t changer = ::fork();
+                if (changer == 0) {
+                    ::close(told[0]);
+                    const int quiet = ::open("/dev/null", O_WRONLY);
+                    ::dup2(quiet, STDOUT_FILENO);
+                    ::dup2(quiet, STDERR_FILENO);
+                    ::setenv(saidTo, QByteArray::number(told[1]).constData(), 1);
+                    ::setenv(userFolder, QFile::encodeName(base).constData(), 1);
+                    ::execl(program.constData(), program.constData(),
+                            "--gtest_filter=PartFileWrite.ALinkedFileIsChangedWhereProcShowsNoDescriptor",
+                            static_cast<char*>(nullptr));
+                    ::_exit(127);
+                }
+                ::close(told[1]);
+                const QByteArray text = ReadUntilClosed(told[0], 30000);
+                ::close(told[0]);
+                ::kill(changer, SIGKILL);
+                ::waitpid(changer, nullptr, 0);
+                return text.isEmpty() ? QStringLiteral("the change never returned") : QString::fromUtf8(text);
+            };
+            QString unfiltered;
+            const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+            if (!unfiltered.isEmpty())
+                GTEST_SKIP() << unfiltered.toStdString();
+            if (said.startsWith(QLatin1String("skipped: ")))
+                GTEST_SKIP() << said.toStdString();
+            EXPECT_EQ(said.toStdString(), "kept");
+            const TSettingsText disk = OnDisk(target);
+            EXPECT_EQ(disk.count("Recorder/Type") ? disk.at("Recorder/Type") : "", "Tavik CTD");
+            EXPECT_EQ(disk.count("Port/Name") ? disk.at("Port/Name") : "", "/dev/ttyS0");
+            EXPECT_EQ(LinkText(link), text) << "the link is no longer the link";
+            EXPECT_EQ(Entries(QFileInfo(link).absolutePath()), "Orbanel.conf");
+            EXPECT_EQ(Entries(QFileInfo(target).absolutePath()), "Orbanel.conf");
+        }
+    }
+}
+
+// Where the change's own object makes a linked file's change, an object
+// named at the link (as an earlier version of the program or another
+// program holds one) syncs under the lock beside the link: that lock is
+// held through the sync, from before Qt writes to after it is looked at,
+// and free after. So where the folder gives no lock and where it does.
+TEST(PartFileWrite, TheLinksLockIsHeldThroughALinkedFilesSync)
+{
+    for (const bool withoutLocks : {true, false}) {
+        SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
+        const QString base = MakeTempDir(QStringLiteral("link_lock"));
+        const QString target = base + QStringLiteral("/dotfiles/Orbanel.conf");
+        WriteTestBytes(target, "[Port]\nName=/dev/ttyS0\n");
+        const SettingsFolders folders(base);
+        const QString link = folders.File();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_EQ(::symlink("../../dotfiles/Orbanel.conf", QFile::encodeName(link).constData()), 0);
+        const std::function<QString()> work = [&] {
+            // Whether another process could take the link's lock now.
+            const auto free = [&] {
+                const pid_t other = ::fork();
+                if (other == 0) {
+                    QLockFile lock(link + QStringLiteral(".lock"));
+                    const bool had = lock.tryLock(0);
+                    if (had)
+                        lock.unlock();
+                    ::_exit(had ? 0 : 1);
+                }
+                int status = 0;
+                ::waitpid(other, &status, 0);
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            };
+            QStringList amiss;
+            int looked = 0;
+            SettingsStepHook() = [&](const char* AStep, const QString&) {
+                if (qstrcmp(AStep, "aside") != 0 && qstrcmp(AStep, "synced") != 0)
+                    return;
+                ++looked;
+                if (free())
+                    amiss << QStringLiteral("the link's lock was free at \"%1\"").arg(QLatin1String(AStep));
+            };
+            QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            const QString told = ChangeTold(settings, SetKey(QStringLiteral("Recorder/Type"), QStringLiteral("Tavik CTD")));
+            SettingsStepHook() = nullptr;
+            if (told != QLatin1String("kept"))
+                amiss << told;
+            if (looked != 2)
+                amiss << QStringLiteral("the sync passed %1 of its two steps").arg(looked);
+            if (!free())
+                amiss << QStringLiteral("the link's lock was kept after the sync");
+            return amiss.isEmpty() ? QStringLiteral("held") : amiss.join(QStringLiteral("; "));
+        };
+        QString unfiltered;
+        const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        EXPECT_EQ(said.toStdString(), "held");
+        EXPECT_EQ(OnDisk(target)["Recorder/Type"], "Tavik CTD");
+        EXPECT_EQ(Entries(QFileInfo(link).absolutePath()), "Orbanel.conf");
+    }
+}
+
 // A change refused on a full disk, a couple of thousand times in one run,
 // under the usual limit of 1,024 open files: nothing a refusal leaves runs
 // out, and none leaves a change pending for Qt to write later. The file
@@ -2091,6 +2242,194 @@ TEST(PartFileWrite, AnyNumberOfRefusalsInOneRunLeaveNothingPending)
         if (!unfiltered.isEmpty())
             GTEST_SKIP() << unfiltered.toStdString();
         EXPECT_EQ(said.toStdString(), "as it was");
+        EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
+    }
+}
+
+// A refused change is dropped in a scratch folder made for it. The runtime
+// folder the environment names serves only where it is this account's and
+// open to no other (as su without "-" leaves a user's folder named for
+// root): another account's, or one open to others, is passed over for the
+// next place and left as it was.
+TEST(PartFileWrite, ARefusalsScratchFolderIsMadeOnlyInAFolderOfThisAccountsAlone)
+{
+    const struct {
+        const char* Name;
+        bool OtherAccount;
+        mode_t Mode;
+        bool Used;
+    } rows[] = {{"this account's alone", false, 0700, true},
+                {"open to other accounts", false, 0755, false},
+                {"open to other accounts' writes", false, 01777, false},
+                {"another account's", true, 0700, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        // Another account's folder needs root to make.
+        if (row.OtherAccount && ::geteuid() != 0)
+            continue;
+        const QString base = MakeTempDir(QStringLiteral("runtime"));
+        const QString runtime = base + QStringLiteral("/run");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        const QByteArray runtimeName = QFile::encodeName(runtime);
+        ASSERT_EQ(::chmod(runtimeName.constData(), row.Mode), 0);
+        if (row.OtherAccount)
+            ASSERT_EQ(::chown(runtimeName.constData(), 65534, 65534), 0);
+        const SettingsFolders folders(base);
+        const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n";
+        WriteTestBytes(folders.File(), earlier);
+        const QString said = InChildAsIs([&] {
+            ::setenv("XDG_RUNTIME_DIR", runtimeName.constData(), 1);
+            QStringList scratch;
+            SettingsStepHook() = [&](const char* AStep, const QString& AName) {
+                if (qstrcmp(AStep, "remove scratch") == 0)
+                    scratch << AName;
+            };
+            QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            const FileSizeLimit full(0);
+            if (ChangeTold(settings, SetKey(QStringLiteral("Refused/Key"), QStringLiteral("x"))) == QLatin1String("kept"))
+                return QStringLiteral("kept on a full disk");
+            if (scratch.isEmpty())
+                return QStringLiteral("no scratch folder made");
+            for (const QString& made : scratch) {
+                if (made.startsWith(runtime + QLatin1Char('/')) != row.Used)
+                    return QStringLiteral("made in %1").arg(made);
+            }
+            return QStringLiteral("as asked");
+        });
+        EXPECT_EQ(said.toStdString(), "as asked");
+        EXPECT_EQ(Entries(runtime), "");
+        EXPECT_EQ(ReadAll(folders.File()), earlier);
+    }
+}
+
+// A scratch folder moved aside by its base's other users, and a link to
+// another folder put in its place, between the refused change's write and
+// the folder's removal: nothing outside the folder is removed (the
+// folder's entries are removed through the folder opened, never by its
+// name), and the link is left.
+TEST(PartFileWrite, AScratchFolderSwappedForALinkLeadsNoRemovalElsewhere)
+{
+    const QString base = MakeTempDir(QStringLiteral("scratch_link"));
+    const QString runtime = base + QStringLiteral("/run");
+    const QString kept = base + QStringLiteral("/kept");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    WriteTestBytes(kept + QStringLiteral("/measurement.DAT"), "data");
+    WriteTestBytes(kept + QStringLiteral("/Orbanel.conf"), "[Kept]\nKey=1\n");
+    const std::map<QString, QByteArray> before = PlainFilesUnder(kept);
+    const SettingsFolders folders(base);
+    const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n";
+    WriteTestBytes(folders.File(), earlier);
+    const QString said = InChildAsIs([&] {
+        ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime).constData(), 1);
+        int swapped = 0;
+        QStringList amiss;
+        SettingsStepHook() = [&](const char* AStep, const QString& AName) {
+            if (qstrcmp(AStep, "remove scratch") != 0)
+                return;
+            const QByteArray name = QFile::encodeName(AName);
+            const QByteArray aside = QFile::encodeName(base + QStringLiteral("/aside-%1").arg(swapped));
+            if (::rename(name.constData(), aside.constData()) != 0 ||
+                ::symlink(QFile::encodeName(kept).constData(), name.constData()) != 0)
+                amiss << QStringLiteral("%1 could not be swapped: %2")
+                             .arg(AName, QString::fromLocal8Bit(std::strerror(errno)));
+            else
+                ++swapped;
+        };
+        {
+            QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            const FileSizeLimit full(0);
+            for (int i = 0; i < 3; ++i) {
+                if (ChangeTold(settings, SetKey(QStringLiteral("Refused/Key%1").arg(i), QStringLiteral("x"))) ==
+                    QLatin1String("kept"))
+                    amiss << QStringLiteral("kept on a full disk");
+            }
+        }
+        SettingsStepHook() = nullptr;
+        if (swapped == 0)
+            amiss << QStringLiteral("no scratch folder was made");
+        return amiss.isEmpty() ? QStringLiteral("swapped") : amiss.join(QStringLiteral("; "));
+    });
+    EXPECT_EQ(said.toStdString(), "swapped");
+    EXPECT_EQ(Differences(before, PlainFilesUnder(kept)).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(ReadAll(folders.File()), earlier);
+    // The links left in the runtime folder are the test's own to remove.
+    for (const QString& entry : QDir(runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        EXPECT_FALSE(LinkText(runtime + QLatin1Char('/') + entry).isEmpty()) << entry.toStdString();
+        QFile::remove(runtime + QLatin1Char('/') + entry);
+    }
+    // What the program wrote in its own folders moved aside is gone with them.
+    for (const QString& aside : QDir(base).entryList({QStringLiteral("aside-*")}, QDir::Dirs))
+        EXPECT_EQ(Entries(base + QLatin1Char('/') + aside), "") << aside.toStdString();
+}
+
+// With every other scratch place unusable (no runtime folder named, the
+// folder kept in memory read-only, the temporary folder missing) and the
+// settings disk full, a couple of hundred refusals under a soft limit of
+// 64 open files: every refusal tells the reason the change failed, never
+// that files ran out; once the disk has room the next change is kept, the
+// settings file's own folder serving as the last scratch place, and
+// nothing but the file is left beside it. So where the folder gives no lock
+// and where it does.
+TEST(PartFileWrite, TheSettingsFolderIsTheLastScratchPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only folder in memory needs a mount name space of its own (root)";
+    constexpr int Refusals = 200;
+    for (const bool withoutLocks : {true, false}) {
+        SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
+        const SettingsFolders folders(MakeTempDir(QStringLiteral("last_scratch")));
+        const QString file = folders.File();
+        const QByteArray earlier = "[Port]\nName=/dev/ttyS0\n";
+        WriteTestBytes(file, earlier);
+        const std::function<QString()> work = [&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", "/dev/shm", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0)
+                return QStringLiteral("skipped: no private mount name space: ") +
+                       QString::fromLocal8Bit(std::strerror(errno));
+            ::unsetenv("XDG_RUNTIME_DIR");
+            ::setenv("TMPDIR", QFile::encodeName(folders.User + QStringLiteral("/missing")).constData(), 1);
+            struct rlimit files {};
+            ::getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = 64;
+            if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+                return QStringLiteral("no limit of open files");
+            QStringList amiss;
+            QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+            {
+                const FileSizeLimit full(0);
+                int kept = 0;
+                QString otherReason;
+                for (int i = 0; i < Refusals; ++i) {
+                    const QString told =
+                        ChangeTold(settings, SetKey(QStringLiteral("Refused/Key%1").arg(i), QStringLiteral("x")));
+                    if (told == QLatin1String("kept"))
+                        ++kept;
+                    else if (!told.contains(QLatin1String("File too large")) && otherReason.isEmpty())
+                        otherReason = QStringLiteral("refusal %1: %2").arg(i).arg(told);
+                    QCoreApplication::processEvents();
+                }
+                if (kept > 0)
+                    amiss << QStringLiteral("%1 changes were kept on a full disk").arg(kept);
+                if (!otherReason.isEmpty())
+                    amiss << otherReason;
+            }
+            const QString told = ChangeTold(settings, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1")));
+            if (told != QLatin1String("kept"))
+                amiss << QStringLiteral("with room: ") + told;
+            return amiss.isEmpty() ? QStringLiteral("as it was") : amiss.join(QStringLiteral("; "));
+        };
+        QString unfiltered;
+        const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered) : InChildAsIs(work);
+        if (!unfiltered.isEmpty())
+            GTEST_SKIP() << unfiltered.toStdString();
+        if (said.startsWith(QLatin1String("skipped: ")))
+            GTEST_SKIP() << said.toStdString();
+        EXPECT_EQ(said.toStdString(), "as it was");
+        const TSettingsText disk = OnDisk(file);
+        EXPECT_EQ(disk.count("Next/Key"), 1u);
+        EXPECT_EQ(disk.count("Refused/Key0"), 0u);
+        EXPECT_EQ(disk.count("Port/Name"), 1u);
         EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), "Orbanel.conf");
     }
 }
@@ -2210,11 +2549,14 @@ TEST(PartFileWrite, AQtLockOfAnotherNameSpaceIsJudgedByWhatTheSystemShows)
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     struct TCase {
         const char* Name;
-        bool ThisProcess;  // the lock names the process of the change; else the unreadable one
+        bool ThisProcess;  // the lock names the process of the change; else Pid
+        qint64 Pid;
         std::chrono::seconds Age;
     };
-    const TCase cases[] = {{"an old lock naming a live process of an unreadable program", false, std::chrono::seconds(120)},
-                           {"a lock naming this very process, near Qt's stale age", true, std::chrono::seconds(25)}};
+    const TCase cases[] = {
+        {"an old lock naming a live process of an unreadable program", false, unreadable, std::chrono::seconds(120)},
+        {"a lock naming this very process, near Qt's stale age", true, 0, std::chrono::seconds(25)},
+        {"an old lock naming a number above any process's", false, qint64{1} << 31, std::chrono::seconds(120)}};
     for (const bool withoutLocks : {true, false}) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (withoutLocks ? ", without locks" : ", with locks"));
@@ -2222,7 +2564,7 @@ TEST(PartFileWrite, AQtLockOfAnotherNameSpaceIsJudgedByWhatTheSystemShows)
             const QString file = folders.File();
             WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
             const std::function<QString()> work = [&] {
-                WriteQtLock(file + QStringLiteral(".lock"), c.ThisProcess ? ::getpid() : unreadable,
+                WriteQtLock(file + QStringLiteral(".lock"), c.ThisProcess ? ::getpid() : c.Pid,
                             c.ThisProcess ? program : QStringLiteral("orbanel"), c.Age);
                 QElapsedTimer took;
                 took.start();
@@ -2395,6 +2737,158 @@ TEST(PartFileWrite, AnotherAccountsLiveHolderHiddenByProcIsWaitedFor)
     }
 }
 
+// Where /proc shows each account its own processes alone (hidepid) and the
+// folder gives no lock, an instance killed in the middle of Qt's save
+// leaves its turn file and Qt's lock, and its number is then taken by
+// another account's process (root's, as a daemon's or anything started
+// after a crash). The next change, by the same account or by another, is
+// told kept within the turn's wait and Qt's stale age while that process
+// still runs: a number that is another account's process now is no live
+// holder. (In a process name space of its own, where the number can be
+// handed out again at will.)
+TEST(PartFileWrite, ANumberAnotherAccountsProcessTookSinceIsNoLiveHolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two accounts and a process name space of its own need root";
+    // As long a while after the kill, so that the case takes less time.
+    constexpr std::chrono::seconds Since{20};
+    constexpr std::chrono::milliseconds QtStaleAge{30000};
+    const struct {
+        const char* Name;
+        uid_t Changer;
+    } rows[] = {{"the same account", 65534}, {"another account", 65533}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir shared(QStringLiteral("/tmp/orbanel-reused-XXXXXX"));
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+        const SettingsFolders folders(shared.path());
+        const QString file = folders.File();
+        WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
+        for (const QString& folder : {folders.User, folders.User + QStringLiteral("/Veltara")})
+            ::chmod(QFile::encodeName(folder).constData(), 0777);
+        ::chmod(QFile::encodeName(file).constData(), 0666);
+        int said[2] = {-1, -1};
+        ASSERT_EQ(::pipe(said), 0);
+        const auto asAccount = [](uid_t AUid) {
+            ::umask(0);
+            if (::setgid(AUid) != 0 || ::setuid(AUid) != 0)
+                ::_exit(3);
+            if (!GiveNoLocks().isEmpty())
+                ::_exit(4);
+        };
+        QString whyNot;
+        const pid_t space = StartInOwnNameSpace(
+            [&]() -> int {
+                ::close(said[0]);
+                const auto tell = [&](const QByteArray& AText) {
+                    (void)!::write(said[1], AText.constData(), static_cast<size_t>(AText.size()));
+                    return 0;
+                };
+                if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") != 0 &&
+                    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0)
+                    return tell(QByteArray("skipped: no /proc that hides other accounts' processes: ") +
+                                std::strerror(errno));
+                // An instance killed right before Qt's save renames its file.
+                const pid_t killed = ::fork();
+                if (killed == 0) {
+                    asAccount(65534);
+                    SettingsStepHook() = [](const char* AStep, const QString&) {
+                        if (qstrcmp(AStep, "aside") == 0 &&
+                            !EndAtNextCallOf({__NR_rename, __NR_renameat, __NR_renameat2}).isEmpty())
+                            ::_exit(5);
+                    };
+                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    ChangeSettingsWhole(settings, SetKey(QStringLiteral("Killed/Key"), QStringLiteral("x")));
+                    ::_exit(6);
+                }
+                int status = 0;
+                ::waitpid(killed, &status, 0);
+                if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGSYS)
+                    return tell("the instance was not killed in its save: " + QByteArray::number(status));
+                const QString turn = file + QStringLiteral(".turn");
+                const QString qtLock = file + QStringLiteral(".lock");
+                if (!QFileInfo::exists(turn) || !QFileInfo::exists(qtLock))
+                    return tell("the killed instance left no turn file or no Qt lock");
+                // Its number taken by a process of root's.
+                {
+                    const int last = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+                    const QByteArray number = QByteArray::number(killed - 1);
+                    if (last < 0 || ::write(last, number.constData(), static_cast<size_t>(number.size())) < 0)
+                        return tell(QByteArray("skipped: process numbers cannot be handed out again here: ") +
+                                    std::strerror(errno));
+                    ::close(last);
+                }
+                int stop[2] = {-1, -1};
+                if (::pipe(stop) != 0)
+                    return tell("no pipe");
+                const pid_t taker = ::fork();
+                if (taker == 0) {
+                    ::close(stop[1]);
+                    ByteWithin(stop[0], 300000);
+                    ::_exit(0);
+                }
+                ::close(stop[0]);
+                const auto endTaker = [&] {
+                    ::close(stop[1]);
+                    ::waitpid(taker, nullptr, 0);
+                };
+                if (taker != killed) {
+                    endTaker();
+                    return tell("skipped: the number was not handed out again");
+                }
+                struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+                ::clock_gettime(CLOCK_REALTIME, &times[1]);
+                times[1].tv_sec -= Since.count();
+                for (const QString& left : {turn, qtLock})
+                    ::utimensat(AT_FDCWD, QFile::encodeName(left).constData(), times, AT_SYMLINK_NOFOLLOW);
+                // The next change.
+                int told[2] = {-1, -1};
+                if (::pipe(told) != 0) {
+                    endTaker();
+                    return tell("no pipe");
+                }
+                const pid_t changer = ::fork();
+                if (changer == 0) {
+                    ::close(told[0]);
+                    asAccount(row.Changer);
+                    QElapsedTimer took;
+                    took.start();
+                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
+                    QByteArray text = ChangeTold(settings, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1"))).toUtf8();
+                    if (text == "kept" && took.elapsed() >= (InstancesWait + QtStaleAge - Since).count())
+                        text = "kept after " + QByteArray::number(took.elapsed()) + " ms";
+                    (void)!::write(told[1], text.constData(), static_cast<size_t>(text.size()));
+                    ::_exit(0);
+                }
+                ::close(told[1]);
+                QByteArray text = ReadUntilClosed(told[0], 120000);
+                ::close(told[0]);
+                ::waitpid(changer, nullptr, 0);
+                if (::waitpid(taker, nullptr, WNOHANG) != 0)
+                    text += "; the process that took the number ended";
+                endTaker();
+                return tell(text);
+            },
+            300, &whyNot);
+        ::close(said[1]);
+        if (space < 0) {
+            ::close(said[0]);
+            GTEST_SKIP() << whyNot.toStdString();
+        }
+        const QByteArray text = ReadUntilClosed(said[0], 180000);
+        ::close(said[0]);
+        ::waitpid(space, nullptr, 0);
+        if (text.startsWith("skipped: "))
+            GTEST_SKIP() << text.toStdString();
+        EXPECT_EQ(text.toStdString(), "kept");
+        const TSettingsText disk = OnDisk(file);
+        EXPECT_EQ(disk.count("Next/Key"), 1u);
+        EXPECT_EQ(disk.count("Killed/Key"), 0u);
+        EXPECT_EQ(disk.count("Port/Name"), 1u);
+    }
+}
+
 // A process counts as gone only where the system says so: none of its
 // number, or one ended and not yet reaped, or (its start given) one that
 // started at another time. A stopped one is not gone, yet does not run on.
@@ -2417,6 +2911,30 @@ TEST(ProcessIdentity, AProcessIsGoneOnlyWhereTheSystemSaysSo)
     if (reaped == 0)
         ::_exit(0);
     ASSERT_EQ(::waitpid(reaped, nullptr, 0), reaped);
+    // A process whose first thread ended while another runs on.
+    int threadSaid[2] = {-1, -1};
+    ASSERT_EQ(::pipe(threadSaid), 0);
+    const pid_t leaderEnded = ::fork();
+    if (leaderEnded == 0) {
+        ::close(threadSaid[0]);
+        std::thread([out = threadSaid[1]] {
+            (void)!::write(out, "r", 1);
+            for (;;)
+                ::pause();
+        }).detach();
+        ::syscall(SYS_exit, 0);
+    }
+    ::close(threadSaid[1]);
+    ASSERT_EQ(ByteWithin(threadSaid[0], 60000), 'r');
+    ::close(threadSaid[0]);
+    // Its first thread's end shows once the system has reaped that thread.
+    const auto leaderState = [&] {
+        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(leaderEnded));
+        return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(0);
+    };
+    for (int i = 0; i < 6000 && leaderState() != "Z"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(leaderState(), "Z") << "the first thread's end does not show";
     const QString ownStart = ProcessStart(::getpid());
     ASSERT_FALSE(ownStart.isEmpty());
     const struct {
@@ -2432,6 +2950,7 @@ TEST(ProcessIdentity, AProcessIsGoneOnlyWhereTheSystemSaysSo)
         {"a stopped process", stopped, QString(), false, false},
         {"an ended process not yet reaped", zombie, QString(), true, false},
         {"a reaped process", reaped, QString(), true, false},
+        {"a process whose first thread ended, another running", leaderEnded, QString(), false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -2442,6 +2961,23 @@ TEST(ProcessIdentity, AProcessIsGoneOnlyWhereTheSystemSaysSo)
     ::kill(stopped, SIGKILL);
     ::waitpid(stopped, nullptr, 0);
     ::waitpid(zombie, nullptr, 0);
+    ::kill(leaderEnded, SIGKILL);
+    ::waitpid(leaderEnded, nullptr, 0);
+
+    // A number the system refuses this account a signal to is another
+    // account's process: gone only for a file of this account's own that
+    // names it (its writer was this account's), never on the number alone
+    // nor for another account's file.
+    const QString refused = InChild([] {
+        if (::kill(1, 0) == 0 || errno != EPERM)
+            return QStringLiteral("skipped: process 1 is this account's");
+        return QStringLiteral("%1 %2 %3")
+            .arg(ProcessGone(1, QString(), ::geteuid()))
+            .arg(ProcessGone(1))
+            .arg(ProcessGone(1, QString(), ::geteuid() + 1));
+    });
+    if (!refused.startsWith(QLatin1String("skipped: ")))
+        EXPECT_EQ(refused.toStdString(), "1 0 0");
 
     const QString space = InChildAsIs([] {
         const QString own = QStringLiteral("/proc/%1/ns").arg(::getpid());
