@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -473,6 +474,52 @@ TEST(RunRecordTest, ARecordThisComputerDoesNotActOnIsToldForWhatItIs)
     EXPECT_TRUE(PutBackCutRunsOf(folder + QStringLiteral("/1B0001.DAT")).contains(QStringLiteral("not such a record")));
     EXPECT_THROW(TResultRun(folder + QStringLiteral("/1B0001.DAT")).Keep(folder + QStringLiteral("/1B0001.DAT")),
                  EFileError);
+}
+
+// A record of this account's own naming a number that another account's
+// process has now (the system refuses this account a signal to it) is a
+// gone run's: its writer was of this account. It is put back, never told
+// still writing. Another account's record naming that number tells nothing
+// so: its run is taken for a live one.
+TEST(RunRecordTest, ANumberAnotherAccountsProcessHasNowIsNoLiveRunOfThisAccounts)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account's process and files need root";
+    QFile stat(QStringLiteral("/proc/1/stat"));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const QByteArray text = stat.readAll();
+    QJsonObject record = QJsonDocument::fromJson(Record(QStringLiteral("1B0001"), {})).object();
+    record[QStringLiteral("pid")] = qint64{1};
+    record[QStringLiteral("start")] = QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2).split(' ').value(19));
+    const QByteArray bytes = QJsonDocument(record).toJson();
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "this account's record" : "another account's record");
+        // Where both accounts may reach it.
+        QTemporaryDir shared(QStringLiteral("/tmp/orbanel-run-number-XXXXXX"));
+        ASSERT_TRUE(shared.isValid());
+        const QString folder = shared.path();
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QString path = folder + QStringLiteral("/1B0001.run");
+        Write(folder + QStringLiteral("/1B0001.DAT"), "result");
+        if (!own)
+            Write(path, bytes);
+        const QString said = InChild([&] {
+            if (::kill(1, 0) == 0 || errno != EPERM)
+                return QStringLiteral("skipped: process 1 is this account's");
+            if (own) {
+                QFile made(path);
+                if (!made.open(QIODevice::WriteOnly) || made.write(bytes) != bytes.size())
+                    return QStringLiteral("the record could not be written");
+            }
+            return PutBackCutRunsOf(folder + QStringLiteral("/1B0001.DAT"));
+        });
+        if (said.startsWith(QLatin1String("skipped: ")))
+            GTEST_SKIP() << said.toStdString();
+        EXPECT_NE(said, QStringLiteral("the record could not be written"));
+        EXPECT_EQ(said.contains(QStringLiteral("(process 1) is still writing")), !own) << said.toStdString();
+        EXPECT_EQ(QFileInfo::exists(path), !own);
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/1B0001.DAT")), "result");
+    }
 }
 
 // A folder copied or moved while it held a cut run is put back where it
