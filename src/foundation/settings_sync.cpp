@@ -709,10 +709,19 @@ private:
 // its writer (OwnWriterName): one of this process space is removed once its
 // writer is gone, one of another computer or name space once it is older
 // than any sync takes (its numbers mean nothing here); an earlier
-// version's, which carries a process number alone, as ever.
+// version's, which carries a process number alone, as ever. So are the
+// scratch folders beside the file (their last place) that refusals of this
+// account's gone writers left.
+void RemoveGoneWritersScratch(int ABaseFd);
+
 void RemoveKilledSyncsLeftovers(const QString& AFile)
 {
     const QFileInfo info(AFile);
+    if (const int base = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        base >= 0) {
+        RemoveGoneWritersScratch(base);
+        ::close(base);
+    }
     const QRegularExpression own(
         QStringLiteral("^%1\\.(?:before-sync|read-back)-(?:[0-9]+|(([A-Za-z0-9]+)-[0-9]+-[0-9]+))-[0-9]+$")
             .arg(QRegularExpression::escape(info.fileName())));

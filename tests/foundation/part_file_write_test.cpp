@@ -385,6 +385,15 @@ TEST(PartFileWrite, LeftoversOfKilledSyncsGoAtTheNextSync)
         WriteTestBytes(file + left, "[Port]\nName=/dev/ttyS1\n");
     WriteTestBytes(file + QStringLiteral(".before-sync-mine"), "the user's");
     WriteTestBytes(file + QStringLiteral(".read-back-4242-2.txt"), "the user's");
+    // Scratch folders of refusals beside the file: a gone writer's goes
+    // with what it holds, a live one's stays.
+    const QString folder = folders.User + QStringLiteral("/Veltara/");
+    const QString goneScratch = QStringLiteral("orbanel-refused-%1-AbC123").arg(gone);
+    const QString liveScratch = QStringLiteral("orbanel-refused-%1-AbC123").arg(OwnWriterName());
+    for (const QString& scratch : {goneScratch, liveScratch}) {
+        WriteTestBytes(folder + scratch + QStringLiteral("/Orbanel.conf"), "[Refused]\nKey=1\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder + scratch).constData(), 0700), 0);
+    }
 
     QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
     QString told;
@@ -395,8 +404,8 @@ TEST(PartFileWrite, LeftoversOfKilledSyncsGoAtTheNextSync)
     EXPECT_EQ(OnDisk(file)["Port/Name"], "/dev/ttyS0");
     QStringList left{QStringLiteral("Orbanel.conf"), QStringLiteral("Orbanel.conf.before-sync-mine"),
                      QStringLiteral("Orbanel.conf.read-back-4242-2.txt"), QStringLiteral("Orbanel.conf") + live,
-                     QStringLiteral("Orbanel.conf") + otherSpace};
-    left.sort();
+                     QStringLiteral("Orbanel.conf") + otherSpace, liveScratch};
+    left.sort(Qt::CaseInsensitive);
     EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")), left.join(QLatin1Char(' ')).toStdString());
 }
 
