@@ -100,6 +100,7 @@ QByteArray HolderKey(const TFound& AFound)
 
 enum class THolder {
     Runs,  // a holder at work: waited for
+    Unseen,  // one the system hides, younger than any turn takes: waited for until its file is that old
     Keeps,  // stopped, or a file that is not the program's: waited for a short while
     Gone,  // proven gone: taken back
     Aged,  // nothing here tells, and older than any turn takes: taken back, its number not proven free
@@ -142,7 +143,7 @@ THolder HolderOf(const TFound& AFound)
     // holder nothing here can see keeps the turn no longer than any turn
     // takes.
     if (ProcessHidden(pid))
-        return FileAge(AFound.Info) > OtherSpaceAge ? THolder::Aged : THolder::Runs;
+        return FileAge(AFound.Info) > OtherSpaceAge ? THolder::Aged : THolder::Unseen;
     return ProcessRuns(pid) ? THolder::Runs : THolder::Keeps;
 }
 
@@ -237,7 +238,18 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
             std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, AUntil - now));
         pause = std::min(pause * 2, milliseconds(20));
     };
-    while (steady_clock::now() - begun < InstancesWait) {
+    // A holder the system hides is waited for past the turn's wait until
+    // its file is older than any turn takes: it keeps the turn no longer.
+    auto unseenUntil = begun;
+    // A holder just taken back: the turn is tried for once more, however
+    // late (within the turn's wait and any turn's age again).
+    bool takenBack = false;
+    for (;;) {
+        const auto at = steady_clock::now();
+        const bool waited = at - begun >= InstancesWait && at >= unseenUntil;
+        if ((waited && !takenBack) || at - begun >= InstancesWait + OtherSpaceAge)
+            break;
+        takenBack = false;
         Step("make turn");
         const int fd = ::open(FName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -286,6 +298,7 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
                 return;
             case TTaken::Taken:
                 pause = milliseconds(1);
+                takenBack = true;
                 continue;
             case TTaken::TakerAtWork:
                 deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
@@ -299,6 +312,10 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
             }
             break;
         }
+        case THolder::Unseen:
+            unseenUntil = std::min(now + (OtherSpaceAge - FileAge(found.Info)) + milliseconds(20),
+                                   begun + InstancesWait + OtherSpaceAge);
+            [[fallthrough]];
         case THolder::Runs:
         case THolder::Unnamed:
             deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
@@ -309,7 +326,7 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         }
         if (keeps && now >= deadline)
             return;
-        waitAWhile(keeps ? deadline : begun + InstancesWait);
+        waitAWhile(keeps ? deadline : std::max(begun + InstancesWait, unseenUntil));
     }
 }
 
@@ -364,6 +381,7 @@ TTurnFile::TTaken TTurnFile::TakeBack(const QByteArray& AHolderKey)
             const THolder judged = Judged(taker, FUnnamed);
             switch (judged) {
             case THolder::Runs:
+            case THolder::Unseen:
             case THolder::Unnamed:
                 // A taker at work: the holder is its to take back.
                 return TTaken::TakerAtWork;

@@ -46,7 +46,8 @@ private:
 // takes (as Qt ages its own lock files), and so one whose process the
 // system hides from this account (another account's lock file: it may be
 // the holder, or whatever took its number since; its number is not taken
-// for free then); a lock file that has named nobody for a moment, as
+// for free then, and it is waited for until then, past the turn's wait
+// where need be); a lock file that has named nobody for a moment, as
 // watched from here (its maker killed between making and naming it; its
 // time is the file server's, whose clock may differ). A maker whose file
 // was taken from it before it named it finds so, and tries again.

@@ -2759,14 +2759,16 @@ TEST(PartFileWrite, ANumberAnotherAccountsProcessTookSinceIsNoLiveHolder)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "two accounts and a process name space of its own need root";
-    // As long a while after the kill, so that the case takes less time.
-    constexpr std::chrono::seconds Since{20};
     constexpr std::chrono::milliseconds QtStaleAge{30000};
     const struct {
         const char* Name;
         uid_t Changer;
-    } rows[] = {{"the same account", 65534}, {"another account", 65533}};
+        std::chrono::seconds Since;  // how long after the kill the change is asked
+    } rows[] = {{"the same account", 65534, std::chrono::seconds(20)},
+                {"another account", 65533, std::chrono::seconds(20)},
+                {"another account, right after the kill", 65533, std::chrono::seconds(0)}};
     for (const auto& row : rows) {
+        const std::chrono::seconds since = row.Since;
         SCOPED_TRACE(row.Name);
         QTemporaryDir shared(QStringLiteral("/tmp/orbanel-reused-XXXXXX"));
         ASSERT_TRUE(shared.isValid());
@@ -2848,7 +2850,7 @@ TEST(PartFileWrite, ANumberAnotherAccountsProcessTookSinceIsNoLiveHolder)
                 }
                 struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
                 ::clock_gettime(CLOCK_REALTIME, &times[1]);
-                times[1].tv_sec -= Since.count();
+                times[1].tv_sec -= since.count();
                 for (const QString& left : {turn, qtLock})
                     ::utimensat(AT_FDCWD, QFile::encodeName(left).constData(), times, AT_SYMLINK_NOFOLLOW);
                 // The next change.
@@ -2865,7 +2867,7 @@ TEST(PartFileWrite, ANumberAnotherAccountsProcessTookSinceIsNoLiveHolder)
                     took.start();
                     QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
                     QByteArray text = ChangeTold(settings, SetKey(QStringLiteral("Next/Key"), QStringLiteral("1"))).toUtf8();
-                    if (text == "kept" && took.elapsed() >= (InstancesWait + QtStaleAge - Since).count())
+                    if (text == "kept" && took.elapsed() >= (InstancesWait + QtStaleAge - since).count())
                         text = "kept after " + QByteArray::number(took.elapsed()) + " ms";
                     (void)!::write(told[1], text.constData(), static_cast<size_t>(text.size()));
                     ::_exit(0);
