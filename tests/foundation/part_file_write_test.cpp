@@ -894,6 +894,25 @@ public:
     TurnKept(const TurnKept&) = delete;
     TurnKept& operator=(const TurnKept&) = delete;
 
+    // Empty while the holder is still stopped, keeping the turn; else what
+    // became of it meanwhile (something outside the test ended it).
+    QString Ended()
+    {
+        if (FChild <= 0)
+            return QStringLiteral("no holder");
+        int status = 0;
+        const pid_t changed = ::waitpid(FChild, &status, WNOHANG | WCONTINUED);
+        if (changed == 0)
+            return {};
+        if (changed != FChild)
+            return QStringLiteral("the holder cannot be looked at");
+        if (WIFCONTINUED(status))
+            return QStringLiteral("the holder was made to go on");
+        FChild = -1;
+        return WIFSIGNALED(status) ? QStringLiteral("the holder was ended by signal %1").arg(WTERMSIG(status))
+                                   : QStringLiteral("the holder ended (%1)").arg(status);
+    }
+
     bool Kept = false;
 
 private:
@@ -989,12 +1008,15 @@ TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
     for (const bool withoutLocks : {false, true}) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (withoutLocks ? ", without locks or links" : ", the folder locked"));
-            const SettingsFolders folders(MakeTempDir(QStringLiteral("no_turn")));
-            const QString file = folders.File();
-            WriteTestBytes(file, earlier);
-            const TurnKept kept(withoutLocks, file);
-            ASSERT_TRUE(kept.Kept);
-            const std::function<QString()> work = [&] {
+            // A holder something outside the test ended meanwhile kept
+            // nothing: the case is tried again.
+            for (int attempt = 1;; ++attempt) {
+                const SettingsFolders folders(MakeTempDir(QStringLiteral("no_turn")));
+                const QString file = folders.File();
+                WriteTestBytes(file, earlier);
+                TurnKept kept(withoutLocks, file);
+                ASSERT_TRUE(kept.Kept);
+                const std::function<QString()> work = [&] {
                     QString told = QStringLiteral("kept");
                     try {
                         QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
@@ -1018,16 +1040,25 @@ TEST(PartFileWrite, WithoutTheTurnASyncPutsNothingBack)
                     SettingsStepHook() = nullptr;
                     return told;
                 };
-            QString unfiltered;
-            const QString said = withoutLocks ? InChildWithoutLocks(work, &unfiltered, true) : InChildAsIs(work);
-            if (!unfiltered.isEmpty())
-                GTEST_SKIP() << unfiltered.toStdString();
-            const QString told = QString::fromLatin1(c.Told);
-            EXPECT_EQ(said.toStdString(),
-                      (told.contains(QLatin1String("%1")) ? told.arg(file) : told).toStdString());
-            EXPECT_EQ(OnDisk(file), c.After);
-            EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")),
-                      withoutLocks ? "Orbanel.conf Orbanel.conf.turn" : "Orbanel.conf");
+                QString unfiltered;
+                const QString said =
+                    withoutLocks ? InChildWithoutLocks(work, &unfiltered, true) : InChildAsIs(work);
+                if (!unfiltered.isEmpty())
+                    GTEST_SKIP() << unfiltered.toStdString();
+                const QString ended = kept.Ended();
+                if (!ended.isEmpty() && attempt < 3) {
+                    std::fprintf(stderr, "tried again: %s\n", qPrintable(ended));
+                    continue;
+                }
+                EXPECT_EQ(ended.toStdString(), "") << "the turn was not kept through the change";
+                const QString told = QString::fromLatin1(c.Told);
+                EXPECT_EQ(said.toStdString(),
+                          (told.contains(QLatin1String("%1")) ? told.arg(file) : told).toStdString());
+                EXPECT_EQ(OnDisk(file), c.After);
+                EXPECT_EQ(Entries(folders.User + QStringLiteral("/Veltara")),
+                          withoutLocks ? "Orbanel.conf Orbanel.conf.turn" : "Orbanel.conf");
+                break;
+            }
         }
     }
 }
