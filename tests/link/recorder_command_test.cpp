@@ -95,6 +95,10 @@ TEST_F(RecorderCommandTest, ScriptsLogTheirStepsAndStopAtTheFailingLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         log.lines.clear();
+        // An earlier script that stopped before reading its answer: the
+        // recorder has given all of it before the buffer is cleared, so no
+        // late byte of it comes before this script's answer.
+        ASSERT_TRUE(sim->waitForIdle());
         Form2().ClearBuffer();
         TRecorderCommand command(&log);
         EXPECT_EQ(command.ProcessText(QString::fromLatin1(c.script)), c.result);
