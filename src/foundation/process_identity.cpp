@@ -109,17 +109,9 @@ TOwnSpace OwnSpace()
     return own;
 }
 
-enum class TProcessState {
-    Gone,
-    Stopped,
-    Runs,
-    Hidden,  // there is one, the system says, but it shows this account nothing of it
-};
+}  // namespace
 
-// The process APid as the system shows it; with AStart, one of another
-// start is gone; with AFileOwner this account, one this account may not
-// signal is too (ProcessGone).
-TProcessState StateOf(qint64 APid, const QString& AStart, uid_t AFileOwner)
+TProcessState ProcessState(qint64 APid, const QString& AStart, uid_t AFileOwner)
 {
     if (APid <= 0 || APid > std::numeric_limits<pid_t>::max())
         return TProcessState::Runs;
@@ -151,8 +143,6 @@ TProcessState StateOf(qint64 APid, const QString& AStart, uid_t AFileOwner)
     return state == "T" || state == "t" ? TProcessState::Stopped : TProcessState::Runs;
 }
 
-}  // namespace
-
 QString ProcessSpace()
 {
     return OwnSpace().Space;
@@ -173,19 +163,13 @@ const TComputer& ThisComputer()
 
 bool ProcessGone(qint64 APid, const QString& AStart, uid_t AFileOwner)
 {
-    return APid > 0 && StateOf(APid, AStart, AFileOwner) == TProcessState::Gone;
+    return APid > 0 && ProcessState(APid, AStart, AFileOwner) == TProcessState::Gone;
 }
 
 bool ProcessRuns(qint64 APid)
 {
-    const TProcessState state = APid > 0 ? StateOf(APid, QString(), NoFileOwner) : TProcessState::Gone;
+    const TProcessState state = APid > 0 ? ProcessState(APid) : TProcessState::Gone;
     return state == TProcessState::Runs || state == TProcessState::Hidden;
-}
-
-bool ProcessHidden(qint64 APid)
-{
-    return APid > 0 && APid <= std::numeric_limits<pid_t>::max() &&
-           StateOf(APid, QString(), NoFileOwner) == TProcessState::Hidden;
 }
 
 QString ProcessShortName(qint64 APid)

@@ -52,11 +52,20 @@ bool ProcessGone(qint64 APid, const QString& AStart = QString(), uid_t AFileOwne
 // stopped (by a signal or a debugger). One the system does not show runs.
 bool ProcessRuns(qint64 APid);
 
-// Whether the system says that a process has the number APid (it is not
-// gone) yet shows this account nothing of it: another account's where /proc
-// shows each account its own, or any where /proc is another name space's.
-// Nothing here tells whether it is the process that wrote the number.
-bool ProcessHidden(qint64 APid);
+// The process APid as the system shows it, judged by one look as
+// ProcessGone judges it: gone; stopped (by a signal or a debugger);
+// running (also a number above any process's, which nothing judges); or
+// hidden: the system says a process has the number (it is not gone) yet
+// shows this account nothing of it (another account's where /proc shows
+// each account its own, or any where /proc is another name space's), and
+// nothing tells whether it is the process that wrote the number.
+enum class TProcessState {
+    Gone,
+    Stopped,
+    Runs,
+    Hidden,
+};
+TProcessState ProcessState(qint64 APid, const QString& AStart = QString(), uid_t AFileOwner = NoFileOwner);
 
 // The short name the system shows every account for the process APid
 // (its program's file name, cut at 15 characters); empty where it shows

@@ -135,16 +135,22 @@ THolder HolderOf(const TFound& AFound)
     const qint64 pid = match.captured(3).toLongLong(&number);
     if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return THolder::Keeps;
-    if (ProcessGone(pid, QString(), AFound.Info.st_uid))
+    switch (ProcessState(pid, QString(), AFound.Info.st_uid)) {
+    case TProcessState::Gone:
         return THolder::Gone;
-    // A process the system hides from this account (another account's
-    // file): it may be the holder at work, or any process that took its
-    // number since. Its file's age tells, as Qt ages its own lock files: a
-    // holder nothing here can see keeps the turn no longer than any turn
-    // takes.
-    if (ProcessHidden(pid))
+    case TProcessState::Hidden:
+        // A process the system hides from this account (another account's
+        // file): it may be the holder at work, or any process that took its
+        // number since. Its file's age tells, as Qt ages its own lock
+        // files: a holder nothing here can see keeps the turn no longer
+        // than any turn takes.
         return FileAge(AFound.Info) > OtherSpaceAge ? THolder::Aged : THolder::Unseen;
-    return ProcessRuns(pid) ? THolder::Runs : THolder::Keeps;
+    case TProcessState::Stopped:
+        return THolder::Keeps;
+    case TProcessState::Runs:
+        break;
+    }
+    return THolder::Runs;
 }
 
 // The holder's line of a gone holder's text AText and the lines of the
@@ -239,17 +245,18 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         pause = std::min(pause * 2, milliseconds(20));
     };
     // A holder the system hides is waited for past the turn's wait until
-    // its file is older than any turn takes: it keeps the turn no longer.
-    auto unseenUntil = begun;
-    // A holder just taken back: the turn is tried for once more, however
-    // late (within the turn's wait and any turn's age again).
-    bool takenBack = false;
+    // its file is older than any turn takes (it keeps the turn no longer),
+    // and a round cut short (its holder taken back, its turn ended) is
+    // followed by one more: both within the turn's wait and any turn's age
+    // again.
+    bool unseen = false;
+    bool again = false;
     for (;;) {
-        const auto at = steady_clock::now();
-        const bool waited = at - begun >= InstancesWait && at >= unseenUntil;
-        if ((waited && !takenBack) || at - begun >= InstancesWait + OtherSpaceAge)
+        const auto waited = steady_clock::now() - begun;
+        if ((waited >= InstancesWait && !unseen && !again) || waited >= InstancesWait + OtherSpaceAge)
             break;
-        takenBack = false;
+        unseen = false;
+        again = true;
         Step("make turn");
         const int fd = ::open(FName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -298,7 +305,6 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
                 return;
             case TTaken::Taken:
                 pause = milliseconds(1);
-                takenBack = true;
                 continue;
             case TTaken::TakerAtWork:
                 deadline = std::max(deadline, std::min(now + LockWait, begun + InstancesWait));
@@ -313,8 +319,7 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
             break;
         }
         case THolder::Unseen:
-            unseenUntil = std::min(now + (OtherSpaceAge - FileAge(found.Info)) + milliseconds(20),
-                                   begun + InstancesWait + OtherSpaceAge);
+            unseen = true;
             [[fallthrough]];
         case THolder::Runs:
         case THolder::Unnamed:
@@ -326,7 +331,8 @@ TTurnFile::TTurnFile(const QString& ALockFile, TStep AStep)
         }
         if (keeps && now >= deadline)
             return;
-        waitAWhile(keeps ? deadline : std::max(begun + InstancesWait, unseenUntil));
+        again = false;
+        waitAWhile(keeps ? deadline : begun + InstancesWait + (unseen ? OtherSpaceAge : milliseconds(0)));
     }
 }
 
