@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/file.h>
@@ -509,26 +508,6 @@ int TryLockFolder(int AFd)
     while ((locked = ::flock(AFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     return locked == 0 ? 0 : errno;
-}
-
-// The names in the folder open as AFd; false when it cannot be read.
-bool FolderEntries(int AFd, std::vector<QByteArray>& AEntries)
-{
-    const int copy = ::dup(AFd);
-    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        if (copy >= 0)
-            ::close(copy);
-        return false;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            AEntries.push_back(name);
-    }
-    ::closedir(dir);
-    return true;
 }
 
 // Removes the folder APath, open as AFd, with the spool files the library

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
@@ -57,6 +58,26 @@ bool StillNamed(int AFd, const QByteArray& AName)
     struct stat named {};
     return ::fstat(AFd, &opened) == 0 && ::lstat(AName.constData(), &named) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+bool FolderEntries(int AFd, std::vector<QByteArray>& AEntries)
+{
+    // Read through a copy of its own: the folder may be open by path only
+    // (O_PATH), and its reading position is shared with AFd.
+    const int copy = ::openat(AFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            AEntries.push_back(name);
+    }
+    ::closedir(dir);
+    return true;
 }
 
 QByteArray ReadHead(int AFd, qsizetype AMost)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <vector>
 #include <sys/stat.h>
 
 // A file that several writers may replace (a settings file shared by the
@@ -90,6 +91,10 @@ bool WriterGone(const QString& AWriter, uid_t AFileOwner = static_cast<uid_t>(-1
 
 // Whether AName still leads to the file (or folder) open as AFd.
 bool StillNamed(int AFd, const QByteArray& AName);
+
+// The names in the folder open as AFd (but "." and ".."); false when it
+// cannot be read.
+bool FolderEntries(int AFd, std::vector<QByteArray>& AEntries);
 
 // The first bytes (up to AMost) of the file open as AFd: a lock file's or a
 // claim's text.

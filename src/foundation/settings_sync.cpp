@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <dirent.h>
 #include <chrono>
 #include <fcntl.h>
 #include <limits>
@@ -712,27 +711,29 @@ private:
 // version's, which carries a process number alone, as ever. So are the
 // scratch folders beside the file (their last place) that refusals of this
 // account's gone writers left.
-void RemoveGoneWritersScratch(int ABaseFd);
+void RemoveGoneWritersScratch(int ABaseFd, const std::vector<QByteArray>& AEntries);
 
 void RemoveKilledSyncsLeftovers(const QString& AFile)
 {
     const QFileInfo info(AFile);
-    if (const int base = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        base >= 0) {
-        RemoveGoneWritersScratch(base);
-        ::close(base);
+    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    std::vector<QByteArray> entries;
+    if (!FolderEntries(folder, entries)) {
+        ::close(folder);
+        return;
     }
+    RemoveGoneWritersScratch(folder, entries);
     const QRegularExpression own(
         QStringLiteral("^%1\\.(?:before-sync|read-back)-(?:[0-9]+|(([A-Za-z0-9]+)-[0-9]+-[0-9]+))-[0-9]+$")
             .arg(QRegularExpression::escape(info.fileName())));
-    const QDir folder(info.absolutePath());
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = own.match(entry);
+    for (const QByteArray& entry : entries) {
+        const QRegularExpressionMatch match = own.match(QFile::decodeName(entry));
         if (!match.hasMatch())
             continue;
-        const QByteArray name = QFile::encodeName(folder.filePath(entry));
         struct stat found {};
-        if (::lstat(name.constData(), &found) != 0 || !S_ISREG(found.st_mode))
+        if (::fstatat(folder, entry.constData(), &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode))
             continue;
         // A link's own age is its status's (its time is its file's).
         struct stat linked = found;
@@ -742,9 +743,10 @@ void RemoveKilledSyncsLeftovers(const QString& AFile)
                           (match.captured(2) != OwnProcessSpace() && FileAge(linked) > OtherSpaceAge);
         if (left) {
             SettingsStepAt("remove leftover", AFile);
-            ::unlink(name.constData());
+            ::unlinkat(folder, entry.constData(), 0);
         }
     }
+    ::close(folder);
 }
 
 // The names a settings change works with.
@@ -1153,30 +1155,31 @@ void SetRefusedChangeName(const QString& AName, bool ARefused)
 // random characters follow.
 const QLatin1String ScratchPrefix("orbanel-refused-");
 
-// Why the last drop of a refused change failed (DropPendingUnder), as the
-// system told it: the reason names held out of use are, once none is left.
-QString& LastDropFailure()
-{
-    static QString why;
-    return why;
-}
+// Why the last try to drop a refused change failed (DropPendingUnder), as
+// the system told it; empty after one that did not fail: the reason names
+// are held out of use, once none is left.
+class TLastDropFailure {
+public:
+    void Set(const QString& AWhy)
+    {
+        const QMutexLocker locked(&FGuard);
+        FWhy = AWhy;
+    }
+    QString Why()
+    {
+        const QMutexLocker locked(&FGuard);
+        return FWhy;
+    }
 
-QMutex& LastDropFailureGuard()
-{
-    static QMutex guard;
-    return guard;
-}
+private:
+    QMutex FGuard;
+    QString FWhy;
+};
 
-void SetLastDropFailure(const QString& AWhy)
+TLastDropFailure& LastDropFailure()
 {
-    const QMutexLocker locked(&LastDropFailureGuard());
-    LastDropFailure() = AWhy;
-}
-
-QString LastDropFailureText()
-{
-    const QMutexLocker locked(&LastDropFailureGuard());
-    return LastDropFailure();
+    static TLastDropFailure last;
+    return last;
 }
 
 // Empties the folder open as AFolderFd (a scratch folder: this process's
@@ -1187,20 +1190,12 @@ QString LastDropFailureText()
 // else.
 void RemoveScratch(int ABaseFd, const QByteArray& AName, int AFolderFd)
 {
-    const int listed = ::openat(AFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed >= 0) {
-        if (DIR* folder = ::fdopendir(listed)) {
-            while (const struct dirent* entry = ::readdir(folder)) {
-                if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0)
-                    continue;
-                struct stat found {};
-                if (::fstatat(AFolderFd, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(found.st_mode))
-                    ::unlinkat(AFolderFd, entry->d_name, 0);
-            }
-            ::closedir(folder);
-        } else {
-            ::close(listed);
-        }
+    std::vector<QByteArray> entries;
+    FolderEntries(AFolderFd, entries);
+    for (const QByteArray& entry : entries) {
+        struct stat found {};
+        if (::fstatat(AFolderFd, entry.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(found.st_mode))
+            ::unlinkat(AFolderFd, entry.constData(), 0);
     }
     struct stat opened {};
     struct stat named {};
@@ -1222,27 +1217,16 @@ int OpenOwnFolder(int ABaseFd, const QByteArray& AName)
     return fd;
 }
 
-// Removes the scratch folders in the folder open as ABaseFd that this
-// account's writers proven gone left (a refusal cut short).
-void RemoveGoneWritersScratch(int ABaseFd)
+// Removes the scratch folders among AEntries, the names in the folder open
+// as ABaseFd, that this account's writers proven gone left (a refusal cut
+// short).
+void RemoveGoneWritersScratch(int ABaseFd, const std::vector<QByteArray>& AEntries)
 {
     static const QRegularExpression named(
         QStringLiteral("^%1([A-Za-z0-9]+-[0-9]+-[0-9]+)-[A-Za-z0-9]{6}$").arg(QString(ScratchPrefix)));
-    const int listed = ::openat(ABaseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return;
-    DIR* base = ::fdopendir(listed);
-    if (!base) {
-        ::close(listed);
-        return;
-    }
-    QList<QByteArray> found;
-    while (const struct dirent* entry = ::readdir(base)) {
-        if (qstrncmp(entry->d_name, ScratchPrefix.data(), ScratchPrefix.size()) == 0)
-            found << QByteArray(entry->d_name);
-    }
-    ::closedir(base);
-    for (const QByteArray& entry : found) {
+    for (const QByteArray& entry : AEntries) {
+        if (!entry.startsWith(QByteArrayView(ScratchPrefix.data(), ScratchPrefix.size())))
+            continue;
         const QRegularExpressionMatch match = named.match(QFile::decodeName(entry));
         if (!match.hasMatch())
             continue;
@@ -1324,7 +1308,8 @@ private:
     // Makes the folder in the base open as FBaseFd.
     bool MakeIn()
     {
-        RemoveGoneWritersScratch(FBaseFd);
+        if (std::vector<QByteArray> entries; FolderEntries(FBaseFd, entries))
+            RemoveGoneWritersScratch(FBaseFd, entries);
         static const QByteArray letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         const QByteArray start = QByteArray(ScratchPrefix.data(), ScratchPrefix.size()) +
                                  QFile::encodeName(OwnWriterName()) + '-';
@@ -1378,7 +1363,7 @@ private:
 // empty entry. AFolderFd: the settings file's folder, the last place for
 // the scratch folder. Whether an object of the name, made then, holds
 // nothing: it may serve again. Why a drop failed is kept
-// (LastDropFailureText). AFd leads nowhere after.
+// (LastDropFailure). AFd leads nowhere after.
 bool DropPendingUnder(int AFd, const QString& AName, int AFolderFd)
 {
     QString why;
@@ -1397,8 +1382,7 @@ bool DropPendingUnder(int AFd, const QString& AName, int AFolderFd)
     }
     const QSettings looked(AName, QSettings::IniFormat);
     const bool dropped = looked.status() == QSettings::NoError && looked.allKeys().isEmpty();
-    if (!dropped && !why.isEmpty())
-        SetLastDropFailure(why);
+    LastDropFailure().Set(dropped ? QString() : why);
     return dropped;
 }
 
@@ -1479,7 +1463,7 @@ public:
                 // No number left below the limit of open files: held out of
                 // use for changes that could not be dropped, whose reason
                 // tells why.
-                const QString dropFailure = LastDropFailureText();
+                const QString dropFailure = LastDropFailure().Why();
                 FWhy = (error == EINVAL || error == EMFILE) && !dropFailure.isEmpty()
                            ? dropFailure
                            : ErrnoText(error == EINVAL ? EMFILE : error);

@@ -2666,6 +2666,35 @@ TEST(PartFileWrite, AQtLockOfAnotherNameSpaceIsJudgedByWhatTheSystemShows)
     EXPECT_EQ(OnDisk(file)["Next/Key"], "1");
 }
 
+// A settings file two accounts share: its folders below a new folder in
+// /tmp that every account may reach (ATemplate: QTemporaryDir's), the
+// folders and the file open to every account's writes.
+struct TSharedSettings {
+    explicit TSharedSettings(const QString& ATemplate) : Base(ATemplate), Folders(Base.path())
+    {
+        if (!Base.isValid())
+            return;
+        ::chmod(QFile::encodeName(Base.path()).constData(), 0755);
+        WriteTestBytes(Folders.File(), "[Port]\nName=/dev/ttyS0\n");
+        for (const QString& folder : {Folders.User, Folders.User + QStringLiteral("/Veltara")})
+            ::chmod(QFile::encodeName(folder).constData(), 0777);
+        ::chmod(QFile::encodeName(Folders.File()).constData(), 0666);
+    }
+
+    QTemporaryDir Base;
+    const SettingsFolders Folders;
+};
+
+// Mounts over /proc (in a mount name space of this process's own) one that
+// shows each account its own processes alone: empty, or why it could not.
+QByteArray MountProcHidingOtherAccounts()
+{
+    if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") == 0 ||
+        ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") == 0)
+        return {};
+    return QByteArray("no /proc that hides other accounts' processes: ") + std::strerror(errno);
+}
+
 // Where /proc shows each account only its own processes (hidepid), another
 // account's holder of the folder's turn, live and at work, is waited for:
 // a process counts as gone only where the system says there is none. Two
@@ -2678,16 +2707,10 @@ TEST(PartFileWrite, AnotherAccountsLiveHolderHiddenByProcIsWaitedFor)
         GTEST_SKIP() << "two accounts and a /proc of its own need root";
     for (const bool withoutLocks : {true, false}) {
         SCOPED_TRACE(withoutLocks ? "without locks" : "with locks");
-        // Where both accounts may reach it.
-        QTemporaryDir shared(QStringLiteral("/tmp/orbanel-hidepid-XXXXXX"));
-        ASSERT_TRUE(shared.isValid());
-        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
-        const SettingsFolders folders(shared.path());
+        const TSharedSettings shared(QStringLiteral("/tmp/orbanel-hidepid-XXXXXX"));
+        ASSERT_TRUE(shared.Base.isValid());
+        const SettingsFolders& folders = shared.Folders;
         const QString file = folders.File();
-        WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
-        for (const QString& shared : {folders.User, folders.User + QStringLiteral("/Veltara")})
-            ::chmod(QFile::encodeName(shared).constData(), 0777);
-        ::chmod(QFile::encodeName(file).constData(), 0666);
         int ready[2] = {-1, -1};
         int go[2] = {-1, -1};
         int heldSaid[2] = {-1, -1};
@@ -2745,10 +2768,8 @@ TEST(PartFileWrite, AnotherAccountsLiveHolderHiddenByProcIsWaitedFor)
             [&]() -> QByteArray {
                 if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                     return QByteArray("skipped: no mount name space of its own: ") + std::strerror(errno);
-                if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") != 0 &&
-                    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0)
-                    return QByteArray("skipped: no /proc that hides other accounts' processes: ") +
-                           std::strerror(errno);
+                if (const QByteArray why = MountProcHidingOtherAccounts(); !why.isEmpty())
+                    return "skipped: " + why;
                 return change(65533, nullptr, QStringLiteral("Waiter/Key"), [&] {
                     return ::access(QFile::encodeName(QStringLiteral("/proc/%1").arg(holder)).constData(), F_OK) == 0
                                ? QByteArray("skipped: /proc shows another account's process")
@@ -2801,15 +2822,9 @@ TEST(PartFileWrite, ANumberAnotherAccountsProcessTookSinceIsNoLiveHolder)
     for (const auto& row : rows) {
         const std::chrono::seconds since = row.Since;
         SCOPED_TRACE(row.Name);
-        QTemporaryDir shared(QStringLiteral("/tmp/orbanel-reused-XXXXXX"));
-        ASSERT_TRUE(shared.isValid());
-        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
-        const SettingsFolders folders(shared.path());
-        const QString file = folders.File();
-        WriteTestBytes(file, "[Port]\nName=/dev/ttyS0\n");
-        for (const QString& folder : {folders.User, folders.User + QStringLiteral("/Veltara")})
-            ::chmod(QFile::encodeName(folder).constData(), 0777);
-        ::chmod(QFile::encodeName(file).constData(), 0666);
+        const TSharedSettings shared(QStringLiteral("/tmp/orbanel-reused-XXXXXX"));
+        ASSERT_TRUE(shared.Base.isValid());
+        const QString file = shared.Folders.File();
         int said[2] = {-1, -1};
         ASSERT_EQ(::pipe(said), 0);
         const auto asAccount = [](uid_t AUid) {
@@ -2827,31 +2842,29 @@ TEST(PartFileWrite, ANumberAnotherAccountsProcessTookSinceIsNoLiveHolder)
                     (void)!::write(said[1], AText.constData(), static_cast<size_t>(AText.size()));
                     return 0;
                 };
-                if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") != 0 &&
-                    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0)
-                    return tell(QByteArray("skipped: no /proc that hides other accounts' processes: ") +
-                                std::strerror(errno));
-                // An instance killed right before Qt's save renames its file.
-                const pid_t killed = ::fork();
-                if (killed == 0) {
+                if (const QByteArray why = MountProcHidingOtherAccounts(); !why.isEmpty())
+                    return tell("skipped: " + why);
+                // An instance of the first account killed right before Qt's
+                // save renames its file.
+                const pid_t asFirst = ::fork();
+                if (asFirst == 0) {
                     asAccount(65534);
-                    SettingsStepHook() = [](const char* AStep, const QString&) {
-                        if (qstrcmp(AStep, "aside") == 0 &&
-                            !EndAtNextCallOf({__NR_rename, __NR_renameat, __NR_renameat2}).isEmpty())
-                            ::_exit(5);
-                    };
-                    QSettings settings(QStringLiteral("Veltara"), QStringLiteral("Orbanel"));
-                    ChangeSettingsWhole(settings, SetKey(QStringLiteral("Killed/Key"), QStringLiteral("x")));
-                    ::_exit(6);
+                    ::_exit(ChangeEndedAtCall("aside", {__NR_rename, __NR_renameat, __NR_renameat2},
+                                              QStringLiteral("Killed/Key"))
+                                    .isEmpty()
+                                ? 0
+                                : 5);
                 }
                 int status = 0;
-                ::waitpid(killed, &status, 0);
-                if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGSYS)
+                ::waitpid(asFirst, &status, 0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
                     return tell("the instance was not killed in its save: " + QByteArray::number(status));
                 const QString turn = file + QStringLiteral(".turn");
                 const QString qtLock = file + QStringLiteral(".lock");
                 if (!QFileInfo::exists(turn) || !QFileInfo::exists(qtLock))
                     return tell("the killed instance left no turn file or no Qt lock");
+                // Its number, as its Qt lock names it.
+                const qint64 killed = ReadAll(qtLock).split('\n').value(0).toLongLong();
                 // Its number taken by a process of root's.
                 {
                     const int last = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
